@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs, when any is missing. Quiet and idempotent.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build ccache pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libsqlcipher-dev sqlcipher
+  libxml2-dev libzbar-dev libopencore-amrnb-dev
+  libavro-dev libjansson-dev
+  libstrophe-dev prosody
+  libcurl4-openssl-dev libssl-dev libicu-dev
+  libplist-dev libplist-utils nlohmann-json3-dev libasio-dev
+  libcairo2-dev libpango1.0-dev libpng-dev libjpeg-dev
+  uuid-dev liboping-dev libsdl2-dev xvfb
+  fonts-wqy-microhei fonts-dejavu-core
+  python3
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "deps: installing ${missing[*]}"
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q >/dev/null
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
