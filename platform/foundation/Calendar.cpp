@@ -1,6 +1,6 @@
 #include "Calendar.h"
 
-#include <cstdlib>
+#include <cstdint>
 #include <mutex>
 
 #include "Clock.h"
@@ -110,11 +110,11 @@ DateComponents Calendar::components(Date date) {
 std::optional<Date> Calendar::dateFromComponents(int year, int month, int day, int hour, int minute,
                                                  int second) {
     // Far beyond any representable date; keeps the calendar's own arithmetic from overflowing.
-    constexpr int kMaxYear = 100000;
-    constexpr int kMaxOther = 10000000;
-    if (std::abs(year) > kMaxYear || std::abs(month) > kMaxOther || std::abs(day) > kMaxOther ||
-        std::abs(hour) > kMaxOther || std::abs(minute) > kMaxOther ||
-        std::abs(second) > kMaxOther) {
+    constexpr int64_t kMaxYear = 100000;
+    constexpr int64_t kMaxOther = 10000000;
+    const auto within = [](int value, int64_t limit) { return value >= -limit && value <= limit; };
+    if (!within(year, kMaxYear) || !within(month, kMaxOther) || !within(day, kMaxOther) ||
+        !within(hour, kMaxOther) || !within(minute, kMaxOther) || !within(second, kMaxOther)) {
         return std::nullopt;
     }
     icu::Calendar& calendar = date_internal::threadGregorianCalendar();

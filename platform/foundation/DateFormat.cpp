@@ -26,7 +26,7 @@ bool isAsciiLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// One piece of a pattern: a run of one pattern letter, or literal text (quoted or not).
+// One token of a pattern: a run of one pattern letter, or literal text (quoted or not).
 struct Token {
     size_t begin = 0;
     size_t end = 0;

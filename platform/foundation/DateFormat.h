@@ -11,7 +11,8 @@
 // range ("yyyy-MM-dd" refuses "2013-07-05 10:00", "2013-13-45" and "2013-02-29"). A
 // two-letter numeric field that does not touch another numeric field also takes one digit
 // ("2005-1-1" reads with "yyyy-MM-dd"); abutting fields ("yyyyMMdd") keep their widths.
-// Fields the pattern lacks default to 1970-01-01 00:00:00 local time.
+// Blanks just before a numeric field are skipped (" 2013-07-05" reads), as the platform's
+// formatter always did. Fields the pattern lacks default to 1970-01-01 00:00:00 local time.
 //
 // Both directions are safe on any input: a date that is not representable (NaN, infinite,
 // further than about 31,700 years from 1970), an invalid pattern or a text that does not

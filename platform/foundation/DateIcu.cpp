@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 
@@ -11,9 +12,9 @@ namespace date_internal {
 namespace {
 
 constexpr const char* kDefaultLocale = "zh_CN";
-// Sunday, as the calendars printed for this system's users start their weeks (and as the
-// phones it was written for did for zh_CN). Newer locale data says Monday for China; the
-// day is fixed here so that layouts do not change with the ICU version.
+// Sunday, as calendars printed for Chinese readers commonly start their weeks. Newer locale
+// data says Monday for China; the day is fixed here so that calendar layouts do not change
+// with the ICU version.
 constexpr int kDefaultFirstWeekday = 1;
 
 struct Settings {
@@ -196,6 +197,7 @@ icu::Calendar& threadGregorianCalendar() {
 }
 
 icu::UnicodeString toUnicode(std::string_view utf8) {
+    if (utf8.size() > static_cast<size_t>(INT32_MAX)) return {};
     return icu::UnicodeString::fromUTF8(
         icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
 }

@@ -74,6 +74,8 @@ TEST_F(DateFormat, ParsesEveryPatternTheSystemUses) {
         {"2013-07-05 1:2:3", "yyyy-MM-dd HH:mm:ss", cst(2013, 7, 5, 1, 2, 3)},
         {"2013-07-05 14:25:07.1", "yyyy-MM-dd HH:mm:ss.SSS", cst(2013, 7, 5, 14, 25, 7.1)},
         {"2013年7月5日", "yyyy年M月d日", cst(2013, 7, 5)},
+        // Blanks before a numeric field are skipped.
+        {" 2013-07-05", "yyyy-MM-dd", cst(2013, 7, 5)},
     };
     for (const auto& c : cases) {
         const auto date = parseDate(c.text, c.pattern);
