@@ -1,7 +1,8 @@
 #pragma once
 // The device's Gregorian calendar: components of dates, dates from components, day and month
 // arithmetic, day comparisons, and "now" for the date layer. It works in the device time zone
-// (TimeZone.h) with a settable first weekday.
+// (TimeZone.h) with a settable first weekday. Dates before 15 October 1582 are reckoned in the
+// Julian calendar, as the Gregorian reform did.
 //
 // A date that is not representable (NaN, infinite, further than about 31,700 years from 1970)
 // has all-zero components, is the same day as nothing, and comes back unchanged from the
