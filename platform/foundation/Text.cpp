@@ -269,6 +269,8 @@ std::string format(std::string_view f, const Value* args, size_t count) {
             }
             case 'd':
             case 'i':
+                // "#" has no meaning for decimal conversions; keep it away from printf.
+                std::erase(spec, '#');
                 appendPrintf(out, spec + "lld",
                              static_cast<long long>(take(position).longLongValue()));
                 break;
@@ -279,6 +281,7 @@ std::string format(std::string_view f, const Value* args, size_t count) {
                 const int64_t v = take(position).longLongValue();
                 uint64_t u = static_cast<uint64_t>(v);
                 if (v < 0 && bits < 64) u &= (uint64_t{1} << bits) - 1;
+                if (conversion == 'u') std::erase(spec, '#');
                 appendPrintf(out, spec + "ll" + conversion, static_cast<unsigned long long>(u));
                 break;
             }
@@ -292,6 +295,17 @@ std::string format(std::string_view f, const Value* args, size_t count) {
             case 'A':
                 appendPrintf(out, spec + conversion, take(position).doubleValue());
                 break;
+            case 'p': {
+                // An object's address; otherwise the integer value as an address.
+                const Value& v = take(position);
+                const auto object = v.object();
+                const uint64_t address = object ? reinterpret_cast<uintptr_t>(object.get())
+                                                : static_cast<uint64_t>(v.longLongValue());
+                char buf[32];
+                std::snprintf(buf, sizeof buf, "0x%llx", static_cast<unsigned long long>(address));
+                appendPadded(out, buf, leftAlign, width, -1);
+                break;
+            }
             default:
                 // Not a conversion this formatter knows: keep the text as written.
                 out.append(f.substr(percent, i - percent));

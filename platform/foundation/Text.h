@@ -35,6 +35,7 @@ namespace text {
 // - %f %F %e %E %g %G %a %A: the double value; flags "-+ #0", width and precision as in
 //   C, "*" taking an argument.
 // - %s: the argument's text; %c %C: the character of the integer value.
+// - %p: an object's address (the integer value for other kinds) in hex with "0x".
 // - %%: a percent sign. Positional arguments (%1$@, %2$d) are accepted.
 // Missing arguments read as nil (%@ gives "(null)", numbers 0). An unknown conversion is
 // copied as written. Width and precision of %@ and %s count characters.

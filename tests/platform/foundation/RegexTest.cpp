@@ -123,3 +123,10 @@ TEST(Regex, OptionsAndOddInput) {
     original.reset();
     EXPECT_EQ(copy.search("abbc")->text(), "bb");
 }
+
+TEST(Regex, RunawayMatchCountsAsNoMatch) {
+    // Catastrophic backtracking: ICU's step limit stops it instead of hanging the caller.
+    const Regex re("(a+)+$");
+    EXPECT_FALSE(re.found(std::string(40, 'a') + "b"));
+    EXPECT_TRUE(re.found("aaa"));
+}
