@@ -132,16 +132,16 @@ void appendPadded(std::string& out, std::string_view text, bool leftAlign, int w
 }
 
 template <typename T>
-void appendPrintf(std::string& out, const std::string& spec, T value) {
+void appendPrintf(std::string& out, const std::string& cFormat, T value) {
     char buf[128];
-    const int n = std::snprintf(buf, sizeof buf, spec.c_str(), value);
+    const int n = std::snprintf(buf, sizeof buf, cFormat.c_str(), value);
     if (n < 0) return;
     if (static_cast<size_t>(n) < sizeof buf) {
         out.append(buf, static_cast<size_t>(n));
         return;
     }
     std::string big(static_cast<size_t>(n) + 1, '\0');
-    std::snprintf(big.data(), big.size(), spec.c_str(), value);
+    std::snprintf(big.data(), big.size(), cFormat.c_str(), value);
     out.append(big.data(), static_cast<size_t>(n));
 }
 
@@ -244,9 +244,9 @@ std::string format(std::string_view f, const Value* args, size_t count) {
         }
         const char conversion = f[i++];
 
-        std::string spec = "%" + flags;
-        if (width >= 0) spec += std::to_string(width);
-        if (precision >= 0) spec += "." + std::to_string(precision);
+        std::string cFormat = "%" + flags;
+        if (width >= 0) cFormat += std::to_string(width);
+        if (precision >= 0) cFormat += "." + std::to_string(precision);
 
         switch (conversion) {
             case '@':
@@ -270,8 +270,8 @@ std::string format(std::string_view f, const Value* args, size_t count) {
             case 'd':
             case 'i':
                 // "#" has no meaning for decimal conversions; keep it away from printf.
-                std::erase(spec, '#');
-                appendPrintf(out, spec + "lld",
+                std::erase(cFormat, '#');
+                appendPrintf(out, cFormat + "lld",
                              static_cast<long long>(take(position).longLongValue()));
                 break;
             case 'u':
@@ -281,8 +281,8 @@ std::string format(std::string_view f, const Value* args, size_t count) {
                 const int64_t v = take(position).longLongValue();
                 uint64_t u = static_cast<uint64_t>(v);
                 if (v < 0 && bits < 64) u &= (uint64_t{1} << bits) - 1;
-                if (conversion == 'u') std::erase(spec, '#');
-                appendPrintf(out, spec + "ll" + conversion, static_cast<unsigned long long>(u));
+                if (conversion == 'u') std::erase(cFormat, '#');
+                appendPrintf(out, cFormat + "ll" + conversion, static_cast<unsigned long long>(u));
                 break;
             }
             case 'f':
@@ -293,7 +293,7 @@ std::string format(std::string_view f, const Value* args, size_t count) {
             case 'G':
             case 'a':
             case 'A':
-                appendPrintf(out, spec + conversion, take(position).doubleValue());
+                appendPrintf(out, cFormat + conversion, take(position).doubleValue());
                 break;
             case 'p': {
                 // An object's address; otherwise the integer value as an address.
