@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define OBRIN_LEAK_CHECKS 1
@@ -32,8 +33,7 @@ extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions()
 #ifdef OBRIN_RACE_CHECKS
 // Glib and fontconfig synchronise their own threads with futexes and atomics that the
 // race checker cannot see (pango starts fontconfig on a thread of its own); their
-// internal accesses are not reported. Each thread of ours lays out text in its own
-// context.
+// internal accesses are not reported. Our own use of them is serialised by one lock.
 extern "C" __attribute__((weak, used)) const char* __tsan_default_suppressions() {
     return "race:libglib-2.0.so\n"
            "race:libfontconfig.so\n"
@@ -52,9 +52,21 @@ namespace {
 // not change measurements.
 constexpr const char* kLayoutLanguage = "zh-cn";
 
-// One pango context per thread: pango objects are not safe to share between threads.
+// The pango context of the process and the lock that every use of pango, and of the glib
+// memory it hands out, holds: pango objects may not be shared between threads, and glib
+// recycles memory between threads through caches of its own.
 class LayoutContext {
 public:
+    // Lives as long as the process, so that no thread measures after it is gone.
+    static LayoutContext& shared() {
+        static LayoutContext* context = new LayoutContext;
+        return *context;
+    }
+
+    std::mutex& mutex() { return m_mutex; }
+    PangoContext* context() const { return m_context; }
+
+private:
     LayoutContext() {
         m_fontMap = pango_cairo_font_map_new();
         pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(m_fontMap), 72.0);
@@ -69,21 +81,8 @@ public:
         pango_context_set_language(m_context, pango_language_from_string(kLayoutLanguage));
         pango_context_set_base_dir(m_context, PANGO_DIRECTION_LTR);
     }
-    ~LayoutContext() {
-        g_object_unref(m_context);
-        g_object_unref(m_fontMap);
-    }
-    LayoutContext(const LayoutContext&) = delete;
-    LayoutContext& operator=(const LayoutContext&) = delete;
 
-    PangoContext* context() const { return m_context; }
-
-    static LayoutContext& current() {
-        thread_local LayoutContext context;
-        return context;
-    }
-
-private:
+    std::mutex m_mutex;
     PangoFontMap* m_fontMap = nullptr;
     PangoContext* m_context = nullptr;
 };
@@ -165,7 +164,9 @@ CGFloat lineHeight(const std::vector<FontSpan>& spans, size_t start, size_t end)
 CGSize layoutAndMeasure(const std::string& text, const std::vector<FontSpan>& spans, CGSize bounds,
                         LineBreakMode mode, bool singleLine) {
     if (text.empty() || spans.empty()) return {};
-    PangoLayout* layout = pango_layout_new(LayoutContext::current().context());
+    LayoutContext& shared = LayoutContext::shared();
+    std::lock_guard<std::mutex> lock(shared.mutex());
+    PangoLayout* layout = pango_layout_new(shared.context());
     const UIFont& base = *spans.front().font;
     FontDescription description(base.pointSize(), base.isBold(), UIFont::kSystemFamilies);
     pango_layout_set_font_description(layout, description.description);
@@ -230,7 +231,9 @@ CGSize measureTextRuns(const std::vector<TextRun>& runs, CGSize bounds, LineBrea
 }
 
 FontMetrics systemFontMetrics(CGFloat pointSize, bool bold) {
-    PangoContext* context = LayoutContext::current().context();
+    LayoutContext& shared = LayoutContext::shared();
+    std::lock_guard<std::mutex> lock(shared.mutex());
+    PangoContext* context = shared.context();
     FontMetrics out;
     // Each family on its own, since a font set reports the metrics of its first font only.
     for (const char* family : {"DejaVu Sans", "WenQuanYi Micro Hei"}) {

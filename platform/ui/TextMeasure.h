@@ -4,8 +4,8 @@
 // Text is laid out with pango at 72 dpi (one point is one unit), with hinting off and
 // unrounded glyph positions, so sizes do not depend on the screen or the machine. Every
 // line is as tall as its font's line height. Sizes are exact (fractional); callers that
-// size views round them up. Any thread may measure: each thread lays out text in its own
-// context.
+// size views round them up. Any thread may measure; measurements take turns on one
+// layout context.
 
 #include <memory>
 #include <string>
