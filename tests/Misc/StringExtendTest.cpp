@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "NSAttributedStringExtend.h"
 #include "NSStringExtend.h"
 #include "TextMeasure.h"
 
@@ -156,6 +157,36 @@ TEST(StringMeasureTest, WordsWrapAtWordBoundaries) {
     const CGSize two = S::wrapStringSizeWithFont("report report", font, word.width * 1.5);
     EXPECT_EQ(two.width, word.width);
     EXPECT_NEAR(two.height, 2 * font->lineHeight(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AttributedStringMeasureTest, RunsInSeveralFonts) {
+    using A = NSAttributedStringExtend;
+    auto small = UIFont::systemFontOfSize(14);
+    auto large = UIFont::boldSystemFontOfSize(28);
+    const std::vector<TextRun> text = {{"国国国", small}, {"国国", large}};
+    const CGSize smallRun = measureTextLine("国国国", *small);
+    const CGSize largeRun = measureTextLine("国国", *large);
+
+    // One line: both runs side by side, as tall as the larger font.
+    const CGSize line = A::attributeStringSizeForContainWidth(text, 1000);
+    EXPECT_NEAR(line.width, smallRun.width + largeRun.width, 1);
+    EXPECT_EQ(line.height, std::ceil(large->lineHeight()));
+    // No wider than the width.
+    EXPECT_EQ(A::attributeStringSizeForContainWidth(text, 50).width, 50);
+
+    // Wrapped where the large run does not fit after the small one.
+    const CGSize wrapped = A::attributeWrapStringSizeForContainWidth(text, largeRun.width + 1);
+    EXPECT_EQ(wrapped.height, std::ceil(small->lineHeight() + large->lineHeight()));
+    EXPECT_LE(wrapped.width, std::ceil(largeRun.width + 1));
+    // Wide enough: one line.
+    EXPECT_EQ(A::attributeWrapStringSizeForContainWidth(text, 1000), line);
+
+    EXPECT_EQ(A::attributeWrapStringSizeForContainWidth({}, 100), (CGSize{0, 0}));
+    EXPECT_EQ(A::attributeStringSizeForContainWidth({{"", small}}, 100), (CGSize{0, 0}));
 }
 
 }  // namespace
