@@ -1,15 +1,15 @@
 #include "NSStringExtend.h"
 
-#include <unicode/regex.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "Calendar.h"
 #include "Encoding.h"
+#include "NSDateExtend.h"
 #include "PinyinTable.h"
+#include "Regex.h"
+#include "Text.h"
 #include "TextMeasure.h"
 
 namespace {
@@ -53,125 +53,44 @@ std::string firstCharacter(const std::string& text) {
 }
 
 // ---- Regular expressions -----------------------------------------------------------------
+// Compiled once; matching is const and safe from several threads.
 
-// A compiled ICU pattern. Patterns are immutable and shared by all threads; each search
-// makes its own matcher.
-class Pattern {
-public:
-    Pattern(const char* pattern, uint32_t flags) {
-        UErrorCode status = U_ZERO_ERROR;
-        UParseError error;
-        m_pattern.reset(icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(pattern), flags,
-                                                   error, status));
-        if (U_FAILURE(status)) m_pattern.reset();
-    }
-
-    // Whether the pattern is found anywhere in the text.
-    bool find(std::string_view text) const { return run(text, false); }
-    // Whether the pattern matches the whole text.
-    bool matches(std::string_view text) const { return run(text, true); }
-
-private:
-    bool run(std::string_view text, bool whole) const {
-        if (!m_pattern) return false;
-        const icu::UnicodeString input = icu::UnicodeString::fromUTF8(
-            icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::RegexMatcher> matcher(m_pattern->matcher(input, status));
-        if (U_FAILURE(status)) return false;
-        const bool found = whole ? matcher->matches(status) : matcher->find(status);
-        return U_SUCCESS(status) && found;
-    }
-
-    std::unique_ptr<icu::RegexPattern> m_pattern;
-};
-
-const Pattern& numberPattern() {
-    static const Pattern p("^[0-9]*$", UREGEX_CASE_INSENSITIVE);
-    return p;
+const Regex& numberPattern() {
+    static const Regex r("^[0-9]*$", Regex::CaseInsensitive);
+    return r;
 }
-const Pattern& floatNumberPattern() {
-    static const Pattern p(R"(^[\+-]?(?:|0|[1-9]\d{0,})(?:\.\d*)?$)", UREGEX_CASE_INSENSITIVE);
-    return p;
+const Regex& floatNumberPattern() {
+    static const Regex r(R"(^[\+-]?(?:|0|[1-9]\d{0,})(?:\.\d*)?$)", Regex::CaseInsensitive);
+    return r;
 }
-const Pattern& blankPattern() {
-    static const Pattern p(R"(^\s*$)", 0);
-    return p;
+const Regex& blankPattern() {
+    static const Regex r(R"(^\s*$)");
+    return r;
 }
-const Pattern& emailPattern() {
-    static const Pattern p(R"([A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,4})", 0);
-    return p;
+const Regex& emailPattern() {
+    static const Regex r(R"([A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,4})");
+    return r;
 }
-const Pattern& englishPattern() {
-    static const Pattern p("^[A-Za-z]+$", 0);
-    return p;
+const Regex& englishPattern() {
+    static const Regex r("^[A-Za-z]+$");
+    return r;
 }
-const Pattern& httpPattern() {
-    static const Pattern p(R"(http[s]?:{1}(/|//|\|\\)[^\s]*)", UREGEX_CASE_INSENSITIVE);
-    return p;
+const Regex& httpPattern() {
+    static const Regex r(R"(http[s]?:{1}(/|//|\|\\)[^\s]*)", Regex::CaseInsensitive);
+    return r;
 }
-const Pattern& telephonePattern() {
-    static const Pattern p(R"(^0(10|2[0-5789]|\d{3})\d{7,8}$)", 0);
-    return p;
+const Regex& telephonePattern() {
+    static const Regex r(R"(^0(10|2[0-5789]|\d{3})\d{7,8}$)");
+    return r;
 }
-const std::vector<Pattern>& mobilePatterns() {
-    static const std::vector<Pattern> patterns = [] {
-        std::vector<Pattern> out;
-        for (const char* p :
-             {R"(^1(3[0-9]|5[0-35-9]|8[025-9])\d{8}$)",
-              R"(^1(34[0-8]|(3[5-9]|47|5[017-9]|8[278])\d)\d{7}$)",
-              R"(^1((33|53|8[019])[0-9]|349)\d{7}$)", R"(^1(3[0-2]|5[256]|8[56])\d{8}$)"})
-            out.emplace_back(p, 0);
-        return out;
-    }();
+const std::vector<Regex>& mobilePatterns() {
+    static const std::vector<Regex> patterns = {
+        Regex(R"(^1(3[0-9]|5[0-35-9]|8[025-9])\d{8}$)"),
+        Regex(R"(^1(34[0-8]|(3[5-9]|47|5[017-9]|8[278])\d)\d{7}$)"),
+        Regex(R"(^1((33|53|8[019])[0-9]|349)\d{7}$)"),
+        Regex(R"(^1(3[0-2]|5[256]|8[56])\d{8}$)"),
+    };
     return patterns;
-}
-
-// ---- Case-insensitive replacement --------------------------------------------------------
-
-std::u32string codePoints(std::string_view utf8) {
-    const icu::UnicodeString text = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
-    std::u32string out;
-    out.reserve(static_cast<size_t>(text.length()));
-    for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1))
-        out.push_back(static_cast<char32_t>(text.char32At(i)));
-    return out;
-}
-
-std::string utf8(const std::u32string& codePoints) {
-    icu::UnicodeString text;
-    for (char32_t c : codePoints) text.append(static_cast<UChar32>(c));
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
-
-char32_t folded(char32_t c) {
-    return static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
-}
-
-// Replaces every occurrence of the key, letter case ignored, from left to right; text
-// put in is not searched again.
-std::u32string replaceAll(const std::u32string& text, const std::u32string& key,
-                          const std::u32string& value) {
-    if (key.empty() || key.size() > text.size()) return text;
-    std::u32string foldedKey;
-    for (char32_t c : key) foldedKey.push_back(folded(c));
-    std::u32string out;
-    size_t i = 0;
-    while (i < text.size()) {
-        bool match = i + foldedKey.size() <= text.size();
-        for (size_t k = 0; match && k < foldedKey.size(); ++k)
-            match = folded(text[i + k]) == foldedKey[k];
-        if (match) {
-            out += value;
-            i += foldedKey.size();
-        } else {
-            out.push_back(text[i++]);
-        }
-    }
-    return out;
 }
 
 // ---- Measurement -------------------------------------------------------------------------
@@ -300,10 +219,11 @@ Array NSStringExtend::sortByPinYin(const Array& items,
 // ---- Replacement and joining ---------------------------------------------------------------
 
 std::string NSStringExtend::replaceString(std::string_view text, const Dictionary& replacekv) {
-    std::u32string out = codePoints(text);
+    std::string out(text);
     for (const auto& [key, value] : replacekv)
-        out = replaceAll(out, codePoints(key), codePoints(stringValue(value)));
-    return utf8(out);
+        text::replaceOccurrencesOfString(out, key, stringValue(value),
+                                         text::NSCaseInsensitiveSearch);
+    return out;
 }
 
 std::string NSStringExtend::megerStringWithTag(const Array& items, std::string_view tag) {
@@ -402,37 +322,37 @@ CGSize NSStringExtend::wrapStringSizeWithSystemFontSize(std::string_view text, C
 // ---- Validators ----------------------------------------------------------------------------
 
 bool NSStringExtend::isNumberString(std::string_view text) {
-    return !text.empty() && numberPattern().find(text);
+    return !text.empty() && numberPattern().found(text);
 }
 
 bool NSStringExtend::isFloatNumberString(std::string_view text) {
-    return !text.empty() && floatNumberPattern().find(text);
+    return !text.empty() && floatNumberPattern().found(text);
 }
 
 bool NSStringExtend::isBlankString(std::string_view text) {
-    return blankPattern().matches(text);
+    return blankPattern().matchesWhole(text);
 }
 
 bool NSStringExtend::isEmailString(std::string_view text) {
-    return emailPattern().matches(text);
+    return emailPattern().matchesWhole(text);
 }
 
 bool NSStringExtend::isEnglishString(std::string_view text) {
-    return englishPattern().matches(text);
+    return englishPattern().matchesWhole(text);
 }
 
 bool NSStringExtend::isHttpString(std::string_view text) {
-    return !text.empty() && httpPattern().find(text);
+    return !text.empty() && httpPattern().found(text);
 }
 
 bool NSStringExtend::isMobileNumber(std::string_view text) {
     const auto& patterns = mobilePatterns();
     return std::any_of(patterns.begin(), patterns.end(),
-                       [&](const Pattern& p) { return p.matches(text); });
+                       [&](const Regex& p) { return p.matchesWhole(text); });
 }
 
 bool NSStringExtend::isTelephoneNumber(std::string_view text) {
-    return telephonePattern().matches(text);
+    return telephonePattern().matchesWhole(text);
 }
 
 bool NSStringExtend::isImageExtension(std::string_view path) {
@@ -450,9 +370,7 @@ bool NSStringExtend::isImageExtension(std::string_view path) {
 
 std::string NSStringExtend::stringValue(const Value& object) {
     if (object.isNil()) return {};
-    if (const std::string* text = object.string()) return *text;
-    if (object.isNumber()) return object.stringValue();
-    return object.description();
+    return text::objectText(object);
 }
 
 uint32_t NSStringExtend::hexToUInt(std::string_view text) {
@@ -487,4 +405,13 @@ uint32_t NSStringExtend::hexToUInt(std::string_view text) {
     else if (negative)
         value = ~value + 1;
     return static_cast<uint32_t>(value);
+}
+
+std::optional<Date> NSStringExtend::toNSDate(std::string_view text, std::string_view format) {
+    return NSDateExtend::formatNSStringDate(text, format);
+}
+
+int NSDateMonth::lastMonth(Date date) {
+    const int month = Calendar::components(date).month;
+    return month <= 1 ? 12 : month - 1;
 }

@@ -71,9 +71,9 @@ public:
     // ---- Replacement and joining ------------------------------------------------------------
 
     // A copy of the text in which every occurrence of each key, found without regard to
-    // letter case, is replaced by the key's value (in its text form). Keys are applied one
-    // after another in the dictionary's order, each over the whole text as the earlier
-    // ones left it. Empty keys are skipped.
+    // letter case (simple case folding), is replaced by the key's value (in its text form). Keys
+    // are applied one after another in the dictionary's order, each over the whole text as the
+    // earlier ones left it. Empty keys are skipped.
     static std::string replaceString(std::string_view text, const Dictionary& replacekv);
 
     // The elements' text forms (stringValue), each followed by the tag except the last;
@@ -149,11 +149,22 @@ public:
 
     // ---- Conversions -----------------------------------------------------------------------
 
-    // The text form of a value: a text itself, a number's decimal text, the empty text for
-    // nil, the description of anything else.
+    // The text form of a value: the empty text for nil, otherwise the text that "%@" writes
+    // (a text itself, a number's decimal text, an object's description, ...).
     static std::string stringValue(const Value& object);
     // The text read as hexadecimal the way the C library's "%lx" does (leading blanks, a
     // sign and a 0x prefix allowed; past 64 bits the largest value), cut to its low 32
     // bits; 0 when no hexadecimal digit is read.
     static uint32_t hexToUInt(std::string_view text);
+    // The date that the text denotes in a date pattern (NSDateExtend::formatNSStringDate),
+    // or none.
+    static std::optional<Date> toNSDate(std::string_view text, std::string_view format);
+};
+
+// The date extension of the text utilities.
+class NSDateMonth {
+public:
+    // The number (1 to 12) of the month before the date's month in the device's calendar:
+    // 12 for a date in January.
+    static int lastMonth(Date date);
 };

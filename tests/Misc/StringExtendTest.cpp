@@ -190,3 +190,23 @@ TEST(AttributedStringMeasureTest, RunsInSeveralFonts) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tests run in UTC+8.
+TEST(StringDateTest, TextToDate) {
+    EXPECT_EQ(NSStringExtend::toNSDate("2013-07-05", "yyyy-MM-dd"), Date{1372953600});
+    EXPECT_EQ(NSStringExtend::toNSDate("2013-07-05 08:00:00", "yyyy-MM-dd HH:mm:ss"),
+              Date{1372953600 + 8 * 3600});
+    EXPECT_EQ(NSStringExtend::toNSDate("yesterday", "yyyy-MM-dd"), std::nullopt);
+    EXPECT_EQ(NSStringExtend::toNSDate("", "yyyy-MM-dd"), std::nullopt);
+}
+
+TEST(StringDateTest, LastMonthInTheDevicesCalendar) {
+    EXPECT_EQ(NSDateMonth::lastMonth(Date{1358251200}), 12);  // 2013-01-15
+    EXPECT_EQ(NSDateMonth::lastMonth(Date{1372953600}), 6);   // 2013-07-05
+    // 2013-01-31 20:00 UTC is already 1 February on the device.
+    EXPECT_EQ(NSDateMonth::lastMonth(Date{1359662400}), 1);
+}
+
+}  // namespace
