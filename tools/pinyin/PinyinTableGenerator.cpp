@@ -4,9 +4,11 @@
 // read with ICU's Han-Latin transform; tones are stripped and the syllable upper-cased
 // ("lǜ" → "LV", "lüè" → "LUE"). Level-1 characters (codes 1601-5589) are stored in the
 // order of their pronunciation, so their syllables are written as consecutive intervals
-// of codes; the interval bounds are the longest run of codes whose syllables keep that
+// of codes; the bounds come from the longest sequence of codes whose syllables keep that
 // order (a character with several readings is filed under one of them, which ICU may not
-// give as its first). Level-2 characters (codes 5601-8794) are listed one by one.
+// give as its first: those that would fall between two intervals are named below).
+// Level-2 characters (codes 5601-8794) are listed one by one: every code that ICU reads,
+// except those fixed as empty.
 //
 // Rows and gaps that the client fixes are forced below and compared with what ICU gives;
 // every disagreement is reported on standard error.
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -41,18 +44,18 @@ struct FixedInterval {
     int last;
 };
 const FixedInterval kFixedIntervals[] = {
-    {"A", 1601, 1602},     {"AI", 1603, 1615},    {"AN", 1616, 1624},   {"ANG", 1625, 1627},
-    {"AO", 1628, 1636},    {"BA", 1637, 1654},    {"BAI", 1655, 1662},  {"BAN", 1663, 1677},
-    {"BANG", 1678, 1689},  {"BAO", 1690, 1712},   {"BEI", 1713, 1727},  {"BEN", 1728, 1731},
-    {"BENG", 1732, 1737},  {"BI", 1739, 1761},    {"ZHUO", 5529, 5539}, {"ZI", 5540, 5554},
-    {"ZONG", 5555, 5561},  {"ZOU", 5562, 5565},   {"ZU", 5566, 5573},   {"ZUAN", 5574, 5575},
-    {"ZUI", 5576, 5579},   {"ZUN", 5580, 5581},   {"ZUO", 5582, 5589},
+    {"A", 1601, 1602},    {"AI", 1603, 1615},  {"AN", 1616, 1624},   {"ANG", 1625, 1627},
+    {"AO", 1628, 1636},   {"BA", 1637, 1654},  {"BAI", 1655, 1662},  {"BAN", 1663, 1677},
+    {"BANG", 1678, 1689}, {"BAO", 1690, 1712}, {"BEI", 1713, 1727},  {"BEN", 1728, 1731},
+    {"BENG", 1732, 1737}, {"BI", 1739, 1761},  {"ZHUO", 5529, 5539}, {"ZI", 5540, 5554},
+    {"ZONG", 5555, 5561}, {"ZOU", 5562, 5565}, {"ZU", 5566, 5573},   {"ZUAN", 5574, 5575},
+    {"ZUI", 5576, 5579},  {"ZUN", 5580, 5581}, {"ZUO", 5582, 5589},
 };
 
 // Level-1 codes that lie in no interval. The syllables ER, GA and COU have no level-1
 // interval at all.
-const int kLevel1Gaps[] = {1738, 2053, 2101, 2288, 2289, 2290, 2291, 2292,
-                           2293, 2294, 2301, 2433, 2434, 4808};
+const int kLevel1Gaps[] = {1738, 2053, 2101, 2288, 2289, 2290, 2291,
+                           2292, 2293, 2294, 2301, 2433, 2434, 4808};
 
 // Listed codes whose syllable is fixed.
 struct FixedCode {
@@ -60,19 +63,18 @@ struct FixedCode {
     const char* syllable;
 };
 const FixedCode kFixedCodes[] = {
-    {2152, "ZHAI"}, {5601, "CHU"}, {5603, "WU"}, {7746, "ZHAI"}, {8109, "ZHAI"},
-    {8794, "ZHA"},  {6246, "GA"},  {7056, "GA"}, {7057, "GA"},   {7424, "GA"},
-    {7837, "GA"},
+    {2152, "ZHAI"}, {5601, "CHU"}, {5603, "WU"}, {7746, "ZHAI"}, {8109, "ZHAI"}, {8794, "ZHA"},
+    {6246, "GA"},   {7056, "GA"},  {7057, "GA"}, {7424, "GA"},   {7837, "GA"},
 };
 
 // Level-1 characters filed under a reading other than the one ICU gives first.
 const FixedCode kPlacementReadings[] = {
-    {2380, "FO"},   // 佛 (ICU: fú)
-    {3109, "KA"},   // 咯 (ICU: gē)
-    {3253, "LE"},   // 勒 (ICU: lēi)
-    {4313, "SHUI"}, // 谁 (ICU: shéi)
-    {5506, "ZHUA"}, // 爪 (ICU: zhǎo)
-    {5521, "ZHUI"}, // 椎 (ICU: chuí)
+    {2380, "FO"},    // 佛 (ICU: fú)
+    {3109, "KA"},    // 咯 (ICU: gē)
+    {3253, "LE"},    // 勒 (ICU: lēi)
+    {4313, "SHUI"},  // 谁 (ICU: shéi)
+    {5506, "ZHUA"},  // 爪 (ICU: zhǎo)
+    {5521, "ZHUI"},  // 椎 (ICU: chuí)
 };
 
 // Level-2 characters whose usual reading is not the one ICU gives first. GA belongs to
@@ -98,11 +100,10 @@ struct FirstLetter {
     int last;
 };
 const FirstLetter kFirstLetters[] = {
-    {'A', 1601, 1636}, {'B', 1637, 1832}, {'C', 1833, 2077}, {'D', 2078, 2273},
-    {'E', 2274, 2301}, {'F', 2302, 2432}, {'G', 2433, 2593}, {'H', 2594, 2786},
-    {'J', 2787, 3105}, {'K', 3106, 3211}, {'L', 3212, 3471}, {'M', 3472, 3634},
-    {'N', 3635, 3721}, {'O', 3722, 3729}, {'P', 3730, 3857}, {'Q', 3858, 4026},
-    {'R', 4027, 4085}, {'S', 4086, 4389}, {'T', 4390, 4557}, {'W', 4558, 4683},
+    {'A', 1601, 1636}, {'B', 1637, 1832}, {'C', 1833, 2077}, {'D', 2078, 2273}, {'E', 2274, 2301},
+    {'F', 2302, 2432}, {'G', 2433, 2593}, {'H', 2594, 2786}, {'J', 2787, 3105}, {'K', 3106, 3211},
+    {'L', 3212, 3471}, {'M', 3472, 3634}, {'N', 3635, 3721}, {'O', 3722, 3729}, {'P', 3730, 3857},
+    {'Q', 3858, 4026}, {'R', 4027, 4085}, {'S', 4086, 4389}, {'T', 4390, 4557}, {'W', 4558, 4683},
     {'X', 4684, 4924}, {'Y', 4925, 5248}, {'Z', 5249, 5589},
 };
 
@@ -138,7 +139,8 @@ struct Icu {
         UChar out[4];
         UErrorCode status = U_ZERO_ERROR;
         int32_t n = ucnv_toUChars(converter, out, 4, bytes, 2, &status);
-        if (U_FAILURE(status) || n != 1 || out[0] == 0xFFFD || (out[0] >= 0xE000 && out[0] < 0xF900))
+        if (U_FAILURE(status) || n != 1 || out[0] == 0xFFFD ||
+            (out[0] >= 0xE000 && out[0] < 0xF900))
             return {};
         return icu::UnicodeString(out, n);
     }
@@ -162,14 +164,13 @@ struct Icu {
             } else if (c == 0x0308 && !out.empty() && out.back() == 'U') {
                 // The diaeresis marks ü.
                 out.pop_back();
-                bool beforeE = i + 1 < decomposed.length();
                 // Skip tone marks between ü and the next letter.
                 int32_t j = i + 1;
                 while (j < decomposed.length() && decomposed.charAt(j) >= 0x0300 &&
                        decomposed.charAt(j) <= 0x036F)
                     ++j;
-                beforeE = j < decomposed.length() &&
-                          (decomposed.charAt(j) == 'e' || decomposed.charAt(j) == 'E');
+                const bool beforeE = j < decomposed.length() &&
+                                     (decomposed.charAt(j) == 'e' || decomposed.charAt(j) == 'E');
                 if (keepUmlaut)
                     out += "\xC3\x9C";  // Ü
                 else
@@ -247,9 +248,8 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < n; ++i) keys[i] = orderKey(syllables[i]);
     std::vector<size_t> tails, prev(n, SIZE_MAX);
     for (size_t i = 0; i < n; ++i) {
-        auto pos = std::upper_bound(tails.begin(), tails.end(), i, [&](size_t value, size_t t) {
-            return keys[value] < keys[t];
-        });
+        auto pos = std::upper_bound(tails.begin(), tails.end(), i,
+                                    [&](size_t value, size_t t) { return keys[value] < keys[t]; });
         if (pos != tails.begin()) prev[i] = *(pos - 1);
         if (pos == tails.end())
             tails.push_back(i);
