@@ -1,6 +1,7 @@
 #include "NSStringExtend.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 
