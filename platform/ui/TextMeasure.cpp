@@ -6,46 +6,6 @@
 #include <cmath>
 #include <mutex>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define OBRIN_LEAK_CHECKS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define OBRIN_LEAK_CHECKS 1
-#endif
-#endif
-
-#ifdef OBRIN_LEAK_CHECKS
-// Fontconfig keeps patterns and language sets that pango hands it for the life of the
-// process and frees them nowhere; the leak checker is told not to report them.
-extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
-#endif
-
-#if defined(__SANITIZE_THREAD__)
-#define OBRIN_RACE_CHECKS 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define OBRIN_RACE_CHECKS 1
-#endif
-#endif
-
-#ifdef OBRIN_RACE_CHECKS
-// Glib and fontconfig synchronise their own threads with futexes and atomics that the
-// race checker cannot see (pango starts fontconfig on a thread of its own); their
-// internal accesses are not reported. Our own use of them is serialised by one lock.
-extern "C" __attribute__((weak, used)) const char* __tsan_default_suppressions() {
-    return "race:libglib-2.0.so\n"
-           "race:libfontconfig.so\n"
-           "race:libpango-1.0.so\n"
-           "race:libpangoft2-1.0.so\n"
-           "race:libpangocairo-1.0.so\n"
-           "race:libcairo.so\n"
-           "race:libharfbuzz.so\n"
-           "race:libfreetype.so\n";
-}
-#endif
-
 namespace {
 
 // The language that picks fonts and metrics, fixed so that the machine's locale does
