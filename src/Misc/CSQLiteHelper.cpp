@@ -4,6 +4,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <exception>
+#include <memory>
 #include <string>
 
 CSQLiteHelper::CSQLiteHelper() = default;
@@ -187,36 +189,49 @@ int CSQLiteHelper::getTable(
     std::string_view sql,
     const std::function<void(int, int, const std::string&, const Value&)>& callback) {
     if (m_handle == nullptr) return SQLITE_MISUSE;
-    char** table = nullptr;
+    char** raw = nullptr;
     int rows = 0;
     int columns = 0;
     std::string text(sql);
-    int rc = sqlite3_get_table(m_handle, text.c_str(), &table, &rows, &columns, nullptr);
+    int rc = sqlite3_get_table(m_handle, text.c_str(), &raw, &rows, &columns, nullptr);
+    // Freed however the callback leaves.
+    std::unique_ptr<char*, void (*)(char**)> table(raw, sqlite3_free_table);
     if (rc == SQLITE_OK && table) {
         std::vector<std::string> names;
         names.reserve(columns);
-        for (int c = 0; c < columns; ++c) names.emplace_back(table[c] ? table[c] : "");
+        for (int c = 0; c < columns; ++c) names.emplace_back(raw[c] ? raw[c] : "");
         for (int r = 0; r < rows; ++r) {
             for (int c = 0; c < columns; ++c) {
-                const char* cell = table[(r + 1) * columns + c];
+                const char* cell = raw[(r + 1) * columns + c];
                 if (callback) callback(r, c, names[c], cell ? Value(cell) : Value());
             }
         }
     }
-    sqlite3_free_table(table);
     return rc;
 }
 
 namespace {
 
+struct SQLiteHelperExecContext {
+    std::function<int(const SQLRowPairs&)>* callback;
+    std::exception_ptr failure;
+};
+
 int sqliteHelperRowHook(void* context, int count, char** cells, char** names) {
-    auto* callback = static_cast<std::function<int(const SQLRowPairs&)>*>(context);
-    SQLRowPairs row;
-    row.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        row.emplace_back(names[i] ? names[i] : "", cells[i] ? Value(cells[i]) : Value());
+    auto* exec = static_cast<SQLiteHelperExecContext*>(context);
+    // An exception must not unwind through the engine: it stops the execution and is
+    // raised again once the engine has returned.
+    try {
+        SQLRowPairs row;
+        row.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            row.emplace_back(names[i] ? names[i] : "", cells[i] ? Value(cells[i]) : Value());
+        }
+        return (*exec->callback)(row);
+    } catch (...) {
+        exec->failure = std::current_exception();
+        return 1;
     }
-    return (*callback)(row);
 }
 
 }  // namespace
@@ -226,7 +241,10 @@ int CSQLiteHelper::exec(std::string_view sql, std::function<int(const SQLRowPair
     std::string text(sql);
     if (!callback) return sqlite3_exec(m_handle, text.c_str(), nullptr, nullptr, nullptr);
     m_execcallback = std::move(callback);
-    return sqlite3_exec(m_handle, text.c_str(), sqliteHelperRowHook, &m_execcallback, nullptr);
+    SQLiteHelperExecContext context{&m_execcallback, nullptr};
+    int rc = sqlite3_exec(m_handle, text.c_str(), sqliteHelperRowHook, &context, nullptr);
+    if (context.failure) std::rethrow_exception(context.failure);
+    return rc;
 }
 
 // ---- Transactions ----

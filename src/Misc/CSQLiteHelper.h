@@ -14,9 +14,9 @@
 //                        GUID that is not 16 bytes, an archive type without an archiver).
 //
 // Values are always bound as parameters. Table and column names are written into the
-// builder texts unchanged when they are plain identifiers and quoted (double quotes,
-// inner quotes doubled) otherwise, so a name from a server or a user cannot change the
-// statement.
+// builder texts unchanged when they are plain identifiers that are no SQL keyword, and
+// quoted (double quotes, inner quotes doubled) otherwise, so a name from a server or a
+// user cannot change the statement.
 
 #include <cstdint>
 #include <functional>

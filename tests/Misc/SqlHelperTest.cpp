@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,10 @@ TEST_F(SqlHelperTest, CellLoopAndRowCallback) {
     int calls = 0;
     EXPECT_EQ(db.exec("select a from t", [&](const SQLRowPairs&) { return ++calls; }), 4);
     EXPECT_EQ(calls, 1);
+    // A callback that throws stops the execution; the exception reaches the caller.
+    EXPECT_THROW(db.exec("select a from t",
+                         [](const SQLRowPairs&) -> int { throw std::runtime_error("stop"); }),
+                 std::runtime_error);
     EXPECT_EQ(db.exec("insert into t values (3, 'three')", nullptr), 0);
     EXPECT_EQ(count("t"), 3);
 }
