@@ -10,7 +10,7 @@
 #include "CObjectMapping.h"
 #include "Value.h"
 
-class CNumber : public PropertyObject {
+class CNumber : public Object, public PropertyObject {
 public:
     static constexpr const char* kClassName = "CNumber";
     // The key of the boxed number in the archive form.
@@ -21,6 +21,7 @@ public:
 
     static const PropertyClass& cls();
     const PropertyClass& propertyClass() const override { return cls(); }
+    std::string className() const override { return propertyClass().name(); }
 
     // The boxed number; nil after default construction.
     const Value& number() const { return m_number; }

@@ -37,7 +37,7 @@ PropertyDecl declareProperty(std::string name, std::string attributes,
 
 PropertyClass::PropertyClass(std::string name, const PropertyClass* superclass,
                              std::vector<PropertyDecl> properties,
-                             std::function<std::shared_ptr<PropertyObject>()> create)
+                             std::function<std::shared_ptr<Object>()> create)
     : m_name(std::move(name)),
       m_superclass(superclass),
       m_properties(std::move(properties)),
@@ -66,7 +66,7 @@ const PropertyDecl* PropertyClass::findProperty(std::string_view name) const {
     return nullptr;
 }
 
-std::shared_ptr<PropertyObject> PropertyClass::newInstance() const {
+std::shared_ptr<Object> PropertyClass::newInstance() const {
     return m_create ? m_create() : nullptr;
 }
 

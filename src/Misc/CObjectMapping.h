@@ -2,13 +2,14 @@
 // Declared properties of the classes that take part in object mapping, and the
 // introspection over them.
 //
-// A participating class derives from PropertyObject and declares its own properties, in
+// A participating class derives from Object (or an Object subclass) and from the interface
+// PropertyObject, and declares its own properties, in
 // order, in one PropertyClass table: each with its name and its attribute text in the
 // runtime grammar "T<type>,<flags>,V_<name>" (T@"NSString",&,N,V_name for a text,
 // Ti,N,V_count for a 32-bit integer, T@,&,N,V_any for an untyped object), and how to read
 // and write it. declareProperty() derives all of that from a data member:
 //
-//   class Contact : public PropertyObject {
+//   class Contact : public Object, public PropertyObject {
 //   public:
 //       std::string name;
 //       int32_t age = 0;
@@ -53,12 +54,14 @@ class PropertyClass {
 public:
     PropertyClass(std::string name, const PropertyClass* superclass,
                   std::vector<PropertyDecl> properties,
-                  std::function<std::shared_ptr<PropertyObject>()> create);
+                  std::function<std::shared_ptr<Object>()> create);
 
     template <class C>
     static PropertyClass make(std::string name, const PropertyClass* superclass,
                               std::vector<PropertyDecl> properties) {
-        std::function<std::shared_ptr<PropertyObject>()> create;
+        static_assert(std::is_base_of_v<Object, C> && std::is_base_of_v<PropertyObject, C>,
+                      "a mapped class is an Object and a PropertyObject");
+        std::function<std::shared_ptr<Object>()> create;
         if constexpr (!std::is_abstract_v<C> && std::is_default_constructible_v<C>) {
             create = [] { return std::make_shared<C>(); };
         }
@@ -76,21 +79,23 @@ public:
     const std::vector<PropertyDecl>& properties() const { return m_properties; }
     // A property of this class or of an ancestor; nullptr when none declares it.
     const PropertyDecl* findProperty(std::string_view name) const;
-    // A new instance, or nullptr for a class that cannot be made.
-    std::shared_ptr<PropertyObject> newInstance() const;
+    // A new instance (an Object that is also a PropertyObject), or nullptr for a class that
+    // cannot be made.
+    std::shared_ptr<Object> newInstance() const;
 
 private:
     std::string m_name;
     const PropertyClass* m_superclass;
     std::vector<PropertyDecl> m_properties;
-    std::function<std::shared_ptr<PropertyObject>()> m_create;
+    std::function<std::shared_ptr<Object>()> m_create;
 };
 
-// Base of the objects whose properties the mapping reads and writes by name.
-class PropertyObject : public Object {
+// The interface of the objects whose properties the mapping reads and writes by name. It
+// is no Object itself, so a class can be both archivable and mapped.
+class PropertyObject {
 public:
+    virtual ~PropertyObject() = default;
     virtual const PropertyClass& propertyClass() const = 0;
-    std::string className() const override { return propertyClass().name(); }
     // The property's value; nil when the class declares no such property.
     Value valueForKey(std::string_view name) const;
     // Sets a declared property; NO when the class declares no such property.

@@ -71,8 +71,9 @@ bool CSQLiteHelper::runMapping(const PropertyClass& cls, const DBColPropertyPair
                 for (const auto& pair : pairs) columnPairs.push_back(pair.get());
             }
         }
-        std::shared_ptr<PropertyObject> object = cls.newInstance();
-        if (!object) return;
+        std::shared_ptr<Object> instance = cls.newInstance();
+        auto* object = dynamic_cast<PropertyObject*>(instance.get());
+        if (object == nullptr) return;
         for (size_t c = 0; c < columnPairs.size(); ++c) {
             const CDBColPropertyPair* pair = columnPairs[c];
             if (pair == nullptr) continue;
@@ -122,7 +123,7 @@ bool CSQLiteHelper::runMapping(const PropertyClass& cls, const DBColPropertyPair
             }
             if (!value.isNil()) object->setValueForKey(property, value);
         }
-        results.emplace_back(std::move(object));
+        results.emplace_back(std::move(instance));
     });
     if (complete) complete(results.empty() ? nullptr : &results);
     return ok;

@@ -14,7 +14,7 @@
 
 namespace {
 
-class MappedAddress : public PropertyObject {
+class MappedAddress : public Object, public PropertyObject {
 public:
     std::string city;
     static const PropertyClass& cls() {
@@ -25,7 +25,7 @@ public:
     const PropertyClass& propertyClass() const override { return cls(); }
 };
 
-class MappedPerson : public PropertyObject {
+class MappedPerson : public Object, public PropertyObject {
 public:
     std::string name;
     std::optional<Date> born;
