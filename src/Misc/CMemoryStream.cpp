@@ -20,8 +20,15 @@ void CMemoryStream::throwTooLong() {
     throw RangeError("CMemoryStream: buffer would pass 4 GiB");
 }
 
+void CMemoryStream::appendOwnBytes(const uint8_t* bytes, uint32_t length) {
+    Data copy(bytes, bytes + length);
+    m_data.insert(m_data.end(), copy.begin(), copy.end());
+}
+
 void CMemoryStream::appendData(const Data& data) {
     checkGrowth(data.size());
+    if (&data == &m_data)
+        return appendOwnBytes(m_data.data(), static_cast<uint32_t>(m_data.size()));
     m_data.insert(m_data.end(), data.begin(), data.end());
 }
 

@@ -5,6 +5,8 @@
 // operations here never move the position; only setPosition and those typed operations do.
 
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <string>
 
 #include "Value.h"
@@ -29,8 +31,15 @@ public:
     void appendBytes(const void* bytes, uint32_t length) {
         if (length == 0) return;
         checkGrowth(length);
+        // Resizing and copying inlines to a few stores for the small fixed-width values
+        // that make up most of a message; vector::insert would call out for each of them.
+        const size_t end = m_data.size();
         const auto* p = static_cast<const uint8_t*>(bytes);
-        m_data.insert(m_data.end(), p, p + length);
+        if (std::less_equal<const uint8_t*>()(m_data.data(), p) &&
+            std::less<const uint8_t*>()(p, m_data.data() + end))
+            return appendOwnBytes(p, length);
+        m_data.resize(end + length);
+        std::memcpy(m_data.data() + end, p, length);
     }
     void appendData(const Data& data);
     // Appends that many zero bytes.
@@ -74,6 +83,8 @@ protected:
     // Throws RangeError unless the range lies inside the buffer.
     void checkRange(Range range) const;
     [[noreturn]] static void throwTooLong();
+    // Appends bytes that lie in this very buffer, which growing may move.
+    void appendOwnBytes(const uint8_t* bytes, uint32_t length);
 
     Data m_data;
     uint32_t m_position = 0;

@@ -97,3 +97,12 @@ TEST(CMemoryStreamTest, ConstructedOverBytes) {
     EXPECT_EQ(stream.length(), 2u);
     EXPECT_EQ(stream.position(), 0u);
 }
+
+TEST(CMemoryStreamTest, AppendsItsOwnBytes) {
+    CMemoryStream stream = streamOf("01 02 03");
+    stream.appendData(stream.data());
+    EXPECT_EQ(toHex(stream.data()), "01 02 03 01 02 03");
+    for (int i = 0; i < 6; ++i)  // enough to move the buffer while appending from it
+        stream.appendBytes(stream.data().data() + 1, 2);
+    EXPECT_EQ(toHex(stream.data()), "01 02 03 01 02 03 02 03 02 03 02 03 02 03 02 03 02 03");
+}

@@ -20,6 +20,27 @@ bool isAscii(const uint8_t* p, size_t n) {
     return (acc & 0x8080808080808080ULL) == 0;
 }
 
+// True when one of the bytes is 0. Short texts are the common case: overlapping word
+// loads test them without a call.
+bool hasNUL(std::string_view text) {
+    const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+    const size_t n = text.size();
+    constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+    auto zeros = [](const uint8_t* q) {
+        uint64_t w;
+        std::memcpy(&w, q, 8);
+        return (w - kOnes) & ~w & kHigh;
+    };
+    if (n >= 8) {
+        uint64_t found = zeros(p + n - 8);
+        for (size_t i = 0; i + 8 < n && !found; i += 8) found = zeros(p + i);
+        return found != 0;
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (p[i] == 0) return true;
+    return false;
+}
+
 // The count field of a text or a run of bytes; longer runs cannot be described on the wire.
 int32_t countOf(size_t length) {
     if (length > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
@@ -39,8 +60,7 @@ void CBitConvert::toStringArray(std::optional<std::string_view> value, CMemorySt
                                 uint32_t& output) {
     std::string_view text = value.value_or(std::string_view());
     // A text ends at its first NUL, as the peer's C strings do.
-    size_t nul = text.find('\0');
-    if (nul != std::string_view::npos) text = text.substr(0, nul);
+    if (hasNUL(text)) text = text.substr(0, text.find('\0'));
     if (text.empty()) {
         // The zero count is always followed by its marker byte; without it every later
         // field would be read one byte early.
@@ -54,8 +74,8 @@ void CBitConvert::toStringArray(std::optional<std::string_view> value, CMemorySt
     put(inoutput, output, text.data(), static_cast<uint32_t>(count));
 }
 
-bool CBitConvert::fromStringArray(int32_t encoding, const CMemoryStream& buffer, uint32_t& output,
-                                  std::string& text) {
+bool CBitConvert::fromStringArraySlow(int32_t encoding, const CMemoryStream& buffer,
+                                      uint32_t& output, std::string& text) {
     uint32_t at = output;
     int32_t count = fromIntArray(buffer, at);
     if (count < 1) {
@@ -84,14 +104,6 @@ bool CBitConvert::fromStringArray(int32_t encoding, const CMemoryStream& buffer,
     }
     text.clear();
     return false;
-}
-
-std::optional<std::string> CBitConvert::fromStringArray(int32_t encoding,
-                                                        const CMemoryStream& buffer,
-                                                        uint32_t& output) {
-    std::string text;
-    if (!fromStringArray(encoding, buffer, output, text)) return std::nullopt;
-    return text;
 }
 
 void CBitConvert::toDateTimeArray(std::optional<Date> value, CMemoryStream& inoutput,

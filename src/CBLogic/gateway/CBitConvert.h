@@ -97,6 +97,13 @@ public:
     }
 
 private:
+    // The bytes of a UTF-8 text at the counter when they need no further look: a count of
+    // 1 or more, all bytes present, none of them NUL or above 0x7F. Null otherwise.
+    static const uint8_t* plainText(const CMemoryStream& buffer, uint32_t at, uint32_t& count);
+    static bool isPlainASCII(const uint8_t* p, uint32_t n);
+    static bool fromStringArraySlow(int32_t encoding, const CMemoryStream& buffer, uint32_t& output,
+                                    std::string& text);
+
     [[noreturn]] static void throwShort(const CMemoryStream& input, uint32_t offset,
                                         uint64_t wanted);
 
@@ -183,6 +190,71 @@ inline void CBitConvert::toGUIDArray(const _GUID& value, CMemoryStream& inoutput
 inline _GUID CBitConvert::fromGUIDArray(const CMemoryStream& input, uint32_t& output) {
     return guidFromBytes(take(input, output, sizeof(_GUID)));
 }
+inline bool CBitConvert::isPlainASCII(const uint8_t* p, uint32_t n) {
+    // A byte that is 0 or has its high bit set marks its word: (w - 0x01..) sets the high
+    // bit of a zero byte, and w itself carries the high bit of any byte above 0x7F. Short
+    // runs are covered by two overlapping loads instead of a loop over the bytes.
+    constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+    if (n >= 8) {
+        auto marks = [](const uint8_t* q) {
+            uint64_t w;
+            std::memcpy(&w, q, 8);
+            return (w - kOnes) | w;
+        };
+        uint64_t m = marks(p + n - 8);
+        for (uint32_t i = 0; i + 8 < n; i += 8) m |= marks(p + i);
+        return (m & kHigh) == 0;
+    }
+    auto marks4 = [](const uint8_t* q) {
+        uint32_t w;
+        std::memcpy(&w, q, 4);
+        return (w - 0x01010101u) | w;
+    };
+    if (n >= 4) return ((marks4(p) | marks4(p + n - 4)) & 0x80808080u) == 0;
+    if (n == 0) return true;
+    // One to three bytes: the first, the middle and the last cover them all.
+    uint32_t m = ((p[0] - 1u) | p[0]) | ((p[n / 2] - 1u) | p[n / 2]) | ((p[n - 1] - 1u) | p[n - 1]);
+    return (m & 0x80u) == 0;
+}
+
+inline const uint8_t* CBitConvert::plainText(const CMemoryStream& buffer, uint32_t at,
+                                             uint32_t& count) {
+    const uint32_t size = buffer.length();
+    if (at > size || size - at < 4) return nullptr;
+    const uint8_t* p = buffer.data().data() + at;
+    int32_t n = getLE<int32_t>(p);
+    if (n < 1 || static_cast<uint32_t>(n) > size - at - 4 || !isPlainASCII(p + 4, n))
+        return nullptr;
+    count = static_cast<uint32_t>(n);
+    return p + 4;
+}
+
+inline bool CBitConvert::fromStringArray(int32_t encoding, const CMemoryStream& buffer,
+                                         uint32_t& output, std::string& text) {
+    uint32_t count = 0;
+    const uint8_t* p = nullptr;
+    if (encoding == kEncodingUTF8 && (p = plainText(buffer, output, count))) {
+        text.assign(reinterpret_cast<const char*>(p), count);
+        output += 4 + count;
+        return true;
+    }
+    return fromStringArraySlow(encoding, buffer, output, text);
+}
+
+inline std::optional<std::string> CBitConvert::fromStringArray(int32_t encoding,
+                                                               const CMemoryStream& buffer,
+                                                               uint32_t& output) {
+    uint32_t count = 0;
+    const uint8_t* p = nullptr;
+    if (encoding == kEncodingUTF8 && (p = plainText(buffer, output, count))) {
+        output += 4 + count;
+        return std::string(reinterpret_cast<const char*>(p), count);
+    }
+    std::string text;
+    if (!fromStringArraySlow(encoding, buffer, output, text)) return std::nullopt;
+    return text;
+}
+
 inline Date CBitConvert::fromDateTimeArray(const CMemoryStream& input, uint32_t& output) {
     // Whole seconds: integer division truncates toward zero.
     return Date{static_cast<double>(fromLongLongArray(input, output) / 1000)};

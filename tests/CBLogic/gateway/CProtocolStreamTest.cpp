@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "Encoding.h"
 #include "TestSupport.h"
 
 namespace {
@@ -316,4 +317,28 @@ TEST(CProtocolStreamTest, ReadsAnArrayOfObjectsByAnAction) {
     std::optional<std::vector<std::string>> untouched;
     EXPECT_THROW(hostile.fromArraysNSArrayObj<std::string>(readText, untouched), RangeError);
     EXPECT_FALSE(untouched.has_value());
+}
+
+// Texts of every length up to 40 with one NUL, one non-ASCII byte or a valid multibyte
+// character at every place read as a C string decoded as UTF-8 would.
+TEST(CProtocolStreamTest, TextReadsAgreeWithTheDecoderAtEveryLengthAndPlace) {
+    const std::string specials[] = {std::string(1, '\0'), "\xC4", "\xE4\xBD\xA0", "\x7F", "\x80"};
+    for (size_t length = 1; length <= 40; ++length) {
+        for (size_t at = 0; at < length; ++at) {
+            for (const std::string& special : specials) {
+                std::string text(length, 'a');
+                text.replace(at, std::min(special.size(), length - at), special);
+                text.resize(length);
+                CProtocolStream stream;
+                stream.writeInt(static_cast<int32_t>(text.size()));
+                stream.appendBytes(text.data(), static_cast<uint32_t>(text.size()));
+                stream.increaseLengthBy(static_cast<uint32_t>(at % 3));  // bytes after, or none
+                stream.setPosition(0);
+                auto expected = decodeCString(reinterpret_cast<const uint8_t*>(text.data()),
+                                              text.size(), TextEncoding::UTF8);
+                ASSERT_EQ(stream.readString(), expected) << length << " " << at;
+                ASSERT_EQ(stream.position(), 4 + length);
+            }
+        }
+    }
 }
