@@ -4,20 +4,21 @@
 #include <string>
 
 bool CModelBaseObj::readEnvelopeHead(CProtocolStream& stream, uint32_t& bodyEnd) {
-    const uint32_t start = stream.position();
-    int8_t present = stream.readChar();
-    int32_t version = stream.readInt();
-    if (present == 0 && version == 0) return false;
-    int32_t length = stream.readInt();
-    const uint32_t bodyStart = stream.position();
-    if (length < 0 || static_cast<uint32_t>(length) > stream.length() - bodyStart) {
-        // Leave the stream as it was: nothing of this envelope has been read.
-        stream.setPosition(start);
-        throw RangeError("object envelope: body of " + std::to_string(length) +
-                         " bytes at offset " + std::to_string(bodyStart) + " of a " +
-                         std::to_string(stream.length()) + "-byte stream");
+    // Read at a copy of the position: a head that fails leaves the stream as it was.
+    uint32_t at = stream.position();
+    int8_t present = CBitConvert::fromCharArray(stream, at);
+    int32_t version = CBitConvert::fromIntArray(stream, at);
+    if (present == 0 && version == 0) {
+        stream.setPosition(at);
+        return false;
     }
-    bodyEnd = bodyStart + static_cast<uint32_t>(length);
+    int32_t length = CBitConvert::fromIntArray(stream, at);
+    if (length < 0 || static_cast<uint32_t>(length) > stream.length() - at)
+        throw RangeError("object envelope: body of " + std::to_string(length) +
+                         " bytes at offset " + std::to_string(at) + " of a " +
+                         std::to_string(stream.length()) + "-byte stream");
+    stream.setPosition(at);
+    bodyEnd = at + static_cast<uint32_t>(length);
     return true;
 }
 

@@ -30,12 +30,24 @@ void CProtocolBase::write(CProtocolStream& stream) {
 }
 
 bool CProtocolBase::read(CProtocolStream& stream) {
-    // Read whole before anything is recorded: a short header changes no field.
-    int16_t encoding = stream.readShort();
-    auto version = static_cast<uint8_t>(stream.readChar());
-    int16_t commandId = stream.readShort();
-    int32_t errorCode = stream.readInt();
-    std::optional<std::string> message = stream.readString();
+    // Read whole before anything is recorded: a short header changes no field and leaves
+    // the stream where it was.
+    const uint32_t start = stream.position();
+    int16_t encoding;
+    uint8_t version;
+    int16_t commandId;
+    int32_t errorCode;
+    std::optional<std::string> message;
+    try {
+        encoding = stream.readShort();
+        version = static_cast<uint8_t>(stream.readChar());
+        commandId = stream.readShort();
+        errorCode = stream.readInt();
+        message = stream.readString();
+    } catch (const RangeError&) {
+        stream.setPosition(start);
+        throw;
+    }
     m_nStrencoding = encoding;
     m_btVersion = version;
     m_nCommandID = commandId;

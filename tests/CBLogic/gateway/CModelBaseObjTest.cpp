@@ -140,19 +140,26 @@ TEST(CModelBaseObjTest, ReadersFollowTheBodyLength) {
 }
 
 TEST(CModelBaseObjTest, BadEnvelopesAreRangeErrors) {
+    // A head that does not fit is refused before the body reader runs, and the stream
+    // stays where it was.
     for (const char* bytes : {
              "01 01 00 00 00 0B 00 00 00 07 00 00 00 02 00 00 00 61 62",  // one past the end
              "01 01 00 00 00 FF FF FF 7F 07",                             // far past the end
              "01 01 00 00 00 FF FF FF FF 07",                             // negative length
              "01 01 00 00 00 02 00",                                      // length cut short
              "01 01 00 00",                                               // version cut short
-             "01 01 00 00 00 02 00 00 00 07 00",  // body reader runs past the data
          }) {
         SCOPED_TRACE(bytes);
         CProtocolStream stream = streamOf(bytes);
         std::shared_ptr<PointObj> point;
         EXPECT_THROW(PointObj::readObj(stream, point), RangeError);
+        EXPECT_FALSE(point);
+        EXPECT_EQ(stream.position(), 0u);
     }
+    // A body reader that runs past the end of the data fails in its own read.
+    CProtocolStream stream = streamOf("01 01 00 00 00 02 00 00 00 07 00");
+    std::shared_ptr<PointObj> point;
+    EXPECT_THROW(PointObj::readObj(stream, point), RangeError);
 }
 
 TEST(CModelBaseObjTest, ObjectArrays) {

@@ -124,6 +124,7 @@ TEST_F(CProtocolBaseTest, AShortReplyThrowsAndRecordsNothing) {
         SCOPED_TRACE(bytes);
         CProtocolStream stream(hexBytes(bytes));
         EXPECT_THROW(reply.read(stream), RangeError);
+        EXPECT_EQ(stream.position(), 0u);
         EXPECT_EQ(reply.nErrorcode(), 5);
         EXPECT_EQ(reply.szErrormsg(), "hi");
         EXPECT_EQ(reply.btVersion(), 1);
