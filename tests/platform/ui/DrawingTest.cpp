@@ -28,7 +28,9 @@ std::unique_ptr<CGContext> bitmap(double w, double h, double scale = 1) {
     return context;
 }
 
-RGBA8 pixel(const CGContext& context, int x, int y) { return context.makeImage()->pixelAt(x, y); }
+RGBA8 pixel(const CGContext& context, int x, int y) {
+    return context.makeImage()->pixelAt(x, y);
+}
 
 // Channels within a small tolerance (antialiasing, rounding of premultiplied values).
 void expectNear(RGBA8 actual, RGBA8 expected, int tolerance = 2, const std::string& what = "") {
@@ -47,10 +49,10 @@ TEST(BitmapContextTest, PixelSizesFollowTheScale) {
         int width, height;  // 0: no context
     };
     const Case cases[] = {
-        {{10, 20}, 1, 10, 20},   {{10, 20}, 2, 20, 40},     {{10.5, 3}, 2, 21, 6},
-        {{10.25, 3}, 2, 21, 6},  {{0, 10}, 1, 0, 0},        {{10, -1}, 1, 0, 0},
-        {{NAN, 10}, 1, 0, 0},    {{10, 10}, 0, 0, 0},       {{20000, 1}, 1, 0, 0},
-        {{1, 1}, NAN, 0, 0},     {{8192, 2}, 2, 16384, 4},  {{8193, 2}, 2, 0, 0},
+        {{10, 20}, 1, 10, 20},  {{10, 20}, 2, 20, 40},    {{10.5, 3}, 2, 21, 6},
+        {{10.25, 3}, 2, 21, 6}, {{0, 10}, 1, 0, 0},       {{10, -1}, 1, 0, 0},
+        {{NAN, 10}, 1, 0, 0},   {{10, 10}, 0, 0, 0},      {{20000, 1}, 1, 0, 0},
+        {{1, 1}, NAN, 0, 0},    {{8192, 2}, 2, 16384, 4}, {{8193, 2}, 2, 0, 0},
     };
     for (const auto& c : cases) {
         auto context = CGContext::createBitmap(c.size, false, c.scale);
@@ -134,7 +136,7 @@ TEST(ImageContextTest, AnImpossibleSizeGivesNoContextButStaysBalanced) {
     UIGraphicsBeginImageContextWithOptions({0, 10}, false, 1);
     EXPECT_EQ(UIGraphicsGetCurrentContext(), nullptr);
     EXPECT_EQ(UIGraphicsGetImageFromCurrentImageContext(), nullptr);
-    UIRectFill(CGRectMake(0, 0, 1, 1));            // no context: nothing happens
+    UIRectFill(CGRectMake(0, 0, 1, 1));  // no context: nothing happens
     UIImage::emptyImage()->drawInRect(CGRectMake(0, 0, 1, 1));
     UIGraphicsEndImageContext();
     EXPECT_EQ(UIGraphicsGetCurrentContext(), outer);

@@ -84,8 +84,8 @@ TEST(GeometryTest, ContainsPointIncludesTheMinimumEdgeOnly) {
         CGPoint p;
         bool inside;
     };
-    const Case cases[] = {{{10, 10}, true}, {{29.9, 29.9}, true}, {{30, 20}, false},
-                          {{20, 30}, false}, {{9.99, 20}, false}, {{20, 20}, true}};
+    const Case cases[] = {{{10, 10}, true},  {{29.9, 29.9}, true}, {{30, 20}, false},
+                          {{20, 30}, false}, {{9.99, 20}, false},  {{20, 20}, true}};
     for (const auto& c : cases)
         EXPECT_EQ(CGRectContainsPoint(r, c.p), c.inside) << c.p.x << "," << c.p.y;
     EXPECT_FALSE(CGRectContainsPoint(CGRectNull, {0, 0}));
@@ -137,8 +137,8 @@ TEST(AffineTransformTest, AngleReadBackAndBoundingBox) {
         EXPECT_NEAR(CGAffineTransformGetAngle(t), angle, 1e-9) << angle;
     }
     // A square turned by 45° has a bounding box √2 times as wide.
-    const auto box = CGRectApplyAffineTransform(CGRectMake(-1, -1, 2, 2),
-                                                CGAffineTransformMakeRotation(std::numbers::pi / 4));
+    const auto box = CGRectApplyAffineTransform(
+        CGRectMake(-1, -1, 2, 2), CGAffineTransformMakeRotation(std::numbers::pi / 4));
     EXPECT_NEAR(box.size.width, 2 * std::sqrt(2.0), 1e-9);
     const auto scaled = CGRectApplyAffineTransform(CGRectMake(0, 0, 100, 40),
                                                    CGAffineTransformMakeScale(0.375, 0.375));
