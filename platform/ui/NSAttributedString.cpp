@@ -176,6 +176,7 @@ std::shared_ptr<NSAttributedString> NSAttributedString::attributedSubstringFromR
     const size_t to = snapBack(m_offsets, m_length, range.end());
     auto out = std::make_shared<NSAttributedString>(
         std::string_view(m_text).substr(m_offsets[from], m_offsets[to] - m_offsets[from]));
+    out->m_runs.clear();
     size_t start = 0;
     for (const Run& run : m_runs) {
         const size_t a = std::max(start, from), b = std::min(start + run.length, to);

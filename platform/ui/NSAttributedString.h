@@ -33,7 +33,9 @@ inline constexpr const char* kCTUnderlineStyleAttributeName = "NSUnderline";
 inline constexpr const char* kCTParagraphStyleAttributeName =
     "NSParagraphStyle";  // CTParagraphStyle
 
-enum NSUnderlineStyle : int { NSUnderlineStyleNone = 0, NSUnderlineStyleSingle = 1 };
+// Values of the underline attribute (integers).
+inline constexpr int NSUnderlineStyleNone = 0;
+inline constexpr int NSUnderlineStyleSingle = 1;
 
 enum NSAttributedStringEnumerationOptions : unsigned {
     NSAttributedStringEnumerationReverse = 1u << 1,
