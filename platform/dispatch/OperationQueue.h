@@ -42,6 +42,11 @@ protected:
     virtual void main();
 
 private:
+    friend class OperationQueue;
+    // Runs main() (unless cancelled) and finishes.
+    void start();
+    // Marks it finished, runs the completion block and wakes its waiters.
+    void finish();
     std::shared_ptr<State> m_state;
 };
 
@@ -71,6 +76,8 @@ public:
     // Operations queued or running.
     std::size_t operationCount() const;
     std::vector<std::shared_ptr<Operation>> operations() const;
+    // True while the calling thread runs one of this queue's operations.
+    bool isCurrent() const;
 
     struct State;
 

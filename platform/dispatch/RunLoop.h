@@ -63,14 +63,16 @@ public:
     // True on the loop's own thread.
     bool isCurrent() const;
 
+    ~RunLoop();
+
     class Impl;
     Impl& impl() { return *m_impl; }
+    const std::shared_ptr<Impl>& sharedImpl() const { return m_impl; }
 
 private:
     friend class Impl;
-    explicit RunLoop(std::unique_ptr<Impl> impl);
-    ~RunLoop();
-    std::unique_ptr<Impl> m_impl;
+    explicit RunLoop(std::shared_ptr<Impl> impl);
+    std::shared_ptr<Impl> m_impl;
 };
 
 // A timer that runs its action on the thread of the loop it is added to. Repeating timers

@@ -22,4 +22,8 @@ public:
     ~ActivityScope();
     ActivityScope(const ActivityScope&) = delete;
     ActivityScope& operator=(const ActivityScope&) = delete;
+
+private:
+    bool m_saved = false;
+    bool m_active = false;
 };
