@@ -96,25 +96,20 @@ void waitActivityZeroOffMain() {
 
 // ---- parking --------------------------------------------------------------------------------
 
-void Parking::enqueue(Waiter& w) {
+void Parking::enqueue(Waiter& w, double deadline) {
     w.id = g_waiterIds.fetch_add(1);
+    if (deadline != kNever && deadline <= Clock::monotonic()) {
+        // Already past: give up at once instead of waiting for a scheduler pass.
+        w.woken = true;
+        w.timedOut = true;
+        return;
+    }
     w.counted = t_counted;
     m_waiters.push_back(&w);
-    if (w.counted) activityDone();
-}
-
-bool Parking::park(std::unique_lock<std::mutex>& lk, Waiter& w, double deadline) {
-    uint64_t timer = 0;
-    if (!w.woken && deadline != kNever && deadline <= Clock::monotonic()) {
-        // Already past: give up at once instead of waiting for a scheduler pass.
-        m_waiters.erase(std::find(m_waiters.begin(), m_waiters.end(), &w));
-        if (w.counted) activityAdd();
-        return false;
-    }
-    if (deadline != kNever && !w.woken) {
+    if (deadline != kNever) {
         std::weak_ptr<Parking> weak = shared_from_this();
         uint64_t id = w.id;
-        timer = schedule(deadline, [weak, id] {
+        w.timer = schedule(deadline, [weak, id] {
             auto self = weak.lock();
             if (!self) return;
             std::lock_guard g(self->m);
@@ -126,8 +121,14 @@ bool Parking::park(std::unique_lock<std::mutex>& lk, Waiter& w, double deadline)
             self->wake(*x, true);
         });
     }
+    // Only now, with the time-out where the manual clock finds it, does the thread stop
+    // counting as running.
+    if (w.counted) activityDone();
+}
+
+bool Parking::park(std::unique_lock<std::mutex>& lk, Waiter& w) {
     while (!w.woken) w.cv.wait(lk);
-    if (timer && !w.timedOut) unschedule(timer);
+    if (w.timer && !w.timedOut) unschedule(w.timer);
     return !w.timedOut;
 }
 

@@ -59,21 +59,23 @@ public:
         bool counted = false;
         bool woken = false;
         bool timedOut = false;
+        uint64_t timer = 0;
         std::condition_variable cv;
     };
 
     std::mutex m;
 
-    // With `lk` holding m: enqueues the waiter (giving back the thread's activity unit).
-    void enqueue(Waiter& w);
-    // With `lk` holding m and `w` enqueued: waits until woken or the monotonic deadline passed
-    // (kNever: no deadline). True when woken, false on time-out.
-    bool park(std::unique_lock<std::mutex>& lk, Waiter& w, double deadline);
+    // With m held: enqueues the waiter with its monotonic deadline (kNever: none), then gives
+    // back the thread's activity unit.
+    void enqueue(Waiter& w, double deadline);
+    // With `lk` holding m and `w` enqueued: waits until woken or the deadline passed. True when
+    // woken, false on time-out.
+    bool park(std::unique_lock<std::mutex>& lk, Waiter& w);
     // enqueue + park.
     bool wait(std::unique_lock<std::mutex>& lk, double deadline = kNever) {
         Waiter w;
-        enqueue(w);
-        return park(lk, w, deadline);
+        enqueue(w, deadline);
+        return park(lk, w);
     }
     // With m held: wakes the first parked thread; false when none.
     bool wakeOne();

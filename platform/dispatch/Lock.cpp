@@ -86,9 +86,9 @@ bool Condition::waitUntilDate(double wallDate) {
         std::unique_lock lk(m_state->m);
         Parking::Waiter w;
         // Enqueued before the lock is given up, so a signal sent right after is not lost.
-        m_state->enqueue(w);
+        m_state->enqueue(w, deadline);
         m_lock.unlock();
-        signalled = m_state->park(lk, w, deadline);
+        signalled = m_state->park(lk, w);
     }
     m_lock.lock();
     return signalled;

@@ -360,7 +360,9 @@ public:
         unsigned b = m_currentBits.load();
         return b == 2 ? RunLoopMode::Tracking : b == 3 ? RunLoopMode::Common : RunLoopMode::Default;
     }
-    bool running() const { return m_depth.load() > 0; }
+    // Running now, or the loop of a RunLoopThread (which runs from its start to its end).
+    bool running() const { return m_depth.load() > 0 || m_serviced.load(); }
+    void setServiced(bool serviced) { m_serviced.store(serviced); }
 
     bool runUntil(const std::function<bool()>& predicate, double timeout, RunLoopMode mode) {
         RunScope scope(*this, mode);
@@ -371,7 +373,7 @@ public:
             pass(bits);
             if (predicate && predicate()) return true;
             double now = Clock::monotonic();
-            if (now >= limit || m_stop.load()) return false;
+            if (now >= limit) return false;
             if (!Clock::isManual()) {
                 waitForWake(std::min(limit, nextFire(bits)));
                 continue;
@@ -390,12 +392,13 @@ public:
 
     void run() {
         RunScope scope(*this, RunLoopMode::Default);
-        m_stop.store(false);
+        // A stop asked for before the run began ends it at once.
         while (!m_stop.load()) {
             pass(1);
             if (m_stop.load()) break;
             waitForWake(Clock::isManual() ? kNever : nextFire(1));
         }
+        m_stop.store(false);
     }
 
     void stop() {
@@ -422,6 +425,7 @@ private:
     std::atomic<unsigned> m_currentBits{1};
     std::atomic<int> m_depth{0};
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_serviced{false};
 };
 
 // ---- registry of loops ----------------------------------------------------------------------
@@ -663,8 +667,10 @@ void RunLoopThread::start() {
                 pthread_setname_np(pthread_self(), st->name.substr(0, 15).c_str());
                 st->loop.reset(RunLoop::Impl::newLoop(std::this_thread::get_id(), false));
                 t_loop = st->loop.get();
+                st->loop->impl().setServiced(true);
                 st->published.fire();
                 st->loop->run();
+                st->loop->impl().setServiced(false);
                 t_loop = nullptr;
             });
         }

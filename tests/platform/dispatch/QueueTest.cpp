@@ -224,7 +224,7 @@ TEST(DispatchSemaphore, SignalBeforeWaitIsNotLostAndWaitersAreServedInOrder) {
 }
 
 TEST(OnceToken, RunsOnceAcrossThreads) {
-    static OnceToken token;
+    OnceToken token;
     std::atomic<int> runs{0};
     DispatchGroup group;
     for (int i = 0; i < 16; ++i)
