@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "RunLoop.h"
 
@@ -41,7 +42,7 @@ public:
 
     std::shared_ptr<Timer> timer() const;
     void setTimer(std::shared_ptr<Timer> timer);
-    bool repeat() const { return _bRepeat; }
+    bool repeat() const;
 
     struct Private {};
     explicit CTimerBlock(Private) {}
@@ -50,6 +51,7 @@ private:
     void makeTimer(double interval, bool repeats);
     void keepWhileScheduled();
 
+    mutable std::mutex m_mutex;
     bool _bRepeat = false;
     std::shared_ptr<Timer> _timer;
     std::shared_ptr<Block> _timeblock;

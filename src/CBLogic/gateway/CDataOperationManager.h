@@ -138,7 +138,12 @@ protected:
 private:
     bool openRequest();
     void closeRequest();
+    void signalRequestsEnded();
     bool runsRequestOnThisThread() const;
+    // The state change of terminateRequest on this manager and its children (depth first);
+    // collects the managers whose running requests a stop must wait for.
+    bool terminateStep(bool reject, std::vector<Ptr>& toWaitFor);
+    void waitUntilRequestsEnded();
     std::shared_ptr<OperationQueue> singleQueue();
     std::shared_ptr<OperationQueue> queuePool();
     template <class F>
@@ -147,6 +152,7 @@ private:
     mutable std::mutex m_fieldsMutex;  // guards the fields not under the state queue
     std::weak_ptr<CDataOperationManagerDelegate> _delegate;
     std::string _name;
+    bool m_nameSet = false;
     std::vector<Ptr> _arAttachdom;
     int32_t _requestState = kStateIdle;
     int32_t _requestCount = 0;
