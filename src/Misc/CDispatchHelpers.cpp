@@ -2,7 +2,9 @@
 
 #include "CTimerBlock.h"
 
-void dispatchMainQueueAsync(DispatchBlock block) { DispatchQueue::main()->async(std::move(block)); }
+void dispatchMainQueueAsync(DispatchBlock block) {
+    DispatchQueue::main()->async(std::move(block));
+}
 
 void dispatchMainQueueSync(const DispatchBlock& block) {
     // The main queue's synchronous run is inline on the main thread itself.
@@ -33,8 +35,8 @@ void dispatchGlobalQueueAsync(DispatchBlock block) {
 
 void dispatchMainThreadAfterDelay(double delay, DispatchBlock block) {
     auto setup = [delay, block = std::move(block)] {
-        auto timer = CTimerBlock::initTimerWithTimeInterval(0, false,
-                                                            [block](CTimerBlock&) { block(); });
+        auto timer =
+            CTimerBlock::initTimerWithTimeInterval(0, false, [block](CTimerBlock&) { block(); });
         timer->setFireDateFromNowToTimeInterval(delay);
     };
     if (isMainThread()) {

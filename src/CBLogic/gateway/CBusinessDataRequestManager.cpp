@@ -12,8 +12,8 @@ CBusinessDataRequestManager::CBusinessDataRequestManager(
 
 CBusinessDataRequestManager::~CBusinessDataRequestManager() = default;
 
-std::shared_ptr<CBusinessDataRequestManagerDelegate>
-CBusinessDataRequestManager::businessDelegate() const {
+std::shared_ptr<CBusinessDataRequestManagerDelegate> CBusinessDataRequestManager::businessDelegate()
+    const {
     return std::dynamic_pointer_cast<CBusinessDataRequestManagerDelegate>(delegate());
 }
 
@@ -29,9 +29,8 @@ void CBusinessDataRequestManager::deliver(
     auto delegate = businessDelegate();
     if (!delegate || !delegate->respondsTo(op)) return;
     // The queued call holds the screen and the manager until it has run.
-    dispatchMainQueueAsync([delegate, manager = self(), call = std::move(call)] {
-        call(*delegate, manager);
-    });
+    dispatchMainQueueAsync(
+        [delegate, manager = self(), call = std::move(call)] { call(*delegate, manager); });
 }
 
 void CBusinessDataRequestManager::progressViewBegin() {
@@ -87,9 +86,8 @@ void CBusinessDataRequestManager::progressViewReleaseDelay(float seconds,
     setProgressViewReleaseDelayTime(0);
 }
 
-void CBusinessDataRequestManager::requestComplete(const std::string& funcationName,
-                                                  int32_t result, const Value& output,
-                                                  const Value& error) {
+void CBusinessDataRequestManager::requestComplete(const std::string& funcationName, int32_t result,
+                                                  const Value& output, const Value& error) {
     auto delegate = businessDelegate();
     if (!delegate || !delegate->respondsTo(Op::requestComplete)) return;
     // A terminated manager calls nobody back: its screen may be gone.

@@ -31,7 +31,9 @@ CDataOperationManager::CDataOperationManager(std::weak_ptr<CDataOperationManager
     _delegate = std::move(delegate);
 }
 
-CDataOperationManager::~CDataOperationManager() { _detachDataOperationManager(); }
+CDataOperationManager::~CDataOperationManager() {
+    _detachDataOperationManager();
+}
 
 CDataOperationManager::Ptr CDataOperationManager::initWithDispatchQueueWrapper(
     std::shared_ptr<CDispatchQueueWrapper> wrapper) {
@@ -156,7 +158,9 @@ bool CDataOperationManager::dataOperationManagerDelegate(
 
 // ---- stopping and terminating ---------------------------------------------------------------
 
-bool CDataOperationManager::terminateSelfRequest(bool) { return true; }
+bool CDataOperationManager::terminateSelfRequest(bool) {
+    return true;
+}
 
 bool CDataOperationManager::runsRequestOnThisThread() const {
     return std::find(t_runningRequests.begin(), t_runningRequests.end(), this) !=
@@ -226,9 +230,13 @@ bool CDataOperationManager::terminateRequest(bool reject) {
     return result;
 }
 
-bool CDataOperationManager::terminateRequest() { return terminateRequest(true); }
+bool CDataOperationManager::terminateRequest() {
+    return terminateRequest(true);
+}
 
-bool CDataOperationManager::stopRequest() { return terminateRequest(false); }
+bool CDataOperationManager::stopRequest() {
+    return terminateRequest(false);
+}
 
 bool CDataOperationManager::cancelTerminateRequest() {
     onStateQueue([this] { _requestState &= ~kStateRejected; });
@@ -245,7 +253,9 @@ void CDataOperationManager::terminateRequestAsyncComplete(std::function<void(boo
     });
 }
 
-void CDataOperationManager::terminateRequestAsyncComplete() { terminateRequestAsyncComplete({}); }
+void CDataOperationManager::terminateRequestAsyncComplete() {
+    terminateRequestAsyncComplete({});
+}
 
 void CDataOperationManager::stopRequestAsyncComplete(std::function<void(bool)> complete) {
     auto self = shared_from_this();
@@ -256,7 +266,9 @@ void CDataOperationManager::stopRequestAsyncComplete(std::function<void(bool)> c
     });
 }
 
-void CDataOperationManager::stopRequestAsyncComplete() { stopRequestAsyncComplete({}); }
+void CDataOperationManager::stopRequestAsyncComplete() {
+    stopRequestAsyncComplete({});
+}
 
 // ---- running requests -----------------------------------------------------------------------
 
@@ -350,7 +362,8 @@ std::shared_ptr<OperationQueue> CDataOperationManager::queuePool() {
 uint32_t CDataOperationManager::requestQueueAsyncComplete(Block block) {
     if (!isCanRequest()) return kRequestRefused;
     auto self = shared_from_this();
-    singleQueue()->addOperationWithBlock([self, block = std::move(block)] { self->request(block); });
+    singleQueue()->addOperationWithBlock(
+        [self, block = std::move(block)] { self->request(block); });
     return kRequestAccepted;
 }
 
@@ -461,7 +474,8 @@ std::shared_ptr<CDispatchQueueWrapper> CDataOperationManager::dispatchQueueWrapp
     return _thirdDispatchQueueWrapper;
 }
 
-void CDataOperationManager::setDispatchQueueWrapper(std::shared_ptr<CDispatchQueueWrapper> wrapper) {
+void CDataOperationManager::setDispatchQueueWrapper(
+    std::shared_ptr<CDispatchQueueWrapper> wrapper) {
     std::lock_guard lk(m_fieldsMutex);
     _thirdDispatchQueueWrapper = std::move(wrapper);
 }
