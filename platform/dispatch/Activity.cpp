@@ -96,7 +96,7 @@ void waitActivityZeroOffMain() {
 
 // ---- parking --------------------------------------------------------------------------------
 
-void Parking::enqueue(Waiter& w, double deadline) {
+void Parking::enqueue(Waiter& w, double deadline, bool giveBack) {
     w.id = g_waiterIds.fetch_add(1);
     if (deadline != kNever && deadline <= Clock::monotonic()) {
         // Already past: give up at once instead of waiting for a scheduler pass.
@@ -123,7 +123,14 @@ void Parking::enqueue(Waiter& w, double deadline) {
     }
     // Only now, with the time-out where the manual clock finds it, does the thread stop
     // counting as running.
-    if (w.counted) activityDone();
+    if (giveBack) giveBackUnit(w);
+}
+
+void Parking::giveBackUnit(Waiter& w) {
+    if (w.counted && !w.unitGiven) {
+        w.unitGiven = true;
+        activityDone();
+    }
 }
 
 bool Parking::park(std::unique_lock<std::mutex>& lk, Waiter& w) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 
 #include "Dispatch.h"
 #include "DispatchInternal.h"
@@ -51,9 +52,10 @@ double Clock::monotonic() {
 }
 
 void Clock::installManual(double wallStart) {
-    // Virtual monotonic time starts where the real one stands, so that deadlines set before
-    // keep their meaning.
-    double start = std::max(systemMonotonic(), g_virtualMonotonic.load());
+    // Virtual monotonic time starts where the real one stands (so that deadlines set before
+    // keep their meaning), rounded up to a whole second so that sums of whole and half
+    // seconds stay exact.
+    double start = std::ceil(std::max(systemMonotonic(), g_virtualMonotonic.load()));
     g_virtualMonotonic.store(start);
     g_wallOffset.store(wallStart - start);
     g_manual.store(true, std::memory_order_release);

@@ -135,9 +135,13 @@ void DispatchQueue::async(std::function<void()> block) {
             return;
         case Kind::Global:
             activityAdd();
-            poolSubmit([q = this, block = std::move(block)] {
+            poolSubmit([q = this, block = std::move(block)]() mutable {
                 CurrentQueueScope scope(q);
-                runCounted(block);
+                // What the block holds is released before the work counts as done.
+                runCounted([&] {
+                    block();
+                    block = nullptr;
+                });
             });
             return;
         case Kind::Serial: {

@@ -59,6 +59,7 @@ public:
         bool counted = false;
         bool woken = false;
         bool timedOut = false;
+        bool unitGiven = false;
         uint64_t timer = 0;
         std::condition_variable cv;
     };
@@ -66,8 +67,11 @@ public:
     std::mutex m;
 
     // With m held: enqueues the waiter with its monotonic deadline (kNever: none), then gives
-    // back the thread's activity unit.
-    void enqueue(Waiter& w, double deadline);
+    // back the thread's activity unit, unless `giveBack` is false: then the caller gives it
+    // back with giveBackUnit once nothing else is left to do before parking (a thread that
+    // still has to release a lock must not look idle).
+    void enqueue(Waiter& w, double deadline, bool giveBack = true);
+    void giveBackUnit(Waiter& w);
     // With `lk` holding m and `w` enqueued: waits until woken or the deadline passed. True when
     // woken, false on time-out.
     bool park(std::unique_lock<std::mutex>& lk, Waiter& w);

@@ -86,8 +86,9 @@ bool Condition::waitUntilDate(double wallDate) {
         std::unique_lock lk(m_state->m);
         Parking::Waiter w;
         // Enqueued before the lock is given up, so a signal sent right after is not lost.
-        m_state->enqueue(w, deadline);
+        m_state->enqueue(w, deadline, false);
         m_lock.unlock();
+        m_state->giveBackUnit(w);
         signalled = m_state->park(lk, w);
     }
     m_lock.lock();
