@@ -25,8 +25,13 @@
 //        meanwhile, so a worker that does a synchronous run on the main queue cannot
 //        deadlock it. Called on another thread, `advance` neither fires main-loop timers nor
 //        runs or waits for main-queue blocks (they happen when the main loop next runs).
-//    Finally the time is set to the target. Deadlines that are equal fire in the order they
-//    were set. A repeating 900 s timer fires exactly three times in `advance(2700)`.
+//    Finally the time is set to the target. Deadlines fire in time order; equal deadlines
+//    of one run loop fire in the order they were set (main-loop timers before those of other
+//    loops). A repeating 900 s timer fires exactly three times in `advance(2700)`.
+//  - "Settled" relies on every wait going through this library (DispatchSemaphore,
+//    DispatchGroup, Lock, Condition, Operation waits, synchronous runs). A worker blocked in a
+//    std::mutex or std::condition_variable of its own counts as running, so advance waits
+//    for it.
 //  - Switch clocks only between tests, when no wait with a time-out is pending. Timers that
 //    outlive the switch keep their fire dates.
 // `RunLoop::runUntil` / `runFor` (RunLoop.h) pump the main loop and advance virtual time
@@ -49,8 +54,7 @@ public:
     static bool isManual();
 
     // Moves the manual clock forward by `seconds` (>= 0), firing everything that falls due
-    // in time order as described above. Does nothing but wait for settled work on the system
-    // clock (it never sleeps).
+    // in time order as described above. Does nothing on the system clock (it never sleeps).
     static void advance(double seconds);
     // Moves the manual clock forward to the monotonic time `monotonicTarget` (if later).
     static void advanceTo(double monotonicTarget);

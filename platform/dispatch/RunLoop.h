@@ -42,10 +42,11 @@ public:
     // (a block may run the loop again, e.g. in the tracking mode).
     //
     // Runs until the predicate (checked after each pass) holds or `timeoutSeconds` passed on
-    // the clock; returns the predicate's last answer. On the manual clock virtual time moves
-    // only when nothing can happen otherwise: no block queued or running anywhere except
-    // those parked in waits, no ExternalWork alive. Then the clock steps to the next deadline
-    // (at most to the time-out) as Clock::advance does.
+    // the clock; returns the predicate's last answer. On the manual clock the main loop moves
+    // virtual time only when nothing can happen otherwise: no block queued or running
+    // anywhere except those parked in waits, no ExternalWork alive. Then the clock steps to
+    // the next deadline (at most to the time-out) as Clock::advance does. The loop of another
+    // thread never moves virtual time; it waits for others to.
     bool runUntil(const std::function<bool()>& predicate, double timeoutSeconds = 60.0,
                   RunLoopMode mode = RunLoopMode::Default);
     // Runs for `seconds` on the clock (virtual seconds on the manual clock).
