@@ -260,7 +260,9 @@ TEST(CDataOperationManager, TerminationCascadesToChildren) {
         EXPECT_EQ(parent->attachedDataOperationManagers().size(), c.childrenLeft);
         EXPECT_EQ(parent->queuePoolTaskCount(), c.poolCancelled ? 0u : 1u);
         EXPECT_FALSE(poolRan);
-        parent->terminateRequest();  // drop the held-back operation
+        // The held-back operation holds its manager: cancelling it drops it.
+        for (auto& op : parent->queuePoolTask()) op->cancel();
+        EXPECT_EQ(parent->queuePoolTaskCount(), 0u);
     }
 }
 
