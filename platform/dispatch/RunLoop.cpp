@@ -663,12 +663,16 @@ void RunLoopThread::start() {
         std::lock_guard lk(m_state->m);
         if (!m_state->started) {
             m_state->started = true;
+            // The starting thread counts as running work until its loop is published (the
+            // caller parks meanwhile).
+            activityAdd();
             m_state->thread = std::thread([st = m_state] {
                 pthread_setname_np(pthread_self(), st->name.substr(0, 15).c_str());
                 st->loop.reset(RunLoop::Impl::newLoop(std::this_thread::get_id(), false));
                 t_loop = st->loop.get();
                 st->loop->impl().setServiced(true);
                 st->published.fire();
+                activityDone();
                 st->loop->run();
                 st->loop->impl().setServiced(false);
                 t_loop = nullptr;

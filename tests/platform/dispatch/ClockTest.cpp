@@ -109,6 +109,22 @@ TEST(Clock, AdvanceFiresTimersOfOtherRunLoopsOnTheirThreads) {
     thread.stop();
 }
 
+// A timer on another thread that waits for the main queue cannot deadlock an advance on the
+// main thread: advance runs main-queue blocks while it waits.
+TEST(Clock, AdvanceRunsMainQueueBlocksThatOtherThreadsWaitFor) {
+    ManualClockScope clock;
+    RunLoopThread thread("sync-to-main");
+    std::vector<std::string> events;  // main thread only
+    auto timer = Timer::create(10, false, [&](Timer&) {
+        DispatchQueue::main()->sync([&] { events.push_back("on main"); });
+        DispatchQueue::main()->async([&] { events.push_back("after"); });
+    });
+    thread.runLoop().addTimer(timer, RunLoopMode::Default);
+    Clock::advance(10);
+    EXPECT_EQ(events, (std::vector<std::string>{"on main", "after"}));
+    thread.stop();
+}
+
 // Every wait with a time-out returns when virtual time passes its deadline, without real
 // waiting; a wait that is satisfied in time returns true.
 TEST(Clock, TimedWaitsFollowVirtualTime) {
