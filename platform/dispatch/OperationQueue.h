@@ -59,6 +59,7 @@ public:
     OperationQueue& operator=(const OperationQueue&) = delete;
 
     static constexpr int kDefaultMaxConcurrentOperationCount = -1;  // as many as the pool runs
+    // 0 holds every operation back until the limit is raised.
     void setMaxConcurrentOperationCount(int count);
     int maxConcurrentOperationCount() const;
     void setName(std::string name);

@@ -85,7 +85,9 @@ public:
     }
 
     bool isMain() const { return m_isMain; }
-    bool onOwnThread() const { return std::this_thread::get_id() == m_thread; }
+    bool onOwnThread() const {
+        return m_isMain ? isMainThread() : std::this_thread::get_id() == m_thread;
+    }
     asio::io_context& io() { return m_io; }
 
     void wake() {
@@ -506,22 +508,26 @@ void RunLoop::addTimer(const std::shared_ptr<Timer>& timer, RunLoopMode mode) {
     m_impl->addTimer(timer);
 }
 
+// A loop runs only on its own thread; elsewhere these do nothing.
 bool RunLoop::runUntil(const std::function<bool()>& predicate, double timeoutSeconds,
                        RunLoopMode mode) {
+    if (!m_impl->onOwnThread()) return false;
     return m_impl->runUntil(predicate, timeoutSeconds, mode);
 }
 
 void RunLoop::runFor(double seconds, RunLoopMode mode) {
+    if (!m_impl->onOwnThread()) return;
     m_impl->runUntil(nullptr, seconds, mode);
 }
 
 void RunLoop::runPending(RunLoopMode mode) {
+    if (!m_impl->onOwnThread()) return;
     Impl::RunScope scope(*m_impl, mode);
     m_impl->pass(modeBits(mode));
 }
 
 void RunLoop::run() {
-    m_impl->run();
+    if (m_impl->onOwnThread()) m_impl->run();
 }
 
 void RunLoop::stop() {

@@ -38,8 +38,8 @@ public:
     // belongs to one loop: adding it to a second loop does nothing. From any thread.
     void addTimer(const std::shared_ptr<Timer>& timer, RunLoopMode mode = RunLoopMode::Default);
 
-    // The following run the loop and must be called on the loop's own thread; they may nest
-    // (a block may run the loop again, e.g. in the tracking mode).
+    // The following run the loop on the loop's own thread (elsewhere they return at once);
+    // they may nest (a block may run the loop again, e.g. in the tracking mode).
     //
     // Runs until the predicate (checked after each pass) holds or `timeoutSeconds` passed on
     // the clock; returns the predicate's last answer. On the manual clock the main loop moves
