@@ -442,29 +442,25 @@ plist_t newDate(const Date& date) {
 }
 
 Date dateOf(plist_t node) {
+    // libplist keeps a date as a double but hands it out truncated toward zero into whole
+    // seconds plus an unsigned fraction, which loses the sign of times within a second of
+    // the origin. The exact double is read from the node's binary form instead: a lone date
+    // object is written right after the header as the marker 0x33 and a big-endian double.
+    PlistPtr copy(plist_copy(node));
+    Data bytes = toBinary(static_cast<plist_t>(copy.get()));
+    if (bytes.size() >= 17 && bytes[8] == 0x33) {
+        uint64_t bits = 0;
+        for (size_t i = 0; i < 8; ++i) bits = (bits << 8) | bytes[9 + i];
+        double exact;
+        static_assert(sizeof exact == sizeof bits);
+        std::memcpy(&exact, &bits, sizeof exact);
+        if (std::isfinite(exact)) return Date{exact + kReferenceDateOffset};
+        return Date{kReferenceDateOffset};
+    }
     int32_t sec = 0, usec = 0;
     plist_get_date_val(node, &sec, &usec);
-    // libplist truncates the time toward zero into whole seconds and gives the fraction
-    // without its sign, so the sign comes from the seconds. Within one second of the origin
-    // the seconds are 0 and say nothing: the exact time is then read from the node's binary
-    // form (a date object is the marker 0x33 and a big-endian double).
-    double relative;
-    if (sec != 0 || usec == 0) {
-        relative = sec < 0 ? static_cast<double>(sec) - std::abs(usec) / 1e6
-                           : static_cast<double>(sec) + std::abs(usec) / 1e6;
-    } else {
-        relative = usec / 1e6;
-        PlistPtr copy(plist_copy(node));
-        Data bytes = toBinary(static_cast<plist_t>(copy.get()));
-        if (bytes.size() >= 17 && bytes[8] == 0x33) {
-            uint64_t bits = 0;
-            for (int i = 0; i < 8; ++i) bits = (bits << 8) | bytes[9 + static_cast<size_t>(i)];
-            double exact;
-            static_assert(sizeof exact == sizeof bits);
-            std::memcpy(&exact, &bits, sizeof exact);
-            if (std::isfinite(exact)) relative = exact;
-        }
-    }
+    double fraction = std::fabs(static_cast<double>(usec)) / 1e6;
+    double relative = sec < 0 ? sec - fraction : sec + fraction;
     return Date{relative + kReferenceDateOffset};
 }
 
