@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "CModelBaseObj.h"
 #include "KeyedArchive.h"
@@ -40,9 +41,24 @@ public:
     // Equal when all five fields are equal (nested items compared the same way).
     bool isEqual(const Object& other) const override;
 
-    std::optional<std::string> itemkey;
-    std::optional<std::string> itemvalue;
-    std::optional<Data> itemstream;
-    std::optional<std::string> itemextend;
-    std::optional<ObjectArray<CDataObj>> itembackup;
+    const std::optional<std::string>& itemkey() const { return m_itemkey; }
+    void setItemkey(std::optional<std::string> value) { m_itemkey = std::move(value); }
+    const std::optional<std::string>& itemvalue() const { return m_itemvalue; }
+    void setItemvalue(std::optional<std::string> value) { m_itemvalue = std::move(value); }
+    const std::optional<Data>& itemstream() const { return m_itemstream; }
+    void setItemstream(std::optional<Data> value) { m_itemstream = std::move(value); }
+    const std::optional<std::string>& itemextend() const { return m_itemextend; }
+    void setItemextend(std::optional<std::string> value) { m_itemextend = std::move(value); }
+    const std::optional<ObjectArray<CDataObj>>& itembackup() const { return m_itembackup; }
+    std::optional<ObjectArray<CDataObj>>& itembackup() { return m_itembackup; }
+    void setItembackup(std::optional<ObjectArray<CDataObj>> value) {
+        m_itembackup = std::move(value);
+    }
+
+private:
+    std::optional<std::string> m_itemkey;
+    std::optional<std::string> m_itemvalue;
+    std::optional<Data> m_itemstream;
+    std::optional<std::string> m_itemextend;
+    std::optional<ObjectArray<CDataObj>> m_itembackup;
 };

@@ -18,9 +18,9 @@ constexpr const char* kNestedBody =
 
 std::shared_ptr<CDataObj> fullItem() {
     auto item = CDataObj::initWithItemkey("k", "v");
-    item->itemstream = Data{0x01, 0x02};
-    item->itemextend = "e";
-    item->itembackup = ObjectArray<CDataObj>{CDataObj::initWithItemkey("n", std::nullopt)};
+    item->setItemstream(Data{0x01, 0x02});
+    item->setItemextend("e");
+    item->setItembackup(ObjectArray<CDataObj>{CDataObj::initWithItemkey("n", std::nullopt)});
     return item;
 }
 
@@ -43,14 +43,14 @@ TEST(CDataObjTest, WireBodies) {
         {"empty list",
          [] {
              auto item = std::make_shared<CDataObj>();
-             item->itembackup = ObjectArray<CDataObj>{};
+             item->setItembackup(ObjectArray<CDataObj>{});
              return item;
          }(),
          "00 00 00 00 01 00 00 00 00 01 00 00 00 00 30 00 00 00 00 01 00 00 00 00 01", false},
         {"missing element written as the missing envelope",
          [] {
              auto item = std::make_shared<CDataObj>();
-             item->itembackup = ObjectArray<CDataObj>{nullptr};
+             item->setItembackup(ObjectArray<CDataObj>{nullptr});
              return item;
          }(),
          "00 00 00 00 01 00 00 00 00 01 00 00 00 00 30 00 00 00 00 01 01 00 00 00 "
@@ -72,7 +72,7 @@ TEST(CDataObjTest, WireBodies) {
             EXPECT_EQ(envelopeHex(back), envelope);
         } else {
             // An empty list reads as unset; a list of missing elements as an empty list.
-            EXPECT_TRUE(!back->itembackup || back->itembackup->empty());
+            EXPECT_TRUE(!back->itembackup() || back->itembackup()->empty());
         }
     }
 }
@@ -80,15 +80,15 @@ TEST(CDataObjTest, WireBodies) {
 TEST(CDataObjTest, ReadFieldsAndLists) {
     auto item = readEnvelope<CDataObj>(envelopeHex(fullItem()));
     ASSERT_TRUE(item);
-    EXPECT_EQ(item->itemkey, "k");
-    EXPECT_EQ(item->itemvalue, "v");
-    EXPECT_EQ(item->itemstream, (Data{0x01, 0x02}));
-    EXPECT_EQ(item->itemextend, "e");
-    ASSERT_TRUE(item->itembackup);
-    ASSERT_EQ(item->itembackup->size(), 1u);
-    EXPECT_EQ((*item->itembackup)[0]->itemkey, "n");
-    EXPECT_EQ((*item->itembackup)[0]->itemvalue, "") << "an empty wire text reads as empty";
-    EXPECT_FALSE((*item->itembackup)[0]->itemstream) << "empty wire data reads as unset";
+    EXPECT_EQ(item->itemkey(), "k");
+    EXPECT_EQ(item->itemvalue(), "v");
+    EXPECT_EQ(item->itemstream(), (Data{0x01, 0x02}));
+    EXPECT_EQ(item->itemextend(), "e");
+    ASSERT_TRUE(item->itembackup());
+    ASSERT_EQ(item->itembackup()->size(), 1u);
+    EXPECT_EQ((*item->itembackup())[0]->itemkey(), "n");
+    EXPECT_EQ((*item->itembackup())[0]->itemvalue(), "") << "an empty wire text reads as empty";
+    EXPECT_FALSE((*item->itembackup())[0]->itemstream()) << "empty wire data reads as unset";
 
     // A list of items: the ObjectArray form, missing elements dropped on reading.
     ObjectArray<CDataObj> list{CDataObj::initWithItemkey("biztype", "0"), nullptr,
@@ -102,8 +102,8 @@ TEST(CDataObjTest, ReadFieldsAndLists) {
     EXPECT_TRUE(stream.isEndPosition());
     ASSERT_TRUE(back);
     ASSERT_EQ(back->size(), 2u);
-    EXPECT_EQ((*back)[0]->itemvalue, "0");
-    EXPECT_EQ((*back)[1]->itemkey, "a");
+    EXPECT_EQ((*back)[0]->itemvalue(), "0");
+    EXPECT_EQ((*back)[1]->itemkey(), "a");
 
     // The missing object: five zero bytes, reads as nothing.
     EXPECT_EQ(envelopeHex(std::shared_ptr<CDataObj>()), "00 00 00 00 00");
@@ -118,7 +118,7 @@ TEST(CDataObjTest, FieldsAppendedByANewerPeerAreSkipped) {
     std::shared_ptr<CDataObj> item;
     CDataObj::readObj(stream, item);
     ASSERT_TRUE(item);
-    EXPECT_EQ(item->itemkey, "k");
+    EXPECT_EQ(item->itemkey(), "k");
     EXPECT_EQ(stream.readChar(), 7);
 }
 
@@ -153,13 +153,13 @@ TEST(CDataObjTest, KeyedArchive) {
 
     // Unset fields stay unset; an empty list stays an empty list.
     auto bare = std::make_shared<CDataObj>();
-    bare->itembackup = ObjectArray<CDataObj>{};
+    bare->setItembackup(ObjectArray<CDataObj>{});
     auto bareBack = archiveRoundTrip(bare);
     ASSERT_TRUE(bareBack);
-    EXPECT_FALSE(bareBack->itemkey);
-    EXPECT_FALSE(bareBack->itemstream);
-    ASSERT_TRUE(bareBack->itembackup);
-    EXPECT_TRUE(bareBack->itembackup->empty());
+    EXPECT_FALSE(bareBack->itemkey());
+    EXPECT_FALSE(bareBack->itemstream());
+    ASSERT_TRUE(bareBack->itembackup());
+    EXPECT_TRUE(bareBack->itembackup()->empty());
 }
 
 TEST(CDataObjTest, ArchiveReadsInPlistlib) {
