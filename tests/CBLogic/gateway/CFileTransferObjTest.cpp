@@ -319,3 +319,24 @@ TEST(CFileTransferObjTest, MalformedBodiesAreRefused) {
     std::shared_ptr<CFschunksObj> out;
     EXPECT_THROW(CFschunksObj::readObj(stream, out), RangeError);
 }
+
+TEST(CFileTransferObjTest, AttachedFileArchivesReadInPlistlib) {
+    if (!havePlistlib()) GTEST_SKIP() << "python3 with plistlib is not installed";
+    auto file = std::make_shared<CUploadFileObj>();
+    file->setSzFilename("a.jpg");
+    file->setSzFullpath("/x/Documents/a.jpg");
+    TempDir dir;
+    const std::string path = (dir / "files").string();
+    // The form screen archives its staged files as a list.
+    ASSERT_TRUE(KeyedArchiver::archiveRootObject(Value(Array{Value(file), Value(file)}), path));
+    auto out = plistlibInstanceKeys(path, (dir / "keys.py").string());
+    ASSERT_TRUE(out);
+    EXPECT_EQ(*out, "CUploadFileObj formid,filetype,filename,fullpath\n")
+        << "one object archived twice is stored once";
+    Value back = KeyedUnarchiver::unarchiveObjectWithFile(path);
+    ASSERT_TRUE(back.array());
+    ASSERT_EQ(back.array()->size(), 2u);
+    auto first = (*back.array())[0].objectAs<CUploadFileObj>();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->szFullpath(), "/x/Documents/a.jpg");
+}

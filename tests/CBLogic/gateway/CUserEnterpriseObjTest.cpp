@@ -794,3 +794,18 @@ TEST(CUserEnterpriseObjTest, MalformedBodiesAreRefused) {
     std::shared_ptr<CCertificateObj> out;
     EXPECT_THROW(CCertificateObj::readObj(stream, out), RangeError);
 }
+
+TEST(CCertificateObjTest, ArchiveReadsInPlistlib) {
+    if (!havePlistlib()) GTEST_SKIP() << "python3 with plistlib is not installed";
+    auto certificate = std::make_shared<CCertificateObj>();
+    certificate->setContent(Data{1, 2});
+    certificate->setSzEncrytrans("12345");
+    TempDir dir;
+    const std::string path = (dir / "certificate").string();
+    ASSERT_TRUE(KeyedArchiver::archiveRootObject(Value(certificate), path));
+    auto out = plistlibInstanceKeys(path, (dir / "keys.py").string());
+    ASSERT_TRUE(out);
+    EXPECT_EQ(*out,
+              "CCertificateObj id,content,encrykey,encryalgorithm,certialgorithm,cachetime,"
+              "issuedate,startdate,enddate,certitype,encrytrans,encrystory\n");
+}
