@@ -1,6 +1,7 @@
 #include "CDataSourceMessageInputObj.h"
 
 #include "ModelFields.h"
+#include "WireArchive.h"
 
 namespace {
 const CodingRegistration<CDataSourceMessageInputObj> registerCDataSourceMessageInputObj(
@@ -43,13 +44,13 @@ Array CDataSourceMessageInputObj::protocolObjArrayToDictionaryArray(
 }
 
 void CDataSourceMessageInputObj::encodeWithCoder(KeyedArchiver& coder) const {
-    coder.encodeObject(modelfields::textValue(m_szDatasurceid), "datasourceid");
-    coder.encodeObject(modelfields::objectsValue(m_arInput), "input");
-    coder.encodeObject(modelfields::objectsValue(m_arBackupfield), "backupfield");
+    wirearchive::encodeText(coder, m_szDatasurceid, "datasourceid");
+    wirearchive::encodeList(coder, m_arInput, "input");
+    wirearchive::encodeList(coder, m_arBackupfield, "backupfield");
 }
 
 void CDataSourceMessageInputObj::initWithCoder(KeyedUnarchiver& coder) {
-    m_szDatasurceid = modelfields::textFrom(coder.decodeObject("datasourceid"));
-    m_arInput = modelfields::objectsFrom<CDictionaryObj>(coder.decodeObject("input"));
-    m_arBackupfield = modelfields::objectsFrom<CDictionaryObj>(coder.decodeObject("backupfield"));
+    m_szDatasurceid = wirearchive::decodeText(coder, "datasourceid");
+    m_arInput = wirearchive::decodeList<CDictionaryObj>(coder, "input");
+    m_arBackupfield = wirearchive::decodeList<CDictionaryObj>(coder, "backupfield");
 }

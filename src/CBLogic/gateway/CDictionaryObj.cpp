@@ -1,6 +1,7 @@
 #include "CDictionaryObj.h"
 
 #include "ModelFields.h"
+#include "WireArchive.h"
 
 namespace {
 const CodingRegistration<CDictionaryObj> registerCDictionaryObj("CDictionaryObj");
@@ -65,17 +66,17 @@ std::optional<ObjectArray<CDictionaryObj>> CDictionaryObj::dictionaryObjArrayToP
 }
 
 void CDictionaryObj::encodeWithCoder(KeyedArchiver& coder) const {
-    coder.encodeObject(modelfields::textValue(m_szItemcode), "itemcode");
-    coder.encodeObject(modelfields::textValue(m_szItemname), "itemname");
-    coder.encodeObject(modelfields::textValue(m_szExtendcode), "extendcode");
-    coder.encodeObject(modelfields::objectsValue(m_arBackupfield), "backupfield");
+    wirearchive::encodeText(coder, m_szItemcode, "itemcode");
+    wirearchive::encodeText(coder, m_szItemname, "itemname");
+    wirearchive::encodeText(coder, m_szExtendcode, "extendcode");
+    wirearchive::encodeList(coder, m_arBackupfield, "backupfield");
 }
 
 void CDictionaryObj::initWithCoder(KeyedUnarchiver& coder) {
-    m_szItemcode = modelfields::textFrom(coder.decodeObject("itemcode"));
-    m_szItemname = modelfields::textFrom(coder.decodeObject("itemname"));
-    m_szExtendcode = modelfields::textFrom(coder.decodeObject("extendcode"));
-    m_arBackupfield = modelfields::objectsFrom<CDictionaryObj>(coder.decodeObject("backupfield"));
+    m_szItemcode = wirearchive::decodeText(coder, "itemcode");
+    m_szItemname = wirearchive::decodeText(coder, "itemname");
+    m_szExtendcode = wirearchive::decodeText(coder, "extendcode");
+    m_arBackupfield = wirearchive::decodeList<CDictionaryObj>(coder, "backupfield");
 }
 
 std::string CDictionaryObj::descriptionWithIndent(unsigned level) const {

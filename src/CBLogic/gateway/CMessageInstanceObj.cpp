@@ -3,6 +3,7 @@
 #include "ModelFields.h"
 #include "NSDateExtend.h"
 #include "Text.h"
+#include "WireArchive.h"
 
 namespace {
 
@@ -111,41 +112,41 @@ int CMessageInstanceObj::DateTimeCompare(const CMessageInstanceObj& other) const
 }
 
 void CMessageInstanceObj::encodeWithCoder(KeyedArchiver& coder) const {
-    modelfields::encodeGUID(coder, m_messageid, "messageid");
-    coder.encodeObject(modelfields::textValue(m_szTitle), "title");
-    coder.encodeObject(modelfields::textValue(m_szContent), "content");
+    wirearchive::encodeGUID(coder, m_messageid, "messageid");
+    wirearchive::encodeText(coder, m_szTitle, "title");
+    wirearchive::encodeText(coder, m_szContent, "content");
     coder.encodeInt32(m_nSender, "sender");
     coder.encodeInt32(m_nReceiver, "receiver");
-    coder.encodeObject(modelfields::dateValue(m_sendtime), "sendtime");
-    coder.encodeObject(modelfields::dateValue(m_replytime), "replytime");
+    wirearchive::encodeDate(coder, m_sendtime, "sendtime");
+    wirearchive::encodeDate(coder, m_replytime, "replytime");
     coder.encodeInt32(m_nReadstatus, "readstatus");
     coder.encodeInt32(m_nImportant, "important");
     coder.encodeInt32(m_nMessagetype, "messagetype");
-    modelfields::encodeGUID(coder, m_parentmessageid, "parentmessageid");
+    wirearchive::encodeGUID(coder, m_parentmessageid, "parentmessageid");
     coder.encodeInt32(m_nTargettype, "targettype");
-    modelfields::encodeGUID(coder, m_extendid, "extendid");
+    wirearchive::encodeGUID(coder, m_extendid, "extendid");
     coder.encodeInt32(m_nEnterprisenumber, "enterprisenumber");
     coder.encodeInt32(m_nStatus, "status");
-    coder.encodeObject(modelfields::objectsValue(m_arBackupfields), "backupfield");
+    wirearchive::encodeList(coder, m_arBackupfields, "backupfield");
 }
 
 void CMessageInstanceObj::initWithCoder(KeyedUnarchiver& coder) {
-    m_messageid = modelfields::decodeGUID(coder, "messageid");
-    m_szTitle = modelfields::textFrom(coder.decodeObject("title"));
-    m_szContent = modelfields::textFrom(coder.decodeObject("content"));
+    m_messageid = wirearchive::decodeGUID(coder, "messageid");
+    m_szTitle = wirearchive::decodeText(coder, "title");
+    m_szContent = wirearchive::decodeText(coder, "content");
     m_nSender = coder.decodeInt32("sender");
     m_nReceiver = coder.decodeInt32("receiver");
-    m_sendtime = modelfields::dateFrom(coder.decodeObject("sendtime"));
-    m_replytime = modelfields::dateFrom(coder.decodeObject("replytime"));
+    m_sendtime = wirearchive::decodeDate(coder, "sendtime");
+    m_replytime = wirearchive::decodeDate(coder, "replytime");
     m_nReadstatus = coder.decodeInt32("readstatus");
     m_nImportant = coder.decodeInt32("important");
     m_nMessagetype = coder.decodeInt32("messagetype");
-    m_parentmessageid = modelfields::decodeGUID(coder, "parentmessageid");
+    m_parentmessageid = wirearchive::decodeGUID(coder, "parentmessageid");
     m_nTargettype = coder.decodeInt32("targettype");
-    m_extendid = modelfields::decodeGUID(coder, "extendid");
+    m_extendid = wirearchive::decodeGUID(coder, "extendid");
     m_nEnterprisenumber = coder.decodeInt32("enterprisenumber");
     m_nStatus = coder.decodeInt32("status");
-    m_arBackupfields = modelfields::objectsFrom<CDictionaryObj>(coder.decodeObject("backupfield"));
+    m_arBackupfields = wirearchive::decodeList<CDictionaryObj>(coder, "backupfield");
     m_szExtendid.reset();
     m_szParam.reset();
     m_szNodeCode.reset();

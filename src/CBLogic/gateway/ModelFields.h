@@ -5,9 +5,9 @@
 //   date-time 8, a GUID 16; a skipped string reads its int32 length n and moves n bytes, or
 //   1 byte when n is 0 or less, exactly over a string as the stream writes it). A skip that
 //   would leave the stream throws RangeError and leaves the position where it was;
-// - the list forms of the dictionary conversions, built on a class's single forms;
-// - the keyed-archive forms of the field kinds: a GUID as a 16-byte block, texts, dates,
-//   lists and nested objects as objects (nil when unset).
+// - the text of dictionary values, and the list forms of the dictionary conversions, built
+//   on a class's single forms.
+// (The keyed-archive forms of the field kinds are in WireArchive.h.)
 //
 // Nesting of objects read from the wire is bounded (kMaxReadDepth): a body that nests
 // deeper is refused with RangeError instead of exhausting the stack.
@@ -22,7 +22,6 @@
 #include "CGUID.h"
 #include "CModelBaseObj.h"
 #include "CProtocolStream.h"
-#include "KeyedArchive.h"
 #include "Value.h"
 
 namespace modelfields {
@@ -62,57 +61,13 @@ public:
     ReadDepthGuard& operator=(const ReadDepthGuard&) = delete;
 };
 
-// A text field as a dictionary or archive value: the text, or nil when unset.
+// A text field as a dictionary value: the text, or nil when unset.
 inline Value textValue(const std::optional<std::string>& text) {
     return text ? Value(*text) : Value();
 }
-// A text field taken from a dictionary or archive value: a text as it is, a number as its
+// A text field taken from a dictionary value: a text as it is, a number as its
 // decimal text, anything else unset.
 std::optional<std::string> textFrom(const Value& value);
-
-// A date field as a value: the date, or nil when unset.
-inline Value dateValue(const std::optional<Date>& date) {
-    return date ? Value(*date) : Value();
-}
-inline std::optional<Date> dateFrom(const Value& value) {
-    if (const Date* date = value.date()) return *date;
-    return std::nullopt;
-}
-
-// A list of objects as a value: an array of the objects (null elements as nil), or nil
-// when the list is unset.
-template <typename T>
-Value objectsValue(const std::optional<ObjectArray<T>>& list) {
-    if (!list) return Value();
-    Array array;
-    array.reserve(list->size());
-    for (const auto& item : *list) array.emplace_back(item);
-    return Value(std::move(array));
-}
-// A list of objects from a value: the elements that are objects of class T, or unset when
-// the value is no array.
-template <typename T>
-std::optional<ObjectArray<T>> objectsFrom(const Value& value) {
-    const Array* array = value.array();
-    if (!array) return std::nullopt;
-    ObjectArray<T> list;
-    list.reserve(array->size());
-    for (const Value& element : *array)
-        if (auto item = element.objectAs<T>()) list.push_back(std::move(item));
-    return list;
-}
-
-// GUID fields in archives: the 16 bytes as a byte block. A block of any other length
-// reads as the empty GUID.
-inline void encodeGUID(KeyedArchiver& coder, const _GUID& guid, const std::string& key) {
-    uint8_t bytes[16];
-    guidToBytes(guid, bytes);
-    coder.encodeBytes(bytes, sizeof bytes, key);
-}
-inline _GUID decodeGUID(KeyedUnarchiver& coder, const std::string& key) {
-    Data bytes = coder.decodeBytes(key);
-    return bytes.size() == 16 ? guidFromBytes(bytes.data()) : _GUID{};
-}
 
 // The list forms of the dictionary conversions, for a class T with
 //     static Dictionary protocolObjToDictionary(const std::shared_ptr<T>&);

@@ -237,3 +237,14 @@ TEST(CMessageInstanceObjTest, DateTimeCompareAndDescription) {
     EXPECT_EQ(text.substr(text.find(",\n")), ",\nhello,\na~|~b");
     EXPECT_EQ(text.rfind("<CMessageInstanceObj: ", 0), 0u);
 }
+
+TEST(CMessageInstanceObjTest, AnIndependentReaderShowsTheKeys) {
+    TempDir dir;
+    auto keys = plistlibKeys(Value(fullMessage()), dir.str());
+    if (!keys) GTEST_SKIP() << "python3 with plistlib is not available";
+    EXPECT_EQ(*keys,
+              "CMessageInstanceObj: messageid title content sender receiver sendtime replytime "
+              "readstatus important messagetype parentmessageid targettype extendid "
+              "enterprisenumber status backupfield\n"
+              "CDictionaryObj: itemcode itemname extendcode backupfield\n");
+}
