@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "ModelFields.h"
+#include "WireArchive.h"
 
 namespace {
 const CodingRegistration<CCertificateObj> registerCCertificateObj("CCertificateObj");
@@ -52,36 +52,32 @@ void CCertificateObj::splitEncrytrans() {
 }
 
 void CCertificateObj::encodeWithCoder(KeyedArchiver& coder) const {
-    modelfields::encodeGUID(coder, m_id, "id");
-    coder.encodeObject(m_content ? Value(*m_content) : Value(), "content");
-    coder.encodeObject(m_encrykey ? Value(*m_encrykey) : Value(), "encrykey");
+    wirearchive::encodeGUID(coder, m_id, "id");
+    wirearchive::encodeData(coder, m_content, "content");
+    wirearchive::encodeData(coder, m_encrykey, "encrykey");
     coder.encodeInt32(m_nEncryalgorithm, "encryalgorithm");
     coder.encodeInt32(m_nCertialgorithm, "certialgorithm");
     coder.encodeInt32(m_nCachetime, "cachetime");
-    coder.encodeObject(modelfields::dateValue(m_issuedate), "issuedate");
-    coder.encodeObject(modelfields::dateValue(m_startdate), "startdate");
-    coder.encodeObject(modelfields::dateValue(m_enddate), "enddate");
+    wirearchive::encodeDate(coder, m_issuedate, "issuedate");
+    wirearchive::encodeDate(coder, m_startdate, "startdate");
+    wirearchive::encodeDate(coder, m_enddate, "enddate");
     coder.encodeInt32(m_nCertitype, "certitype");
-    coder.encodeObject(modelfields::textValue(m_szEncrytrans), "encrytrans");
-    coder.encodeObject(modelfields::textValue(m_szEncrystory), "encrystory");
+    wirearchive::encodeText(coder, m_szEncrytrans, "encrytrans");
+    wirearchive::encodeText(coder, m_szEncrystory, "encrystory");
 }
 
 void CCertificateObj::initWithCoder(KeyedUnarchiver& coder) {
-    auto dataFrom = [](const Value& value) -> std::optional<Data> {
-        if (const Data* data = value.data()) return *data;
-        return std::nullopt;
-    };
-    m_id = modelfields::decodeGUID(coder, "id");
-    m_content = dataFrom(coder.decodeObject("content"));
-    m_encrykey = dataFrom(coder.decodeObject("encrykey"));
+    m_id = wirearchive::decodeGUID(coder, "id");
+    m_content = wirearchive::decodeData(coder, "content");
+    m_encrykey = wirearchive::decodeData(coder, "encrykey");
     m_nEncryalgorithm = coder.decodeInt32("encryalgorithm");
     m_nCertialgorithm = coder.decodeInt32("certialgorithm");
     m_nCachetime = coder.decodeInt32("cachetime");
-    m_issuedate = modelfields::dateFrom(coder.decodeObject("issuedate"));
-    m_startdate = modelfields::dateFrom(coder.decodeObject("startdate"));
-    m_enddate = modelfields::dateFrom(coder.decodeObject("enddate"));
+    m_issuedate = wirearchive::decodeDate(coder, "issuedate");
+    m_startdate = wirearchive::decodeDate(coder, "startdate");
+    m_enddate = wirearchive::decodeDate(coder, "enddate");
     m_nCertitype = coder.decodeInt32("certitype");
-    m_szEncrytrans = modelfields::textFrom(coder.decodeObject("encrytrans"));
-    m_szEncrystory = modelfields::textFrom(coder.decodeObject("encrystory"));
+    m_szEncrytrans = wirearchive::decodeText(coder, "encrytrans");
+    m_szEncrystory = wirearchive::decodeText(coder, "encrystory");
     splitEncrytrans();
 }

@@ -1,6 +1,6 @@
 #include "CContactObj.h"
 
-#include "ModelFields.h"
+#include "WireArchive.h"
 
 namespace {
 const CodingRegistration<CContactObj> registerCContactObj("CContactObj");
@@ -37,29 +37,29 @@ void CContactObj::writeBody(CProtocolStream& stream, const CContactObj& input) {
 }
 
 void CContactObj::encodeWithCoder(KeyedArchiver& coder) const {
-    modelfields::encodeGUID(coder, m_contactid, "contactid");
+    wirearchive::encodeGUID(coder, m_contactid, "contactid");
     coder.encodeInt32(m_nContactnumber, "contactnumber");
-    coder.encodeObject(modelfields::textValue(m_szUsername), "usernumber");
+    wirearchive::encodeText(coder, m_szUsername, "usernumber");
     coder.encodeInt32(m_nContacttype, "contacttype");
     coder.encodeInt32(m_nRelationtype, "relationtype");
-    coder.encodeObject(modelfields::textValue(m_szTeamname), "teamname");
+    wirearchive::encodeText(coder, m_szTeamname, "teamname");
     coder.encodeInt32(m_nSyncstatus, "syncstatus");
-    coder.encodeObject(modelfields::textValue(m_szUpdatetime), "updatatime");
-    coder.encodeObject(modelfields::textValue(m_szNodecode), "nodecode");
-    coder.encodeObject(Value(m_userinfo), "userinfo");
-    coder.encodeObject(Value(m_enterprise), "enterprise");
+    wirearchive::encodeText(coder, m_szUpdatetime, "updatatime");
+    wirearchive::encodeText(coder, m_szNodecode, "nodecode");
+    wirearchive::encodeObject(coder, m_userinfo, "userinfo");
+    wirearchive::encodeObject(coder, m_enterprise, "enterprise");
 }
 
 void CContactObj::initWithCoder(KeyedUnarchiver& coder) {
-    m_contactid = modelfields::decodeGUID(coder, "contactid");
+    m_contactid = wirearchive::decodeGUID(coder, "contactid");
     m_nContactnumber = coder.decodeInt32("contactnumber");
-    m_szUsername = modelfields::textFrom(coder.decodeObject("usernumber"));
+    m_szUsername = wirearchive::decodeText(coder, "usernumber");
     m_nContacttype = coder.decodeInt32("contacttype");
     m_nRelationtype = coder.decodeInt32("relationtype");
-    m_szTeamname = modelfields::textFrom(coder.decodeObject("teamname"));
+    m_szTeamname = wirearchive::decodeText(coder, "teamname");
     m_nSyncstatus = coder.decodeInt32("syncstatus");
-    m_szUpdatetime = modelfields::textFrom(coder.decodeObject("updatatime"));
-    m_szNodecode = modelfields::textFrom(coder.decodeObject("nodecode"));
-    m_userinfo = coder.decodeObject("userinfo").objectAs<CUserinfoObj>();
-    m_enterprise = coder.decodeObject("enterprise").objectAs<CEnterpriseObj>();
+    m_szUpdatetime = wirearchive::decodeText(coder, "updatatime");
+    m_szNodecode = wirearchive::decodeText(coder, "nodecode");
+    m_userinfo = wirearchive::decodeObject<CUserinfoObj>(coder, "userinfo");
+    m_enterprise = wirearchive::decodeObject<CEnterpriseObj>(coder, "enterprise");
 }

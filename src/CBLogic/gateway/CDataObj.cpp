@@ -1,18 +1,11 @@
 #include "CDataObj.h"
 
 #include "ModelFields.h"
+#include "WireArchive.h"
 #include "WireEquality.h"
 
 namespace {
 const CodingRegistration<CDataObj> registerCDataObj("CDataObj");
-
-Value dataValue(const std::optional<Data>& data) {
-    return data ? Value(*data) : Value();
-}
-std::optional<Data> dataFrom(const Value& value) {
-    if (const Data* data = value.data()) return *data;
-    return std::nullopt;
-}
 }  // namespace
 
 std::shared_ptr<CDataObj> CDataObj::initWithItemkey(std::optional<std::string> itemkey,
@@ -45,19 +38,19 @@ void CDataObj::writeBody(CProtocolStream& stream, const CDataObj& input) {
 }
 
 void CDataObj::encodeWithCoder(KeyedArchiver& coder) const {
-    coder.encodeObject(modelfields::textValue(m_itemkey), "itemkey");
-    coder.encodeObject(modelfields::textValue(m_itemvalue), "itemvalue");
-    coder.encodeObject(dataValue(m_itemstream), "itemstream");
-    coder.encodeObject(modelfields::textValue(m_itemextend), "itemextend");
-    coder.encodeObject(modelfields::objectsValue(m_itembackup), "itembackup");
+    wirearchive::encodeText(coder, m_itemkey, "itemkey");
+    wirearchive::encodeText(coder, m_itemvalue, "itemvalue");
+    wirearchive::encodeData(coder, m_itemstream, "itemstream");
+    wirearchive::encodeText(coder, m_itemextend, "itemextend");
+    wirearchive::encodeList(coder, m_itembackup, "itembackup");
 }
 
 void CDataObj::initWithCoder(KeyedUnarchiver& coder) {
-    m_itemkey = modelfields::textFrom(coder.decodeObject("itemkey"));
-    m_itemvalue = modelfields::textFrom(coder.decodeObject("itemvalue"));
-    m_itemstream = dataFrom(coder.decodeObject("itemstream"));
-    m_itemextend = modelfields::textFrom(coder.decodeObject("itemextend"));
-    m_itembackup = modelfields::objectsFrom<CDataObj>(coder.decodeObject("itembackup"));
+    m_itemkey = wirearchive::decodeText(coder, "itemkey");
+    m_itemvalue = wirearchive::decodeText(coder, "itemvalue");
+    m_itemstream = wirearchive::decodeData(coder, "itemstream");
+    m_itemextend = wirearchive::decodeText(coder, "itemextend");
+    m_itembackup = wirearchive::decodeList<CDataObj>(coder, "itembackup");
 }
 
 bool CDataObj::isEqual(const Object& other) const {

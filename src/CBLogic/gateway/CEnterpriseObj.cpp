@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "ModelFields.h"
+#include "WireArchive.h"
 
 namespace {
 const CodingRegistration<CEnterpriseObj> registerCEnterpriseObj("CEnterpriseObj");
@@ -67,36 +68,36 @@ void CEnterpriseObj::writeBody(CProtocolStream& stream, const CEnterpriseObj& in
 
 void CEnterpriseObj::encodeWithCoder(KeyedArchiver& coder) const {
     coder.encodeInt32(m_nEnterprisenumber, "enterprise");
-    coder.encodeObject(modelfields::textValue(m_szFullname), "fullname");
-    coder.encodeObject(modelfields::textValue(m_szShortname), "shortname");
-    coder.encodeObject(modelfields::textValue(m_szTelephone), "telephone");
-    coder.encodeObject(modelfields::textValue(m_szFax), "fax");
-    coder.encodeObject(modelfields::textValue(m_szEmail), "email");
-    coder.encodeObject(modelfields::textValue(m_szContactusername), "contactusername");
-    coder.encodeObject(modelfields::textValue(m_szGpslocation), "gpslocation");
-    coder.encodeObject(modelfields::textValue(m_szAddress), "address");
-    coder.encodeObject(modelfields::textValue(m_szPostcode), "postcode");
+    wirearchive::encodeText(coder, m_szFullname, "fullname");
+    wirearchive::encodeText(coder, m_szShortname, "shortname");
+    wirearchive::encodeText(coder, m_szTelephone, "telephone");
+    wirearchive::encodeText(coder, m_szFax, "fax");
+    wirearchive::encodeText(coder, m_szEmail, "email");
+    wirearchive::encodeText(coder, m_szContactusername, "contactusername");
+    wirearchive::encodeText(coder, m_szGpslocation, "gpslocation");
+    wirearchive::encodeText(coder, m_szAddress, "address");
+    wirearchive::encodeText(coder, m_szPostcode, "postcode");
     coder.encodeInt32(m_nEnterprisescope, "enterprisescope");
-    coder.encodeObject(modelfields::textValue(m_szIntroduction), "introduction");
-    coder.encodeObject(modelfields::textValue(m_szMobile), "mobile");
+    wirearchive::encodeText(coder, m_szIntroduction, "introduction");
+    wirearchive::encodeText(coder, m_szMobile, "mobile");
     coder.encodeInt32(m_nIndustry, "industry");
-    coder.encodeObject(modelfields::objectsValue(m_arBackfileds), "backfileds");
+    wirearchive::encodeList(coder, m_arBackfileds, "backfileds");
 }
 
 void CEnterpriseObj::initWithCoder(KeyedUnarchiver& coder) {
     m_nEnterprisenumber = coder.decodeInt32("enterprise");
-    m_szFullname = modelfields::textFrom(coder.decodeObject("fullname"));
-    m_szShortname = modelfields::textFrom(coder.decodeObject("shortname"));
-    m_szTelephone = modelfields::textFrom(coder.decodeObject("telephone"));
-    m_szFax = modelfields::textFrom(coder.decodeObject("fax"));
-    m_szEmail = modelfields::textFrom(coder.decodeObject("email"));
-    m_szContactusername = modelfields::textFrom(coder.decodeObject("contactusername"));
-    m_szGpslocation = modelfields::textFrom(coder.decodeObject("gpslocation"));
-    m_szAddress = modelfields::textFrom(coder.decodeObject("address"));
-    m_szPostcode = modelfields::textFrom(coder.decodeObject("postcode"));
+    m_szFullname = wirearchive::decodeText(coder, "fullname");
+    m_szShortname = wirearchive::decodeText(coder, "shortname");
+    m_szTelephone = wirearchive::decodeText(coder, "telephone");
+    m_szFax = wirearchive::decodeText(coder, "fax");
+    m_szEmail = wirearchive::decodeText(coder, "email");
+    m_szContactusername = wirearchive::decodeText(coder, "contactusername");
+    m_szGpslocation = wirearchive::decodeText(coder, "gpslocation");
+    m_szAddress = wirearchive::decodeText(coder, "address");
+    m_szPostcode = wirearchive::decodeText(coder, "postcode");
     m_nEnterprisescope = coder.decodeInt32("enterprisescope");
-    m_szIntroduction = modelfields::textFrom(coder.decodeObject("introduction"));
-    m_szMobile = modelfields::textFrom(coder.decodeObject("mobile"));
+    m_szIntroduction = wirearchive::decodeText(coder, "introduction");
+    m_szMobile = wirearchive::decodeText(coder, "mobile");
     m_nIndustry = coder.decodeInt32("industry");
-    m_arBackfileds = modelfields::objectsFrom<CDictionaryObj>(coder.decodeObject("backfileds"));
+    m_arBackfileds = wirearchive::decodeList<CDictionaryObj>(coder, "backfileds");
 }

@@ -2,7 +2,7 @@
 
 #include "CFileHelper.h"
 #include "FileManager.h"
-#include "ModelFields.h"
+#include "WireArchive.h"
 
 namespace {
 const CodingRegistration<CUploadFileObj> registerCUploadFileObj("CUploadFileObj");
@@ -16,17 +16,17 @@ std::string lastComponent(std::string path) {
 }  // namespace
 
 void CUploadFileObj::encodeWithCoder(KeyedArchiver& coder) const {
-    modelfields::encodeGUID(coder, m_formid, "formid");
+    wirearchive::encodeGUID(coder, m_formid, "formid");
     coder.encodeInt32(m_nFiletype, "filetype");
-    coder.encodeObject(modelfields::textValue(m_szFilename), "filename");
-    coder.encodeObject(modelfields::textValue(m_szFullpath), "fullpath");
+    wirearchive::encodeText(coder, m_szFilename, "filename");
+    wirearchive::encodeText(coder, m_szFullpath, "fullpath");
 }
 
 void CUploadFileObj::initWithCoder(KeyedUnarchiver& coder) {
-    m_formid = modelfields::decodeGUID(coder, "formid");
+    m_formid = wirearchive::decodeGUID(coder, "formid");
     m_nFiletype = coder.decodeInt32("filetype");
-    m_szFilename = modelfields::textFrom(coder.decodeObject("filename"));
-    m_szFullpath = modelfields::textFrom(coder.decodeObject("fullpath"));
+    m_szFilename = wirearchive::decodeText(coder, "filename");
+    m_szFullpath = wirearchive::decodeText(coder, "fullpath");
 }
 
 std::optional<std::string> CUploadFileObj::repairedPath(const std::string& path,

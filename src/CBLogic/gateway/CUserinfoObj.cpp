@@ -1,6 +1,7 @@
 #include "CUserinfoObj.h"
 
 #include "ModelFields.h"
+#include "WireArchive.h"
 
 namespace {
 const CodingRegistration<CUserinfoObj> registerCUserinfoObj("CUserinfoObj");
@@ -63,26 +64,26 @@ void CUserinfoObj::writeBody(CProtocolStream& stream, const CUserinfoObj& input)
 
 void CUserinfoObj::encodeWithCoder(KeyedArchiver& coder) const {
     coder.encodeInt32(m_nUsernumber, "usernumber");
-    coder.encodeObject(modelfields::textValue(m_szUsername), "username");
+    wirearchive::encodeText(coder, m_szUsername, "username");
     coder.encodeInt32(m_nSex, "sex");
-    coder.encodeObject(modelfields::textValue(m_szQQ), "qq");
-    coder.encodeObject(modelfields::textValue(m_szMSN), "msn");
-    coder.encodeObject(modelfields::textValue(m_szAddress), "address");
-    coder.encodeObject(modelfields::textValue(m_szPostcode), "postcode");
-    coder.encodeObject(modelfields::textValue(m_szMail), "mail");
-    coder.encodeObject(modelfields::textValue(m_szMobile), "mobile");
-    coder.encodeObject(modelfields::textValue(m_szLandline), "lanline");
+    wirearchive::encodeText(coder, m_szQQ, "qq");
+    wirearchive::encodeText(coder, m_szMSN, "msn");
+    wirearchive::encodeText(coder, m_szAddress, "address");
+    wirearchive::encodeText(coder, m_szPostcode, "postcode");
+    wirearchive::encodeText(coder, m_szMail, "mail");
+    wirearchive::encodeText(coder, m_szMobile, "mobile");
+    wirearchive::encodeText(coder, m_szLandline, "lanline");
 }
 
 void CUserinfoObj::initWithCoder(KeyedUnarchiver& coder) {
     m_nUsernumber = coder.decodeInt32("usernumber");
-    m_szUsername = modelfields::textFrom(coder.decodeObject("username"));
+    m_szUsername = wirearchive::decodeText(coder, "username");
     m_nSex = coder.decodeInt32("sex");
-    m_szQQ = modelfields::textFrom(coder.decodeObject("qq"));
-    m_szMSN = modelfields::textFrom(coder.decodeObject("msn"));
-    m_szAddress = modelfields::textFrom(coder.decodeObject("address"));
-    m_szPostcode = modelfields::textFrom(coder.decodeObject("postcode"));
-    m_szMail = modelfields::textFrom(coder.decodeObject("mail"));
-    m_szMobile = modelfields::textFrom(coder.decodeObject("mobile"));
-    m_szLandline = modelfields::textFrom(coder.decodeObject("lanline"));
+    m_szQQ = wirearchive::decodeText(coder, "qq");
+    m_szMSN = wirearchive::decodeText(coder, "msn");
+    m_szAddress = wirearchive::decodeText(coder, "address");
+    m_szPostcode = wirearchive::decodeText(coder, "postcode");
+    m_szMail = wirearchive::decodeText(coder, "mail");
+    m_szMobile = wirearchive::decodeText(coder, "mobile");
+    m_szLandline = wirearchive::decodeText(coder, "lanline");
 }
