@@ -1,5 +1,6 @@
 #include "CDataObj.h"
 
+#include "ModelFields.h"
 #include "WireArchive.h"
 #include "WireEquality.h"
 
@@ -16,6 +17,9 @@ std::shared_ptr<CDataObj> CDataObj::initWithItemkey(std::optional<std::string> i
 }
 
 void CDataObj::readBody(CProtocolStream& stream, std::shared_ptr<CDataObj>& output) {
+    // Items nest in items: the depth is bounded so that a hostile body cannot exhaust the
+    // stack.
+    modelfields::ReadDepthGuard depth;
     auto item = std::make_shared<CDataObj>();
     item->m_itemkey = stream.readString();
     item->m_itemvalue = stream.readString();

@@ -173,3 +173,22 @@ TEST(CDataObjTest, ArchiveReadsInPlistlib) {
               "CDataObj itemkey,itemvalue,itemstream,itemextend,itembackup\n"
               "CDataObj itemkey,itemvalue,itemstream,itemextend,itembackup\n");
 }
+
+TEST(CDataObjTest, NestingIsBounded) {
+    auto nest = [](int depth) {
+        auto item = CDataObj::initWithItemkey("leaf", std::nullopt);
+        for (int i = 1; i < depth; ++i) {
+            auto outer = std::make_shared<CDataObj>();
+            outer->setItembackup(ObjectArray<CDataObj>{item});
+            item = outer;
+        }
+        return item;
+    };
+    // Deep enough for any real reply.
+    auto shallow = readEnvelope<CDataObj>(envelopeHex(nest(30)));
+    ASSERT_TRUE(shallow);
+    // A body nested beyond reason is refused instead of exhausting the stack.
+    CProtocolStream deep(hexBytes(envelopeHex(nest(500))));
+    std::shared_ptr<CDataObj> item;
+    EXPECT_THROW(CDataObj::readObj(deep, item), RangeError);
+}

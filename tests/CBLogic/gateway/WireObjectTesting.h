@@ -23,6 +23,72 @@
 
 namespace wiretest {
 
+// Golden wire bytes spelled out value by value, independently of the stream code: hex text
+// of little-endian integers, strings and data with their int32 counts, GUIDs, envelopes.
+class HexBody {
+public:
+    HexBody& raw(std::string_view hex) {
+        Data bytes = hexBytes(hex);
+        m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
+        return *this;
+    }
+    HexBody& i8(int value) {
+        m_bytes.push_back(static_cast<uint8_t>(value));
+        return *this;
+    }
+    HexBody& i32(int32_t value) { return le(static_cast<uint32_t>(value), 4); }
+    HexBody& i64(int64_t value) { return le(static_cast<uint64_t>(value), 8); }
+    // A date-time: milliseconds since 1970.
+    HexBody& date(int64_t milliseconds) { return i64(milliseconds); }
+    // Sixteen bytes first, first + 1, ...
+    HexBody& guid(uint8_t first) {
+        for (int i = 0; i < 16; ++i) m_bytes.push_back(static_cast<uint8_t>(first + i));
+        return *this;
+    }
+    // A text: int32 byte count and the bytes; the empty text is int32 0 and 0x01.
+    HexBody& str(std::string_view text) {
+        if (text.empty()) return i32(0).i8(0x01);
+        i32(static_cast<int32_t>(text.size()));
+        m_bytes.insert(m_bytes.end(), text.begin(), text.end());
+        return *this;
+    }
+    // Data: int32 count and the bytes; empty data is int32 0 and 0x30.
+    HexBody& data(const Data& bytes) {
+        if (bytes.empty()) return i32(0).i8(0x30);
+        i32(static_cast<int32_t>(bytes.size()));
+        m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
+        return *this;
+    }
+    HexBody& missingList() { return i32(0).i8(0x00); }
+    HexBody& emptyList() { return i32(0).i8(0x01); }
+    HexBody& missingObject() { return i8(0).i32(0); }
+    // A present envelope around a body.
+    HexBody& envelope(const HexBody& body) {
+        i8(1).i32(1).i32(static_cast<int32_t>(body.m_bytes.size()));
+        m_bytes.insert(m_bytes.end(), body.m_bytes.begin(), body.m_bytes.end());
+        return *this;
+    }
+
+    const Data& bytes() const { return m_bytes; }
+    std::string hex() const { return toHex(m_bytes); }
+    // The hex of this body inside a present envelope.
+    std::string enveloped() const { return HexBody().envelope(*this).hex(); }
+
+private:
+    HexBody& le(uint64_t value, int width) {
+        for (int i = 0; i < width; ++i) m_bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+        return *this;
+    }
+    Data m_bytes;
+};
+
+// The body of a CDictionaryObj item as the protocol writes it (no back-up fields).
+inline HexBody itemBody(std::string_view code, std::string_view name) {
+    HexBody body;
+    body.i32(0).str(code).str(name).i32(0).str("").str("").missingList();
+    return body;
+}
+
 // The hex of what `write` appends to an empty stream.
 template <typename Write>
 std::string hexOf(Write&& write) {
