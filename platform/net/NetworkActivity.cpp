@@ -6,7 +6,9 @@ namespace {
 std::atomic<int> g_count{0};
 }
 
-void NetworkActivity::show() { g_count.fetch_add(1); }
+void NetworkActivity::show() {
+    g_count.fetch_add(1);
+}
 
 void NetworkActivity::hide() {
     int n = g_count.load();
@@ -14,6 +16,10 @@ void NetworkActivity::hide() {
     }
 }
 
-bool NetworkActivity::isVisible() { return g_count.load() > 0; }
+bool NetworkActivity::isVisible() {
+    return g_count.load() > 0;
+}
 
-int NetworkActivity::count() { return g_count.load(); }
+int NetworkActivity::count() {
+    return g_count.load();
+}

@@ -217,7 +217,9 @@ std::shared_ptr<NetworkReachability> NetworkReachability::createWithAddress(
     return r;
 }
 
-bool NetworkReachability::getFlags(uint32_t& flags) const { return m_state->readFlags(flags); }
+bool NetworkReachability::getFlags(uint32_t& flags) const {
+    return m_state->readFlags(flags);
+}
 
 bool NetworkReachability::setCallback(Callback callback) {
     std::lock_guard lock(m_state->mutex);
@@ -298,4 +300,6 @@ void NetworkReachability::overrideFlags(std::optional<uint32_t> flags) {
     checkScheduled();
 }
 
-void NetworkReachability::checkAllForChanges() { checkScheduled(); }
+void NetworkReachability::checkAllForChanges() {
+    checkScheduled();
+}

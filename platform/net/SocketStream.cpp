@@ -56,6 +56,9 @@ struct SocketStream::Core : std::enable_shared_from_this<SocketStream::Core> {
     std::string error;
     Side sides[2];
     std::unique_ptr<ExternalWork> external;
+    std::vector<tcp::endpoint> candidates;
+    size_t nextCandidate = 0;
+    std::string lastConnectError;
 
     using Delivery = std::pair<Client, StreamEvent>;
 
@@ -109,8 +112,8 @@ struct SocketStream::Core : std::enable_shared_from_this<SocketStream::Core> {
             if (s.signalled && !s.ready) {
                 s.signalled = false;
                 s.ready = true;
-                tell(out, s, i == kRead ? StreamEvent::HasBytesAvailable
-                                        : StreamEvent::CanAcceptBytes);
+                tell(out, s,
+                     i == kRead ? StreamEvent::HasBytesAvailable : StreamEvent::CanAcceptBytes);
             }
             if (!s.ready && !s.signalled && !s.waiting) armWait(i);
         }
@@ -130,9 +133,8 @@ struct SocketStream::Core : std::enable_shared_from_this<SocketStream::Core> {
     void armWait(int i) {
         sides[i].waiting = true;
         auto kind = i == kRead ? tcp::socket::wait_read : tcp::socket::wait_write;
-        socket->async_wait(kind, [self = shared_from_this(), i](std::error_code ec) {
-            self->onReady(i, ec);
-        });
+        socket->async_wait(
+            kind, [self = shared_from_this(), i](std::error_code ec) { self->onReady(i, ec); });
     }
 
     void onReady(int i, std::error_code ec) {
@@ -167,7 +169,7 @@ struct SocketStream::Core : std::enable_shared_from_this<SocketStream::Core> {
         std::error_code ec;
         auto address = asio::ip::make_address(host, ec);
         if (!ec) {
-            connectTo(std::vector<tcp::endpoint>{tcp::endpoint(address, static_cast<uint16_t>(port))});
+            connectTo({tcp::endpoint(address, static_cast<uint16_t>(port))});
             return;
         }
         resolver->async_resolve(
@@ -180,31 +182,47 @@ struct SocketStream::Core : std::enable_shared_from_this<SocketStream::Core> {
                         self->fail(e.message());
                     } else {
                         self->connectTo(std::vector<tcp::endpoint>(results.begin(), results.end()));
-                        return;
+                        if (self->phase == Phase::Connecting) return;
                     }
                 }
                 self->pump();
             });
     }
 
-    void connectTo(const std::vector<tcp::endpoint>& endpoints) {
-        asio::async_connect(*socket, endpoints,
-                            [self = shared_from_this()](std::error_code e, const tcp::endpoint&) {
-                                {
-                                    std::lock_guard lock(self->mutex);
-                                    if (self->phase != Phase::Connecting) return;
-                                    if (e) {
-                                        self->fail(e.message());
-                                    } else {
-                                        self->phase = Phase::Connected;
-                                        std::error_code ignored;
-                                        // Requests and replies are small frames written in
-                                        // pieces: do not hold pieces back for acknowledgements.
-                                        self->socket->set_option(tcp::no_delay(true), ignored);
-                                    }
-                                }
-                                self->pump();
-                            });
+    // Tries the endpoints in turn. Asio's composed connect would touch the socket object
+    // between attempts outside the lock, so each attempt is a single connect made here.
+    void connectTo(std::vector<tcp::endpoint> endpoints) {
+        candidates = std::move(endpoints);
+        nextCandidate = 0;
+        connectNext();
+    }
+
+    void connectNext() {
+        if (nextCandidate >= candidates.size()) {
+            fail(lastConnectError.empty() ? "no address to connect to" : lastConnectError);
+            return;
+        }
+        std::error_code ignored;
+        if (socket->is_open()) socket->close(ignored);
+        tcp::endpoint endpoint = candidates[nextCandidate++];
+        socket->async_connect(endpoint, [self = shared_from_this()](std::error_code e) {
+            {
+                std::lock_guard lock(self->mutex);
+                if (self->phase != Phase::Connecting) return;
+                if (e) {
+                    self->lastConnectError = e.message();
+                    self->connectNext();
+                    if (self->phase == Phase::Connecting) return;  // the next attempt runs
+                } else {
+                    self->phase = Phase::Connected;
+                    std::error_code ignored;
+                    // Requests and replies are small frames written in pieces: do not hold
+                    // pieces back for acknowledgements.
+                    self->socket->set_option(tcp::no_delay(true), ignored);
+                }
+            }
+            self->pump();
+        });
     }
 
     void fail(std::string message) {
@@ -225,9 +243,9 @@ struct SocketStream::Core : std::enable_shared_from_this<SocketStream::Core> {
     // virtual time must not run ahead of the real peer.
     void updateExternal() {
         bool scheduled = usable(kRead) || usable(kWrite);
-        bool needed = scheduled && (phase == Phase::Connecting ||
-                                    (phase == Phase::Connected && usable(kRead) &&
-                                     sides[kRead].waiting));
+        bool needed =
+            scheduled && (phase == Phase::Connecting ||
+                          (phase == Phase::Connected && usable(kRead) && sides[kRead].waiting));
         if (needed && !external) external = std::make_unique<ExternalWork>();
         if (!needed) external.reset();
     }
@@ -236,7 +254,9 @@ struct SocketStream::Core : std::enable_shared_from_this<SocketStream::Core> {
 SocketStream::SocketStream(std::shared_ptr<Core> core, int side)
     : m_core(std::move(core)), m_side(side) {}
 
-SocketStream::~SocketStream() { close(); }
+SocketStream::~SocketStream() {
+    close();
+}
 
 bool SocketStream::setClient(uint32_t events, Client client) {
     std::lock_guard lock(m_core->mutex);
@@ -280,7 +300,11 @@ bool SocketStream::scheduleWithRunLoop(RunLoop& loop) {
         m_core->socket = std::make_unique<tcp::socket>(*m_core->io);
         m_core->resolver = std::make_unique<tcp::resolver>(*m_core->io);
     }
-    m_core->sides[m_side].scheduled = true;
+    Core::Side& s = m_core->sides[m_side];
+    s.scheduled = true;
+    // A new schedule is a new interest: readiness told before, and perhaps ignored, is told
+    // again while it holds.
+    s.ready = false;
     m_core->post();
     return true;
 }
@@ -361,8 +385,7 @@ long WriteStream::write(const uint8_t* bytes, size_t length) {
     Core::Side& s = m_core->sides[kWrite];
     if (s.closed || !s.opened || s.failed || m_core->phase != Core::Phase::Connected) return -1;
     if (length == 0) return kStreamWouldBlock;
-    ssize_t n =
-        ::send(m_core->socket->native_handle(), bytes, length, MSG_DONTWAIT | MSG_NOSIGNAL);
+    ssize_t n = ::send(m_core->socket->native_handle(), bytes, length, MSG_DONTWAIT | MSG_NOSIGNAL);
     s.ready = false;
     s.signalled = false;
     long result;

@@ -36,7 +36,9 @@ enum class StreamEvent : uint32_t {
 constexpr uint32_t operator|(StreamEvent a, StreamEvent b) {
     return static_cast<uint32_t>(a) | static_cast<uint32_t>(b);
 }
-constexpr uint32_t operator|(uint32_t a, StreamEvent b) { return a | static_cast<uint32_t>(b); }
+constexpr uint32_t operator|(uint32_t a, StreamEvent b) {
+    return a | static_cast<uint32_t>(b);
+}
 
 enum class StreamStatus { NotOpen, Opening, Open, AtEnd, Closed, Error };
 

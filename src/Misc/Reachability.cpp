@@ -114,7 +114,8 @@ ReachabilityStatus ReachabilityMonitor<Self>::networkStatusForFlags(uint32_t fla
         !(flags & kNetworkReachabilityFlagsInterventionRequired))
         status = ReachableViaWiFi;
     // The cellular network decides alone when it is the way.
-    if (flags & kNetworkReachabilityFlagsIsWWAN) status = required ? NotReachable : ReachableViaWWAN;
+    if (flags & kNetworkReachabilityFlagsIsWWAN)
+        status = required ? NotReachable : ReachableViaWWAN;
     return status;
 }
 

@@ -73,8 +73,9 @@ TEST_F(ReachabilityTest, LocalWiFiNeedsReachableAndDirect) {
     // The current status follows the local Wi-Fi rule for this monitor only.
     NetworkReachability::overrideAllFlags(R | W);
     EXPECT_EQ(monitor->currentReachabilityStatus(), NotReachable);
-    EXPECT_EQ(CNetWorkReachability::reachabilityForInternetConnection()->currentReachabilityStatus(),
-              ReachableViaWWAN);
+    EXPECT_EQ(
+        CNetWorkReachability::reachabilityForInternetConnection()->currentReachabilityStatus(),
+        ReachableViaWWAN);
     NetworkReachability::overrideAllFlags(R | D);
     EXPECT_EQ(monitor->currentReachabilityStatus(), ReachableViaWiFi);
 }
@@ -121,8 +122,9 @@ TEST_F(ReachabilityTest, LoopbackIsReachableOnThisMachine) {
     EXPECT_EQ(loopback->currentReachabilityStatus(), ReachableViaWiFi);
     EXPECT_FALSE(loopback->isNotReachable());
     EXPECT_FALSE(loopback->connectionRequired());
-    EXPECT_EQ(CNetWorkReachability::reachabilityForInternetConnection()->currentReachabilityStatus(),
-              ReachableViaWiFi);
+    EXPECT_EQ(
+        CNetWorkReachability::reachabilityForInternetConnection()->currentReachabilityStatus(),
+        ReachableViaWiFi);
     EXPECT_EQ(Reachability::reachabilityWithHostName("localhost")->currentReachabilityStatus(),
               ReachableViaWiFi);
 }
@@ -184,8 +186,8 @@ TEST_F(ReachabilityTest, PostsItsNotificationOnTheMainThreadWhenTheFlagsChange) 
     ASSERT_TRUE(monitor->startNotifier());
     ASSERT_TRUE(twin->startNotifier());
     NetworkReachability::overrideAllFlags(0);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return posted.size() == 2 && blockCalls.size() == 1; },
-                                         5));
+    ASSERT_TRUE(
+        RunLoop::main().runUntil([&] { return posted.size() == 2 && blockCalls.size() == 1; }, 5));
     EXPECT_TRUE(onMain);
     std::sort(posted.begin(), posted.end());
     EXPECT_EQ(posted, (std::vector<std::string>{"NetWorkReachabilityStatusChangedNotification",
@@ -208,8 +210,7 @@ TEST_F(ReachabilityTest, TheUnmadeSharedMonitorPostsNothing) {
     int posted = 0;
     int observer = 0;
     NotificationCenter::defaultCenter().addObserver(
-        &observer, [&](const Notification&) { ++posted; },
-        kNetworkReachabilityChangedNotification);
+        &observer, [&](const Notification&) { ++posted; }, kNetworkReachabilityChangedNotification);
     NetworkReachability::overrideAllFlags(0);
     RunLoop::main().runPending();
     EXPECT_EQ(posted, 0);

@@ -8,9 +8,13 @@ CRequestChannel::~CRequestChannel() = default;
 
 void CRequestChannel::cancelRequest() {}
 
-void CRequestChannel::waitingFinish() { semaphore.wait(); }
+void CRequestChannel::waitingFinish() {
+    semaphore.wait();
+}
 
-void CRequestChannel::stopWaiting() { semaphore.signal(); }
+void CRequestChannel::stopWaiting() {
+    semaphore.signal();
+}
 
 std::shared_ptr<CRequestChannelPool> CRequestChannel::channelPool() const {
     std::lock_guard lock(m_poolMutex);

@@ -8,8 +8,7 @@
 
 // The lock is re-entrant: an operation of the pool called from inside one of the blocks
 // given to it runs inline.
-CRequestChannelPool::CRequestChannelPool()
-    : lock(std::make_shared<CDispatchQueueWrapper>("")) {}
+CRequestChannelPool::CRequestChannelPool() : lock(std::make_shared<CDispatchQueueWrapper>("")) {}
 
 CRequestChannelPool::~CRequestChannelPool() = default;
 

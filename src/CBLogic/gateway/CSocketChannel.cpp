@@ -134,7 +134,8 @@ bool CSocketChannel::createSocket() {
         // Events arrive on the request run-loop thread and are handled on the work queue,
         // only while the channel has not been terminated.
         read->setClient(kReadEvents, [weak](StreamEvent e) {
-            if (auto s = weak.lock()) s->dispatchQueueRunType(0, true, [s, e] { s->readStream(e); });
+            if (auto s = weak.lock())
+                s->dispatchQueueRunType(0, true, [s, e] { s->readStream(e); });
         });
         write->setClient(kWriteEvents, [weak](StreamEvent e) {
             if (auto s = weak.lock())
@@ -152,9 +153,13 @@ bool CSocketChannel::createSocket() {
     return ok;
 }
 
-bool CSocketChannel::initSocketChannel() { return createSocket(); }
+bool CSocketChannel::initSocketChannel() {
+    return createSocket();
+}
 
-bool CSocketChannel::initLongConnectSocketChannel() { return createSocket(); }
+bool CSocketChannel::initLongConnectSocketChannel() {
+    return createSocket();
+}
 
 bool CSocketChannel::beginRequest() {
     workSync([&] {
@@ -207,7 +212,9 @@ void CSocketChannel::closeSocket() {
     workSync([this] { _closeSocket(); });
 }
 
-void CSocketChannel::cancelRequest() { terminateRequest(); }
+void CSocketChannel::cancelRequest() {
+    terminateRequest();
+}
 
 bool CSocketChannel::terminateSelfRequest(bool) {
     auto s = self();
@@ -224,8 +231,8 @@ void CSocketChannel::_closeSocket() {
     cancelTimer(TimerKind::Connect);
     cancelTimer(TimerKind::Send);
     cancelTimer(TimerKind::Recv);
-    for (SocketStream* stream : {static_cast<SocketStream*>(write.get()),
-                                 static_cast<SocketStream*>(read.get())}) {
+    for (SocketStream* stream :
+         {static_cast<SocketStream*>(write.get()), static_cast<SocketStream*>(read.get())}) {
         if (!stream) continue;
         if (m_loop) stream->unscheduleFromRunLoop(*m_loop);
         stream->close();
@@ -250,7 +257,9 @@ void CSocketChannel::writeStream(StreamEvent event) {
             break;
         case StreamEvent::CanAcceptBytes:
             cancelTimer(TimerKind::Send);
-            writeNextPiece();
+            // Pieces follow each other while the stream takes them, a few per event.
+            for (int i = 0; i < kPiecesPerEvent && writeNextPiece(); ++i) {
+            }
             break;
         case StreamEvent::ErrorOccurred:
             fail(kSocketOperateFailed, kResultWriteFailed);
@@ -260,7 +269,7 @@ void CSocketChannel::writeStream(StreamEvent event) {
     }
 }
 
-void CSocketChannel::writeNextPiece() {
+bool CSocketChannel::writeNextPiece() {
     auto request = this->request();
     const uint32_t length = request ? request->length() : 0;
     long written;
@@ -279,19 +288,16 @@ void CSocketChannel::writeNextPiece() {
     if (written == kStreamWouldBlock) {
         // Nothing was taken: wait for the next event, but not for ever.
         armTimer(TimerKind::Send);
-        return;
+        return false;
     }
     if (written <= 0) {
         fail(kSocketOperateFailed, kResultWriteFailed);
-        return;
+        return false;
     }
     if (writeStep == 0) {
         // The length field goes out whole before any payload byte.
         m_lengthOutSent += static_cast<uint32_t>(written);
-        if (m_lengthOutSent < 4) {
-            if (!write->canAcceptBytes()) armTimer(TimerKind::Send);
-            return;
-        }
+        if (m_lengthOutSent < 4) return canWriteOn();
         tellWillSend(length);
         writeStep = 1;
     } else {
@@ -302,10 +308,21 @@ void CSocketChannel::writeNextPiece() {
         writeStep = 2;
         if (m_loop) write->unscheduleFromRunLoop(*m_loop);
         armTimer(TimerKind::Recv);
-        return;
+        return false;
     }
-    // One piece per event: the stream tells again when it can take more.
-    if (!write->canAcceptBytes()) armTimer(TimerKind::Send);
+    return canWriteOn();
+}
+
+bool CSocketChannel::canWriteOn() {
+    if (write->canAcceptBytes()) return true;
+    armTimer(TimerKind::Send);
+    return false;
+}
+
+bool CSocketChannel::canReadOn() {
+    if (read->hasBytesAvailable()) return true;
+    armTimer(TimerKind::Recv);
+    return false;
 }
 
 // --- Reading the frame ---------------------------------------------------------------------
@@ -317,7 +334,8 @@ void CSocketChannel::readStream(StreamEvent event) {
             cancelTimer(TimerKind::Connect);
             break;
         case StreamEvent::HasBytesAvailable:
-            readAvailable();
+            for (int i = 0; i < kPiecesPerEvent && readAvailable(); ++i) {
+            }
             break;
         case StreamEvent::ErrorOccurred:
             fail(kSocketOperateFailed, kResultReadFailed);
@@ -331,9 +349,9 @@ void CSocketChannel::readStream(StreamEvent event) {
     }
 }
 
-void CSocketChannel::readAvailable() {
+bool CSocketChannel::readAvailable() {
     uint32_t wanted = readStep == 0 ? 4 - m_lengthInReceived : m_expected - m_received;
-    if (wanted == 0) return;  // leaves the receive timer running
+    if (wanted == 0) return false;  // leaves the receive timer running
     cancelTimer(TimerKind::Recv);
 
     long got;
@@ -346,27 +364,25 @@ void CSocketChannel::readAvailable() {
     }
     if (got == kStreamWouldBlock) {
         armTimer(TimerKind::Recv);
-        return;
+        return false;
     }
     if (got <= 0) {
         // An error, or the end of the stream before the whole reply.
         fail(kSocketOperateFailed, kResultReadFailed);
-        return;
+        return false;
     }
     if (readStep == 0) {
         m_lengthInReceived += static_cast<uint32_t>(got);
-        if (m_lengthInReceived < 4) {
-            if (!read->hasBytesAvailable()) armTimer(TimerKind::Recv);
-            return;
-        }
-        int32_t total = static_cast<int32_t>(
-            static_cast<uint32_t>(m_lengthIn[0]) | static_cast<uint32_t>(m_lengthIn[1]) << 8 |
-            static_cast<uint32_t>(m_lengthIn[2]) << 16 | static_cast<uint32_t>(m_lengthIn[3]) << 24);
+        if (m_lengthInReceived < 4) return canReadOn();
+        int32_t total = static_cast<int32_t>(static_cast<uint32_t>(m_lengthIn[0]) |
+                                             static_cast<uint32_t>(m_lengthIn[1]) << 8 |
+                                             static_cast<uint32_t>(m_lengthIn[2]) << 16 |
+                                             static_cast<uint32_t>(m_lengthIn[3]) << 24);
         // A reply carries at least its header; a length that is negative, empty or beyond any
         // sane reply can never complete: fail now instead of waiting or buffering it.
         if (total <= 4 || static_cast<uint32_t>(total) - 4 > kMaxReplyLength) {
             fail(kSocketOperateFailed, kResultReadFailed);
-            return;
+            return false;
         }
         m_expected = static_cast<uint32_t>(total) - 4;
         m_received = 0;
@@ -380,10 +396,10 @@ void CSocketChannel::readAvailable() {
             readStep = 2;
             if (m_loop) read->unscheduleFromRunLoop(*m_loop);
             report(kSocketOperateFinished, kResultFinished);
-            return;
+            return false;
         }
     }
-    if (!read->hasBytesAvailable()) armTimer(TimerKind::Recv);
+    return canReadOn();
 }
 
 // --- Timers --------------------------------------------------------------------------------

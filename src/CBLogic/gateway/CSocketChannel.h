@@ -67,6 +67,8 @@ public:
     static constexpr double kConnectTimeout = 30.0;
     // Replies longer than this are refused at once rather than buffered.
     static constexpr uint32_t kMaxReplyLength = 64u << 20;
+    // Pieces written or read in one go while the stream takes or has more.
+    static constexpr int kPiecesPerEvent = 16;
 
     // A channel to ip:port, without streams yet; both time-outs 30 s.
     static std::shared_ptr<CSocketChannel> initWithIP(const std::string& ip, int32_t port);
@@ -122,8 +124,11 @@ private:
     void _closeSocket();
     void writeStream(StreamEvent event);
     void readStream(StreamEvent event);
-    void writeNextPiece();
-    void readAvailable();
+    // One piece each; true when another may follow at once.
+    bool writeNextPiece();
+    bool readAvailable();
+    bool canWriteOn();
+    bool canReadOn();
     void armTimer(TimerKind kind);
     void cancelTimer(TimerKind kind);
     void timerExpired(TimerKind kind, uint64_t generation);

@@ -108,8 +108,8 @@ TEST_F(ChannelPoolTest, HandsOutTheOneRequestRunLoopWhileRunning) {
     EXPECT_EQ(given, &thread->runloop());
     EXPECT_NE(given, &RunLoop::main());
     CRunLoopThread* givenThread = nullptr;
-    EXPECT_TRUE(pool->addRequestChannelPoolRunLoopTread(
-        [&](CRunLoopThread& t) { givenThread = &t; }));
+    EXPECT_TRUE(
+        pool->addRequestChannelPoolRunLoopTread([&](CRunLoopThread& t) { givenThread = &t; }));
     EXPECT_EQ(givenThread, thread);
 
     // Stopping and starting again reuses the same thread; removal blocks run either way.

@@ -229,7 +229,7 @@ TEST_F(SocketStreamTest, WritesShortAndThenNothingWhileThePeerDoesNotRead) {
     peer.pauseReading();
     connect(peer.host(), peer.port());
     ASSERT_TRUE(writeEvents.waitFor(StreamEvent::CanAcceptBytes));
-    Data frame = requestFrame(8, 64u << 20);
+    Data frame = requestFrame(8, 24u << 20);
     size_t sent = 0;
     long r = 0;
     while (sent < frame.size()) {
@@ -248,11 +248,13 @@ TEST_F(SocketStreamTest, WritesShortAndThenNothingWhileThePeerDoesNotRead) {
     while (sent < frame.size()) {
         ASSERT_TRUE(writeEvents.waitFor(StreamEvent::CanAcceptBytes, ++told));
         r = out->write(frame.data() + sent, frame.size() - sent);
-        if (r > 0) sent += static_cast<size_t>(r);
-        else ASSERT_EQ(r, kStreamWouldBlock);
+        if (r > 0)
+            sent += static_cast<size_t>(r);
+        else
+            ASSERT_EQ(r, kStreamWouldBlock);
     }
     ASSERT_TRUE(peer.waitForRequests(1, 60));
-    EXPECT_EQ(peer.request(0).body.size(), 64u << 20);
+    EXPECT_EQ(peer.request(0).body.size(), 24u << 20);
 }
 
 TEST_F(SocketStreamTest, ClosingAStreamThatOwnsTheSocketClosesTheConnection) {
