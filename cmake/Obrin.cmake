@@ -45,6 +45,12 @@ function(obrin_test name)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "TZ=Asia/Shanghai;OBRIN_BUNDLE=${PROJECT_SOURCE_DIR}/resources;OBRIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     TIMEOUT 600)
+  if(OBRIN_SANITIZE)
+    # Libraries that synchronise or cache in ways the sanitizers cannot see.
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/sanitizer/lsan.supp"
+      "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${PROJECT_SOURCE_DIR}/tools/sanitizer/tsan.supp")
+  endif()
 endfunction()
 
 # obrin_bench(<name> DEPS ...): one Google Benchmark binary of the listed sources.

@@ -21,7 +21,4 @@ cmake -S . -B "$build" -G Ninja \
 cmake --build "$build" -j "$jobs"
 
 export CTEST_OUTPUT_ON_FAILURE=1
-if [ "$san" = "thread" ]; then
-  export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
-fi
 ctest --test-dir "$build" -j "$jobs" --output-on-failure "$@"

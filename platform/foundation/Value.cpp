@@ -16,16 +16,47 @@ Dictionary::Dictionary(std::initializer_list<Entry> entries) {
     for (const auto& e : entries) set(e.first, e.second);
 }
 
+long Dictionary::indexOf(std::string_view key) const {
+    if (m_index) {
+        auto it = m_index->find(key);
+        return it == m_index->end() ? -1 : static_cast<long>(it->second);
+    }
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i].first == key) return static_cast<long>(i);
+    return -1;
+}
+
+void Dictionary::rebuildIndex() {
+    if (m_entries.size() < kIndexThreshold) {
+        m_index.reset();
+        return;
+    }
+    // The views point into the entries' own strings; a fresh map after every change
+    // that may move them (copies share nothing because copying rebuilds, see below).
+    auto index = std::make_shared<std::unordered_map<std::string_view, size_t>>();
+    index->reserve(m_entries.size() * 2);
+    for (size_t i = 0; i < m_entries.size(); ++i) index->emplace(m_entries[i].first, i);
+    m_index = std::move(index);
+}
+
+Dictionary::Dictionary(const Dictionary& other) : m_entries(other.m_entries) { rebuildIndex(); }
+
+Dictionary& Dictionary::operator=(const Dictionary& other) {
+    if (this != &other) {
+        m_entries = other.m_entries;
+        rebuildIndex();
+    }
+    return *this;
+}
+
 const Value* Dictionary::find(std::string_view key) const {
-    for (const auto& e : m_entries)
-        if (e.first == key) return &e.second;
-    return nullptr;
+    long i = indexOf(key);
+    return i < 0 ? nullptr : &m_entries[static_cast<size_t>(i)].second;
 }
 
 Value* Dictionary::find(std::string_view key) {
-    for (auto& e : m_entries)
-        if (e.first == key) return &e.second;
-    return nullptr;
+    long i = indexOf(key);
+    return i < 0 ? nullptr : &m_entries[static_cast<size_t>(i)].second;
 }
 
 const Value& Dictionary::get(std::string_view key) const {
@@ -38,17 +69,31 @@ void Dictionary::set(std::string key, Value value) {
         *v = std::move(value);
         return;
     }
+    const bool grows = m_entries.size() == m_entries.capacity();
     m_entries.emplace_back(std::move(key), std::move(value));
+    if (m_entries.size() < kIndexThreshold) return;
+    if (grows || !m_index) {
+        // The vector moved its strings (short strings live inside the entry): index anew.
+        rebuildIndex();
+    } else {
+        m_index->emplace(m_entries.back().first, m_entries.size() - 1);
+    }
 }
 
 bool Dictionary::remove(std::string_view key) {
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
         if (it->first == key) {
             m_entries.erase(it);
+            rebuildIndex();
             return true;
         }
     }
     return false;
+}
+
+void Dictionary::clear() {
+    m_entries.clear();
+    m_index.reset();
 }
 
 std::vector<std::string> Dictionary::keys() const {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -55,6 +56,10 @@ public:
     using const_iterator = std::vector<Entry>::const_iterator;
 
     Dictionary() = default;
+    Dictionary(const Dictionary& other);
+    Dictionary& operator=(const Dictionary& other);
+    Dictionary(Dictionary&&) noexcept = default;
+    Dictionary& operator=(Dictionary&&) noexcept = default;
     Dictionary(std::initializer_list<Entry> entries);
 
     size_t size() const { return m_entries.size(); }
@@ -72,11 +77,12 @@ public:
     void set(std::string key, Value value);
     // Removes a key; answers whether it was present.
     bool remove(std::string_view key);
-    void clear() { m_entries.clear(); }
+    void clear();
 
     std::vector<std::string> keys() const;
     const std::vector<Entry>& entries() const { return m_entries; }
 
+    // Values may be changed through these iterators; keys may not.
     iterator begin() { return m_entries.begin(); }
     iterator end() { return m_entries.end(); }
     const_iterator begin() const { return m_entries.begin(); }
@@ -85,7 +91,15 @@ public:
     friend bool operator==(const Dictionary& a, const Dictionary& b);
 
 private:
+    // Large dictionaries (parsed JSON, property lists) also keep a key index, so that
+    // building them is not quadratic. Maintained by every mutation, never by a lookup,
+    // so that concurrent readers of a shared dictionary do not race.
+    static constexpr size_t kIndexThreshold = 32;
+    void rebuildIndex();
+    long indexOf(std::string_view key) const;
+
     std::vector<Entry> m_entries;
+    std::shared_ptr<std::unordered_map<std::string_view, size_t>> m_index;
 };
 
 class Value {

@@ -93,3 +93,26 @@ TEST(Encoding, DecodeAndEncode) {
     for (const char* bad : {"\xC0\x80", "\xED\xA0\x80", "\xF5\x80\x80\x80", "\xE4\xBD"})
         EXPECT_FALSE(isValidUTF8(bad)) << toHex(Data(bad, bad + std::strlen(bad)));
 }
+
+TEST(Value, LargeDictionaryLookupsSurviveGrowthCopiesAndRemoval) {
+    Dictionary d;
+    for (int i = 0; i < 500; ++i) d.set("key" + std::to_string(i), i);
+    d.set("key7", -7);  // replaced in place
+    ASSERT_EQ(d.size(), 500u);
+    Dictionary copy = d;
+    Dictionary moved = std::move(copy);
+    EXPECT_TRUE(d.remove("key3"));
+    for (const Dictionary* dict : {&d, &moved}) {
+        EXPECT_EQ(dict->get("key7").intValue(), -7);
+        EXPECT_EQ(dict->get("key499").intValue(), 499);
+        EXPECT_EQ(dict->keys().back(), "key499");
+    }
+    EXPECT_FALSE(d.contains("key3"));
+    EXPECT_TRUE(moved.contains("key3"));
+    EXPECT_EQ(d.keys()[3], "key4");
+    EXPECT_EQ(d.get("key4").intValue(), 4);
+    d.clear();
+    EXPECT_FALSE(d.contains("key4"));
+    d.set("a", 1);
+    EXPECT_EQ(d.get("a").intValue(), 1);
+}
