@@ -647,6 +647,14 @@ GatewayRequest GatewayPeer::request(size_t index) const {
     return m_state->requests.at(index);
 }
 
+std::vector<GatewayRequest> GatewayPeer::requestsFor(int16_t commandId) const {
+    std::lock_guard lock(m_state->mutex);
+    std::vector<GatewayRequest> out;
+    for (const auto& r : m_state->requests)
+        if (r.hasHeader && r.commandId == commandId) out.push_back(r);
+    return out;
+}
+
 size_t GatewayPeer::requestCount() const {
     std::lock_guard lock(m_state->mutex);
     return m_state->requests.size();

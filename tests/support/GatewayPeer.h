@@ -205,6 +205,8 @@ public:
     // --- Records.
     std::vector<GatewayRequest> requests() const;
     GatewayRequest request(size_t index) const;  // throws std::out_of_range
+    // The requests of one command, in order of arrival.
+    std::vector<GatewayRequest> requestsFor(int16_t commandId) const;
     size_t requestCount() const;
     // Connections accepted so far.
     size_t connectionCount() const;

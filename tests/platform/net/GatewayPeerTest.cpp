@@ -166,6 +166,9 @@ TEST(GatewayPeer, AnswersFromTheScriptInOrderAndRepeatsTheLastReply) {
     EXPECT_EQ(unscripted.string(), "unscripted");
 
     EXPECT_EQ(peer.requestCount(), 5u);
+    EXPECT_EQ(peer.requestsFor(100).size(), 3u);
+    EXPECT_EQ(peer.requestsFor(200).size(), 1u);
+    EXPECT_TRUE(peer.requestsFor(400).empty());
     EXPECT_EQ(peer.connectionCount(), 1u);
     EXPECT_EQ(peer.request(4).sequence, 5u);
 }
