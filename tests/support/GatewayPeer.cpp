@@ -286,7 +286,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
     size_t sequence = 0;
     asio::steady_timer gap;
 
-    std::array<uint8_t, 65536> chunk{};
+    std::array<uint8_t, 262144> chunk{};
     Data pending;
     bool reading = false;
     bool closed = false;
@@ -632,6 +632,18 @@ void GatewayPeer::closeAllConnections() {
     done.get_future().wait();
 }
 
+void GatewayPeer::setReceiveBufferSize(int bytes) {
+    State* s = m_state.get();
+    std::promise<void> done;
+    asio::post(s->io, [s, bytes, &done] {
+        std::error_code ignored;
+        // Set on the listener, so that accepted connections start with it.
+        s->acceptor.set_option(asio::socket_base::receive_buffer_size(bytes), ignored);
+        done.set_value();
+    });
+    done.get_future().wait();
+}
+
 void GatewayPeer::setMaxFrameLength(size_t bytes) {
     std::lock_guard lock(m_state->mutex);
     m_state->maxFrame = bytes;
@@ -757,7 +769,7 @@ UnansweredPort::UnansweredPort() {
             return;
         }
         pollfd p{fd, POLLOUT, 0};
-        if (::poll(&p, 1, 300) == 0) return;  // pending: the queue is full
+        if (::poll(&p, 1, 100) == 0) return;  // pending: the queue is full
     }
     ADD_FAILURE() << "unanswered port: the accept queue never filled";
 }

@@ -199,6 +199,9 @@ public:
     void resumeReading();
     // Closes every open connection now, from the peer's side.
     void closeAllConnections();
+    // Gives connections accepted from now on a receive buffer of this size (the kernel may
+    // round it), so that a paused peer stalls a writing client after a few megabytes at most.
+    void setReceiveBufferSize(int bytes);
     // Requests with a length field of 4 or less, or above this cap, close the connection.
     void setMaxFrameLength(size_t bytes);
 

@@ -275,8 +275,9 @@ TEST_F(SocketChannelTest, TimesOutReceivingThirtySecondsAfterTheLastSlice) {
 }
 
 TEST_F(SocketChannelTest, TimesOutSendingWhenThePeerStopsReading) {
+    peer.setReceiveBufferSize(64 * 1024);
     peer.pauseReading();
-    auto channel = channelTo(peer.host(), peer.port(), requestPayload(1, 32u << 20));
+    auto channel = channelTo(peer.host(), peer.port(), requestPayload(1, 8u << 20));
     ASSERT_TRUE(channel->beginRequest());
     // Connected and sending (the length field is out) before virtual time moves.
     ASSERT_TRUE(owner->waitForSending());

@@ -226,10 +226,11 @@ TEST_F(SocketStreamTest, AnUnscheduledStreamIsToldOnlyOnceScheduledAgain) {
 }
 
 TEST_F(SocketStreamTest, WritesShortAndThenNothingWhileThePeerDoesNotRead) {
+    peer.setReceiveBufferSize(64 * 1024);
     peer.pauseReading();
     connect(peer.host(), peer.port());
     ASSERT_TRUE(writeEvents.waitFor(StreamEvent::CanAcceptBytes));
-    Data frame = requestFrame(8, 24u << 20);
+    Data frame = requestFrame(8, 8u << 20);
     size_t sent = 0;
     long r = 0;
     while (sent < frame.size()) {
@@ -254,7 +255,7 @@ TEST_F(SocketStreamTest, WritesShortAndThenNothingWhileThePeerDoesNotRead) {
             ASSERT_EQ(r, kStreamWouldBlock);
     }
     ASSERT_TRUE(peer.waitForRequests(1, 60));
-    EXPECT_EQ(peer.request(0).body.size(), 24u << 20);
+    EXPECT_EQ(peer.request(0).body.size(), 8u << 20);
 }
 
 TEST_F(SocketStreamTest, ClosingAStreamThatOwnsTheSocketClosesTheConnection) {
