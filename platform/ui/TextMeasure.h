@@ -15,12 +15,21 @@
 #include "Geometry.h"
 #include "UIFont.h"
 
+// The platform's line-break modes, by their system codes. Measuring treats the clipping
+// and truncating modes as WordWrap (they differ only in how the last line is drawn).
 enum class LineBreakMode {
-    // Lines break between any two characters.
-    CharacterWrap,
     // Lines break between words; a word longer than a line breaks between characters.
     // Chinese text breaks between any two characters.
-    WordWrap,
+    WordWrap = 0,
+    // Lines break between any two characters.
+    CharacterWrap = 1,
+    // Word-wrapped; the last line that fits is cut at the edge.
+    Clip = 2,
+    // Word-wrapped; the last line that fits shows "…" in place of the text it cannot
+    // show: at its start, end or middle.
+    TruncatingHead = 3,
+    TruncatingTail = 4,
+    TruncatingMiddle = 5,
 };
 
 // A bound at or beyond this extent (or not a number) does not limit the layout.
