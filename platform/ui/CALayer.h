@@ -148,6 +148,12 @@ public:
     // Paints the layer's own drawing into the context (bounds coordinates). By default asks
     // the delegate (drawLayer:inContext:), or the owning view.
     virtual void drawInContext(CGContext& context);
+    // Paints what the layer shows at render time besides its contents (a shape layer's
+    // path); the base paints nothing. Bounds coordinates.
+    virtual void paintContent(CGContext& /*context*/) const {}
+    // Renders the layer and its sublayers into the context, in the layer's own bounds
+    // space (its position and transform are not applied; its opacity is).
+    void renderInContext(CGContext& context);
     // Redraws when the bounds change size; false by default.
     bool needsDisplayOnBoundsChange() const { return m_needsDisplayOnBoundsChange; }
     void setNeedsDisplayOnBoundsChange(bool needs) { m_needsDisplayOnBoundsChange = needs; }
