@@ -25,6 +25,9 @@ struct CGImagePixels {
 // (the bitmap scale included). Callers that change cairo state restore it.
 cairo_t* cairoOf(CGContext& context);
 
+// The cairo operator of a blend mode.
+cairo_operator_t cairoOperator(CGBlendMode mode);
+
 // Sets cairo's source, operator and clipping from the context's state as filling would,
 // for code that paints with cairo directly (text). Returns the global alpha to paint with.
 double prepareCairoFill(CGContext& context);

@@ -32,7 +32,7 @@ public:
     static std::shared_ptr<CGGradient> createWithColors(const std::vector<CGColor>& colors,
                                                         const std::vector<CGFloat>& locations);
 
-    explicit CGGradient(std::vector<Stop> stops) : m_stops(std::move(stops)) {}
+    explicit CGGradient(std::vector<Stop> stops);
 
     // Sorted by location, locations clamped to 0…1.
     const std::vector<Stop>& stops() const { return m_stops; }

@@ -1,0 +1,193 @@
+#include "ImageCodec.h"
+
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstring>
+
+#include "CGContextCairo.h"
+
+namespace {
+
+constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+uint32_t bigEndian32(const uint8_t* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+struct ReadCursor {
+    const uint8_t* bytes;
+    size_t size;
+    size_t offset;
+};
+
+cairo_status_t readBytes(void* closure, unsigned char* data, unsigned int length) {
+    auto* cursor = static_cast<ReadCursor*>(closure);
+    if (cursor->size - cursor->offset < length) return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(data, cursor->bytes + cursor->offset, length);
+    cursor->offset += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+    auto* out = static_cast<Data*>(closure);
+    out->insert(out->end(), data, data + length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+CGImageRef decodePNG(const uint8_t* bytes, size_t size) {
+    // The header chunk comes first: refuse huge sizes before cairo allocates for them.
+    if (size < 24 || std::memcmp(bytes + 12, "IHDR", 4) != 0) return nullptr;
+    const uint32_t width = bigEndian32(bytes + 16), height = bigEndian32(bytes + 20);
+    if (width == 0 || height == 0 || width > kMaxDecodedSide || height > kMaxDecodedSide)
+        return nullptr;
+    ReadCursor cursor{bytes, size, 0};
+    cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readBytes, &cursor);
+    return imageFromSurface(surface);
+}
+
+// libjpeg reports errors by calling error_exit, which must not return: it jumps back to
+// the decoder's entry. Only plain C data lives between the setjmp and the jump.
+struct JpegError {
+    jpeg_error_mgr manager;
+    jmp_buf jump;
+};
+
+void jpegErrorExit(j_common_ptr info) {
+    auto* error = reinterpret_cast<JpegError*>(info->err);
+    std::longjmp(error->jump, 1);
+}
+
+void jpegSilence(j_common_ptr, int) {}
+void jpegSilenceOutput(j_common_ptr) {}
+
+cairo_surface_t* decodeJPEGSurface(const uint8_t* bytes, size_t size) {
+    jpeg_decompress_struct info;
+    JpegError error;
+    cairo_surface_t* volatile surface = nullptr;
+    JSAMPLE* volatile row = nullptr;
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = jpegErrorExit;
+    error.manager.emit_message = jpegSilence;
+    error.manager.output_message = jpegSilenceOutput;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&info);
+        std::free(row);
+        if (surface) cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) longjmp(error.jump, 1);
+    if (info.image_width == 0 || info.image_height == 0 || info.image_width > kMaxDecodedSide ||
+        info.image_height > kMaxDecodedSide)
+        longjmp(error.jump, 1);
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    if (info.output_components != 3) longjmp(error.jump, 1);
+    const int width = static_cast<int>(info.output_width);
+    const int height = static_cast<int>(info.output_height);
+    surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) longjmp(error.jump, 1);
+    row = static_cast<JSAMPLE*>(std::malloc(static_cast<size_t>(width) * 3));
+    if (!row) longjmp(error.jump, 1);
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    while (info.output_scanline < info.output_height) {
+        const int y = static_cast<int>(info.output_scanline);
+        JSAMPROW rows[1] = {row};
+        if (jpeg_read_scanlines(&info, rows, 1) != 1) longjmp(error.jump, 1);
+        auto* out = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
+        for (int x = 0; x < width; ++x)
+            out[x] = 0xff000000u | (uint32_t(row[3 * x]) << 16) | (uint32_t(row[3 * x + 1]) << 8) |
+                     row[3 * x + 2];
+    }
+    cairo_surface_mark_dirty(surface);
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    std::free(row);
+    return surface;
+}
+
+bool encodeJPEGInto(cairo_surface_t* surface, int quality, unsigned char** buffer,
+                    unsigned long* length) {
+    jpeg_compress_struct info;
+    JpegError error;
+    JSAMPLE* volatile row = nullptr;
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = jpegErrorExit;
+    error.manager.emit_message = jpegSilence;
+    error.manager.output_message = jpegSilenceOutput;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_compress(&info);
+        std::free(row);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, buffer, length);
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    row = static_cast<JSAMPLE*>(std::malloc(static_cast<size_t>(width) * 3));
+    if (!row) longjmp(error.jump, 1);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    while (info.next_scanline < info.image_height) {
+        const auto* in = reinterpret_cast<const uint32_t*>(
+            data + static_cast<size_t>(info.next_scanline) * stride);
+        for (int x = 0; x < width; ++x) {
+            row[3 * x] = static_cast<JSAMPLE>((in[x] >> 16) & 0xff);
+            row[3 * x + 1] = static_cast<JSAMPLE>((in[x] >> 8) & 0xff);
+            row[3 * x + 2] = static_cast<JSAMPLE>(in[x] & 0xff);
+        }
+        JSAMPROW rows[1] = {row};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::free(row);
+    return true;
+}
+
+}  // namespace
+
+CGImageRef decodeImage(const uint8_t* bytes, size_t size) {
+    if (!bytes || size < 8) return nullptr;
+    if (std::memcmp(bytes, kPngSignature, 8) == 0) return decodePNG(bytes, size);
+    if (bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff)
+        return imageFromSurface(decodeJPEGSurface(bytes, size));
+    return nullptr;
+}
+
+Data encodePNG(const CGImage& image) {
+    Data out;
+    if (cairo_surface_write_to_png_stream(surfaceOf(image), appendBytes, &out) !=
+        CAIRO_STATUS_SUCCESS)
+        return {};
+    return out;
+}
+
+Data encodeJPEG(const CGImage& image, double quality) {
+    if (std::isnan(quality)) quality = 0;
+    const int q = std::clamp(static_cast<int>(std::lround(quality * 100)), 1, 100);
+    unsigned char* buffer = nullptr;
+    unsigned long length = 0;
+    const bool ok = encodeJPEGInto(surfaceOf(image), q, &buffer, &length);
+    Data out;
+    if (ok && buffer) out.assign(buffer, buffer + length);
+    std::free(buffer);
+    return out;
+}

@@ -1,0 +1,309 @@
+#include "UIImage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+
+#include "CGContextCairo.h"
+#include "ImageCodec.h"
+#include "UIGraphics.h"
+
+namespace {
+
+// Files larger than this are not images the system shows.
+constexpr std::uintmax_t kMaxImageFileSize = 64u << 20;
+
+struct NamedImageCache {
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<UIImage>, std::less<>> images;
+};
+
+NamedImageCache& namedImageCache() {
+    static NamedImageCache* cache = new NamedImageCache;
+    return *cache;
+}
+
+bool readFile(const std::filesystem::path& path, Data& out) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec || size > kMaxImageFileSize) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.resize(static_cast<size_t>(size));
+    in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(size));
+    return static_cast<size_t>(in.gcount()) == out.size();
+}
+
+// "name@2x.png" is a scale-2 file.
+CGFloat scaleOfFileName(const std::filesystem::path& path) {
+    const std::string stem = path.stem().string();
+    return stem.size() >= 3 && stem.compare(stem.size() - 3, 3, "@2x") == 0 ? 2 : 1;
+}
+
+std::shared_ptr<UIImage> loadFile(const std::filesystem::path& path) {
+    Data bytes;
+    if (!readFile(path, bytes)) return nullptr;
+    CGImageRef image = decodeImage(bytes.data(), bytes.size());
+    if (!image) return nullptr;
+    return UIImage::imageWithCGImage(std::move(image), scaleOfFileName(path));
+}
+
+// The source rectangle of a bitmap (pixels) drawn into a destination rectangle (points),
+// stretched, or tiled at the image's scale.
+void paintSlice(cairo_t* cr, cairo_surface_t* surface, double sx, double sy, double sw, double sh,
+                const CGRect& dest, bool tile, CGFloat scale, CGFloat alpha) {
+    if (sw <= 0 || sh <= 0 || dest.size.width <= 0 || dest.size.height <= 0) return;
+    cairo_surface_t* slice = cairo_surface_create_for_rectangle(surface, sx, sy, sw, sh);
+    cairo_save(cr);
+    cairo_rectangle(cr, dest.origin.x, dest.origin.y, dest.size.width, dest.size.height);
+    cairo_clip(cr);
+    cairo_translate(cr, dest.origin.x, dest.origin.y);
+    if (tile)
+        cairo_scale(cr, 1 / scale, 1 / scale);
+    else
+        cairo_scale(cr, dest.size.width / sw, dest.size.height / sh);
+    cairo_set_source_surface(cr, slice, 0, 0);
+    cairo_pattern_set_extend(cairo_get_source(cr), tile ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
+    cairo_surface_destroy(slice);
+}
+
+// Cap sizes along one axis for a destination extent: caps that do not fit shrink in
+// proportion, leaving no middle.
+void fitCaps(CGFloat first, CGFloat last, CGFloat extent, CGFloat& outFirst, CGFloat& outLast) {
+    if (first + last > extent && first + last > 0) {
+        outFirst = first * extent / (first + last);
+        outLast = extent - outFirst;
+    } else {
+        outFirst = first;
+        outLast = last;
+    }
+}
+
+}  // namespace
+
+UIImage::UIImage(PassKey, CGImageRef image, CGFloat scale, UIImageOrientation orientation)
+    : m_image(std::move(image)),
+      m_scale(scale > 0 && std::isfinite(scale) ? scale : 1),
+      m_orientation(orientation) {}
+
+std::string UIImage::namedImageDirectory() {
+    const char* bundle = std::getenv("OBRIN_BUNDLE");
+    const std::filesystem::path root = bundle && *bundle ? bundle : "resources";
+    return (root / "images").string();
+}
+
+std::shared_ptr<UIImage> UIImage::imageNamed(std::string_view name) {
+    NamedImageCache& cache = namedImageCache();
+    {
+        std::lock_guard<std::mutex> lock(cache.mutex);
+        auto it = cache.images.find(name);
+        if (it != cache.images.end()) return it->second;
+    }
+    if (name.empty()) return emptyImage();
+    std::filesystem::path file(name);
+    std::string extension = file.extension().string();
+    std::string base = (file.parent_path() / file.stem()).string();
+    if (extension.empty()) extension = ".png";
+    const bool hasScaleSuffix = base.size() >= 3 && base.compare(base.size() - 3, 3, "@2x") == 0;
+
+    const std::filesystem::path directory = namedImageDirectory();
+    std::vector<std::filesystem::path> candidates;
+    for (const auto& folder : {directory, directory.parent_path()}) {
+        if (!hasScaleSuffix) candidates.push_back(folder / (base + "@2x" + extension));
+        candidates.push_back(folder / (base + extension));
+    }
+    std::shared_ptr<UIImage> image;
+    for (const auto& candidate : candidates)
+        if ((image = loadFile(candidate))) break;
+    if (!image) return emptyImage();
+
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    // Another thread may have loaded the same name meanwhile: keep the first.
+    auto [it, inserted] = cache.images.emplace(std::string(name), image);
+    return it->second;
+}
+
+void UIImage::clearNamedImageCache() {
+    NamedImageCache& cache = namedImageCache();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    cache.images.clear();
+}
+
+std::shared_ptr<UIImage> UIImage::imageWithContentsOfFile(const std::string& path) {
+    if (path.empty()) return nullptr;
+    return loadFile(path);
+}
+
+std::shared_ptr<UIImage> UIImage::imageWithData(const Data& data, CGFloat scale) {
+    CGImageRef image = decodeImage(data.data(), data.size());
+    if (!image) return nullptr;
+    return imageWithCGImage(std::move(image), scale);
+}
+
+std::shared_ptr<UIImage> UIImage::imageWithCGImage(CGImageRef image, CGFloat scale,
+                                                   UIImageOrientation orientation) {
+    if (!image) return nullptr;
+    return std::make_shared<UIImage>(PassKey{}, std::move(image), scale, orientation);
+}
+
+std::shared_ptr<UIImage> UIImage::emptyImage() {
+    return std::make_shared<UIImage>(PassKey{}, nullptr, 1, UIImageOrientation::Up);
+}
+
+CGSize UIImage::size() const {
+    if (!m_image) return {};
+    CGSize size{m_image->width() / m_scale, m_image->height() / m_scale};
+    switch (m_orientation) {
+        case UIImageOrientation::Left:
+        case UIImageOrientation::Right:
+        case UIImageOrientation::LeftMirrored:
+        case UIImageOrientation::RightMirrored:
+            std::swap(size.width, size.height);
+            break;
+        default:
+            break;
+    }
+    return size;
+}
+
+std::shared_ptr<UIImage> UIImage::resizableImageWithCapInsets(const UIEdgeInsets& capInsets) const {
+    return resizableImageWithCapInsets(capInsets, UIImageResizingMode::Tile);
+}
+
+std::shared_ptr<UIImage> UIImage::resizableImageWithCapInsets(const UIEdgeInsets& capInsets,
+                                                              UIImageResizingMode mode) const {
+    auto copy = std::make_shared<UIImage>(PassKey{}, m_image, m_scale, m_orientation);
+    // Caps are kept within the image: negative or non-finite caps count as 0, and caps
+    // that together exceed a side shrink to it.
+    auto valid = [](CGFloat v) { return std::isfinite(v) && v > 0 ? v : 0; };
+    const CGSize size = this->size();
+    UIEdgeInsets caps{valid(capInsets.top), valid(capInsets.left), valid(capInsets.bottom),
+                      valid(capInsets.right)};
+    fitCaps(caps.left, caps.right, size.width, caps.left, caps.right);
+    fitCaps(caps.top, caps.bottom, size.height, caps.top, caps.bottom);
+    copy->m_capInsets = caps;
+    copy->m_resizingMode = mode;
+    copy->m_resizable = true;
+    return copy;
+}
+
+std::shared_ptr<UIImage> UIImage::stretchableImageWithLeftCapWidth(int leftCapWidth,
+                                                                   int topCapHeight) const {
+    const CGSize size = this->size();
+    const CGFloat left = std::clamp<CGFloat>(leftCapWidth, 0, size.width);
+    const CGFloat top = std::clamp<CGFloat>(topCapHeight, 0, size.height);
+    // The middle is the one point after the left (top) cap; a cap of 0 stretches the whole
+    // image in that direction.
+    const CGFloat right = left > 0 ? std::max<CGFloat>(size.width - left - 1, 0) : 0;
+    const CGFloat bottom = top > 0 ? std::max<CGFloat>(size.height - top - 1, 0) : 0;
+    return resizableImageWithCapInsets({top, left, bottom, right}, UIImageResizingMode::Stretch);
+}
+
+void UIImage::drawInContext(CGContext& context, const CGRect& rect) const {
+    if (!m_image || !std::isfinite(rect.origin.x) || !std::isfinite(rect.origin.y) ||
+        !std::isfinite(rect.size.width) || !std::isfinite(rect.size.height))
+        return;
+    const CGRect dest = CGRectStandardize(rect);
+    if (CGRectIsEmpty(dest)) return;
+    if (!m_resizable) {
+        context.drawImageUpright(dest, *m_image);
+        return;
+    }
+
+    const UIEdgeInsets& caps = m_capInsets;
+    cairo_t* cr = cairoOf(context);
+    cairo_surface_t* surface = surfaceOf(*m_image);
+    const CGSize size = this->size();
+    // Source edges in pixels, destination edges in points.
+    const double sx[4] = {0, caps.left * m_scale, (size.width - caps.right) * m_scale,
+                          static_cast<double>(m_image->width())};
+    const double sy[4] = {0, caps.top * m_scale, (size.height - caps.bottom) * m_scale,
+                          static_cast<double>(m_image->height())};
+    CGFloat left, right, top, bottom;
+    fitCaps(caps.left, caps.right, dest.size.width, left, right);
+    fitCaps(caps.top, caps.bottom, dest.size.height, top, bottom);
+    const double dx[4] = {dest.origin.x, dest.origin.x + left,
+                          dest.origin.x + dest.size.width - right, dest.origin.x + dest.size.width};
+    const double dy[4] = {dest.origin.y, dest.origin.y + top,
+                          dest.origin.y + dest.size.height - bottom,
+                          dest.origin.y + dest.size.height};
+    cairo_path_t* path = cairo_copy_path(cr);
+    cairo_new_path(cr);
+    cairo_save(cr);
+    // Slices meet exactly on shared edges; without antialiasing of the clips no seam
+    // shows between them.
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_set_operator(cr, cairoOperator(context.blendMode()));
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            // Corners keep their size; the middles stretch (or tile).
+            const bool tile = m_resizingMode == UIImageResizingMode::Tile && (i == 1 || j == 1);
+            paintSlice(cr, surface, sx[i], sy[j], sx[i + 1] - sx[i], sy[j + 1] - sy[j],
+                       CGRectMake(dx[i], dy[j], dx[i + 1] - dx[i], dy[j + 1] - dy[j]), tile,
+                       m_scale, context.alpha());
+        }
+    cairo_restore(cr);
+    if (path->status == CAIRO_STATUS_SUCCESS) cairo_append_path(cr, path);
+    cairo_path_destroy(path);
+}
+
+void UIImage::drawInRect(const CGRect& rect) const {
+    drawInRect(rect, CGBlendMode::Normal, 1);
+}
+
+void UIImage::drawInRect(const CGRect& rect, CGBlendMode blendMode, CGFloat alpha) const {
+    CGContext* context = UIGraphicsGetCurrentContext();
+    if (!context) return;
+    context->saveGState();
+    context->setBlendMode(blendMode);
+    context->setAlpha(alpha);
+    drawInContext(*context, rect);
+    context->restoreGState();
+}
+
+void UIImage::drawAtPoint(CGPoint point) const {
+    drawInRect({point, size()});
+}
+
+void UIImage::drawAtPoint(CGPoint point, CGBlendMode blendMode, CGFloat alpha) const {
+    drawInRect({point, size()}, blendMode, alpha);
+}
+
+RGBA8 UIImage::pixelAt(int x, int y) const {
+    return m_image ? m_image->pixelAt(x, y) : RGBA8{};
+}
+
+bool UIImage::writePNG(const std::string& path) const {
+    if (!m_image) return false;
+    const Data bytes = encodePNG(*m_image);
+    if (bytes.empty()) return false;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out.flush());
+}
+
+std::string UIImage::description() const {
+    const CGSize s = size();
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "<UIImage: %gx%g @%gx%s>", s.width, s.height, m_scale,
+                  m_resizable ? " resizable" : "");
+    return buf;
+}
+
+Data UIImagePNGRepresentation(const UIImage& image) {
+    return image.cgImage() ? encodePNG(*image.cgImage()) : Data{};
+}
+
+Data UIImageJPEGRepresentation(const UIImage& image, CGFloat compressionQuality) {
+    return image.cgImage() ? encodeJPEG(*image.cgImage(), compressionQuality) : Data{};
+}
