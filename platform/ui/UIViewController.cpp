@@ -128,8 +128,8 @@ void UIViewController::dismissViewControllerAnimated(bool animated,
     if (!presenter || !presenter->m_presented) return;
     auto controller = presenter->m_presented;
     if (controller->m_beingDismissed) return;
-    // What the dismissed controller presents goes first, at once.
-    if (controller->m_presented) controller->dismissViewControllerAnimated(false);
+    // What the dismissed controller presents goes first, at once and quietly.
+    controller->dismissPresentedQuietly();
     controller->m_beingDismissed = true;
     controller->viewWillDisappear(animated);
     presenter->viewWillAppear(animated);
@@ -149,6 +149,17 @@ void UIViewController::dismissViewControllerAnimated(bool animated,
                 p->finishDismissal(controller, animated, completion);
             }
         });
+}
+
+void UIViewController::dismissPresentedQuietly() {
+    auto controller = m_presented;
+    if (!controller) return;
+    controller->dismissPresentedQuietly();
+    controller->viewWillDisappear(false);
+    if (controller->isViewLoaded()) controller->view()->removeFromSuperview();
+    controller->viewDidDisappear(false);
+    m_presented.reset();
+    if (controller->m_presenting == this) controller->m_presenting = nullptr;
 }
 
 void UIViewController::finishDismissal(const std::shared_ptr<UIViewController>& controller,

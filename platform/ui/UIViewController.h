@@ -121,6 +121,9 @@ private:
                             const std::function<void()>& completion);
     void finishDismissal(const std::shared_ptr<UIViewController>& controller, bool animated,
                          const std::function<void()>& completion);
+    // Takes away what this controller presents (and what that presents) without telling
+    // this controller.
+    void dismissPresentedQuietly();
 
     std::shared_ptr<UIView> m_view;
     std::string m_title;
