@@ -54,8 +54,8 @@ public:
     // the width and height).
     void addRoundedRect(const CGRect& rect, CGFloat cornerWidth, CGFloat cornerHeight);
     // An arc of a circle. With a current point, a line joins it to the arc's start.
-    // A sweep of a whole turn or more draws a full circle; a sweep the wrong way round is
-    // brought into (0, 2π] in the direction asked for.
+    // Angles a whole turn or more apart draw a full circle; a sweep the wrong way round is
+    // brought into [0, 2π) in the direction asked for.
     void addArc(CGPoint center, CGFloat radius, CGFloat startAngle, CGFloat endAngle,
                 bool clockwise);
     // A line from the current point towards point1 and an arc of the radius tangent to the

@@ -1,7 +1,8 @@
 #pragma once
 // Text with attributes over ranges of it. Positions and ranges count UTF-16 code units,
-// as every text position of the platform does; a range that ends inside a surrogate
-// pair is extended over the whole character where text is taken out.
+// as every text position of the platform does; where text is taken out or replaced, a
+// range end inside a surrogate pair moves back to the pair's start, so characters are
+// never split.
 //
 // Attributes are a Dictionary of name → Value; objects such as fonts, colours and
 // paragraph styles sit in the values. Ranges outside the text throw RangeError.
@@ -32,7 +33,9 @@ inline constexpr const char* kCTUnderlineStyleAttributeName = "NSUnderline";
 inline constexpr const char* kCTParagraphStyleAttributeName =
     "NSParagraphStyle";  // CTParagraphStyle
 
-enum NSUnderlineStyle : int { NSUnderlineStyleNone = 0, NSUnderlineStyleSingle = 1 };
+// Values of the underline attribute (integers).
+inline constexpr int NSUnderlineStyleNone = 0;
+inline constexpr int NSUnderlineStyleSingle = 1;
 
 enum NSAttributedStringEnumerationOptions : unsigned {
     NSAttributedStringEnumerationReverse = 1u << 1,
@@ -137,8 +140,8 @@ public:
     void setAttributes(const Dictionary& attributes, NSRange range);
     void removeAttribute(std::string_view name, NSRange range);
 
-    // Replaced characters take the attributes of the first replaced character (or of the
-    // character before an insertion, or none at the start of an empty text).
+    // New characters take the attributes of the first replaced character; for an
+    // insertion, those of the character before it, else of the one after it.
     void replaceCharactersInRange(NSRange range, std::string_view text);
     void replaceCharactersInRange(NSRange range, const NSAttributedString& text);
     void insertAttributedString(const NSAttributedString& text, size_t index);

@@ -36,17 +36,15 @@ void appendEllipticArcCurves(Sink& sink, CGPoint c, CGFloat rx, CGFloat ry, CGFl
 }
 
 // The sweep of an arc from start to end: towards increasing angles unless decreasing is
-// asked for. A whole turn or more is one turn; a sweep the other way round is brought
-// into [0, 2π) in the direction asked for.
+// asked for. Angles a whole turn or more apart (either way) make one whole turn in the
+// direction asked for; otherwise a sweep the other way round is brought into [0, 2π) in
+// that direction.
 inline CGFloat arcSweep(CGFloat start, CGFloat end, bool decreasing) {
-    CGFloat d = decreasing ? start - end : end - start;
-    if (!std::isfinite(d)) return 0;
-    if (d >= kTwoPi) {
-        d = kTwoPi;
-    } else if (d < 0) {
-        d = std::fmod(d, kTwoPi);
-        if (d < 0) d += kTwoPi;
-    }
+    const CGFloat raw = end - start;
+    if (!std::isfinite(raw)) return 0;
+    if (std::fabs(raw) >= kTwoPi) return decreasing ? -kTwoPi : kTwoPi;
+    CGFloat d = decreasing ? -raw : raw;
+    if (d < 0) d += kTwoPi;
     return decreasing ? -d : d;
 }
 

@@ -1,86 +1,22 @@
 #include "TextMeasure.h"
 
-#include <pango/pangocairo.h>
-
 #include <algorithm>
 #include <cmath>
 #include <mutex>
 
+#include "PangoShared.h"
+
 namespace {
 
-// The language that picks fonts and metrics, fixed so that the machine's locale does
-// not change measurements.
-constexpr const char* kLayoutLanguage = "zh-cn";
-
-// The pango context of the process and the lock that every use of pango, and of the glib
-// memory it hands out, holds: pango objects may not be shared between threads, and glib
-// recycles memory between threads through caches of its own.
-class LayoutContext {
-public:
-    // Lives as long as the process, so that no thread measures after it is gone.
-    static LayoutContext& shared() {
-        static LayoutContext* context = new LayoutContext;
-        return *context;
-    }
-
-    std::mutex& mutex() { return m_mutex; }
-    PangoContext* context() const { return m_context; }
-
-private:
-    LayoutContext() {
-        m_fontMap = pango_cairo_font_map_new();
-        pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(m_fontMap), 72.0);
-        m_context = pango_font_map_create_context(m_fontMap);
-        cairo_font_options_t* options = cairo_font_options_create();
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-        pango_cairo_context_set_font_options(m_context, options);
-        cairo_font_options_destroy(options);
-        pango_context_set_round_glyph_positions(m_context, FALSE);
-        pango_context_set_language(m_context, pango_language_from_string(kLayoutLanguage));
-        pango_context_set_base_dir(m_context, PANGO_DIRECTION_LTR);
-    }
-
-    std::mutex m_mutex;
-    PangoFontMap* m_fontMap = nullptr;
-    PangoContext* m_context = nullptr;
-};
-
-struct FontDescription {
-    PangoFontDescription* description;
-    explicit FontDescription(CGFloat pointSize, bool bold, const char* families) {
-        description = pango_font_description_new();
-        pango_font_description_set_family(description, families);
-        pango_font_description_set_weight(description,
-                                          bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-        pango_font_description_set_absolute_size(description, pointSize * PANGO_SCALE);
-    }
-    ~FontDescription() { pango_font_description_free(description); }
-    FontDescription(const FontDescription&) = delete;
-    FontDescription& operator=(const FontDescription&) = delete;
-};
-
-// Valid UTF-8 for pango: invalid sequences and NUL bytes become U+FFFD.
-std::string validText(std::string_view text) {
-    const char* end = nullptr;
-    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), &end))
-        return std::string(text);
-    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-    std::string out(valid);
-    g_free(valid);
-    return out;
-}
+using pangoshared::FontDescription;
+using pangoshared::points;
+using pangoshared::validText;
 
 // A bound in pango units, or -1 for none.
 int pangoBound(CGFloat extent) {
     if (std::isnan(extent) || extent >= kTextUnboundedExtent) return -1;
     if (extent <= 0) return 0;
     return static_cast<int>(std::lround(extent * PANGO_SCALE));
-}
-
-CGFloat points(int pangoUnits) {
-    return static_cast<CGFloat>(pangoUnits) / PANGO_SCALE;
 }
 
 const UIFont& fontOrDefault(const std::shared_ptr<UIFont>& font) {
@@ -99,7 +35,7 @@ struct FontSpan {
 void addFontAttribute(PangoAttrList* attrs, const FontSpan& span) {
     FontDescription description(span.font->pointSize(), span.font->isBold(),
                                 UIFont::kSystemFamilies);
-    PangoAttribute* attr = pango_attr_font_desc_new(description.description);
+    PangoAttribute* attr = pango_attr_font_desc_new(description.get());
     attr->start_index = static_cast<guint>(span.start);
     attr->end_index = static_cast<guint>(span.end);
     pango_attr_list_insert(attrs, attr);
@@ -124,12 +60,11 @@ CGFloat lineHeight(const std::vector<FontSpan>& spans, size_t start, size_t end)
 CGSize layoutAndMeasure(const std::string& text, const std::vector<FontSpan>& spans, CGSize bounds,
                         LineBreakMode mode, bool singleLine) {
     if (text.empty() || spans.empty()) return {};
-    LayoutContext& shared = LayoutContext::shared();
-    std::lock_guard<std::mutex> lock(shared.mutex());
-    PangoLayout* layout = pango_layout_new(shared.context());
+    std::lock_guard<std::mutex> lock(pangoshared::mutex());
+    PangoLayout* layout = pango_layout_new(pangoshared::context());
     const UIFont& base = *spans.front().font;
     FontDescription description(base.pointSize(), base.isBold(), UIFont::kSystemFamilies);
-    pango_layout_set_font_description(layout, description.description);
+    pango_layout_set_font_description(layout, description.get());
     pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
     PangoAttrList* attrs = pango_attr_list_new();
     for (const auto& span : spans) addFontAttribute(attrs, span);
@@ -191,14 +126,13 @@ CGSize measureTextRuns(const std::vector<TextRun>& runs, CGSize bounds, LineBrea
 }
 
 FontMetrics systemFontMetrics(CGFloat pointSize, bool bold) {
-    LayoutContext& shared = LayoutContext::shared();
-    std::lock_guard<std::mutex> lock(shared.mutex());
-    PangoContext* context = shared.context();
+    std::lock_guard<std::mutex> lock(pangoshared::mutex());
+    PangoContext* context = pangoshared::context();
     FontMetrics out;
     // Each family on its own, since a font set reports the metrics of its first font only.
     for (const char* family : {"DejaVu Sans", "WenQuanYi Micro Hei"}) {
         FontDescription description(pointSize, bold, family);
-        PangoFont* font = pango_context_load_font(context, description.description);
+        PangoFont* font = pango_context_load_font(context, description.get());
         if (!font) continue;
         PangoFontMetrics* metrics = pango_font_get_metrics(font, nullptr);
         out.ascent = std::max(out.ascent, points(pango_font_metrics_get_ascent(metrics)));

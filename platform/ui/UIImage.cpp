@@ -70,7 +70,9 @@ void paintSlice(cairo_t* cr, cairo_surface_t* surface, double sx, double sy, dou
         cairo_scale(cr, dest.size.width / sw, dest.size.height / sh);
     cairo_set_source_surface(cr, slice, 0, 0);
     cairo_pattern_set_extend(cairo_get_source(cr), tile ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    // Repeats take exact pixels: a smoothing filter would blend each tile's edge with the
+    // opposite edge of the slice.
+    cairo_pattern_set_filter(cairo_get_source(cr), tile ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
     cairo_paint_with_alpha(cr, alpha);
     cairo_restore(cr);
     cairo_surface_destroy(slice);

@@ -37,12 +37,13 @@ public:
 
     // The bundle image of a name, cached (the same object for the same name while it is
     // cached). The name may omit ".png"; "<base>@2x.<ext>" is preferred (scale 2) over
-    // "<base>.<ext>" (scale 1). Missing or undecodable: an empty image (not cached).
+    // "<base>.<ext>" (scale 1), first in the bundle's "images" folder, then at the bundle's
+    // top. Missing or undecodable: an empty image (not cached).
     static std::shared_ptr<UIImage> imageNamed(std::string_view name);
     // Drops the cache of named images.
     static void clearNamedImageCache();
-    // The folder named images are read from: $OBRIN_BUNDLE/images, or
-    // <source>/resources/images when OBRIN_BUNDLE is not set.
+    // The folder named images are read from: $OBRIN_BUNDLE/images, or resources/images
+    // under the working directory when OBRIN_BUNDLE is not set.
     static std::string namedImageDirectory();
 
     // A PNG or JPEG file; a name ending "@2x" before its extension gives scale 2. Null

@@ -298,7 +298,7 @@ struct Traits<bool> : ScalarTraits<bool> {
 template <>
 struct Traits<SQLGUIDBytes> {
     static constexpr const char* code = "{_GUID=CCCCCCCCCCCCCCCC}";
-    static Value get(const SQLGUIDBytes& v) { return Value(Data(v.begin(), v.end())); }
+    static Value get(const SQLGUIDBytes& v) { return Value(std::make_shared<CGUID>(v)); }
     static void set(SQLGUIDBytes& m, const Value& v) {
         m = CSQLKv::guidOfValue(v).value_or(SQLGUIDBytes{});
     }

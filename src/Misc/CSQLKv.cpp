@@ -3,11 +3,10 @@
 #include <algorithm>
 
 std::optional<SQLGUIDBytes> CSQLKv::guidOfValue(const Value& value) {
+    if (auto object = value.objectAs<CGUID>()) return object->guid();
     const Data* bytes = value.data();
     if (bytes == nullptr || bytes->size() != 16) return std::nullopt;
-    SQLGUIDBytes guid{};
-    std::copy(bytes->begin(), bytes->end(), guid.begin());
-    return guid;
+    return guidFromBytes(bytes->data());
 }
 
 std::optional<Data> CSQLKv::archivedDataOfValue(const Value& value) {

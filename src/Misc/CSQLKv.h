@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "CGUID.h"
 #include "Value.h"
 
 // The 16 bytes of a GUID as they lie in a GUID column (bytes 0 to 15 in order).
-using SQLGUIDBytes = std::array<uint8_t, 16>;
+// A GUID column holds the 16 bytes of a `_GUID` in their own order.
+using SQLGUIDBytes = _GUID;
 
 // Value types of an item.
 enum SQLKvType : uint32_t {

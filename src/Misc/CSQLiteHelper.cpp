@@ -386,8 +386,9 @@ int CSQLiteHelper::putFieldNSString(std::string_view value, int param) {
 
 int CSQLiteHelper::putFieldGUID(const SQLGUIDBytes& guid, int param) {
     if (m_statement == nullptr) return SQLITE_MISUSE;
-    return sqlite3_bind_blob(m_statement, param, guid.data(), static_cast<int>(guid.size()),
-                             SQLITE_TRANSIENT);
+    uint8_t bytes[16];
+    guidToBytes(guid, bytes);
+    return sqlite3_bind_blob(m_statement, param, bytes, 16, SQLITE_TRANSIENT);
 }
 
 int CSQLiteHelper::putFieldByte(const void* bytes, int param, int length) {
@@ -426,12 +427,13 @@ std::string CSQLiteHelper::getFieldNSString(int column) const {
 }
 
 std::optional<SQLGUIDBytes> CSQLiteHelper::getFieldGUID(int column) const {
-    SQLGUIDBytes guid{};
     std::span<const uint8_t> bytes = getFieldByte(column);
-    // A GUID column holds 16 bytes; a longer blob is not a GUID.
-    if (bytes.size() > guid.size()) return std::nullopt;
-    std::copy(bytes.begin(), bytes.end(), guid.begin());
-    return guid;
+    // A GUID column holds 16 bytes; a longer blob is not a GUID. A shorter one is
+    // zero-padded.
+    if (bytes.size() > 16) return std::nullopt;
+    uint8_t padded[16] = {};
+    std::copy(bytes.begin(), bytes.end(), padded);
+    return guidFromBytes(padded);
 }
 
 std::span<const uint8_t> CSQLiteHelper::getFieldByte(int column) const {

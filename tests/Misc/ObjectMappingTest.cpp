@@ -145,7 +145,8 @@ TEST(ObjectMappingIntrospection, ObjectToDictionary) {
     EXPECT_TRUE(d["born"].isNil());
     EXPECT_EQ(d["age"], Value(30));
     EXPECT_FALSE(d.contains("active"));  // other scalars are left out
-    EXPECT_EQ(d["guid"].data()->size(), 16u);
+    ASSERT_TRUE(d["guid"].objectAs<CGUID>());
+    EXPECT_EQ(d["guid"].objectAs<CGUID>()->guid(), person.guid);
     EXPECT_EQ(d["address"], Value(Dictionary{{"city", Value("Hangzhou")}}));
     EXPECT_EQ(d["tags"], Value(Array{Value("a"), Value(Dictionary{{"city", Value("")}})}));
 }

@@ -274,7 +274,7 @@ TEST_F(SqlHelperTest, GUIDColumnsHoldAtMostSixteenBytes) {
                    [&](bool&) { guids.push_back(db.getFieldGUID(0)); });
     ASSERT_EQ(guids.size(), 2u);
     ASSERT_TRUE(guids[0].has_value());
-    EXPECT_EQ(toHex(guids[0]->data(), 16), "01 02 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+    EXPECT_EQ(toHex(reinterpret_cast<const uint8_t*>(&*guids[0]), 16), "01 02 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
     EXPECT_FALSE(guids[1].has_value());
 }
 

@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "CGContext.h"
+#include "TestSupport.h"
+#include "UIColor.h"
+#include "UIGraphics.h"
+#include "UIImage.h"
+
+namespace {
+
+const RGBA8 kClear{0, 0, 0, 0};
+const RGBA8 kRed{255, 0, 0, 255};
+const RGBA8 kGreen{0, 255, 0, 255};
+const RGBA8 kBlue{0, 0, 255, 255};
+const RGBA8 kYellow{255, 255, 0, 255};
+
+void expectNear(RGBA8 actual, RGBA8 expected, int tolerance, const std::string& what = "") {
+    EXPECT_NEAR(actual.red, expected.red, tolerance) << what;
+    EXPECT_NEAR(actual.green, expected.green, tolerance) << what;
+    EXPECT_NEAR(actual.blue, expected.blue, tolerance) << what;
+    EXPECT_NEAR(actual.alpha, expected.alpha, tolerance) << what;
+}
+
+CGColor color(RGBA8 c) {
+    return {c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0};
+}
+
+// An image drawn by a function into a bitmap of the size (points) at the scale.
+template <typename Draw>
+std::shared_ptr<UIImage> makeImage(CGSize size, double scale, Draw draw) {
+    UIGraphicsBeginImageContextWithOptions(size, false, scale);
+    draw(*UIGraphicsGetCurrentContext());
+    auto image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return image;
+}
+
+// 30×30: corners (10×10) red, edges green, the centre blue on its left half and yellow
+// on its right half.
+std::shared_ptr<UIImage> nineSliceSource() {
+    return makeImage({30, 30}, 1, [](CGContext& c) {
+        c.setFillColor(color(kGreen));
+        c.fillRect(CGRectMake(0, 0, 30, 30));
+        c.setFillColor(color(kRed));
+        for (double x : {0, 20})
+            for (double y : {0, 20}) c.fillRect(CGRectMake(x, y, 10, 10));
+        c.setFillColor(color(kBlue));
+        c.fillRect(CGRectMake(10, 10, 5, 10));
+        c.setFillColor(color(kYellow));
+        c.fillRect(CGRectMake(15, 10, 5, 10));
+    });
+}
+
+// Draws the image into a transparent bitmap of the size and answers its pixels.
+std::shared_ptr<UIImage> drawn(const UIImage& image, CGSize size, CGRect rect) {
+    return makeImage(size, 1, [&](CGContext&) { image.drawInRect(rect); });
+}
+
+// Points to a bundle folder for the test's lifetime.
+class BundleOverride {
+public:
+    explicit BundleOverride(const std::string& path) {
+        if (const char* old = std::getenv("OBRIN_BUNDLE")) m_old = old;
+        setenv("OBRIN_BUNDLE", path.c_str(), 1);
+        UIImage::clearNamedImageCache();
+    }
+    ~BundleOverride() {
+        if (m_old)
+            setenv("OBRIN_BUNDLE", m_old->c_str(), 1);
+        else
+            unsetenv("OBRIN_BUNDLE");
+        UIImage::clearNamedImageCache();
+    }
+
+private:
+    std::optional<std::string> m_old;
+};
+
+void writeBytes(const std::filesystem::path& path, const Data& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+// ---- Named images ------------------------------------------------------------------------
+
+TEST(NamedImageTest, BundleImagesAreCachedAndFoundWithOrWithoutExtension) {
+    auto head = UIImage::imageNamed("refresh_head.png");
+    ASSERT_FALSE(head->isEmpty());
+    EXPECT_EQ(head->scale(), 1);
+    EXPECT_GT(head->size().width, 0);
+    EXPECT_EQ(UIImage::imageNamed("refresh_head.png"), head);
+    auto field = UIImage::imageNamed("searchbar_input_bg");
+    EXPECT_FALSE(field->isEmpty());
+}
+
+TEST(NamedImageTest, AMissingImageIsAnEmptyImage) {
+    for (const char* name : {"no_such_image", "no_such_image.png", "", "../../etc/passwd"}) {
+        auto image = UIImage::imageNamed(name);
+        ASSERT_TRUE(image) << name;
+        EXPECT_TRUE(image->isEmpty()) << name;
+        EXPECT_EQ(image->size(), CGSizeZero);
+        EXPECT_EQ(image->pixelAt(0, 0), kClear);
+        EXPECT_FALSE(image->writePNG("/dev/null"));
+        auto canvas = drawn(*image, {4, 4}, CGRectMake(0, 0, 4, 4));
+        EXPECT_EQ(canvas->pixelAt(1, 1), kClear);
+        EXPECT_TRUE(image->resizableImageWithCapInsets({1, 1, 1, 1})->isEmpty());
+    }
+}
+
+TEST(NamedImageTest, DoubleScaleFilesAreTakenFirst) {
+    TempDir bundle;
+    std::filesystem::create_directories(bundle / "images");
+    auto red = makeImage({2, 2}, 1, [](CGContext& c) {
+        c.setFillColor(color(kRed));
+        c.fillRect(CGRectMake(0, 0, 2, 2));
+    });
+    auto blue = makeImage({2, 2}, 2, [](CGContext& c) {
+        c.setFillColor(color(kBlue));
+        c.fillRect(CGRectMake(0, 0, 2, 2));
+    });
+    ASSERT_TRUE(red->writePNG((bundle / "images" / "dot.png").string()));
+    ASSERT_TRUE(blue->writePNG((bundle / "images" / "dot@2x.png").string()));
+    ASSERT_TRUE(red->writePNG((bundle / "top.png").string()));  // at the bundle's top level
+    BundleOverride use(bundle.str());
+    auto dot = UIImage::imageNamed("dot");
+    EXPECT_EQ(dot->scale(), 2);
+    EXPECT_EQ(dot->size(), (CGSize{2, 2}));
+    EXPECT_EQ(dot->pixelAt(0, 0), kBlue);
+    EXPECT_FALSE(UIImage::imageNamed("top.png")->isEmpty());
+    EXPECT_EQ(UIImage::imageNamed("dot@2x.png")->scale(), 2);
+}
+
+// ---- Files and bytes ------------------------------------------------------------------------
+
+TEST(ImageFileTest, PngRoundTripKeepsPixelsAndTheDoubleScaleName) {
+    TempDir dir;
+    auto image = makeImage({3, 2}, 1, [](CGContext& c) {
+        c.setFillColor({1, 0, 0, 0.5});
+        c.fillRect(CGRectMake(0, 0, 1, 2));
+        c.setFillColor(color(kGreen));
+        c.fillRect(CGRectMake(1, 0, 1, 2));
+    });
+    for (const char* name : {"a.png", "a@2x.png"}) {
+        const std::string path = (dir / name).string();
+        ASSERT_TRUE(image->writePNG(path));
+        auto back = UIImage::imageWithContentsOfFile(path);
+        ASSERT_TRUE(back) << name;
+        EXPECT_EQ(back->scale(), std::string(name) == "a.png" ? 1 : 2);
+        EXPECT_EQ(back->cgImage()->width(), 3);
+        expectNear(back->pixelAt(0, 0), {255, 0, 0, 128}, 1);
+        EXPECT_EQ(back->pixelAt(1, 1), kGreen);
+        EXPECT_EQ(back->pixelAt(2, 1), kClear);
+    }
+    const Data png = UIImagePNGRepresentation(*image);
+    auto fromData = UIImage::imageWithData(png);
+    ASSERT_TRUE(fromData);
+    EXPECT_EQ(fromData->pixelAt(1, 0), kGreen);
+}
+
+TEST(ImageFileTest, JpegRoundTripIsClose) {
+    TempDir dir;
+    auto image = makeImage({16, 16}, 1, [](CGContext& c) {
+        c.setFillColor(color(kRed));
+        c.fillRect(CGRectMake(0, 0, 16, 8));
+        c.setFillColor(color(kBlue));
+        c.fillRect(CGRectMake(0, 8, 16, 8));
+    });
+    const Data high = UIImageJPEGRepresentation(*image, 0.9);
+    const Data low = UIImageJPEGRepresentation(*image, 0.1);
+    ASSERT_GT(high.size(), 2u);
+    EXPECT_EQ(high[0], 0xff);
+    EXPECT_EQ(high[1], 0xd8);
+    EXPECT_LE(low.size(), high.size());
+    writeBytes(dir / "photo.jpg", high);
+    auto back = UIImage::imageWithContentsOfFile((dir / "photo.jpg").string());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->size(), (CGSize{16, 16}));
+    expectNear(back->pixelAt(8, 2), kRed, 24);
+    expectNear(back->pixelAt(8, 13), kBlue, 24);
+    EXPECT_TRUE(UIImageJPEGRepresentation(*UIImage::emptyImage(), 0.5).empty());
+}
+
+TEST(ImageFileTest, MissingCorruptAndOversizedFilesGiveNull) {
+    TempDir dir;
+    auto image = makeImage({4, 4}, 1, [](CGContext& c) {
+        c.setFillColor(color(kRed));
+        c.fillRect(CGRectMake(0, 0, 4, 4));
+    });
+    const Data png = UIImagePNGRepresentation(*image);
+    const Data jpeg = UIImageJPEGRepresentation(*image, 0.8);
+    Data hugePng = png;  // the header claims 100000 × 100000 pixels
+    hugePng[16] = 0x00, hugePng[17] = 0x01, hugePng[18] = 0x86, hugePng[19] = 0xa0;
+    hugePng[20] = 0x00, hugePng[21] = 0x01, hugePng[22] = 0x86, hugePng[23] = 0xa0;
+    struct Case {
+        const char* name;
+        Data bytes;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"text", hexBytes("48 65 6c 6c 6f 20 77 6f 72 6c 64")},
+        {"truncated png", Data(png.begin(), png.begin() + static_cast<long>(png.size() / 2))},
+        {"truncated jpeg", Data(jpeg.begin(), jpeg.begin() + 40)},
+        {"png signature only", Data(png.begin(), png.begin() + 8)},
+        {"huge png", hugePng},
+    };
+    for (const auto& c : cases) {
+        const auto path = dir / "bad.png";
+        writeBytes(path, c.bytes);
+        EXPECT_FALSE(UIImage::imageWithContentsOfFile(path.string())) << c.name;
+        EXPECT_FALSE(UIImage::imageWithData(c.bytes)) << c.name;
+    }
+    EXPECT_FALSE(UIImage::imageWithContentsOfFile((dir / "missing.png").string()));
+    EXPECT_FALSE(UIImage::imageWithContentsOfFile(dir.str()));  // a folder
+    EXPECT_FALSE(UIImage::imageWithContentsOfFile(""));
+}
+
+// ---- Resizable images -------------------------------------------------------------------------
+
+TEST(NineSliceTest, CornersKeepTheirSizeEdgesAndCentreStretch) {
+    auto image = nineSliceSource()->resizableImageWithCapInsets({10, 10, 10, 10},
+                                                                UIImageResizingMode::Stretch);
+    EXPECT_EQ(image->size(), (CGSize{30, 30}));
+    auto canvas = drawn(*image, {100, 60}, CGRectMake(0, 0, 100, 60));
+    struct Case {
+        int x, y;
+        RGBA8 expected;
+    };
+    const Case cases[] = {
+        {2, 2, kRed},    {97, 2, kRed},    {2, 57, kRed},     {97, 57, kRed},     // corners
+        {9, 9, kRed},    {91, 51, kRed},                                          // corner edges
+        {50, 3, kGreen}, {50, 56, kGreen}, {3, 30, kGreen},   {96, 30, kGreen},   // edges
+        {25, 30, kBlue}, {45, 30, kBlue},  {55, 30, kYellow}, {85, 30, kYellow},  // centre
+    };
+    for (const auto& c : cases)
+        expectNear(canvas->pixelAt(c.x, c.y), c.expected, 2,
+                   std::to_string(c.x) + "," + std::to_string(c.y));
+}
+
+TEST(NineSliceTest, TiledCentresRepeatAtTheImagesScale) {
+    auto image = nineSliceSource()->resizableImageWithCapInsets({10, 10, 10, 10});
+    EXPECT_EQ(image->resizingMode(), UIImageResizingMode::Tile);
+    auto canvas = drawn(*image, {100, 60}, CGRectMake(0, 0, 100, 60));
+    // The 10-point centre repeats: blue, yellow, blue, yellow …
+    expectNear(canvas->pixelAt(12, 30), kBlue, 2);
+    expectNear(canvas->pixelAt(17, 30), kYellow, 2);
+    expectNear(canvas->pixelAt(22, 30), kBlue, 2);
+    expectNear(canvas->pixelAt(27, 30), kYellow, 2);
+    expectNear(canvas->pixelAt(2, 2), kRed, 2);
+    expectNear(canvas->pixelAt(97, 57), kRed, 2);
+}
+
+TEST(NineSliceTest, CapsShrinkWhenTheRectangleIsSmallerThanThey) {
+    auto image = nineSliceSource()->resizableImageWithCapInsets({10, 10, 10, 10},
+                                                                UIImageResizingMode::Stretch);
+    auto canvas = drawn(*image, {10, 10}, CGRectMake(0, 0, 10, 10));
+    for (auto [x, y] : {std::pair{1, 1}, {8, 1}, {1, 8}, {8, 8}})
+        expectNear(canvas->pixelAt(x, y), kRed, 2);
+}
+
+TEST(NineSliceTest, StretchableImagesStretchOnePointAfterTheCaps) {
+    // Caps 10 and 10: the middle is column/row 10 of the source (the left edge of the
+    // blue half of the centre).
+    auto image = nineSliceSource()->stretchableImageWithLeftCapWidth(10, 10);
+    EXPECT_EQ(image->leftCapWidth(), 10);
+    EXPECT_EQ(image->topCapHeight(), 10);
+    EXPECT_EQ(image->capInsets(), (UIEdgeInsets{10, 10, 19, 19}));
+    auto canvas = drawn(*image, {100, 100}, CGRectMake(0, 0, 100, 100));
+    expectNear(canvas->pixelAt(40, 40), kBlue, 2);
+    expectNear(canvas->pixelAt(2, 2), kRed, 2);
+    // Right of the middle column: the source's columns 11…29 at their own size.
+    expectNear(canvas->pixelAt(100 - 19 + 2, 40), kBlue, 2);
+    expectNear(canvas->pixelAt(100 - 19 + 6, 40), kYellow, 2);
+    expectNear(canvas->pixelAt(97, 97), kRed, 2);
+    // A cap of 0 stretches the whole image that way.
+    auto whole = nineSliceSource()->stretchableImageWithLeftCapWidth(0, 0);
+    EXPECT_EQ(whole->capInsets(), UIEdgeInsetsZero);
+}
+
+TEST(NineSliceTest, PlainImagesStretchWhole) {
+    auto canvas = drawn(*nineSliceSource(), {60, 60}, CGRectMake(0, 0, 60, 60));
+    expectNear(canvas->pixelAt(15, 15), kRed, 2);
+    expectNear(canvas->pixelAt(30, 3), kGreen, 2);
+}
+
+// ---- Drawing with blend modes --------------------------------------------------------------
+
+TEST(ImageDrawingTest, TintingBySourceInKeepsTheShape) {
+    // An image tinted as screens do: drawn, then the whole area filled in source-in.
+    auto shape = makeImage({10, 10}, 2, [](CGContext& c) {
+        c.setFillColor({0, 0, 0, 0.5});
+        c.fillEllipseInRect(CGRectMake(0, 0, 10, 10));
+    });
+    auto tinted = makeImage(shape->size(), shape->scale(), [&](CGContext& c) {
+        shape->drawInRect({{0, 0}, shape->size()});
+        c.setBlendMode(CGBlendMode::SourceIn);
+        c.setFillColor(color(kGreen));
+        c.fillRect({{0, 0}, shape->size()});
+    });
+    EXPECT_EQ(tinted->scale(), 2);
+    expectNear(tinted->pixelAt(10, 10), {0, 255, 0, 128}, 1);
+    expectNear(tinted->pixelAt(0, 0), kClear, 0);
+}
+
+TEST(ImageDrawingTest, DrawAtPointWithAlphaAndClear) {
+    auto red = makeImage({4, 4}, 1, [](CGContext& c) {
+        c.setFillColor(color(kRed));
+        c.fillRect(CGRectMake(0, 0, 4, 4));
+    });
+    auto canvas = makeImage({10, 10}, 1, [&](CGContext& c) {
+        c.setFillColor(color(kBlue));
+        c.fillRect(CGRectMake(0, 0, 10, 10));
+        red->drawAtPoint({0, 0}, CGBlendMode::Normal, 0.5);
+        red->drawAtPoint({6, 6}, CGBlendMode::Clear, 1);
+        EXPECT_EQ(c.alpha(), 1);
+        EXPECT_EQ(c.blendMode(), CGBlendMode::Normal);
+    });
+    expectNear(canvas->pixelAt(1, 1), {128, 0, 127, 255}, 2);
+    expectNear(canvas->pixelAt(8, 8), kClear, 0);
+    expectNear(canvas->pixelAt(5, 5), kBlue, 0);
+}
+
+}  // namespace

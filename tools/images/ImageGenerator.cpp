@@ -1,0 +1,375 @@
+// Draws the bundle's named images: plain shapes and gradients of our own, one PNG per name,
+// into the folder given as the only argument. Run through generate.sh.
+
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Rgb {
+    double r, g, b;
+};
+
+constexpr Rgb kNavy{0.16, 0.36, 0.62};
+constexpr Rgb kSky{0.36, 0.60, 0.86};
+constexpr Rgb kGreyLight{0.93, 0.93, 0.94};
+constexpr Rgb kGrey{0.78, 0.79, 0.81};
+constexpr Rgb kGreyDark{0.45, 0.47, 0.50};
+constexpr Rgb kWhite{1, 1, 1};
+constexpr Rgb kGreen{0.20, 0.66, 0.33};
+constexpr Rgb kOrange{0.95, 0.55, 0.12};
+constexpr Rgb kRed{0.86, 0.22, 0.20};
+constexpr Rgb kGold{0.98, 0.76, 0.15};
+
+enum class Kind {
+    Bar,          // vertical gradient from top to bottom colour, a hairline at the bottom
+    Field,        // white rounded rectangle with a grey border (resizable input background)
+    Button,       // rounded rectangle with a vertical gradient
+    Arrow,        // a downward arrow (pull-to-refresh head)
+    Chevron,      // a right-pointing chevron (disclosure)
+    DownChevron,  // a small downward chevron (drop-down)
+    BackArrow,    // a left-pointing chevron
+    Disc,         // a filled circle
+    Star,         // a five-pointed star, filled or outlined
+    Picture,      // a framed landscape placeholder
+    Broken,       // a framed placeholder with a red cross
+    Magnifier,    // a magnifying glass
+    Switch,       // a switch track with its knob on the right (on) or left (off)
+    Backdrop,     // a full-screen background
+    Line,         // a thin separator
+    Cross,        // an x in a circle
+    Pin,          // a map pin
+};
+
+struct Spec {
+    const char* name;
+    int width;
+    int height;
+    Kind kind;
+    Rgb a;
+    Rgb b;
+    bool flag = false;
+};
+
+void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+    r = std::fmin(r, std::fmin(w, h) / 2);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+void setRgb(cairo_t* cr, Rgb c, double alpha = 1) {
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
+}
+
+void verticalGradient(cairo_t* cr, double h, Rgb top, Rgb bottom) {
+    cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, h);
+    cairo_pattern_add_color_stop_rgb(p, 0, top.r, top.g, top.b);
+    cairo_pattern_add_color_stop_rgb(p, 1, bottom.r, bottom.g, bottom.b);
+    cairo_set_source(cr, p);
+    cairo_pattern_destroy(p);
+}
+
+void draw(cairo_t* cr, const Spec& s) {
+    const double w = s.width, h = s.height, m = std::fmin(w, h);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    switch (s.kind) {
+        case Kind::Bar:
+            verticalGradient(cr, h, s.a, s.b);
+            cairo_paint(cr);
+            setRgb(cr, kGreyDark, 0.5);
+            cairo_rectangle(cr, 0, h - 1, w, 1);
+            cairo_fill(cr);
+            break;
+        case Kind::Field:
+            roundedRect(cr, 0.5, 0.5, w - 1, h - 1, m / 4);
+            setRgb(cr, s.a);
+            cairo_fill_preserve(cr);
+            setRgb(cr, s.b);
+            cairo_set_line_width(cr, 1);
+            cairo_stroke(cr);
+            break;
+        case Kind::Button:
+            roundedRect(cr, 0.5, 0.5, w - 1, h - 1, m / 5);
+            verticalGradient(cr, h, s.a, s.b);
+            cairo_fill_preserve(cr);
+            setRgb(cr, kGreyDark, 0.6);
+            cairo_set_line_width(cr, 1);
+            cairo_stroke(cr);
+            break;
+        case Kind::Arrow:
+            setRgb(cr, s.a);
+            cairo_set_line_width(cr, w / 5);
+            cairo_move_to(cr, w / 2, h * 0.1);
+            cairo_line_to(cr, w / 2, h * 0.85);
+            cairo_stroke(cr);
+            cairo_move_to(cr, w * 0.12, h * 0.55);
+            cairo_line_to(cr, w / 2, h * 0.92);
+            cairo_line_to(cr, w * 0.88, h * 0.55);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+            break;
+        case Kind::Chevron:
+        case Kind::BackArrow:
+        case Kind::DownChevron:
+            setRgb(cr, s.a);
+            cairo_set_line_width(cr, m / 6);
+            if (s.kind == Kind::Chevron) {
+                cairo_move_to(cr, w * 0.3, h * 0.2);
+                cairo_line_to(cr, w * 0.7, h * 0.5);
+                cairo_line_to(cr, w * 0.3, h * 0.8);
+            } else if (s.kind == Kind::BackArrow) {
+                cairo_move_to(cr, w * 0.7, h * 0.2);
+                cairo_line_to(cr, w * 0.3, h * 0.5);
+                cairo_line_to(cr, w * 0.7, h * 0.8);
+            } else {
+                cairo_move_to(cr, w * 0.2, h * 0.35);
+                cairo_line_to(cr, w * 0.5, h * 0.65);
+                cairo_line_to(cr, w * 0.8, h * 0.35);
+            }
+            cairo_stroke(cr);
+            break;
+        case Kind::Disc:
+            cairo_arc(cr, w / 2, h / 2, m / 2 - 1, 0, 2 * M_PI);
+            setRgb(cr, s.a);
+            cairo_fill_preserve(cr);
+            setRgb(cr, s.b);
+            cairo_set_line_width(cr, 1.5);
+            cairo_stroke(cr);
+            break;
+        case Kind::Star: {
+            const double cx = w / 2, cy = h / 2 + m * 0.04, outer = m * 0.46, inner = outer * 0.4;
+            for (int i = 0; i < 10; ++i) {
+                const double angle = -M_PI / 2 + i * M_PI / 5;
+                const double r = i % 2 ? inner : outer;
+                if (i == 0)
+                    cairo_move_to(cr, cx + r * std::cos(angle), cy + r * std::sin(angle));
+                else
+                    cairo_line_to(cr, cx + r * std::cos(angle), cy + r * std::sin(angle));
+            }
+            cairo_close_path(cr);
+            setRgb(cr, s.a);
+            if (s.flag) cairo_fill_preserve(cr);
+            cairo_set_line_width(cr, 1.5);
+            cairo_stroke(cr);
+            break;
+        }
+        case Kind::Picture:
+        case Kind::Broken:
+            setRgb(cr, kGreyLight);
+            cairo_paint(cr);
+            setRgb(cr, kGrey);
+            cairo_set_line_width(cr, 2);
+            cairo_rectangle(cr, 1, 1, w - 2, h - 2);
+            cairo_stroke(cr);
+            if (s.kind == Kind::Picture) {
+                setRgb(cr, kGreyDark);
+                cairo_move_to(cr, w * 0.15, h * 0.8);
+                cairo_line_to(cr, w * 0.4, h * 0.45);
+                cairo_line_to(cr, w * 0.6, h * 0.65);
+                cairo_line_to(cr, w * 0.72, h * 0.52);
+                cairo_line_to(cr, w * 0.85, h * 0.8);
+                cairo_close_path(cr);
+                cairo_fill(cr);
+                cairo_arc(cr, w * 0.72, h * 0.28, m * 0.08, 0, 2 * M_PI);
+                cairo_fill(cr);
+            } else {
+                setRgb(cr, kRed);
+                cairo_set_line_width(cr, m / 10);
+                cairo_move_to(cr, w * 0.3, h * 0.3);
+                cairo_line_to(cr, w * 0.7, h * 0.7);
+                cairo_move_to(cr, w * 0.7, h * 0.3);
+                cairo_line_to(cr, w * 0.3, h * 0.7);
+                cairo_stroke(cr);
+            }
+            break;
+        case Kind::Magnifier:
+            setRgb(cr, s.a);
+            cairo_set_line_width(cr, m / 8);
+            cairo_arc(cr, w * 0.42, h * 0.42, m * 0.27, 0, 2 * M_PI);
+            cairo_stroke(cr);
+            cairo_move_to(cr, w * 0.62, h * 0.62);
+            cairo_line_to(cr, w * 0.88, h * 0.88);
+            cairo_stroke(cr);
+            break;
+        case Kind::Switch: {
+            roundedRect(cr, 0.5, 0.5, w - 1, h - 1, h / 2);
+            setRgb(cr, s.flag ? kGreen : kGreyLight);
+            cairo_fill_preserve(cr);
+            setRgb(cr, kGrey);
+            cairo_set_line_width(cr, 1);
+            cairo_stroke(cr);
+            const double knob = h / 2 - 2;
+            cairo_arc(cr, s.flag ? w - h / 2 : h / 2, h / 2, knob, 0, 2 * M_PI);
+            setRgb(cr, kWhite);
+            cairo_fill_preserve(cr);
+            setRgb(cr, kGrey);
+            cairo_stroke(cr);
+            break;
+        }
+        case Kind::Backdrop:
+            verticalGradient(cr, h, s.a, s.b);
+            cairo_paint(cr);
+            setRgb(cr, kWhite, 0.12);
+            cairo_arc(cr, w * 0.8, h * 0.15, w * 0.45, 0, 2 * M_PI);
+            cairo_fill(cr);
+            break;
+        case Kind::Line:
+            setRgb(cr, s.a);
+            cairo_paint(cr);
+            break;
+        case Kind::Cross:
+            cairo_arc(cr, w / 2, h / 2, m / 2 - 1, 0, 2 * M_PI);
+            setRgb(cr, s.a);
+            cairo_fill(cr);
+            setRgb(cr, kWhite);
+            cairo_set_line_width(cr, m / 9);
+            cairo_move_to(cr, w * 0.33, h * 0.33);
+            cairo_line_to(cr, w * 0.67, h * 0.67);
+            cairo_move_to(cr, w * 0.67, h * 0.33);
+            cairo_line_to(cr, w * 0.33, h * 0.67);
+            cairo_stroke(cr);
+            break;
+        case Kind::Pin:
+            cairo_move_to(cr, w / 2, h - 1);
+            cairo_line_to(cr, w * 0.18, h * 0.45);
+            cairo_arc(cr, w / 2, h * 0.36, w * 0.34, M_PI * 0.85, M_PI * 2.15);
+            cairo_close_path(cr);
+            setRgb(cr, s.a);
+            cairo_fill(cr);
+            cairo_arc(cr, w / 2, h * 0.36, w * 0.13, 0, 2 * M_PI);
+            setRgb(cr, kWhite);
+            cairo_fill(cr);
+            break;
+    }
+}
+
+const std::vector<Spec> kImages = {
+    // Bars and section backgrounds.
+    {"nav_navbg.png", 320, 44, Kind::Bar, kSky, kNavy},
+    {"tabbar_bg.png", 320, 49, Kind::Bar, {0.25, 0.27, 0.30}, {0.10, 0.11, 0.12}},
+    {"tabbarbg.png", 320, 49, Kind::Bar, {0.25, 0.27, 0.30}, {0.10, 0.11, 0.12}},
+    {"tabview_bg.png", 320, 49, Kind::Bar, {0.25, 0.27, 0.30}, {0.10, 0.11, 0.12}},
+    {"tbv_sectionheadbg.png", 320, 22, Kind::Bar, kGreyLight, kGrey},
+    {"tableviewheaderbg.png", 320, 60, Kind::Bar, kGreyLight, kGrey},
+    {"fl_headbg.png", 320, 40, Kind::Bar, kWhite, kGreyLight},
+    {"ab_sectionviewbg.png", 320, 22, Kind::Bar, kGreyLight, kGrey},
+    {"ppvcl_toolbarbg.png", 320, 44, Kind::Bar, {0.2, 0.2, 0.2}, {0.05, 0.05, 0.05}},
+    {"infocollecttbr_bg.png", 320, 44, Kind::Bar, kGreyLight, kGrey},
+    {"searchbar_bg.png", 320, 44, Kind::Bar, kGreyLight, kGrey},
+    {"MessageEntryBackground.png", 320, 40, Kind::Bar, kGreyLight, kGrey},
+    {"tb_infonotibg.png", 320, 30, Kind::Bar, {1.0, 0.97, 0.85}, {0.98, 0.90, 0.70}},
+    // Resizable fields and buttons.
+    {"searchbar_input_bg.png", 30, 30, Kind::Field, kWhite, kGrey},
+    {"MessageEntryInputField.png", 30, 30, Kind::Field, kWhite, kGrey},
+    {"loginusername.png", 30, 30, Kind::Field, kWhite, kGrey},
+    {"loginpassword.png", 30, 30, Kind::Field, kWhite, kGrey},
+    {"login_table_border.png", 30, 30, Kind::Field, kWhite, kGrey},
+    {"ddbtn_bg_normal.png", 30, 30, Kind::Field, kWhite, kGrey},
+    {"gtv_group_bg.png", 30, 30, Kind::Field, kWhite, kGrey},
+    {"gtv_cell_bg_blue.png", 30, 30, Kind::Field, {0.85, 0.92, 1.0}, kSky},
+    {"nkb_btnbg_white.png", 30, 30, Kind::Button, kWhite, kGreyLight},
+    {"nkb_btnbg_gray.png", 30, 30, Kind::Button, kGrey, kGreyDark},
+    {"newtag_bg.png", 24, 16, Kind::Button, kRed, {0.7, 0.1, 0.1}},
+    {"barleftbtn_normal.png", 50, 30, Kind::Button, kSky, kNavy},
+    {"barleftbtn_press.png", 50, 30, Kind::Button, kNavy, kNavy},
+    {"barrightbtn_normal.png", 50, 30, Kind::Button, kSky, kNavy},
+    {"barrightbtn_press.png", 50, 30, Kind::Button, kNavy, kNavy},
+    {"searchbar_btn_normal.png", 50, 30, Kind::Button, kWhite, kGreyLight},
+    {"MessageEntrySendButton.png", 60, 30, Kind::Button, kSky, kNavy},
+    {"infocollecttbr_btn_normal.png", 50, 30, Kind::Button, kWhite, kGreyLight},
+    {"editareart_btn_normal.png", 50, 30, Kind::Button, kWhite, kGreyLight},
+    {"tabbar_selectedbg.png", 64, 49, Kind::Button, {0.35, 0.37, 0.40}, {0.2, 0.21, 0.22}},
+    {"tabbar_move.png", 64, 49, Kind::Button, {0.35, 0.37, 0.40}, {0.2, 0.21, 0.22}},
+    {"multplegrouprtng.png", 30, 30, Kind::Field, kWhite, kGrey},
+    {"tprt_bg_single.png", 30, 30, Kind::Field, kWhite, kGrey},
+    {"tprt_bg_multi.png", 30, 30, Kind::Field, kWhite, kGrey},
+    // Arrows and marks.
+    {"refresh_head.png", 24, 48, Kind::Arrow, kGreyDark, kGreyDark},
+    {"cellarrow.png", 10, 14, Kind::Chevron, kGreyDark, kGreyDark},
+    {"gtv_cell_disclosure.png", 10, 14, Kind::Chevron, kGreyDark, kGreyDark},
+    {"ddbtn_button_arrow.png", 14, 10, Kind::DownChevron, kGreyDark, kGreyDark},
+    {"img_dropdowninstruct.png", 14, 10, Kind::DownChevron, kWhite, kWhite},
+    {"nav_back.png", 14, 22, Kind::BackArrow, kWhite, kWhite},
+    {"pb_backarrow_normal.png", 30, 30, Kind::BackArrow, kGreyDark, kGreyDark},
+    {"pb_backarrow_selected.png", 30, 30, Kind::BackArrow, kSky, kSky},
+    {"gtv_cell_sepline.png", 320, 1, Kind::Line, kGrey, kGrey},
+    {"searchbar_leftsearch.png", 16, 16, Kind::Magnifier, kGreyDark, kGreyDark},
+    {"btn_mapsearch.png", 30, 30, Kind::Magnifier, kNavy, kNavy},
+    {"map_cancel.png", 24, 24, Kind::Cross, kGreyDark, kGreyDark},
+    {"sq_del.png", 24, 24, Kind::Cross, kRed, kRed},
+    // Status discs.
+    {"download_w.png", 24, 24, Kind::Disc, kGrey, kGreyDark},
+    {"download_d.png", 24, 24, Kind::Disc, kSky, kNavy},
+    {"download_s.png", 24, 24, Kind::Disc, kOrange, kGreyDark},
+    {"download_f.png", 24, 24, Kind::Disc, kGreen, kGreyDark},
+    {"download_o.png", 24, 24, Kind::Disc, kRed, kGreyDark},
+    {"info_noti_unread.png", 12, 12, Kind::Disc, kRed, kRed},
+    {"info_noti_read.png", 12, 12, Kind::Disc, kGrey, kGrey},
+    {"prt_btn_selected.png", 22, 22, Kind::Disc, kSky, kNavy},
+    {"ab_phone_normal.png", 30, 30, Kind::Disc, kGreen, kGreen},
+    {"ab_phone_selected.png", 30, 30, Kind::Disc, {0.1, 0.45, 0.2}, {0.1, 0.45, 0.2}},
+    {"img_hotline.png", 30, 30, Kind::Disc, kGreen, kGreen},
+    {"btn_msp.png", 30, 30, Kind::Disc, kSky, kNavy},
+    {"btn_infonoticomment.png", 30, 30, Kind::Disc, kSky, kNavy},
+    {"moreViewAccount.png", 30, 30, Kind::Disc, kSky, kNavy},
+    {"moreViewSendingQueue.png", 30, 30, Kind::Disc, kOrange, kOrange},
+    {"nkb_hidekeyboard.png", 30, 30, Kind::DownChevron, kGreyDark, kGreyDark},
+    {"nkb_deletechar.png", 30, 30, Kind::BackArrow, kGreyDark, kGreyDark},
+    {"nkb_clearall.png", 30, 30, Kind::Cross, kGreyDark, kGreyDark},
+    {"logo.png", 100, 100, Kind::Disc, kSky, kNavy},
+    {"defaultenterprise.png", 60, 60, Kind::Disc, kSky, kNavy},
+    {"btn_favorite.png", 30, 30, Kind::Star, kGold, kGold, true},
+    {"btn_unfavorite.png", 30, 30, Kind::Star, kGreyDark, kGreyDark, false},
+    {"map_annotation_store.png", 24, 32, Kind::Pin, kRed, kRed},
+    {"map_annotation_collected.png", 24, 32, Kind::Pin, kGold, kGold},
+    {"map_userposition.png", 20, 20, Kind::Disc, kSky, kWhite},
+    // Pictures.
+    {"image_default.png", 80, 80, Kind::Picture, kGrey, kGrey},
+    {"image_error.png", 80, 80, Kind::Broken, kGrey, kGrey},
+    {"imagepicker_addphoto.png", 70, 70, Kind::Field, kGreyLight, kGrey},
+    // Switches.
+    {"switch_on.png", 77, 27, Kind::Switch, kGreen, kGreen, true},
+    {"switch_off.png", 77, 27, Kind::Switch, kGrey, kGrey, false},
+    {"switch.png", 77, 27, Kind::Switch, kGrey, kGrey, false},
+    // Screens.
+    {"Default.png", 320, 480, Kind::Backdrop, kSky, kNavy},
+    {"Default-568h.png", 320, 568, Kind::Backdrop, kSky, kNavy},
+    {"loginBackground.png", 320, 480, Kind::Backdrop, kSky, kNavy},
+    {"loginbackground.png", 320, 480, Kind::Backdrop, kSky, kNavy},
+    {"loginbackground568h.png", 320, 568, Kind::Backdrop, kSky, kNavy},
+    {"aboutBackground.png", 320, 480, Kind::Backdrop, kWhite, kGreyLight},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        return 2;
+    }
+    const std::string folder = argv[1];
+    for (const Spec& spec : kImages) {
+        cairo_surface_t* surface =
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, spec.width, spec.height);
+        cairo_t* cr = cairo_create(surface);
+        draw(cr, spec);
+        cairo_destroy(cr);
+        const std::string path = folder + "/" + spec.name;
+        if (cairo_surface_write_to_png(surface, path.c_str()) != CAIRO_STATUS_SUCCESS) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            return 1;
+        }
+        cairo_surface_destroy(surface);
+    }
+    std::printf("%zu images in %s\n", kImages.size(), folder.c_str());
+    return 0;
+}
