@@ -1,5 +1,6 @@
 #include "DisplayCycle.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "CALayer.h"
@@ -21,8 +22,11 @@ void DisplayCycle::schedule() {
 }
 
 void DisplayCycle::run() {
-    for (UIWindow* window : UIApplication::sharedApplication()->windows()) {
-        if (window) prepare(*window);
+    auto app = UIApplication::sharedApplication();
+    for (UIWindow* window : app->windows()) {
+        // Laying out one window may close another: only windows still there are prepared.
+        const auto now = app->windows();
+        if (std::find(now.begin(), now.end(), window) != now.end()) prepare(*window);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Dispatch.h"
 #include "NSRange.h"
 #include "OptionalMethods.h"
 #include "UIApplication.h"
@@ -14,6 +15,11 @@
 #include "UIViewController.h"
 #include "UIWindow.h"
 #include "ViewTestSupport.h"
+
+#if __has_include("NotificationCenter.h")
+#include "NotificationCenter.h"
+#define UI_TEST_HAS_NOTIFICATIONS 1
+#endif
 
 namespace {
 
@@ -156,6 +162,27 @@ TEST_F(ViewTest, LaunchBackgroundAndForegroundReachTheDelegate) {
     EXPECT_EQ(app->applicationState(), UIApplicationState::Active);
 }
 
+#ifdef UI_TEST_HAS_NOTIFICATIONS
+TEST_F(ViewTest, LifeCycleNotificationsArePosted) {
+    auto app = UIApplication::sharedApplication();
+    std::vector<std::string> heard;
+    int observer = 0;
+    for (const char* name :
+         {UIApplicationDidEnterBackgroundNotification, UIApplicationWillEnterForegroundNotification,
+          UIApplicationWillResignActiveNotification, UIApplicationDidBecomeActiveNotification}) {
+        NotificationCenter::defaultCenter().addObserver(
+            &observer, [&](const Notification& n) { heard.push_back(n.name); }, name);
+    }
+    app->enterBackground();
+    app->enterForeground();
+    NotificationCenter::defaultCenter().removeObserver(&observer);
+    EXPECT_EQ(heard, (std::vector<std::string>{UIApplicationWillResignActiveNotification,
+                                               UIApplicationDidEnterBackgroundNotification,
+                                               UIApplicationWillEnterForegroundNotification,
+                                               UIApplicationDidBecomeActiveNotification}));
+}
+#endif
+
 TEST_F(ViewTest, WindowsAreListedByLevelAndTheKeyWindowIsTracked) {
     auto app = UIApplication::sharedApplication();
     auto main = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
@@ -192,6 +219,14 @@ TEST_F(ViewTest, BackgroundTasksAndTheKeepAliveHandler) {
     EXPECT_EQ(app->backgroundTasks(), std::vector<UIBackgroundTaskIdentifier>{first});
     app->expireBackgroundTasks();
     EXPECT_EQ(expired, 1);
+    EXPECT_TRUE(app->backgroundTasks().empty());
+
+    // A task begun on the main thread and ended on the global queue, as the suspension of
+    // the engines does.
+    const auto task = app->beginBackgroundTaskWithExpirationHandler([] {});
+    DispatchGroup group;
+    group.async(DispatchQueue::global(), [app, task] { app->endBackgroundTask(task); });
+    group.wait();
     EXPECT_TRUE(app->backgroundTasks().empty());
 
     int ticks = 0;

@@ -93,6 +93,13 @@ TEST_F(ViewTest, RendersAComposedScreenToPNG) {
     image->setFrame(CGRectMake(20, 90, 40, 40));
     window->addSubview(image);
 
+    // An image of the bundle, at its own size.
+    auto named = UIImage::imageNamed("refresh_head.png");
+    ASSERT_FALSE(named->isEmpty());
+    auto bundleImage = std::make_shared<UIImageView>(named);
+    bundleImage->setCenter(CGPointMake(270, 130));
+    window->addSubview(bundleImage);
+
     auto card = std::make_shared<UIView>(CGRectMake(100, 90, 120, 80));
     card->setBackgroundColor(UIColor::colorWithRed(0, 0, 1, 1));
     card->layer()->setCornerRadius(16);
@@ -125,6 +132,15 @@ TEST_F(ViewTest, RendersAComposedScreenToPNG) {
     EXPECT_EQ(at(*snapshot, 160, 130), (RGBA8{0, 0, 255, 255}));
     EXPECT_EQ(at(*snapshot, 160, 91), (RGBA8{0, 255, 0, 255}));
     EXPECT_TRUE(isWhite(at(*snapshot, 100.5, 90.5)));
+    // The bundle image put ink where it is (and nowhere near the card).
+    const CGRect shown = bundleImage->frame();
+    int inked = 0;
+    for (double y = shown.origin.y; y < CGRectGetMaxY(shown); y += 0.5) {
+        for (double x = shown.origin.x; x < CGRectGetMaxX(shown); x += 0.5) {
+            if (!isWhite(at(*snapshot, x, y))) ++inked;
+        }
+    }
+    EXPECT_GT(inked, 0);
     // The gradient runs from red to blue.
     const RGBA8 left = at(*snapshot, 22, 220), right = at(*snapshot, 298, 220);
     EXPECT_GT(left.red, 230);
