@@ -67,7 +67,8 @@ CALayer::CALayer(const CALayer& other)
       m_name(other.m_name),
       m_zPosition(other.m_zPosition),
       m_delegate(other.m_delegate),
-      m_needsDisplayOnBoundsChange(other.m_needsDisplayOnBoundsChange) {}
+      m_needsDisplayOnBoundsChange(other.m_needsDisplayOnBoundsChange),
+      m_contentsFromDisplay(other.m_contentsFromDisplay) {}
 
 CALayer::~CALayer() {
     for (auto& sub : m_sublayers) sub->m_superlayer = nullptr;
@@ -160,7 +161,7 @@ void CALayer::setContentsScale(double scale) {
     if (!std::isfinite(scale) || scale <= 0) return;
     if (scale != m_contentsScale) {
         m_contentsScale = scale;
-        if (m_contents && !m_drewNothing) setNeedsDisplay();
+        if (m_contentsFromDisplay) setNeedsDisplay();
     }
 }
 
@@ -188,6 +189,7 @@ void CALayer::setBorderColor(std::optional<CGColor> color) {
 
 void CALayer::setContents(CGImageRef image) {
     m_contents = std::move(image);
+    m_contentsFromDisplay = false;
 }
 
 void CALayer::setMask(std::shared_ptr<CALayer> mask) {
@@ -202,12 +204,6 @@ bool CALayer::isAncestorOf(const CALayer* layer) const {
         if (l == this) return true;
     }
     return false;
-}
-
-const CALayer* CALayer::rootLayer() const {
-    const CALayer* l = this;
-    while (l->m_superlayer) l = l->m_superlayer;
-    return l;
 }
 
 void CALayer::detachSublayer(CALayer* layer) {
@@ -271,7 +267,7 @@ void CALayer::display() {
     if (m_view && m_view->m_drawsNothing) return;
     const CGRect b = m_bounds;
     if (CGRectIsEmpty(b)) {
-        if (!m_drewNothing) m_contents.reset();
+        if (m_contentsFromDisplay) m_contents.reset();
         return;
     }
     auto context = CGContext::createBitmap(b.size, false, m_contentsScale);
@@ -282,10 +278,14 @@ void CALayer::display() {
     drawInContext(*context);
     UIGraphicsPopContext();
     if (m_drewNothing) {
+        // What an earlier display painted is gone; an image set by the code stays.
+        if (m_contentsFromDisplay) m_contents.reset();
+        m_contentsFromDisplay = false;
         if (m_view) m_view->m_drawsNothing = true;
         return;
     }
     m_contents = context->makeImage();
+    m_contentsFromDisplay = true;
 }
 
 void CALayer::drawInContext(CGContext& context) {

@@ -237,7 +237,6 @@ private:
     void boundsSizeChanged(CGSize oldSize);
     void detachSublayer(CALayer* layer);
     bool isAncestorOf(const CALayer* layer) const;
-    const CALayer* rootLayer() const;
     CGAffineTransform transformToRoot() const;
 
     CGRect m_bounds{};
@@ -269,6 +268,8 @@ private:
     bool m_needsDisplay = false;
     bool m_needsDisplayOnBoundsChange = false;
     bool m_drewNothing = false;
+    // The contents are what the last display painted (not an image set by the code).
+    bool m_contentsFromDisplay = false;
 
     // Running animations in the order added.
     std::vector<std::pair<std::string, std::shared_ptr<CAAnimation>>> m_animations;

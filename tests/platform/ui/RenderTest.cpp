@@ -159,7 +159,13 @@ TEST_F(ViewTest, RendersAComposedScreenToPNG) {
     EXPECT_EQ(darkPixels(*snapshot, CGRectMake(10, 50, 20, 24)), 0);
     EXPECT_EQ(darkPixels(*snapshot, CGRectMake(290, 50, 20, 24)), 0);
 
+    // A label whose text goes draws nothing any more.
+    const std::string kept = Snapshot::save(*window, "platform_ui_composed");
+    latin->setText("");
+    EXPECT_EQ(darkPixels(*Snapshot::renderView(*window), CGRectMake(10, 50, 300, 24)), 0);
+    latin->setText("Field sales, Latin text");
     const std::string path = Snapshot::save(*window, "platform_ui_composed");
+    EXPECT_EQ(path, kept);
     ASSERT_FALSE(path.empty());
     std::ifstream png(path, std::ios::binary);
     char signature[8] = {};
