@@ -13,8 +13,14 @@ TEST(NumberText, IntValueRules) {
         const char* text;
         int32_t expected;
     } cases[] = {
-        {"", 0},           {"  42", 42},          {"\t-17abc", -17},   {"+8", 8},
-        {"abc", 0},        {"12.9", 12},          {"- 5", 0},          {"2147483647", 2147483647},
+        {"", 0},
+        {"  42", 42},
+        {"\t-17abc", -17},
+        {"+8", 8},
+        {"abc", 0},
+        {"12.9", 12},
+        {"- 5", 0},
+        {"2147483647", 2147483647},
         {"2147483648", std::numeric_limits<int32_t>::max()},
         {"-2147483648", std::numeric_limits<int32_t>::min()},
         {"-99999999999", std::numeric_limits<int32_t>::min()},
@@ -30,16 +36,16 @@ TEST(NumberText, DoubleAndBoolRules) {
         const char* text;
         double expected;
     } cases[] = {{"3.5", 3.5}, {" -0.25x", -0.25}, {".5", 0.5}, {"5.", 5.0}, {"1e3", 1000},
-                 {"1e", 1},    {"0x10", 0},        {"inf", 0},  {"", 0},    {"-.", 0}};
+                 {"1e", 1},    {"0x10", 0},        {"inf", 0},  {"", 0},     {"-.", 0}};
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(textDoubleValue(c.text), c.expected) << c.text;
     EXPECT_FLOAT_EQ(textFloatValue("0.1"), 0.1f);
 
     struct BoolCase {
         const char* text;
         bool expected;
-    } bools[] = {{"YES", true}, {"yes", true}, {"true", true}, {"T", true},  {"1", true},
-                 {"9", true},   {"0", false},  {"000", false}, {"0007", true}, {"-1", true},
-                 {"  y", true}, {"NO", false}, {"false", false}, {"", false}, {"+0y", true}};
+    } bools[] = {{"YES", true}, {"yes", true}, {"true", true},   {"T", true},    {"1", true},
+                 {"9", true},   {"0", false},  {"000", false},   {"0007", true}, {"-1", true},
+                 {"  y", true}, {"NO", false}, {"false", false}, {"", false},    {"+0y", true}};
     for (const auto& c : bools) EXPECT_EQ(textBoolValue(c.text), c.expected) << c.text;
 }
 

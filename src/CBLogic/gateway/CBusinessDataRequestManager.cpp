@@ -1,0 +1,126 @@
+#include "CBusinessDataRequestManager.h"
+
+#include "CDispatchHelpers.h"
+
+using Op = CBusinessDataRequestManagerDelegate::Op;
+
+CBusinessDataRequestManager::CBusinessDataRequestManager() = default;
+
+CBusinessDataRequestManager::CBusinessDataRequestManager(
+    std::weak_ptr<CBusinessDataRequestManagerDelegate> delegate)
+    : CDataOperationManager(std::weak_ptr<CDataOperationManagerDelegate>(delegate.lock())) {}
+
+CBusinessDataRequestManager::~CBusinessDataRequestManager() = default;
+
+std::shared_ptr<CBusinessDataRequestManagerDelegate> CBusinessDataRequestManager::businessDelegate()
+    const {
+    return std::dynamic_pointer_cast<CBusinessDataRequestManagerDelegate>(delegate());
+}
+
+std::shared_ptr<CBusinessDataRequestManager> CBusinessDataRequestManager::self() {
+    return std::static_pointer_cast<CBusinessDataRequestManager>(shared_from_this());
+}
+
+void CBusinessDataRequestManager::deliver(
+    Op op, std::function<void(CBusinessDataRequestManagerDelegate&,
+                              const std::shared_ptr<CBusinessDataRequestManager>&)>
+               call) {
+    if (maskOffProgressView()) return;
+    auto delegate = businessDelegate();
+    if (!delegate || !delegate->respondsTo(op)) return;
+    // The queued call holds the screen and the manager until it has run.
+    dispatchMainQueueAsync(
+        [delegate, manager = self(), call = std::move(call)] { call(*delegate, manager); });
+}
+
+void CBusinessDataRequestManager::progressViewBegin() {
+    deliver(Op::beginProgressView, [](auto& d, const auto& m) { d.beginProgressView(m); });
+}
+
+void CBusinessDataRequestManager::progressViewBegin(const std::string& funcationName) {
+    deliver(Op::beginProgressViewFuncationName,
+            [funcationName](auto& d, const auto& m) { d.beginProgressView(m, funcationName); });
+}
+
+void CBusinessDataRequestManager::progressViewEnd() {
+    deliver(Op::endProgressView, [](auto& d, const auto& m) { d.endProgressView(m); });
+}
+
+void CBusinessDataRequestManager::progressViewEnd(const std::string& funcationName) {
+    deliver(Op::endProgressViewFuncationName,
+            [funcationName](auto& d, const auto& m) { d.endProgressView(m, funcationName); });
+}
+
+void CBusinessDataRequestManager::pullRefreshViewBegin() {
+    deliver(Op::beginPullRefreshView, [](auto& d, const auto& m) { d.beginPullRefreshView(m); });
+}
+
+void CBusinessDataRequestManager::pullRefreshViewBegin(const std::string& funcationName) {
+    deliver(Op::beginPullRefreshViewFuncationName,
+            [funcationName](auto& d, const auto& m) { d.beginPullRefreshView(m, funcationName); });
+}
+
+void CBusinessDataRequestManager::pullRefreshViewEnd() {
+    deliver(Op::endPullRefreshView, [](auto& d, const auto& m) { d.endPullRefreshView(m); });
+}
+
+void CBusinessDataRequestManager::pullRefreshViewEnd(const std::string& funcationName) {
+    deliver(Op::endPullRefreshViewFuncationName,
+            [funcationName](auto& d, const auto& m) { d.endPullRefreshView(m, funcationName); });
+}
+
+void CBusinessDataRequestManager::progressViewReleaseDelay() {
+    if (maskOffProgressView()) return;
+    double delay = progressViewReleaseDelayTime();
+    if (!(delay > 0)) return;
+    auto delegate = businessDelegate();
+    if (!delegate || !delegate->respondsTo(Op::holdProgressView)) return;
+    // On the caller's thread: the screen only stores the delay for its panel.
+    delegate->holdProgressView(self(), delay);
+}
+
+void CBusinessDataRequestManager::progressViewReleaseDelay(float seconds,
+                                                           const std::function<void()>& handle) {
+    setProgressViewReleaseDelayTime(seconds);
+    if (handle) handle();
+    setProgressViewReleaseDelayTime(0);
+}
+
+void CBusinessDataRequestManager::requestComplete(const std::string& funcationName, int32_t result,
+                                                  const Value& output, const Value& error) {
+    auto delegate = businessDelegate();
+    if (!delegate || !delegate->respondsTo(Op::requestComplete)) return;
+    // A terminated manager calls nobody back: its screen may be gone.
+    if (isRejectRequest()) return;
+    dispatchMainQueueAsync([delegate, manager = self(), funcationName, result, output, error] {
+        delegate->requestComplete(manager, funcationName, result, output, error);
+    });
+}
+
+void CBusinessDataRequestManager::requestComplete(int32_t result, const Value& output,
+                                                  const Value& error, CompleteBlock complete) {
+    if (isRejectRequest() || !complete) return;
+    dispatchMainQueueAsync([complete = std::move(complete), result, output, error] {
+        complete(result, output, error);
+    });
+}
+
+double CBusinessDataRequestManager::progressViewReleaseDelayTime() const {
+    std::lock_guard lk(m_hookMutex);
+    return _progressViewReleaseDelayTime;
+}
+
+void CBusinessDataRequestManager::setProgressViewReleaseDelayTime(double seconds) {
+    std::lock_guard lk(m_hookMutex);
+    _progressViewReleaseDelayTime = seconds;
+}
+
+bool CBusinessDataRequestManager::maskOffProgressView() const {
+    std::lock_guard lk(m_hookMutex);
+    return _maskOffProgressView;
+}
+
+void CBusinessDataRequestManager::setMaskOffProgressView(bool mask) {
+    std::lock_guard lk(m_hookMutex);
+    _maskOffProgressView = mask;
+}

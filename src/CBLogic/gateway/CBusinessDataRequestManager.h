@@ -1,0 +1,98 @@
+#pragma once
+// The request manager that reports to a screen: progress, pull-refresh and result hooks, each
+// optional on the screen's side and carried to the main queue.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "CDataOperationManager.h"
+#include "Value.h"
+
+class CBusinessDataRequestManager;
+
+// What a screen answers. Every operation is optional: a delegate says which ones it answers
+// through respondsTo(); the others are never called.
+class CBusinessDataRequestManagerDelegate : public CDataOperationManagerDelegate {
+public:
+    using Manager = std::shared_ptr<CBusinessDataRequestManager>;
+    enum class Op {
+        beginProgressView,
+        beginProgressViewFuncationName,
+        endProgressView,
+        endProgressViewFuncationName,
+        holdProgressView,
+        beginPullRefreshView,
+        beginPullRefreshViewFuncationName,
+        endPullRefreshView,
+        endPullRefreshViewFuncationName,
+        requestComplete,
+    };
+    virtual bool respondsTo(Op) const { return false; }
+
+    virtual void beginProgressView(const Manager&) {}
+    virtual void beginProgressView(const Manager&, const std::string& /*funcationName*/) {}
+    virtual void endProgressView(const Manager&) {}
+    virtual void endProgressView(const Manager&, const std::string& /*funcationName*/) {}
+    virtual void holdProgressView(const Manager&, double /*delayTime*/) {}
+    virtual void beginPullRefreshView(const Manager&) {}
+    virtual void beginPullRefreshView(const Manager&, const std::string& /*funcationName*/) {}
+    virtual void endPullRefreshView(const Manager&) {}
+    virtual void endPullRefreshView(const Manager&, const std::string& /*funcationName*/) {}
+    virtual void requestComplete(const Manager&, const std::string& /*funcationName*/,
+                                 int32_t /*result*/, const Value& /*output*/,
+                                 const Value& /*error*/) {}
+};
+
+class CBusinessDataRequestManager : public CDataOperationManager {
+public:
+    using CompleteBlock =
+        std::function<void(int32_t result, const Value& output, const Value& error)>;
+
+    CBusinessDataRequestManager();
+    explicit CBusinessDataRequestManager(
+        std::weak_ptr<CBusinessDataRequestManagerDelegate> delegate);
+    ~CBusinessDataRequestManager() override;
+
+    // The delegate, when it is a CBusinessDataRequestManagerDelegate.
+    std::shared_ptr<CBusinessDataRequestManagerDelegate> businessDelegate() const;
+
+    // Hooks: nothing when maskOffProgressView is set or the delegate does not answer;
+    // otherwise queued on the main queue (holding the delegate and the manager).
+    void progressViewBegin();
+    void progressViewBegin(const std::string& funcationName);
+    void progressViewEnd();
+    void progressViewEnd(const std::string& funcationName);
+    void pullRefreshViewBegin();
+    void pullRefreshViewBegin(const std::string& funcationName);
+    void pullRefreshViewEnd();
+    void pullRefreshViewEnd(const std::string& funcationName);
+    // Asks the delegate, on the calling thread, to keep its panel up for
+    // progressViewReleaseDelayTime, when that is greater than 0.
+    void progressViewReleaseDelay();
+    // Sets the delay, runs the block on the calling thread, then sets the delay back to 0.
+    void progressViewReleaseDelay(float seconds, const std::function<void()>& handle);
+
+    // Results: queued on the main queue unless the manager is rejected (then dropped).
+    void requestComplete(const std::string& funcationName, int32_t result, const Value& output,
+                         const Value& error);
+    void requestComplete(int32_t result, const Value& output, const Value& error,
+                         CompleteBlock complete);
+
+    double progressViewReleaseDelayTime() const;
+    void setProgressViewReleaseDelayTime(double seconds);
+    bool maskOffProgressView() const;
+    void setMaskOffProgressView(bool mask);
+
+private:
+    std::shared_ptr<CBusinessDataRequestManager> self();
+    void deliver(CBusinessDataRequestManagerDelegate::Op op,
+                 std::function<void(CBusinessDataRequestManagerDelegate&,
+                                    const std::shared_ptr<CBusinessDataRequestManager>&)>
+                     call);
+
+    mutable std::mutex m_hookMutex;
+    double _progressViewReleaseDelayTime = 0;
+    bool _maskOffProgressView = false;
+};

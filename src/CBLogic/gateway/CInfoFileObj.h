@@ -1,0 +1,60 @@
+#pragma once
+// One published file of the information centre. Read from the enterprise server, never written.
+//
+// Wire body (inside an object envelope), read in this order:
+//     GUID id; string node code; string title; string URL; string MD5 text; string creator;
+//     date-time create date; ObjectEnvelope of CDataObj back-up item.
+// A missing back-up envelope leaves m_backup unset; fields after the back-up item, sent by
+// a newer server, are passed over.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "CDataObj.h"
+#include "CGUID.h"
+#include "CModelBaseObj.h"
+#include "Value.h"
+
+class CInfoFileObj : public Object {
+public:
+    CInfoFileObj() = default;
+
+    static void readBody(CProtocolStream& stream, std::shared_ptr<CInfoFileObj>& output);
+    static void readObj(CProtocolStream& stream, std::shared_ptr<CInfoFileObj>& output) {
+        CModelBaseObj::readObj<CInfoFileObj>(stream, output);
+    }
+    static void readObjs(CProtocolStream& stream,
+                         std::optional<ObjectArray<CInfoFileObj>>& output) {
+        CModelBaseObj::readObjs<CInfoFileObj>(stream, output);
+    }
+
+    std::string className() const override { return "CInfoFileObj"; }
+
+    const _GUID& infofileid() const { return m_infofileid; }
+    void setInfofileid(const _GUID& value) { m_infofileid = value; }
+    const std::optional<std::string>& szNodecode() const { return m_szNodecode; }
+    void setSzNodecode(std::optional<std::string> value) { m_szNodecode = std::move(value); }
+    const std::optional<std::string>& szTitle() const { return m_szTitle; }
+    void setSzTitle(std::optional<std::string> value) { m_szTitle = std::move(value); }
+    const std::optional<std::string>& szUrl() const { return m_szUrl; }
+    void setSzUrl(std::optional<std::string> value) { m_szUrl = std::move(value); }
+    const std::optional<std::string>& szFilemd5() const { return m_szFilemd5; }
+    void setSzFilemd5(std::optional<std::string> value) { m_szFilemd5 = std::move(value); }
+    const std::optional<std::string>& szCreateor() const { return m_szCreateor; }
+    void setSzCreateor(std::optional<std::string> value) { m_szCreateor = std::move(value); }
+    const std::optional<Date>& createdate() const { return m_createdate; }
+    void setCreatedate(std::optional<Date> value) { m_createdate = value; }
+    const std::shared_ptr<CDataObj>& backup() const { return m_backup; }
+    void setBackup(std::shared_ptr<CDataObj> value) { m_backup = std::move(value); }
+
+private:
+    _GUID m_infofileid;
+    std::optional<std::string> m_szNodecode;
+    std::optional<std::string> m_szTitle;
+    std::optional<std::string> m_szUrl;
+    std::optional<std::string> m_szFilemd5;
+    std::optional<std::string> m_szCreateor;
+    std::optional<Date> m_createdate;
+    std::shared_ptr<CDataObj> m_backup;
+};

@@ -1,0 +1,311 @@
+#include "CFileHelper.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <mutex>
+
+#include "FileManager.h"
+#include "KeyedArchive.h"
+#include "NumberText.h"
+
+namespace {
+
+const char* const kFinderEntry = ".DS_Store";
+
+std::mutex& pathLock() {
+    static std::mutex m;
+    return m;
+}
+
+std::string& documentPath() {
+    static std::string path;
+    return path;
+}
+
+std::string joinPath(const std::string& dir, const std::string& name) {
+    if (dir.empty() || dir.back() == '/') return dir + name;
+    return dir + "/" + name;
+}
+
+std::string homeForSizes() {
+    return FileManager::documentsDirectory();
+}
+
+}  // namespace
+
+// --- CFileHelper ------------------------------------------------------------------------
+
+void CFileHelper::initPath() {
+    std::lock_guard<std::mutex> guard(pathLock());
+    if (documentPath().empty()) documentPath() = FileManager::documentsDirectory();
+}
+
+std::string CFileHelper::getDocumentPath() {
+    std::lock_guard<std::mutex> guard(pathLock());
+    return documentPath();
+}
+
+std::string CFileHelper::getTempPath() {
+    return FileManager::temporaryDirectory();
+}
+
+void CFileHelper::createDir(const std::string& path) {
+    FileManager::createDirectory(path, false);
+}
+
+int32_t CFileHelper::isDirEmptyFiles(const std::string& path, std::vector<std::string>* files) {
+    auto listing = FileManager::contentsOfDirectory(path);
+    std::vector<std::string> names = listing ? std::move(*listing) : std::vector<std::string>();
+    auto count = static_cast<int32_t>(names.size());
+    for (const auto& n : names)
+        if (n == kFinderEntry) {
+            --count;
+            break;
+        }
+    if (files) *files = std::move(names);
+    return count;
+}
+
+int32_t CFileHelper::isDirEmptyContainFiles(const std::string& path,
+                                            std::vector<std::string>* files) {
+    auto listing = FileManager::contentsOfDirectory(path);
+    std::vector<std::string> names;
+    if (listing)
+        for (auto& n : *listing)
+            if (n != kFinderEntry) names.push_back(std::move(n));
+    auto count = static_cast<int32_t>(names.size());
+    if (files) *files = std::move(names);
+    return count;
+}
+
+bool CFileHelper::isFileDirExist(const std::string& path) {
+    return FileManager::fileExists(path);
+}
+
+bool CFileHelper::isFileExist(const std::string& path) {
+    return FileManager::isFile(path);
+}
+
+bool CFileHelper::isDirExist(const std::string& path) {
+    return FileManager::isDirectory(path);
+}
+
+bool CFileHelper::deleteFileDir(const std::string& path) {
+    return FileManager::removeItem(path);
+}
+
+int64_t CFileHelper::getFileSize(const std::string& path) {
+    // Asked of the file system rather than by opening the file, so read-only files answer.
+    if (!FileManager::isFile(path)) return 0;
+    return FileManager::fileSize(path).value_or(0);
+}
+
+void CFileHelper::copySource(const std::string& source, const std::string& toTarget) {
+    FileManager::copyItem(source, toTarget);
+}
+
+void CFileHelper::moveSource(const std::string& source, const std::string& toTarget) {
+    FileManager::moveItem(source, toTarget);
+}
+
+int32_t CFileHelper::enumArchiveFileToObjs(const std::string& path, Array* array) {
+    auto listing = FileManager::contentsOfDirectory(path);
+    if (!listing || listing->empty()) return 0;
+    Array objects;
+    for (const auto& name : *listing) {
+        if (name == kFinderEntry) continue;
+        Value object = KeyedUnarchiver::unarchiveObjectWithFile(joinPath(path, name));
+        if (!object.isNil()) objects.push_back(std::move(object));
+    }
+    if (array) *array = std::move(objects);
+    return 1;
+}
+
+std::optional<Dictionary> CFileHelper::getFileAttributes(const std::string& path) {
+    auto size = FileManager::fileSize(path);
+    auto date = FileManager::modificationDate(path);
+    if (!size || !date) return std::nullopt;
+    const char* type = FileManager::isDirectory(path) ? "NSFileTypeDirectory"
+                       : FileManager::isFile(path)    ? "NSFileTypeRegular"
+                                                      : "NSFileTypeOther";
+    Dictionary attributes;
+    attributes.set("NSFileSize", Value(*size));
+    attributes.set("NSFileModificationDate", Value(*date));
+    attributes.set("NSFileType", Value(type));
+    return attributes;
+}
+
+int64_t CFileHelper::getSystemFreeSize() {
+    return FileManager::freeBytes(homeForSizes()).value_or(0);
+}
+
+int64_t CFileHelper::getSystemTotalSize() {
+    return FileManager::totalBytes(homeForSizes()).value_or(0);
+}
+
+int64_t CFileHelper::getSystemUsedSize() {
+    return getSystemTotalSize() - getSystemFreeSize();
+}
+
+// --- NotificationCenterExtend -----------------------------------------------------------
+
+void NotificationCenterExtend::addObserver(const void* observer,
+                                           const NotificationHandlers& dictionarySelector,
+                                           const NotificationObject& object) {
+    auto& center = NotificationCenter::defaultCenter();
+    for (const auto& [name, handler] : dictionarySelector)
+        center.addObserver(observer, handler, name, object);
+}
+
+Dictionary NotificationCenterExtend::addMainThreadObserver(
+    const std::shared_ptr<const void>& observer, const NotificationHandlers& dictionarySelector,
+    const NotificationObject& object) {
+    auto& center = NotificationCenter::defaultCenter();
+    Dictionary tokens;
+    for (const auto& [name, handler] : dictionarySelector) {
+        if (!handler) continue;
+        auto block = [observer, handler = handler](const Notification& n) { handler(n); };
+        tokens.set(name, Value(center.addObserverForName(name, object, block)));
+    }
+    return tokens;
+}
+
+void NotificationCenterExtend::removeObserverArrayName(const void* observer,
+                                                       const std::vector<std::string>& arrayName,
+                                                       const NotificationObject& object) {
+    auto& center = NotificationCenter::defaultCenter();
+    if (arrayName.empty()) {
+        center.removeObserver(observer);
+        return;
+    }
+    for (const auto& name : arrayName) {
+        // An empty name would mean every name to the centre; here it names nothing.
+        if (!name.empty()) center.removeObserver(observer, name, object);
+    }
+}
+
+void NotificationCenterExtend::removeObserver(const void* observer, const std::string& name,
+                                              const NotificationObject& object) {
+    removeObserverArrayName(observer, {name}, object);
+}
+
+void NotificationCenterExtend::removeObserver(const void* observer) {
+    removeObserverArrayName(observer, {});
+}
+
+void NotificationCenterExtend::postNotification(const std::string& name) {
+    NotificationCenter::defaultCenter().postNotificationName(name);
+}
+
+void NotificationCenterExtend::postNotification(const std::string& name,
+                                                const NotificationObject& object) {
+    NotificationCenter::defaultCenter().postNotificationName(name, object);
+}
+
+void NotificationCenterExtend::postNotification(const std::string& name,
+                                                const NotificationObject& object,
+                                                const Dictionary& userInfo) {
+    NotificationCenter::defaultCenter().postNotificationName(name, object, userInfo);
+}
+
+void NotificationCenterExtend::postNotification(const std::string& name,
+                                                const Dictionary& userInfo) {
+    NotificationCenter::defaultCenter().postNotificationName(name, {}, userInfo);
+}
+
+void NotificationCenterExtend::postNotificationParam(const std::string& name, Value param) {
+    postNotificationObjectParam(name, {}, std::move(param));
+}
+
+void NotificationCenterExtend::postNotificationObjectParam(const std::string& name,
+                                                           const NotificationObject& object,
+                                                           Value param) {
+    Dictionary userInfo;
+    userInfo.set(name, std::move(param));
+    NotificationCenter::defaultCenter().postNotificationName(name, object, userInfo);
+}
+
+// --- DeviceInfo -------------------------------------------------------------------------
+
+namespace {
+
+struct ScreenState {
+    std::mutex lock;
+    DeviceScreenSize size{320, 568};
+};
+
+ScreenState& screenState() {
+    static ScreenState s;
+    return s;
+}
+
+const char* const kSystemVersion = "8.4";
+constexpr uint32_t kUnknownMemory = 2147483647;
+
+}  // namespace
+
+DeviceScreenSize DeviceInfo::screenSize() {
+    ScreenState& s = screenState();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.size;
+}
+
+void DeviceInfo::setMainScreenSize(double width, double height) {
+    ScreenState& s = screenState();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.size = DeviceScreenSize{width, height};
+}
+
+bool DeviceInfo::is35InchScreen() {
+    return screenSize().height <= 480;
+}
+bool DeviceInfo::is40InchScreen() {
+    return screenSize().height == 568;
+}
+bool DeviceInfo::is47InchScreen() {
+    return screenSize().height == 667;
+}
+bool DeviceInfo::is55InchScreen() {
+    return screenSize().height == 736;
+}
+
+std::string DeviceInfo::systemVersion() {
+    return kSystemVersion;
+}
+
+bool DeviceInfo::isIOS8() {
+    return textIntValue(systemVersion()) == 8;
+}
+bool DeviceInfo::isIOS7() {
+    return textIntValue(systemVersion()) == 7;
+}
+bool DeviceInfo::isIOS6() {
+    return textIntValue(systemVersion()) == 6;
+}
+bool DeviceInfo::isIOS8OrNewer() {
+    return textFloatValue(systemVersion()) >= 8;
+}
+bool DeviceInfo::isIOS7OrNewer() {
+    return textFloatValue(systemVersion()) >= 7;
+}
+bool DeviceInfo::isIOS6OrNewer() {
+    return textFloatValue(systemVersion()) >= 6;
+}
+
+uint32_t DeviceInfo::currentAvailableMemory() {
+    long pages = ::sysconf(_SC_AVPHYS_PAGES);
+    long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages < 0 || pageSize <= 0) return kUnknownMemory;
+    return static_cast<uint32_t>((static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize)) >>
+                                 20);
+}
+
+uint32_t DeviceInfo::currentUsedMemory() {
+    // /proc/self/statm: total and resident sizes in pages.
+    std::ifstream statm("/proc/self/statm");
+    uint64_t total = 0, resident = 0;
+    long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (!(statm >> total >> resident) || pageSize <= 0) return kUnknownMemory;
+    return static_cast<uint32_t>(resident * static_cast<uint64_t>(pageSize) / 1024 / 1024);
+}

@@ -1,0 +1,497 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "CDataOperationManager.h"
+#include "Clock.h"
+#include "Dispatch.h"
+#include "RunLoop.h"
+
+namespace {
+
+using M = CDataOperationManager;
+constexpr int32_t kIdle = M::kStateIdle;
+constexpr int32_t kRejected = M::kStateRejected;
+constexpr int32_t kRequesting = M::kStateRequesting;
+constexpr int32_t kStopping = M::kStateStopping;
+
+// A manager whose own stop can be told to fail, and that counts its calls.
+class Recording : public CDataOperationManager {
+public:
+    std::atomic<int> selfTerminations{0};
+    std::atomic<bool> refuse{false};
+    std::atomic<int> lastReject{-1};
+
+protected:
+    bool terminateSelfRequest(bool reject) override {
+        ++selfTerminations;
+        lastReject = reject ? 1 : 0;
+        return !refuse.load();
+    }
+};
+
+bool pumpUntil(const std::function<bool()>& predicate) {
+    return RunLoop::main().runUntil(predicate, 60);
+}
+
+}  // namespace
+
+TEST(CDataOperationManager, NewManagerIsIdle) {
+    auto m = std::make_shared<M>();
+    EXPECT_EQ(m->requestState(), kIdle);
+    EXPECT_EQ(m->requestCount(), 0);
+    EXPECT_TRUE(m->isCanRequest());
+    EXPECT_FALSE(m->isRequesting());
+    EXPECT_FALSE(m->isRejectRequest());
+    EXPECT_FALSE(m->isStopRequest());
+    EXPECT_FALSE(m->isIsQueuePoolWaitingFinish());
+    EXPECT_EQ(m->name(), "CDataOperationManager");
+    EXPECT_EQ(std::make_shared<Recording>()->name(), "(anonymous namespace)::Recording");
+    m->setName("channel");
+    EXPECT_EQ(m->name(), "channel");
+}
+
+// The state word and the count seen from inside requests, nested or not.
+TEST(CDataOperationManager, RequestBookkeepingAndNesting) {
+    auto m = std::make_shared<M>();
+    std::vector<std::pair<int32_t, int32_t>> seen;  // (state, count)
+    auto look = [&] { seen.emplace_back(m->requestState(), m->requestCount()); };
+    EXPECT_EQ(m->requestSyncComplete([&] {
+        look();
+        EXPECT_EQ(m->requestSyncComplete([&] {
+            look();
+            m->request([&] { look(); });
+            look();
+        }),
+                  M::kRequestAccepted);
+        look();
+    }),
+              M::kRequestAccepted);
+    look();
+    const int32_t busy = kIdle | kRequesting;
+    EXPECT_EQ(seen, (std::vector<std::pair<int32_t, int32_t>>{
+                        {busy, 1}, {busy, 2}, {busy, 3}, {busy, 2}, {busy, 1}, {kIdle, 0}}));
+}
+
+TEST(CDataOperationManager, RejectedManagerRefusesEverything) {
+    auto m = std::make_shared<Recording>();
+    EXPECT_TRUE(m->terminateRequest());
+    EXPECT_EQ(m->requestState(), kIdle | kRejected);
+    EXPECT_EQ(m->lastReject.load(), 1);
+    bool ran = false;
+    struct Case {
+        const char* name;
+        std::function<uint32_t()> start;
+    };
+    const Case cases[] = {
+        {"sync", [&] { return m->requestSyncComplete([&] { ran = true; }); }},
+        {"async", [&] { return m->requestAsyncComplete([&] { ran = true; }); }},
+        {"thread", [&] { return m->requestThreadComplete([&] { ran = true; }); }},
+        {"single queue", [&] { return m->requestQueueAsyncComplete([&] { ran = true; }); }},
+        {"single queue sync", [&] { return m->requestQueueSyncComplete([&] { ran = true; }); }},
+        {"pool", [&] { return m->requestQueuePoolAsyncComplete([&] { ran = true; }); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.start(), M::kRequestRefused);
+    }
+    m->request([&] { ran = true; });
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(m->attachDataOperationManager({std::make_shared<M>()}));
+    // A second termination answers at once without the subclass's stop.
+    EXPECT_TRUE(m->terminateRequest());
+    EXPECT_TRUE(m->stopRequest());
+    EXPECT_EQ(m->selfTerminations.load(), 1);
+    // Only cancelTerminateRequest lifts the rejection.
+    EXPECT_TRUE(m->cancelTerminateRequest());
+    EXPECT_EQ(m->requestSyncComplete([&] { ran = true; }), M::kRequestAccepted);
+    EXPECT_TRUE(ran);
+}
+
+TEST(CDataOperationManager, AsyncRequestIsInlineOnAWorkerAndQueuedFromMain) {
+    ManualClockScope clock;
+    auto m = std::make_shared<M>();
+    std::atomic<bool> ran{false};
+    std::atomic<bool> ranOnMain{true};
+    DispatchSemaphore returned(0);
+    EXPECT_EQ(m->requestAsyncComplete([&] {
+        returned.wait();  // proves that the call returned first
+        ranOnMain = isMainThread();
+        ran = true;
+    }),
+              M::kRequestAccepted);
+    returned.signal();
+    ASSERT_TRUE(pumpUntil([&] { return ran.load(); }));
+    EXPECT_FALSE(ranOnMain.load());
+
+    std::atomic<int> ranBeforeReturn{-1};
+    DispatchQueue::global()->async([&] {
+        bool inner = false;
+        m->requestAsyncComplete([&] { inner = true; });
+        ranBeforeReturn = inner ? 1 : 0;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return ranBeforeReturn.load() >= 0; }));
+    EXPECT_EQ(ranBeforeReturn.load(), 1);
+
+    // The own-thread form always queues.
+    std::atomic<int> threadRan{-1};
+    DispatchSemaphore gate(0);
+    DispatchQueue::global()->async([&] {
+        // Returns before its block, which waits for this very caller.
+        m->requestThreadComplete([&] { gate.wait(); });
+        threadRan = 1;
+        gate.signal();
+    });
+    ASSERT_TRUE(pumpUntil([&] { return threadRan.load() == 1; }));
+    Clock::advance(0);
+    EXPECT_EQ(m->requestState(), kIdle);
+}
+
+TEST(CDataOperationManager, StopOnAnIdleManagerAnswersAtOnce) {
+    auto m = std::make_shared<Recording>();
+    EXPECT_TRUE(m->stopRequest());
+    EXPECT_EQ(m->lastReject.load(), 0);
+    EXPECT_EQ(m->requestState(), kIdle);
+    EXPECT_TRUE(m->isCanRequest());
+    bool ran = false;
+    EXPECT_EQ(m->requestSyncComplete([&] { ran = true; }), M::kRequestAccepted);
+    EXPECT_TRUE(ran);
+}
+
+TEST(CDataOperationManager, StopWaitsForTheRunningRequestWhileNewStartsAreRefused) {
+    ManualClockScope clock;
+    auto m = std::make_shared<M>();
+    DispatchSemaphore gate(0);
+    DispatchSemaphore started(0);
+    m->requestThreadComplete([&] {
+        started.signal();
+        gate.wait();
+    });
+    started.wait();
+
+    std::atomic<int> stopped{-1};
+    DispatchQueue::global()->async([&] { stopped = m->stopRequest() ? 1 : 0; });
+    Clock::advance(0);  // settled: the stop waits
+    EXPECT_EQ(stopped.load(), -1);
+    EXPECT_EQ(m->requestState(), kRequesting | kStopping);
+    EXPECT_FALSE(m->isCanRequest());
+    bool ran = false;
+    EXPECT_EQ(m->requestSyncComplete([&] { ran = true; }), M::kRequestRefused);
+    EXPECT_EQ(m->requestAsyncComplete([&] { ran = true; }), M::kRequestRefused);
+    EXPECT_FALSE(m->attachDataOperationManager({std::make_shared<M>()}));
+    gate.signal();
+    ASSERT_TRUE(pumpUntil([&] { return stopped.load() >= 0; }));
+    EXPECT_EQ(stopped.load(), 1);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(m->requestState(), kIdle);
+    EXPECT_EQ(m->requestCount(), 0);
+    EXPECT_EQ(m->requestSyncComplete([&] { ran = true; }), M::kRequestAccepted);
+    EXPECT_TRUE(ran);
+}
+
+TEST(CDataOperationManager, TerminateWhileARequestRunsKeepsItsMarks) {
+    ManualClockScope clock;
+    auto m = std::make_shared<M>();
+    DispatchSemaphore gate(0);
+    DispatchSemaphore started(0);
+    m->requestThreadComplete([&] {
+        started.signal();
+        gate.wait();
+    });
+    started.wait();
+    EXPECT_TRUE(m->terminateRequest());  // does not wait
+    EXPECT_EQ(m->requestState(), kRejected | kRequesting | kStopping);
+    gate.signal();
+    Clock::advance(0);
+    EXPECT_EQ(m->requestState(), kRejected | kRequesting | kStopping);
+    EXPECT_EQ(m->requestCount(), 1);
+}
+
+TEST(CDataOperationManager, StopFromInsideItsOwnRequestIsRefusedInsteadOfHanging) {
+    auto m = std::make_shared<Recording>();
+    int answer = -1;
+    m->requestSyncComplete([&] { answer = m->stopRequest() ? 1 : 0; });
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(m->selfTerminations.load(), 0);
+    EXPECT_EQ(m->requestState(), kIdle);
+    // Terminating for good does not wait, so it is allowed there.
+    m->requestSyncComplete([&] { answer = m->terminateRequest() ? 1 : 0; });
+    EXPECT_EQ(answer, 1);
+    EXPECT_TRUE(m->isRejectRequest());
+}
+
+TEST(CDataOperationManager, TerminationCascadesToChildren) {
+    struct Case {
+        const char* name;
+        bool reject;
+        bool secondChildRefuses;
+        bool expected;
+        size_t childrenLeft;
+        bool poolCancelled;
+    };
+    const Case cases[] = {
+        {"terminate", true, false, true, 0, true},
+        {"stop", false, false, true, 3, true},
+        {"terminate, child refuses", true, true, false, 1, false},
+        {"stop, child refuses", false, true, false, 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualClockScope clock;
+        auto parent = std::make_shared<Recording>();
+        std::vector<std::shared_ptr<Recording>> children;
+        for (int i = 0; i < 3; ++i) children.push_back(std::make_shared<Recording>());
+        children[1]->refuse = c.secondChildRefuses;
+        ASSERT_TRUE(parent->attachDataOperationManager({children[0], children[1], children[2]}));
+        // An operation held back in the pool shows whether the queues were cancelled.
+        parent->setQueuePoolMaxRun(0);
+        bool poolRan = false;
+        EXPECT_EQ(parent->requestQueuePoolAsyncComplete([&] { poolRan = true; }),
+                  M::kRequestAccepted);
+        EXPECT_EQ(parent->terminateRequest(c.reject), c.expected);
+        for (auto& child : children) {
+            EXPECT_EQ(child->selfTerminations.load(), 1);
+            EXPECT_EQ(child->lastReject.load(), c.reject ? 1 : 0);
+        }
+        EXPECT_EQ(parent->attachedDataOperationManagers().size(), c.childrenLeft);
+        EXPECT_EQ(parent->queuePoolTaskCount(), c.poolCancelled ? 0u : 1u);
+        EXPECT_FALSE(poolRan);
+        // The held-back operation holds its manager: cancelling it drops it.
+        for (auto& op : parent->queuePoolTask()) op->cancel();
+        EXPECT_EQ(parent->queuePoolTaskCount(), 0u);
+    }
+}
+
+TEST(CDataOperationManager, StopWaitsForAChildsRunningRequest) {
+    ManualClockScope clock;
+    auto parent = std::make_shared<M>();
+    auto child = std::make_shared<M>();
+    ASSERT_TRUE(parent->attachDataOperationManager({child}));
+    DispatchSemaphore gate(0);
+    DispatchSemaphore started(0);
+    child->requestThreadComplete([&] {
+        started.signal();
+        gate.wait();
+        // The child's request may read its parent's state while the stop waits.
+        EXPECT_FALSE(parent->isRejectRequest());
+    });
+    started.wait();
+    EXPECT_TRUE(parent->isDOMAttachRequesting());
+    EXPECT_FALSE(parent->isRequesting());
+    std::atomic<int> stopped{-1};
+    DispatchQueue::global()->async([&] { stopped = parent->stopRequest() ? 1 : 0; });
+    Clock::advance(0);
+    EXPECT_EQ(stopped.load(), -1);
+    EXPECT_EQ(child->requestState(), kRequesting | kStopping);
+    gate.signal();
+    ASSERT_TRUE(pumpUntil([&] { return stopped.load() >= 0; }));
+    EXPECT_EQ(stopped.load(), 1);
+    EXPECT_EQ(child->requestState(), kIdle);
+    EXPECT_FALSE(parent->isDOMAttachRequesting());
+}
+
+TEST(CDataOperationManager, ParentStopFromInsideAChildsRequestIsRefused) {
+    auto parent = std::make_shared<M>();
+    auto child = std::make_shared<M>();
+    ASSERT_TRUE(parent->attachDataOperationManager({child}));
+    int answer = -1;
+    child->requestSyncComplete([&] { answer = parent->stopRequest() ? 1 : 0; });
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(child->requestState(), kIdle);
+}
+
+TEST(CDataOperationManager, AttachingNewManagers) {
+    std::weak_ptr<CDataOperationManagerDelegate> noDelegate;
+    auto parent = std::make_shared<M>();
+    auto attached = M::initWithDataOperationManagerDelegate<Recording>(noDelegate, parent);
+    ASSERT_TRUE(attached);
+    EXPECT_EQ(parent->attachedDataOperationManagers().size(), 1u);
+    EXPECT_FALSE(M::initWithDataOperationManagerDelegate<Recording>(noDelegate, nullptr));
+    auto rejected = std::make_shared<M>();
+    rejected->terminateRequest();
+    EXPECT_FALSE(M::initWithDataOperationManagerDelegate<Recording>(noDelegate, rejected));
+
+    // Duplicates are allowed; a detach removes every occurrence.
+    parent->attachDataOperationManager({attached, attached});
+    EXPECT_EQ(parent->attachedDataOperationManagers().size(), 3u);
+    parent->detachDataOperationManager({attached});
+    EXPECT_TRUE(parent->attachedDataOperationManagers().empty());
+    parent->attachDataOperationManager({attached});
+    parent->detachAllDataOperationManager();
+    EXPECT_TRUE(parent->attachedDataOperationManagers().empty());
+}
+
+TEST(CDataOperationManager, AttachDomClassesForTheLengthOfAnOperation) {
+    struct Screen : CDataOperationManagerDelegate {};
+    auto screen = std::make_shared<Screen>();
+    auto parent = std::make_shared<M>();
+    M::Factory makeRecording = [] { return std::make_shared<Recording>(); };
+    M::Factory makePlain = [] { return std::make_shared<M>(); };
+    std::vector<M::Ptr> given;
+    size_t attachedDuring = 0;
+    EXPECT_TRUE(parent->dataOperationManagerDelegate(
+        screen, {makeRecording, makePlain}, [&](const std::vector<M::Ptr>& made) {
+            given = made;
+            attachedDuring = parent->attachedDataOperationManagers().size();
+        }));
+    ASSERT_EQ(given.size(), 2u);
+    EXPECT_EQ(attachedDuring, 2u);
+    EXPECT_EQ(given[0]->delegate(), screen);
+    EXPECT_NE(std::dynamic_pointer_cast<Recording>(given[0]), nullptr);
+    EXPECT_TRUE(parent->attachedDataOperationManagers().empty());
+
+    bool called = false;
+    EXPECT_FALSE(parent->dataOperationManagerDelegate(
+        screen, {}, [&](const std::vector<M::Ptr>&) { called = true; }));
+    parent->terminateRequest();
+    EXPECT_FALSE(parent->dataOperationManagerDelegate(
+        screen, {makePlain}, [&](const std::vector<M::Ptr>&) { called = true; }));
+    EXPECT_FALSE(called);
+}
+
+TEST(CDataOperationManager, SingleQueueRunsOneAtATimeAndSyncWaitsForAll) {
+    ManualClockScope clock;
+    auto m = std::make_shared<M>();
+    std::vector<int> order;  // one at a time
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlap{false};
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(m->requestQueueAsyncComplete([&, i] {
+            if (++inside > 1) overlap = true;
+            order.push_back(i);
+            --inside;
+        }),
+                  M::kRequestAccepted);
+    EXPECT_EQ(m->requestQueueSyncComplete([&] { order.push_back(10); }), M::kRequestAccepted);
+    EXPECT_EQ(order.size(), 11u);
+    for (int i = 0; i <= 10; ++i) EXPECT_EQ(order[i], i);
+    EXPECT_FALSE(overlap.load());
+}
+
+TEST(CDataOperationManager, QueuedRequestsMeetTheirOpeningStepWhenStarted) {
+    ManualClockScope clock;
+    auto m = std::make_shared<M>();
+    DispatchSemaphore gate(0);
+    std::atomic<bool> secondRan{false};
+    m->requestQueueAsyncComplete([&] { gate.wait(); });
+    EXPECT_EQ(m->requestQueueAsyncComplete([&] { secondRan = true; }), M::kRequestAccepted);
+    Clock::advance(0);
+    EXPECT_TRUE(m->terminateRequest());  // cancels the queued one
+    gate.signal();
+    Clock::advance(0);
+    EXPECT_FALSE(secondRan.load());
+}
+
+TEST(CDataOperationManager, PoolLimitIsFixedAtCreation) {
+    for (auto [before, after, expected] : {std::tuple{3u, 5u, 3}, std::tuple{0u, 0u, 2}}) {
+        SCOPED_TRACE(expected);
+        ManualClockScope clock;
+        auto m = std::make_shared<M>();
+        if (before) m->setQueuePoolMaxRun(before);
+        DispatchSemaphore gate(0);
+        std::atomic<int> running{0};
+        m->requestQueuePoolAsyncComplete([&] {
+            ++running;
+            gate.wait();
+        });
+        if (after) m->setQueuePoolMaxRun(after);
+        for (int i = 0; i < 5; ++i)
+            m->requestQueuePoolAsyncComplete([&] {
+                ++running;
+                gate.wait();
+            });
+        Clock::advance(0);
+        EXPECT_EQ(running.load(), expected);
+        EXPECT_EQ(m->queuePoolTaskCount(), 6u);
+        EXPECT_EQ(m->queuePoolTask().size(), 6u);
+        std::atomic<bool> waited{false};
+        DispatchQueue::global()->async([&] {
+            m->waitUntilAllQueuePoolTasksAreFinished();
+            waited = true;
+        });
+        Clock::advance(0);
+        EXPECT_TRUE(m->isIsQueuePoolWaitingFinish());
+        for (int i = 0; i < 6; ++i) gate.signal();
+        ASSERT_TRUE(pumpUntil([&] { return waited.load(); }));
+        EXPECT_FALSE(m->isIsQueuePoolWaitingFinish());
+        EXPECT_EQ(m->queuePoolTaskCount(), 0u);
+    }
+    auto fresh = std::make_shared<M>();
+    EXPECT_EQ(fresh->queuePoolTaskCount(), 0u);
+    EXPECT_TRUE(fresh->queuePoolTask().empty());
+    std::atomic<bool> ran{false};
+    EXPECT_EQ(fresh->requestInvocationQueuePoolAsyncComplete(Operation::invocation([&] {
+        ran = true;
+        // Without the bookkeeping: the manager does not count it as a request.
+        EXPECT_EQ(fresh->requestCount(), 0);
+    })),
+              M::kRequestAccepted);
+    fresh->waitUntilAllQueuePoolTasksAreFinished();
+    EXPECT_TRUE(ran.load());
+}
+
+TEST(CDataOperationManager, RunTypesOnTheExternalWrapper) {
+    ManualClockScope clock;
+    auto m = std::make_shared<M>();
+    int ran = 0;
+    m->dispatchQueueRunType(1, false, [&] { ++ran; });  // no wrapper: nothing
+    EXPECT_EQ(ran, 0);
+    auto wrapper = std::make_shared<CDispatchQueueWrapper>("stream");
+    m->setDispatchQueueWrapper(wrapper);
+    EXPECT_EQ(m->dispatchQueueWrapper(), wrapper);
+
+    m->dispatchQueueRunType(1, true, [&] {
+        ++ran;
+        // Re-entrant: a synchronous run from the wrapper's own queue is inline.
+        m->dispatchQueueRunType(1, true, [&] { ++ran; });
+    });
+    EXPECT_EQ(ran, 2);
+    m->dispatchQueueRunType(7, false, [&] { ++ran; });
+    EXPECT_EQ(ran, 2);
+    std::atomic<bool> asyncRan{false};
+    m->dispatchQueueRunType(0, false, [&] { asyncRan = true; });
+    wrapper->dispatchThreadSync([] {});
+    EXPECT_TRUE(asyncRan.load());
+
+    m->terminateRequest();
+    m->dispatchQueueRunType(1, true, [&] { ++ran; });  // skipped: rejected
+    EXPECT_EQ(ran, 2);
+    m->dispatchQueueRunType(1, false, [&] { ++ran; });  // runs without the check
+    EXPECT_EQ(ran, 3);
+    EXPECT_EQ(M::initWithDispatchQueueWrapper(wrapper)->dispatchQueueWrapper(), wrapper);
+}
+
+TEST(CDataOperationManager, AsyncStopAndTerminateReportTheirAnswer) {
+    ManualClockScope clock;
+    struct Screen : CDataOperationManagerDelegate {};
+    auto screen = std::make_shared<Screen>();
+    auto m = std::make_shared<M>(screen);
+    std::weak_ptr<Screen> watch = screen;
+    std::atomic<int> stopAnswer{-1};
+    m->stopRequestAsyncComplete([&](bool r) { stopAnswer = r ? 1 : 0; });
+    ASSERT_TRUE(pumpUntil([&] { return stopAnswer.load() >= 0; }));
+    EXPECT_EQ(stopAnswer.load(), 1);
+    std::atomic<int> terminateAnswer{-1};
+    m->terminateRequestAsyncComplete([&](bool r) { terminateAnswer = r ? 1 : 0; });
+    screen.reset();  // the queued task holds the delegate until it has run
+    ASSERT_TRUE(pumpUntil([&] { return terminateAnswer.load() >= 0; }));
+    EXPECT_EQ(terminateAnswer.load(), 1);
+    EXPECT_TRUE(m->isRejectRequest());
+    Clock::advance(0);
+    EXPECT_TRUE(watch.expired());
+    m->terminateRequestAsyncComplete();
+    m->stopRequestAsyncComplete();
+    Clock::advance(0);
+}
+
+TEST(CSingleQueue, RunsBlocksOneAtATimeInOrderOfArrival) {
+    ManualClockScope clock;
+    std::vector<int> order;
+    for (int i = 0; i < 5; ++i) CSingleQueue::runAsyncComplete([&, i] { order.push_back(i); });
+    CSingleQueue::runSyncComplete([&] { order.push_back(5); });
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+}

@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+#include "CFileHelper.h"
+#include "FileManager.h"
+#include "KeyedArchive.h"
+#include "TestSupport.h"
+
+namespace {
+
+void writeText(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+class Note : public Coding {
+public:
+    std::string className() const override { return "CHelperNote"; }
+    std::string text;
+    void encodeWithCoder(KeyedArchiver& coder) const override {
+        coder.encodeObject(Value(text), "text");
+    }
+    void initWithCoder(KeyedUnarchiver& coder) override {
+        text = coder.decodeObject("text").stringValue();
+    }
+};
+
+const CodingRegistration<Note> registerNote("CHelperNote");
+
+}  // namespace
+
+TEST(CFileHelper, DocumentPathIsSetOnceAtLaunch) {
+    CFileHelper::initPath();
+    const std::string documents = CFileHelper::getDocumentPath();
+    EXPECT_EQ(documents, std::string(std::getenv("OBRIN_HOME")) + "/Documents");
+    EXPECT_TRUE(CFileHelper::isDirExist(documents));
+    CFileHelper::initPath();
+    EXPECT_EQ(CFileHelper::getDocumentPath(), documents);
+    EXPECT_TRUE(CFileHelper::isDirExist(CFileHelper::getTempPath()));
+}
+
+TEST(CFileHelper, DirectoryCountsIgnoreTheFinderEntry) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::vector<std::string> entries;
+        int32_t count;
+        std::vector<std::string> visible;
+    } cases[] = {
+        {"empty", {}, 0, {}},
+        {"only .DS_Store", {".DS_Store"}, 0, {}},
+        {"files and .DS_Store", {"a", ".DS_Store", "b"}, 2, {"a", "b"}},
+        {"files", {"a", ".hidden"}, 2, {".hidden", "a"}},
+    };
+    for (const auto& c : cases) {
+        auto sub = dir / c.name;
+        std::filesystem::create_directory(sub);
+        for (const auto& e : c.entries) writeText(sub / e, "x");
+        std::vector<std::string> all{"stale"}, visible{"stale"};
+        EXPECT_EQ(CFileHelper::isDirEmptyFiles(sub.string(), &all), c.count) << c.name;
+        EXPECT_EQ(sorted(all), sorted(c.entries)) << c.name;
+        EXPECT_EQ(CFileHelper::isDirEmptyContainFiles(sub.string(), &visible), c.count) << c.name;
+        EXPECT_EQ(sorted(visible), c.visible) << c.name;
+        EXPECT_EQ(CFileHelper::isDirEmptyFiles(sub.string()), c.count) << c.name;
+    }
+    std::vector<std::string> none{"stale"};
+    EXPECT_EQ(CFileHelper::isDirEmptyFiles((dir / "missing").string(), &none), 0);
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(CFileHelper::isDirEmptyContainFiles((dir / "missing").string()), 0);
+}
+
+TEST(CFileHelper, CreateDirMakesOneLevelOnly) {
+    TempDir dir;
+    CFileHelper::createDir((dir / "a" / "b").string());
+    EXPECT_FALSE(CFileHelper::isFileDirExist((dir / "a").string()));
+    CFileHelper::createDir((dir / "a").string());
+    CFileHelper::createDir((dir / "a").string());  // already there: ignored
+    EXPECT_TRUE(CFileHelper::isDirExist((dir / "a").string()));
+    EXPECT_FALSE(CFileHelper::isFileExist((dir / "a").string()));
+}
+
+TEST(CFileHelper, FileOperationsAndSizes) {
+    TempDir dir;
+    writeText(dir / "f", "hello");
+    ::chmod((dir / "f").c_str(), 0444);  // read-only files report their size too
+    EXPECT_EQ(CFileHelper::getFileSize((dir / "f").string()), 5);
+    EXPECT_EQ(CFileHelper::getFileSize((dir / "missing").string()), 0);
+    EXPECT_EQ(CFileHelper::getFileSize(dir.str()), 0);
+
+    CFileHelper::copySource((dir / "f").string(), (dir / "g").string());
+    EXPECT_TRUE(CFileHelper::isFileExist((dir / "g").string()));
+    CFileHelper::moveSource((dir / "g").string(), (dir / "h").string());
+    EXPECT_FALSE(CFileHelper::isFileDirExist((dir / "g").string()));
+    CFileHelper::copySource((dir / "missing").string(), (dir / "x").string());  // ignored
+    EXPECT_FALSE(CFileHelper::isFileDirExist((dir / "x").string()));
+
+    std::filesystem::create_directories(dir / "tree" / "sub");
+    writeText(dir / "tree" / "sub" / "leaf", "x");
+    EXPECT_TRUE(CFileHelper::deleteFileDir((dir / "tree").string()));
+    EXPECT_FALSE(CFileHelper::isFileDirExist((dir / "tree").string()));
+    EXPECT_FALSE(CFileHelper::deleteFileDir((dir / "tree").string()));
+
+    auto attributes = CFileHelper::getFileAttributes((dir / "h").string());
+    ASSERT_TRUE(attributes.has_value());
+    EXPECT_EQ(attributes->get("NSFileSize"), Value(5));
+    EXPECT_EQ(attributes->get("NSFileType"), Value("NSFileTypeRegular"));
+    EXPECT_TRUE(attributes->get("NSFileModificationDate").isDate());
+    EXPECT_EQ(CFileHelper::getFileAttributes(dir.str())->get("NSFileType"),
+              Value("NSFileTypeDirectory"));
+    EXPECT_FALSE(CFileHelper::getFileAttributes((dir / "missing").string()).has_value());
+
+    EXPECT_GT(CFileHelper::getSystemTotalSize(), 0);
+    EXPECT_GE(CFileHelper::getSystemFreeSize(), 0);
+    EXPECT_GE(CFileHelper::getSystemUsedSize(), 0);
+}
+
+TEST(CFileHelper, ReadsADirectoryOfArchives) {
+    TempDir dir;
+    Array untouched{Value("keep")};
+    Array objects = untouched;
+    EXPECT_EQ(CFileHelper::enumArchiveFileToObjs((dir / "missing").string(), &objects), 0);
+    EXPECT_EQ(objects, untouched);
+    EXPECT_EQ(CFileHelper::enumArchiveFileToObjs(dir.str(), &objects), 0);
+    EXPECT_EQ(objects, untouched);
+
+    writeText(dir / ".DS_Store", "finder");
+    EXPECT_EQ(CFileHelper::enumArchiveFileToObjs(dir.str(), &objects), 1);
+    EXPECT_TRUE(objects.empty());
+
+    for (const char* text : {"one", "two"}) {
+        auto note = std::make_shared<Note>();
+        note->text = text;
+        ASSERT_TRUE(KeyedArchiver::archiveRootObject(Value(note), (dir / text).string()));
+    }
+    writeText(dir / "junk", "not an archive");
+    EXPECT_EQ(CFileHelper::enumArchiveFileToObjs(dir.str(), &objects), 1);
+    std::vector<std::string> texts;
+    for (const Value& v : objects) texts.push_back(v.objectAs<Note>()->text);
+    EXPECT_EQ(sorted(texts), (std::vector<std::string>{"one", "two"}));
+}
+
+TEST(NotificationCenterExtend, RegistersAndRemovesByNameLists) {
+    int observer = 0;
+    std::vector<std::string> log;
+    auto handler = [&log](const Notification& n) { log.push_back(n.name); };
+    NotificationCenterExtend::addObserver(&observer,
+                                          {{"X.A", handler}, {"X.B", handler}, {"X.C", handler}});
+    auto postAll = [] {
+        for (const char* n : {"X.A", "X.B", "X.C"}) NotificationCenterExtend::postNotification(n);
+    };
+    postAll();
+    EXPECT_EQ(log, (std::vector<std::string>{"X.A", "X.B", "X.C"}));
+
+    log.clear();
+    NotificationCenterExtend::removeObserverArrayName(&observer, {"X.A", "X.C"});
+    postAll();
+    EXPECT_EQ(log, (std::vector<std::string>{"X.B"}));
+
+    // An empty list removes every registration of the observer, not none.
+    log.clear();
+    NotificationCenterExtend::addObserver(&observer, {{"X.A", handler}});
+    NotificationCenterExtend::removeObserverArrayName(&observer, {});
+    postAll();
+    EXPECT_TRUE(log.empty());
+
+    NotificationCenterExtend::addObserver(&observer, {{"X.A", handler}, {"X.B", handler}});
+    NotificationCenterExtend::removeObserver(&observer, "X.A", nullptr);
+    postAll();
+    EXPECT_EQ(log, (std::vector<std::string>{"X.B"}));
+    NotificationCenterExtend::removeObserver(&observer);
+    postAll();
+    EXPECT_EQ(log, (std::vector<std::string>{"X.B"}));
+}
+
+TEST(NotificationCenterExtend, PostsAParameterUnderTheNotificationsOwnName) {
+    int observer = 0;
+    Notification seen;
+    auto sender = std::make_shared<Note>();
+    NotificationCenterExtend::addObserver(&observer,
+                                          {{"X", [&seen](const Notification& n) { seen = n; }}});
+    NotificationCenterExtend::postNotificationParam("X", Value("P"));
+    EXPECT_EQ(seen.userInfo, (Dictionary{{"X", Value("P")}}));
+    EXPECT_TRUE(seen.object.isNil());
+    NotificationCenterExtend::postNotificationObjectParam("X", sender, Value(7));
+    EXPECT_EQ(seen.userInfo, (Dictionary{{"X", Value(7)}}));
+    EXPECT_EQ(seen.object.object(), sender);
+    NotificationCenterExtend::postNotification("X", Dictionary{{"u", Value(1)}});
+    EXPECT_EQ(seen.userInfo, (Dictionary{{"u", Value(1)}}));
+    NotificationCenterExtend::removeObserver(&observer);
+}
+
+TEST(NotificationCenterExtend, MainThreadObserversHoldTheirObserverUntilRemoved) {
+    auto observer = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = observer;
+    int calls = 0;
+    Dictionary tokens = NotificationCenterExtend::addMainThreadObserver(
+        observer, {{"M.A", [&calls](const Notification&) { ++calls; }}});
+    observer.reset();
+    EXPECT_FALSE(watch.expired());
+    ASSERT_TRUE(tokens.contains("M.A"));
+    NotificationCenterExtend::postNotification("M.A");  // on the main thread: at once
+    EXPECT_EQ(calls, 1);
+    NotificationCenter::defaultCenter().removeObserver(
+        tokens.get("M.A").objectAs<NotificationToken>());
+    EXPECT_TRUE(watch.expired());
+    NotificationCenterExtend::postNotification("M.A");
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(DeviceInfo, ScreenClassesAndSystemVersion) {
+    struct Case {
+        double height;
+        bool is35, is40, is47, is55;
+    } cases[] = {
+        {0, true, false, false, false},    {480, true, false, false, false},
+        {481, false, false, false, false}, {568, false, true, false, false},
+        {667, false, false, true, false},  {736, false, false, false, true},
+    };
+    for (const auto& c : cases) {
+        DeviceInfo::setMainScreenSize(320, c.height);
+        EXPECT_EQ(DeviceInfo::is35InchScreen(), c.is35) << c.height;
+        EXPECT_EQ(DeviceInfo::is40InchScreen(), c.is40) << c.height;
+        EXPECT_EQ(DeviceInfo::is47InchScreen(), c.is47) << c.height;
+        EXPECT_EQ(DeviceInfo::is55InchScreen(), c.is55) << c.height;
+    }
+    DeviceInfo::setMainScreenSize(320, 568);
+    EXPECT_EQ(DeviceInfo::screenSize().width, 320);
+    EXPECT_EQ(DeviceInfo::systemVersion(), "8.4");
+    EXPECT_TRUE(DeviceInfo::isIOS8());
+    EXPECT_FALSE(DeviceInfo::isIOS7());
+    EXPECT_TRUE(DeviceInfo::isIOS7OrNewer());
+    EXPECT_TRUE(DeviceInfo::isIOS8OrNewer());
+    EXPECT_GT(DeviceInfo::currentUsedMemory(), 0u);
+    EXPECT_LT(DeviceInfo::currentUsedMemory(), 2147483647u);
+    EXPECT_LT(DeviceInfo::currentAvailableMemory(), 2147483647u);
+}
