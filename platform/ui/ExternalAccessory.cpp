@@ -2,12 +2,8 @@
 
 #include <algorithm>
 
-#include "RunLoop.h"
-
-#if __has_include("NotificationCenter.h")
 #include "NotificationCenter.h"
-#define OBRIN_UI_HAS_NOTIFICATIONS 1
-#endif
+#include "RunLoop.h"
 
 // The pipe between a session's streams and the fake accessory. Used on the thread of the
 // run loop the streams are scheduled on.
@@ -140,15 +136,10 @@ void EAAccessory::setOutputCapacity(size_t bytes) {
 namespace {
 
 void postAccessory(const char* name, const std::shared_ptr<EAAccessory>& accessory) {
-#ifdef OBRIN_UI_HAS_NOTIFICATIONS
     Dictionary info;
     info.set(EAAccessoryKey, Value(accessory));
     NotificationCenter::defaultCenter().postNotificationName(
         name, EAAccessoryManager::sharedAccessoryManager(), info);
-#else
-    (void)name;
-    (void)accessory;
-#endif
 }
 
 }  // namespace

@@ -6,15 +6,11 @@
 #include <map>
 #include <mutex>
 
+#include "NotificationCenter.h"
 #include "RunLoop.h"
 #include "UIDevice.h"
 #include "UIScreen.h"
 #include "UIWindow.h"
-
-#if __has_include("NotificationCenter.h")
-#include "NotificationCenter.h"
-#define OBRIN_UI_HAS_NOTIFICATIONS 1
-#endif
 
 struct UIApplication::Tasks {
     std::mutex mutex;
@@ -39,11 +35,7 @@ UIApplication::UIApplication(PassKey) : m_tasks(std::make_unique<Tasks>()) {}
 UIApplication::~UIApplication() = default;
 
 void UIApplication::post(const char* name) {
-#ifdef OBRIN_UI_HAS_NOTIFICATIONS
     NotificationCenter::defaultCenter().postNotificationName(name, this);
-#else
-    (void)name;
-#endif
 }
 
 // --- Delegate and life cycle ------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "Dispatch.h"
 #include "NSRange.h"
+#include "NotificationCenter.h"
 #include "OptionalMethods.h"
 #include "UIApplication.h"
 #include "UIDevice.h"
@@ -15,11 +16,6 @@
 #include "UIViewController.h"
 #include "UIWindow.h"
 #include "ViewTestSupport.h"
-
-#if __has_include("NotificationCenter.h")
-#include "NotificationCenter.h"
-#define UI_TEST_HAS_NOTIFICATIONS 1
-#endif
 
 namespace {
 
@@ -162,7 +158,6 @@ TEST_F(ViewTest, LaunchBackgroundAndForegroundReachTheDelegate) {
     EXPECT_EQ(app->applicationState(), UIApplicationState::Active);
 }
 
-#ifdef UI_TEST_HAS_NOTIFICATIONS
 TEST_F(ViewTest, LifeCycleNotificationsArePosted) {
     auto app = UIApplication::sharedApplication();
     std::vector<std::string> heard;
@@ -181,7 +176,6 @@ TEST_F(ViewTest, LifeCycleNotificationsArePosted) {
                                                UIApplicationWillEnterForegroundNotification,
                                                UIApplicationDidBecomeActiveNotification}));
 }
-#endif
 
 TEST_F(ViewTest, WindowsAreListedByLevelAndTheKeyWindowIsTracked) {
     auto app = UIApplication::sharedApplication();

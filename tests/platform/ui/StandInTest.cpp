@@ -7,6 +7,7 @@
 #include "AlbumPickerController.h"
 #include "ExternalAccessory.h"
 #include "MFMessageComposeViewController.h"
+#include "NotificationCenter.h"
 #include "UIActionSheet.h"
 #include "UIActivityIndicatorView.h"
 #include "UIGraphics.h"
@@ -171,13 +172,29 @@ TEST_F(ViewTest, ActionSheetsIndexTheirButtonsAndShowInTheKeyWindow) {
 TEST_F(ViewTest, AccessorySessionsPipeBytesBothWays) {
     auto manager = EAAccessoryManager::sharedAccessoryManager();
     manager->reset();
+    // The notifications carry the accessory, while registered.
+    std::vector<std::string> notified;
+    int observer = 0;
+    for (const char* name :
+         {EAAccessoryDidConnectNotification, EAAccessoryDidDisconnectNotification}) {
+        NotificationCenter::defaultCenter().addObserver(
+            &observer,
+            [&](const Notification& n) {
+                auto a =
+                    std::dynamic_pointer_cast<EAAccessory>(n.userInfo.get(EAAccessoryKey).object());
+                notified.push_back(n.name + ":" + (a ? std::to_string(a->connectionID()) : "-"));
+            },
+            name);
+    }
+    auto early = std::make_shared<EAAccessory>(3, "scanner", std::vector<std::string>{});
+    manager->connectAccessory(early);  // not registered: no notification
     manager->registerForLocalNotifications();
     auto accessory =
         std::make_shared<EAAccessory>(7, "printer", std::vector<std::string>{"com.example.p"});
     EXPECT_EQ(EASession::create(accessory, "com.example.p"), nullptr);  // not connected
     manager->connectAccessory(accessory);
-    ASSERT_EQ(manager->connectedAccessories().size(), 1u);
-    EXPECT_EQ(manager->connectedAccessories()[0]->connectionID(), 7u);
+    ASSERT_EQ(manager->connectedAccessories().size(), 2u);
+    EXPECT_EQ(manager->connectedAccessories()[1]->connectionID(), 7u);
     EXPECT_EQ(EASession::create(accessory, "com.example.other"), nullptr);
 
     auto watcher = std::make_shared<AccessoryWatcher>();
@@ -220,7 +237,11 @@ TEST_F(ViewTest, AccessorySessionsPipeBytesBothWays) {
 
     manager->disconnectAccessory(accessory);
     EXPECT_EQ(watcher->disconnects, 1);
-    EXPECT_TRUE(manager->connectedAccessories().empty());
+    EXPECT_EQ(manager->connectedAccessories().size(), 1u);
+    NotificationCenter::defaultCenter().removeObserver(&observer);
+    EXPECT_EQ(notified,
+              (std::vector<std::string>{EAAccessoryDidConnectNotification + std::string(":7"),
+                                        EAAccessoryDidDisconnectNotification + std::string(":7")}));
     pump();
     EXPECT_EQ(events.back(), "out16");
     EXPECT_EQ(output->write(pending.data(), 0), -1);
