@@ -7,6 +7,7 @@
 
 #include "Clock.h"
 #include "UIApplication.h"
+#include "UIButton.h"
 #include "UIEvent.h"
 #include "UILabel.h"
 #include "UIWindow.h"
@@ -204,6 +205,7 @@ std::vector<UIView*> HeadlessHost::findByClassName(UIView& root, const std::stri
 
 std::string HeadlessHost::textOf(const UIView& view) {
     if (auto* label = dynamic_cast<const UILabel*>(&view)) return label->text();
+    if (auto* button = dynamic_cast<const UIButton*>(&view)) return button->currentTitle();
     return {};
 }
 

@@ -207,3 +207,128 @@ TEST_F(EventTest, ATapRecogniserAboveAControlLeavesTheTapToTheControl) {
 }
 
 }  // namespace
+
+#include "UIButton.h"
+#include "UIGraphics.h"
+
+namespace {
+
+std::shared_ptr<UIImage> imageOfSize(double w, double h) {
+    return UIImage::imageWithCGImage(
+        CGContext::createBitmap(CGSizeMake(w, h), false, 1)->makeImage());
+}
+
+TEST_F(EventTest, ButtonsShowTheContentOfTheirState) {
+    struct Case {
+        const char* name;
+        bool highlighted, selected, enabled;
+        const char* title;
+        bool selectedImage;
+    };
+    const Case cases[] = {
+        {"normal", false, false, true, "Save", false},
+        {"highlighted", true, false, true, "Saving", false},
+        {"selected", false, true, true, "Saved", true},
+        {"selected and highlighted falls back to selected", true, true, true, "Saved", true},
+        {"disabled without a title of its own", false, false, false, "Save", false},
+    };
+    auto normalImage = imageOfSize(10, 10);
+    auto selectedImage = imageOfSize(12, 12);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto button = UIButton::buttonWithType(UIButtonType::Custom);
+        button->setTitle("Save", UIControlStateNormal);
+        button->setTitle("Saving", UIControlStateHighlighted);
+        button->setTitle("Saved", UIControlStateSelected);
+        button->setImage(normalImage, UIControlStateNormal);
+        button->setImage(selectedImage, UIControlStateSelected);
+        button->setHighlighted(c.highlighted);
+        button->setSelected(c.selected);
+        button->setEnabled(c.enabled);
+        EXPECT_EQ(button->currentTitle(), c.title);
+        EXPECT_EQ(button->titleLabel()->text(), c.title);
+        EXPECT_EQ(button->currentImage(), c.selectedImage ? selectedImage : normalImage);
+        EXPECT_EQ(button->imageView()->image(), button->currentImage());
+    }
+}
+
+TEST_F(EventTest, ButtonLayoutPlacesImageThenTitleWithinTheInsets) {
+    auto button = UIButton::buttonWithType(UIButtonType::System);
+    button->setFrame(CGRectMake(0, 0, 200, 40));
+    button->setImage(imageOfSize(20, 20), UIControlStateNormal);
+    button->setTitle("Go", UIControlStateNormal);
+    button->layoutIfNeeded();
+    const CGRect image = button->imageView()->frame();
+    const CGRect title = button->titleLabel()->frame();
+    EXPECT_NEAR(image.origin.y, 10, 1e-9);
+    EXPECT_NEAR(CGRectGetMaxX(image), title.origin.x, 1e-9);
+    // The block is centred.
+    EXPECT_NEAR(image.origin.x + (CGRectGetMaxX(title) - image.origin.x) / 2, 100, 1);
+
+    button->setContentHorizontalAlignment(UIControlContentHorizontalAlignment::Left);
+    button->setImageEdgeInsets(UIEdgeInsetsMake(0, 8, 0, 0));
+    button->layoutIfNeeded();
+    EXPECT_NEAR(button->imageView()->frame().origin.x, 8, 1e-9);
+    const CGSize fits = button->sizeThatFits(CGSizeZero);
+    EXPECT_NEAR(fits.width, 20 + button->titleLabel()->frame().size.width, 1e-9);
+}
+
+// Overrides every layout hook, as screens with their own button shapes do.
+class ShapedButton : public UIButton {
+public:
+    mutable std::vector<std::string> asked;
+    CGRect backgroundRectForBounds(CGRect bounds) const override {
+        asked.push_back("background");
+        return CGRectInset(bounds, 2, 2);
+    }
+    CGRect contentRectForBounds(CGRect bounds) const override {
+        asked.push_back("content");
+        return CGRectMake(0, 0, bounds.size.width, bounds.size.height / 2);
+    }
+    CGRect titleRectForContentRect(CGRect content) const override {
+        asked.push_back("title");
+        return CGRectMake(0, content.size.height, content.size.width, 20);
+    }
+    CGRect imageRectForContentRect(CGRect content) const override {
+        asked.push_back("image");
+        return CGRectMake(content.size.width / 2 - 10, 0, 20, 20);
+    }
+};
+
+TEST_F(EventTest, ButtonLayoutConsultsTheOverriddenRectangles) {
+    auto button = std::make_shared<ShapedButton>();
+    button->setFrame(CGRectMake(0, 0, 60, 80));
+    button->setTitle("Tip", UIControlStateNormal);
+    button->setBackgroundImage(imageOfSize(4, 4), UIControlStateNormal);
+    button->layoutIfNeeded();
+    EXPECT_EQ(button->asked, (std::vector<std::string>{"background", "content", "image", "title"}));
+    EXPECT_RECT_NEAR(button->titleLabel()->frame(), 0, 40, 60, 20);
+    EXPECT_RECT_NEAR(button->imageView()->frame(), 20, 0, 20, 20);
+}
+
+TEST_F(EventTest, AButtonHighlightsUnderTheFingerAndSendsTouchUpInside) {
+    auto button = UIButton::buttonWithType(UIButtonType::Custom);
+    button->setFrame(CGRectMake(10, 10, 100, 44));
+    button->setTitle("OK", UIControlStateNormal);
+    button->setTitle("Pressed", UIControlStateHighlighted);
+    window->addSubview(button);
+    int taps = 0;
+    button->addTarget(this,
+                      {"tapped",
+                       [&](UIControl& sender, UIEvent* event) {
+                           EXPECT_EQ(&sender, button.get());
+                           EXPECT_NE(event, nullptr);
+                           ++taps;
+                       }},
+                      UIControlEventTouchUpInside);
+    HeadlessHost::touchDown(CGPointMake(20, 20));
+    EXPECT_EQ(button->titleLabel()->text(), "Pressed");
+    HeadlessHost::touchUp();
+    EXPECT_EQ(button->titleLabel()->text(), "OK");
+    EXPECT_EQ(taps, 1);
+    EXPECT_TRUE(HeadlessHost::tapView(*button));
+    EXPECT_EQ(taps, 2);
+    EXPECT_EQ(HeadlessHost::findByText(*window, "OK"), button.get());
+}
+
+}  // namespace
