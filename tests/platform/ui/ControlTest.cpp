@@ -394,3 +394,19 @@ TEST_F(EventTest, ALabelShadowDrawsBeneathTheText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EventTest, AQuickSecondTapSendsTouchDownRepeat) {
+    auto control = std::make_shared<UIControl>(CGRectMake(0, 0, 100, 100));
+    window->addSubview(control);
+    control->addTarget(this, logAction(log, "down"), UIControlEventTouchDown);
+    control->addTarget(this, logAction(log, "repeat"), UIControlEventTouchDownRepeat);
+    HeadlessHost::tapView(*control, CGPointMake(10, 10));
+    HeadlessHost::tapView(*control, CGPointMake(12, 10));
+    Clock::advance(1);
+    HeadlessHost::tapView(*control, CGPointMake(12, 10));
+    EXPECT_EQ(log, (EventLog{"down", "down", "repeat", "down"}));
+}
+
+}  // namespace
