@@ -162,6 +162,37 @@ inline ::testing::AssertionResult receivedAsExpected(const GatewayPeer& peer,
     return ::testing::AssertionSuccess();
 }
 
+// The typed out arguments of senders as Values, for the checks.
+template <class T>
+Value asValue(const std::shared_ptr<T>& object) {
+    return Value(object);
+}
+template <class T>
+Value asValue(const std::optional<std::vector<std::shared_ptr<T>>>& list) {
+    if (!list) return Value();
+    Array values;
+    for (const auto& item : *list) values.emplace_back(item);
+    return Value(std::move(values));
+}
+inline Value asValue(const std::optional<std::string>& text) {
+    return text ? Value(*text) : Value();
+}
+
+// Wire values the client's code does not write for the peer: object envelopes and list
+// markers.
+inline Data envelope(const Data& body) {
+    return FrameWriter().u8(1).i32(1).i32(static_cast<int32_t>(body.size())).raw(body).take();
+}
+inline Data missingObject() {
+    return FrameWriter().u8(0).i32(0).take();
+}
+inline Data missingList() {
+    return FrameWriter().i32(0).u8(0).take();
+}
+inline Data emptyList() {
+    return FrameWriter().i32(0).u8(1).take();
+}
+
 // What one call gives back.
 struct Outcome {
     int32_t result = -1;
@@ -178,17 +209,42 @@ struct Row {
     Endpoint endpoint = Endpoint::Gateway;
     // Calls the command's sender on `service` with the caller's out argument set to what
     // `callerValue` stands for, and hands the out argument back as a Value.
-    std::function<int32_t(Service& service, Value& output, std::shared_ptr<NSError>* error)> call;
+    using Call =
+        std::function<int32_t(Service& service, Value& output, std::shared_ptr<NSError>* error)>;
+    Call call;
     // The out argument before the call, as a Value.
     Value callerValue;
     // The out argument when no reply value arrived (header only, malformed): the caller's
     // value unless the sender's rule says otherwise.
     std::optional<Value> valueWhenNone;
-    // Checks the out argument once the reply value arrived.
-    std::function<void(const Value& output)> expectRead;
+    // Checks the out argument once the reply value arrived (success, or an error reply
+    // with a body).
+    std::function<void(const Value& output, ReplyCase replyCase)> expectRead;
     // Further checks after each case (for example the header session after a login).
     std::function<void(ReplyCase replyCase)> expectAfter;
 };
+
+// A row's exchange and a row with their required parts; the optional ones are assigned
+// afterwards.
+inline Exchange exchange(int16_t commandId, Data requestBody, Data replyBody) {
+    Exchange e;
+    e.commandId = commandId;
+    e.requestBody = std::move(requestBody);
+    e.replyBody = std::move(replyBody);
+    return e;
+}
+template <class Service>
+Row<Service> row(std::string name, Exchange exchange, Transport transport, Endpoint endpoint,
+                 typename Row<Service>::Call call, Value callerValue) {
+    Row<Service> r;
+    r.name = std::move(name);
+    r.exchange = std::move(exchange);
+    r.transport = transport;
+    r.endpoint = endpoint;
+    r.call = std::move(call);
+    r.callerValue = std::move(callerValue);
+    return r;
+}
 
 // The two peers of a table: the gateway and the enterprise server.
 struct Peers {
@@ -231,7 +287,7 @@ void runRow(const Row<Service>& row, const Peers& peers, const PeerGuid& headerS
         switch (replyCase) {
             case ReplyCase::Success:
             case ReplyCase::ErrorWithBody:
-                if (row.expectRead) row.expectRead(outcome.output);
+                if (row.expectRead) row.expectRead(outcome.output, replyCase);
                 break;
             case ReplyCase::ErrorHeaderOnly:
             case ReplyCase::Malformed:
