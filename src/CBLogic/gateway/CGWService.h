@@ -181,10 +181,147 @@ public:
     void socketChannelHadSendBytes(CSocketChannel& channel, uint32_t count) override;
 
     // --- Senders: session, account, version and server choice ---
+    // (CGWService+Session.cpp; requests in CSessionProtocols.h.) Each sender builds its
+    // command's request, runs one exchange and returns its result code. Out arguments may
+    // be null; an object or list out argument is set only when the reply carried one, so a
+    // failed call or a header-only reply leaves the caller's value. Routed senders use
+    // sendProtocol (a service made with init()); the others Query2 on a service bound to
+    // the gateway (the best servers: to the load balancer the caller names).
+
+    // Routed to the gateway. Creating the request empties the header session; a reply
+    // accepted with error code 0 sets it to the session of the CRegisterObj it carried.
+    int32_t loginByMobile(const std::optional<std::string>& mobile,
+                          const std::optional<std::string>& password,
+                          std::shared_ptr<class CRegisterObj>* output, ErrorPtr* protocolError);
+    // Routed to the gateway; the user number as text. Sets the header session as above.
+    int32_t loginSSO(const std::optional<std::string>& usernumber,
+                     const std::optional<std::string>& password,
+                     std::shared_ptr<class CRegisterObj>* output, ErrorPtr* protocolError);
+    // Routed to the gateway; only the request header travels. A logout the server accepted
+    // empties the header session and sets `output` to true; otherwise `output` is false.
+    int32_t logout(bool* output, ErrorPtr* protocolError);
+    int32_t GetUserInfo(const struct _GUID& session, int32_t usernumber,
+                        std::shared_ptr<class CUserinfoObj>* output, ErrorPtr* protocolerror);
+    // Routed to the gateway. `output`: the flag as a truth value, set only when it arrived.
+    int32_t UpdateSessionWithUsernumber(int32_t usernumber, bool* output, ErrorPtr* protocolerror);
+    // The heartbeat is never sent: both answer 0 and do nothing.
+    int32_t HeartBeatSend(const struct _GUID& session, int32_t usernumber);
+    int32_t HeartBeatRecv(std::shared_ptr<class CMessageInstanceObj>* output,
+                          ErrorPtr* protocolerror);
+    // `output`: the flag's byte value, 0 when none arrived.
+    int32_t ChangePassword(int32_t usernumber, const std::optional<std::string>& newPassword,
+                           const std::optional<std::string>& oldPassword, int32_t* output,
+                           ErrorPtr* protocolerror);
+    int32_t resetPasswordWithUserName(const std::optional<std::string>& userName,
+                                      const std::optional<std::string>& mobileNo,
+                                      const std::optional<std::string>& safeCode,
+                                      const std::optional<std::string>& newPassword,
+                                      int32_t* output, ErrorPtr* protocolerror);
+    // `output`: the flag as a truth value, false when none arrived.
+    int32_t setWebLoginKeyWithUserNumber(
+        int32_t userNumber, const std::optional<std::string>& keyTD,
+        const std::optional<std::vector<std::shared_ptr<class CDataObj>>>& paras, bool* output,
+        ErrorPtr* protocolError);
+    // Routed to the gateway. `output`: as for the web login key.
+    int32_t getSafeCodeWithMobileNumber(
+        const std::optional<std::string>& mobileNumber,
+        const std::optional<std::vector<std::shared_ptr<class CDataObj>>>& param, bool* output,
+        ErrorPtr* protocolError);
+    int32_t getQuickCodeWithMobileNumber(
+        const std::optional<std::string>& mobileNumber,
+        const std::optional<std::vector<std::shared_ptr<class CDataObj>>>& param, bool* output,
+        ErrorPtr* protocolError);
+    // Routed to the gateway. The header session stays as it was.
+    int32_t quickRegisterWithEnterpriseNumber(
+        int32_t enterpriseNumber, const std::optional<std::string>& roleCode,
+        const std::optional<std::string>& mobileNumber, const std::optional<std::string>& quickCode,
+        const std::optional<std::vector<std::shared_ptr<class CDataObj>>>& param,
+        std::shared_ptr<class CRegisterObj>* output, ErrorPtr* protocolError);
+    int32_t quickLoginWithQuickCode(
+        const std::optional<std::string>& quickCode,
+        const std::optional<std::vector<std::shared_ptr<class CDataObj>>>& param,
+        std::shared_ptr<class CRegisterObj>* output, ErrorPtr* protocolError);
+    // `output`: the flag as a truth value, false when none arrived.
+    int32_t applyEnterpriseAccountWithMobileNo(
+        const std::optional<std::string>& mobileNo, const std::optional<std::string>& safeCode,
+        const std::shared_ptr<class CEnterpriseObj>& enterpriseObj,
+        const std::optional<std::vector<std::shared_ptr<class CDataObj>>>& param, bool* output,
+        ErrorPtr* protocolError);
+    int32_t userRegisterWithObj(const std::shared_ptr<class CUserRegisterObj>& obj,
+                                std::shared_ptr<class CAccountObj>* output,
+                                ErrorPtr* protocolError);
+    // Routed to the gateway.
+    int32_t CheckVersion(
+        int32_t usernumber, int32_t buildno, int32_t versionno, int32_t clienttypeno,
+        const std::optional<std::vector<std::shared_ptr<class CDictionaryObj>>>& param,
+        std::shared_ptr<class CUpdateSoftwareObj>* output, ErrorPtr* protocolerror);
+    int32_t GetBestEnterpriseServers(
+        int32_t usernumber,
+        const std::optional<std::vector<std::shared_ptr<class CDictionaryObj>>>& param,
+        std::optional<std::vector<std::shared_ptr<class CEnterpriseServerObj>>>* output,
+        ErrorPtr* protocolerror);
+    // Routed to the enterprise server. `output`: milliseconds since 1970, 0 when none
+    // arrived.
+    int32_t GetServerTime(
+        int32_t usernumber,
+        const std::optional<std::vector<std::shared_ptr<class CDictionaryObj>>>& param,
+        int64_t* output, ErrorPtr* protocolerror);
 
     // --- end ---
 
     // --- Senders: business, data source, topic and position ---
+    // (CGWService+Business.cpp; requests in CBusinessProtocols.h.) As above; the senders
+    // that are not routed use Query2 on a service bound to the enterprise server.
+
+    int32_t GetBizDirectoryArrayByNode(
+        const struct _GUID& session, int32_t enterprisenumber,
+        const std::optional<std::string>& nodecode,
+        std::optional<std::vector<std::shared_ptr<class CDirectoryObj>>>* output,
+        ErrorPtr* protocolerror);
+    int32_t GetBusiness(const struct _GUID& session, int32_t enterprisenumber,
+                        const struct _GUID& extendid, std::shared_ptr<class CWorkflowObj>* output,
+                        ErrorPtr* protocolerror);
+    int32_t GetBusinessList(const struct _GUID& session, int32_t enterprisenumber, int32_t status,
+                            const std::optional<std::string>& nodecode,
+                            std::optional<std::vector<std::shared_ptr<class CWorkflowObj>>>* output,
+                            ErrorPtr* protocolerror);
+    // Routed to the enterprise server. `enc` is accepted and not used. A reply whose body
+    // is in a layout other than version 0 answers 30002 and leaves `output`.
+    int32_t GetDataSource(const struct _GUID& session, int32_t enterptisenumber,
+                          const struct _GUID& formid,
+                          const std::shared_ptr<class CDataSourceMessageInputObj>& datasourceinput,
+                          int32_t enc, std::shared_ptr<class CDataSourceMessageOutputObj>* output,
+                          ErrorPtr* protocolerror);
+    // `dsid`: the data sources asked for; no list asks for all of them.
+    int32_t GetDataSourceDefine(
+        const struct _GUID& session, int32_t enterptisenumber,
+        const std::optional<std::vector<std::shared_ptr<class CGUID>>>& dsid,
+        std::optional<std::vector<std::shared_ptr<class CDatasourceObj>>>* output,
+        ErrorPtr* protocolerror);
+    // Only the result code tells the outcome; the id the server gives is dropped.
+    int32_t SubmitBussiness(const struct _GUID& session, int32_t enterptisenumber,
+                            const std::shared_ptr<class CWorkflowMessageObj>& workflowmessageobj,
+                            ErrorPtr* protocolerror);
+    // Routed to the enterprise server; the input and the reply carry Avro rows.
+    int32_t optDataSource(int32_t enterptisenumber, const std::shared_ptr<class CDataObj>& input,
+                          std::shared_ptr<class CDataObj>* output, ErrorPtr* protocolError);
+    // The same command through Query2; the session argument is not used. Nothing calls it.
+    int32_t OptDataSource(const struct _GUID& session, int32_t enterptisenumber,
+                          const std::shared_ptr<class CDataObj>& input,
+                          std::shared_ptr<class CDataObj>* output, ErrorPtr* protocolerror);
+    int32_t CheckTopicVersion(const struct _GUID& session, int32_t usernumber,
+                              int32_t enterprisenumber, int32_t clienttypeno, int32_t clientsense,
+                              int32_t buildno, std::optional<std::string>* output,
+                              ErrorPtr* protocolerror);
+    int32_t CCheckWorkflow(
+        const struct _GUID& session, int32_t usernumber, int32_t enterprisenumber,
+        const std::optional<std::vector<std::shared_ptr<class CGUID>>>& workflowid,
+        std::optional<std::vector<std::shared_ptr<class CGUID>>>* output, ErrorPtr* protocolerror);
+    // `output`: set to 0 before the exchange, then to the flag's byte value when it arrived.
+    int32_t SendUserGISBetach(
+        const struct _GUID& session, int32_t usernumber, int32_t enterptisenumber,
+        const std::optional<std::vector<std::shared_ptr<class CGISDataObj>>>& gisdata,
+        int32_t* output, ErrorPtr* protocolerror);
 
     // --- end ---
 
