@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "ProtocolOutput.h"
+#include "ProtocolReply.h"
 
 // --- CGetCertificates
 
@@ -23,7 +23,7 @@ void CGetCertificates::write(CProtocolStream& stream) {
 }
 
 void CGetCertificates::readOutput(CProtocolStream& stream, Value& output) {
-    if (read(stream)) readObjectArrayOutput<CCertificateObj>(stream, output);
+    if (read(stream)) protocolreply::readObjects<CCertificateObj>(stream, output);
 }
 
 // --- CGetCertificateTime
@@ -46,5 +46,5 @@ void CGetCertificateTime::write(CProtocolStream& stream) {
 }
 
 void CGetCertificateTime::readOutput(CProtocolStream& stream, Value& output) {
-    if (read(stream)) readObjectArrayOutput<CCertificateObj>(stream, output);
+    if (read(stream)) protocolreply::readObjects<CCertificateObj>(stream, output);
 }

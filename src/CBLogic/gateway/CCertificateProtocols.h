@@ -3,8 +3,8 @@
 //
 // Each class is filled once by its constructor; write appends the request header and then
 // the fields below; readOutput reads the reply header and, only when bytes remain after it,
-// the reply body into the output (see ProtocolOutput.h). Both requests put the enterprise
-// number before the user number, although their constructors take the user number first.
+// the reply body into the output (in the forms of ProtocolReply.h). Both requests put the
+// enterprise number before the user number, although their constructors take the user number first.
 
 #include <cstdint>
 #include <optional>

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "ProtocolOutput.h"
+#include "ProtocolReply.h"
 
 // --- CSynchronizeDownloadProtocol
 
@@ -25,7 +25,7 @@ void CSynchronizeDownloadProtocol::write(CProtocolStream& stream) {
 }
 
 void CSynchronizeDownloadProtocol::readOutput(CProtocolStream& stream, Value& output) {
-    if (read(stream)) readObjectArrayOutput<CContactObj>(stream, output);
+    if (read(stream)) protocolreply::readObjects<CContactObj>(stream, output);
 }
 
 // --- CGetEntContactsByCondition
@@ -52,7 +52,7 @@ void CGetEntContactsByCondition::write(CProtocolStream& stream) {
 }
 
 void CGetEntContactsByCondition::readOutput(CProtocolStream& stream, Value& output) {
-    if (read(stream)) readObjectArrayOutput<CContactObj>(stream, output);
+    if (read(stream)) protocolreply::readObjects<CContactObj>(stream, output);
 }
 
 // --- CGetEntContactsCountByCondition
@@ -95,5 +95,5 @@ void CGetEntOrgByUser::write(CProtocolStream& stream) {
 }
 
 void CGetEntOrgByUser::readOutput(CProtocolStream& stream, Value& output) {
-    if (read(stream)) readObjectArrayOutput<CDirectoryObj>(stream, output);
+    if (read(stream)) protocolreply::readObjects<CDirectoryObj>(stream, output);
 }

@@ -5,7 +5,7 @@
 //
 // Each class is filled once by its constructor; write appends the request header and then
 // the fields below; readOutput reads the reply header and, only when bytes remain after it,
-// the reply body into the output (see ProtocolOutput.h). The search and organisation
+// the reply body into the output (in the forms of ProtocolReply.h). The search and organisation
 // requests put the enterprise number first, before the session GUID.
 
 #include <cstdint>

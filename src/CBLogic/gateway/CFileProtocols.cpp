@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "CDataObj.h"
-#include "ProtocolOutput.h"
+#include "ProtocolReply.h"
 
 // --- CGetUploadFileLength
 
@@ -66,7 +66,7 @@ void CGetFilePathByType::write(CProtocolStream& stream) {
 }
 
 void CGetFilePathByType::readOutput(CProtocolStream& stream, Value& output) {
-    if (read(stream)) readObjectArrayOutput<CDictionaryObj>(stream, output);
+    if (read(stream)) protocolreply::readObjects<CDictionaryObj>(stream, output);
 }
 
 // --- CGetDataFiles
@@ -87,7 +87,7 @@ void CGetDataFiles::write(CProtocolStream& stream) {
 }
 
 void CGetDataFiles::readOutput(CProtocolStream& stream, Value& output) {
-    if (read(stream)) readObjectArrayOutput<CDataFileObj>(stream, output);
+    if (read(stream)) protocolreply::readObjects<CDataFileObj>(stream, output);
 }
 
 // --- CGetFsFilesLengthSSOProtocol
@@ -134,5 +134,5 @@ void CDownloadFsFilesSSOProtocol::write(CProtocolStream& stream) {
 }
 
 void CDownloadFsFilesSSOProtocol::readOutput(CProtocolStream& stream, Value& output) {
-    if (read(stream)) readObjectOutput<CFschunksObj>(stream, output);
+    if (read(stream)) protocolreply::readObject<CFschunksObj>(stream, output);
 }

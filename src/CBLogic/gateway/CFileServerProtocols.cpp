@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "ProtocolOutput.h"
+#include "ProtocolReply.h"
 
 // --- CQueryFSFilesProtocol
 
@@ -23,7 +23,7 @@ void CQueryFSFilesProtocol::write(CProtocolStream& stream) {
 }
 
 void CQueryFSFilesProtocol::readOutput(CProtocolStream& stream, Value& output) {
-    if (read(stream)) readObjectOutput<CFsfilesObj>(stream, output);
+    if (read(stream)) protocolreply::readObject<CFsfilesObj>(stream, output);
 }
 
 // --- CUploadFSChunksProtocol
@@ -45,5 +45,5 @@ void CUploadFSChunksProtocol::write(CProtocolStream& stream) {
 }
 
 void CUploadFSChunksProtocol::readOutput(CProtocolStream& stream, Value& output) {
-    if (read(stream)) readObjectOutput<CFsfilesObj>(stream, output);
+    if (read(stream)) protocolreply::readObject<CFsfilesObj>(stream, output);
 }

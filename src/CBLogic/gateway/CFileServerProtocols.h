@@ -6,7 +6,7 @@
 //
 // Each class is filled once by its constructor; write appends the request header and then
 // the fields below; readOutput reads the reply header and, only when bytes remain after it,
-// the reply body into the output (see ProtocolOutput.h).
+// the reply body into the output (in the forms of ProtocolReply.h).
 //
 // REST forms, for when the HTTP channel carries commands (the senders already send a
 // command registered with transform type 1 through the service's REST path; these classes

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "ProtocolOutput.h"
+#include "ProtocolReply.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ void CGetDirectoryArrayByNode::write(CProtocolStream& stream) {
 }
 
 void CGetDirectoryArrayByNode::readOutput(CProtocolStream& stream, Value& output) {
-    if (read(stream)) readObjectArrayOutput<CDirectoryObj>(stream, output);
+    if (read(stream)) protocolreply::readObjects<CDirectoryObj>(stream, output);
 }
 
 // --- CGetInfoFileListProtocol
@@ -51,7 +51,7 @@ void CGetInfoFileListProtocol::write(CProtocolStream& stream) {
 }
 
 void CGetInfoFileListProtocol::readOutput(CProtocolStream& stream, Value& output) {
-    if (read(stream)) readObjectArrayOutput<CInfoFileObj>(stream, output);
+    if (read(stream)) protocolreply::readObjects<CInfoFileObj>(stream, output);
 }
 
 // --- CGetInfoNotiListProtocol
@@ -69,7 +69,7 @@ void CGetInfoNotiListProtocol::write(CProtocolStream& stream) {
 }
 
 void CGetInfoNotiListProtocol::readOutput(CProtocolStream& stream, Value& output) {
-    if (read(stream)) readObjectArrayOutput<CInfoNotiObj>(stream, output);
+    if (read(stream)) protocolreply::readObjects<CInfoNotiObj>(stream, output);
 }
 
 // --- CGetInfoNoticationDetailProtocol
@@ -91,7 +91,7 @@ void CGetInfoNoticationDetailProtocol::write(CProtocolStream& stream) {
 }
 
 void CGetInfoNoticationDetailProtocol::readOutput(CProtocolStream& stream, Value& output) {
-    if (read(stream)) readObjectOutput<CInfoNotiDetailObj>(stream, output);
+    if (read(stream)) protocolreply::readObject<CInfoNotiDetailObj>(stream, output);
 }
 
 // --- CGetInfoNotiCommentCountProtocol
@@ -138,5 +138,5 @@ void CGetInfoNotiCommentProtocol::write(CProtocolStream& stream) {
 }
 
 void CGetInfoNotiCommentProtocol::readOutput(CProtocolStream& stream, Value& output) {
-    if (read(stream)) readObjectArrayOutput<CInfoNotiCommentObj>(stream, output);
+    if (read(stream)) protocolreply::readObjects<CInfoNotiCommentObj>(stream, output);
 }

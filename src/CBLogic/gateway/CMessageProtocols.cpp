@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "ProtocolOutput.h"
+#include "ProtocolReply.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ void CMessageManagerProtocol::write(CProtocolStream& stream) {
 }
 
 void CMessageManagerProtocol::readOutput(CProtocolStream& stream, Value& output) {
-    if (read(stream)) readObjectArrayOutput<CMessageInstanceObj>(stream, output);
+    if (read(stream)) protocolreply::readObjects<CMessageInstanceObj>(stream, output);
 }
 
 // --- CReplyMessageInstance
@@ -50,7 +50,7 @@ void CReplyMessageInstance::write(CProtocolStream& stream) {
 }
 
 void CReplyMessageInstance::readOutput(CProtocolStream& stream, Value& output) {
-    if (read(stream)) output = Value(stream.readChar());
+    if (read(stream)) protocolreply::readFlag(stream, output);
 }
 
 // --- CSubmitCircleMessageProtocol
@@ -70,7 +70,7 @@ void CSubmitCircleMessageProtocol::write(CProtocolStream& stream) {
 }
 
 void CSubmitCircleMessageProtocol::readOutput(CProtocolStream& stream, Value& output) {
-    if (read(stream)) readObjectArrayOutput<CDataObj>(stream, output);
+    if (read(stream)) protocolreply::readObjects<CDataObj>(stream, output);
 }
 
 // --- CNotifyMessageProtocol
@@ -93,5 +93,5 @@ void CNotifyMessageProtocol::write(CProtocolStream& stream) {
 }
 
 void CNotifyMessageProtocol::readOutput(CProtocolStream& stream, Value& output) {
-    if (read(stream)) readObjectArrayOutput<CDataObj>(stream, output);
+    if (read(stream)) protocolreply::readObjects<CDataObj>(stream, output);
 }

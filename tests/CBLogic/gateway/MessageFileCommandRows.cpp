@@ -6,7 +6,6 @@
 #include "CFileServerProtocols.h"
 #include "CInformationProtocols.h"
 #include "CMessageProtocols.h"
-#include "ProtocolOutput.h"
 
 namespace cmdrows {
 
