@@ -1,8 +1,12 @@
 #pragma once
 // Which transport each gateway command takes: 0 the socket stream, 1 the HTTPS REST
-// variant.
+// variant. A process-wide registry maps command ids to their transport; a request object
+// takes its type from it when it is created. Nothing registers a command at start-up, so
+// every command answers 0 and travels over the socket stream until a registration switches
+// it over.
 
 #include <cstdint>
+#include <vector>
 
 class CProtocolTransformType {
 public:
@@ -11,7 +15,10 @@ public:
     static constexpr uint32_t kSocketStream = 0;
     static constexpr uint32_t kHTTPSREST = 1;
 
-    // The transport of a command. No command is registered for the REST variant, so every
-    // command answers 0 and travels over the socket stream.
+    // Registers every id of the list with the type, replacing an earlier registration. The
+    // list ends at its end or at the first 0, whichever comes first. Registrations last for
+    // the process; requests created before keep the type they were created with.
+    static void addTransformType(uint32_t type, const std::vector<int16_t>& commandIDs);
+    // The registered type of a command; 0 when it is not registered.
     static uint32_t getTransformType(int16_t commandId);
 };

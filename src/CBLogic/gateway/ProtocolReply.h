@@ -93,4 +93,38 @@ inline std::optional<int32_t> flag(const Value& reply) {
     return reply.intValue();
 }
 
+// The senders' out arguments (each may be null). The take* operations set the out
+// argument only when the reply value arrived and leave the caller's value otherwise.
+
+template <typename T>
+void takeObject(const Value& reply, std::shared_ptr<T>* output) {
+    if (!output) return;
+    if (auto item = object<T>(reply)) *output = std::move(item);
+}
+
+template <typename T>
+void takeObjects(const Value& reply, std::optional<std::vector<std::shared_ptr<T>>>* output) {
+    if (!output) return;
+    if (auto items = objects<T>(reply)) *output = std::move(items);
+}
+
+inline void takeText(const Value& reply, std::optional<std::string>* output) {
+    if (output && reply.isString()) *output = *reply.string();
+}
+
+// The flag as a truth value (true for any non-zero byte), set only when it arrived.
+inline void takeTruth(const Value& reply, bool* output) {
+    if (auto value = flag(reply); output && value) *output = *value != 0;
+}
+
+// The flag as a truth value, false when none arrived.
+inline void truthOrNo(const Value& reply, bool* output) {
+    if (output) *output = flag(reply).value_or(0) != 0;
+}
+
+// The flag's byte value, 0 when none arrived.
+inline void byteOrZero(const Value& reply, int32_t* output) {
+    if (output) *output = flag(reply).value_or(0);
+}
+
 }  // namespace protocolreply

@@ -1,0 +1,204 @@
+// Gateway exchanges over loopback through the channel pool and socket channels, beside a bare
+// blocking socket doing the same exchanges with the same peer.
+//
+//   Channel/<payload>      one exchange per fresh channel (as every gateway call runs)
+//   LongChannel/<payload>  exchanges on one long connection
+//   BareFresh/<payload>    a blocking socket, connected per exchange
+//   BarePersistent/<payload> a blocking socket kept open
+//
+// The peer echoes the request payload as the reply payload, so a 1 MiB exchange moves 1 MiB
+// each way.
+
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+
+#include "CMemoryStream.h"
+#include "CRequestChannelPool.h"
+#include "CSocketChannel.h"
+#include "GatewayPeer.h"
+
+namespace {
+
+GatewayPeer& echoPeer() {
+    static GatewayPeer* peer = [] {
+        auto* p = new GatewayPeer();
+        p->fallback([](const GatewayRequest& r) { return GatewayReply::rawPayload(r.payload); });
+        return p;
+    }();
+    return *peer;
+}
+
+std::shared_ptr<CRequestChannelPool>& pool() {
+    static auto p = [] {
+        auto created = std::make_shared<CRequestChannelPool>();
+        created->startRequestRunLoop();
+        return created;
+    }();
+    return p;
+}
+
+Data payloadOf(size_t size) {
+    Data d(size);
+    for (size_t i = 0; i < size; ++i) d[i] = static_cast<uint8_t>(i);
+    // A request header, so that the peer sees a command.
+    d[0] = 2;
+    d[1] = 0;
+    return d;
+}
+
+class Waiter : public CSocketChannelDelegate {
+public:
+    void socketOperateResult(CSocketChannel& channel, uint32_t type, int32_t) override {
+        lastType = type;
+        channel.stopWaiting();
+    }
+    std::atomic<uint32_t> lastType{0};
+};
+
+void Channel(benchmark::State& state) {
+    const size_t size = static_cast<size_t>(state.range(0));
+    const Data payload = payloadOf(size);
+    GatewayPeer& peer = echoPeer();
+    auto waiter = std::make_shared<Waiter>();
+    for (auto _ : state) {
+        std::shared_ptr<CSocketChannel> channel;
+        pool()->addRequestChannel([&] {
+            channel = CSocketChannel::initWithIP(peer.host(), peer.port());
+            return channel;
+        });
+        channel->setDelegate(waiter);
+        channel->setRequest(std::make_shared<CMemoryStream>(payload));
+        auto response = std::make_shared<CMemoryStream>();
+        channel->setResponse(response);
+        if (channel->initSocketChannel() && channel->beginRequest()) channel->waitingFinish();
+        pool()->removeRequestChannel([&] { return channel; });
+        channel->closeSocket();
+        if (waiter->lastType != kSocketOperateFinished || response->length() != size) {
+            state.SkipWithError("exchange failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size * 2));
+}
+
+void LongChannel(benchmark::State& state) {
+    const size_t size = static_cast<size_t>(state.range(0));
+    const Data payload = payloadOf(size);
+    GatewayPeer& peer = echoPeer();
+    auto waiter = std::make_shared<Waiter>();
+    std::shared_ptr<CSocketChannel> channel;
+    pool()->addRequestChannel([&] {
+        channel = CSocketChannel::initWithIP(peer.host(), peer.port());
+        return channel;
+    });
+    channel->setDelegate(waiter);
+    if (!channel->initLongConnectSocketChannel()) state.SkipWithError("set-up failed");
+    for (auto _ : state) {
+        channel->setRequest(std::make_shared<CMemoryStream>(payload));
+        auto response = std::make_shared<CMemoryStream>();
+        channel->setResponse(response);
+        if (channel->beginRequest()) channel->waitingFinish();
+        channel->endRequest();
+        if (waiter->lastType != kSocketOperateFinished || response->length() != size) {
+            state.SkipWithError("exchange failed");
+            break;
+        }
+    }
+    pool()->removeRequestChannel([&] { return channel; });
+    channel->closeSocket();
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size * 2));
+}
+
+int connectTo(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool sendAll(int fd, const uint8_t* p, size_t n) {
+    while (n > 0) {
+        ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+bool recvAll(int fd, uint8_t* p, size_t n) {
+    while (n > 0) {
+        ssize_t r = ::recv(fd, p, n, 0);
+        if (r <= 0) return false;
+        p += r;
+        n -= static_cast<size_t>(r);
+    }
+    return true;
+}
+
+// One exchange as the channel does it: the length field, then the payload; the reply's length
+// field, then its payload.
+bool bareExchange(int fd, const Data& payload, Data& reply) {
+    uint32_t total = static_cast<uint32_t>(payload.size() + 4);
+    uint8_t length[4] = {uint8_t(total), uint8_t(total >> 8), uint8_t(total >> 16),
+                         uint8_t(total >> 24)};
+    if (!sendAll(fd, length, 4) || !sendAll(fd, payload.data(), payload.size())) return false;
+    if (!recvAll(fd, length, 4)) return false;
+    uint32_t back = length[0] | length[1] << 8 | length[2] << 16 | uint32_t(length[3]) << 24;
+    reply.resize(back - 4);
+    return recvAll(fd, reply.data(), reply.size());
+}
+
+void BareFresh(benchmark::State& state) {
+    const size_t size = static_cast<size_t>(state.range(0));
+    const Data payload = payloadOf(size);
+    Data reply;
+    int port = echoPeer().port();
+    for (auto _ : state) {
+        int fd = connectTo(port);
+        bool ok = fd >= 0 && bareExchange(fd, payload, reply) && reply.size() == size;
+        if (fd >= 0) ::close(fd);
+        if (!ok) {
+            state.SkipWithError("exchange failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size * 2));
+}
+
+void BarePersistent(benchmark::State& state) {
+    const size_t size = static_cast<size_t>(state.range(0));
+    const Data payload = payloadOf(size);
+    Data reply;
+    int fd = connectTo(echoPeer().port());
+    for (auto _ : state) {
+        if (!bareExchange(fd, payload, reply) || reply.size() != size) {
+            state.SkipWithError("exchange failed");
+            break;
+        }
+    }
+    ::close(fd);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size * 2));
+}
+
+}  // namespace
+
+BENCHMARK(Channel)->Arg(64)->Arg(1 << 20)->UseRealTime();
+BENCHMARK(BareFresh)->Arg(64)->Arg(1 << 20)->UseRealTime();
+BENCHMARK(LongChannel)->Arg(64)->Arg(1 << 20)->UseRealTime();
+BENCHMARK(BarePersistent)->Arg(64)->Arg(1 << 20)->UseRealTime();

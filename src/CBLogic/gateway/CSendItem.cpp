@@ -1,0 +1,3 @@
+#include "CSendItem.h"
+
+CSendItem::~CSendItem() = default;

@@ -1,0 +1,6 @@
+#include "CNetWorkReachability.h"
+
+const char* const NetWorkReachabilityStatusChangedNotification =
+    "NetWorkReachabilityStatusChangedNotification";
+
+// The shared behaviour of both twins is instantiated in Reachability.cpp.
