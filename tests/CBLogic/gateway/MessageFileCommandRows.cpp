@@ -31,22 +31,6 @@ Data bytesOf(const std::string& hex) {
     return hexBytes(hex);
 }
 
-std::shared_ptr<CMessageInstanceObj> message(uint8_t id, const char* title) {
-    auto object = std::make_shared<CMessageInstanceObj>();
-    object->setMessageid(guidFrom(id));
-    object->setSzTitle(title);
-    object->setNMessagetype(15);
-    return object;
-}
-
-ObjectArray<CDataObj> bizTypeParas() {
-    return {CDataObj::initWithItemkey("biztype", "0")};
-}
-
-ObjectArray<CDictionaryObj> nameCondition() {
-    return {CDictionaryObj::InitWithItemcode("name", "Ann")};
-}
-
 std::shared_ptr<CContactObj> contact(const char* name) {
     auto object = std::make_shared<CContactObj>();
     object->setContactid(guidFrom(0x55));
@@ -60,29 +44,6 @@ HexBody directoryNode(const char* name, const char* code) {
     HexBody body;
     body.guid(0).str(name).str(code);
     return body;
-}
-
-std::shared_ptr<CFsfilesObj> fsFile(const char* url) {
-    auto file = std::make_shared<CFsfilesObj>();
-    file->setSzFileid("F1");
-    file->setSzFilename("a.jpg");
-    file->setNLength(2048);
-    file->setSzMD5("0123ABCD");
-    file->setNChunktotal(2);
-    file->setNChunksize(1024);
-    if (url) file->setSzUrl(url);
-    return file;
-}
-
-std::shared_ptr<CFschunksObj> fsChunk() {
-    auto chunk = std::make_shared<CFschunksObj>();
-    chunk->setChunkid(guidFrom(0x33));
-    chunk->setSzFileid("F1");
-    chunk->setSzFilename("a.jpg");
-    chunk->setNChunknum(1);
-    chunk->setSzChunkrange("1024-2047");
-    chunk->setData(Data{0xDE, 0xAD});
-    return chunk;
 }
 
 HexBody certificateBody() {
@@ -320,7 +281,6 @@ std::vector<CommandRow> messageContactInformationRows() {
 }
 
 std::vector<CommandRow> fileCertificateRows() {
-    static const uint8_t kPackageContent[3] = {0x0A, 0x0B, 0x0C};
     std::vector<CommandRow> rows;
 
     rows.push_back({"upload length", CGetUploadFileLength::kCommandID,
@@ -342,16 +302,7 @@ std::vector<CommandRow> fileCertificateRows() {
 
     rows.push_back(
         {"file package", CUploadFilePackage::kCommandID,
-         [] {
-             auto package = std::make_shared<CFilePackageObj>();
-             package->setNFilelength(10);
-             package->setNPackagenum(4);
-             package->setNPackageid(2);
-             package->setNPackagelength(3);
-             package->setBtPackagecontent(kPackageContent);
-             package->setNPackagecontentLength(3);
-             return std::make_shared<CUploadFilePackage>(package);
-         },
+         [] { return std::make_shared<CUploadFilePackage>(filePackage()); },
          HexBody()
              .envelope(
                  HexBody().i32(10).i32(4).i32(2).i32(3).raw("03 00 00 00 0A 0B 0C").missingList())

@@ -16,7 +16,13 @@
 #include <string_view>
 #include <vector>
 
+#include "CDataObj.h"
+#include "CDictionaryObj.h"
+#include "CFilePackageObj.h"
+#include "CFschunksObj.h"
+#include "CFsfilesObj.h"
 #include "CGUID.h"
+#include "CMessageInstanceObj.h"
 #include "CProtocolBase.h"
 #include "CProtocolStream.h"
 #include "TestSupport.h"
@@ -40,6 +46,59 @@ inline const _GUID kHeaderSession = guidFrom(kHeaderSessionByte);
 inline const _GUID kSession = guidFrom(kSessionByte);
 inline constexpr int32_t kUser = 7;
 inline constexpr int32_t kEnterprise = 9;
+
+// The arguments the rows' senders pass.
+inline std::shared_ptr<CMessageInstanceObj> message(uint8_t id, const char* title) {
+    auto object = std::make_shared<CMessageInstanceObj>();
+    object->setMessageid(guidFrom(id));
+    object->setSzTitle(title);
+    object->setNMessagetype(15);
+    return object;
+}
+
+inline ObjectArray<CDataObj> bizTypeParas() {
+    return {CDataObj::initWithItemkey("biztype", "0")};
+}
+
+inline ObjectArray<CDictionaryObj> nameCondition() {
+    return {CDictionaryObj::InitWithItemcode("name", "Ann")};
+}
+
+inline std::shared_ptr<CFsfilesObj> fsFile(const char* url) {
+    auto file = std::make_shared<CFsfilesObj>();
+    file->setSzFileid("F1");
+    file->setSzFilename("a.jpg");
+    file->setNLength(2048);
+    file->setSzMD5("0123ABCD");
+    file->setNChunktotal(2);
+    file->setNChunksize(1024);
+    if (url) file->setSzUrl(url);
+    return file;
+}
+
+inline std::shared_ptr<CFschunksObj> fsChunk() {
+    auto chunk = std::make_shared<CFschunksObj>();
+    chunk->setChunkid(guidFrom(0x33));
+    chunk->setSzFileid("F1");
+    chunk->setSzFilename("a.jpg");
+    chunk->setNChunknum(1);
+    chunk->setSzChunkrange("1024-2047");
+    chunk->setData(Data{0xDE, 0xAD});
+    return chunk;
+}
+
+// A package of three bytes (0A 0B 0C) of a ten-byte file.
+inline std::shared_ptr<CFilePackageObj> filePackage() {
+    static const uint8_t kContent[3] = {0x0A, 0x0B, 0x0C};
+    auto package = std::make_shared<CFilePackageObj>();
+    package->setNFilelength(10);
+    package->setNPackagenum(4);
+    package->setNPackageid(2);
+    package->setNPackagelength(3);
+    package->setBtPackagecontent(kContent);
+    package->setNPackagecontentLength(3);
+    return package;
+}
 
 struct CommandRow {
     std::string name;
