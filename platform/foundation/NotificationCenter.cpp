@@ -4,24 +4,7 @@
 #include <mutex>
 #include <vector>
 
-#include <thread>
-
-namespace {
-// Interim main-queue delivery until platform/dispatch is available.
-const std::thread::id g_mainThread = std::this_thread::get_id();
-bool isMainThread() {
-    return std::this_thread::get_id() == g_mainThread;
-}
-struct MainQueueStandIn {
-    void async(std::function<void()> block) { block(); }
-};
-struct DispatchQueue {
-    static MainQueueStandIn* main() {
-        static MainQueueStandIn q;
-        return &q;
-    }
-};
-}  // namespace
+#include "Dispatch.h"
 
 namespace {
 

@@ -54,6 +54,30 @@ std::string CNumber::description() const {
     return Object::description() + "," + toNSString();
 }
 
+void CNumber::encodeWithCoder(KeyedArchiver& coder) const {
+    coder.encodeObject(m_number, kArchiveKey);
+}
+
+void CNumber::initWithCoder(KeyedUnarchiver& coder) {
+    Value number = coder.decodeObject(kArchiveKey);
+    // Only a number belongs in the box; anything else read from a foreign archive is dropped.
+    m_number = number.isNumber() ? std::move(number) : Value();
+}
+
+std::vector<std::string> CNumber::archiveClassNames() const {
+    std::vector<std::string> names{className()};
+    if (names.front() != kClassName) names.push_back(kClassName);
+    names.push_back("NSObject");
+    return names;
+}
+
+namespace {
+const CodingRegistration<CNumber> registerCNumber(CNumber::kClassName);
+const CodingRegistration<CNumberInt> registerCNumberInt(CNumberInt::kClassName);
+const CodingRegistration<CNumberFloat> registerCNumberFloat(CNumberFloat::kClassName);
+const CodingRegistration<CNumberDouble> registerCNumberDouble(CNumberDouble::kClassName);
+}  // namespace
+
 std::shared_ptr<CNumberInt> CNumberInt::numberIntWithIntValue(int32_t value) {
     return std::make_shared<CNumberInt>(value);
 }

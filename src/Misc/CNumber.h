@@ -8,9 +8,10 @@
 #include <string>
 
 #include "CObjectMapping.h"
+#include "KeyedArchive.h"
 #include "Value.h"
 
-class CNumber : public Object, public PropertyObject {
+class CNumber : public Coding, public PropertyObject {
 public:
     static constexpr const char* kClassName = "CNumber";
     // The key of the boxed number in the archive form.
@@ -40,6 +41,11 @@ public:
     virtual std::shared_ptr<CNumber> copy() const;
     // The default description, a comma and toNSString.
     std::string description() const override;
+
+    // Archive form: the boxed number under "cnumber".
+    void encodeWithCoder(KeyedArchiver& coder) const override;
+    void initWithCoder(KeyedUnarchiver& coder) override;
+    std::vector<std::string> archiveClassNames() const override;
 
 protected:
     Value m_number;

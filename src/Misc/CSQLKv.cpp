@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "KeyedArchive.h"
+
 std::optional<SQLGUIDBytes> CSQLKv::guidOfValue(const Value& value) {
     if (auto object = value.objectAs<CGUID>()) return object->guid();
     const Data* bytes = value.data();
@@ -10,11 +12,13 @@ std::optional<SQLGUIDBytes> CSQLKv::guidOfValue(const Value& value) {
 }
 
 std::optional<Data> CSQLKv::archivedDataOfValue(const Value& value) {
-    (void)value;
-    return std::nullopt;
+    if (value.isNil()) return std::nullopt;
+    Data bytes = KeyedArchiver::archivedData(value);
+    if (bytes.empty()) return std::nullopt;
+    return bytes;
 }
 
 Value CSQLKv::unarchivedValueOfData(const Data& data) {
-    (void)data;
-    return Value();
+    if (data.empty()) return Value();
+    return KeyedUnarchiver::unarchiveObjectWithData(data);
 }

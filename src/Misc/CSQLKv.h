@@ -50,7 +50,7 @@ public:
     // Nothing for any other value.
     static std::optional<SQLGUIDBytes> guidOfValue(const Value& value);
     // The keyed-archive bytes of an array or dictionary value (types 7 and 8), and the
-    // value read back from such bytes. Nothing / nil while no archiver is linked in.
+    // value read back from such bytes (nil for bytes that are no archive).
     static std::optional<Data> archivedDataOfValue(const Value& value);
     static Value unarchivedValueOfData(const Data& data);
 

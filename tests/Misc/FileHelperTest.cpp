@@ -6,8 +6,10 @@
 #include <fstream>
 
 #include "CFileHelper.h"
+#include "Dispatch.h"
 #include "FileManager.h"
 #include "KeyedArchive.h"
+#include "RunLoop.h"
 #include "TestSupport.h"
 
 namespace {
@@ -209,11 +211,17 @@ TEST(NotificationCenterExtend, MainThreadObserversHoldTheirObserverUntilRemoved)
     ASSERT_TRUE(tokens.contains("M.A"));
     NotificationCenterExtend::postNotification("M.A");  // on the main thread: at once
     EXPECT_EQ(calls, 1);
+    // Posted elsewhere: delivered when the main loop runs.
+    DispatchGroup group;
+    group.async(DispatchQueue::global(), [] { NotificationCenterExtend::postNotification("M.A"); });
+    group.wait();
+    EXPECT_EQ(calls, 1);
+    ASSERT_TRUE(RunLoop::main().runUntil([&calls] { return calls == 2; }));
     NotificationCenter::defaultCenter().removeObserver(
         tokens.get("M.A").objectAs<NotificationToken>());
     EXPECT_TRUE(watch.expired());
     NotificationCenterExtend::postNotification("M.A");
-    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(calls, 2);
 }
 
 TEST(DeviceInfo, ScreenClassesAndSystemVersion) {

@@ -9,6 +9,8 @@
 #include "CPropertyPair.h"
 #include "CSQLiteDBTable.h"
 #include "CSQLiteHelper.h"
+#include "KeyedArchive.h"
+#include "PropertyList.h"
 #include "SqlTestSupport.h"
 #include "TestSupport.h"
 
@@ -179,6 +181,35 @@ TEST(ObjectMappingNumber, BoxedNumbers) {
     EXPECT_EQ(NSObjectProperty::objectPropertyToDictionaryKeyValue(*seven),
               (Dictionary{{"intValue", Value(7)}}));
     EXPECT_EQ(std::string(CNumber::kArchiveKey), "cnumber");
+}
+
+TEST(ObjectMappingNumber, BoxedNumbersArchiveUnderOneKey) {
+    const Data archive = KeyedArchiver::archivedData(Value(CNumberInt::numberIntWithIntValue(7)));
+    // The archive's object table holds the number as one entry "cnumber" beside its class.
+    const Value plist = PropertyList::parse(archive);
+    ASSERT_TRUE(plist.isDictionary());
+    const Array* objects = plist.dictionary()->get("$objects").array();
+    ASSERT_TRUE(objects != nullptr);
+    ASSERT_GE(objects->size(), 2u);
+    const Dictionary* box = (*objects)[1].dictionary();
+    ASSERT_TRUE(box != nullptr);
+    ASSERT_EQ(box->size(), 2u);
+    ASSERT_TRUE(box->contains("$class"));
+    // The entry refers to the number in the object table.
+    const Value& ref = box->get("cnumber");
+    ASSERT_TRUE(ref.isInt());
+    ASSERT_LT(static_cast<size_t>(ref.intValue()), objects->size());
+    EXPECT_EQ((*objects)[static_cast<size_t>(ref.intValue())], Value(7));
+
+    auto back = KeyedUnarchiver::unarchiveObjectWithData(archive).objectAs<CNumberInt>();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->intValue(), 7);
+    auto real =
+        KeyedUnarchiver::unarchiveObjectWithData(
+            KeyedArchiver::archivedData(Value(CNumberDouble::numberDoubleWithDoubleValue(2.5))))
+            .objectAs<CNumberDouble>();
+    ASSERT_TRUE(real);
+    EXPECT_EQ(real->doubleValue(), 2.5);
 }
 
 TEST(ObjectMappingPairs, ColumnPropertyPairs) {

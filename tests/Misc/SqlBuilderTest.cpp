@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "CNumber.h"
+#include "CSQLKv.h"
 #include "CSQLiteHelper.h"
 #include "SqlTestSupport.h"
 #include "TestSupport.h"
@@ -183,6 +185,28 @@ TEST_F(SqlBuilderTest, ValuesOfEveryTypeRoundTrip) {
     });
 }
 
+TEST_F(SqlBuilderTest, ArraysAndDictionariesTravelAsKeyedArchives) {
+    const Array list{Value(1), Value("two"), Value(Dictionary{{"k", Value(3.5)}})};
+    const Dictionary dict{{"name", Value("Li")}, {"n", Value(std::make_shared<CNumberInt>(7))}};
+    ASSERT_EQ(db.prepareInsert("t", {item("id", 1, kSQLKvInt), item("b", list, kSQLKvArray)}), 0);
+    EXPECT_EQ(db.execSQL(), 101);
+    ASSERT_EQ(db.prepareInsert("t", {item("id", 2, kSQLKvInt), item("b", dict, kSQLKvDictionary)}),
+              0);
+    EXPECT_EQ(db.execSQL(), 101);
+    std::vector<Value> read;
+    db.selectTable("select b from t order by id", [&](bool&) {
+        read.push_back(CSQLKv::unarchivedValueOfData(db.getFieldNSData(0)));
+    });
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0], Value(list));
+    ASSERT_TRUE(read[1].isDictionary());
+    EXPECT_EQ(read[1].dictionary()->get("name"), Value("Li"));
+    auto number = read[1].dictionary()->get("n").objectAs<CNumberInt>();
+    ASSERT_TRUE(number);
+    EXPECT_EQ(number->intValue(), 7);
+    EXPECT_TRUE(CSQLKv::unarchivedValueOfData(hexBytes("01 02 03")).isNil());
+}
+
 TEST_F(SqlBuilderTest, UnbindableValuesStopTheRow) {
     struct Case {
         const char* name;
@@ -192,7 +216,6 @@ TEST_F(SqlBuilderTest, UnbindableValuesStopTheRow) {
         {"short GUID", item("b", hexBytes("0102"), kSQLKvGUID)},
         {"date that is text", item("b", "2020-01-01", kSQLKvDate)},
         {"data that is a number", item("b", 5, kSQLKvData)},
-        {"array without an archiver", item("b", Array{Value(1)}, kSQLKvArray)},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(db.prepareInsert("t", {item("id", 1, kSQLKvInt), c.bad}), kSQLiteBadValue)

@@ -85,7 +85,6 @@ protected:
     // One Query2 of the request on a service bound to the peer, answered by the peer.
     template <class Request>
     CallResult query(GatewayPeer& peer, std::shared_ptr<Request> request) {
-        ExternalWork answering;
         auto service = CGWService::initWithSocketChannel(peer.host(), peer.port());
         return callOnWorker([service, request](Value* out, std::shared_ptr<NSError>* error) {
             return service->Query2(*request, out, error);
@@ -95,7 +94,6 @@ protected:
     // One sendProtocol of the request on a fresh service.
     template <class Request>
     CallResult send(std::shared_ptr<Request> request) {
-        ExternalWork answering;
         auto service = CGWService::init();
         return callOnWorker([service, request](Value* out, std::shared_ptr<NSError>* error) {
             return service->sendProtocol(*request, out, error);
@@ -212,7 +210,6 @@ TEST_F(CGWServiceTest, OtherServerErrorsNeverAskTheSessionSlot) {
 
 TEST_F(CGWServiceTest, ASecondQueryOnAOneShotServiceAnswers30005WithoutAConnection) {
     enterprise.script(kServerTime, GatewayReply::ok(serverTimeBody(1)));
-    ExternalWork answering;
     auto service = CGWService::initWithSocketChannel(enterprise.host(), enterprise.port());
     auto request = std::make_shared<ServerTimeRequest>();
     auto call = [service, request](Value* out, std::shared_ptr<NSError>* error) {
@@ -336,46 +333,38 @@ TEST_F(CGWServiceTest, ChannelFailuresAnswerTheirCodeWithoutAnError) {
     }
 }
 
-TEST_F(CGWServiceTest, ReceiveTimeOutAnswers30004AfterThirtySeconds) {
+TEST_F(CGWServiceTest, TimeOutsAnswerTheirCodesAfterThirtySeconds) {
     enterprise.script(kServerTime, GatewayReply::never());
-    auto service = CGWService::initWithSocketChannel(enterprise.host(), enterprise.port());
-    auto request = std::make_shared<ServerTimeRequest>();
-    double start = Clock::monotonic();
-    CallResult call;
-    {
-        // Time stands still until the request has reached the peer.
-        auto answering = std::make_unique<ExternalWork>();
-        struct State {
-            std::atomic<bool> done{false};
-            int32_t result = 0;
-        };
-        auto state = std::make_shared<State>();
-        DispatchQueue::global()->async([service, request, state] {
-            int32_t result = service->Query2(*request, nullptr, nullptr);
-            DispatchQueue::main()->async([state, result] {
-                state->result = result;
-                state->done.store(true);
-            });
-        });
-        ASSERT_TRUE(enterprise.waitForRequests(1));
-        answering.reset();
-        ASSERT_TRUE(RunLoop::main().runUntil([&] { return state->done.load(); }, 600));
-        call.result = state->result;
-    }
-    EXPECT_EQ(call.result, GatewayResultCode::kRecvTimeout);
-    EXPECT_GE(Clock::monotonic() - start, 30.0);
-    EXPECT_LT(Clock::monotonic() - start, 61.0);
-}
-
-TEST_F(CGWServiceTest, ConnectTimeOutAnswers30012) {
     UnansweredPort silent;
-    auto service = CGWService::initWithSocketChannel(silent.host(), silent.port());
-    auto request = std::make_shared<ServerTimeRequest>();
-    CallResult call = callOnWorker([service, request](Value* out, std::shared_ptr<NSError>* e) {
-        return service->Query2(*request, out, e);
-    });
-    EXPECT_EQ(call.result, GatewayResultCode::kConnectTimeout);
-    EXPECT_EQ(call.output, Value("untouched"));
+    struct Case {
+        const char* name;
+        std::string host;
+        int port;
+        bool reachesPeer;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"no reply", enterprise.host(), enterprise.port(), true, GatewayResultCode::kRecvTimeout},
+        {"no connection", silent.host(), silent.port(), false, GatewayResultCode::kConnectTimeout},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto service = CGWService::initWithSocketChannel(c.host, c.port);
+        auto request = std::make_shared<ServerTimeRequest>();
+        WorkerCall call([service, request](Value* out, std::shared_ptr<NSError>* error) {
+            return service->Query2(*request, out, error);
+        });
+        // Virtual time moves only once the request has reached the peer.
+        if (c.reachesPeer) {
+            ASSERT_TRUE(enterprise.waitForRequests(1));
+        }
+        double took = call.advanceUntilDone();
+        EXPECT_EQ(call.outcome().result, c.result);
+        EXPECT_EQ(call.outcome().output, Value("untouched"));
+        EXPECT_EQ(call.outcome().error, nullptr);
+        EXPECT_GE(took, 30.0);
+        EXPECT_LE(took, 62.0);
+    }
 }
 
 TEST_F(CGWServiceTest, MalformedRepliesAnswer30002AndNeverEndTheProcess) {
@@ -432,24 +421,15 @@ TEST_F(CGWServiceTest, TerminateEndsTheExchangeInProgressWith30005) {
     enterprise.script(kServerTime, GatewayReply::ok(serverTimeBody(9)).held());
     auto service = CGWService::initWithSocketChannel(enterprise.host(), enterprise.port());
     auto request = std::make_shared<ServerTimeRequest>();
-    ExternalWork answering;
-    struct State {
-        std::atomic<bool> done{false};
-        int32_t result = 0;
-    };
-    auto state = std::make_shared<State>();
-    DispatchQueue::global()->async([service, request, state] {
-        int32_t result = service->Query2(*request, nullptr, nullptr);
-        DispatchQueue::main()->async([state, result] {
-            state->result = result;
-            state->done.store(true);
-        });
+    WorkerCall call([service, request](Value* out, std::shared_ptr<NSError>* error) {
+        return service->Query2(*request, out, error);
     });
     ASSERT_TRUE(enterprise.waitForHeld(1));
     EXPECT_TRUE(service->bRequesting());
     EXPECT_TRUE(service->terminateService());
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return state->done.load(); }, 600));
-    EXPECT_EQ(state->result, GatewayResultCode::kNotCompleted);
+    CallResult outcome = call.wait();
+    EXPECT_EQ(outcome.result, GatewayResultCode::kNotCompleted);
+    EXPECT_EQ(outcome.output, Value("untouched"));
     EXPECT_FALSE(service->bRequesting());
     enterprise.release();
 }
@@ -458,7 +438,6 @@ TEST_F(CGWServiceTest, ATerminatedServiceDoesNotBeginItsExchange) {
     auto service = CGWService::initWithSocketChannel(enterprise.host(), enterprise.port());
     EXPECT_TRUE(service->terminateService());
     auto request = std::make_shared<ServerTimeRequest>();
-    ExternalWork answering;
     CallResult call = callOnWorker([service, request](Value* out, std::shared_ptr<NSError>* e) {
         return service->Query2(*request, out, e);
     });
@@ -475,7 +454,6 @@ TEST_F(CGWServiceTest, ProgressReachesTheDelegate) {
     auto service = CGWService::initWithSocketChannel(gateway.host(), gateway.port());
     service->setDelegate(recorder);
     auto request = std::make_shared<TextRequest>(14095, big);
-    ExternalWork answering;
     CallResult call = callOnWorker([service, request](Value* out, std::shared_ptr<NSError>* e) {
         return service->Query2(*request, out, e);
     });
@@ -498,20 +476,14 @@ TEST_F(CGWServiceTest, TheActivityIndicatorShowsWhileACallRuns) {
     enterprise.script(kServerTime, GatewayReply::ok(serverTimeBody(3)).held());
     auto service = CGWService::init();
     auto request = std::make_shared<ServerTimeRequest>();
-    ExternalWork answering;
-    struct State {
-        std::atomic<bool> done{false};
-    };
-    auto state = std::make_shared<State>();
-    DispatchQueue::global()->async([service, request, state] {
-        service->sendProtocol(*request, nullptr, nullptr);
-        DispatchQueue::main()->async([state] { state->done.store(true); });
+    WorkerCall call([service, request](Value* out, std::shared_ptr<NSError>* error) {
+        return service->sendProtocol(*request, out, error);
     });
     ASSERT_TRUE(enterprise.waitForHeld(1));
     EXPECT_GT(NetworkActivity::count(), before);
     EXPECT_TRUE(NetworkActivity::isVisible());
     enterprise.release();
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return state->done.load(); }, 600));
+    EXPECT_EQ(call.wait().result, GatewayResultCode::kSuccess);
     EXPECT_EQ(NetworkActivity::count(), before);
 }
 
@@ -523,7 +495,6 @@ TEST_F(CGWServiceTest, TheLongConnectionCarriesSeveralExchanges) {
         return GatewayReply::ok(FrameWriter().string("chunk " + std::to_string(r.sequence)).take());
     });
     auto service = CGWService::init();
-    ExternalWork answering;
     ASSERT_TRUE(service->createLongConnectSocketChannel(files.host(), files.port()));
     // A second opening keeps the open one.
     EXPECT_FALSE(service->createLongConnectSocketChannel(gateway.host(), gateway.port()));
@@ -552,7 +523,6 @@ TEST_F(CGWServiceTest, AFailedLongConnectionCarriesNothingUntilReopened) {
                  std::vector<GatewayReply>{GatewayReply::closeConnection(),
                                            GatewayReply::ok(FrameWriter().string("again").take())});
     auto service = CGWService::init();
-    ExternalWork answering;
     auto request = std::make_shared<TextRequest>(14040);
     auto call = [service, request](Value* out, std::shared_ptr<NSError>* e) {
         return service->longConnectSendProtocol(*request, out, e);

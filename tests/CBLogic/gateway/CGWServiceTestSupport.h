@@ -55,29 +55,58 @@ struct CallResult {
     std::shared_ptr<NSError> error;
 };
 
-// Runs `call` on a worker of the global queue (transports block their caller and never run
-// on the main thread) and runs the main loop until it has answered. While a peer is
-// expected to answer, the caller holds an ExternalWork so that virtual time stands still;
-// without one the main loop moves virtual time to the next deadline once everything waits.
-template <class Call>
-CallResult callOnWorker(Call call, double timeoutSeconds = 600) {
+// A call running on a worker of the global queue (transports block their caller and never
+// run on the main thread). Its outcome is posted to the main queue.
+class WorkerCall {
+public:
+    template <class Call>
+    explicit WorkerCall(Call call) : m_state(std::make_shared<State>()) {
+        DispatchQueue::global()->async([state = m_state, call]() mutable {
+            CallResult outcome;
+            outcome.output = Value("untouched");
+            outcome.result = call(&outcome.output, &outcome.error);
+            DispatchQueue::main()->async([state, outcome = std::move(outcome)]() mutable {
+                state->outcome = std::move(outcome);
+                state->done.store(true);
+            });
+        });
+    }
+
+    bool done() const { return m_state->done.load(); }
+    const CallResult& outcome() const { return m_state->outcome; }
+
+    // Runs the main loop until the call, which the peer answers, has answered. Virtual time
+    // stands still meanwhile: the peer answers in real time, and between two steps of an
+    // exchange nothing may look settled enough for the clock to jump to a time-out.
+    CallResult wait() {
+        ExternalWork peerAnswers;
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return done(); }, 600));
+        return outcome();
+    }
+    // Moves virtual time on a second at a time until the call has answered (time-outs);
+    // answers the virtual seconds it took.
+    double advanceUntilDone(double limit = 3600) {
+        const double start = Clock::monotonic();
+        while (!done() && Clock::monotonic() - start < limit) {
+            Clock::advance(1);
+            RunLoop::main().runPending();
+        }
+        EXPECT_TRUE(done());
+        return Clock::monotonic() - start;
+    }
+
+private:
     struct State {
         std::atomic<bool> done{false};
         CallResult outcome;
     };
-    auto state = std::make_shared<State>();
-    DispatchQueue::global()->async([state, call]() mutable {
-        CallResult outcome;
-        outcome.output = Value("untouched");
-        outcome.result = call(&outcome.output, &outcome.error);
-        // Posted to the main queue, so that the waiting main loop wakes.
-        DispatchQueue::main()->async([state, outcome = std::move(outcome)]() mutable {
-            state->outcome = std::move(outcome);
-            state->done.store(true);
-        });
-    });
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return state->done.load(); }, timeoutSeconds));
-    return state->outcome;
+    std::shared_ptr<State> m_state;
+};
+
+// Runs `call` on a worker and the main loop until the peer has answered it.
+template <class Call>
+CallResult callOnWorker(Call call) {
+    return WorkerCall(std::move(call)).wait();
 }
 
 // Endpoints given by the test.

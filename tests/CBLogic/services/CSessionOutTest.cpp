@@ -123,7 +123,6 @@ protected:
 
     template <class Request>
     CallResult send(std::shared_ptr<Request> request) {
-        ExternalWork answering;
         auto service = CGWService::init();
         return callOnWorker([service, request](Value* out, std::shared_ptr<NSError>* error) {
             return service->sendProtocol(*request, out, error);

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <thread>
 
+#include "Dispatch.h"
 #include "NotificationCenter.h"
+#include "RunLoop.h"
 
 namespace {
 
@@ -144,12 +145,49 @@ TEST(NotificationCenter, BlockObserversEndWithTheirToken) {
     EXPECT_EQ(calls, 1);
 }
 
+TEST(NotificationCenter, BlockObserversRunOnTheMainQueueWhenPostedElsewhere) {
+    NotificationCenter center;
+    std::atomic<int> onMain{0}, elsewhere{0};
+    std::atomic<int> syncCalls{0};
+    int observer = 0;
+    auto token = center.addObserverForName("N", nullptr, [&](const Notification& n) {
+        (isMainThread() ? onMain : elsewhere)++;
+        EXPECT_EQ(n.userInfo.get("k"), Value(1));
+    });
+    center.addObserver(
+        &observer,
+        [&](const Notification&) {
+            EXPECT_FALSE(isMainThread());  // plain observers run on the posting thread
+            ++syncCalls;
+        },
+        "N");
+    std::atomic<bool> posted{false};
+    DispatchQueue::global()->async([&] {
+        center.postNotificationName("N", nullptr, Dictionary{{"k", Value(1)}});
+        posted = true;
+    });
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return posted.load() && onMain.load() == 1; }));
+    EXPECT_EQ(elsewhere.load(), 0);
+    EXPECT_EQ(syncCalls.load(), 1);
+
+    // Removed after the post but before the main queue ran it: not called.
+    DispatchGroup group;
+    group.async(DispatchQueue::global(), [&] {
+        center.postNotificationName("N", nullptr, Dictionary{{"k", Value(1)}});
+    });
+    group.wait();  // the main loop does not run meanwhile
+    center.removeObserver(token);
+    RunLoop::main().runPending();
+    EXPECT_EQ(onMain.load(), 1);
+    center.removeObserver(&observer);
+}
+
 TEST(NotificationCenter, ThreadsAddRemoveAndPostTogether) {
     NotificationCenter center;
     std::atomic<int> calls{0};
-    std::vector<std::thread> threads;
+    DispatchGroup group;
     for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([&, t] {
+        group.async(DispatchQueue::global(), [&, t] {
             int self = 0;
             for (int i = 0; i < 200; ++i) {
                 center.addObserver(
@@ -159,6 +197,6 @@ TEST(NotificationCenter, ThreadsAddRemoveAndPostTogether) {
             }
         });
     }
-    for (auto& th : threads) th.join();
+    group.wait();
     EXPECT_EQ(calls.load(), 800);
 }

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <fstream>
 #include <limits>
-#include <thread>
 
+#include "Dispatch.h"
 #include "FileManager.h"
 #include "PlistBuilder.h"
 #include "PropertyList.h"
@@ -285,9 +285,9 @@ TEST(PropertyList, ConcurrentUpdatesOfOneFileLoseNoKey) {
     // Writers name the file in different ways; they are one file and share one lock.
     const std::string other = (dir / "." / "usercfg.plist").string();
     constexpr int kThreads = 6, kKeys = 25;
-    std::vector<std::thread> threads;
+    DispatchGroup group;
     for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
+        group.async(DispatchQueue::global(), [&, t] {
             for (int k = 0; k < kKeys; ++k) {
                 const std::string& p = (k % 2) ? path : other;
                 EXPECT_TRUE(PropertyList::updateDictionary(p, [&](Dictionary& d) {
@@ -299,7 +299,7 @@ TEST(PropertyList, ConcurrentUpdatesOfOneFileLoseNoKey) {
             }
         });
     }
-    for (auto& th : threads) th.join();
+    group.wait();
     auto d = PropertyList::readDictionary(path);
     ASSERT_TRUE(d.has_value());
     EXPECT_EQ(d->size(), static_cast<size_t>(kThreads * kKeys + 1));

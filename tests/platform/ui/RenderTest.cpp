@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "CAShapeLayer.h"
+#include "CGGradient.h"
+#include "CGImage.h"
+#include "Snapshot.h"
+#include "UIGraphics.h"
+#include "UIImage.h"
+#include "UIImageView.h"
+#include "UILabel.h"
+#include "UIView.h"
+#include "UIWindow.h"
+#include "ViewTestSupport.h"
+
+namespace {
+
+// A view painting a horizontal red-to-blue gradient in drawRect.
+class GradientView : public UIView {
+public:
+    using UIView::UIView;
+    void drawRect(CGRect rect) override {
+        CGContext* c = UIGraphicsGetCurrentContext();
+        if (!c) return;
+        auto gradient =
+            CGGradient::createWithColors({CGColor{1, 0, 0, 1}, CGColor{0, 0, 1, 1}}, {0, 1});
+        c->drawLinearGradient(
+            *gradient, CGPointMake(rect.origin.x, 0),
+            CGPointMake(rect.origin.x + rect.size.width, 0),
+            kCGGradientDrawsBeforeStartLocation | kCGGradientDrawsAfterEndLocation);
+    }
+};
+
+std::shared_ptr<UIImage> solidImage(CGSize size, CGColor color) {
+    auto context = CGContext::createBitmap(size, false, 2);
+    context->setFillColor(color);
+    context->fillRect(CGRect{CGPointZero, size});
+    return UIImage::imageWithCGImage(context->makeImage(), 2);
+}
+
+// The pixel at a point (in points) of a bitmap rendered at scale 2.
+RGBA8 at(const CGImage& image, double x, double y) {
+    return image.pixelAt(static_cast<int>(x * 2), static_cast<int>(y * 2));
+}
+
+bool isDark(RGBA8 p) {
+    return p.alpha > 200 && p.red < 100 && p.green < 100 && p.blue < 100;
+}
+
+bool isWhite(RGBA8 p) {
+    return p.alpha == 255 && p.red > 245 && p.green > 245 && p.blue > 245;
+}
+
+// Counts dark pixels in a rectangle (points).
+int darkPixels(const CGImage& image, CGRect r) {
+    int count = 0;
+    for (int y = static_cast<int>(r.origin.y * 2);
+         y < static_cast<int>((r.origin.y + r.size.height) * 2); ++y) {
+        for (int x = static_cast<int>(r.origin.x * 2);
+             x < static_cast<int>((r.origin.x + r.size.width) * 2); ++x) {
+            if (isDark(image.pixelAt(x, y))) ++count;
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+// A small screen: labels in Chinese and Latin, an image, a rounded bordered view, a
+// gradient and a dashed line. The PNG is kept for people to look at.
+TEST_F(ViewTest, RendersAComposedScreenToPNG) {
+    auto window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
+    window->setBackgroundColor(UIColor::whiteColor());
+    window->makeKeyAndVisible();
+
+    auto chinese = std::make_shared<UILabel>(CGRectMake(10, 10, 300, 30));
+    chinese->setText("客户拜访 外勤工作台");
+    chinese->setFont(UIFont::boldSystemFontOfSize(20));
+    window->addSubview(chinese);
+    auto latin = std::make_shared<UILabel>(CGRectMake(10, 50, 300, 24));
+    latin->setText("Field sales, Latin text");
+    latin->setFont(UIFont::systemFontOfSize(16));
+    latin->setTextAlignment(NSTextAlignment::Center);
+    window->addSubview(latin);
+
+    auto image = std::make_shared<UIImageView>(solidImage(CGSizeMake(40, 40), CGColor{1, 0, 0, 1}));
+    image->setFrame(CGRectMake(20, 90, 40, 40));
+    window->addSubview(image);
+
+    // An image of the bundle, at its own size.
+    auto named = UIImage::imageNamed("refresh_head.png");
+    ASSERT_FALSE(named->isEmpty());
+    auto bundleImage = std::make_shared<UIImageView>(named);
+    bundleImage->setCenter(CGPointMake(270, 130));
+    window->addSubview(bundleImage);
+
+    auto card = std::make_shared<UIView>(CGRectMake(100, 90, 120, 80));
+    card->setBackgroundColor(UIColor::colorWithRed(0, 0, 1, 1));
+    card->layer()->setCornerRadius(16);
+    card->layer()->setBorderWidth(4);
+    card->layer()->setBorderColor(CGColor{0, 1, 0, 1});
+    window->addSubview(card);
+
+    auto gradient = std::make_shared<GradientView>(CGRectMake(20, 200, 280, 40));
+    window->addSubview(gradient);
+
+    auto dashes = CAShapeLayer::layer();
+    dashes->setFrame(CGRectMake(20, 260, 280, 10));
+    CGPath line;
+    line.moveToPoint(CGPointMake(0, 5));
+    line.addLineToPoint(CGPointMake(280, 5));
+    dashes->setPath(line);
+    dashes->setStrokeColor(CGColor{0, 0, 0, 1});
+    dashes->setLineWidth(2);
+    dashes->setLineDashPattern({10, 10});
+    window->layer()->addSublayer(dashes);
+
+    auto snapshot = Snapshot::renderView(*window);
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->width(), 640);
+    EXPECT_EQ(snapshot->height(), 960);
+
+    // Background, image, card inside, its border, its rounded-off corner.
+    EXPECT_TRUE(isWhite(at(*snapshot, 5, 300)));
+    EXPECT_EQ(at(*snapshot, 40, 110), (RGBA8{255, 0, 0, 255}));
+    EXPECT_EQ(at(*snapshot, 160, 130), (RGBA8{0, 0, 255, 255}));
+    EXPECT_EQ(at(*snapshot, 160, 91), (RGBA8{0, 255, 0, 255}));
+    EXPECT_TRUE(isWhite(at(*snapshot, 100.5, 90.5)));
+    // The bundle image put ink where it is (and nowhere near the card).
+    const CGRect shown = bundleImage->frame();
+    int inked = 0;
+    for (double y = shown.origin.y; y < CGRectGetMaxY(shown); y += 0.5) {
+        for (double x = shown.origin.x; x < CGRectGetMaxX(shown); x += 0.5) {
+            if (!isWhite(at(*snapshot, x, y))) ++inked;
+        }
+    }
+    EXPECT_GT(inked, 0);
+    // The gradient runs from red to blue.
+    const RGBA8 left = at(*snapshot, 22, 220), right = at(*snapshot, 298, 220);
+    EXPECT_GT(left.red, 230);
+    EXPECT_LT(left.blue, 25);
+    EXPECT_GT(right.blue, 230);
+    EXPECT_LT(right.red, 25);
+    // Dashes of 10, gaps of 10.
+    EXPECT_TRUE(isDark(at(*snapshot, 25, 265)));
+    EXPECT_TRUE(isWhite(at(*snapshot, 35, 265)));
+    EXPECT_TRUE(isDark(at(*snapshot, 45, 265)));
+    // Text: ink inside the labels, none between them.
+    EXPECT_GT(darkPixels(*snapshot, CGRectMake(10, 10, 300, 30)), 200);
+    EXPECT_GT(darkPixels(*snapshot, CGRectMake(10, 50, 300, 24)), 100);
+    EXPECT_EQ(darkPixels(*snapshot, CGRectMake(10, 41, 300, 8)), 0);
+    // Centred Latin text leaves both ends of its label blank.
+    EXPECT_EQ(darkPixels(*snapshot, CGRectMake(10, 50, 20, 24)), 0);
+    EXPECT_EQ(darkPixels(*snapshot, CGRectMake(290, 50, 20, 24)), 0);
+
+    // A label whose text goes draws nothing any more.
+    const std::string kept = Snapshot::save(*window, "platform_ui_composed");
+    latin->setText("");
+    EXPECT_EQ(darkPixels(*Snapshot::renderView(*window), CGRectMake(10, 50, 300, 24)), 0);
+    latin->setText("Field sales, Latin text");
+    const std::string path = Snapshot::save(*window, "platform_ui_composed");
+    EXPECT_EQ(path, kept);
+    ASSERT_FALSE(path.empty());
+    std::ifstream png(path, std::ios::binary);
+    char signature[8] = {};
+    png.read(signature, 8);
+    EXPECT_EQ(std::string(signature + 1, 3), "PNG");
+    auto reread = UIImage::imageWithContentsOfFile(path);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->pixelAt(320, 260), (RGBA8{0, 0, 255, 255}));
+}
+
+TEST_F(ViewTest, RendersAlphaTransformsClippingMasksAndHiding) {
+    auto root = std::make_shared<UIView>(CGRectMake(0, 0, 100, 100));
+    root->setBackgroundColor(UIColor::whiteColor());
+
+    // Half-transparent black over white: mid grey.
+    auto veil = std::make_shared<UIView>(CGRectMake(0, 0, 20, 20));
+    veil->setBackgroundColor(UIColor::blackColor());
+    veil->setAlpha(0.5);
+    root->addSubview(veil);
+
+    // A clipping parent cuts its child; a plain one does not.
+    auto clipper = std::make_shared<UIView>(CGRectMake(30, 0, 20, 20));
+    clipper->setClipsToBounds(true);
+    auto clipped = std::make_shared<UIView>(CGRectMake(0, 0, 40, 10));
+    clipped->setBackgroundColor(UIColor::redColor());
+    clipper->addSubview(clipped);
+    root->addSubview(clipper);
+    auto open = std::make_shared<UIView>(CGRectMake(30, 30, 20, 20));
+    auto overflow = std::make_shared<UIView>(CGRectMake(0, 0, 40, 10));
+    overflow->setBackgroundColor(UIColor::redColor());
+    open->addSubview(overflow);
+    root->addSubview(open);
+
+    // Scaled to a quarter about its centre.
+    auto small = std::make_shared<UIView>(CGRectMake(0, 60, 40, 40));
+    small->setBackgroundColor(UIColor::blueColor());
+    small->setTransform(CGAffineTransformMakeScale(0.25, 0.25));
+    root->addSubview(small);
+
+    // A round mask over a green square.
+    auto masked = std::make_shared<UIView>(CGRectMake(60, 60, 40, 40));
+    masked->setBackgroundColor(UIColor::greenColor());
+    auto mask = CAShapeLayer::layer();
+    mask->setFrame(CGRectMake(0, 0, 40, 40));
+    CGPath circle;
+    circle.addEllipseInRect(CGRectMake(0, 0, 40, 40));
+    mask->setPath(circle);
+    masked->layer()->setMask(mask);
+    root->addSubview(masked);
+
+    auto hidden = std::make_shared<UIView>(CGRectMake(70, 0, 20, 20));
+    hidden->setBackgroundColor(UIColor::blackColor());
+    hidden->setHidden(true);
+    root->addSubview(hidden);
+
+    auto image = Snapshot::renderView(*root);
+    ASSERT_TRUE(image);
+    const RGBA8 grey = at(*image, 10, 10);
+    EXPECT_NEAR(grey.red, 128, 2);
+    EXPECT_EQ(grey.alpha, 255);
+    EXPECT_EQ(at(*image, 45, 5), (RGBA8{255, 0, 0, 255}));
+    EXPECT_TRUE(isWhite(at(*image, 55, 5)));                 // clipped away
+    EXPECT_EQ(at(*image, 65, 35), (RGBA8{255, 0, 0, 255}));  // overflows freely
+    EXPECT_EQ(at(*image, 20, 80), (RGBA8{0, 0, 255, 255}));
+    EXPECT_TRUE(isWhite(at(*image, 12, 80)));  // outside the quarter-size square
+    EXPECT_EQ(at(*image, 80, 80), (RGBA8{0, 255, 0, 255}));
+    EXPECT_TRUE(isWhite(at(*image, 61, 61)));  // outside the circle
+    EXPECT_TRUE(isWhite(at(*image, 80, 10)));  // hidden
+
+    // Mid-animation, the screen shows the animated value.
+    UIView::animateWithDuration(
+        1, 0, UIViewAnimationOptionCurveLinear, [&] { veil->setAlpha(0); }, nullptr);
+    AnimationEngine::advance(0.5);
+    image = Snapshot::renderView(*root);
+    EXPECT_NEAR(at(*image, 10, 10).red, 191, 3);
+}

@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AlbumPickerController.h"
+#include "ExternalAccessory.h"
+#include "MFMessageComposeViewController.h"
+#include "NotificationCenter.h"
+#include "UIActionSheet.h"
+#include "UIActivityIndicatorView.h"
+#include "UIGraphics.h"
+#include "UIImagePickerController.h"
+#include "UIWindow.h"
+#include "ViewTestSupport.h"
+
+namespace {
+
+std::shared_ptr<UIImage> tinyImage() {
+    return UIImage::imageWithCGImage(
+        CGContext::createBitmap(CGSizeMake(2, 2), false, 1)->makeImage());
+}
+
+class Composer : public MFMessageComposeViewControllerDelegate {
+public:
+    std::vector<MessageComposeResult> results;
+    void messageComposeViewController(MFMessageComposeViewController&,
+                                      MessageComposeResult result) override {
+        results.push_back(result);
+    }
+};
+
+class Picker : public UIImagePickerControllerDelegate, public AlbumPickerDelegate {
+public:
+    Picker() {
+        UIImagePickerControllerDelegate::setResponds(
+            {UIImagePickerControllerDelegateOp::DidFinishPickingMedia,
+             UIImagePickerControllerDelegateOp::DidCancel});
+        AlbumPickerDelegate::setResponds({AlbumPickerDelegateOp::DidFinishPicking});
+    }
+    std::vector<std::shared_ptr<UIImage>> images;
+    int cancels = 0;
+    void imagePickerController(UIImagePickerController&, const Dictionary& info) override {
+        images.push_back(std::dynamic_pointer_cast<UIImage>(
+            info.get(UIImagePickerControllerOriginalImage).object()));
+    }
+    void imagePickerControllerDidCancel(UIImagePickerController&) override { ++cancels; }
+    void albumPickerDidFinishPicking(AlbumPickerController&,
+                                     const std::vector<std::shared_ptr<UIImage>>& chosen) override {
+        images.insert(images.end(), chosen.begin(), chosen.end());
+    }
+    // Not answered: never sent.
+    void albumPickerDidCancel(AlbumPickerController&) override { ++cancels; }
+};
+
+class SheetDelegate : public UIActionSheetDelegate {
+public:
+    SheetDelegate() {
+        setResponds({UIActionSheetDelegateOp::ClickedButton, UIActionSheetDelegateOp::DidDismiss});
+    }
+    std::vector<std::string> heard;
+    void actionSheet(UIActionSheet&, long index) override {
+        heard.push_back("clicked" + std::to_string(index));
+    }
+    void actionSheetDidDismiss(UIActionSheet& sheet, long index) override {
+        heard.push_back("dismissed" + std::to_string(index) + (sheet.isVisible() ? "+" : "-"));
+    }
+};
+
+class AccessoryWatcher : public EAAccessoryDelegate {
+public:
+    AccessoryWatcher() { setResponds({EAAccessoryDelegateOp::DidDisconnect}); }
+    int disconnects = 0;
+    void accessoryDidDisconnect(EAAccessory&) override { ++disconnects; }
+};
+
+}  // namespace
+
+TEST_F(ViewTest, MessageComposerRecordsWhatIsSent) {
+    MFMessageComposeViewController::clearSentMessages();
+    auto composer = std::make_shared<MFMessageComposeViewController>();
+    auto delegate = std::make_shared<Composer>();
+    composer->setMessageComposeDelegate(delegate);
+    composer->setRecipients({"13800138000"});
+    composer->setBody("hello");
+    EXPECT_TRUE(MFMessageComposeViewController::canSendText());
+    composer->finishWithResult(MessageComposeResult::Sent);
+    composer->finishWithResult(MessageComposeResult::Cancelled);
+    MFMessageComposeViewController::setCanSendText(false);
+    composer->finishWithResult(MessageComposeResult::Sent);
+    MFMessageComposeViewController::setCanSendText(true);
+    EXPECT_EQ(delegate->results, (std::vector<MessageComposeResult>{MessageComposeResult::Sent,
+                                                                    MessageComposeResult::Cancelled,
+                                                                    MessageComposeResult::Failed}));
+    const auto sent = MFMessageComposeViewController::sentMessages();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].recipients, std::vector<std::string>{"13800138000"});
+    EXPECT_EQ(sent[0].body, "hello");
+    MFMessageComposeViewController::clearSentMessages();
+}
+
+TEST_F(ViewTest, PickersHandOverScriptedImages) {
+    auto delegate = std::make_shared<Picker>();
+    auto camera = std::make_shared<UIImagePickerController>();
+    camera->setSourceType(UIImagePickerControllerSourceType::Camera);
+    camera->setDelegate(std::static_pointer_cast<UIImagePickerControllerDelegate>(delegate));
+    auto photo = tinyImage();
+    camera->pickImage(photo);
+    camera->cancel();
+    ASSERT_EQ(delegate->images.size(), 1u);
+    EXPECT_EQ(delegate->images[0], photo);
+    EXPECT_EQ(delegate->cancels, 1);
+    UIImagePickerController::setSourceTypeAvailable(UIImagePickerControllerSourceType::Camera,
+                                                    false);
+    EXPECT_FALSE(
+        UIImagePickerController::isSourceTypeAvailable(UIImagePickerControllerSourceType::Camera));
+    EXPECT_TRUE(UIImagePickerController::isSourceTypeAvailable(
+        UIImagePickerControllerSourceType::PhotoLibrary));
+    UIImagePickerController::setSourceTypeAvailable(UIImagePickerControllerSourceType::Camera,
+                                                    true);
+
+    // The album: at most the maximum count, unknown and repeated choices skipped.
+    delegate->images.clear();
+    std::vector<std::shared_ptr<UIImage>> album{tinyImage(), tinyImage(), tinyImage()};
+    AlbumPickerController::setAlbumImages(album);
+    auto picker = std::make_shared<AlbumPickerController>();
+    picker->setMaximumCount(2);
+    EXPECT_EQ(picker->columns(), 3);
+    picker->setDelegate(std::static_pointer_cast<AlbumPickerDelegate>(delegate));
+    picker->choose({7, 2, 2, 0, 1});
+    EXPECT_EQ(delegate->images, (std::vector<std::shared_ptr<UIImage>>{album[2], album[0]}));
+    picker->cancel();
+    EXPECT_EQ(delegate->cancels, 1);  // cancel is not answered by the album delegate
+    AlbumPickerController::setAlbumImages({});
+}
+
+TEST_F(ViewTest, ActionSheetsIndexTheirButtonsAndShowInTheKeyWindow) {
+    auto window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
+    window->makeKeyAndVisible();
+    auto delegate = std::make_shared<SheetDelegate>();
+    auto sheet = std::make_shared<UIActionSheet>(
+        "", delegate, "取消", "删除", std::vector<std::string>{"拍照", "从手机相册选择"});
+    EXPECT_EQ(sheet->numberOfButtons(), 4);
+    EXPECT_EQ(sheet->destructiveButtonIndex(), 0);
+    EXPECT_EQ(sheet->firstOtherButtonIndex(), 1);
+    EXPECT_EQ(sheet->cancelButtonIndex(), 3);
+    EXPECT_EQ(sheet->buttonTitleAtIndex(2), "从手机相册选择");
+    EXPECT_EQ(sheet->buttonTitleAtIndex(9), "");
+    EXPECT_EQ(sheet->addButtonWithTitle("更多"), 3);
+    EXPECT_EQ(sheet->cancelButtonIndex(), 4);
+
+    auto plain =
+        std::make_shared<UIActionSheet>("", delegate, "取消", "", std::vector<std::string>{"拍照"});
+    EXPECT_EQ(plain->destructiveButtonIndex(), -1);
+    EXPECT_EQ(plain->firstOtherButtonIndex(), 0);
+    EXPECT_EQ(plain->cancelButtonIndex(), 1);
+
+    sheet->tapButtonAtIndex(1);  // not shown: ignored
+    EXPECT_TRUE(delegate->heard.empty());
+    auto elsewhere = std::make_shared<UIView>(CGRectMake(0, 0, 10, 10));
+    sheet->showInView(elsewhere.get());
+    EXPECT_EQ(sheet->superview(), window.get());
+    EXPECT_RECT_NEAR(sheet->frame(), 0, 0, 320, 480);
+    sheet.reset();  // the window keeps it while it shows
+    auto shown = std::static_pointer_cast<UIActionSheet>(window->subviews().back());
+    shown->tapButtonAtIndex(2);
+    EXPECT_EQ(delegate->heard, (std::vector<std::string>{"clicked2", "dismissed2-"}));
+    EXPECT_TRUE(window->subviews().empty());
+}
+
+TEST_F(ViewTest, AccessorySessionsPipeBytesBothWays) {
+    auto manager = EAAccessoryManager::sharedAccessoryManager();
+    manager->reset();
+    // The notifications carry the accessory, while registered.
+    std::vector<std::string> notified;
+    int observer = 0;
+    for (const char* name :
+         {EAAccessoryDidConnectNotification, EAAccessoryDidDisconnectNotification}) {
+        NotificationCenter::defaultCenter().addObserver(
+            &observer,
+            [&](const Notification& n) {
+                auto a =
+                    std::dynamic_pointer_cast<EAAccessory>(n.userInfo.get(EAAccessoryKey).object());
+                notified.push_back(n.name + ":" + (a ? std::to_string(a->connectionID()) : "-"));
+            },
+            name);
+    }
+    auto early = std::make_shared<EAAccessory>(3, "scanner", std::vector<std::string>{});
+    manager->connectAccessory(early);  // not registered: no notification
+    manager->registerForLocalNotifications();
+    auto accessory =
+        std::make_shared<EAAccessory>(7, "printer", std::vector<std::string>{"com.example.p"});
+    EXPECT_EQ(EASession::create(accessory, "com.example.p"), nullptr);  // not connected
+    manager->connectAccessory(accessory);
+    ASSERT_EQ(manager->connectedAccessories().size(), 2u);
+    EXPECT_EQ(manager->connectedAccessories()[1]->connectionID(), 7u);
+    EXPECT_EQ(EASession::create(accessory, "com.example.other"), nullptr);
+
+    auto watcher = std::make_shared<AccessoryWatcher>();
+    accessory->setDelegate(watcher);
+    auto session = EASession::create(accessory, "com.example.p");
+    ASSERT_TRUE(session);
+    std::vector<std::string> events;
+    Data received;
+    auto input = session->inputStream();
+    auto output = session->outputStream();
+    input->setDelegate([&](EAStream&, NSStreamEvent e) {
+        events.push_back("in" + std::to_string(static_cast<unsigned>(e)));
+        if (e == NSStreamEvent::HasBytesAvailable) {
+            uint8_t buffer[3];
+            long n = input->read(buffer, sizeof buffer);
+            if (n > 0) received.insert(received.end(), buffer, buffer + n);
+        }
+    });
+    Data pending{1, 2, 3, 4, 5};
+    output->setDelegate([&](EAStream&, NSStreamEvent e) {
+        events.push_back("out" + std::to_string(static_cast<unsigned>(e)));
+        if (e == NSStreamEvent::HasSpaceAvailable && !pending.empty()) {
+            long n = output->write(pending.data(), pending.size());
+            if (n > 0) pending.erase(pending.begin(), pending.begin() + n);
+        }
+    });
+    accessory->setOutputCapacity(2);
+    input->scheduleInRunLoop(RunLoop::main());
+    output->scheduleInRunLoop(RunLoop::main());
+    input->open();
+    output->open();
+    for (int i = 0; i < 5; ++i) pump();
+    // Written two bytes per space event.
+    EXPECT_EQ(accessory->receivedFromApp(), (Data{1, 2, 3, 4, 5}));
+    EXPECT_TRUE(pending.empty());
+
+    accessory->deliverToApp(Data{9, 8, 7, 6});
+    for (int i = 0; i < 3; ++i) pump();
+    EXPECT_EQ(received, (Data{9, 8, 7, 6}));  // three, then one more at the next event
+
+    manager->disconnectAccessory(accessory);
+    EXPECT_EQ(watcher->disconnects, 1);
+    EXPECT_EQ(manager->connectedAccessories().size(), 1u);
+    NotificationCenter::defaultCenter().removeObserver(&observer);
+    EXPECT_EQ(notified,
+              (std::vector<std::string>{EAAccessoryDidConnectNotification + std::string(":7"),
+                                        EAAccessoryDidDisconnectNotification + std::string(":7")}));
+    pump();
+    EXPECT_EQ(events.back(), "out16");
+    EXPECT_EQ(output->write(pending.data(), 0), -1);
+    manager->reset();
+}
+
+TEST_F(ViewTest, ActivityIndicatorRecordsItsState) {
+    auto spinner = std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyle::Gray);
+    EXPECT_RECT_NEAR(spinner->frame(), 0, 0, 20, 20);
+    EXPECT_TRUE(spinner->isHidden());
+    spinner->startAnimating();
+    EXPECT_TRUE(spinner->isAnimating());
+    EXPECT_FALSE(spinner->isHidden());
+    spinner->stopAnimating();
+    EXPECT_TRUE(spinner->isHidden());
+    spinner->setHidesWhenStopped(false);
+    EXPECT_FALSE(spinner->isHidden());
+}
