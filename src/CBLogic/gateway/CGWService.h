@@ -483,7 +483,9 @@ public:
     // --- end ---
 
 private:
-    // Steps 2 to 7 of every socket transport around the exchange `run`.
+    // What every socket transport does around the exchange `run`: writes the request into a
+    // fresh stream, runs the exchange, reads and maps the reply; the activity indicator shows
+    // meanwhile.
     template <class Run>
     int32_t exchangeProtocol(CProtocolBase& request, Value* output, ErrorPtr* protocolError,
                              Run&& run);

@@ -64,9 +64,13 @@ private:
     }
 };
 
-void installEndpointProvider() {
+// Fills the gateway service's slots: the endpoints of the context and the session-expiry
+// hook. Every operation that creates a context does it, so that the gateway reaches the
+// context's servers however the context came to be.
+void installGatewaySlots() {
     static const auto provider = std::make_shared<ContextEndpointProvider>();
     CGWService::setEndpointProvider(provider);
+    CSessionOutInternal::install();
 }
 
 // Values of a configuration list, read leniently: a number or a numeric text both give an
@@ -116,8 +120,7 @@ std::string bundleSysCfgPath() {
 // --- The one context -----------------------------------------------------------------------
 
 void CContext::initContext() {
-    installEndpointProvider();
-    CSessionOutInternal::install();
+    installGatewaySlots();
     std::lock_guard lock(g_contextMutex);
     if (!g_context) g_context = std::make_shared<CContext>(Passkey{});
 }
@@ -132,10 +135,12 @@ void CContext::releaseContext() {
 }
 
 void CContext::clearContext() {
+    installGatewaySlots();
     publish(std::make_shared<CContext>(Passkey{}));
 }
 
 void CContext::loadSyscfgplist(const std::string& path) {
+    installGatewaySlots();
     auto context = std::make_shared<CContext>(Passkey{});
     if (auto cfg = PropertyList::readDictionary(path)) context->m_fields = fieldsFromSysCfg(*cfg);
     publish(std::move(context));

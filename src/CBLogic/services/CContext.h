@@ -16,9 +16,11 @@
 // Writers of "syscfg.plist" change it under the file's lock and write it atomically, so two
 // writers at the same moment lose nothing and a reader never sees half a file.
 //
-// The context also fills the gateway service's endpoint slot (initContext installs it): the
+// The context fills the gateway service's two slots (CGWService.h) whenever one is created
+// (initContext, clearContext, loadSyscfgplist): the endpoint provider, through which the
 // gateway and enterprise server of the endpoint table and the REST site are read from the
-// current context at the moment a call is sent.
+// context of the moment a call is sent (a call without a context, or with an empty address,
+// is not sent), and the session-expiry hook of CSessionOut.
 
 #include <cstdint>
 #include <functional>
@@ -99,7 +101,7 @@ public:
     CContext& operator=(const CContext&) = delete;
 
     // --- The one context of the process.
-    // Creates the context when none exists (and fills the gateway service's endpoint slot).
+    // Creates the context when none exists.
     static void initContext();
     // The context; null before initContext and after releaseContext. A caller that keeps the
     // pointer keeps a context that a later load may have replaced.

@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the gateway service tests: small request classes, a call made on a worker
+// What the gateway service tests share: small request classes, a call made on a worker
 // thread while the main loop runs, and fixed endpoints.
 
 #include <gtest/gtest.h>
