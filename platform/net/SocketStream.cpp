@@ -68,6 +68,19 @@ struct SocketStream::Core : std::enable_shared_from_this<SocketStream::Core> {
         asio::post(*io, [self = shared_from_this()] { self->pump(); });
     }
 
+    // After a read or write: watch the socket again at once (no trip through the loop), or
+    // let the loop tell the end or the error.
+    void afterTransfer(int i) {
+        Side& s = sides[i];
+        if (phase != Phase::Connected || !usable(i)) return;
+        if (s.atEnd || s.failed) {
+            post();
+            return;
+        }
+        if (!s.waiting && !s.signalled && !s.ready) armWait(i);
+        updateExternal();
+    }
+
     bool usable(int i) const {
         const Side& s = sides[i];
         return s.opened && s.scheduled && !s.closed;
@@ -367,7 +380,7 @@ long ReadStream::read(uint8_t* buffer, size_t max) {
         s.error = std::strerror(errno);
         result = -1;
     }
-    m_core->post();
+    m_core->afterTransfer(m_side);
     return result;
 }
 
@@ -398,7 +411,7 @@ long WriteStream::write(const uint8_t* bytes, size_t length) {
         s.error = n < 0 ? std::strerror(errno) : "the socket took no byte";
         result = -1;
     }
-    m_core->post();
+    m_core->afterTransfer(m_side);
     return result;
 }
 

@@ -14,13 +14,13 @@
 
 namespace {
 
-constexpr uint32_t R = kNetworkReachabilityFlagsReachable;
-constexpr uint32_t CR = kNetworkReachabilityFlagsConnectionRequired;
-constexpr uint32_t OT = kNetworkReachabilityFlagsConnectionOnTraffic;
-constexpr uint32_t IR = kNetworkReachabilityFlagsInterventionRequired;
-constexpr uint32_t OD = kNetworkReachabilityFlagsConnectionOnDemand;
-constexpr uint32_t D = kNetworkReachabilityFlagsIsDirect;
-constexpr uint32_t W = kNetworkReachabilityFlagsIsWWAN;
+constexpr uint32_t kFlagReachable = kNetworkReachabilityFlagsReachable;
+constexpr uint32_t kFlagConnectionRequired = kNetworkReachabilityFlagsConnectionRequired;
+constexpr uint32_t kFlagOnTraffic = kNetworkReachabilityFlagsConnectionOnTraffic;
+constexpr uint32_t kFlagIntervention = kNetworkReachabilityFlagsInterventionRequired;
+constexpr uint32_t kFlagOnDemand = kNetworkReachabilityFlagsConnectionOnDemand;
+constexpr uint32_t kFlagDirect = kNetworkReachabilityFlagsIsDirect;
+constexpr uint32_t kFlagWWAN = kNetworkReachabilityFlagsIsWWAN;
 
 class ReachabilityTest : public ::testing::Test {
 protected:
@@ -40,19 +40,24 @@ TEST_F(ReachabilityTest, FlagsGiveTheNetworkStatus) {
     };
     const Case cases[] = {
         {0, NotReachable},
-        {CR | OT | OD | D | W, NotReachable},  // not reachable, whatever else is set
-        {R, ReachableViaWiFi},
-        {R | D, ReachableViaWiFi},
-        {R | CR, NotReachable},
-        {R | CR | OD, ReachableViaWiFi},  // starts by itself, nobody needs to intervene
-        {R | CR | OT, ReachableViaWiFi},
-        {R | CR | OD | IR, NotReachable},
-        {R | CR | OT | IR, NotReachable},
-        {R | OT | IR, ReachableViaWiFi},
-        {R | W, ReachableViaWWAN},
-        {R | W | CR, NotReachable},
-        {R | W | CR | OD, NotReachable},  // cellular decides alone
-        {R | W | OT | IR, ReachableViaWWAN},
+        {kFlagConnectionRequired | kFlagOnTraffic | kFlagOnDemand | kFlagDirect | kFlagWWAN,
+         NotReachable},  // not reachable, whatever else is set
+        {kFlagReachable, ReachableViaWiFi},
+        {kFlagReachable | kFlagDirect, ReachableViaWiFi},
+        {kFlagReachable | kFlagConnectionRequired, NotReachable},
+        {kFlagReachable | kFlagConnectionRequired | kFlagOnDemand,
+         ReachableViaWiFi},  // starts by itself, nobody needs to intervene
+        {kFlagReachable | kFlagConnectionRequired | kFlagOnTraffic, ReachableViaWiFi},
+        {kFlagReachable | kFlagConnectionRequired | kFlagOnDemand | kFlagIntervention,
+         NotReachable},
+        {kFlagReachable | kFlagConnectionRequired | kFlagOnTraffic | kFlagIntervention,
+         NotReachable},
+        {kFlagReachable | kFlagOnTraffic | kFlagIntervention, ReachableViaWiFi},
+        {kFlagReachable | kFlagWWAN, ReachableViaWWAN},
+        {kFlagReachable | kFlagWWAN | kFlagConnectionRequired, NotReachable},
+        {kFlagReachable | kFlagWWAN | kFlagConnectionRequired | kFlagOnDemand,
+         NotReachable},  // cellular decides alone
+        {kFlagReachable | kFlagWWAN | kFlagOnTraffic | kFlagIntervention, ReachableViaWWAN},
     };
     auto monitor = CNetWorkReachability::reachabilityForInternetConnection();
     ASSERT_TRUE(monitor);
@@ -64,19 +69,22 @@ TEST_F(ReachabilityTest, LocalWiFiNeedsReachableAndDirect) {
     auto monitor = Reachability::reachabilityForLocalWiFi();
     ASSERT_TRUE(monitor);
     EXPECT_TRUE(monitor->isLocalWiFi());
-    EXPECT_EQ(monitor->localWiFiStatusForFlags(R | D), ReachableViaWiFi);
-    EXPECT_EQ(monitor->localWiFiStatusForFlags(R | D | CR | W), ReachableViaWiFi);
-    EXPECT_EQ(monitor->localWiFiStatusForFlags(R), NotReachable);
-    EXPECT_EQ(monitor->localWiFiStatusForFlags(D), NotReachable);
-    EXPECT_EQ(monitor->localWiFiStatusForFlags(R | W), NotReachable);  // cellular only
+    EXPECT_EQ(monitor->localWiFiStatusForFlags(kFlagReachable | kFlagDirect), ReachableViaWiFi);
+    EXPECT_EQ(monitor->localWiFiStatusForFlags(kFlagReachable | kFlagDirect |
+                                               kFlagConnectionRequired | kFlagWWAN),
+              ReachableViaWiFi);
+    EXPECT_EQ(monitor->localWiFiStatusForFlags(kFlagReachable), NotReachable);
+    EXPECT_EQ(monitor->localWiFiStatusForFlags(kFlagDirect), NotReachable);
+    EXPECT_EQ(monitor->localWiFiStatusForFlags(kFlagReachable | kFlagWWAN),
+              NotReachable);  // cellular only
 
     // The current status follows the local Wi-Fi rule for this monitor only.
-    NetworkReachability::overrideAllFlags(R | W);
+    NetworkReachability::overrideAllFlags(kFlagReachable | kFlagWWAN);
     EXPECT_EQ(monitor->currentReachabilityStatus(), NotReachable);
     EXPECT_EQ(
         CNetWorkReachability::reachabilityForInternetConnection()->currentReachabilityStatus(),
         ReachableViaWWAN);
-    NetworkReachability::overrideAllFlags(R | D);
+    NetworkReachability::overrideAllFlags(kFlagReachable | kFlagDirect);
     EXPECT_EQ(monitor->currentReachabilityStatus(), ReachableViaWiFi);
 }
 
@@ -131,7 +139,7 @@ TEST_F(ReachabilityTest, LoopbackIsReachableOnThisMachine) {
 
 TEST_F(ReachabilityTest, ReadsTheCurrentFlags) {
     auto monitor = CNetWorkReachability::reachabilityForInternetConnection();
-    NetworkReachability::overrideAllFlags(R | CR);
+    NetworkReachability::overrideAllFlags(kFlagReachable | kFlagConnectionRequired);
     EXPECT_TRUE(monitor->connectionRequired());
     EXPECT_TRUE(monitor->isNotReachable());
     NetworkReachability::overrideAllFlags(0);
@@ -197,7 +205,7 @@ TEST_F(ReachabilityTest, PostsItsNotificationOnTheMainThreadWhenTheFlagsChange) 
     // Stopped notifiers post nothing more.
     monitor->stopNotifier();
     twin->stopNotifier();
-    NetworkReachability::overrideAllFlags(R);
+    NetworkReachability::overrideAllFlags(kFlagReachable);
     RunLoop::main().runPending();
     EXPECT_EQ(posted.size(), 2u);
     center.removeObserver(&observer);

@@ -3,25 +3,25 @@
 #include <mutex>
 
 namespace {
-std::mutex g_mutex;
-std::shared_ptr<CRequestChannelPool> g_pool;
+std::mutex g_poolMutex;
+std::shared_ptr<CRequestChannelPool> g_sharedPool;
 }  // namespace
 
 std::shared_ptr<CRequestChannelPool> CRequestChannelPoolShell::requestChannelPool() {
-    std::lock_guard lock(g_mutex);
-    return g_pool;
+    std::lock_guard lock(g_poolMutex);
+    return g_sharedPool;
 }
 
 void CRequestChannelPoolShell::initRequestChannelPool() {
-    std::lock_guard lock(g_mutex);
-    if (!g_pool) g_pool = std::make_shared<CRequestChannelPool>();
+    std::lock_guard lock(g_poolMutex);
+    if (!g_sharedPool) g_sharedPool = std::make_shared<CRequestChannelPool>();
 }
 
 void CRequestChannelPoolShell::releaseRequestChannelPool() {
     std::shared_ptr<CRequestChannelPool> pool;
     {
-        std::lock_guard lock(g_mutex);
-        pool.swap(g_pool);
+        std::lock_guard lock(g_poolMutex);
+        pool.swap(g_sharedPool);
     }
 }
 

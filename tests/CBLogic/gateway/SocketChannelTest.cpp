@@ -17,19 +17,19 @@
 
 namespace {
 
-struct Report {
+struct SocketReport {
     uint32_t type;
     int32_t result;
-    friend bool operator==(const Report&, const Report&) = default;
+    friend bool operator==(const SocketReport&, const SocketReport&) = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const Report& r) {
+std::ostream& operator<<(std::ostream& os, const SocketReport& r) {
     return os << "(" << r.type << ", " << r.result << ")";
 }
 
 // The owner of a channel as the gateway service is: it records what the channel tells and
 // stops the caller's wait at the result.
-class Owner : public CSocketChannelDelegate {
+class ChannelOwner : public CSocketChannelDelegate {
 public:
     void socketOperateResult(CSocketChannel& channel, uint32_t type, int32_t result) override {
         {
@@ -63,7 +63,7 @@ public:
         return m_changed.wait_for(lock, std::chrono::seconds(20),
                                   [&] { return !m_willSend.empty(); });
     }
-    std::vector<Report> reports() {
+    std::vector<SocketReport> reports() {
         std::lock_guard lock(m_mutex);
         return m_reports;
     }
@@ -79,12 +79,12 @@ public:
 private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::vector<Report> m_reports;
+    std::vector<SocketReport> m_reports;
     std::vector<uint32_t> m_willSend;
     std::vector<uint32_t> m_hadSend;
 };
 
-Data requestPayload(int16_t commandId, size_t bodyLength = 0) {
+Data socketRequestPayload(int16_t commandId, size_t bodyLength = 0) {
     return FrameWriter()
         .i16(2)
         .u8(0)
@@ -123,11 +123,11 @@ protected:
     }
 
     // One whole exchange: begin, wait for the report.
-    Report exchange(const std::shared_ptr<CSocketChannel>& channel) {
+    SocketReport exchange(const std::shared_ptr<CSocketChannel>& channel) {
         EXPECT_TRUE(channel->beginRequest());
         EXPECT_TRUE(owner->waitForReport(++reportsSeen));
         auto reports = owner->reports();
-        return reports.size() >= reportsSeen ? reports[reportsSeen - 1] : Report{0, 0};
+        return reports.size() >= reportsSeen ? reports[reportsSeen - 1] : SocketReport{0, 0};
     }
 
     // Advances the manual clock one second at a time until a report arrives; the virtual
@@ -144,7 +144,7 @@ protected:
     ManualClockScope clock;
     GatewayPeer peer;
     std::shared_ptr<CRequestChannelPool> pool = std::make_shared<CRequestChannelPool>();
-    std::shared_ptr<Owner> owner = std::make_shared<Owner>();
+    std::shared_ptr<ChannelOwner> owner = std::make_shared<ChannelOwner>();
     std::vector<std::shared_ptr<CSocketChannel>> made;
     size_t reportsSeen = 0;
 };
@@ -154,7 +154,7 @@ protected:
 TEST_F(SocketChannelTest, SendsATenBytePayloadInsideTheFrameAndReceivesTheReply) {
     Data payload = hexBytes("00 01 02 03 04 05 06 07 08 09");
     auto channel = channelTo(peer.host(), peer.port(), payload);
-    EXPECT_EQ(exchange(channel), (Report{6, 1}));
+    EXPECT_EQ(exchange(channel), (SocketReport{6, 1}));
 
     GatewayRequest got = peer.request(0);
     EXPECT_EQ(got.lengthField, 14);  // 0E 00 00 00
@@ -170,7 +170,7 @@ TEST_F(SocketChannelTest, SendsALargePayloadInSlicesWithProgress) {
     Data payload(250000);
     for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i * 7);
     auto channel = channelTo(peer.host(), peer.port(), payload);
-    EXPECT_EQ(exchange(channel), (Report{6, 1}));
+    EXPECT_EQ(exchange(channel), (SocketReport{6, 1}));
 
     GatewayRequest got = peer.request(0);
     EXPECT_EQ(toHex(FrameWriter().i32(got.lengthField).bytes()), "94 D0 03 00");
@@ -191,7 +191,7 @@ TEST_F(SocketChannelTest, ReassemblesAReplyArrivingInPieces) {
     ASSERT_EQ(reply.size(), 22u);
     peer.fallback(GatewayReply::rawPayload(reply).inPieces({3, 10, 13}));
     auto channel = channelTo(peer.host(), peer.port(), hexBytes("01 02 03"));
-    EXPECT_EQ(exchange(channel), (Report{6, 1}));
+    EXPECT_EQ(exchange(channel), (SocketReport{6, 1}));
     EXPECT_EQ(channel->response()->data(), reply);
     EXPECT_EQ(channel->response()->position(), 0u);
     // Exactly one report.
@@ -212,10 +212,10 @@ TEST_F(SocketChannelTest, AStoppedPoolOpensNoSocket) {
     // A channel whose pool stopped after it was set up is refused at its beginning and
     // schedules nothing.
     pool->startRequestRunLoop();
-    auto channel = channelTo(peer.host(), peer.port(), requestPayload(1));
+    auto channel = channelTo(peer.host(), peer.port(), socketRequestPayload(1));
     pool->stopRequestRunLoop();
     ASSERT_TRUE(owner->waitForReport());
-    EXPECT_EQ(owner->reports()[0], (Report{3, 30005}));
+    EXPECT_EQ(owner->reports()[0], (SocketReport{3, 30005}));
     EXPECT_FALSE(channel->beginRequest());
     Clock::advance(60);
     EXPECT_EQ(peer.connectionCount(), 0u);
@@ -224,12 +224,12 @@ TEST_F(SocketChannelTest, AStoppedPoolOpensNoSocket) {
 
 TEST_F(SocketChannelTest, StoppingThePoolMidReplyReportsCancelledAndClosesTheSocket) {
     peer.script(77, GatewayReply::ok().held());
-    auto channel = channelTo(peer.host(), peer.port(), requestPayload(77));
+    auto channel = channelTo(peer.host(), peer.port(), socketRequestPayload(77));
     ASSERT_TRUE(channel->beginRequest());
     ASSERT_TRUE(peer.waitForHeld(1));
     pool->stopRequestRunLoop();
     // The cancellation is told before the stop returns.
-    EXPECT_EQ(owner->reports(), (std::vector<Report>{{3, 30005}}));
+    EXPECT_EQ(owner->reports(), (std::vector<SocketReport>{{3, 30005}}));
     EXPECT_TRUE(pool->channels().empty());
     EXPECT_TRUE(peer.waitForClientClosed(1));
     // Whatever was still on its way is dropped.
@@ -240,11 +240,11 @@ TEST_F(SocketChannelTest, StoppingThePoolMidReplyReportsCancelledAndClosesTheSoc
 
 TEST_F(SocketChannelTest, CancellingWhileWaitingForTheReply) {
     peer.fallback(GatewayReply::never());
-    auto channel = channelTo(peer.host(), peer.port(), requestPayload(5));
+    auto channel = channelTo(peer.host(), peer.port(), socketRequestPayload(5));
     ASSERT_TRUE(channel->beginRequest());
     ASSERT_TRUE(peer.waitForRequests(1));
     channel->cancelRequest();
-    EXPECT_EQ(owner->reports(), (std::vector<Report>{{3, 30005}}));
+    EXPECT_EQ(owner->reports(), (std::vector<SocketReport>{{3, 30005}}));
     EXPECT_TRUE(peer.waitForClientClosed(1));
     Clock::advance(60);
     EXPECT_EQ(owner->reports().size(), 1u);
@@ -252,53 +252,53 @@ TEST_F(SocketChannelTest, CancellingWhileWaitingForTheReply) {
 
 TEST_F(SocketChannelTest, TimesOutConnectingAfterThirtySeconds) {
     UnansweredPort unanswered;
-    auto channel = channelTo(unanswered.host(), unanswered.port(), requestPayload(1));
+    auto channel = channelTo(unanswered.host(), unanswered.port(), socketRequestPayload(1));
     ASSERT_TRUE(channel->beginRequest());
     Clock::advance(29.5);
     EXPECT_TRUE(owner->reports().empty());
     Clock::advance(0.5);
     ASSERT_TRUE(owner->waitForReport());
-    EXPECT_EQ(owner->reports(), (std::vector<Report>{{7, 30012}}));
+    EXPECT_EQ(owner->reports(), (std::vector<SocketReport>{{7, 30012}}));
 }
 
 TEST_F(SocketChannelTest, TimesOutReceivingThirtySecondsAfterTheLastSlice) {
     peer.fallback(GatewayReply::never());
-    auto channel = channelTo(peer.host(), peer.port(), requestPayload(1, 300000));
+    auto channel = channelTo(peer.host(), peer.port(), socketRequestPayload(1, 300000));
     ASSERT_TRUE(channel->beginRequest());
     ASSERT_TRUE(peer.waitForRequests(1));
     Clock::advance(29.5);
     EXPECT_TRUE(owner->reports().empty());
     Clock::advance(0.5);
     ASSERT_TRUE(owner->waitForReport());
-    EXPECT_EQ(owner->reports(), (std::vector<Report>{{5, 30004}}));
+    EXPECT_EQ(owner->reports(), (std::vector<SocketReport>{{5, 30004}}));
     EXPECT_TRUE(peer.waitForClientClosed(1));
 }
 
 TEST_F(SocketChannelTest, TimesOutSendingWhenThePeerStopsReading) {
     peer.setReceiveBufferSize(64 * 1024);
     peer.pauseReading();
-    auto channel = channelTo(peer.host(), peer.port(), requestPayload(1, 8u << 20));
+    auto channel = channelTo(peer.host(), peer.port(), socketRequestPayload(1, 8u << 20));
     ASSERT_TRUE(channel->beginRequest());
     // Connected and sending (the length field is out) before virtual time moves.
     ASSERT_TRUE(owner->waitForSending());
     double took = advanceUntilReport();
     EXPECT_GE(took, 30.0);
-    EXPECT_EQ(owner->reports(), (std::vector<Report>{{4, 30003}}));
+    EXPECT_EQ(owner->reports(), (std::vector<SocketReport>{{4, 30003}}));
     EXPECT_EQ(peer.requestCount(), 0u);
 }
 
 TEST_F(SocketChannelTest, APeerClosingBeforeTheWholeReplyFailsAtOnce) {
     peer.fallback(GatewayReply::ok(Data(100, 1)).truncatedAt(30));
-    auto channel = channelTo(peer.host(), peer.port(), requestPayload(1));
+    auto channel = channelTo(peer.host(), peer.port(), socketRequestPayload(1));
     // No virtual time passes: the failure does not wait for the receive time-out.
-    EXPECT_EQ(exchange(channel), (Report{3, 30002}));
+    EXPECT_EQ(exchange(channel), (SocketReport{3, 30002}));
 }
 
 TEST_F(SocketChannelTest, ImpossibleReplyLengthsFailAtOnce) {
     for (int32_t length : {4, 0, 3, -1, INT32_MIN, int32_t((64 << 20) + 5), INT32_MAX}) {
         peer.fallback(GatewayReply::ok().withLengthField(length));
-        auto channel = channelTo(peer.host(), peer.port(), requestPayload(1));
-        EXPECT_EQ(exchange(channel), (Report{3, 30002})) << length;
+        auto channel = channelTo(peer.host(), peer.port(), socketRequestPayload(1));
+        EXPECT_EQ(exchange(channel), (SocketReport{3, 30002})) << length;
         pool->removeRequestChannel([&] { return channel; });
         channel->closeSocket();
     }
@@ -307,18 +307,18 @@ TEST_F(SocketChannelTest, ImpossibleReplyLengthsFailAtOnce) {
 TEST_F(SocketChannelTest, ALongConnectionCarriesSeveralExchanges) {
     peer.script(10, GatewayReply::ok(hexBytes("01")));
     peer.script(11, GatewayReply::ok(hexBytes("02")).held());
-    auto channel = channelTo(peer.host(), peer.port(), requestPayload(10), true);
+    auto channel = channelTo(peer.host(), peer.port(), socketRequestPayload(10), true);
     // Set up once: a second set-up is refused and keeps the open connection.
     EXPECT_FALSE(channel->initLongConnectSocketChannel());
 
-    EXPECT_EQ(exchange(channel), (Report{6, 1}));
+    EXPECT_EQ(exchange(channel), (SocketReport{6, 1}));
     EXPECT_EQ(channel->response()->data().back(), 0x01);
     EXPECT_TRUE(channel->endRequest());
 
     // The second exchange on the open connection arms no connect timer: a reply that takes
     // longer than 30 s (within the receive time-out) is still taken.
     channel->setRecvTimeout(60);
-    channel->setRequest(std::make_shared<CMemoryStream>(requestPayload(11)));
+    channel->setRequest(std::make_shared<CMemoryStream>(socketRequestPayload(11)));
     channel->setResponse(std::make_shared<CMemoryStream>());
     ASSERT_TRUE(channel->beginRequest());
     ASSERT_TRUE(peer.waitForHeld(1));
@@ -326,7 +326,7 @@ TEST_F(SocketChannelTest, ALongConnectionCarriesSeveralExchanges) {
     EXPECT_EQ(owner->reports().size(), 1u);
     peer.release();
     ASSERT_TRUE(owner->waitForReport(2));
-    EXPECT_EQ(owner->reports()[1], (Report{6, 1}));
+    EXPECT_EQ(owner->reports()[1], (SocketReport{6, 1}));
     EXPECT_EQ(channel->response()->data().back(), 0x02);
     EXPECT_TRUE(channel->endRequest());
 
@@ -336,32 +336,32 @@ TEST_F(SocketChannelTest, ALongConnectionCarriesSeveralExchanges) {
 
     // Once the pool has stopped, no exchange begins.
     pool->stopRequestRunLoop();
-    channel->setRequest(std::make_shared<CMemoryStream>(requestPayload(10)));
+    channel->setRequest(std::make_shared<CMemoryStream>(socketRequestPayload(10)));
     EXPECT_FALSE(channel->beginRequest());
     Clock::advance(60);
     EXPECT_EQ(peer.requestCount(), 2u);
 }
 
 TEST_F(SocketChannelTest, ALongConnectionThatThePeerClosedFailsTheNextExchange) {
-    auto channel = channelTo(peer.host(), peer.port(), requestPayload(1), true);
-    EXPECT_EQ(exchange(channel), (Report{6, 1}));
+    auto channel = channelTo(peer.host(), peer.port(), socketRequestPayload(1), true);
+    EXPECT_EQ(exchange(channel), (SocketReport{6, 1}));
     channel->endRequest();
     peer.closeAllConnections();
-    channel->setRequest(std::make_shared<CMemoryStream>(requestPayload(1)));
+    channel->setRequest(std::make_shared<CMemoryStream>(socketRequestPayload(1)));
     channel->setResponse(std::make_shared<CMemoryStream>());
-    Report r = exchange(channel);
+    SocketReport r = exchange(channel);
     EXPECT_EQ(r.type, 3u);
     EXPECT_TRUE(r.result == 30001 || r.result == 30002) << r.result;
 }
 
 TEST_F(SocketChannelTest, ANewDelegateTakesOver) {
-    auto channel = channelTo(peer.host(), peer.port(), requestPayload(1));
-    auto other = std::make_shared<Owner>();
+    auto channel = channelTo(peer.host(), peer.port(), socketRequestPayload(1));
+    auto other = std::make_shared<ChannelOwner>();
     channel->setDelegate(other);
     EXPECT_EQ(channel->delegate(), other);
     ASSERT_TRUE(channel->beginRequest());
     ASSERT_TRUE(other->waitForReport());
-    EXPECT_EQ(other->reports(), (std::vector<Report>{{6, 1}}));
+    EXPECT_EQ(other->reports(), (std::vector<SocketReport>{{6, 1}}));
     EXPECT_TRUE(owner->reports().empty());
     channel->setDelegate({});
     EXPECT_FALSE(channel->delegate());
@@ -386,8 +386,8 @@ TEST_F(SocketChannelTest, AHostThatRefusesTheConnectionFailsTheExchange) {
         GatewayPeer gone;
         port = gone.port();
     }
-    auto channel = channelTo("127.0.0.1", port, requestPayload(1));
-    Report r = exchange(channel);
+    auto channel = channelTo("127.0.0.1", port, socketRequestPayload(1));
+    SocketReport r = exchange(channel);
     EXPECT_EQ(r.type, 3u);
     EXPECT_TRUE(r.result == 30001 || r.result == 30002) << r.result;
 }
