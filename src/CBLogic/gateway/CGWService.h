@@ -326,10 +326,159 @@ public:
     // --- end ---
 
     // --- Senders: message, contact and information ---
+    // (CGWService+Message.cpp; requests in CMessageProtocols.h, CContactProtocols.h and
+    // CInformationProtocols.h.) As above. The message senders use Query2 on a service bound
+    // to the gateway, except the circle and notify messages, which are routed to the
+    // gateway; the contact and information senders use Query2 on a service bound to the
+    // enterprise server (the contact download: to the gateway).
+
+    // The session argument is not used: the body carries the header session.
+    int32_t GetMessageList(
+        const struct _GUID& session, int32_t usernumber,
+        std::optional<std::vector<std::shared_ptr<class CMessageInstanceObj>>>* output,
+        ErrorPtr* protocolerror);
+    // One status per message id. `output`: the flag's byte value, set only when it arrived.
+    int32_t ReplyMessageInstance(
+        const struct _GUID& session, int32_t usernumber,
+        const std::optional<std::vector<std::shared_ptr<class CGUID>>>& messageid,
+        const std::optional<std::vector<int32_t>>& status, int32_t* output,
+        ErrorPtr* protocolerror);
+    // Routed to the gateway. Nothing in the client sends these two.
+    int32_t submitCircleMessage(
+        const std::shared_ptr<class CMessageInstanceObj>& message,
+        const std::optional<std::vector<std::shared_ptr<class CDataObj>>>& dataObj,
+        std::optional<std::vector<std::shared_ptr<class CDataObj>>>* output,
+        ErrorPtr* protocolError);
+    int32_t notifyMessage(
+        const std::optional<std::vector<int32_t>>& receiver,
+        const std::shared_ptr<class CMessageInstanceObj>& messageInstanceObj,
+        const std::optional<std::vector<std::shared_ptr<class CDataObj>>>& dataObj,
+        std::optional<std::vector<std::shared_ptr<class CDataObj>>>* output,
+        ErrorPtr* protocolError);
+    int32_t SynchronizeDownload(
+        const struct _GUID& session, int32_t usernumber, const std::optional<std::string>& treamane,
+        bool getdetial, std::optional<std::vector<std::shared_ptr<class CContactObj>>>* output,
+        ErrorPtr* protocolerror);
+    // GetEntContactsByCondition is the same call.
+    int32_t GetEntContactsByCondition2(
+        const struct _GUID& session, int32_t usernumber, int32_t enterprisenumber,
+        const std::optional<std::vector<std::shared_ptr<class CDictionaryObj>>>& condition,
+        int32_t pageindex, int32_t pagesize,
+        std::optional<std::vector<std::shared_ptr<class CContactObj>>>* output,
+        ErrorPtr* protocolerror);
+    int32_t GetEntContactsByCondition(
+        const struct _GUID& session, int32_t usernumber, int32_t enterprisenumber,
+        const std::optional<std::vector<std::shared_ptr<class CDictionaryObj>>>& condition,
+        int32_t pageindex, int32_t pagesize,
+        std::optional<std::vector<std::shared_ptr<class CContactObj>>>* output,
+        ErrorPtr* protocolerror);
+    // `output`: the count, set only when it arrived. GetEntContactsCountByCondition is the
+    // same call.
+    int32_t GetEntContactsCountByCondition2(
+        const struct _GUID& session, int32_t usernumber, int32_t enterprisenumber,
+        const std::optional<std::vector<std::shared_ptr<class CDictionaryObj>>>& condition,
+        int32_t* output, ErrorPtr* protocolerror);
+    int32_t GetEntContactsCountByCondition(
+        const struct _GUID& session, int32_t usernumber, int32_t enterprisenumber,
+        const std::optional<std::vector<std::shared_ptr<class CDictionaryObj>>>& condition,
+        int32_t* output, ErrorPtr* protocolerror);
+    // GetEntOrgByUser2 is the same call.
+    int32_t GetEntOrgByUser(
+        const struct _GUID& session, int32_t usernumber, int32_t enterprisenumber,
+        std::optional<std::vector<std::shared_ptr<class CDirectoryObj>>>* output,
+        ErrorPtr* protocolerror);
+    int32_t GetEntOrgByUser2(
+        const struct _GUID& session, int32_t usernumber, int32_t enterprisenumber,
+        std::optional<std::vector<std::shared_ptr<class CDirectoryObj>>>* output,
+        ErrorPtr* protocolerror);
+    int32_t GetInfoDirectoryArrayByNode(
+        const struct _GUID& session, int32_t enterprisenumber,
+        const std::optional<std::string>& nodecode,
+        std::optional<std::vector<std::shared_ptr<class CDirectoryObj>>>* output,
+        ErrorPtr* protocolerror);
+    int32_t GetInfoFileList(const struct _GUID& session, int32_t enterprisenumber,
+                            int32_t usernumber,
+                            std::optional<std::vector<std::shared_ptr<class CInfoFileObj>>>* output,
+                            ErrorPtr* protocolerror);
+    int32_t GetInfoNotiList(const struct _GUID& session, int32_t enterprisenumber,
+                            int32_t usernumber,
+                            std::optional<std::vector<std::shared_ptr<class CInfoNotiObj>>>* output,
+                            ErrorPtr* protocolerror);
+    int32_t GetInfoNoticationDetail(const struct _GUID& session, int32_t enterprisenumber,
+                                    int32_t usernumber, const struct _GUID& infonotiid,
+                                    std::shared_ptr<class CInfoNotiDetailObj>* output,
+                                    ErrorPtr* protocolerror);
+    // `output`: the count, 0 when none arrived.
+    int32_t GetInfoNotiCommentCount(const struct _GUID& session, int32_t enterprisenumber,
+                                    int32_t usernumber, const struct _GUID& infonotiid,
+                                    int32_t* output, ErrorPtr* protocolerror);
+    // `dateflag`: the comments from this date on (no date travels as 0).
+    int32_t GetInfoNotiComment(
+        const struct _GUID& session, int32_t enterprisenumber, int32_t usernumber,
+        const struct _GUID& infonotiid, const std::optional<Date>& dateflag,
+        std::optional<std::vector<std::shared_ptr<class CInfoNotiCommentObj>>>* output,
+        ErrorPtr* protocolerror);
 
     // --- end ---
 
     // --- Senders: file, file server and certificate ---
+    // (CGWService+File.cpp; requests in CFileProtocols.h, CFileServerProtocols.h and
+    // CCertificateProtocols.h.) As above. The upload senders use the long connection that
+    // the caller opened to the file server (createLongConnectSocketChannel); the path,
+    // data-file and certificate senders use Query2 on a service bound to the enterprise
+    // server.
+
+    // Long connection; no session in the body. `output`: the length, set only when it
+    // arrived.
+    int32_t getUploadFileLengthSend(
+        int32_t enterprisenumber, const struct _GUID& formid,
+        const std::optional<std::string>& fileName, int32_t fileType,
+        const std::optional<std::vector<std::shared_ptr<class CDictionaryObj>>>& paras,
+        int32_t* output, ErrorPtr* protocolError);
+    // Long connection. `output`: set to 0 before the exchange, then to the reply's value
+    // when it arrived. The package's content bytes must outlive the call.
+    int32_t uploadFilePackage(const std::shared_ptr<class CFilePackageObj>& package,
+                              int32_t* output, ErrorPtr* protocolError);
+    int32_t GetFilePathByType(
+        const struct _GUID& session, int32_t enterptisenumber, int32_t usernumber,
+        int32_t businesstype,
+        const std::optional<std::vector<std::shared_ptr<class CDictionaryObj>>>& paras,
+        std::optional<std::vector<std::shared_ptr<class CDictionaryObj>>>* output,
+        ErrorPtr* protocolerror);
+    // The body's session is the header session.
+    int32_t getDataFiles(
+        int32_t enterprisenumber, int32_t usernumber,
+        const std::optional<std::vector<std::shared_ptr<class CDictionaryObj>>>& params,
+        std::optional<std::vector<std::shared_ptr<class CDataFileObj>>>* output,
+        ErrorPtr* protocolError);
+    // The file record and one chunk, by the command's transform type: 0 over the long
+    // connection, 1 through sendProtocol (the REST path); any other type sends nothing and
+    // answers 0.
+    int32_t queryFSFiles(int32_t enterprisenumber, const std::shared_ptr<class CFsfilesObj>& file,
+                         const std::optional<std::vector<std::shared_ptr<class CDataObj>>>& paras,
+                         std::shared_ptr<class CFsfilesObj>* output, ErrorPtr* protocolerror);
+    int32_t uploadFSChunks(int32_t enterprisenumber,
+                           const std::shared_ptr<class CFschunksObj>& chunks,
+                           const std::optional<std::vector<std::shared_ptr<class CDataObj>>>& paras,
+                           std::shared_ptr<class CFsfilesObj>* output, ErrorPtr* protocolError);
+    // Nothing in the client calls the two certificate senders.
+    int32_t GetCertificates(
+        const struct _GUID& session, int32_t usernumber, int32_t enterprisenumber,
+        std::optional<std::vector<std::shared_ptr<class CCertificateObj>>>* output,
+        ErrorPtr* protocolerror);
+    int32_t GetCertificateTime(
+        const struct _GUID& session, int32_t usernumber, int32_t enterprisenumber,
+        const std::optional<std::vector<std::shared_ptr<class CDictionaryObj>>>& param,
+        std::optional<std::vector<std::shared_ptr<class CCertificateObj>>>* output,
+        ErrorPtr* protocolerror);
+    // The single sign-on downloads are never sent: each answers 0 and does nothing.
+    int32_t GetFsFilesLengthSSOSend(int32_t enterprisenumber,
+                                    const std::shared_ptr<class CFsfilesObj>& fsfiles);
+    int32_t GetFsFilesLengthSSORecv(ErrorPtr* protocolerror);
+    int32_t DownloadFsFilesSSOSend(int32_t enterptisenumber,
+                                   const std::shared_ptr<class CFsfilesObj>& fsfiles,
+                                   const std::shared_ptr<class CFschunksObj>& fschunks);
+    int32_t DownloadFsFilesSSORecv(ErrorPtr* protocolerror);
 
     // --- end ---
 

@@ -1,0 +1,139 @@
+// The senders of the file, file-server and certificate commands.
+
+#include "CCertificateProtocols.h"
+#include "CFileProtocols.h"
+#include "CFileServerProtocols.h"
+#include "CGWService.h"
+#include "CProtocolTransformType.h"
+#include "ProtocolReply.h"
+
+namespace {
+
+// The integer a reply carried, into the caller's out argument; untouched when none arrived.
+void takeInteger(const Value& reply, int32_t* output) {
+    if (output && reply.isInt()) *output = reply.intValue();
+}
+
+// The two file-server senders follow the command's transform type: the long connection,
+// the REST path of sendProtocol, or nothing at all for a type neither knows.
+int32_t sendFileServerProtocol(CGWService& service, CProtocolBase& request, Value* output,
+                               CGWService::ErrorPtr* protocolError) {
+    switch (request.transformType()) {
+        case CProtocolTransformType::kSocketStream:
+            return service.longConnectSendProtocol(request, output, protocolError);
+        case CProtocolTransformType::kHTTPSREST:
+            return service.sendProtocol(request, output, protocolError);
+        default:
+            return GatewayResultCode::kNotSent;
+    }
+}
+
+}  // namespace
+
+int32_t CGWService::getUploadFileLengthSend(int32_t enterprisenumber, const _GUID& formid,
+                                            const std::optional<std::string>& fileName,
+                                            int32_t fileType,
+                                            const std::optional<ObjectArray<CDictionaryObj>>& paras,
+                                            int32_t* output, ErrorPtr* protocolError) {
+    CGetUploadFileLength request(enterprisenumber, formid, fileName, fileType, paras);
+    Value reply;
+    int32_t result = longConnectSendProtocol(request, &reply, protocolError);
+    takeInteger(reply, output);
+    return result;
+}
+
+int32_t CGWService::uploadFilePackage(const std::shared_ptr<CFilePackageObj>& package,
+                                      int32_t* output, ErrorPtr* protocolError) {
+    CUploadFilePackage request(package);
+    if (output) *output = 0;
+    Value reply;
+    int32_t result = longConnectSendProtocol(request, &reply, protocolError);
+    takeInteger(reply, output);
+    return result;
+}
+
+int32_t CGWService::GetFilePathByType(const _GUID& session, int32_t enterptisenumber,
+                                      int32_t usernumber, int32_t businesstype,
+                                      const std::optional<ObjectArray<CDictionaryObj>>& paras,
+                                      std::optional<ObjectArray<CDictionaryObj>>* output,
+                                      ErrorPtr* protocolerror) {
+    CGetFilePathByType request(session, enterptisenumber, usernumber, businesstype, paras);
+    Value reply;
+    int32_t result = Query2(request, &reply, protocolerror);
+    protocolreply::takeObjects(reply, output);
+    return result;
+}
+
+int32_t CGWService::getDataFiles(int32_t enterprisenumber, int32_t usernumber,
+                                 const std::optional<ObjectArray<CDictionaryObj>>& params,
+                                 std::optional<ObjectArray<CDataFileObj>>* output,
+                                 ErrorPtr* protocolError) {
+    CGetDataFiles request(enterprisenumber, usernumber, params);
+    Value reply;
+    int32_t result = Query2(request, &reply, protocolError);
+    protocolreply::takeObjects(reply, output);
+    return result;
+}
+
+int32_t CGWService::queryFSFiles(int32_t enterprisenumber, const std::shared_ptr<CFsfilesObj>& file,
+                                 const std::optional<ObjectArray<CDataObj>>& paras,
+                                 std::shared_ptr<CFsfilesObj>* output, ErrorPtr* protocolerror) {
+    CQueryFSFilesProtocol request(enterprisenumber, file, paras);
+    Value reply;
+    int32_t result = sendFileServerProtocol(*this, request, &reply, protocolerror);
+    protocolreply::takeObject(reply, output);
+    return result;
+}
+
+int32_t CGWService::uploadFSChunks(int32_t enterprisenumber,
+                                   const std::shared_ptr<CFschunksObj>& chunks,
+                                   const std::optional<ObjectArray<CDataObj>>& paras,
+                                   std::shared_ptr<CFsfilesObj>* output, ErrorPtr* protocolError) {
+    CUploadFSChunksProtocol request(enterprisenumber, chunks, paras);
+    Value reply;
+    int32_t result = sendFileServerProtocol(*this, request, &reply, protocolError);
+    protocolreply::takeObject(reply, output);
+    return result;
+}
+
+int32_t CGWService::GetCertificates(const _GUID& session, int32_t usernumber,
+                                    int32_t enterprisenumber,
+                                    std::optional<ObjectArray<CCertificateObj>>* output,
+                                    ErrorPtr* protocolerror) {
+    CGetCertificates request(session, usernumber, enterprisenumber);
+    Value reply;
+    int32_t result = Query2(request, &reply, protocolerror);
+    protocolreply::takeObjects(reply, output);
+    return result;
+}
+
+int32_t CGWService::GetCertificateTime(const _GUID& session, int32_t usernumber,
+                                       int32_t enterprisenumber,
+                                       const std::optional<ObjectArray<CDictionaryObj>>& param,
+                                       std::optional<ObjectArray<CCertificateObj>>* output,
+                                       ErrorPtr* protocolerror) {
+    CGetCertificateTime request(session, usernumber, enterprisenumber, param);
+    Value reply;
+    int32_t result = Query2(request, &reply, protocolerror);
+    protocolreply::takeObjects(reply, output);
+    return result;
+}
+
+int32_t CGWService::GetFsFilesLengthSSOSend(int32_t /*enterprisenumber*/,
+                                            const std::shared_ptr<CFsfilesObj>& /*fsfiles*/) {
+    return GatewayResultCode::kNotSent;
+}
+
+int32_t CGWService::GetFsFilesLengthSSORecv(ErrorPtr* /*protocolerror*/) {
+    return GatewayResultCode::kNotSent;
+}
+
+int32_t CGWService::DownloadFsFilesSSOSend(int32_t /*enterptisenumber*/,
+                                           const std::shared_ptr<CFsfilesObj>& /*fsfiles*/,
+                                           const std::shared_ptr<CFschunksObj>& /*fschunks*/) {
+    return GatewayResultCode::kNotSent;
+}
+
+int32_t CGWService::DownloadFsFilesSSORecv(ErrorPtr* /*protocolerror*/) {
+    return GatewayResultCode::kNotSent;
+}
