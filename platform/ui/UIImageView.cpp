@@ -1,5 +1,7 @@
 #include "UIImageView.h"
 
+#include "PropertyObserver.h"
+
 #include <algorithm>
 
 UIImageView::UIImageView(std::shared_ptr<UIImage> image, std::shared_ptr<UIImage> highlightedImage)
@@ -23,6 +25,7 @@ void UIImageView::setImage(std::shared_ptr<UIImage> image) {
     m_image = std::move(image);
     setNeedsDisplay();
     setNeedsLayout();
+    if (PropertyObserver::isObserved(*this)) PropertyObserver::didChange(*this, "image");
 }
 
 void UIImageView::setHighlightedImage(std::shared_ptr<UIImage> image) {

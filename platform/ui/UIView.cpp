@@ -6,6 +6,8 @@
 
 #include "CGContextCairo.h"
 #include "DisplayCycle.h"
+#include "PropertyObserver.h"
+#include "UIGestureRecognizer.h"
 #include "UIScreen.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
@@ -74,6 +76,7 @@ UIView::UIView(CGRect frame) : m_layer(std::make_shared<CALayer>()) {
 
 UIView::~UIView() {
     for (auto& sub : m_subviews) sub->m_superview = nullptr;
+    for (auto& recognizer : m_gestureRecognizers) recognizer->attach(nullptr);
     if (m_layer && m_layer->m_view == this) m_layer->m_view = nullptr;
 }
 
@@ -141,6 +144,7 @@ CGRect UIView::frame() const {
 void UIView::setFrame(CGRect frame) {
     if (!finite(frame)) return;
     changeAnimatable({"position", "bounds"}, [&] { m_layer->setFrame(frame); });
+    frameDidChange();
 }
 
 CGRect UIView::bounds() const {
@@ -150,6 +154,7 @@ CGRect UIView::bounds() const {
 void UIView::setBounds(CGRect bounds) {
     if (!finite(bounds)) return;
     changeAnimatable({"bounds"}, [&] { m_layer->setBounds(bounds); });
+    frameDidChange();
 }
 
 CGPoint UIView::center() const {
@@ -158,6 +163,7 @@ CGPoint UIView::center() const {
 
 void UIView::setCenter(CGPoint center) {
     changeAnimatable({"position"}, [&] { m_layer->setPosition(center); });
+    frameDidChange();
 }
 
 CGAffineTransform UIView::transform() const {
@@ -166,6 +172,11 @@ CGAffineTransform UIView::transform() const {
 
 void UIView::setTransform(const CGAffineTransform& transform) {
     changeAnimatable({"transform"}, [&] { m_layer->setAffineTransform(transform); });
+    frameDidChange();
+}
+
+void UIView::frameDidChange() {
+    if (PropertyObserver::isObserved(*this)) PropertyObserver::didChange(*this, "frame");
 }
 
 // --- Appearance -------------------------------------------------------------------------

@@ -35,6 +35,7 @@
 class UIWindow;
 class UIViewController;
 class UIEvent;
+class UIGestureRecognizer;
 
 // Autoresizing mask bits: what of the view may stretch when its superview's size changes.
 enum : unsigned {
@@ -205,6 +206,20 @@ public:
     void removeConstraint(const std::shared_ptr<NSLayoutConstraint>& constraint);
     void removeConstraints(const std::vector<std::shared_ptr<NSLayoutConstraint>>& constraints);
 
+    // --- Gesture recognisers and accessibility --------------------------------------
+    // Attaches the recogniser (owned; moving it from another view).
+    void addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer);
+    void removeGestureRecognizer(const UIGestureRecognizer* recognizer);
+    const std::vector<std::shared_ptr<UIGestureRecognizer>>& gestureRecognizers() const {
+        return m_gestureRecognizers;
+    }
+    // Asked of a touch's hit view before a recogniser of it or of an ancestor begins;
+    // yes by default.
+    virtual bool gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer);
+    // The name spoken for the view (scripts find views by it).
+    const std::string& accessibilityLabel() const { return m_accessibilityLabel; }
+    void setAccessibilityLabel(std::string label) { m_accessibilityLabel = std::move(label); }
+
     // --- Responder chain ------------------------------------------------------------
     UIResponder* nextResponder() const override;
     // The controller whose view this is; none otherwise (not owned).
@@ -264,6 +279,8 @@ private:
     friend class AnimationEngine;
 
     void insertSubviewAt(const std::shared_ptr<UIView>& view, size_t index);
+    // Tells the observers of "frame".
+    void frameDidChange();
     void placeLayerOf(UIView* view, size_t index);
     void detachFromSuperview(bool callHooks);
     void applyConstraints();
@@ -280,6 +297,8 @@ private:
     UIViewController* m_viewController = nullptr;
     std::shared_ptr<UIColor> m_backgroundColor;
     std::vector<std::shared_ptr<NSLayoutConstraint>> m_constraints;
+    std::vector<std::shared_ptr<UIGestureRecognizer>> m_gestureRecognizers;
+    std::string m_accessibilityLabel;
     UIViewContentMode m_contentMode = UIViewContentMode::ScaleToFill;
     long m_tag = 0;
     unsigned m_autoresizingMask = UIViewAutoresizingNone;

@@ -57,6 +57,11 @@ public:
 
     UIResponder* nextResponder() const override;
 
+    // Delivers a touch event: every touch of it in the Began phase is hit-tested (its view
+    // and recognisers fixed); then, phase by phase, the recognisers see the touches, then
+    // the touches' views (unless a recogniser took them) through the responder chain.
+    virtual void sendEvent(UIEvent& event);
+
     // Made visible (an ordering stamp for the window list).
     unsigned long long visibleOrder() const { return m_visibleOrder; }
 
