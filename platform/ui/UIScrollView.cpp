@@ -5,7 +5,9 @@
 
 #include "CGAffineTransform.h"
 #include "Clock.h"
+#include "PropertyObserver.h"
 #include "RunLoop.h"
+#include "UIGestureRecognizer.h"
 
 namespace {
 
@@ -27,6 +29,42 @@ double easeOut(double t) {
 
 UIScrollView::UIScrollView(CGRect frame) : UIView(frame) {
     setClipsToBounds(true);
+    m_pan = std::make_shared<UIPanGestureRecognizer>(this, [this](UIGestureRecognizer& r) {
+        handlePan(static_cast<UIPanGestureRecognizer&>(r));
+    });
+    addGestureRecognizer(m_pan);
+}
+
+void UIScrollView::setScrollEnabled(bool enabled) {
+    m_scrollEnabled = enabled;
+    m_pan->setEnabled(enabled);
+}
+
+void UIScrollView::handlePan(UIPanGestureRecognizer& pan) {
+    switch (pan.state()) {
+        case UIGestureRecognizerState::Began:
+            if (!beginDrag()) return;
+            m_panStartOffset = contentOffset();
+            [[fallthrough]];
+        case UIGestureRecognizerState::Changed: {
+            // The content follows the finger: the offset moves against it.
+            const CGPoint t = pan.translationInView(nullptr);
+            dragTo({m_panStartOffset.x - t.x, m_panStartOffset.y - t.y});
+            break;
+        }
+        case UIGestureRecognizerState::Ended: {
+            const CGPoint v = pan.velocityInView(nullptr);
+            // Points per second of the finger to points per millisecond of the offset.
+            endDrag({-v.x / 1000, -v.y / 1000});
+            break;
+        }
+        case UIGestureRecognizerState::Cancelled:
+        case UIGestureRecognizerState::Failed:
+            endDrag({0, 0});
+            break;
+        default:
+            break;
+    }
 }
 
 UIScrollView::~UIScrollView() {
@@ -51,6 +89,7 @@ void UIScrollView::setContentOffset(CGPoint offset) {
     // Observers may remove themselves while told: walk a copy.
     const auto observers = m_offsetObservers;
     for (const auto& [token, observer] : observers) observer(*this, old);
+    PropertyObserver::didChange(*this, "contentOffset");
     tell(UIScrollViewDelegateOp::DidScroll, [&](auto& d) { d.scrollViewDidScroll(*this); });
 }
 

@@ -32,6 +32,7 @@
 
 class Timer;
 class UIScrollView;
+class UIPanGestureRecognizer;
 
 enum class UIScrollViewDelegateOp {
     DidScroll,
@@ -105,7 +106,8 @@ public:
 
     // --- Behaviour ------------------------------------------------------------------
     bool isScrollEnabled() const { return m_scrollEnabled; }
-    void setScrollEnabled(bool enabled) { m_scrollEnabled = enabled; }
+    // Also enables or disables the pan recogniser.
+    void setScrollEnabled(bool enabled);
     bool isPagingEnabled() const { return m_pagingEnabled; }
     void setPagingEnabled(bool enabled) { m_pagingEnabled = enabled; }
     bool bounces() const { return m_bounces; }
@@ -157,7 +159,8 @@ public:
 
     // --- Offset observers -------------------------------------------------------------
     // Called after every change of the content offset (with the old offset), before the
-    // delegate's didScroll. The answer identifies the observation for removal.
+    // delegate's didScroll. The answer identifies the observation for removal. The change
+    // is also reported to PropertyObserver under "contentOffset".
     using OffsetObserver = std::function<void(UIScrollView&, CGPoint oldOffset)>;
     int addContentOffsetObserver(OffsetObserver observer);
     void removeContentOffsetObserver(int token);
@@ -188,8 +191,14 @@ public:
     // Stops whatever runs on the clock (deceleration, animated scroll or zoom) where it is.
     void stopScrolling();
 
-    // Touches of the content cancelled by drags so far: the event layer hooks in here.
+    // Called when a scripted drag begins, where a finger's drag would cancel the touches
+    // of the content (touch-driven drags cancel them through the pan recogniser).
     std::function<void(UIScrollView&)> cancelContentTouchesHook;
+
+    // The recogniser that turns touches into drags: it begins once a finger moves 10
+    // points, drags the content with the finger (cancelling the touches of the content)
+    // and ends the drag with the finger's velocity when it lifts.
+    const std::shared_ptr<UIPanGestureRecognizer>& panGestureRecognizer() const { return m_pan; }
 
 protected:
     // The view currently zoomed (the delegate's answer), none when not zooming.
@@ -201,6 +210,7 @@ private:
     void stepMotion();
     void finishMotion(bool reachedEnd);
     void applyZoom(double scale);
+    void handlePan(UIPanGestureRecognizer& pan);
     CGPoint clampOffset(CGPoint offset) const;
     CGPoint pagedTarget(CGPoint target, CGPoint velocity) const;
     template <typename Send>
@@ -213,6 +223,8 @@ private:
     std::vector<std::pair<int, OffsetObserver>> m_offsetObservers;
     int m_nextObserverToken = 1;
 
+    std::shared_ptr<UIPanGestureRecognizer> m_pan;
+    CGPoint m_panStartOffset;
     std::shared_ptr<Timer> m_timer;
     Motion m_motion = Motion::None;
     CGPoint m_motionFrom;

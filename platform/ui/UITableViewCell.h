@@ -128,9 +128,6 @@ public:
         setNeedsLayout();
     }
 
-    // --- First responder (the edit menu of a row) --------------------------------------
-    virtual bool canBecomeFirstResponder() const { return false; }
-
     void layoutSubviews() override;
 
     // --- Table internals ------------------------------------------------------------------

@@ -3,7 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "PropertyObserver.h"
+#include "UIEvent.h"
 #include "UIScrollView.h"
+#include "UITouch.h"
+#include "UIWindow.h"
 #include "ViewTestSupport.h"
 
 namespace {
@@ -173,6 +177,9 @@ TEST_F(ScrollViewTest, AnimatedOffsetRunsOnTheClockAndEndsWithScrollingAnimation
     std::vector<CGPoint> observed;
     const int token = scroll->addContentOffsetObserver(
         [&](UIScrollView& s, CGPoint) { observed.push_back(s.contentOffset()); });
+    int reported = 0;
+    PropertyObserver::observe(this, *scroll, "contentOffset",
+                              [&](Object&, const std::string&) { ++reported; });
     scroll->setContentOffset({0, 300}, true);
     EXPECT_EQ(scroll->contentOffset().y, 0);
     AnimationEngine::advance(0.15);
@@ -183,6 +190,8 @@ TEST_F(ScrollViewTest, AnimatedOffsetRunsOnTheClockAndEndsWithScrollingAnimation
     EXPECT_EQ(scroll->contentOffset().y, 300);
     EXPECT_EQ(delegate->calls.back(), "didEndScrollingAnimation");
     EXPECT_GT(observed.size(), 3u);
+    EXPECT_EQ(reported, static_cast<int>(observed.size()));
+    PropertyObserver::removeObserver(this, *scroll);
     EXPECT_EQ(observed.back().y, 300);
     scroll->removeContentOffsetObserver(token);
     scroll->setContentOffset({0, 10});
@@ -249,6 +258,67 @@ TEST_F(ScrollViewTest, PinchAndProgrammaticZoomScaleTheViewAndContent) {
     EXPECT_EQ(scroll->zoomScale(), 2);
     EXPECT_RECT_NEAR(image->frame(), 0, 0, 400, 200);
     EXPECT_EQ(delegate->calls.back(), "didEndScrollingAnimation");
+}
+
+}  // namespace
+
+namespace {
+
+// A content view that writes down the touches it receives.
+class TouchLog : public UIView {
+public:
+    using UIView::UIView;
+    void touchesBegan(const UITouchSet&, UIEvent*) override { calls.push_back("began"); }
+    void touchesMoved(const UITouchSet&, UIEvent*) override { calls.push_back("moved"); }
+    void touchesEnded(const UITouchSet&, UIEvent*) override { calls.push_back("ended"); }
+    void touchesCancelled(const UITouchSet&, UIEvent*) override { calls.push_back("cancelled"); }
+    std::vector<std::string> calls;
+};
+
+TEST_F(ScrollViewTest, FingerDragScrollsThroughThePanAndCancelsContentTouches) {
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    window->makeKeyAndVisible();
+    window->addSubview(scroll);
+    auto content = std::make_shared<TouchLog>(CGRectMake(0, 0, 320, 1000));
+    scroll->addSubview(content);
+
+    double t = Clock::monotonic();
+    auto touch = std::make_shared<UITouch>(window.get(), CGPoint{100, 300}, t);
+    auto send = [&](UITouchPhase phase, CGPoint at) {
+        AnimationEngine::advance(0.02);
+        t = Clock::monotonic();
+        if (phase != UITouchPhase::Began) touch->moveTo(at, t);
+        touch->setPhase(phase);
+        UIEvent event({touch}, t);
+        window->sendEvent(event);
+    };
+    send(UITouchPhase::Began, {100, 300});
+    send(UITouchPhase::Moved, {100, 295});
+    EXPECT_FALSE(scroll->isDragging());
+    send(UITouchPhase::Moved, {100, 250});
+    EXPECT_TRUE(scroll->isDragging());
+    EXPECT_EQ(scroll->contentOffset().y, 50);
+    send(UITouchPhase::Moved, {100, 200});
+    EXPECT_EQ(scroll->contentOffset().y, 100);
+    send(UITouchPhase::Ended, {100, 200});
+    EXPECT_FALSE(scroll->isDragging());
+    EXPECT_EQ(content->calls, (Calls{"began", "moved", "cancelled"}));
+    const Calls order = delegate->collapsed();
+    ASSERT_GE(order.size(), 4u);
+    EXPECT_EQ(Calls(order.begin(), order.begin() + 4),
+              (Calls{"willBeginDragging", "didScroll", "willEndDragging", "didEndDragging(1)"}));
+    // The finger moved 50 points in 20 ms upwards: the offset moves on at 2.5 points/ms.
+    EXPECT_NEAR(delegate->velocity.y, 2.5, 1e-6);
+    AnimationEngine::advance(3);
+    EXPECT_EQ(scroll->contentOffset().y, 600);
+    EXPECT_EQ(delegate->calls.back(), "didEndDecelerating");
+
+    // A tap without movement reaches the content.
+    content->calls.clear();
+    touch = std::make_shared<UITouch>(window.get(), CGPoint{100, 300}, t);
+    send(UITouchPhase::Began, {100, 300});
+    send(UITouchPhase::Ended, {100, 300});
+    EXPECT_EQ(content->calls, (Calls{"began", "ended"}));
 }
 
 }  // namespace
