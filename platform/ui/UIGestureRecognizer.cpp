@@ -94,14 +94,14 @@ void UIGestureRecognizer::setState(UIGestureRecognizerState state) {
         if (!allowed) state = UIGestureRecognizerState::Failed;
     }
     m_state = state;
-    if (starting && state != UIGestureRecognizerState::Failed) {
-        failOthers();
-        if (m_cancelsTouchesInView) cancelTouchesInView();
-    }
+    const bool recognised = starting && state != UIGestureRecognizerState::Failed;
+    if (recognised) failOthers();
     const bool sends = isContinuous() ? (state != UIGestureRecognizerState::Possible &&
                                          state != UIGestureRecognizerState::Failed)
                                       : state == UIGestureRecognizerState::Ended;
     if (sends) sendActions();
+    // The views hear that their touches were taken after the gesture's first action.
+    if (recognised && m_cancelsTouchesInView) cancelTouchesInView();
     if (!m_delivering) settleIfDone();
 }
 
@@ -121,16 +121,31 @@ void UIGestureRecognizer::failOthers() {
 }
 
 void UIGestureRecognizer::cancelTouchesInView() {
+    // Grouped by view: each view hears once of all its touches taken.
+    std::vector<std::pair<UIView*, UITouchSet>> groups;
     for (const auto& t : m_touches) {
         if (!t->deliversToView()) continue;
         t->setDeliversToView(false);
         UIView* view = t->view();
         if (!view || !t->viewHasBegun()) continue;
-        const UITouchPhase phase = t->phase();
-        t->setPhase(UITouchPhase::Cancelled);
-        UIEvent event({t}, t->timestamp());
-        view->touchesCancelled({t}, m_event ? m_event : &event);
-        t->setPhase(phase);
+        auto it = std::find_if(groups.begin(), groups.end(),
+                               [&](const auto& g) { return g.first == view; });
+        if (it == groups.end()) {
+            groups.push_back({view, {}});
+            it = groups.end() - 1;
+        }
+        it->second.push_back(t);
+    }
+    for (auto& [view, touches] : groups) {
+        auto keep = view->weak_from_this().lock();
+        std::vector<UITouchPhase> phases;
+        for (const auto& t : touches) {
+            phases.push_back(t->phase());
+            t->setPhase(UITouchPhase::Cancelled);
+        }
+        UIEvent event(touches, touches.front()->timestamp());
+        view->touchesCancelled(touches, m_event ? m_event : &event);
+        for (size_t i = 0; i < touches.size(); ++i) touches[i]->setPhase(phases[i]);
     }
 }
 

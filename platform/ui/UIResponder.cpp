@@ -39,8 +39,8 @@ bool UIResponder::becomeFirstResponder() {
     if (!canBecomeFirstResponder()) return false;
     UIResponder* previous = g_firstResponder;
     if (previous && !previous->resignFirstResponder()) return false;
-    // Resigning may have made another responder first; this one still takes over.
-    firstResponderChanged(previous, this);
+    // Resigning told of the change to none; this one takes over from whatever is first now.
+    firstResponderChanged(g_firstResponder, this);
     return true;
 }
 

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "EventTestSupport.h"
+#include "HostScript.h"
+#include "RunLoop.h"
+#include "TestSupport.h"
+#include "UIButton.h"
+#include "UILabel.h"
+
+namespace {
+
+TEST_F(EventTest, ScriptsWithMistakesDoNothingAndNameTheLine) {
+    struct Case {
+        const char* script;
+        size_t line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"tap 1 2\njump 3 4", 2, "line 2: unknown step \"jump\""},
+        {"tap label Save", 1, "line 1: expected an accessibility label in double quotes"},
+        {"tap text \"OK", 1, "line 1: a quoted text is not closed"},
+        {"# comment\n\ntap 10", 3, "line 3: expected the point's y"},
+        {"wait -1", 1, "line 1: a time cannot be negative"},
+        {"wait for 10 10", 1, "line 1: expected label, text or tag"},
+        {"drag 1 1 to 2 2 steps 0", 1, "line 1: steps must be 1 to 10000"},
+        {"tap 1 2 3", 1, "line 1: unexpected \"3\" at the end"},
+        {"swipe 1 1 2 2", 1, "line 1: expected \"to\""},
+    };
+    int taps = 0;
+    auto button = UIButton::buttonWithType(UIButtonType::Custom);
+    button->setFrame(CGRectMake(0, 0, 50, 50));
+    button->addTarget(this, {"tap", [&](UIControl&, UIEvent*) { ++taps; }},
+                      UIControlEventTouchUpInside);
+    window->addSubview(button);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        const auto result = HostScript::run(c.script);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.line, c.line);
+        EXPECT_EQ(result.message, c.message);
+        EXPECT_TRUE(result.log.empty());
+    }
+    EXPECT_EQ(taps, 0);
+}
+
+TEST_F(EventTest, AScriptTapsWaitsAndSnapshotsLikeAPerson) {
+    TempDir dir;
+    auto label = std::make_shared<UILabel>(CGRectMake(10, 300, 200, 30));
+    label->setText("Ready");
+    window->addSubview(label);
+    auto button = UIButton::buttonWithType(UIButtonType::System);
+    button->setFrame(CGRectMake(10, 10, 120, 44));
+    button->setTitle("Load", UIControlStateNormal);
+    window->addSubview(button);
+    std::shared_ptr<Timer> timer;
+    button->addTarget(this,
+                      {"load",
+                       [&](UIControl&, UIEvent*) {
+                           label->setText("Loading");
+                           // The answer comes a second later.
+                           timer = Timer::scheduled(1.0, false, [&](Timer&) {
+                               auto done = std::make_shared<UILabel>(CGRectMake(10, 350, 200, 30));
+                               done->setText("Done");
+                               done->setAccessibilityLabel("status");
+                               window->addSubview(done);
+                           });
+                       }},
+                      UIControlEventTouchUpInside);
+    const auto result = HostScript::run(
+        "# load the list\n"
+        "tap text \"Load\"\n"
+        "wait for label \"status\" timeout 3\n"
+        "snapshot \"shots/after load.png\"\n",
+        nullptr, dir.str());
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(label->text(), "Loading");
+    ASSERT_EQ(result.log.size(), 3u);
+    EXPECT_EQ(result.log[0], "2: tap text \"Load\"");
+    EXPECT_EQ(result.log[1], "3: found label \"status\"");
+    EXPECT_TRUE(std::filesystem::exists(dir / "shots/after load.png"));
+}
+
+TEST_F(EventTest, AScriptStopsAtTheFirstStepThatFails) {
+    struct Case {
+        const char* script;
+        const char* message;
+        size_t done;
+    };
+    const Case cases[] = {
+        {"tap 5 5\ntap text \"Nowhere\"\ntap 5 5", "line 2: no view shows with text \"Nowhere\"",
+         1},
+        {"type \"hello\"",
+         "line 1: typing needs the on-screen keyboard, which this host does not have yet", 0},
+        {"wait for tag 99 timeout 0.2", "line 1: no view showed with tag 99 in time", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        const auto result = HostScript::run(c.script);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.message, c.message);
+        EXPECT_EQ(result.log.size(), c.done);
+    }
+}
+
+TEST_F(EventTest, ScriptFilesRunWithSnapshotsBesideThem) {
+    TempDir dir;
+    auto drags = std::make_shared<LoggingView>(log, "pad", CGRectMake(0, 0, 320, 480));
+    window->addSubview(drags);
+    {
+        std::ofstream(dir / "steps.txt") << "drag 10 10 to 10 100 steps 3 seconds 0.3\n"
+                                            "longpress 20 20 0.1\nsnapshot \"pad.png\"\n";
+    }
+    const auto result = HostScript::runFile((dir / "steps.txt").string());
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(log, (EventLog{"pad began", "pad moved", "pad moved", "pad moved", "pad ended",
+                             "pad began", "pad ended"}));
+    EXPECT_TRUE(std::filesystem::exists(dir / "pad.png"));
+    EXPECT_FALSE(HostScript::runFile((dir / "missing.txt").string()).ok);
+}
+
+}  // namespace
