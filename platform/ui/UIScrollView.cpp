@@ -27,12 +27,41 @@ double easeOut(double t) {
 
 }  // namespace
 
+// Lets the scroll view's pan begin only along a direction the content moves in.
+class ScrollPanGate : public UIGestureRecognizerDelegate {
+public:
+    explicit ScrollPanGate(UIScrollView* owner) : m_owner(owner) {
+        setResponds({UIGestureRecognizerDelegateOp::ShouldBegin});
+    }
+    bool gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) override {
+        auto* pan = dynamic_cast<UIPanGestureRecognizer*>(&recognizer);
+        return !pan || m_owner->panMayBegin(pan->translationInView(nullptr));
+    }
+
+private:
+    UIScrollView* m_owner;
+};
+
 UIScrollView::UIScrollView(CGRect frame) : UIView(frame) {
     setClipsToBounds(true);
     m_pan = std::make_shared<UIPanGestureRecognizer>(this, [this](UIGestureRecognizer& r) {
         handlePan(static_cast<UIPanGestureRecognizer&>(r));
     });
+    m_panGate = std::make_shared<ScrollPanGate>(this);
+    m_pan->setDelegate(m_panGate);
     addGestureRecognizer(m_pan);
+}
+
+bool UIScrollView::panMayBegin(CGPoint translation) const {
+    const CGSize size = bounds().size;
+    const bool movesX =
+        m_contentSize.width + m_contentInset.left + m_contentInset.right > size.width ||
+        (m_bounces && m_alwaysBounceHorizontal);
+    const bool movesY =
+        m_contentSize.height + m_contentInset.top + m_contentInset.bottom > size.height ||
+        (m_bounces && m_alwaysBounceVertical);
+    if (std::fabs(translation.x) > std::fabs(translation.y)) return movesX;
+    return movesY;
 }
 
 void UIScrollView::setScrollEnabled(bool enabled) {

@@ -33,6 +33,7 @@
 class Timer;
 class UIScrollView;
 class UIPanGestureRecognizer;
+class ScrollPanGate;
 
 enum class UIScrollViewDelegateOp {
     DidScroll,
@@ -196,8 +197,10 @@ public:
     std::function<void(UIScrollView&)> cancelContentTouchesHook;
 
     // The recogniser that turns touches into drags: it begins once a finger moves 10
-    // points, drags the content with the finger (cancelling the touches of the content)
-    // and ends the drag with the finger's velocity when it lifts.
+    // points in a direction the content scrolls (or bounces) in, drags the content with
+    // the finger (cancelling the touches of the content) and ends the drag with the
+    // finger's velocity when it lifts. A movement across (a swipe over a row) leaves the
+    // touches to other recognisers.
     const std::shared_ptr<UIPanGestureRecognizer>& panGestureRecognizer() const { return m_pan; }
 
 protected:
@@ -205,6 +208,7 @@ protected:
     UIView* zoomingView();
 
 private:
+    friend class ScrollPanGate;
     enum class Motion { None, Decelerating, Animating, Zooming };
     void startMotion(Motion motion, CGPoint target, double duration, double targetScale = 1);
     void stepMotion();
@@ -223,7 +227,10 @@ private:
     std::vector<std::pair<int, OffsetObserver>> m_offsetObservers;
     int m_nextObserverToken = 1;
 
+    // Whether a pan that has moved by the translation may begin.
+    bool panMayBegin(CGPoint translation) const;
     std::shared_ptr<UIPanGestureRecognizer> m_pan;
+    std::shared_ptr<ScrollPanGate> m_panGate;
     CGPoint m_panStartOffset;
     std::shared_ptr<Timer> m_timer;
     Motion m_motion = Motion::None;

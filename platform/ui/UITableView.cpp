@@ -3,10 +3,16 @@
 #include <algorithm>
 #include <set>
 
+#include "RunLoop.h"
+#include "UIGestureRecognizer.h"
+#include "UITouch.h"
+
 namespace {
 
 constexpr double kGroupedTitledHeight = 38;
 constexpr double kGroupedPlainHeight = 10;
+// How long a finger rests on a row before the row highlights.
+constexpr double kHighlightDelay = 0.15;
 
 std::string pathText(const NSIndexPath& p) {
     return "{" + std::to_string(p.section()) + ", " + std::to_string(p.row()) + "}";
@@ -41,9 +47,18 @@ UITableView::UITableView(CGRect frame, UITableViewStyle style)
         m_sectionHeaderHeight = kGroupedPlainHeight;
         m_sectionFooterHeight = kGroupedPlainHeight;
     }
+    m_deleteSwipe =
+        std::make_shared<UISwipeGestureRecognizer>(this, [this](UIGestureRecognizer& r) {
+            if (r.state() != UIGestureRecognizerState::Ended || isDragging()) return;
+            if (auto path = indexPathForRowAtPoint(r.locationInView(this))) swipeToDelete(*path);
+        });
+    m_deleteSwipe->setDirection(UISwipeGestureRecognizerDirectionLeft);
+    addGestureRecognizer(m_deleteSwipe);
 }
 
-UITableView::~UITableView() = default;
+UITableView::~UITableView() {
+    if (m_pressTimer) m_pressTimer->invalidate();
+}
 
 void UITableView::setDataSource(std::weak_ptr<UITableViewDataSource> dataSource) {
     m_dataSource = std::move(dataSource);
@@ -941,24 +956,31 @@ void UITableView::setSectionFooterHeight(double height) {
 
 // --- Test API -------------------------------------------------------------------------------
 
-bool UITableView::tapRow(const NSIndexPath& indexPath) {
+bool UITableView::pressRow(const NSIndexPath& indexPath) {
     if (!validPath(indexPath)) return false;
     if (!m_allowsSelection || (m_editing && !m_allowsSelectionDuringEditing)) return false;
-    if (m_swiped) {
-        // A tap elsewhere while a delete button shows only hides it.
-        cancelDelete();
-        return false;
-    }
-    scrollToRowAtIndexPath(indexPath, UITableViewScrollPosition::None, false);
     auto d = tdelegate();
-    auto cell = cellForRowAtIndexPath(indexPath);
     const bool highlight = !d || !d->responds(UITableViewDelegateOp::ShouldHighlightRow) ||
                            d->shouldHighlightRowAtIndexPath(*this, indexPath);
     if (!highlight) return false;
-    if (cell) cell->setHighlighted(true, false);
+    if (auto cell = cellForRowAtIndexPath(indexPath)) cell->setHighlighted(true, false);
     if (d && d->responds(UITableViewDelegateOp::DidHighlightRow))
         d->didHighlightRowAtIndexPath(*this, indexPath);
+    return true;
+}
 
+bool UITableView::releaseRow(const NSIndexPath& indexPath, bool select) {
+    auto d = tdelegate();
+    auto unhighlight = [&] {
+        if (auto cell = cellForRowAtIndexPath(indexPath)) cell->setHighlighted(false, false);
+        if (d && d->responds(UITableViewDelegateOp::DidUnhighlightRow)) {
+            d->didUnhighlightRowAtIndexPath(*this, indexPath);
+        }
+    };
+    if (!select || !validPath(indexPath)) {
+        unhighlight();
+        return false;
+    }
     std::optional<NSIndexPath> target = indexPath;
     if (d && d->responds(UITableViewDelegateOp::WillSelectRow))
         target = d->willSelectRowAtIndexPath(*this, indexPath);
@@ -973,14 +995,88 @@ bool UITableView::tapRow(const NSIndexPath& indexPath) {
                 d->didDeselectRowAtIndexPath(*this, *old);
         }
     }
-    if (cell) cell->setHighlighted(false, false);
-    if (d && d->responds(UITableViewDelegateOp::DidUnhighlightRow))
-        d->didUnhighlightRowAtIndexPath(*this, indexPath);
+    unhighlight();
     if (!target) return false;
     selectInternal(target);
     if (d && d->responds(UITableViewDelegateOp::DidSelectRow))
         d->didSelectRowAtIndexPath(*this, *target);
     return true;
+}
+
+bool UITableView::tapRow(const NSIndexPath& indexPath) {
+    if (!validPath(indexPath)) return false;
+    if (m_swiped) {
+        // A tap elsewhere while a delete button shows only hides it.
+        cancelDelete();
+        return false;
+    }
+    scrollToRowAtIndexPath(indexPath, UITableViewScrollPosition::None, false);
+    if (!pressRow(indexPath)) return false;
+    return releaseRow(indexPath, true);
+}
+
+// --- Touches ----------------------------------------------------------------------------
+
+void UITableView::touchesBegan(const UITouchSet& touches, UIEvent*) {
+    m_pressed.reset();
+    m_pressHighlighted = false;
+    if (m_pressTimer) m_pressTimer->invalidate();
+    m_pressTimer.reset();
+    if (touches.size() != 1 || isDragging() || isDecelerating()) return;
+    // While a delete button shows, the finger's lift decides (see touchesEnded).
+    if (m_swiped) return;
+    auto path = indexPathForRowAtPoint(touches.front()->locationInView(this));
+    if (!path || !m_allowsSelection || (m_editing && !m_allowsSelectionDuringEditing)) return;
+    m_pressed = path;
+    if (!delaysContentTouches()) {
+        m_pressHighlighted = pressRow(*path);
+        if (!m_pressHighlighted) m_pressed.reset();
+        return;
+    }
+    m_pressTimer = Timer::scheduled(kHighlightDelay, false, [this](Timer&) {
+        m_pressTimer.reset();
+        if (!m_pressed || m_pressHighlighted || isDragging()) return;
+        m_pressHighlighted = pressRow(*m_pressed);
+        if (!m_pressHighlighted) m_pressed.reset();
+    });
+}
+
+void UITableView::touchesMoved(const UITouchSet&, UIEvent*) {}
+
+void UITableView::touchesEnded(const UITouchSet& touches, UIEvent*) {
+    if (touches.empty()) return;
+    if (m_swiped) {
+        auto cell = cellForRowAtIndexPath(*m_swiped);
+        UIView* button = cell ? cell->deleteConfirmationButton() : nullptr;
+        if (button &&
+            CGRectContainsPoint(button->bounds(), touches.front()->locationInView(button))) {
+            confirmDelete();
+        } else {
+            cancelDelete();
+        }
+        return;
+    }
+    if (m_pressTimer) m_pressTimer->invalidate();
+    m_pressTimer.reset();
+    if (!m_pressed) return;
+    const NSIndexPath path = *m_pressed;
+    m_pressed.reset();
+    // A quick tap highlights as it lifts.
+    if (!m_pressHighlighted && !pressRow(path)) return;
+    m_pressHighlighted = false;
+    // The finger must lift over the row it went down on.
+    const auto here = indexPathForRowAtPoint(touches.front()->locationInView(this));
+    releaseRow(path, here && *here == path);
+}
+
+void UITableView::touchesCancelled(const UITouchSet&, UIEvent*) {
+    if (m_pressTimer) m_pressTimer->invalidate();
+    m_pressTimer.reset();
+    if (!m_pressed) return;
+    const NSIndexPath path = *m_pressed;
+    m_pressed.reset();
+    if (m_pressHighlighted) releaseRow(path, false);
+    m_pressHighlighted = false;
 }
 
 bool UITableView::swipeToDelete(const NSIndexPath& indexPath) {

@@ -14,8 +14,13 @@
 // throws NSInternalInconsistencyException and the table keeps its old state. Updates
 // apply at once; the animation codes are accepted and recorded.
 //
-// The test API taps rows (highlight, willSelect, deselect of the old row, didSelect) and
-// swipes rows to delete (the confirmation button, then commitEditingStyle).
+// Touches select rows: a finger resting on a row highlights it (after a moment, so that a
+// drag that follows at once highlights nothing), lifting it selects the row
+// (willSelect, the old row's willDeselect/didDeselect, didSelect); a drag of the table
+// cancels the touch and the highlight. A quick swipe to the left over a row shows its
+// delete button; a tap on the button commits the deletion (commitEditingStyle), a tap
+// elsewhere hides it. The test API does the same without touches: tapRow, swipeToDelete,
+// confirmDelete.
 
 #include <functional>
 #include <map>
@@ -33,6 +38,7 @@
 #include "UITableViewHeaderFooterView.h"
 
 class UITableView;
+class UISwipeGestureRecognizer;
 
 enum class UITableViewStyle { Plain = 0, Grouped = 1 };
 
@@ -305,6 +311,10 @@ public:
     std::vector<std::string> textsOfRow(const NSIndexPath& indexPath);
 
     // --- Internals ------------------------------------------------------------------------------
+    void touchesBegan(const UITouchSet& touches, UIEvent* event) override;
+    void touchesMoved(const UITouchSet& touches, UIEvent* event) override;
+    void touchesEnded(const UITouchSet& touches, UIEvent* event) override;
+    void touchesCancelled(const UITouchSet& touches, UIEvent* event) override;
     void layoutSubviews() override;
     void setContentOffset(CGPoint offset) override;
     using UIScrollView::setContentOffset;
@@ -333,6 +343,9 @@ private:
     void checkPath(const NSIndexPath& path, const char* operation);
     void applyPendingUpdate();
     void selectInternal(const std::optional<NSIndexPath>& path);
+    // The two halves of a tap: the finger down (highlight) and lifted (selection).
+    bool pressRow(const NSIndexPath& indexPath);
+    bool releaseRow(const NSIndexPath& indexPath, bool select);
     std::shared_ptr<UITableViewDataSource> source() const { return m_dataSource.lock(); }
     std::shared_ptr<UITableViewDelegate> tdelegate() const { return m_tableDelegate.lock(); }
 
@@ -360,6 +373,10 @@ private:
 
     std::optional<NSIndexPath> m_selected;
     std::optional<NSIndexPath> m_swiped;
+    std::optional<NSIndexPath> m_pressed;
+    bool m_pressHighlighted = false;
+    std::shared_ptr<Timer> m_pressTimer;
+    std::shared_ptr<UISwipeGestureRecognizer> m_deleteSwipe;
     bool m_allowsSelection = true;
     bool m_allowsSelectionDuringEditing = false;
     bool m_editing = false;

@@ -163,7 +163,10 @@ void UITableViewCell::updateSelectionAppearance() {
     if (shows) {
         if (!m_selectedBackgroundView) {
             m_selectedBackgroundView = std::make_shared<UIView>(bounds());
-            m_selectedBackgroundView->setBackgroundColor(UIColor::colorWithWhite(0.85, 1));
+            m_selectedBackgroundView->setBackgroundColor(
+                m_selectionStyle == UITableViewCellSelectionStyle::Gray
+                    ? UIColor::colorWithWhite(0.85, 1)
+                    : UIColor::colorWithRed(0.16, 0.45, 0.92, 1));
         }
         if (m_selectedBackgroundView->superview() != this) {
             // Above the plain background, below the content.

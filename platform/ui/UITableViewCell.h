@@ -108,6 +108,10 @@ public:
     // Whether the delete-confirmation button shows (after a swipe), and its title.
     bool showingDeleteConfirmation() const { return m_showingDeleteConfirmation; }
     const std::string& deleteConfirmationTitle() const { return m_deleteTitle; }
+    // The delete button while it shows, else none.
+    UIView* deleteConfirmationButton() const {
+        return m_showingDeleteConfirmation ? m_deleteButton.get() : nullptr;
+    }
     int indentationLevel() const { return m_indentationLevel; }
     void setIndentationLevel(int level) {
         m_indentationLevel = level;
