@@ -306,6 +306,9 @@ std::optional<NSIndexPath> UITableView::indexPathForRowAtPoint(CGPoint point) {
 void UITableView::configureCell(UITableViewCell& cell, const NSIndexPath& path) {
     cell.setFrame(rectForRowAtIndexPath(path));
     cell.setSelected(m_selected && *m_selected == path);
+    if (auto d = tdelegate(); d && d->responds(UITableViewDelegateOp::ShouldIndentWhileEditing)) {
+        cell.setShouldIndentWhileEditing(d->shouldIndentWhileEditingRowAtIndexPath(*this, path));
+    }
     cell.setEditing(m_editing);
     cell.setSeparatorInset(m_separatorInset);
     const bool lastInGroupedSection = m_style == UITableViewStyle::Grouped &&
@@ -883,7 +886,10 @@ void UITableView::scrollToNearestSelectedRow(UITableViewScrollPosition position,
 void UITableView::setEditing(bool editing, bool animated) {
     if (m_swiped) cancelDelete();
     m_editing = editing;
-    for (auto& [path, cell] : m_visible) cell->setEditing(editing, animated);
+    for (auto& [path, cell] : m_visible) {
+        configureCell(*cell, path);
+        cell->setEditing(editing, animated);
+    }
 }
 
 // --- Appearance -----------------------------------------------------------------------------
