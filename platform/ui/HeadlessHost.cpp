@@ -145,6 +145,13 @@ bool HeadlessHost::tapView(UIView& view) {
     return true;
 }
 
+bool HeadlessHost::tapView(UIView& view, CGPoint pointInView) {
+    UIWindow* window = view.window();
+    if (!window) return false;
+    tap(view.convertPointToView(pointInView, nullptr), window);
+    return true;
+}
+
 void HeadlessHost::longPress(CGPoint point, double seconds, UIWindow* window) {
     touchDown(point, 0, window);
     spend(seconds);

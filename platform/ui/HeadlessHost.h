@@ -47,6 +47,8 @@ public:
     static void tap(CGPoint point, UIWindow* window = nullptr);
     // Taps the centre of the view (in its window); false when the view is in no window.
     static bool tapView(UIView& view);
+    // Taps a point of the view's bounds space (in its window); false without a window.
+    static bool tapView(UIView& view, CGPoint pointInView);
     static void longPress(CGPoint point, double seconds = 1.0, UIWindow* window = nullptr);
     // Down at `from`, `steps` moves to `to` spread over `seconds`, up.
     static void drag(CGPoint from, CGPoint to, int steps = 10, double seconds = 0.3,

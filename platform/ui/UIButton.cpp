@@ -88,6 +88,7 @@ std::shared_ptr<UIColor> UIButton::titleColorForState(unsigned state) const {
 void UIButton::setTitleShadowColor(std::shared_ptr<UIColor> color, unsigned state) {
     const bool none = !color;
     store(m_shadowColors, std::move(color), state, none);
+    updateContent();
 }
 std::shared_ptr<UIColor> UIButton::titleShadowColorForState(unsigned state) const {
     return pick(m_shadowColors, state);
@@ -134,6 +135,7 @@ void UIButton::updateContent() {
     const std::string title = titleForState(s);
     m_titleLabel->setText(title);
     m_titleLabel->setTextColor(titleColorForState(s));
+    m_titleLabel->setShadowColor(titleShadowColorForState(s));
     m_titleLabel->setHidden(title.empty());
     const auto image = imageForState(s);
     m_imageView->setImage(image);

@@ -91,6 +91,8 @@ public:
     void setEnabled(bool enabled);
     bool cancelsTouchesInView() const { return m_cancelsTouchesInView; }
     void setCancelsTouchesInView(bool cancels) { m_cancelsTouchesInView = cancels; }
+    // Recorded only: the views receive touchesEnded as the touches end, not held back
+    // until the recogniser has decided.
     bool delaysTouchesEnded() const { return m_delaysTouchesEnded; }
     void setDelaysTouchesEnded(bool delays) { m_delaysTouchesEnded = delays; }
     std::weak_ptr<UIGestureRecognizerDelegate> delegate() const { return m_delegate; }

@@ -66,6 +66,52 @@ void UILabel::setLineBreakMode(LineBreakMode mode) {
     setNeedsDisplay();
 }
 
+void UILabel::setAdjustsFontSizeToFitWidth(bool adjusts) {
+    m_adjustsFontSize = adjusts;
+    setNeedsDisplay();
+}
+
+void UILabel::setMinimumFontSize(CGFloat size) {
+    m_minimumFontSize = std::isfinite(size) ? std::max<CGFloat>(0, size) : 0;
+    setNeedsDisplay();
+}
+
+void UILabel::setMinimumScaleFactor(CGFloat factor) {
+    m_minimumScaleFactor = std::isfinite(factor) ? std::clamp<CGFloat>(factor, 0, 1) : 0;
+    setNeedsDisplay();
+}
+
+void UILabel::setShadowColor(std::shared_ptr<UIColor> color) {
+    m_shadowColor = std::move(color);
+    setNeedsDisplay();
+}
+
+void UILabel::setShadowOffset(CGSize offset) {
+    m_shadowOffset = offset;
+    setNeedsDisplay();
+}
+
+std::shared_ptr<UIFont> UILabel::drawingFont() const {
+    const CGFloat width = bounds().size.width;
+    if (!m_adjustsFontSize || m_numberOfLines != 1 || m_text.empty() || !(width > 0)) return m_font;
+    const CGFloat full = m_font->pointSize();
+    // Neither minimum set: the font's own size is the minimum (nothing shrinks).
+    const CGFloat least = std::max(m_minimumFontSize, full * m_minimumScaleFactor);
+    const CGFloat floor = least > 0 ? std::min(full, least) : full;
+    auto make = [&](CGFloat size) {
+        return m_font->isBold() ? UIFont::boldSystemFontOfSize(size)
+                                : UIFont::systemFontOfSize(size);
+    };
+    if (measureTextLine(m_text, *m_font).width <= width) return m_font;
+    // Half points down from the full size; a floor of 0 still stops at one point.
+    for (CGFloat size = std::ceil(full * 2) / 2 - 0.5; size > std::max<CGFloat>(floor, 1);
+         size -= 0.5) {
+        auto font = make(size);
+        if (measureTextLine(m_text, *font).width <= width) return font;
+    }
+    return make(std::max<CGFloat>(floor, 1));
+}
+
 CGSize UILabel::measure(CGSize bounds, int lines) const {
     if (m_text.empty()) return CGSizeZero;
     if (lines == 1) {
@@ -97,7 +143,10 @@ CGSize UILabel::intrinsicContentSize() const {
 }
 
 CGRect UILabel::textRectForBounds(CGRect bounds, int numberOfLines) const {
-    const CGSize s = measure(bounds.size, numberOfLines);
+    CGSize s = measure(bounds.size, numberOfLines);
+    // A shrunk one-line text is as tall as its smaller font.
+    if (const auto font = drawingFont(); font != m_font && !m_text.empty())
+        s.height = font->lineHeight();
     // Centred vertically (text taller than the bounds overflows both edges alike).
     CGRect r = bounds;
     r.size.height = s.height;
@@ -115,7 +164,13 @@ CGColor UILabel::currentColor() const {
 void UILabel::drawTextInRect(CGRect rect) {
     CGContext* context = UIGraphicsGetCurrentContext();
     if (!context || m_text.empty()) return;
-    drawText(*context, m_text, rect, *m_font, currentColor(), m_lineBreakMode, m_alignment,
+    const auto font = drawingFont();
+    if (m_shadowColor) {
+        const CGRect shadowRect = CGRectOffset(rect, m_shadowOffset.width, m_shadowOffset.height);
+        drawText(*context, m_text, shadowRect, *font, m_shadowColor->cgColor(), m_lineBreakMode,
+                 m_alignment, m_numberOfLines);
+    }
+    drawText(*context, m_text, rect, *font, currentColor(), m_lineBreakMode, m_alignment,
              m_numberOfLines);
 }
 

@@ -3,8 +3,10 @@
 // Lines break by the line-break mode; numberOfLines limits them (1 by default, 0 for as
 // many as fit); text left over is truncated at the tail by default ("…").
 //
-// This is the core of the label; attributed text and the finer controls come with the
-// controls of the UI layer.
+// A one-line label that adjusts its font size to fit its width draws in the largest size,
+// in half points down to its minimum (the minimum font size, or the font's size times the
+// minimum scale factor, whichever is larger), at which the text fits; at the minimum it
+// truncates. A shadow colour draws the text once more beneath, moved by the shadow offset.
 
 #include <memory>
 #include <string>
@@ -43,6 +45,22 @@ public:
     LineBreakMode lineBreakMode() const { return m_lineBreakMode; }
     void setLineBreakMode(LineBreakMode mode);
 
+    bool adjustsFontSizeToFitWidth() const { return m_adjustsFontSize; }
+    void setAdjustsFontSizeToFitWidth(bool adjusts);
+    // 0 by default (no limit of its own).
+    CGFloat minimumFontSize() const { return m_minimumFontSize; }
+    void setMinimumFontSize(CGFloat size);
+    // 0 by default (no limit of its own).
+    CGFloat minimumScaleFactor() const { return m_minimumScaleFactor; }
+    void setMinimumScaleFactor(CGFloat factor);
+    // The font the text is drawn in at the present width (the font unless it shrinks).
+    std::shared_ptr<UIFont> drawingFont() const;
+    const std::shared_ptr<UIColor>& shadowColor() const { return m_shadowColor; }
+    void setShadowColor(std::shared_ptr<UIColor> color);
+    // (0, −1) by default.
+    CGSize shadowOffset() const { return m_shadowOffset; }
+    void setShadowOffset(CGSize offset);
+
     // The size of the text laid out within the size (one line: its whole width), rounded
     // up to whole points; zero for no text.
     CGSize sizeThatFits(CGSize size) const override;
@@ -64,6 +82,11 @@ private:
     NSTextAlignment m_alignment = NSTextAlignment::Left;
     int m_numberOfLines = 1;
     LineBreakMode m_lineBreakMode = LineBreakMode::TruncatingTail;
+    std::shared_ptr<UIColor> m_shadowColor;
+    CGSize m_shadowOffset{0, -1};
+    CGFloat m_minimumFontSize = 0;
+    CGFloat m_minimumScaleFactor = 0;
+    bool m_adjustsFontSize = false;
     bool m_highlighted = false;
     bool m_enabled = true;
 };

@@ -332,3 +332,81 @@ TEST_F(EventTest, AButtonHighlightsUnderTheFingerAndSendsTouchUpInside) {
 }
 
 }  // namespace
+
+#include "Snapshot.h"
+#include "TextMeasure.h"
+#include "UILabel.h"
+
+namespace {
+
+TEST_F(EventTest, LabelsShrinkTheirFontToFitDownToTheirMinimum) {
+    struct Case {
+        const char* name;
+        double width;
+        bool adjusts;
+        double minimumSize;
+        double minimumScale;
+        double expectedAtMost;
+        double expectedAtLeast;
+    };
+    // "Monthly visit summary" in 12 points is wider than 100 points.
+    const Case cases[] = {
+        {"not adjusting keeps the font", 100, false, 8, 0, 12, 12},
+        {"wide enough keeps the font", 1000, true, 8, 0, 12, 12},
+        {"shrinks to fit", 120, true, 4, 0, 11.5, 4},
+        {"stops at the minimum size", 10, true, 8, 0, 8, 8},
+        {"stops at the minimum scale", 10, true, 0, 0.5, 6, 6},
+        {"no minimum: nothing shrinks", 10, true, 0, 0, 12, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UILabel label(CGRectMake(0, 0, c.width, 20));
+        label.setFont(UIFont::systemFontOfSize(12));
+        label.setText("Monthly visit summary");
+        label.setAdjustsFontSizeToFitWidth(c.adjusts);
+        label.setMinimumFontSize(c.minimumSize);
+        label.setMinimumScaleFactor(c.minimumScale);
+        const double size = label.drawingFont()->pointSize();
+        EXPECT_LE(size, c.expectedAtMost);
+        EXPECT_GE(size, c.expectedAtLeast);
+        if (c.adjusts && size > c.expectedAtLeast && size < 12) {
+            EXPECT_LE(measureTextLine(label.text(), *label.drawingFont()).width, c.width);
+        }
+    }
+}
+
+TEST_F(EventTest, ALabelShadowDrawsBeneathTheText) {
+    auto label = std::make_shared<UILabel>(CGRectMake(0, 0, 60, 30));
+    label->setText("W");
+    label->setFont(UIFont::boldSystemFontOfSize(24));
+    label->setTextColor(UIColor::whiteColor());
+    label->setShadowColor(UIColor::redColor());
+    label->setShadowOffset(CGSizeMake(3, 3));
+    auto image = Snapshot::renderView(*label, 1);
+    ASSERT_TRUE(image);
+    int red = 0;
+    for (int y = 0; y < image->height(); ++y)
+        for (int x = 0; x < image->width(); ++x) {
+            const auto px = image->pixelAt(x, y);
+            if (px.red > 200 && px.green < 60 && px.alpha > 200) ++red;
+        }
+    EXPECT_GT(red, 5);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EventTest, AQuickSecondTapSendsTouchDownRepeat) {
+    auto control = std::make_shared<UIControl>(CGRectMake(0, 0, 100, 100));
+    window->addSubview(control);
+    control->addTarget(this, logAction(log, "down"), UIControlEventTouchDown);
+    control->addTarget(this, logAction(log, "repeat"), UIControlEventTouchDownRepeat);
+    HeadlessHost::tapView(*control, CGPointMake(10, 10));
+    HeadlessHost::tapView(*control, CGPointMake(12, 10));
+    Clock::advance(1);
+    HeadlessHost::tapView(*control, CGPointMake(12, 10));
+    EXPECT_EQ(log, (EventLog{"down", "down", "repeat", "down"}));
+}
+
+}  // namespace

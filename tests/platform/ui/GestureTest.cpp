@@ -371,3 +371,66 @@ TEST_F(EventTest, RecognisersMoveBetweenViews) {
 }
 
 }  // namespace
+
+namespace {
+
+class Together : public UIGestureRecognizerDelegate {
+public:
+    Together() { setResponds({UIGestureRecognizerDelegateOp::ShouldRecognizeSimultaneously}); }
+    bool gestureRecognizerShouldRecognizeSimultaneously(UIGestureRecognizer&,
+                                                        UIGestureRecognizer&) override {
+        return true;
+    }
+};
+
+TEST_F(EventTest, RecognisersAllowedTogetherBothRecognise) {
+    auto view = addLogging(*window, "view", CGRectMake(0, 0, 300, 300));
+    auto together = std::make_shared<Together>();
+    auto pan = std::make_shared<UIPanGestureRecognizer>(this, [&](UIGestureRecognizer& r) {
+        log.push_back(std::string("pan ") + stateName(r.state()));
+    });
+    auto swipe = std::make_shared<UISwipeGestureRecognizer>(
+        this, [&](UIGestureRecognizer&) { log.push_back("swipe"); });
+    view->addGestureRecognizer(pan);
+    view->addGestureRecognizer(swipe);
+    HeadlessHost::swipe(CGPointMake(20, 100), CGPointMake(220, 100));
+    // Without leave the pan takes the touches first and the swipe fails.
+    EXPECT_EQ(std::count(log.begin(), log.end(), "swipe"), 0);
+    log.clear();
+    swipe->setDelegate(together);
+    HeadlessHost::swipe(CGPointMake(20, 100), CGPointMake(220, 100));
+    EXPECT_EQ(std::count(log.begin(), log.end(), "swipe"), 1);
+    EXPECT_EQ(log.back(), "pan ended");
+}
+
+TEST_F(EventTest, ActionsMayTearDownTheViewsAndRecognisersOfTheTouch) {
+    auto holder = std::make_shared<UIView>(CGRectMake(0, 0, 300, 300));
+    window->addSubview(holder);
+    std::weak_ptr<UIView> gone;
+    {
+        auto view = std::make_shared<LoggingView>(log, "view", CGRectMake(0, 0, 300, 300));
+        holder->addSubview(view);
+        gone = view;
+        auto tap = std::make_shared<UITapGestureRecognizer>(this, [&](UIGestureRecognizer& r) {
+            log.push_back("tap");
+            r.view()->removeGestureRecognizer(&r);
+            holder->removeFromSuperview();
+            holder.reset();
+        });
+        view->addGestureRecognizer(tap);
+    }
+    HeadlessHost::tap(CGPointMake(10, 10));
+    // The view went during the action: nothing more reaches it.
+    EXPECT_TRUE(gone.expired());
+    EXPECT_EQ(log, (EventLog{"view began", "tap"}));
+
+    // A window that goes while a finger is down: the finger lifts without an event.
+    auto other = std::make_shared<UIWindow>(CGRectMake(0, 0, 100, 100));
+    other->makeKeyAndVisible();
+    HeadlessHost::touchDown(CGPointMake(10, 10));
+    other.reset();
+    HeadlessHost::touchUp();
+    EXPECT_EQ(HeadlessHost::activeTouchCount(), 0u);
+}
+
+}  // namespace
