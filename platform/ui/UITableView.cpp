@@ -326,6 +326,16 @@ void UITableView::parkCell(const NSIndexPath& path, const std::shared_ptr<UITabl
     if (!cell->reuseIdentifier().empty()) m_parkedCells[cell->reuseIdentifier()].push_back(cell);
 }
 
+void UITableView::parkHeaderFooter(const std::shared_ptr<UIView>& view) {
+    view->removeFromSuperview();
+    // Views of the screen's own are not reused; standard ones made for titles have no
+    // identifier.
+    auto reusable = std::dynamic_pointer_cast<UITableViewHeaderFooterView>(view);
+    if (reusable && !reusable->reuseIdentifier().empty()) {
+        m_parkedHeaders[reusable->reuseIdentifier()].push_back(reusable);
+    }
+}
+
 void UITableView::dropAllCells() {
     auto visible = std::move(m_visible);
     m_visible.clear();
@@ -335,7 +345,7 @@ void UITableView::dropAllCells() {
             m_parkedCells[cell->reuseIdentifier()].push_back(cell);
     }
     for (auto* views : {&m_headerViews, &m_footerViews}) {
-        for (const auto& [section, view] : *views) view->removeFromSuperview();
+        for (const auto& [section, view] : *views) parkHeaderFooter(view);
         views->clear();
     }
     m_cellsValid = false;
@@ -442,7 +452,7 @@ void UITableView::placeHeaderFooterViews(CGRect visible) {
                 ++it;
                 continue;
             }
-            it->second->removeFromSuperview();
+            parkHeaderFooter(it->second);
             it = views.erase(it);
         }
     };
@@ -798,7 +808,7 @@ void UITableView::applyPendingUpdate() {
         }
     }
     for (auto* views : {&m_headerViews, &m_footerViews}) {
-        for (const auto& [section, view] : *views) view->removeFromSuperview();
+        for (const auto& [section, view] : *views) parkHeaderFooter(view);
         views->clear();
     }
     if (m_selected) {

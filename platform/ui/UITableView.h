@@ -335,6 +335,7 @@ private:
     void updateVisibleCells();
     void parkCell(const NSIndexPath& path, const std::shared_ptr<UITableViewCell>& cell);
     void dropAllCells();
+    void parkHeaderFooter(const std::shared_ptr<UIView>& view);
     void placeHeaderFooterViews(CGRect visible);
     void configureCell(UITableViewCell& cell, const NSIndexPath& path);
     double headerHeightFor(int section, bool hasTitle);

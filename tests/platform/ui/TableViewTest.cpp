@@ -325,6 +325,42 @@ TEST_F(TableViewTest, CellStylesAccessoriesAndReuseReset) {
     EXPECT_FALSE(cell.textLabel()->isHighlighted());
 }
 
+// Header views from the delegate, reused through the table's header/footer queue.
+class HeaderData : public ListData {
+public:
+    HeaderData() { UITableViewDelegate::setResponds({UITableViewDelegateOp::ViewForHeader}); }
+    std::shared_ptr<UIView> viewForHeaderInSection(UITableView& table, int section) override {
+        auto view = table.dequeueReusableHeaderFooterViewWithIdentifier("head");
+        if (view) view->textLabel()->setText("Section " + std::to_string(section));
+        return view;
+    }
+};
+
+TEST_F(TableViewTest, DelegateHeaderViewsAndReloadedRowsAreAskedAgain) {
+    auto headers = std::make_shared<HeaderData>();
+    headers->fill({3, 3});
+    headers->headerHeights = {30, 30};
+    table->setDataSource(headers);
+    table->setDelegate(headers);
+    table->registerHeaderFooterClass<UITableViewHeaderFooterView>("head");
+    auto head =
+        std::dynamic_pointer_cast<UITableViewHeaderFooterView>(table->headerViewForSection(1));
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->textLabel()->text(), "Section 1");
+    EXPECT_RECT_NEAR(head->frame(), 0, 30 + 132, 320, 30);
+    // After a reload the same header view comes back from the queue.
+    table->reloadData();
+    EXPECT_EQ(table->headerViewForSection(0), head);
+
+    auto before = table->cellForRowAtIndexPath(NSIndexPath(0, 1));
+    headers->rows[0][1] = "changed";
+    table->reloadRowsAtIndexPaths({NSIndexPath(0, 1)}, UITableViewRowAnimation::None);
+    EXPECT_EQ(table->textsOfRow(NSIndexPath(0, 1)), (std::vector<std::string>{"changed"}));
+    // Rows left alone keep their cells.
+    EXPECT_EQ(table->textsOfRow(NSIndexPath(0, 2)), (std::vector<std::string>{"0.2"}));
+    EXPECT_TRUE(before);
+}
+
 TEST_F(TableViewTest, MenuControllerRecordsWhatItIsAsked) {
     auto menu = UIMenuController::sharedMenuController();
     menu->reset();
