@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "PropertyObserver.h"
+#include "UIEvent.h"
+#include "UIScrollView.h"
+#include "UITouch.h"
+#include "UIWindow.h"
+#include "ViewTestSupport.h"
+
+namespace {
+
+// Writes down every callback it hears, with the offset at the time.
+class RecordingScrollDelegate : public UIScrollViewDelegate {
+public:
+    RecordingScrollDelegate() {
+        setResponds({UIScrollViewDelegateOp::DidScroll, UIScrollViewDelegateOp::WillBeginDragging,
+                     UIScrollViewDelegateOp::WillEndDragging,
+                     UIScrollViewDelegateOp::DidEndDragging,
+                     UIScrollViewDelegateOp::WillBeginDecelerating,
+                     UIScrollViewDelegateOp::DidEndDecelerating,
+                     UIScrollViewDelegateOp::DidEndScrollingAnimation,
+                     UIScrollViewDelegateOp::WillBeginZooming, UIScrollViewDelegateOp::DidZoom,
+                     UIScrollViewDelegateOp::DidEndZooming});
+    }
+    void answerZoomView(UIView* view) {
+        zoomView = view;
+        setResponds({UIScrollViewDelegateOp::ViewForZooming});
+    }
+
+    void scrollViewDidScroll(UIScrollView&) override { add("didScroll"); }
+    void scrollViewWillBeginDragging(UIScrollView&) override { add("willBeginDragging"); }
+    void scrollViewWillEndDragging(UIScrollView&, CGPoint v, CGPoint& target) override {
+        velocity = v;
+        proposed = target;
+        if (rewriteTarget) target = *rewriteTarget;
+        add("willEndDragging");
+    }
+    void scrollViewDidEndDragging(UIScrollView&, bool decelerate) override {
+        add(decelerate ? "didEndDragging(1)" : "didEndDragging(0)");
+    }
+    void scrollViewWillBeginDecelerating(UIScrollView&) override { add("willBeginDecelerating"); }
+    void scrollViewDidEndDecelerating(UIScrollView&) override { add("didEndDecelerating"); }
+    void scrollViewDidEndScrollingAnimation(UIScrollView&) override {
+        add("didEndScrollingAnimation");
+    }
+    UIView* viewForZoomingInScrollView(UIScrollView&) override { return zoomView; }
+    void scrollViewWillBeginZooming(UIScrollView&, UIView*) override { add("willBeginZooming"); }
+    void scrollViewDidZoom(UIScrollView&) override { add("didZoom"); }
+    void scrollViewDidEndZooming(UIScrollView&, UIView*, double scale) override {
+        endScale = scale;
+        add("didEndZooming");
+    }
+
+    // The calls with runs of didScroll collapsed into one entry.
+    std::vector<std::string> collapsed() const {
+        std::vector<std::string> out;
+        for (const auto& c : calls) {
+            if (!out.empty() && out.back() == c && c == "didScroll") continue;
+            out.push_back(c);
+        }
+        return out;
+    }
+
+    std::vector<std::string> calls;
+    std::optional<CGPoint> rewriteTarget;
+    CGPoint velocity;
+    CGPoint proposed;
+    UIView* zoomView = nullptr;
+    double endScale = 0;
+
+private:
+    void add(std::string call) { calls.push_back(std::move(call)); }
+};
+
+class ScrollViewTest : public ViewTest {
+protected:
+    void SetUp() override {
+        ViewTest::SetUp();
+        scroll = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 400));
+        scroll->setContentSize({320, 1000});
+        delegate = std::make_shared<RecordingScrollDelegate>();
+        scroll->setDelegate(delegate);
+    }
+    std::shared_ptr<UIScrollView> scroll;
+    std::shared_ptr<RecordingScrollDelegate> delegate;
+};
+
+using Calls = std::vector<std::string>;
+
+TEST_F(ScrollViewTest, DragWithoutVelocityInsideTheEdgesDoesNotDecelerate) {
+    ASSERT_TRUE(scroll->beginDrag());
+    EXPECT_TRUE(scroll->isDragging());
+    scroll->dragBy({0, 100}, 4);
+    scroll->endDrag({0, 0});
+    EXPECT_FALSE(scroll->isDragging());
+    EXPECT_FALSE(scroll->isDecelerating());
+    EXPECT_EQ(delegate->collapsed(),
+              (Calls{"willBeginDragging", "didScroll", "willEndDragging", "didEndDragging(0)"}));
+    EXPECT_EQ(std::count(delegate->calls.begin(), delegate->calls.end(), "didScroll"), 4);
+    EXPECT_EQ(scroll->contentOffset(), (CGPoint{0, 100}));
+}
+
+TEST_F(ScrollViewTest, FlingDeceleratesOnTheClockToTheWritableTarget) {
+    delegate->rewriteTarget = CGPoint{0, 250};
+    scroll->drag({0, 50}, {0, 1.0});
+    // The proposed target is where the velocity runs out, within the edges.
+    EXPECT_NEAR(delegate->proposed.y, 50 + 499, 1e-6);
+    EXPECT_EQ(delegate->velocity, (CGPoint{0, 1.0}));
+    EXPECT_TRUE(scroll->isDecelerating());
+    EXPECT_EQ(delegate->collapsed().back(), "willBeginDecelerating");
+    AnimationEngine::advance(0.1);
+    EXPECT_GT(scroll->contentOffset().y, 50);
+    EXPECT_LT(scroll->contentOffset().y, 250);
+    AnimationEngine::advance(3);
+    EXPECT_FALSE(scroll->isDecelerating());
+    EXPECT_EQ(scroll->contentOffset(), (CGPoint{0, 250}));
+    EXPECT_EQ(delegate->collapsed(),
+              (Calls{"willBeginDragging", "didScroll", "willEndDragging", "didEndDragging(1)",
+                     "willBeginDecelerating", "didScroll", "didEndDecelerating"}));
+}
+
+TEST_F(ScrollViewTest, PullPastTheTopBouncesBackAndNoBounceClamps) {
+    scroll->setContentInset({10, 0, 0, 0});
+    scroll->beginDrag();
+    scroll->dragTo({0, -90});
+    EXPECT_EQ(scroll->contentOffset().y, -90);
+    scroll->endDrag({0, 0});
+    EXPECT_TRUE(scroll->isDecelerating());
+    AnimationEngine::advance(1);
+    EXPECT_EQ(scroll->contentOffset().y, -10);
+    EXPECT_EQ(delegate->calls.back(), "didEndDecelerating");
+
+    scroll->setBounces(false);
+    scroll->beginDrag();
+    scroll->dragTo({0, -90});
+    EXPECT_EQ(scroll->contentOffset().y, -10);
+    scroll->dragTo({0, 5000});
+    EXPECT_EQ(scroll->contentOffset().y, 600);
+    scroll->endDrag({0, 0});
+    EXPECT_FALSE(scroll->isDecelerating());
+}
+
+TEST_F(ScrollViewTest, ShortContentBouncesOnlyWhenAskedTo) {
+    scroll->setContentSize({320, 200});
+    scroll->beginDrag();
+    scroll->dragTo({0, -50});
+    EXPECT_EQ(scroll->contentOffset().y, 0);
+    scroll->endDrag({0, 0});
+    scroll->setAlwaysBounceVertical(true);
+    scroll->beginDrag();
+    scroll->dragTo({0, -50});
+    EXPECT_EQ(scroll->contentOffset().y, -50);
+    scroll->endDrag({0, 0});
+    AnimationEngine::advance(1);
+    EXPECT_EQ(scroll->contentOffset().y, 0);
+}
+
+TEST_F(ScrollViewTest, PagingLandsOnPageBoundaries) {
+    scroll->setPagingEnabled(true);
+    struct Case {
+        double start, drag, velocity, page;
+    };
+    for (const Case& c : {Case{0, 150, 0, 0}, Case{0, 250, 0, 400}, Case{0, 30, 0.5, 400},
+                          Case{400, -30, -0.5, 0}, Case{400, 30, 5.0, 600}}) {
+        scroll->setContentOffset({0, c.start});
+        delegate->calls.clear();
+        scroll->drag({0, c.drag}, {0, c.velocity});
+        AnimationEngine::advance(3);
+        EXPECT_EQ(scroll->contentOffset().y, c.page) << c.start << " " << c.drag;
+    }
+}
+
+TEST_F(ScrollViewTest, AnimatedOffsetRunsOnTheClockAndEndsWithScrollingAnimation) {
+    std::vector<CGPoint> observed;
+    const int token = scroll->addContentOffsetObserver(
+        [&](UIScrollView& s, CGPoint) { observed.push_back(s.contentOffset()); });
+    int reported = 0;
+    PropertyObserver::observe(this, *scroll, "contentOffset",
+                              [&](Object&, const std::string&) { ++reported; });
+    scroll->setContentOffset({0, 300}, true);
+    EXPECT_EQ(scroll->contentOffset().y, 0);
+    AnimationEngine::advance(0.15);
+    const double mid = scroll->contentOffset().y;
+    EXPECT_GT(mid, 0);
+    EXPECT_LT(mid, 300);
+    AnimationEngine::advance(0.5);
+    EXPECT_EQ(scroll->contentOffset().y, 300);
+    EXPECT_EQ(delegate->calls.back(), "didEndScrollingAnimation");
+    EXPECT_GT(observed.size(), 3u);
+    EXPECT_EQ(reported, static_cast<int>(observed.size()));
+    PropertyObserver::removeObserver(this, *scroll);
+    EXPECT_EQ(observed.back().y, 300);
+    scroll->removeContentOffsetObserver(token);
+    scroll->setContentOffset({0, 10});
+    EXPECT_EQ(observed.back().y, 300);
+    EXPECT_EQ(delegate->calls.back(), "didScroll");
+}
+
+TEST_F(ScrollViewTest, DragStopsAnAnimationAndCancelsContentTouches) {
+    int cancels = 0;
+    scroll->cancelContentTouchesHook = [&](UIScrollView&) { ++cancels; };
+    scroll->setContentOffset({0, 300}, true);
+    AnimationEngine::advance(0.05);
+    scroll->beginDrag();
+    const double y = scroll->contentOffset().y;
+    AnimationEngine::advance(1);
+    EXPECT_EQ(scroll->contentOffset().y, y);
+    EXPECT_EQ(cancels, 1);
+    scroll->endDrag({0, 0});
+    scroll->setScrollEnabled(false);
+    EXPECT_FALSE(scroll->beginDrag());
+}
+
+TEST_F(ScrollViewTest, ScrollRectToVisibleMovesAsLittleAsNeeded) {
+    struct Case {
+        double start;
+        CGRect rect;
+        double expected;
+    };
+    for (const Case& c :
+         {Case{0, CGRectMake(0, 100, 10, 10), 0}, Case{0, CGRectMake(0, 500, 10, 20), 120},
+          Case{300, CGRectMake(0, 0, 320, 10), 0}, Case{0, CGRectMake(0, 900, 10, 500), 600}}) {
+        scroll->setContentOffset({0, c.start});
+        scroll->scrollRectToVisible(c.rect, false);
+        EXPECT_EQ(scroll->contentOffset().y, c.expected);
+    }
+}
+
+TEST_F(ScrollViewTest, PinchAndProgrammaticZoomScaleTheViewAndContent) {
+    auto image = std::make_shared<UIView>(CGRectMake(0, 0, 200, 100));
+    scroll->addSubview(image);
+    scroll->setContentSize({200, 100});
+    scroll->setContentInset({5, 6, 7, 8});
+    EXPECT_FALSE(scroll->pinch(2));
+    delegate->answerZoomView(image.get());
+    scroll->setMinimumZoomScale(0.5);
+    scroll->setMaximumZoomScale(3);
+    ASSERT_TRUE(scroll->pinch(4, 2));
+    EXPECT_EQ(delegate->calls, (Calls{"willBeginZooming", "didZoom", "didZoom", "didZoom",
+                                      "didScroll", "didEndZooming"}));
+    EXPECT_EQ(delegate->endScale, 3);
+    EXPECT_EQ(scroll->zoomScale(), 3);
+    EXPECT_RECT_NEAR(image->frame(), 0, 0, 600, 300);
+    EXPECT_EQ(scroll->contentSize(), (CGSize{600, 300}));
+    EXPECT_EQ(scroll->contentInset(), (UIEdgeInsets{5, 6, 7, 8}));
+    // Content shorter than the bounds rests at the top inset.
+    EXPECT_EQ(scroll->contentOffset(), (CGPoint{0, -5}));
+
+    delegate->calls.clear();
+    scroll->setZoomScale(0.1);
+    EXPECT_EQ(scroll->zoomScale(), 0.5);
+    EXPECT_EQ(delegate->calls, (Calls{"didZoom"}));
+    scroll->setZoomScale(2, true);
+    AnimationEngine::advance(1);
+    EXPECT_EQ(scroll->zoomScale(), 2);
+    EXPECT_RECT_NEAR(image->frame(), 0, 0, 400, 200);
+    EXPECT_EQ(delegate->calls.back(), "didEndScrollingAnimation");
+}
+
+}  // namespace
+
+namespace {
+
+// A content view that writes down the touches it receives.
+class TouchLog : public UIView {
+public:
+    using UIView::UIView;
+    void touchesBegan(const UITouchSet&, UIEvent*) override { calls.push_back("began"); }
+    void touchesMoved(const UITouchSet&, UIEvent*) override { calls.push_back("moved"); }
+    void touchesEnded(const UITouchSet&, UIEvent*) override { calls.push_back("ended"); }
+    void touchesCancelled(const UITouchSet&, UIEvent*) override { calls.push_back("cancelled"); }
+    std::vector<std::string> calls;
+};
+
+TEST_F(ScrollViewTest, FingerDragScrollsThroughThePanAndCancelsContentTouches) {
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    window->makeKeyAndVisible();
+    window->addSubview(scroll);
+    auto content = std::make_shared<TouchLog>(CGRectMake(0, 0, 320, 1000));
+    scroll->addSubview(content);
+
+    double t = Clock::monotonic();
+    auto touch = std::make_shared<UITouch>(window.get(), CGPoint{100, 300}, t);
+    auto send = [&](UITouchPhase phase, CGPoint at) {
+        AnimationEngine::advance(0.02);
+        t = Clock::monotonic();
+        if (phase != UITouchPhase::Began) touch->moveTo(at, t);
+        touch->setPhase(phase);
+        UIEvent event({touch}, t);
+        window->sendEvent(event);
+    };
+    send(UITouchPhase::Began, {100, 300});
+    send(UITouchPhase::Moved, {100, 295});
+    EXPECT_FALSE(scroll->isDragging());
+    send(UITouchPhase::Moved, {100, 250});
+    EXPECT_TRUE(scroll->isDragging());
+    EXPECT_EQ(scroll->contentOffset().y, 50);
+    send(UITouchPhase::Moved, {100, 200});
+    EXPECT_EQ(scroll->contentOffset().y, 100);
+    send(UITouchPhase::Ended, {100, 200});
+    EXPECT_FALSE(scroll->isDragging());
+    EXPECT_EQ(content->calls, (Calls{"began", "moved", "cancelled"}));
+    const Calls order = delegate->collapsed();
+    ASSERT_GE(order.size(), 4u);
+    EXPECT_EQ(Calls(order.begin(), order.begin() + 4),
+              (Calls{"willBeginDragging", "didScroll", "willEndDragging", "didEndDragging(1)"}));
+    // The finger moved 50 points in 20 ms upwards: the offset moves on at 2.5 points/ms.
+    EXPECT_NEAR(delegate->velocity.y, 2.5, 1e-6);
+    AnimationEngine::advance(3);
+    EXPECT_EQ(scroll->contentOffset().y, 600);
+    EXPECT_EQ(delegate->calls.back(), "didEndDecelerating");
+
+    // A tap without movement reaches the content.
+    content->calls.clear();
+    touch = std::make_shared<UITouch>(window.get(), CGPoint{100, 300}, t);
+    send(UITouchPhase::Began, {100, 300});
+    send(UITouchPhase::Ended, {100, 300});
+    EXPECT_EQ(content->calls, (Calls{"began", "ended"}));
+}
+
+}  // namespace
