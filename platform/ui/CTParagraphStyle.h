@@ -34,7 +34,7 @@ enum class CTParagraphStyleSpecifier {
 enum class CTTextAlignment { Left = 0, Right = 1, Center = 2, Justified = 3, Natural = 4 };
 
 struct CTParagraphStyleSetting {
-    CTParagraphStyleSpecifier spec;
+    CTParagraphStyleSpecifier specifier;
     CGFloat value;
 };
 
@@ -49,8 +49,8 @@ public:
 
     // The value of a setting (the last one given for the specifier); NO when the style
     // has none.
-    bool getValueForSpecifier(CTParagraphStyleSpecifier spec, CGFloat& value) const;
-    std::optional<CGFloat> valueForSpecifier(CTParagraphStyleSpecifier spec) const;
+    bool getValueForSpecifier(CTParagraphStyleSpecifier specifier, CGFloat& value) const;
+    std::optional<CGFloat> valueForSpecifier(CTParagraphStyleSpecifier specifier) const;
     const std::vector<CTParagraphStyleSetting>& settings() const { return m_settings; }
 
     std::string className() const override { return "CTParagraphStyle"; }

@@ -357,13 +357,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string folder = argv[1];
-    for (const Spec& spec : kImages) {
+    for (const Spec& image : kImages) {
         cairo_surface_t* surface =
-            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, spec.width, spec.height);
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
         cairo_t* cr = cairo_create(surface);
-        draw(cr, spec);
+        draw(cr, image);
         cairo_destroy(cr);
-        const std::string path = folder + "/" + spec.name;
+        const std::string path = folder + "/" + image.name;
         if (cairo_surface_write_to_png(surface, path.c_str()) != CAIRO_STATUS_SUCCESS) {
             std::fprintf(stderr, "cannot write %s\n", path.c_str());
             return 1;
