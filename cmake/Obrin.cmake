@@ -40,6 +40,10 @@ function(obrin_test name)
     return()
   endif()
   add_executable(${name} ${srcs})
+  # Each test file keeps its own fixtures and small helpers (guidFrom, readOne, kRed, ...) under
+  # the same short names as its neighbours; the tests build as separate sources even in a unity
+  # build, which is meant for the libraries.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} obrin_test_support GTest::gtest GTest::gmock)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES

@@ -32,8 +32,6 @@ struct CurrentQueueScope {
     ~CurrentQueueScope() { t_currentQueue = saved; }
 };
 
-constexpr double kFarFuture = 1e15;
-
 }  // namespace
 
 class DispatchQueue::Impl {

@@ -23,6 +23,8 @@
 namespace dispatch_internal {
 
 constexpr double kNever = std::numeric_limits<double>::infinity();
+// Fire dates and timeouts beyond this (about 31 million years) mean "never".
+constexpr double kFarFuture = 1e15;
 
 // ---- activity -------------------------------------------------------------------------------
 void activityAdd();

@@ -23,8 +23,6 @@ using namespace dispatch_internal;
 
 namespace {
 
-// Fire dates beyond this (about 31 million years) mean "never".
-constexpr double kFarFuture = 1e15;
 // The shortest interval of a repeating timer (a smaller one would fire without end).
 constexpr double kMinRepeatInterval = 1e-4;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "PathGeometry.h"
 #include "TransformParts.h"
 
 namespace {
@@ -36,28 +37,13 @@ bool sameShape(const CGPath& a, const CGPath& b) {
     return true;
 }
 
-int pointCount(CGPathElementType type) {
-    switch (type) {
-        case CGPathElementType::MoveToPoint:
-        case CGPathElementType::AddLineToPoint:
-            return 1;
-        case CGPathElementType::AddQuadCurveToPoint:
-            return 2;
-        case CGPathElementType::AddCurveToPoint:
-            return 3;
-        case CGPathElementType::CloseSubpath:
-            return 0;
-    }
-    return 0;
-}
-
 CGPath lerpPath(const CGPath& a, const CGPath& b, double t) {
     CGPath out;
     const auto& ea = a.elements();
     const auto& eb = b.elements();
     for (size_t i = 0; i < ea.size(); ++i) {
         CGPoint p[3];
-        for (int k = 0; k < pointCount(ea[i].type); ++k) {
+        for (int k = 0; k < pathgeometry::pointCount(ea[i].type); ++k) {
             p[k] = lerp(ea[i].points[k], eb[i].points[k], t);
         }
         switch (ea[i].type) {

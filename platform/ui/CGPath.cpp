@@ -19,21 +19,6 @@ struct PathSink {
     void close() { path.closeSubpath(); }
 };
 
-int pointCount(CGPathElementType type) {
-    switch (type) {
-        case CGPathElementType::MoveToPoint:
-        case CGPathElementType::AddLineToPoint:
-            return 1;
-        case CGPathElementType::AddQuadCurveToPoint:
-            return 2;
-        case CGPathElementType::AddCurveToPoint:
-            return 3;
-        case CGPathElementType::CloseSubpath:
-            return 0;
-    }
-    return 0;
-}
-
 // The path as closed polygons (every subpath closed), curves flattened.
 std::vector<std::vector<CGPoint>> polygons(const std::vector<CGPathElement>& elements) {
     std::vector<std::vector<CGPoint>> out;
@@ -95,7 +80,7 @@ CGPoint CGPath::currentPoint() const {
     if (m_elements.empty()) return {};
     const CGPathElement& last = m_elements.back();
     if (last.type == CGPathElementType::CloseSubpath) return m_subpathStart;
-    return last.points[pointCount(last.type) - 1];
+    return last.points[pathgeometry::pointCount(last.type) - 1];
 }
 
 void CGPath::moveToPoint(CGPoint point) {
@@ -174,7 +159,7 @@ void CGPath::addArcToPoint(CGPoint point1, CGPoint point2, CGFloat radius) {
 
 void CGPath::addPath(const CGPath& other, const CGAffineTransform& transform) {
     for (CGPathElement e : other.m_elements) {
-        for (int i = 0; i < pointCount(e.type); ++i)
+        for (int i = 0; i < pathgeometry::pointCount(e.type); ++i)
             e.points[i] = CGPointApplyAffineTransform(e.points[i], transform);
         switch (e.type) {
             case CGPathElementType::MoveToPoint:
@@ -198,7 +183,7 @@ void CGPath::addPath(const CGPath& other, const CGAffineTransform& transform) {
 
 void CGPath::applyTransform(const CGAffineTransform& transform) {
     for (CGPathElement& e : m_elements)
-        for (int i = 0; i < pointCount(e.type); ++i)
+        for (int i = 0; i < pathgeometry::pointCount(e.type); ++i)
             e.points[i] = CGPointApplyAffineTransform(e.points[i], transform);
     m_subpathStart = CGPointApplyAffineTransform(m_subpathStart, transform);
 }
@@ -206,7 +191,7 @@ void CGPath::applyTransform(const CGAffineTransform& transform) {
 CGRect CGPath::boundingBox() const {
     std::vector<CGPoint> points;
     for (const auto& e : m_elements)
-        for (int i = 0; i < pointCount(e.type); ++i) points.push_back(e.points[i]);
+        for (int i = 0; i < pathgeometry::pointCount(e.type); ++i) points.push_back(e.points[i]);
     return boxOf(points);
 }
 
@@ -247,7 +232,7 @@ bool operator==(const CGPath& a, const CGPath& b) {
         const auto& x = a.m_elements[i];
         const auto& y = b.m_elements[i];
         if (x.type != y.type) return false;
-        for (int k = 0; k < pointCount(x.type); ++k)
+        for (int k = 0; k < pathgeometry::pointCount(x.type); ++k)
             if (!(x.points[k] == y.points[k])) return false;
     }
     return true;

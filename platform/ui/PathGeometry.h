@@ -8,9 +8,26 @@
 #include <numbers>
 #include <vector>
 
+#include "CGPath.h"
 #include "Geometry.h"
 
 namespace pathgeometry {
+
+// The number of points an element of the kind carries.
+inline int pointCount(CGPathElementType type) {
+    switch (type) {
+        case CGPathElementType::MoveToPoint:
+        case CGPathElementType::AddLineToPoint:
+            return 1;
+        case CGPathElementType::AddQuadCurveToPoint:
+            return 2;
+        case CGPathElementType::AddCurveToPoint:
+            return 3;
+        case CGPathElementType::CloseSubpath:
+            return 0;
+    }
+    return 0;
+}
 
 inline constexpr CGFloat kTwoPi = 2 * std::numbers::pi;
 

@@ -14,7 +14,7 @@ struct ScreenState {
     CGFloat scale = UIScreen::kDefaultScale;
 };
 
-ScreenState& state() {
+ScreenState& screenState() {
     static ScreenState s;
     return s;
 }
@@ -33,9 +33,9 @@ void UIScreen::configureMainScreen(CGSize size, CGFloat scale) {
         size = kDefaultSize;
     }
     {
-        std::lock_guard lock(state().mutex);
-        state().size = size;
-        state().scale = scale;
+        std::lock_guard lock(screenState().mutex);
+        screenState().size = size;
+        screenState().scale = scale;
     }
     UIGraphicsSetDefaultScale(scale);
 }
@@ -45,13 +45,13 @@ void UIScreen::resetMainScreen() {
 }
 
 CGRect UIScreen::bounds() const {
-    std::lock_guard lock(state().mutex);
-    return CGRect{{0, 0}, state().size};
+    std::lock_guard lock(screenState().mutex);
+    return CGRect{{0, 0}, screenState().size};
 }
 
 CGFloat UIScreen::scale() const {
-    std::lock_guard lock(state().mutex);
-    return state().scale;
+    std::lock_guard lock(screenState().mutex);
+    return screenState().scale;
 }
 
 CGRect UIScreen::applicationFrame() const {

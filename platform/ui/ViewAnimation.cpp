@@ -53,13 +53,13 @@ struct Block {
     std::shared_ptr<Group> group = std::make_shared<Group>();
 };
 
-struct State {
+struct AnimationState {
     std::vector<Block> stack;
     bool enabled = true;
 };
 
-State& state() {
-    static State s;
+AnimationState& animationState() {
+    static AnimationState s;
     return s;
 }
 
@@ -130,7 +130,7 @@ private:
 
 void runTransition(UIView& host, double duration, unsigned options, UIView::Completion completion) {
     const std::string name = transitionName(options);
-    if (!(duration > 0) || !state().enabled) {
+    if (!(duration > 0) || !animationState().enabled) {
         if (completion) AnimationEngine::completeSoon([completion] { completion(true); });
         return;
     }
@@ -149,19 +149,19 @@ void runTransition(UIView& host, double duration, unsigned options, UIView::Comp
 namespace viewanimation {
 
 bool active() {
-    const State& s = state();
+    const AnimationState& s = animationState();
     if (!s.enabled || s.stack.empty()) return false;
     return s.stack.back().duration > 0;
 }
 
 bool beginsFromCurrentState() {
-    const State& s = state();
+    const AnimationState& s = animationState();
     return !s.stack.empty() && s.stack.back().beginsFromCurrentState;
 }
 
 void animate(UIView& view, const char* key, const AnimationValue& from, const AnimationValue& to) {
     if (!active()) return;
-    Block& block = state().stack.back();
+    Block& block = animationState().stack.back();
     auto group = block.group;
     const CALayer* layer = view.layer().get();
 
@@ -215,10 +215,10 @@ void UIView::animateWithDuration(double duration, double delay, unsigned options
     block.options = options;
     block.beginsFromCurrentState = (options & UIViewAnimationOptionBeginFromCurrentState) != 0;
     if (completion) block.group->done = std::move(completion);
-    state().stack.push_back(std::move(block));
+    animationState().stack.push_back(std::move(block));
     if (animations) animations();
-    Block done = std::move(state().stack.back());
-    state().stack.pop_back();
+    Block done = std::move(animationState().stack.back());
+    animationState().stack.pop_back();
     seal(done);
 }
 
@@ -264,11 +264,11 @@ void UIView::beginAnimations(const std::string& animationID, void* context) {
     block.duration = 0.2;
     block.animationID = animationID;
     block.context = context;
-    state().stack.push_back(std::move(block));
+    animationState().stack.push_back(std::move(block));
 }
 
 void UIView::commitAnimations() {
-    auto& stack = state().stack;
+    auto& stack = animationState().stack;
     // Only a begin/commit block may be committed.
     if (stack.empty() || !stack.back().legacy) return;
     Block done = std::move(stack.back());
@@ -286,7 +286,7 @@ void UIView::commitAnimations() {
 
 namespace {
 Block* legacyTop() {
-    auto& stack = state().stack;
+    auto& stack = animationState().stack;
     if (stack.empty() || !stack.back().legacy) return nullptr;
     return &stack.back();
 }
@@ -320,16 +320,16 @@ void UIView::setAnimationDidStopHandler(DidStopHandler handler) {
 }
 
 void UIView::setAnimationsEnabled(bool enabled) {
-    state().enabled = enabled;
+    animationState().enabled = enabled;
 }
 
 bool UIView::areAnimationsEnabled() {
-    return state().enabled;
+    return animationState().enabled;
 }
 
 void UIView::performWithoutAnimation(const std::function<void()>& actions) {
-    const bool was = state().enabled;
-    state().enabled = false;
+    const bool was = animationState().enabled;
+    animationState().enabled = false;
     if (actions) actions();
-    state().enabled = was;
+    animationState().enabled = was;
 }

@@ -4,19 +4,12 @@
 #include <cmath>
 
 #include "NSStringExtend.h"
-
-namespace {
-
-CGSize wholePoints(CGSize size) {
-    return {std::ceil(size.width), std::ceil(size.height)};
-}
-
-}  // namespace
+#include "TextSizeRounding.h"
 
 CGSize NSAttributedStringExtend::attributeWrapStringSizeForContainWidth(
     const std::vector<TextRun>& text, CGFloat width) {
-    return wholePoints(measureTextRuns(text, {width, NSStringExtend::kUnboundedHeight},
-                                       LineBreakMode::WordWrap, false));
+    return textsize::wholePoints(measureTextRuns(text, {width, NSStringExtend::kUnboundedHeight},
+                                                 LineBreakMode::WordWrap, false));
 }
 
 CGSize NSAttributedStringExtend::attributeStringSizeForContainWidth(
@@ -24,5 +17,5 @@ CGSize NSAttributedStringExtend::attributeStringSizeForContainWidth(
     CGSize size = measureTextRuns(text, {width, NSStringExtend::kUnboundedHeight},
                                   LineBreakMode::WordWrap, true);
     if (!std::isnan(width)) size.width = std::min(size.width, std::max<CGFloat>(width, 0));
-    return wholePoints(size);
+    return textsize::wholePoints(size);
 }

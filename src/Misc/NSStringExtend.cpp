@@ -12,6 +12,7 @@
 #include "Regex.h"
 #include "Text.h"
 #include "TextMeasure.h"
+#include "TextSizeRounding.h"
 
 namespace {
 
@@ -96,13 +97,9 @@ const std::vector<Regex>& mobilePatterns() {
 
 // ---- Measurement -------------------------------------------------------------------------
 
-CGSize wholePoints(CGSize size) {
-    return {std::ceil(size.width), std::ceil(size.height)};
-}
-
 CGSize measure(std::string_view text, const std::shared_ptr<UIFont>& font, CGSize bounds) {
     if (!font || text.empty()) return {};
-    return wholePoints(measureText(text, *font, bounds, LineBreakMode::WordWrap));
+    return textsize::wholePoints(measureText(text, *font, bounds, LineBreakMode::WordWrap));
 }
 
 }  // namespace
@@ -270,7 +267,7 @@ CGSize NSStringExtend::charSizeWithSystemFontSize(CGFloat pointSize) {
 CGSize NSStringExtend::stringSizeWithFont(std::string_view text,
                                           const std::shared_ptr<UIFont>& font) {
     if (!font || text.empty()) return {};
-    return wholePoints(measureTextLine(text, *font));
+    return textsize::wholePoints(measureTextLine(text, *font));
 }
 
 CGSize NSStringExtend::stringSizeWithFont(std::string_view text,
