@@ -9,11 +9,6 @@
 
 namespace {
 
-// The integer a reply carried, into the caller's out argument; untouched when none arrived.
-void takeInteger(const Value& reply, int32_t* output) {
-    if (output && reply.isInt()) *output = reply.intValue();
-}
-
 // The two file-server senders follow the command's transform type: the long connection,
 // the REST path of sendProtocol, or nothing at all for a type neither knows.
 int32_t sendFileServerProtocol(CGWService& service, CProtocolBase& request, Value* output,
@@ -38,7 +33,7 @@ int32_t CGWService::getUploadFileLengthSend(int32_t enterprisenumber, const _GUI
     CGetUploadFileLength request(enterprisenumber, formid, fileName, fileType, paras);
     Value reply;
     int32_t result = longConnectSendProtocol(request, &reply, protocolError);
-    takeInteger(reply, output);
+    protocolreply::takeInteger(reply, output);
     return result;
 }
 
@@ -48,7 +43,7 @@ int32_t CGWService::uploadFilePackage(const std::shared_ptr<CFilePackageObj>& pa
     if (output) *output = 0;
     Value reply;
     int32_t result = longConnectSendProtocol(request, &reply, protocolError);
-    takeInteger(reply, output);
+    protocolreply::takeInteger(reply, output);
     return result;
 }
 

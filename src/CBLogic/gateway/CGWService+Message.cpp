@@ -6,14 +6,6 @@
 #include "CMessageProtocols.h"
 #include "ProtocolReply.h"
 
-namespace {
-
-// The integer a reply carried, into the caller's out argument; untouched when none arrived.
-void takeInteger(const Value& reply, int32_t* output) {
-    if (output && reply.isInt()) *output = reply.intValue();
-}
-
-}  // namespace
 
 int32_t CGWService::GetMessageList(const _GUID& /*session*/, int32_t usernumber,
                                    std::optional<ObjectArray<CMessageInstanceObj>>* output,
@@ -32,7 +24,7 @@ int32_t CGWService::ReplyMessageInstance(
     CReplyMessageInstance request(session, usernumber, messageid, status);
     Value reply;
     int32_t result = Query2(request, &reply, protocolerror);
-    takeInteger(reply, output);
+    protocolreply::takeInteger(reply, output);
     return result;
 }
 
@@ -97,7 +89,7 @@ int32_t CGWService::GetEntContactsCountByCondition2(
     CGetEntContactsCountByCondition request(session, usernumber, enterprisenumber, condition);
     Value reply;
     int32_t result = Query2(request, &reply, protocolerror);
-    takeInteger(reply, output);
+    protocolreply::takeInteger(reply, output);
     return result;
 }
 

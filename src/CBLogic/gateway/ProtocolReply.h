@@ -108,6 +108,11 @@ void takeObjects(const Value& reply, std::optional<std::vector<std::shared_ptr<T
     if (auto items = objects<T>(reply)) *output = std::move(items);
 }
 
+// The integer a reply carried, into the caller's out argument; untouched when none arrived.
+inline void takeInteger(const Value& reply, int32_t* output) {
+    if (output && reply.isInt()) *output = reply.intValue();
+}
+
 inline void takeText(const Value& reply, std::optional<std::string>* output) {
     if (output && reply.isString()) *output = *reply.string();
 }
