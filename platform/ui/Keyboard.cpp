@@ -29,8 +29,9 @@ size_t sequenceLength(unsigned char lead) {
 }  // namespace
 
 Keyboard& Keyboard::shared() {
-    static Keyboard keyboard;
-    return keyboard;
+    // Never destroyed: its window must not outlive the application at exit.
+    static Keyboard* keyboard = new Keyboard;
+    return *keyboard;
 }
 
 CGRect Keyboard::frame() const {
