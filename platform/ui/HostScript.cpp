@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "HeadlessHost.h"
+#include "Keyboard.h"
 #include "RunLoop.h"
 #include "Snapshot.h"
 #include "UIWindow.h"
@@ -247,8 +248,11 @@ std::string play(const Step& step, UIWindow& window, const std::string& base) {
                                &window);
         return step.verb + " " + step.target.describe() + " to " + step.to.describe();
     }
-    if (step.verb == "type")
-        throw Failure{"typing needs the on-screen keyboard, which this host does not have yet"};
+    if (step.verb == "type") {
+        if (!Keyboard::type(step.text))
+            throw Failure{"nothing takes typed text: no text field or text view is editing"};
+        return "type \"" + step.text + "\"";
+    }
     if (step.verb == "wait") {
         RunLoop::main().runFor(step.seconds);
         return "wait";

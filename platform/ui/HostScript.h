@@ -8,7 +8,7 @@
 //     longpress <target> [seconds]            (1 s by default)
 //     drag <target> to <target> [steps N] [seconds S]
 //     swipe <target> to <target>
-//     type "text"                             (needs the keyboard: fails for now)
+//     type "text"                             (through the keyboard; "\n" is return)
 //     wait <seconds>                          (the clock moves on, what is due happens)
 //     wait for <view target> [timeout S]      (5 s by default)
 //     snapshot "file.png"                     (the window, relative to the base folder)

@@ -93,7 +93,7 @@ TEST_F(EventTest, AScriptStopsAtTheFirstStepThatFails) {
         {"tap 5 5\ntap text \"Nowhere\"\ntap 5 5", "line 2: no view shows with text \"Nowhere\"",
          1},
         {"type \"hello\"",
-         "line 1: typing needs the on-screen keyboard, which this host does not have yet", 0},
+         "line 1: nothing takes typed text: no text field or text view is editing", 0},
         {"wait for tag 99 timeout 0.2", "line 1: no view showed with tag 99 in time", 0},
     };
     for (const auto& c : cases) {

@@ -1,0 +1,152 @@
+#include "Keyboard.h"
+
+#include "NotificationCenter.h"
+#include "UINotifications.h"
+#include "UIResponder.h"
+#include "UIScreen.h"
+#include "UIView.h"
+#include "UIWindow.h"
+
+namespace {
+class KeyboardHostView : public UIView {
+public:
+    using UIView::UIView;
+    std::string className() const override { return "UIKeyboardHostView"; }
+};
+
+UIKeyInput* currentInput() {
+    return dynamic_cast<UIKeyInput*>(UIResponder::currentFirstResponder());
+}
+
+// The length in bytes of the UTF-8 sequence that starts with `lead`.
+size_t sequenceLength(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if ((lead >> 5) == 0x6) return 2;
+    if ((lead >> 4) == 0xE) return 3;
+    if ((lead >> 3) == 0x1E) return 4;
+    return 1;
+}
+}  // namespace
+
+Keyboard& Keyboard::shared() {
+    // Never destroyed: its window must not outlive the application at exit.
+    static Keyboard* keyboard = new Keyboard;
+    return *keyboard;
+}
+
+CGRect Keyboard::frame() const {
+    const CGRect screen = UIScreen::mainScreen()->bounds();
+    return CGRectMake(0, screen.size.height - kHeight, screen.size.width, kHeight);
+}
+
+UIWindow& Keyboard::window() {
+    if (!m_window) {
+        m_window = std::make_shared<UIWindow>(frame());
+        m_window->setWindowLevel(kWindowLevel);
+        m_host = std::make_shared<KeyboardHostView>(CGRectMake(0, 0, frame().size.width, kHeight));
+        m_window->addSubview(m_host);
+    }
+    return *m_window;
+}
+
+UIView& Keyboard::hostView() {
+    window();
+    return *m_host;
+}
+
+bool Keyboard::type(const std::string& text) {
+    if (!currentInput()) return false;
+    for (size_t i = 0; i < text.size();) {
+        const size_t n =
+            std::min(sequenceLength(static_cast<unsigned char>(text[i])), text.size() - i);
+        // The input may resign (a return that ends editing) halfway through.
+        UIKeyInput* input = currentInput();
+        if (!input) return false;
+        input->insertText(text.substr(i, n));
+        i += n;
+    }
+    return true;
+}
+
+bool Keyboard::deleteBackward() {
+    UIKeyInput* input = currentInput();
+    if (!input) return false;
+    input->deleteBackward();
+    return true;
+}
+
+bool Keyboard::pressReturn() {
+    UIKeyInput* input = currentInput();
+    if (!input) return false;
+    input->insertText("\n");
+    return true;
+}
+
+void Keyboard::post(const char* name, CGRect begin, CGRect end) {
+    Dictionary info;
+    info.set(UIKeyboardFrameBeginUserInfoKey, keyboardFrameValue(begin));
+    info.set(UIKeyboardFrameEndUserInfoKey, keyboardFrameValue(end));
+    info.set(UIKeyboardAnimationDurationUserInfoKey, Value(kAnimationDuration));
+    info.set(UIKeyboardAnimationCurveUserInfoKey, Value(kAnimationCurve));
+    NotificationCenter::defaultCenter().postNotificationName(name, nullptr, info);
+}
+
+void Keyboard::inputBegan() {
+    if (m_visible) return;
+    const CGRect shown = frame();
+    CGRect hidden = shown;
+    hidden.origin.y += kHeight;
+    m_visible = true;
+    post(UIKeyboardWillShowNotification, hidden, shown);
+    window().setFrame(shown);
+    window().setHidden(false);
+    post(UIKeyboardDidShowNotification, hidden, shown);
+}
+
+void Keyboard::inputEnded() {
+    if (!m_visible || m_handover > 0) return;
+    const CGRect shown = frame();
+    CGRect hidden = shown;
+    hidden.origin.y += kHeight;
+    m_visible = false;
+    post(UIKeyboardWillHideNotification, shown, hidden);
+    if (m_window) m_window->setHidden(true);
+    post(UIKeyboardDidHideNotification, shown, hidden);
+}
+
+Keyboard::Handover::Handover() {
+    ++Keyboard::shared().m_handover;
+}
+
+Keyboard::Handover::~Handover() {
+    Keyboard& keyboard = Keyboard::shared();
+    --keyboard.m_handover;
+    // The take-over failed: nothing types any more, so the keyboard goes.
+    if (keyboard.m_handover == 0 && keyboard.m_visible && !currentInput()) keyboard.inputEnded();
+}
+
+void Keyboard::reset() {
+    m_visible = false;
+    m_handover = 0;
+    m_host.reset();
+    m_window.reset();
+}
+
+Value keyboardFrameValue(CGRect rect) {
+    Dictionary d;
+    d.set("x", Value(rect.origin.x));
+    d.set("y", Value(rect.origin.y));
+    d.set("width", Value(rect.size.width));
+    d.set("height", Value(rect.size.height));
+    return Value(std::move(d));
+}
+
+CGRect keyboardFrameFromValue(const Value& value) {
+    const Dictionary* d = value.dictionary();
+    if (!d) return CGRectZero;
+    auto number = [&](const char* key) {
+        const Value* v = d->find(key);
+        return v && v->isNumber() ? static_cast<CGFloat>(v->doubleValue()) : CGFloat{0};
+    };
+    return CGRectMake(number("x"), number("y"), number("width"), number("height"));
+}

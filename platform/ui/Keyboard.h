@@ -1,0 +1,95 @@
+#pragma once
+// The simulated on-screen keyboard.
+//
+// When a text input becomes the first responder the keyboard slides up from the bottom of
+// the screen: UIKeyboardWillShowNotification and then UIKeyboardDidShowNotification are
+// posted (object: none) with the begin frame (just below the screen), the end frame
+// (0, screen height − 216, screen width, 216), the duration 0.25 and the curve 7. When the
+// text input resigns and no other text input takes over, will-hide and then did-hide are
+// posted with the frames swapped. Moving from one text input to another keeps it up.
+//
+// The keyboard lives in its own window above the application's windows; that window holds
+// one view, the keyboard host view (`Keyboard::shared().hostView()`, class name
+// "UIKeyboardHostView"), into which screens may insert their own pads.
+//
+// Tests and scripts type through the keyboard: `type`, `deleteBackward` and `pressReturn`
+// reach the first responder through its UIKeyInput operations, so every delegate,
+// notification and control event of a real key press follows.
+
+#include <memory>
+#include <string>
+
+#include "Geometry.h"
+#include "Value.h"
+
+class UIView;
+class UIWindow;
+
+// What the keyboard types into: text fields and text views.
+class UIKeyInput {
+public:
+    virtual ~UIKeyInput() = default;
+    virtual bool hasText() const = 0;
+    // Inserts typed text; "\n" is the return key.
+    virtual void insertText(const std::string& text) = 0;
+    // Deletes the character before the insertion point.
+    virtual void deleteBackward() = 0;
+};
+
+class Keyboard {
+public:
+    static constexpr CGFloat kHeight = 216;
+    static constexpr double kAnimationDuration = 0.25;
+    static constexpr int kAnimationCurve = 7;
+    // The window level of the keyboard window: above normal windows, below the status bar.
+    static constexpr double kWindowLevel = 10;
+
+    static Keyboard& shared();
+
+    bool isVisible() const { return m_visible; }
+    // The frame in screen coordinates while shown: the bottom 216 points of the screen.
+    CGRect frame() const;
+    // The keyboard's window and its host view, made on first use. The window shows while
+    // the keyboard does.
+    UIWindow& window();
+    UIView& hostView();
+
+    // --- Typing (tests and scripts) --------------------------------------------------
+    // Each answers false when the first responder is no text input. `type` sends the text
+    // one character at a time, as key presses arrive.
+    static bool type(const std::string& text);
+    static bool deleteBackward();
+    static bool pressReturn();
+
+    // --- Called by the text inputs ---------------------------------------------------
+    // A text input became the first responder.
+    void inputBegan();
+    // A text input stopped being the first responder (or went away while it was).
+    void inputEnded();
+    // While alive, a text input is taking over the first responder: the keyboard stays.
+    class Handover {
+    public:
+        Handover();
+        ~Handover();
+        Handover(const Handover&) = delete;
+        Handover& operator=(const Handover&) = delete;
+    };
+
+    // Hides the keyboard at once without notifications and forgets its window (tests).
+    void reset();
+
+private:
+    Keyboard() = default;
+    void post(const char* name, CGRect begin, CGRect end);
+
+    bool m_visible = false;
+    int m_handover = 0;
+    std::shared_ptr<UIWindow> m_window;
+    std::shared_ptr<UIView> m_host;
+};
+
+// The keyboard frames of the notification's user info are dictionaries of "x", "y",
+// "width" and "height"; these convert both ways. A missing or malformed entry reads as
+// the zero rectangle.
+Value keyboardFrameValue(CGRect rect);
+CGRect keyboardFrameFromValue(const Value& value);

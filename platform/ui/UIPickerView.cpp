@@ -1,0 +1,98 @@
+#include "UIPickerView.h"
+
+#include <algorithm>
+
+UIPickerView::UIPickerView(CGRect frame) : UIView(frame) {
+    if (frame.size.height == 0) {
+        CGRect f = frame;
+        f.size.height = kDefaultHeight;
+        setFrame(f);
+    }
+}
+
+void UIPickerView::setDataSource(std::weak_ptr<UIPickerViewDataSource> source) {
+    m_dataSource = std::move(source);
+    m_loaded = false;
+}
+
+void UIPickerView::loadIfNeeded() const {
+    if (m_loaded) return;
+    m_loaded = true;
+    auto source = m_dataSource.lock();
+    auto* self = const_cast<UIPickerView*>(this);
+    const long components =
+        source ? std::max(0L, source->numberOfComponentsInPickerView(*self)) : 0;
+    m_rows.assign(static_cast<size_t>(components), 0);
+    m_selected.resize(static_cast<size_t>(components), 0);
+    for (size_t c = 0; c < m_rows.size(); ++c) {
+        m_rows[c] = std::max(0L, source->pickerView(*self, static_cast<long>(c)));
+        clampSelection(c);
+    }
+}
+
+void UIPickerView::clampSelection(size_t component) const {
+    const long rows = m_rows[component];
+    long& selected = m_selected[component];
+    selected = rows == 0 ? -1 : std::clamp(selected, 0L, rows - 1);
+}
+
+long UIPickerView::numberOfComponents() const {
+    loadIfNeeded();
+    return static_cast<long>(m_rows.size());
+}
+
+long UIPickerView::numberOfRowsInComponent(long component) const {
+    loadIfNeeded();
+    if (component < 0 || component >= static_cast<long>(m_rows.size())) return 0;
+    return m_rows[static_cast<size_t>(component)];
+}
+
+std::string UIPickerView::titleForRow(long row, long component) const {
+    if (row < 0 || row >= numberOfRowsInComponent(component)) return {};
+    std::string title;
+    auto* self = const_cast<UIPickerView*>(this);
+    sendOptional(m_delegate, UIPickerViewDelegateOp::TitleForRow, [&](UIPickerViewDelegate& d) {
+        title = d.pickerViewTitleForRow(*self, row, component);
+    });
+    return title;
+}
+
+void UIPickerView::selectRow(long row, long component, bool) {
+    loadIfNeeded();
+    if (component < 0 || component >= static_cast<long>(m_rows.size())) return;
+    const auto c = static_cast<size_t>(component);
+    m_selected[c] = row;
+    clampSelection(c);
+}
+
+long UIPickerView::selectedRowInComponent(long component) const {
+    loadIfNeeded();
+    if (component < 0 || component >= static_cast<long>(m_rows.size())) return -1;
+    return m_selected[static_cast<size_t>(component)];
+}
+
+void UIPickerView::reloadAllComponents() {
+    m_loaded = false;
+    loadIfNeeded();
+}
+
+void UIPickerView::reloadComponent(long component) {
+    if (!m_loaded) {
+        loadIfNeeded();
+        return;
+    }
+    auto source = m_dataSource.lock();
+    if (!source || component < 0 || component >= static_cast<long>(m_rows.size())) return;
+    const auto c = static_cast<size_t>(component);
+    m_rows[c] = std::max(0L, source->pickerView(*this, component));
+    clampSelection(c);
+}
+
+bool UIPickerView::spinToRow(long row, long component) {
+    if (!isUserInteractionEnabled()) return false;
+    if (row < 0 || row >= numberOfRowsInComponent(component)) return false;
+    m_selected[static_cast<size_t>(component)] = row;
+    sendOptional(m_delegate, UIPickerViewDelegateOp::DidSelectRow,
+                 [&](UIPickerViewDelegate& d) { d.pickerViewDidSelectRow(*this, row, component); });
+    return true;
+}
