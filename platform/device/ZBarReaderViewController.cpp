@@ -8,6 +8,7 @@
 #include <iterator>
 #include <mutex>
 
+#include "Encoding.h"
 #include "FileManager.h"
 #include "ImageCodec.h"
 
@@ -59,6 +60,9 @@ std::vector<ZBarSymbol> decodeBarcodes(const CGImage& image,
         }
     zbar_image_scanner_t* scanner = zbar_image_scanner_create();
     zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 1);
+    // zbar's own guess at a QR code's text encoding turns UTF-8 Chinese into Shift-JIS
+    // mojibake; take the bytes and read them as UTF-8, else as GB18030.
+    zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_BINARY, 1);
     for (ZBarSymbology s : disabled)
         zbar_image_scanner_set_config(scanner, zbarType(s), ZBAR_CFG_ENABLE, 0);
     zbar_image_t* zimage = zbar_image_create();
@@ -69,9 +73,13 @@ std::vector<ZBarSymbol> decodeBarcodes(const CGImage& image,
     if (zbar_scan_image(scanner, zimage) > 0) {
         for (const zbar_symbol_t* sym = zbar_image_first_symbol(zimage); sym;
              sym = zbar_symbol_next(sym)) {
-            const char* data = zbar_symbol_get_data(sym);
-            found.push_back({zbar_get_symbol_name(zbar_symbol_get_type(sym)),
-                             std::string(data, zbar_symbol_get_data_length(sym))});
+            std::string data(zbar_symbol_get_data(sym), zbar_symbol_get_data_length(sym));
+            if (!isValidUTF8(data)) {
+                auto text = decodeText(reinterpret_cast<const uint8_t*>(data.data()), data.size(),
+                                       TextEncoding::GB18030);
+                if (text) data = std::move(*text);
+            }
+            found.push_back({zbar_get_symbol_name(zbar_symbol_get_type(sym)), std::move(data)});
         }
     }
     zbar_image_destroy(zimage);

@@ -4,6 +4,7 @@
 
 #include "CGContext.h"
 #include "ImageCodec.h"
+#include "QrFixture.h"
 #include "TestSupport.h"
 #include "ZBarReaderViewController.h"
 
@@ -40,6 +41,20 @@ CGImageRef drawEan13(const std::string& digits) {
     return ctx->makeImage();
 }
 
+CGImageRef drawQr(const std::string& text) {
+    const auto modules = qrfixture::encode(text);
+    const double unit = 4, quiet = 4 * unit, side = 21 * unit + 2 * quiet;
+    auto ctx = CGContext::createBitmap({side, side}, true, 1);
+    ctx->setRGBFillColor(1, 1, 1, 1);
+    ctx->fillRect({{0, 0}, {side, side}});
+    ctx->setRGBFillColor(0, 0, 0, 1);
+    for (size_t y = 0; y < 21; ++y)
+        for (size_t x = 0; x < 21; ++x)
+            if (modules[y][x])
+                ctx->fillRect({{quiet + double(x) * unit, quiet + double(y) * unit}, {unit, unit}});
+    return ctx->makeImage();
+}
+
 struct ReaderWatch : ZBarReaderDelegate {
     std::vector<ZBarSymbol> symbols;
     int cancelled = 0;
@@ -66,6 +81,23 @@ TEST(BarcodeTest, DecodesDrawnEan13Codes) {
     }
     // Switched off, the same picture reads nothing.
     EXPECT_TRUE(decodeBarcodes(*drawEan13("6901234567892"), {ZBarSymbology::EAN13}).empty());
+}
+
+TEST(BarcodeTest, DecodesQrCodes) {
+    // {payload bytes, text read}: UTF-8 as it is, GB18030 converted.
+    const std::pair<std::string, std::string> cases[] = {
+        {"HELLO", "HELLO"},
+        {"tel:13800138000", "tel:13800138000"},
+        {"客户A01", "客户A01"},
+        {"\xBF\xCD\xBB\xA7" "A01", "客户A01"},
+    };
+    for (const auto& [payload, text] : cases) {
+        SCOPED_TRACE(text);
+        auto symbols = decodeBarcodes(*drawQr(payload));
+        ASSERT_EQ(symbols.size(), 1u);
+        EXPECT_EQ(symbols[0].typeName, "QR-Code");
+        EXPECT_EQ(symbols[0].data, text);
+    }
 }
 
 TEST(BarcodeTest, BlankAndNonImageFilesReadNothing) {
