@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -199,4 +200,22 @@ bool DesktopWindow::screenshot(const std::string& path) const {
     const bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);
     return ok;
+}
+
+void DesktopWindow::injectText(const std::string& utf8) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    const size_t n = std::min(utf8.size(), sizeof(e.text.text) - 1);
+    std::copy_n(utf8.data(), n, e.text.text);
+    SDL_PushEvent(&e);
+}
+
+void DesktopWindow::injectKey(Key key) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = key == Key::Backspace ? SDLK_BACKSPACE
+                       : key == Key::Return  ? SDLK_RETURN
+                                             : SDLK_ESCAPE;
+    SDL_PushEvent(&e);
 }

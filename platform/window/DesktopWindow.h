@@ -53,6 +53,11 @@ public:
     // A press, moves and a release from one point to another.
     void injectDrag(CGPoint from, CGPoint to, int steps = 5);
 
+    // Puts typed text (at most 31 bytes of UTF-8 per call) and a key press into the
+    // window's event queue.
+    void injectText(const std::string& utf8);
+    void injectKey(Key key);
+
     // Writes what the window shows now as PNG; false on failure.
     bool screenshot(const std::string& path) const;
     // Frames drawn so far.

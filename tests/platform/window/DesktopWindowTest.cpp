@@ -124,7 +124,17 @@ TEST(DesktopWindowTest, ClickReachesAButtonAndAScreenshotIsWritten) {
     EXPECT_EQ(HeadlessHost::activeTouchCount(), 0u);
 
     std::string typed;
-    host->setKeyboardHandler({[&](const std::string& t) { typed += t; }, nullptr});
+    std::vector<DesktopWindow::Key> keys;
+    host->setKeyboardHandler({[&](const std::string& t) { typed += t; },
+                              [&](DesktopWindow::Key k) { keys.push_back(k); }});
+    host->injectText("客户");
+    host->injectText("A1");
+    host->injectKey(DesktopWindow::Key::Backspace);
+    host->injectKey(DesktopWindow::Key::Return);
+    host->pump();
+    EXPECT_EQ(typed, "客户A1");
+    EXPECT_EQ(keys, (std::vector<DesktopWindow::Key>{DesktopWindow::Key::Backspace,
+                                                     DesktopWindow::Key::Return}));
 
     TempDir dir;
     const auto png = dir / "screen.png";
