@@ -1,0 +1,67 @@
+#pragma once
+// The voice player: plays a WAVE file. Headless, "playing" is the clock running: the
+// position follows the clock while playing, and at the end a main-loop timer stops the
+// player and tells the delegate.
+
+#include <memory>
+#include <string>
+
+#include "OptionalMethods.h"
+#include "WaveFile.h"
+
+class AVAudioPlayer;
+class Timer;
+
+enum class AVAudioPlayerDelegateOp { DidFinishPlaying, DecodeErrorDidOccur };
+
+class AVAudioPlayerDelegate : public OptionalMethods<AVAudioPlayerDelegateOp> {
+public:
+    virtual void audioPlayerDidFinishPlaying(AVAudioPlayer& /*player*/, bool /*successfully*/) {}
+};
+
+class AVAudioPlayer : public std::enable_shared_from_this<AVAudioPlayer> {
+public:
+    // Null (with the reason in *error) when the file is missing or not a PCM WAVE.
+    static std::shared_ptr<AVAudioPlayer> initWithContentsOfURL(const std::string& path,
+                                                                std::string* error = nullptr);
+    static std::shared_ptr<AVAudioPlayer> initWithData(const Data& data,
+                                                       std::string* error = nullptr);
+    ~AVAudioPlayer();
+    AVAudioPlayer(const AVAudioPlayer&) = delete;
+    AVAudioPlayer& operator=(const AVAudioPlayer&) = delete;
+
+    const std::weak_ptr<AVAudioPlayerDelegate>& delegate() const { return m_delegate; }
+    void setDelegate(std::weak_ptr<AVAudioPlayerDelegate> d) { m_delegate = std::move(d); }
+
+    double duration() const { return m_audio.duration(); }
+    int sampleRate() const { return m_audio.sampleRate; }
+    int numberOfChannels() const { return m_audio.channels; }
+    // 0 plays once, n plays n + 1 times, a negative number loops until stopped.
+    int numberOfLoops() const { return m_numberOfLoops; }
+    void setNumberOfLoops(int loops) { m_numberOfLoops = loops; }
+
+    double currentTime() const;
+    // Clamped to 0…duration; keeps playing from there when playing.
+    void setCurrentTime(double seconds);
+
+    bool prepareToPlay() { return true; }
+    bool play();
+    void pause();
+    // Stops without telling the delegate; the position stays where it was.
+    void stop();
+    bool isPlaying() const { return m_playing; }
+
+private:
+    explicit AVAudioPlayer(WaveAudio audio);
+    void schedule();
+    void reachedEnd();
+
+    WaveAudio m_audio;
+    std::weak_ptr<AVAudioPlayerDelegate> m_delegate;
+    int m_numberOfLoops = 0;
+    int m_loopsPlayed = 0;
+    bool m_playing = false;
+    double m_position = 0;   // seconds, at m_startedAt while playing
+    double m_startedAt = 0;  // monotonic
+    std::shared_ptr<Timer> m_end;
+};

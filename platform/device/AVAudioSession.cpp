@@ -1,0 +1,52 @@
+#include "AVAudioSession.h"
+
+#include <mutex>
+
+namespace {
+std::mutex g_mutex;
+std::string g_category = AVAudioSessionCategoryAmbient;
+bool g_active = false;
+}  // namespace
+
+AVAudioSession& AVAudioSession::sharedInstance() {
+    static AVAudioSession session;
+    return session;
+}
+
+bool AVAudioSession::setCategory(const std::string& category) {
+    if (category != AVAudioSessionCategoryRecord && category != AVAudioSessionCategoryPlayback &&
+        category != AVAudioSessionCategoryPlayAndRecord &&
+        category != AVAudioSessionCategoryAmbient)
+        return false;
+    std::lock_guard lock(g_mutex);
+    g_category = category;
+    return true;
+}
+
+std::string AVAudioSession::category() const {
+    std::lock_guard lock(g_mutex);
+    return g_category;
+}
+
+bool AVAudioSession::setActive(bool active) {
+    std::lock_guard lock(g_mutex);
+    g_active = active;
+    return true;
+}
+
+bool AVAudioSession::isActive() const {
+    std::lock_guard lock(g_mutex);
+    return g_active;
+}
+
+bool AVAudioSession::canRecord() const {
+    std::lock_guard lock(g_mutex);
+    return g_active && (g_category == AVAudioSessionCategoryRecord ||
+                        g_category == AVAudioSessionCategoryPlayAndRecord);
+}
+
+void AVAudioSession::reset() {
+    std::lock_guard lock(g_mutex);
+    g_category = AVAudioSessionCategoryAmbient;
+    g_active = false;
+}

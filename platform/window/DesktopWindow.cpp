@@ -1,0 +1,224 @@
+#include "DesktopWindow.h"
+
+#include <SDL.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "CGContextCairo.h"
+#include "HeadlessHost.h"
+#include "RunLoop.h"
+#include "Snapshot.h"
+#include "UIScreen.h"
+#include "UIWindow.h"
+
+struct DesktopWindow::Impl {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int width = 0;
+    int height = 0;
+
+    ~Impl() {
+        if (texture) SDL_DestroyTexture(texture);
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // The last subsystem gone: release what SDL set up for all of them (its D-Bus
+        // connection among them).
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+    }
+};
+
+std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::string& title, double scale,
+                                                   std::string* error) {
+    auto fail = [&](std::string why) {
+        if (error) *error = std::move(why);
+        return std::unique_ptr<DesktopWindow>();
+    };
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) return fail("no display");
+    if (!(scale > 0)) return fail("bad scale");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return fail(std::string("window system: ") + SDL_GetError());
+    std::unique_ptr<DesktopWindow> host(new DesktopWindow(scale));
+    host->m_impl = std::make_unique<Impl>();
+    Impl& impl = *host->m_impl;
+    const CGRect screen = UIScreen::mainScreen()->bounds();
+    impl.width = int(std::lround(screen.size.width * scale));
+    impl.height = int(std::lround(screen.size.height * scale));
+    impl.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                   impl.width, impl.height, 0);
+    if (!impl.window) return fail(std::string("window: ") + SDL_GetError());
+    // Software rendering: works on every X server, Xvfb included.
+    impl.renderer = SDL_CreateRenderer(impl.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!impl.renderer) return fail(std::string("renderer: ") + SDL_GetError());
+    // Cairo's ARGB32 is SDL's ARGB8888 in native byte order.
+    impl.texture = SDL_CreateTexture(impl.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                     SDL_TEXTUREACCESS_STREAMING, impl.width, impl.height);
+    if (!impl.texture) return fail(std::string("texture: ") + SDL_GetError());
+    SDL_StartTextInput();
+    host->redraw();
+    return host;
+}
+
+DesktopWindow::DesktopWindow(double scale) : m_scale(scale) {}
+
+DesktopWindow::~DesktopWindow() {
+    if (m_mouseDown) HeadlessHost::touchCancel();
+}
+
+int DesktopWindow::pixelWidth() const {
+    return m_impl->width;
+}
+int DesktopWindow::pixelHeight() const {
+    return m_impl->height;
+}
+
+bool DesktopWindow::pump() {
+    handleEvents();
+    RunLoop::main().runPending();
+    redraw();
+    return m_open;
+}
+
+void DesktopWindow::run() {
+    while (pump()) SDL_WaitEventTimeout(nullptr, 16);
+}
+
+void DesktopWindow::handleEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT:
+                m_open = false;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.button == SDL_BUTTON_LEFT && !m_mouseDown) {
+                    m_mouseDown = true;
+                    HeadlessHost::touchDown({e.button.x / m_scale, e.button.y / m_scale});
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                if (m_mouseDown)
+                    HeadlessHost::touchMove({e.motion.x / m_scale, e.motion.y / m_scale});
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button == SDL_BUTTON_LEFT && m_mouseDown) {
+                    m_mouseDown = false;
+                    HeadlessHost::touchMove({e.button.x / m_scale, e.button.y / m_scale});
+                    HeadlessHost::touchUp();
+                }
+                break;
+            case SDL_TEXTINPUT:
+                if (m_keyboard.text) m_keyboard.text(e.text.text);
+                break;
+            case SDL_KEYDOWN:
+                if (!m_keyboard.key) break;
+                if (e.key.keysym.sym == SDLK_BACKSPACE) m_keyboard.key(Key::Backspace);
+                if (e.key.keysym.sym == SDLK_RETURN) m_keyboard.key(Key::Return);
+                if (e.key.keysym.sym == SDLK_ESCAPE) m_keyboard.key(Key::Escape);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void DesktopWindow::redraw() {
+    Impl& impl = *m_impl;
+    SDL_SetRenderDrawColor(impl.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(impl.renderer);
+    if (UIWindow* window = HeadlessHost::mainWindow()) {
+        CGImageRef image = Snapshot::renderView(*window, m_scale, true);
+        if (image && image->pixels() && image->pixels()->surface) {
+            cairo_surface_t* surface = image->pixels()->surface;
+            cairo_surface_flush(surface);
+            const int w = std::min(cairo_image_surface_get_width(surface), impl.width);
+            const int h = std::min(cairo_image_surface_get_height(surface), impl.height);
+            const CGRect frame = window->frame();
+            SDL_Rect dst{int(std::lround(frame.origin.x * m_scale)),
+                         int(std::lround(frame.origin.y * m_scale)), w, h};
+            SDL_Rect src{0, 0, w, h};
+            SDL_UpdateTexture(impl.texture, &src, cairo_image_surface_get_data(surface),
+                              cairo_image_surface_get_stride(surface));
+            SDL_RenderCopy(impl.renderer, impl.texture, &src, &dst);
+        }
+    }
+    SDL_RenderPresent(impl.renderer);
+    ++m_frames;
+}
+
+namespace {
+
+void pushMouse(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.x = x;
+        e.motion.y = y;
+        e.motion.state = SDL_BUTTON_LMASK;
+    } else {
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = x;
+        e.button.y = y;
+    }
+    SDL_PushEvent(&e);
+}
+
+}  // namespace
+
+void DesktopWindow::injectClick(CGPoint p) {
+    const int x = int(std::lround(p.x * m_scale)), y = int(std::lround(p.y * m_scale));
+    pushMouse(SDL_MOUSEBUTTONDOWN, x, y);
+    pushMouse(SDL_MOUSEBUTTONUP, x, y);
+}
+
+void DesktopWindow::injectDrag(CGPoint from, CGPoint to, int steps) {
+    steps = std::max(1, steps);
+    pushMouse(SDL_MOUSEBUTTONDOWN, int(std::lround(from.x * m_scale)),
+              int(std::lround(from.y * m_scale)));
+    for (int i = 1; i <= steps; ++i) {
+        const double t = double(i) / steps;
+        pushMouse(SDL_MOUSEMOTION, int(std::lround((from.x + (to.x - from.x) * t) * m_scale)),
+                  int(std::lround((from.y + (to.y - from.y) * t) * m_scale)));
+    }
+    pushMouse(SDL_MOUSEBUTTONUP, int(std::lround(to.x * m_scale)),
+              int(std::lround(to.y * m_scale)));
+}
+
+bool DesktopWindow::screenshot(const std::string& path) const {
+    const Impl& impl = *m_impl;
+    std::vector<uint8_t> pixels(size_t(impl.width) * size_t(impl.height) * 4);
+    if (SDL_RenderReadPixels(impl.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                             impl.width * 4) != 0)
+        return false;
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        pixels.data(), CAIRO_FORMAT_RGB24, impl.width, impl.height, impl.width * 4);
+    const bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    return ok;
+}
+
+void DesktopWindow::injectText(const std::string& utf8) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    const size_t n = std::min(utf8.size(), sizeof(e.text.text) - 1);
+    std::copy_n(utf8.data(), n, e.text.text);
+    SDL_PushEvent(&e);
+}
+
+void DesktopWindow::injectKey(Key key) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = key == Key::Backspace ? SDLK_BACKSPACE
+                       : key == Key::Return  ? SDLK_RETURN
+                                             : SDLK_ESCAPE;
+    SDL_PushEvent(&e);
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The desktop window host: shows the headless screen in a window on a Linux desktop, at
+// twice its size, so that a person can use the application with mouse and keyboard.
+//
+// Mouse presses, drags and releases become touches of one finger through HeadlessHost;
+// typed text and the editing keys go to a keyboard handler (the simulated keyboard's,
+// when the application installs one). Each pump handles the window's events, runs the
+// main loop's pending work and redraws the screen. Without a display the host does not
+// open and the application keeps running headless.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Geometry.h"
+
+class DesktopWindow {
+public:
+    static constexpr double kDefaultScale = 2.0;
+
+    // Keys the keyboard handler hears besides text.
+    enum class Key { Backspace, Return, Escape };
+    struct KeyboardHandler {
+        std::function<void(const std::string& utf8)> text;
+        std::function<void(Key key)> key;
+    };
+
+    // Null when there is no display ($DISPLAY unset or empty) or the window system cannot
+    // start; *error says why.
+    static std::unique_ptr<DesktopWindow> open(const std::string& title,
+                                               double scale = kDefaultScale,
+                                               std::string* error = nullptr);
+    ~DesktopWindow();
+    DesktopWindow(const DesktopWindow&) = delete;
+    DesktopWindow& operator=(const DesktopWindow&) = delete;
+
+    double scale() const { return m_scale; }
+    // The window's size in pixels.
+    int pixelWidth() const;
+    int pixelHeight() const;
+
+    void setKeyboardHandler(KeyboardHandler handler) { m_keyboard = std::move(handler); }
+
+    // Handles pending window events, runs the main loop's pending work, redraws. False
+    // once the user closed the window.
+    bool pump();
+    // Pumps until the window is closed (a person using the application).
+    void run();
+
+    // Puts a mouse click (press and release) at a screen point into the window's event
+    // queue, as the window system would; the next pump delivers it.
+    void injectClick(CGPoint screenPoint);
+    // A press, moves and a release from one point to another.
+    void injectDrag(CGPoint from, CGPoint to, int steps = 5);
+
+    // Puts typed text (at most 31 bytes of UTF-8 per call) and a key press into the
+    // window's event queue.
+    void injectText(const std::string& utf8);
+    void injectKey(Key key);
+
+    // Writes what the window shows now as PNG; false on failure.
+    bool screenshot(const std::string& path) const;
+    // Frames drawn so far.
+    int framesDrawn() const { return m_frames; }
+
+private:
+    struct Impl;
+    explicit DesktopWindow(double scale);
+    void handleEvents();
+    void redraw();
+
+    std::unique_ptr<Impl> m_impl;
+    double m_scale;
+    KeyboardHandler m_keyboard;
+    bool m_open = true;
+    bool m_mouseDown = false;
+    int m_frames = 0;
+};

@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "AVAudioPlayer.h"
+#include "AVAudioRecorder.h"
+#include "AVAudioSession.h"
+#include "Clock.h"
+#include "RunLoop.h"
+#include "TestSupport.h"
+#include "WaveFile.h"
+
+namespace {
+
+Data fileBytes(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return Data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct RecorderWatch : AVAudioRecorderDelegate {
+    int finished = 0;
+    bool ok = false;
+    void audioRecorderDidFinishRecording(AVAudioRecorder&, bool successfully) override {
+        ++finished;
+        ok = successfully;
+    }
+};
+
+struct PlayerWatch : AVAudioPlayerDelegate {
+    int finished = 0;
+    void audioPlayerDidFinishPlaying(AVAudioPlayer&, bool) override { ++finished; }
+};
+
+class AudioTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AVAudioSession::sharedInstance().reset();
+        AVAudioSession::sharedInstance().setCategory(AVAudioSessionCategoryRecord);
+        AVAudioSession::sharedInstance().setActive(true);
+    }
+    void TearDown() override { AVAudioSession::sharedInstance().reset(); }
+    ManualClockScope m_clock;
+    TempDir m_dir;
+};
+
+}  // namespace
+
+TEST(WaveFileTest, WritesTheCanonicalHeader) {
+    WaveAudio audio;
+    audio.samples = {1, -2};
+    EXPECT_EQ(toHex(encodeWave(audio)),
+              toHex(hexBytes("52 49 46 46 28 00 00 00 57 41 56 45 66 6d 74 20 10 00 00 00 01 00 "
+                             "01 00 40 1f 00 00 80 3e 00 00 02 00 10 00 64 61 74 61 04 00 00 00 "
+                             "01 00 fe ff")));
+    WaveAudio back = decodeWave(encodeWave(audio));
+    EXPECT_EQ(back.sampleRate, 8000);
+    EXPECT_EQ(back.samples, audio.samples);
+}
+
+TEST(WaveFileTest, ReadsExtraChunksEightBitAndTruncatedData) {
+    // LIST chunk of odd size (padded) before fmt; 8-bit stereo; data cut short.
+    Data d = hexBytes(
+        "52 49 46 46 00 00 00 00 57 41 56 45 4c 49 53 54 03 00 00 00 61 62 63 00 "
+        "66 6d 74 20 10 00 00 00 01 00 02 00 11 2b 00 00 22 56 00 00 02 00 08 00 "
+        "64 61 74 61 10 00 00 00 80 ff 00");
+    WaveAudio a = decodeWave(d);
+    EXPECT_EQ(a.sampleRate, 11025);
+    EXPECT_EQ(a.channels, 2);
+    // Three bytes arrived: one whole stereo frame is kept.
+    ASSERT_EQ(a.samples.size(), 2u);
+    EXPECT_EQ(a.samples[0], 0);
+    EXPECT_EQ(a.samples[1], 127 << 8);
+}
+
+TEST(WaveFileTest, RefusesWhatIsNotPcmWave) {
+    const char* cases[] = {
+        "",                                                             // empty
+        "52 49 46 46 00 00 00 00 41 56 49 20",                          // RIFF but AVI
+        "52 49 46 46 00 00 00 00 57 41 56 45",                          // no chunks
+        "52 49 46 46 00 00 00 00 57 41 56 45 64 61 74 61 00 00 00 00",  // data first
+        "52 49 46 46 00 00 00 00 57 41 56 45 66 6d 74 20 10 00 00 00 11 00 01 00 40 1f 00 00 "
+        "00 00 00 00 00 00 04 00",  // ADPCM
+        "52 49 46 46 00 00 00 00 57 41 56 45 66 6d 74 20 10 00 00 00 01 00 01 00 40 1f 00 00 "
+        "00 00 00 00 00 00 18 00",                                            // 24-bit
+        "52 49 46 46 00 00 00 00 57 41 56 45 66 6d 74 20 ff 00 00 00 01 00",  // truncated fmt
+    };
+    for (const char* c : cases) {
+        SCOPED_TRACE(c);
+        EXPECT_THROW(decodeWave(hexBytes(c)), WaveFormatError);
+    }
+    EXPECT_THROW(readWaveFile("/nonexistent/x.wav"), WaveFormatError);
+}
+
+TEST_F(AudioTest, SessionCategoriesAndActivation) {
+    auto& s = AVAudioSession::sharedInstance();
+    EXPECT_TRUE(s.canRecord());
+    EXPECT_TRUE(s.setCategory(AVAudioSessionCategoryPlayback));
+    EXPECT_FALSE(s.canRecord());
+    EXPECT_FALSE(s.setCategory("Nonsense"));
+    EXPECT_EQ(s.category(), AVAudioSessionCategoryPlayback);
+    s.setCategory(AVAudioSessionCategoryRecord);
+    s.setActive(false);
+    EXPECT_FALSE(s.isActive());
+    EXPECT_FALSE(s.canRecord());
+}
+
+TEST_F(AudioTest, RecorderRefusesOtherFormats) {
+    AVAudioRecorderSettings bad[4];
+    bad[0].formatID = 0x616d7262;
+    bad[1].linearPCMBitDepth = 8;
+    bad[2].numberOfChannels = 2;
+    bad[3].sampleRate = 0;
+    for (const auto& s : bad) {
+        std::string error;
+        EXPECT_FALSE(AVAudioRecorder::initWithURL((m_dir / "a.wav").string(), s, &error));
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST_F(AudioTest, RecordForDurationWritesToneAndTellsTheDelegate) {
+    const auto path = m_dir / "voice.wav";
+    auto recorder = AVAudioRecorder::initWithURL(path.string(), {});
+    ASSERT_TRUE(recorder);
+    recorder->setSource(makeToneSource(1000, 0.5));
+    auto watch = std::make_shared<RecorderWatch>();
+    recorder->setDelegate(watch);
+    ASSERT_TRUE(recorder->recordForDuration(2.0));
+    Clock::advance(1.25);
+    EXPECT_TRUE(recorder->isRecording());
+    EXPECT_DOUBLE_EQ(recorder->currentTime(), 1.25);
+    EXPECT_EQ(watch->finished, 0);
+    Clock::advance(1.0);
+    EXPECT_EQ(watch->finished, 1);
+    EXPECT_TRUE(watch->ok);
+    EXPECT_FALSE(recorder->isRecording());
+
+    WaveAudio audio = readWaveFile(path.string());
+    EXPECT_EQ(audio.sampleRate, 8000);
+    EXPECT_EQ(audio.channels, 1);
+    ASSERT_EQ(audio.samples.size(), 16000u);
+    EXPECT_EQ(fileBytes(path).size(), 44u + 32000u);
+    // 1 kHz at 8 kHz: sample 2 is the crest.
+    EXPECT_EQ(audio.samples[0], 0);
+    EXPECT_NEAR(audio.samples[2], 16384, 1);
+}
+
+TEST_F(AudioTest, RecordPauseStopAndSessionGate) {
+    const auto path = m_dir / "silence.wav";
+    auto recorder = AVAudioRecorder::initWithURL(path.string(), {});
+    recorder->setSource(makeSilenceSource());
+    auto watch = std::make_shared<RecorderWatch>();
+    recorder->setDelegate(watch);
+
+    AVAudioSession::sharedInstance().setActive(false);
+    EXPECT_FALSE(recorder->record());
+    AVAudioSession::sharedInstance().setActive(true);
+
+    ASSERT_TRUE(recorder->record());
+    Clock::advance(0.5);
+    recorder->pause();
+    Clock::advance(10);  // paused time is not recorded
+    EXPECT_DOUBLE_EQ(recorder->currentTime(), 0.5);
+    recorder->record();
+    Clock::advance(0.25);
+    recorder->stop();
+    EXPECT_EQ(watch->finished, 1);
+    EXPECT_EQ(recorder->currentTime(), 0);
+    WaveAudio audio = readWaveFile(path.string());
+    EXPECT_EQ(audio.samples, std::vector<int16_t>(6000, 0));
+    EXPECT_TRUE(recorder->deleteRecording());
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(AudioTest, FileSourceFeedsTheRecorder) {
+    WaveAudio src;
+    src.samples = {100, 200, 300};
+    writeWaveFile((m_dir / "src.wav").string(), src);
+    auto recorder = AVAudioRecorder::initWithURL((m_dir / "out.wav").string(), {});
+    recorder->setSource(makeFileSource((m_dir / "src.wav").string()));
+    recorder->record();
+    Clock::advance(1.0 / 8000 * 5);
+    recorder->stop();
+    EXPECT_EQ(readWaveFile((m_dir / "out.wav").string()).samples,
+              (std::vector<int16_t>{100, 200, 300, 100, 200}));
+}
+
+TEST_F(AudioTest, PlayerFollowsTheClock) {
+    WaveAudio audio;
+    audio.samples.assign(8000 * 3, 0);  // three seconds
+    const auto path = m_dir / "three.wav";
+    writeWaveFile(path.string(), audio);
+
+    auto player = AVAudioPlayer::initWithContentsOfURL(path.string());
+    ASSERT_TRUE(player);
+    auto watch = std::make_shared<PlayerWatch>();
+    player->setDelegate(watch);
+    EXPECT_DOUBLE_EQ(player->duration(), 3.0);
+    EXPECT_EQ(player->numberOfLoops(), 0);
+
+    player->play();
+    Clock::advance(1);
+    EXPECT_DOUBLE_EQ(player->currentTime(), 1.0);
+    player->pause();
+    Clock::advance(5);
+    EXPECT_DOUBLE_EQ(player->currentTime(), 1.0);
+    EXPECT_EQ(watch->finished, 0);
+    player->setCurrentTime(2.5);
+    player->play();
+    Clock::advance(0.25);
+    EXPECT_DOUBLE_EQ(player->currentTime(), 2.75);
+    Clock::advance(0.5);
+    EXPECT_EQ(watch->finished, 1);
+    EXPECT_FALSE(player->isPlaying());
+
+    player->setCurrentTime(99);
+    EXPECT_DOUBLE_EQ(player->currentTime(), 3.0);
+    player->play();  // from the start again
+    Clock::advance(1);
+    player->stop();
+    Clock::advance(5);
+    EXPECT_EQ(watch->finished, 1);  // stop does not tell the delegate
+}
+
+TEST_F(AudioTest, PlayerLoopsAndRefusesBadFiles) {
+    WaveAudio audio;
+    audio.samples.assign(8000, 0);
+    Data bytes = encodeWave(audio);
+    auto player = AVAudioPlayer::initWithData(bytes);
+    auto watch = std::make_shared<PlayerWatch>();
+    player->setDelegate(watch);
+    player->setNumberOfLoops(2);
+    player->play();
+    Clock::advance(2.5);
+    EXPECT_EQ(watch->finished, 0);
+    Clock::advance(1);
+    EXPECT_EQ(watch->finished, 1);
+
+    std::string error;
+    EXPECT_FALSE(AVAudioPlayer::initWithData(hexBytes("23 21 41 4d 52 0a"), &error));
+    EXPECT_NE(error.find("WAVE"), std::string::npos);
+    EXPECT_FALSE(AVAudioPlayer::initWithContentsOfURL((m_dir / "none.wav").string()));
+}

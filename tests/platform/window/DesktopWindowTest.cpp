@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "Clock.h"
+#include "DesktopWindow.h"
+#include "HeadlessHost.h"
+#include "ImageCodec.h"
+#include "TestSupport.h"
+#include "UIButton.h"
+#include "UIColor.h"
+#include "UIScreen.h"
+#include "UIWindow.h"
+
+extern char** environ;
+
+namespace {
+
+// A private X server for the test when none is given: Xvfb on a free display number.
+class XServer {
+public:
+    XServer() {
+        const char* display = std::getenv("DISPLAY");
+        if (display && *display) {
+            m_ready = true;
+            return;
+        }
+        for (int n = 90; n < 140 && !m_ready; ++n) {
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            if (std::filesystem::exists(socket) || std::filesystem::exists(lock)) continue;
+            const std::string name = ":" + std::to_string(n);
+            const char* argv[] = {"Xvfb",         name.c_str(), "-screen", "0",
+                                  "1024x1024x24", "-nolisten",  "tcp",     nullptr};
+            if (posix_spawnp(&m_pid, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) !=
+                0) {
+                m_pid = 0;
+                return;  // no Xvfb installed
+            }
+            // The server is another process: wait (for real) for its socket, up to 10 s.
+            for (int i = 0; i < 200; ++i) {
+                if (std::filesystem::exists(socket)) {
+                    setenv("DISPLAY", name.c_str(), 1);
+                    m_ready = true;
+                    m_setDisplay = true;
+                    return;
+                }
+                int status = 0;
+                if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                    m_pid = 0;
+                    break;  // it exited: try the next number
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            if (m_pid > 0) stop();
+        }
+    }
+    ~XServer() {
+        if (m_setDisplay) unsetenv("DISPLAY");
+        stop();
+    }
+    bool ready() const { return m_ready; }
+
+private:
+    void stop() {
+        if (m_pid <= 0) return;
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+        m_pid = 0;
+    }
+    pid_t m_pid = 0;
+    bool m_ready = false;
+    bool m_setDisplay = false;
+};
+
+}  // namespace
+
+TEST(DesktopWindowTest, StaysHeadlessWithoutADisplay) {
+    const char* saved = std::getenv("DISPLAY");
+    const std::string keep = saved ? saved : "";
+    unsetenv("DISPLAY");
+    std::string error;
+    EXPECT_FALSE(DesktopWindow::open("test", 2, &error));
+    EXPECT_EQ(error, "no display");
+    if (saved) setenv("DISPLAY", keep.c_str(), 1);
+}
+
+TEST(DesktopWindowTest, ClickReachesAButtonAndAScreenshotIsWritten) {
+    XServer server;
+    if (!server.ready()) GTEST_SKIP() << "no X server: DISPLAY is unset and Xvfb could not start";
+    std::string error;
+    auto host = DesktopWindow::open("Obrin", 2, &error);
+    if (!host) GTEST_SKIP() << "the window system did not start: " << error;
+
+    const CGRect screen = UIScreen::mainScreen()->bounds();
+    auto window = std::make_shared<UIWindow>(screen);
+    window->setBackgroundColor(UIColor::whiteColor());
+    auto button = UIButton::buttonWithType(UIButtonType::Custom);
+    button->setFrame({{20, 100}, {120, 44}});
+    button->setBackgroundColor(UIColor::redColor());
+    button->setTitle("OK", 0);
+    int pressed = 0;
+    button->addTarget(&pressed, {"pressed", [&](UIControl&, UIEvent*) { ++pressed; }},
+                      UIControlEventTouchUpInside);
+    window->addSubview(button);
+    window->makeKeyAndVisible();
+
+    EXPECT_EQ(host->pixelWidth(), int(screen.size.width * 2));
+    host->injectClick({250, 300});  // outside the button
+    host->pump();
+    EXPECT_EQ(pressed, 0);
+    host->injectClick({80, 122});
+    EXPECT_TRUE(host->pump());
+    EXPECT_EQ(pressed, 1);
+    EXPECT_EQ(HeadlessHost::activeTouchCount(), 0u);
+
+    std::string typed;
+    std::vector<DesktopWindow::Key> keys;
+    host->setKeyboardHandler({[&](const std::string& t) { typed += t; },
+                              [&](DesktopWindow::Key k) { keys.push_back(k); }});
+    host->injectText("客户");
+    host->injectText("A1");
+    host->injectKey(DesktopWindow::Key::Backspace);
+    host->injectKey(DesktopWindow::Key::Return);
+    host->pump();
+    EXPECT_EQ(typed, "客户A1");
+    EXPECT_EQ(keys, (std::vector<DesktopWindow::Key>{DesktopWindow::Key::Backspace,
+                                                     DesktopWindow::Key::Return}));
+
+    TempDir dir;
+    const auto png = dir / "screen.png";
+    ASSERT_TRUE(host->screenshot(png.string()));
+    const Data bytes = [&] {
+        std::ifstream in(png, std::ios::binary);
+        return Data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }();
+    ASSERT_GT(bytes.size(), 8u);
+    EXPECT_EQ(toHex(Data(bytes.begin(), bytes.begin() + 8)),
+              toHex(hexBytes("89 50 4e 47 0d 0a 1a 0a")));
+    // The button shows red where it is, at twice the size.
+    CGImageRef shot = decodeImage(bytes.data(), bytes.size());
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->width(), host->pixelWidth());
+    EXPECT_EQ(shot->pixelAt(60, 210), (RGBA8{255, 0, 0, 255}));
+    EXPECT_EQ(shot->pixelAt(400, 600), (RGBA8{255, 255, 255, 255}));
+    window->setHidden(true);
+}
