@@ -1,5 +1,7 @@
 #include "MFMailComposeViewController.h"
 
+#include "AutomaticAnswer.h"
+
 #include <atomic>
 #include <mutex>
 
@@ -7,6 +9,7 @@ namespace {
 std::atomic<bool> g_canSend{true};
 std::mutex g_mutex;
 std::vector<SentMail> g_sent;
+AutomaticAnswer<MFMailComposeResult> g_automaticResult;
 }  // namespace
 
 bool MFMailComposeViewController::canSendMail() {
@@ -38,4 +41,17 @@ std::vector<SentMail> MFMailComposeViewController::sentMails() {
 void MFMailComposeViewController::clearSentMails() {
     std::lock_guard lock(g_mutex);
     g_sent.clear();
+}
+
+std::optional<MFMailComposeResult> MFMailComposeViewController::automaticResult() {
+    return g_automaticResult.get();
+}
+
+void MFMailComposeViewController::setAutomaticResult(std::optional<MFMailComposeResult> result) {
+    g_automaticResult.set(result);
+}
+
+void MFMailComposeViewController::viewDidAppear(bool animated) {
+    UIViewController::viewDidAppear(animated);
+    g_automaticResult.answerLater(*this);
 }

@@ -4,8 +4,11 @@
 //
 // A stand-in that records: whether the device can send mail is settable, the user's
 // choice is made with finishWithResult, and sent mails are kept for tests to read.
+// For scripted runs an automatic result can be set: every composer that appears then
+// finishes by itself with it, on the main queue.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +71,11 @@ public:
     // The user's choice: a sent mail is recorded when the device can send mail (otherwise
     // the result is Failed), then the delegate hears the result.
     void finishWithResult(MFMailComposeResult result);
+
+    // The result composers answer with by themselves once they appear; none: they wait.
+    static std::optional<MFMailComposeResult> automaticResult();
+    static void setAutomaticResult(std::optional<MFMailComposeResult> result);
+    void viewDidAppear(bool animated) override;
 
     static std::vector<SentMail> sentMails();
     static void clearSentMails();

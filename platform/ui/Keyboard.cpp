@@ -36,7 +36,13 @@ Keyboard& Keyboard::shared() {
 
 CGRect Keyboard::frame() const {
     const CGRect screen = UIScreen::mainScreen()->bounds();
-    return CGRectMake(0, screen.size.height - kHeight, screen.size.width, kHeight);
+    const CGFloat height = kHeight + (m_accessory ? m_accessory->frame().size.height : 0);
+    return CGRectMake(0, screen.size.height - height, screen.size.width, height);
+}
+
+CGRect Keyboard::hiddenFrame(CGRect shown) const {
+    shown.origin.y += shown.size.height;
+    return shown;
 }
 
 UIWindow& Keyboard::window() {
@@ -91,14 +97,35 @@ void Keyboard::post(const char* name, CGRect begin, CGRect end) {
     NotificationCenter::defaultCenter().postNotificationName(name, nullptr, info);
 }
 
-void Keyboard::inputBegan() {
-    if (m_visible) return;
+void Keyboard::placeAccessory(std::shared_ptr<UIView> accessory) {
+    if (m_accessory && m_accessory != accessory) m_accessory->removeFromSuperview();
+    m_accessory = std::move(accessory);
     const CGRect shown = frame();
-    CGRect hidden = shown;
-    hidden.origin.y += kHeight;
+    window().setFrame(shown);
+    const CGFloat top = shown.size.height - kHeight;
+    if (m_accessory) {
+        m_accessory->setFrame(CGRectMake(0, 0, shown.size.width, top));
+        if (m_accessory->superview() != m_window.get()) m_window->addSubview(m_accessory);
+    }
+    m_host->setFrame(CGRectMake(0, top, shown.size.width, kHeight));
+}
+
+void Keyboard::inputBegan(std::shared_ptr<UIView> accessory) {
+    if (m_visible) {
+        if (accessory == m_accessory) return;
+        // Another input took over with another accessory: the keyboard changes its frame.
+        const CGRect begin = frame();
+        placeAccessory(std::move(accessory));
+        const CGRect end = frame();
+        post(UIKeyboardWillShowNotification, begin, end);
+        post(UIKeyboardDidShowNotification, begin, end);
+        return;
+    }
+    placeAccessory(std::move(accessory));
+    const CGRect shown = frame();
+    const CGRect hidden = hiddenFrame(shown);
     m_visible = true;
     post(UIKeyboardWillShowNotification, hidden, shown);
-    window().setFrame(shown);
     window().setHidden(false);
     post(UIKeyboardDidShowNotification, hidden, shown);
 }
@@ -106,11 +133,12 @@ void Keyboard::inputBegan() {
 void Keyboard::inputEnded() {
     if (!m_visible || m_handover > 0) return;
     const CGRect shown = frame();
-    CGRect hidden = shown;
-    hidden.origin.y += kHeight;
+    const CGRect hidden = hiddenFrame(shown);
     m_visible = false;
     post(UIKeyboardWillHideNotification, shown, hidden);
     if (m_window) m_window->setHidden(true);
+    if (m_accessory) m_accessory->removeFromSuperview();
+    m_accessory.reset();
     post(UIKeyboardDidHideNotification, shown, hidden);
 }
 
@@ -128,6 +156,8 @@ Keyboard::Handover::~Handover() {
 void Keyboard::reset() {
     m_visible = false;
     m_handover = 0;
+    if (m_accessory) m_accessory->removeFromSuperview();
+    m_accessory.reset();
     m_host.reset();
     m_window.reset();
 }

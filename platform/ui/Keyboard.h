@@ -12,6 +12,11 @@
 // one view, the keyboard host view (`Keyboard::shared().hostView()`, class name
 // "UIKeyboardHostView"), into which screens may insert their own pads.
 //
+// A text input's input accessory view rides on top of the keyboard, full width at its own
+// height; the keyboard's frame then takes it in, as the notifications report. When the
+// first responder moves to an input with another accessory while the keyboard is up, the
+// accessory is swapped and will-show / did-show are posted again with the new frame.
+//
 // Tests and scripts type through the keyboard: `type`, `deleteBackward` and `pressReturn`
 // reach the first responder through its UIKeyInput operations, so every delegate,
 // notification and control event of a real key press follows.
@@ -47,8 +52,11 @@ public:
     static Keyboard& shared();
 
     bool isVisible() const { return m_visible; }
-    // The frame in screen coordinates while shown: the bottom 216 points of the screen.
+    // The frame in screen coordinates while shown: the bottom 216 points of the screen,
+    // plus the height of the accessory view on top.
     CGRect frame() const;
+    // The input accessory view shown on top of the keyboard, or null.
+    const std::shared_ptr<UIView>& accessoryView() const { return m_accessory; }
     // The keyboard's window and its host view, made on first use. The window shows while
     // the keyboard does.
     UIWindow& window();
@@ -62,8 +70,8 @@ public:
     static bool pressReturn();
 
     // --- Called by the text inputs ---------------------------------------------------
-    // A text input became the first responder.
-    void inputBegan();
+    // A text input became the first responder; `accessory` is its input accessory view.
+    void inputBegan(std::shared_ptr<UIView> accessory = nullptr);
     // A text input stopped being the first responder (or went away while it was).
     void inputEnded();
     // While alive, a text input is taking over the first responder: the keyboard stays.
@@ -81,11 +89,14 @@ public:
 private:
     Keyboard() = default;
     void post(const char* name, CGRect begin, CGRect end);
+    CGRect hiddenFrame(CGRect shown) const;
+    void placeAccessory(std::shared_ptr<UIView> accessory);
 
     bool m_visible = false;
     int m_handover = 0;
     std::shared_ptr<UIWindow> m_window;
     std::shared_ptr<UIView> m_host;
+    std::shared_ptr<UIView> m_accessory;
 };
 
 // The keyboard frames of the notification's user info are dictionaries of "x", "y",

@@ -1,11 +1,14 @@
 #include "MFMessageComposeViewController.h"
 
+#include "AutomaticAnswer.h"
+
 #include <atomic>
 #include <mutex>
 
 namespace {
 
 std::atomic<bool> g_canSendText{true};
+AutomaticAnswer<MessageComposeResult> g_automaticResult;
 
 struct Outbox {
     std::mutex mutex;
@@ -37,6 +40,20 @@ void MFMessageComposeViewController::finishWithResult(MessageComposeResult resul
         }
     }
     if (auto delegate = m_delegate.lock()) delegate->messageComposeViewController(*this, result);
+}
+
+std::optional<MessageComposeResult> MFMessageComposeViewController::automaticResult() {
+    return g_automaticResult.get();
+}
+
+void MFMessageComposeViewController::setAutomaticResult(
+    std::optional<MessageComposeResult> result) {
+    g_automaticResult.set(result);
+}
+
+void MFMessageComposeViewController::viewDidAppear(bool animated) {
+    UIViewController::viewDidAppear(animated);
+    g_automaticResult.answerLater(*this);
 }
 
 std::vector<SentTextMessage> MFMessageComposeViewController::sentMessages() {

@@ -4,8 +4,11 @@
 //
 // A stand-in that records: whether the device can send text is settable, the user's
 // choice is made with finishWithResult, and sent messages are kept for tests to read.
+// For scripted runs an automatic result can be set: every composer that appears then
+// finishes by itself with it, on the main queue.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,11 @@ public:
     // The user's choice: a sent message is recorded (when the device can send text;
     // otherwise the result is Failed), then the delegate hears the result.
     void finishWithResult(MessageComposeResult result);
+
+    // The result composers answer with by themselves once they appear; none: they wait.
+    static std::optional<MessageComposeResult> automaticResult();
+    static void setAutomaticResult(std::optional<MessageComposeResult> result);
+    void viewDidAppear(bool animated) override;
 
     // Messages sent since the last clear.
     static std::vector<SentTextMessage> sentMessages();

@@ -274,7 +274,7 @@ bool UITextField::becomeFirstResponder() {
     sendActionsForControlEvents(UIControlEventEditingDidBegin);
     NotificationCenter::defaultCenter().postNotificationName(
         UITextFieldTextDidBeginEditingNotification, this);
-    Keyboard::shared().inputBegan();
+    Keyboard::shared().inputBegan(m_inputAccessoryView);
     return true;
 }
 

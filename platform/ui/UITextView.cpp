@@ -138,7 +138,7 @@ bool UITextView::becomeFirstResponder() {
                  [&](UITextViewDelegate& d) { d.textViewDidBeginEditing(*this); });
     NotificationCenter::defaultCenter().postNotificationName(
         UITextViewTextDidBeginEditingNotification, this);
-    Keyboard::shared().inputBegan();
+    Keyboard::shared().inputBegan(m_inputAccessoryView);
     return true;
 }
 

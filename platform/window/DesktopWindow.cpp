@@ -10,6 +10,7 @@
 
 #include "CGContextCairo.h"
 #include "HeadlessHost.h"
+#include "Keyboard.h"
 #include "RunLoop.h"
 #include "Snapshot.h"
 #include "UIScreen.h"
@@ -66,6 +67,14 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::string& title, dou
 }
 
 DesktopWindow::DesktopWindow(double scale) : m_scale(scale) {}
+
+DesktopWindow::KeyboardHandler DesktopWindow::simulatedKeyboard() {
+    return {[](const std::string& utf8) { Keyboard::type(utf8); },
+            [](Key key) {
+                if (key == Key::Backspace) Keyboard::deleteBackward();
+                if (key == Key::Return) Keyboard::pressReturn();
+            }};
+}
 
 DesktopWindow::~DesktopWindow() {
     if (m_mouseDown) HeadlessHost::touchCancel();

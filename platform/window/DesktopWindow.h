@@ -3,8 +3,9 @@
 // twice its size, so that a person can use the application with mouse and keyboard.
 //
 // Mouse presses, drags and releases become touches of one finger through HeadlessHost;
-// typed text and the editing keys go to a keyboard handler (the simulated keyboard's,
-// when the application installs one). Each pump handles the window's events, runs the
+// typed text and the editing keys go to a keyboard handler, by default the simulated
+// keyboard's: text is typed into the first responder, backspace deletes backward and
+// return presses the return key. Each pump handles the window's events, runs the
 // main loop's pending work and redraws the screen. Without a display the host does not
 // open and the application keeps running headless.
 
@@ -39,6 +40,8 @@ public:
     int pixelWidth() const;
     int pixelHeight() const;
 
+    // The handler that types into the simulated keyboard (the default).
+    static KeyboardHandler simulatedKeyboard();
     void setKeyboardHandler(KeyboardHandler handler) { m_keyboard = std::move(handler); }
 
     // Handles pending window events, runs the main loop's pending work, redraws. False
@@ -71,7 +74,7 @@ private:
 
     std::unique_ptr<Impl> m_impl;
     double m_scale;
-    KeyboardHandler m_keyboard;
+    KeyboardHandler m_keyboard = simulatedKeyboard();
     bool m_open = true;
     bool m_mouseDown = false;
     int m_frames = 0;

@@ -7,8 +7,13 @@
 #include "DevicePictures.h"
 #include "ImageCodec.h"
 #include "MFMailComposeViewController.h"
+#include "RunLoop.h"
 #include "TestSupport.h"
+#include "UIApplication.h"
 #include "UIImagePickerController.h"
+#include "UIScreen.h"
+#include "UIViewController.h"
+#include "UIWindow.h"
 
 namespace {
 
@@ -101,5 +106,28 @@ TEST(MailComposerTest, RecordsSentMailsAndFailsWhenItCannotSend) {
     EXPECT_TRUE(sent[0].isHTML);
     ASSERT_EQ(sent[0].attachments.size(), 1u);
     EXPECT_EQ(sent[0].attachments[0].fileName, "a.bin");
+    MFMailComposeViewController::clearSentMails();
+}
+
+TEST(MailComposerTest, APresentedComposerAnswersByItselfWhenScripted) {
+    MFMailComposeViewController::clearSentMails();
+    auto window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
+    auto root = std::make_shared<UIViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    auto watch = std::make_shared<MailWatch>();
+    auto mail = std::make_shared<MFMailComposeViewController>();
+    mail->setMailComposeDelegate(watch);
+    mail->setSubject("Weekly");
+    MFMailComposeViewController::setAutomaticResult(MFMailComposeResult::Sent);
+    root->presentViewController(mail, false);
+    RunLoop::main().runPending();
+    MFMailComposeViewController::setAutomaticResult(std::nullopt);
+    EXPECT_EQ(watch->results, std::vector<MFMailComposeResult>{MFMailComposeResult::Sent});
+    ASSERT_EQ(MFMailComposeViewController::sentMails().size(), 1u);
+    EXPECT_EQ(MFMailComposeViewController::sentMails()[0].subject, "Weekly");
+    root->dismissViewControllerAnimated(false);
+    window.reset();
+    UIApplication::sharedApplication()->reset();
     MFMailComposeViewController::clearSentMails();
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "UIActivityIndicatorView.h"
 #include "UIGraphics.h"
 #include "UIImagePickerController.h"
+#include "UIScreen.h"
+#include "UIViewController.h"
 #include "UIWindow.h"
 #include "ViewTestSupport.h"
 
@@ -97,6 +100,54 @@ TEST_F(ViewTest, MessageComposerRecordsWhatIsSent) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].recipients, std::vector<std::string>{"13800138000"});
     EXPECT_EQ(sent[0].body, "hello");
+    MFMessageComposeViewController::clearSentMessages();
+}
+
+TEST_F(ViewTest, APresentedMessageComposerAnswersByItselfWhenScripted) {
+    MFMessageComposeViewController::clearSentMessages();
+    auto window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
+    auto root = std::make_shared<UIViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    auto delegate = std::make_shared<Composer>();
+    struct Case {
+        std::optional<MessageComposeResult> automatic;
+        std::vector<MessageComposeResult> heard;
+    };
+    const Case cases[] = {
+        {std::nullopt, {}},
+        {MessageComposeResult::Sent, {MessageComposeResult::Sent}},
+        {MessageComposeResult::Cancelled, {MessageComposeResult::Cancelled}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.automatic ? int(*c.automatic) : -1);
+        delegate->results.clear();
+        MFMessageComposeViewController::setAutomaticResult(c.automatic);
+        auto composer = std::make_shared<MFMessageComposeViewController>();
+        composer->setMessageComposeDelegate(delegate);
+        composer->setRecipients({"10086"});
+        composer->setBody("visit");
+        root->presentViewController(composer, false);
+        EXPECT_TRUE(delegate->results.empty());  // never inside the presentation
+        pump();
+        EXPECT_EQ(delegate->results, c.heard);
+        root->dismissViewControllerAnimated(false);
+    }
+    MFMessageComposeViewController::setAutomaticResult(std::nullopt);
+    EXPECT_EQ(MFMessageComposeViewController::sentMessages().size(), 1u);
+
+    // A composer gone before its turn is not answered.
+    MFMessageComposeViewController::setAutomaticResult(MessageComposeResult::Sent);
+    delegate->results.clear();
+    {
+        auto composer = std::make_shared<MFMessageComposeViewController>();
+        composer->setMessageComposeDelegate(delegate);
+        root->presentViewController(composer, false);
+        root->dismissViewControllerAnimated(false);
+    }
+    pump();
+    EXPECT_TRUE(delegate->results.empty());
+    MFMessageComposeViewController::setAutomaticResult(std::nullopt);
     MFMessageComposeViewController::clearSentMessages();
 }
 

@@ -184,6 +184,49 @@ TEST_F(TextFieldTest, MovingBetweenFieldsKeepsTheKeyboardUp) {
     EXPECT_EQ(notes[1].name, UIKeyboardDidHideNotification);
 }
 
+TEST_F(TextFieldTest, TheInputAccessoryViewRidesOnTheKeyboard) {
+    auto bar = std::make_shared<UIView>(CGRectMake(0, 0, 100, 44));
+    field->setInputAccessoryView(bar);
+    auto plain = std::make_shared<UITextField>(CGRectMake(10, 80, 200, 31));
+    window->addSubview(plain);
+    UIWindow& keyboardWindow = Keyboard::shared().window();
+    auto lastEndFrame = [&] {
+        return keyboardFrameFromValue(notes.back().userInfo[UIKeyboardFrameEndUserInfoKey]);
+    };
+
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_EQ(Keyboard::shared().frame(), CGRectMake(0, 220, 320, 260));
+    EXPECT_EQ(lastEndFrame(), CGRectMake(0, 220, 320, 260));
+    EXPECT_EQ(bar->window(), &keyboardWindow);
+    EXPECT_EQ(bar->frame(), CGRectMake(0, 0, 320, 44));
+    EXPECT_EQ(Keyboard::shared().hostView().frame(), CGRectMake(0, 44, 320, 216));
+
+    // Moving to a field without one: the keyboard stays and reports its new frame.
+    notes.clear();
+    ASSERT_TRUE(plain->becomeFirstResponder());
+    std::vector<Notification> keyboard;
+    for (const auto& n : notes)
+        if (n.name.rfind("UIKeyboard", 0) == 0) keyboard.push_back(n);
+    ASSERT_EQ(keyboard.size(), 2u);
+    EXPECT_EQ(keyboard[0].name, UIKeyboardWillShowNotification);
+    EXPECT_EQ(keyboardFrameFromValue(keyboard[0].userInfo[UIKeyboardFrameBeginUserInfoKey]),
+              CGRectMake(0, 220, 320, 260));
+    EXPECT_EQ(keyboardFrameFromValue(keyboard[1].userInfo[UIKeyboardFrameEndUserInfoKey]),
+              CGRectMake(0, 264, 320, 216));
+    EXPECT_EQ(bar->superview(), nullptr);
+    EXPECT_EQ(Keyboard::shared().hostView().frame(), CGRectMake(0, 0, 320, 216));
+
+    // And back; on hiding the accessory leaves with the keyboard.
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_EQ(Keyboard::shared().accessoryView(), bar);
+    ASSERT_TRUE(field->resignFirstResponder());
+    EXPECT_EQ(notes.back().name, UIKeyboardDidHideNotification);
+    EXPECT_EQ(keyboardFrameFromValue(notes.back().userInfo[UIKeyboardFrameBeginUserInfoKey]),
+              CGRectMake(0, 220, 320, 260));
+    EXPECT_EQ(bar->superview(), nullptr);
+    EXPECT_EQ(Keyboard::shared().accessoryView(), nullptr);
+}
+
 TEST_F(TextFieldTest, RefusalsOfTheDelegateHold) {
     delegate->allowBegin = false;
     EXPECT_FALSE(field->becomeFirstResponder());

@@ -15,10 +15,12 @@
 #include "DesktopWindow.h"
 #include "HeadlessHost.h"
 #include "ImageCodec.h"
+#include "Keyboard.h"
 #include "TestSupport.h"
 #include "UIButton.h"
 #include "UIColor.h"
 #include "UIScreen.h"
+#include "UITextField.h"
 #include "UIWindow.h"
 
 extern char** environ;
@@ -122,6 +124,28 @@ TEST(DesktopWindowTest, ClickReachesAButtonAndAScreenshotIsWritten) {
     EXPECT_TRUE(host->pump());
     EXPECT_EQ(pressed, 1);
     EXPECT_EQ(HeadlessHost::activeTouchCount(), 0u);
+
+    // By default keys reach the simulated keyboard and the field being edited.
+    auto field = std::make_shared<UITextField>(CGRectMake(20, 200, 200, 31));
+    field->setBorderStyle(UITextBorderStyle::RoundedRect);
+    std::string returned;
+    field->addTarget(&returned, {"return", [&](UIControl&, UIEvent*) { returned = field->text(); }},
+                     UIControlEventEditingDidEndOnExit);
+    window->addSubview(field);
+    host->injectClick({60, 215});
+    host->pump();
+    ASSERT_TRUE(field->isFirstResponder());
+    EXPECT_TRUE(Keyboard::shared().isVisible());
+    host->injectText("拜访");
+    host->injectText("AB");
+    host->injectKey(DesktopWindow::Key::Backspace);
+    host->pump();
+    EXPECT_EQ(field->text(), "拜访A");
+    host->injectKey(DesktopWindow::Key::Return);
+    host->pump();
+    EXPECT_EQ(returned, "拜访A");
+    EXPECT_FALSE(field->isFirstResponder());
+    EXPECT_FALSE(Keyboard::shared().isVisible());
 
     std::string typed;
     std::vector<DesktopWindow::Key> keys;
