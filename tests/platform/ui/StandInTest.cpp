@@ -11,6 +11,7 @@
 #include "NotificationCenter.h"
 #include "UIActionSheet.h"
 #include "UIActivityIndicatorView.h"
+#include "UIDocumentInteractionController.h"
 #include "UIGraphics.h"
 #include "UIImagePickerController.h"
 #include "UIScreen.h"
@@ -149,6 +150,51 @@ TEST_F(ViewTest, APresentedMessageComposerAnswersByItselfWhenScripted) {
     EXPECT_TRUE(delegate->results.empty());
     MFMessageComposeViewController::setAutomaticResult(std::nullopt);
     MFMessageComposeViewController::clearSentMessages();
+}
+
+TEST_F(ViewTest, ADocumentPreviewNeedsAControllerAndEndsThroughTheDelegate) {
+    struct Opener : UIDocumentInteractionControllerDelegate {
+        std::shared_ptr<UIViewController> over;
+        std::shared_ptr<UIDocumentInteractionController> open;  // let go when the preview ends
+        int ended = 0;
+        UIViewController* documentInteractionControllerViewControllerForPreview(
+            UIDocumentInteractionController&) override {
+            return over.get();
+        }
+        void documentInteractionControllerDidEndPreview(UIDocumentInteractionController&) override {
+            ++ended;
+            open.reset();
+        }
+        void answer(bool yes) {
+            setResponds({UIDocumentInteractionControllerDelegateOp::ViewControllerForPreview,
+                         UIDocumentInteractionControllerDelegateOp::DidEndPreview},
+                        yes);
+        }
+    };
+    UIDocumentInteractionController::clearPreviewedURLs();
+    auto opener = std::make_shared<Opener>();
+    auto doc = UIDocumentInteractionController::interactionControllerWithURL("file:///tmp/a.pdf");
+    // No delegate, a delegate that does not answer, no controller: nothing is shown.
+    EXPECT_FALSE(doc->presentPreviewAnimated(true));
+    doc->setDelegate(opener);
+    EXPECT_FALSE(doc->presentPreviewAnimated(true));
+    opener->answer(true);
+    EXPECT_FALSE(doc->presentPreviewAnimated(true));
+    EXPECT_TRUE(UIDocumentInteractionController::previewedURLs().empty());
+
+    opener->over = std::make_shared<UIViewController>();
+    opener->open = doc;
+    ASSERT_TRUE(doc->presentPreviewAnimated(true));
+    EXPECT_TRUE(doc->isPreviewing());
+    EXPECT_EQ(doc->previewController(), opener->over);
+    EXPECT_EQ(UIDocumentInteractionController::previewedURLs(),
+              std::vector<std::string>{"file:///tmp/a.pdf"});
+    UIDocumentInteractionController* raw = doc.get();
+    doc.reset();
+    raw->endPreview();  // the delegate drops the last reference while hearing the end
+    EXPECT_EQ(opener->ended, 1);
+    EXPECT_EQ(opener->open, nullptr);
+    UIDocumentInteractionController::clearPreviewedURLs();
 }
 
 TEST_F(ViewTest, PickersHandOverScriptedImages) {
