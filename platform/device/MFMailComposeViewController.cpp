@@ -1,14 +1,13 @@
 #include "MFMailComposeViewController.h"
 
-#include "AutomaticAnswer.h"
-
 #include <atomic>
-#include <mutex>
+
+#include "AutomaticAnswer.h"
+#include "RecordedList.h"
 
 namespace {
 std::atomic<bool> g_canSend{true};
-std::mutex g_mutex;
-std::vector<SentMail> g_sent;
+RecordedList<SentMail> g_sent;
 AutomaticAnswer<MFMailComposeResult> g_automaticResult;
 }  // namespace
 
@@ -22,8 +21,7 @@ void MFMailComposeViewController::setCanSendMail(bool can) {
 void MFMailComposeViewController::finishWithResult(MFMailComposeResult result) {
     if (result == MFMailComposeResult::Sent) {
         if (canSendMail()) {
-            std::lock_guard lock(g_mutex);
-            g_sent.push_back(m_mail);
+            g_sent.add(m_mail);
         } else {
             // Reporting a mail as sent that never left would lose it silently.
             result = MFMailComposeResult::Failed;
@@ -34,12 +32,10 @@ void MFMailComposeViewController::finishWithResult(MFMailComposeResult result) {
 }
 
 std::vector<SentMail> MFMailComposeViewController::sentMails() {
-    std::lock_guard lock(g_mutex);
-    return g_sent;
+    return g_sent.items();
 }
 
 void MFMailComposeViewController::clearSentMails() {
-    std::lock_guard lock(g_mutex);
     g_sent.clear();
 }
 

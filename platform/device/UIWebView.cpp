@@ -1,25 +1,21 @@
 #include "UIWebView.h"
 
-#include <mutex>
+#include "RecordedList.h"
 
 namespace {
-std::mutex g_mutex;
-std::vector<std::string> g_all;
+RecordedList<std::string> g_all;
 }  // namespace
 
 void UIWebView::loadRequest(const std::string& url) {
     m_current = url;
     m_loaded.push_back(url);
-    std::lock_guard lock(g_mutex);
-    g_all.push_back(url);
+    g_all.add(url);
 }
 
 std::vector<std::string> UIWebView::allLoadedURLs() {
-    std::lock_guard lock(g_mutex);
-    return g_all;
+    return g_all.items();
 }
 
 void UIWebView::clearLoadedURLs() {
-    std::lock_guard lock(g_mutex);
     g_all.clear();
 }

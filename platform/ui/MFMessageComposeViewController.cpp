@@ -1,24 +1,16 @@
 #include "MFMessageComposeViewController.h"
 
-#include "AutomaticAnswer.h"
-
 #include <atomic>
-#include <mutex>
+
+#include "AutomaticAnswer.h"
+#include "RecordedList.h"
 
 namespace {
 
 std::atomic<bool> g_canSendText{true};
 AutomaticAnswer<MessageComposeResult> g_automaticResult;
 
-struct Outbox {
-    std::mutex mutex;
-    std::vector<SentTextMessage> sent;
-};
-
-Outbox& outbox() {
-    static Outbox o;
-    return o;
-}
+RecordedList<SentTextMessage> g_sent;
 
 }  // namespace
 
@@ -33,8 +25,7 @@ void MFMessageComposeViewController::setCanSendText(bool can) {
 void MFMessageComposeViewController::finishWithResult(MessageComposeResult result) {
     if (result == MessageComposeResult::Sent) {
         if (canSendText()) {
-            std::lock_guard lock(outbox().mutex);
-            outbox().sent.push_back(SentTextMessage{m_recipients, m_body});
+            g_sent.add(SentTextMessage{m_recipients, m_body});
         } else {
             result = MessageComposeResult::Failed;
         }
@@ -57,11 +48,9 @@ void MFMessageComposeViewController::viewDidAppear(bool animated) {
 }
 
 std::vector<SentTextMessage> MFMessageComposeViewController::sentMessages() {
-    std::lock_guard lock(outbox().mutex);
-    return outbox().sent;
+    return g_sent.items();
 }
 
 void MFMessageComposeViewController::clearSentMessages() {
-    std::lock_guard lock(outbox().mutex);
-    outbox().sent.clear();
+    g_sent.clear();
 }

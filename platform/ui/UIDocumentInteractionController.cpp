@@ -1,12 +1,10 @@
 #include "UIDocumentInteractionController.h"
 
-#include <mutex>
-
+#include "RecordedList.h"
 #include "UIViewController.h"
 
 namespace {
-std::mutex g_mutex;
-std::vector<std::string> g_previewed;
+RecordedList<std::string> g_previewed;
 }  // namespace
 
 std::shared_ptr<UIDocumentInteractionController>
@@ -26,8 +24,7 @@ bool UIDocumentInteractionController::presentPreviewAnimated(bool /*animated*/) 
     if (!over) return false;
     m_over = over->weak_from_this();
     m_previewing = true;
-    std::lock_guard lock(g_mutex);
-    g_previewed.push_back(m_url);
+    g_previewed.add(m_url);
     return true;
 }
 
@@ -47,11 +44,9 @@ std::shared_ptr<UIViewController> UIDocumentInteractionController::previewContro
 }
 
 std::vector<std::string> UIDocumentInteractionController::previewedURLs() {
-    std::lock_guard lock(g_mutex);
-    return g_previewed;
+    return g_previewed.items();
 }
 
 void UIDocumentInteractionController::clearPreviewedURLs() {
-    std::lock_guard lock(g_mutex);
     g_previewed.clear();
 }

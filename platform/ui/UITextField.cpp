@@ -131,11 +131,15 @@ bool UITextField::clear() {
     return true;
 }
 
-void UITextField::setLeftView(std::shared_ptr<UIView> view) {
-    if (m_leftView && m_leftView->superview() == this) m_leftView->removeFromSuperview();
-    m_leftView = std::move(view);
-    if (m_leftView) addSubview(m_leftView);
+void UITextField::replaceSideView(std::shared_ptr<UIView>& slot, std::shared_ptr<UIView> view) {
+    if (slot && slot->superview() == this) slot->removeFromSuperview();
+    slot = std::move(view);
+    if (slot) addSubview(slot);
     setNeedsLayout();
+}
+
+void UITextField::setLeftView(std::shared_ptr<UIView> view) {
+    replaceSideView(m_leftView, std::move(view));
 }
 
 void UITextField::setLeftViewMode(UITextFieldViewMode mode) {
@@ -144,10 +148,7 @@ void UITextField::setLeftViewMode(UITextFieldViewMode mode) {
 }
 
 void UITextField::setRightView(std::shared_ptr<UIView> view) {
-    if (m_rightView && m_rightView->superview() == this) m_rightView->removeFromSuperview();
-    m_rightView = std::move(view);
-    if (m_rightView) addSubview(m_rightView);
-    setNeedsLayout();
+    replaceSideView(m_rightView, std::move(view));
 }
 
 void UITextField::setRightViewMode(UITextFieldViewMode mode) {

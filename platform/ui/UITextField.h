@@ -167,6 +167,8 @@ private:
     void textChangedByUser();
     bool showsInMode(UITextFieldViewMode mode) const;
     void refresh();
+    // Puts `view` in place of the left or right view `slot`.
+    void replaceSideView(std::shared_ptr<UIView>& slot, std::shared_ptr<UIView> view);
 
     std::string m_text;
     std::string m_placeholder;
