@@ -3,7 +3,7 @@
 #include <mutex>
 
 namespace {
-std::mutex g_mutex;
+std::mutex g_sessionMutex;
 std::string g_category = AVAudioSessionCategoryAmbient;
 bool g_active = false;
 }  // namespace
@@ -18,35 +18,35 @@ bool AVAudioSession::setCategory(const std::string& category) {
         category != AVAudioSessionCategoryPlayAndRecord &&
         category != AVAudioSessionCategoryAmbient)
         return false;
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_sessionMutex);
     g_category = category;
     return true;
 }
 
 std::string AVAudioSession::category() const {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_sessionMutex);
     return g_category;
 }
 
 bool AVAudioSession::setActive(bool active) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_sessionMutex);
     g_active = active;
     return true;
 }
 
 bool AVAudioSession::isActive() const {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_sessionMutex);
     return g_active;
 }
 
 bool AVAudioSession::canRecord() const {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_sessionMutex);
     return g_active && (g_category == AVAudioSessionCategoryRecord ||
                         g_category == AVAudioSessionCategoryPlayAndRecord);
 }
 
 void AVAudioSession::reset() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_sessionMutex);
     g_category = AVAudioSessionCategoryAmbient;
     g_active = false;
 }

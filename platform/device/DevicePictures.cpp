@@ -9,19 +9,19 @@
 #include "UIImagePickerController.h"
 
 namespace {
-std::mutex g_mutex;
+std::mutex g_picturesMutex;
 std::string g_folder;
 size_t g_nextShot = 0;
 }  // namespace
 
 std::string DevicePictures::folder() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_picturesMutex);
     if (!g_folder.empty()) return g_folder;
     return (std::filesystem::path(FileManager::homeDirectory()) / "Pictures").string();
 }
 
 void DevicePictures::setFolder(std::string folder) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_picturesMutex);
     g_folder = std::move(folder);
     g_nextShot = 0;
 }
@@ -47,7 +47,7 @@ bool DevicePictures::takePicture(UIImagePickerController& picker) {
     }
     size_t index;
     {
-        std::lock_guard lock(g_mutex);
+        std::lock_guard lock(g_picturesMutex);
         index = g_nextShot++ % images.size();
     }
     picker.pickImage(images[index]);

@@ -7,8 +7,8 @@
 
 namespace {
 std::atomic<bool> g_canSend{true};
-RecordedList<SentMail> g_sent;
-AutomaticAnswer<MFMailComposeResult> g_automaticResult;
+RecordedList<SentMail> g_sentMails;
+AutomaticAnswer<MFMailComposeResult> g_mailAnswer;
 }  // namespace
 
 bool MFMailComposeViewController::canSendMail() {
@@ -21,7 +21,7 @@ void MFMailComposeViewController::setCanSendMail(bool can) {
 void MFMailComposeViewController::finishWithResult(MFMailComposeResult result) {
     if (result == MFMailComposeResult::Sent) {
         if (canSendMail()) {
-            g_sent.add(m_mail);
+            g_sentMails.add(m_mail);
         } else {
             // Reporting a mail as sent that never left would lose it silently.
             result = MFMailComposeResult::Failed;
@@ -32,22 +32,22 @@ void MFMailComposeViewController::finishWithResult(MFMailComposeResult result) {
 }
 
 std::vector<SentMail> MFMailComposeViewController::sentMails() {
-    return g_sent.items();
+    return g_sentMails.items();
 }
 
 void MFMailComposeViewController::clearSentMails() {
-    g_sent.clear();
+    g_sentMails.clear();
 }
 
 std::optional<MFMailComposeResult> MFMailComposeViewController::automaticResult() {
-    return g_automaticResult.get();
+    return g_mailAnswer.get();
 }
 
 void MFMailComposeViewController::setAutomaticResult(std::optional<MFMailComposeResult> result) {
-    g_automaticResult.set(result);
+    g_mailAnswer.set(result);
 }
 
 void MFMailComposeViewController::viewDidAppear(bool animated) {
     UIViewController::viewDidAppear(animated);
-    g_automaticResult.answerLater(*this);
+    g_mailAnswer.answerLater(*this);
 }

@@ -8,9 +8,9 @@
 namespace {
 
 std::atomic<bool> g_canSendText{true};
-AutomaticAnswer<MessageComposeResult> g_automaticResult;
+AutomaticAnswer<MessageComposeResult> g_messageAnswer;
 
-RecordedList<SentTextMessage> g_sent;
+RecordedList<SentTextMessage> g_sentMessages;
 
 }  // namespace
 
@@ -25,7 +25,7 @@ void MFMessageComposeViewController::setCanSendText(bool can) {
 void MFMessageComposeViewController::finishWithResult(MessageComposeResult result) {
     if (result == MessageComposeResult::Sent) {
         if (canSendText()) {
-            g_sent.add(SentTextMessage{m_recipients, m_body});
+            g_sentMessages.add(SentTextMessage{m_recipients, m_body});
         } else {
             result = MessageComposeResult::Failed;
         }
@@ -34,23 +34,23 @@ void MFMessageComposeViewController::finishWithResult(MessageComposeResult resul
 }
 
 std::optional<MessageComposeResult> MFMessageComposeViewController::automaticResult() {
-    return g_automaticResult.get();
+    return g_messageAnswer.get();
 }
 
 void MFMessageComposeViewController::setAutomaticResult(
     std::optional<MessageComposeResult> result) {
-    g_automaticResult.set(result);
+    g_messageAnswer.set(result);
 }
 
 void MFMessageComposeViewController::viewDidAppear(bool animated) {
     UIViewController::viewDidAppear(animated);
-    g_automaticResult.answerLater(*this);
+    g_messageAnswer.answerLater(*this);
 }
 
 std::vector<SentTextMessage> MFMessageComposeViewController::sentMessages() {
-    return g_sent.items();
+    return g_sentMessages.items();
 }
 
 void MFMessageComposeViewController::clearSentMessages() {
-    g_sent.clear();
+    g_sentMessages.clear();
 }
