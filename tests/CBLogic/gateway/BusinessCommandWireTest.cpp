@@ -16,11 +16,6 @@ namespace {
 
 using wiretest::HexBody;
 
-_GUID guidFrom(uint8_t first) {
-    uint8_t bytes[16];
-    for (int i = 0; i < 16; ++i) bytes[i] = static_cast<uint8_t>(first + i);
-    return guidFromBytes(bytes);
-}
 // The header session (10 11 ... 1F), a session argument (A0 ...), a form id (B0 ...).
 const _GUID kHeaderSession = guidFrom(0x10);
 const _GUID kSession = guidFrom(0xA0);

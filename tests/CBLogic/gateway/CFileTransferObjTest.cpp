@@ -18,12 +18,6 @@ using namespace wiretest;
 
 namespace {
 
-_GUID guidFrom(uint8_t first) {
-    uint8_t bytes[16];
-    for (int i = 0; i < 16; ++i) bytes[i] = static_cast<uint8_t>(first + i);
-    return guidFromBytes(bytes);
-}
-
 // The body of a CDataObj with a key and a value.
 HexBody dataItemBody(std::string_view key, std::string_view value) {
     HexBody body;

@@ -73,12 +73,6 @@ const std::string kAccount =
     "02 00 00 00 "                                      // user status
     "01 00 00 00";                                      // super manager
 
-_GUID guidFrom(uint8_t first) {
-    uint8_t bytes[16];
-    for (int i = 0; i < 16; ++i) bytes[i] = static_cast<uint8_t>(first + i);
-    return guidFromBytes(bytes);
-}
-
 template <typename T>
 void readOne(CProtocolStream& stream) {
     std::shared_ptr<T> object;

@@ -8,12 +8,6 @@ using namespace dataobjtest;
 
 namespace {
 
-_GUID guidFrom(uint8_t first) {
-    uint8_t bytes[16];
-    for (int i = 0; i < 16; ++i) bytes[i] = static_cast<uint8_t>(first + i);
-    return guidFromBytes(bytes);
-}
-
 constexpr const char* kParas = "nodecode~|~N1~;~k~|~v~|~extra~;~lonely";
 
 std::shared_ptr<CMessageInstanceObj> fullMessage() {

@@ -18,12 +18,6 @@ using namespace wiretest;
 
 namespace {
 
-_GUID guidFrom(uint8_t first) {
-    uint8_t bytes[16];
-    for (int i = 0; i < 16; ++i) bytes[i] = static_cast<uint8_t>(first + i);
-    return guidFromBytes(bytes);
-}
-
 // The server's user record, positions 1 to 32, with junk in the positions the client
 // passes over.
 HexBody userRecord() {

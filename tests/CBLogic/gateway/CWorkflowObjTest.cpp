@@ -154,12 +154,6 @@ const std::string kDirectoryReply =
                                                                                 // more
     "00 00 79 00 00 00 00 00 00 00 00 01 00 00 00 00 01 00 00 00 00 00 EE";
 
-_GUID guidFrom(uint8_t first) {
-    uint8_t bytes[16];
-    for (int i = 0; i < 16; ++i) bytes[i] = static_cast<uint8_t>(first + i);
-    return guidFromBytes(bytes);
-}
-
 ObjectArray<CDictionaryObj> items(
     std::initializer_list<std::pair<const char*, const char*>> pairs) {
     auto text = [](const char* t) { return t ? std::optional<std::string>(t) : std::nullopt; };

@@ -18,6 +18,7 @@
 #include "Clock.h"
 #include "CommandTable.h"
 #include "GatewayPeer.h"
+#include "SequenceGuid.h"
 
 namespace commandtabletest {
 
@@ -34,16 +35,10 @@ inline Row row(std::string name, commandtable::Exchange exchange, Transport tran
                                          std::move(call), std::move(callerValue));
 }
 
-// A GUID of the bytes first, first + 1, ..., as the client and as the peer see it.
-inline _GUID guidFrom(uint8_t first) {
-    uint8_t bytes[16];
-    for (int i = 0; i < 16; ++i) bytes[i] = static_cast<uint8_t>(first + i);
-    return guidFromBytes(bytes);
-}
+// The GUID of the bytes first, first + 1, ... as the peer sees it (guidFrom gives it as the
+// client holds it).
 inline PeerGuid peerGuid(uint8_t first) {
-    PeerGuid bytes;
-    for (int i = 0; i < 16; ++i) bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(first + i);
-    return bytes;
+    return sequenceBytes(first);
 }
 
 // The header session of every case: 10 11 ... 1F.

@@ -17,6 +17,7 @@
 #include "CProtocolStream.h"
 #include "KeyedArchive.h"
 #include "PropertyList.h"
+#include "SequenceGuid.h"
 #include "TestSupport.h"
 #include "Value.h"
 

@@ -88,7 +88,7 @@ TEST_F(FileTableTest, PackageUploadCommands) {
                  integerCall(kCallerNumber,
                              [](CGWService& s, int32_t* out, ErrorPtr* error) {
                                  return s.getUploadFileLengthSend(
-                                     kEnterprise, cmdrows::guidFrom(0x20), "a.jpg", 3,
+                                     kEnterprise, guidFrom(0x20), "a.jpg", 3,
                                      cmdrows::nameCondition(), out, error);
                              }),
                  Value(kCallerNumber)));
@@ -209,7 +209,7 @@ TEST_F(FileTableTest, PackagesShareOneLongConnection) {
         if (!service->createLongConnectSocketChannel(host, port)) return -1;
         // One after the other, as the uploader sends them.
         int32_t results = service->getUploadFileLengthSend(
-            kEnterprise, cmdrows::guidFrom(0x20), "a.jpg", 3, std::nullopt, &length, nullptr);
+            kEnterprise, guidFrom(0x20), "a.jpg", 3, std::nullopt, &length, nullptr);
         results += service->uploadFilePackage(cmdrows::filePackage(), &first, nullptr);
         results += service->uploadFilePackage(cmdrows::filePackage(), &second, nullptr);
         service->closeLongConnectSocketChannel();
@@ -229,7 +229,7 @@ TEST_F(FileTableTest, UploadsWithoutALongConnection) {
     int32_t length = kCallerNumber;
     int32_t package = kCallerNumber;
     auto call = onWorker([&](Value*, ErrorPtr*) {
-        return service->getUploadFileLengthSend(kEnterprise, cmdrows::guidFrom(0x20), "a.jpg", 3,
+        return service->getUploadFileLengthSend(kEnterprise, guidFrom(0x20), "a.jpg", 3,
                                                 std::nullopt, &length, nullptr) +
                service->uploadFilePackage(cmdrows::filePackage(), &package, nullptr);
     });

@@ -82,7 +82,7 @@ TEST_F(MessageTableTest, MessageCommands) {
                  listCall(staleMessages,
                           [](CGWService& s, auto* out, ErrorPtr* error) {
                               // The session argument does not travel.
-                              return s.GetMessageList(cmdrows::guidFrom(0xEE), kUser, out, error);
+                              return s.GetMessageList(guidFrom(0xEE), kUser, out, error);
                           }),
                  asValue(staleMessages)));
 
@@ -92,8 +92,8 @@ TEST_F(MessageTableTest, MessageCommands) {
                                  return s.ReplyMessageInstance(
                                      kSession, kUser,
                                      std::vector<std::shared_ptr<CGUID>>{
-                                         std::make_shared<CGUID>(cmdrows::guidFrom(0x30)),
-                                         std::make_shared<CGUID>(cmdrows::guidFrom(0x40))},
+                                         std::make_shared<CGUID>(guidFrom(0x30)),
+                                         std::make_shared<CGUID>(guidFrom(0x40))},
                                      std::vector<int32_t>{2, 5}, out, error);
                              }),
                  Value(kCallerNumber)));
@@ -196,7 +196,7 @@ TEST_F(MessageTableTest, InformationCommands) {
                  objectCall(staleDetail,
                             [](CGWService& s, auto* out, ErrorPtr* error) {
                                 return s.GetInfoNoticationDetail(kSession, kEnterprise, kUser,
-                                                                 cmdrows::guidFrom(0x70), out,
+                                                                 guidFrom(0x70), out,
                                                                  error);
                             }),
                  Value(staleDetail)));
@@ -206,7 +206,7 @@ TEST_F(MessageTableTest, InformationCommands) {
                  integerCall(kCallerNumber,
                              [](CGWService& s, int32_t* out, ErrorPtr* error) {
                                  return s.GetInfoNotiCommentCount(kSession, kEnterprise, kUser,
-                                                                  cmdrows::guidFrom(0x70), out,
+                                                                  guidFrom(0x70), out,
                                                                   error);
                              }),
                  Value(kCallerNumber), Value(0)));
@@ -216,7 +216,7 @@ TEST_F(MessageTableTest, InformationCommands) {
                  listCall(staleComments,
                           [](CGWService& s, auto* out, ErrorPtr* error) {
                               return s.GetInfoNotiComment(kSession, kEnterprise, kUser,
-                                                          cmdrows::guidFrom(0x70), Date{1.5}, out,
+                                                          guidFrom(0x70), Date{1.5}, out,
                                                           error);
                           }),
                  asValue(staleComments)));
@@ -230,7 +230,7 @@ TEST_F(MessageTableTest, NullOutArguments) {
     auto count = CGWService::initWithSocketChannel(enterprise.host(), enterprise.port());
     auto result = onWorker([&](Value*, ErrorPtr*) {
         return files->GetInfoFileList(kSession, kEnterprise, kUser, nullptr, nullptr) * 10 +
-               count->GetInfoNotiCommentCount(kSession, kEnterprise, kUser, cmdrows::guidFrom(0x70),
+               count->GetInfoNotiCommentCount(kSession, kEnterprise, kUser, guidFrom(0x70),
                                               nullptr, nullptr);
     });
     EXPECT_EQ(result.result, 11);

@@ -25,6 +25,7 @@
 #include "CMessageInstanceObj.h"
 #include "CProtocolBase.h"
 #include "CProtocolStream.h"
+#include "SequenceGuid.h"
 #include "TestSupport.h"
 #include "Value.h"
 #include "WireObjectTesting.h"
@@ -32,13 +33,6 @@
 namespace cmdrows {
 
 using wiretest::HexBody;
-
-// Sixteen bytes first, first + 1, ...
-inline _GUID guidFrom(uint8_t first) {
-    uint8_t bytes[16];
-    for (int i = 0; i < 16; ++i) bytes[i] = static_cast<uint8_t>(first + i);
-    return guidFromBytes(bytes);
-}
 
 inline constexpr uint8_t kHeaderSessionByte = 0xA0;
 inline constexpr uint8_t kSessionByte = 0x10;

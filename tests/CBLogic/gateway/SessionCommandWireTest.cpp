@@ -17,12 +17,7 @@ namespace {
 using wiretest::HexBody;
 
 // The session every request header carries in these tests: 10 11 12 ... 1F.
-_GUID sessionGuid(uint8_t first) {
-    uint8_t bytes[16];
-    for (int i = 0; i < 16; ++i) bytes[i] = static_cast<uint8_t>(first + i);
-    return guidFromBytes(bytes);
-}
-const _GUID kSession = sessionGuid(0x10);
+const _GUID kSession = guidFrom(0x10);
 
 HexBody requestHeader(int16_t commandId, bool emptySession = false) {
     HexBody header;
@@ -97,13 +92,13 @@ TEST_F(SessionCommandWireTest, RequestBytes) {
          [] { return std::make_unique<CLoginSSOProtocol>("7", "x"); }, 14076,
          HexBody().str("7").str("x").missingObject()},
         {"user information: session argument, user number",
-         [] { return std::make_unique<CGetUserInfoProtocol>(sessionGuid(0xA0), 5); }, 11729,
+         [] { return std::make_unique<CGetUserInfoProtocol>(guidFrom(0xA0), 5); }, 11729,
          HexBody().guid(0xA0).i32(5)},
         {"keep-alive: header session repeated, user number",
          [] { return std::make_unique<CUpdateSessionProtocol>(7); }, 13940,
          HexBody().guid(0x10).i32(7)},
         {"heartbeat: user number before the session",
-         [] { return std::make_unique<CHeartBeatProtocol>(sessionGuid(0xA0), 9); }, 13835,
+         [] { return std::make_unique<CHeartBeatProtocol>(guidFrom(0xA0), 9); }, 13835,
          HexBody().i32(9).guid(0xA0)},
         {"change password: user, new, old",
          [] { return std::make_unique<CChangePasswordProtocol>(3, "n", "o"); }, 11726,
@@ -277,9 +272,9 @@ TEST_F(SessionCommandWireTest, LoginRepliesSetTheSessionOnlyFromTheirOwnAccepted
         EXPECT_EQ(reply->mobile(), "138");
         EXPECT_EQ(reply->userNumber(), 42);
         EXPECT_EQ(reply->password(), "pw");
-        EXPECT_EQ(reply->session(), sessionGuid(0x80));
+        EXPECT_EQ(reply->session(), guidFrom(0x80));
         EXPECT_EQ(CProtocolBase::getProtocolSessionID(),
-                  row.setsSession ? sessionGuid(0x80) : kSession);
+                  row.setsSession ? guidFrom(0x80) : kSession);
 
         // Refused with a body: the caller sees the object, the session stays.
         CProtocolBase::setProtocolSessionID(kSession);
@@ -290,7 +285,7 @@ TEST_F(SessionCommandWireTest, LoginRepliesSetTheSessionOnlyFromTheirOwnAccepted
 
         // A header alone: an object the caller left in the slot is not taken for the reply.
         auto stale = std::make_shared<CRegisterObj>();
-        stale->setSession(sessionGuid(0xC0));
+        stale->setSession(guidFrom(0xC0));
         output = Value(stale);
         readReply(*request, replyBytes(id, 0, ""), output);
         EXPECT_EQ(output.objectAs<CRegisterObj>(), stale);
@@ -345,7 +340,7 @@ TEST_F(SessionCommandWireTest, ObjectReplies) {
         EXPECT_EQ(reply->userNumber(), 7);
         EXPECT_EQ(reply->accountNo(), "acc");
         EXPECT_EQ(reply->enterprisenumber(), 9);
-        EXPECT_EQ(reply->sessionid(), sessionGuid(0x40));
+        EXPECT_EQ(reply->sessionid(), guidFrom(0x40));
         EXPECT_EQ(reply->userstatus(), 1);
     }
     {

@@ -18,6 +18,7 @@
 #include "CProtocolStream.h"
 #include "KeyedArchive.h"
 #include "PropertyList.h"
+#include "SequenceGuid.h"
 #include "TestSupport.h"
 #include "Value.h"
 
@@ -42,7 +43,8 @@ public:
     HexBody& date(int64_t milliseconds) { return i64(milliseconds); }
     // Sixteen bytes first, first + 1, ...
     HexBody& guid(uint8_t first) {
-        for (int i = 0; i < 16; ++i) m_bytes.push_back(static_cast<uint8_t>(first + i));
+        const auto bytes = sequenceBytes(first);
+        m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
         return *this;
     }
     // A text: int32 byte count and the bytes; the empty text is int32 0 and 0x01.
