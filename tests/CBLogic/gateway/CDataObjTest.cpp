@@ -167,11 +167,11 @@ TEST(CDataObjTest, ArchiveReadsInPlistlib) {
     TempDir dir;
     const std::string path = (dir / "item").string();
     ASSERT_TRUE(KeyedArchiver::archiveRootObject(Value(fullItem()), path));
-    auto out = plistlibInstanceKeys(path, (dir / "keys.py").string());
+    auto out = plistlibKeysOfFile(path, dir.str());
     ASSERT_TRUE(out);
     EXPECT_EQ(*out,
-              "CDataObj itemkey,itemvalue,itemstream,itemextend,itembackup\n"
-              "CDataObj itemkey,itemvalue,itemstream,itemextend,itembackup\n");
+              "CDataObj: itemkey itemvalue itemstream itemextend itembackup\n"
+              "CDataObj: itemkey itemvalue itemstream itemextend itembackup\n");
 }
 
 TEST(CDataObjTest, NestingIsBounded) {

@@ -323,9 +323,9 @@ TEST(CFileTransferObjTest, AttachedFileArchivesReadInPlistlib) {
     const std::string path = (dir / "files").string();
     // The form screen archives its staged files as a list.
     ASSERT_TRUE(KeyedArchiver::archiveRootObject(Value(Array{Value(file), Value(file)}), path));
-    auto out = plistlibInstanceKeys(path, (dir / "keys.py").string());
+    auto out = plistlibKeysOfFile(path, dir.str());
     ASSERT_TRUE(out);
-    EXPECT_EQ(*out, "CUploadFileObj formid,filetype,filename,fullpath\n")
+    EXPECT_EQ(*out, "CUploadFileObj: formid filetype filename fullpath\n")
         << "one object archived twice is stored once";
     Value back = KeyedUnarchiver::unarchiveObjectWithFile(path);
     ASSERT_TRUE(back.array());

@@ -83,19 +83,25 @@ std::shared_ptr<CUserinfoObj> someUser() {
     return user;
 }
 
-// The enterprise reply: positions the client passes over hold junk.
-HexBody enterpriseReply() {
-    HexBody body;
-    body.i32(10001)
-        .i32(5)
-        .guid(0x30)
+// The names, contacts and position of the enterprise, alike in its reply and request layouts.
+HexBody enterpriseNames() {
+    return HexBody()
         .str("Full Name Co.")
         .str("FNC")
         .str("tel")
         .str("fax")
         .str("mail")
         .str("contact")
-        .str("113.2,23.1")
+        .str("113.2,23.1");
+}
+
+// The enterprise reply: positions the client passes over hold junk.
+HexBody enterpriseReply() {
+    HexBody body;
+    body.i32(10001)
+        .i32(5)
+        .guid(0x30)
+        .raw(enterpriseNames().hex())
         .i32(1)
         .i32(2)
         .i32(3)
@@ -373,13 +379,7 @@ TEST(CEnterpriseObjTest, ReplyAndRequestLayouts) {
     head.i32(10001)
         .i32(0)
         .raw(toHex(Data(16, 0)))
-        .str("Full Name Co.")
-        .str("FNC")
-        .str("tel")
-        .str("fax")
-        .str("mail")
-        .str("contact")
-        .str("113.2,23.1")
+        .raw(enterpriseNames().hex())
         .i32(0)
         .i32(0)
         .i32(0)
@@ -517,16 +517,16 @@ TEST(CContactObjTest, ArchiveReadsInPlistlib) {
     TempDir dir;
     const std::string path = (dir / "contact").string();
     ASSERT_TRUE(KeyedArchiver::archiveRootObject(Value(contact), path));
-    auto out = plistlibInstanceKeys(path, (dir / "keys.py").string());
+    auto out = plistlibKeysOfFile(path, dir.str());
     ASSERT_TRUE(out);
     EXPECT_EQ(*out,
-              "CContactObj contactid,contactnumber,usernumber,contacttype,relationtype,teamname,"
-              "syncstatus,updatatime,nodecode,userinfo,enterprise\n"
-              "CUserinfoObj usernumber,username,sex,qq,msn,address,postcode,mail,mobile,lanline\n"
-              "CEnterpriseObj enterprise,fullname,shortname,telephone,fax,email,contactusername,"
-              "gpslocation,address,postcode,enterprisescope,introduction,mobile,industry,"
+              "CContactObj: contactid contactnumber usernumber contacttype relationtype teamname "
+              "syncstatus updatatime nodecode userinfo enterprise\n"
+              "CUserinfoObj: usernumber username sex qq msn address postcode mail mobile lanline\n"
+              "CEnterpriseObj: enterprise fullname shortname telephone fax email contactusername "
+              "gpslocation address postcode enterprisescope introduction mobile industry "
               "backfileds\n"
-              "CDictionaryObj itemcode,itemname,extendcode,backupfield\n");
+              "CDictionaryObj: itemcode itemname extendcode backupfield\n");
 }
 
 TEST(CEnterpriseServerObjTest, WireAndPushDomain) {
@@ -797,9 +797,9 @@ TEST(CCertificateObjTest, ArchiveReadsInPlistlib) {
     TempDir dir;
     const std::string path = (dir / "certificate").string();
     ASSERT_TRUE(KeyedArchiver::archiveRootObject(Value(certificate), path));
-    auto out = plistlibInstanceKeys(path, (dir / "keys.py").string());
+    auto out = plistlibKeysOfFile(path, dir.str());
     ASSERT_TRUE(out);
     EXPECT_EQ(*out,
-              "CCertificateObj id,content,encrykey,encryalgorithm,certialgorithm,cachetime,"
-              "issuedate,startdate,enddate,certitype,encrytrans,encrystory\n");
+              "CCertificateObj: id content encrykey encryalgorithm certialgorithm cachetime "
+              "issuedate startdate enddate certitype encrytrans encrystory\n");
 }
