@@ -9,53 +9,15 @@
 #include <vector>
 
 #include "CSessionProtocols.h"
+#include "CommandWireTesting.h"
 #include "TestSupport.h"
-#include "WireObjectTesting.h"
 
 namespace {
 
-using wiretest::HexBody;
+using namespace wiretest;
 
 // The session every request header carries in these tests: 10 11 12 ... 1F.
 const _GUID kSession = guidFrom(0x10);
-
-HexBody requestHeader(int16_t commandId, bool emptySession = false) {
-    HexBody header;
-    header.raw("02 00 00").i8(commandId & 0xFF).i8((commandId >> 8) & 0xFF);
-    if (emptySession)
-        header.raw("00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
-    else
-        header.guid(0x10);
-    return header;
-}
-
-// A reply: header (encoding 2, the version byte, command id, error code, message), then
-// the body.
-Data replyBytes(int16_t commandId, int32_t errorCode, std::string_view message,
-                const HexBody& body = HexBody(), uint8_t version = 0) {
-    HexBody reply;
-    reply.raw("02 00")
-        .i8(version)
-        .i8(commandId & 0xFF)
-        .i8((commandId >> 8) & 0xFF)
-        .i32(errorCode)
-        .str(message);
-    Data bytes = reply.bytes();
-    bytes.insert(bytes.end(), body.bytes().begin(), body.bytes().end());
-    return bytes;
-}
-
-std::string writtenHex(CProtocolBase& request) {
-    CProtocolStream stream;
-    request.write(stream);
-    return toHex(stream.data());
-}
-
-// Reads reply bytes through the request into `output` (as the caller left it).
-void readReply(CProtocolBase& request, const Data& bytes, Value& output) {
-    CProtocolStream stream(bytes);
-    request.readOutput(stream, output);
-}
 
 HexBody registerBody(std::string_view mobile, int32_t user, std::string_view password,
                      uint8_t sessionFirst) {
@@ -84,7 +46,7 @@ TEST_F(SessionCommandWireTest, RequestBytes) {
     HexBody itemEnvelope;
     itemEnvelope.envelope(HexBody().str("a").str("b").data({}).str("").missingList());
     HexBody dictionaryEnvelope;
-    dictionaryEnvelope.envelope(wiretest::itemBody("c", "d"));
+    dictionaryEnvelope.envelope(itemBody("c", "d"));
     const std::vector<Row> rows = {
         {"logout: nothing after the header", [] { return std::make_unique<CLogoutProtocol>(); },
          11836, HexBody()},
@@ -158,7 +120,7 @@ TEST_F(SessionCommandWireTest, RequestBytes) {
         SCOPED_TRACE(row.name);
         auto request = row.make();
         EXPECT_EQ(request->commandID(), row.commandId);
-        EXPECT_EQ(writtenHex(*request), requestHeader(row.commandId).hex() +
+        EXPECT_EQ(writtenHex(*request), requestHeader(row.commandId, kSession).hex() +
                                             (row.body.bytes().empty() ? "" : " " + row.body.hex()));
     }
 }
@@ -181,11 +143,11 @@ TEST_F(SessionCommandWireTest, BestServerIdTravelsAsC961) {
 TEST_F(SessionCommandWireTest, MobileLoginEmptiesTheHeaderSessionWhenCreated) {
     CLoginByMobileProtocol login("ab", "cd");
     EXPECT_EQ(CProtocolBase::getProtocolSessionID(), CGUID::emptyGUID());
-    EXPECT_EQ(writtenHex(login),
-              requestHeader(13955, true).hex() + " " + HexBody().str("ab").str("cd").hex());
+    EXPECT_EQ(writtenHex(login), requestHeader(13955, CGUID::emptyGUID()).hex() + " " +
+                                     HexBody().str("ab").str("cd").hex());
     // Every request built after it carries the empty session too, until a reply sets one.
     CUpdateSessionProtocol keepAlive(1);
-    EXPECT_EQ(writtenHex(keepAlive), requestHeader(13940, true).hex() + " " +
+    EXPECT_EQ(writtenHex(keepAlive), requestHeader(13940, CGUID::emptyGUID()).hex() + " " +
                                          HexBody()
                                              .raw("00 00 00 00 00 00 00 00 00 00 00 00 "
                                                   "00 00 00 00")
@@ -388,7 +350,7 @@ TEST_F(SessionCommandWireTest, HeartbeatReplyIsLaidOutLikeARequest) {
     auto message = std::make_shared<CMessageInstanceObj>();
     message->setSzTitle("ping");
     HexBody reply;
-    reply.raw(requestHeader(13835).hex()).raw(wiretest::envelopeHex(message));
+    reply.raw(requestHeader(13835, kSession).hex()).raw(wiretest::envelopeHex(message));
     CHeartBeatProtocol request(kSession, 9);
     Value output;
     readReply(request, reply.bytes(), output);
@@ -433,17 +395,6 @@ TEST_F(SessionCommandWireTest, TruncatedRepliesAreRefusedWithoutOutput) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        auto request = row.make();
-        const Data full = replyBytes(request->commandID(), 0, "", row.body);
-        const size_t headerLength = full.size() - row.body.bytes().size();
-        for (size_t cut = headerLength + 1; cut < full.size(); ++cut) {
-            SCOPED_TRACE(cut);
-            CProtocolBase::setProtocolSessionID(kSession);
-            Value output("caller's");
-            EXPECT_THROW(readReply(*request, Data(full.begin(), full.begin() + long(cut)), output),
-                         RangeError);
-            EXPECT_EQ(output, Value("caller's"));
-            EXPECT_EQ(CProtocolBase::getProtocolSessionID(), kSession);
-        }
+        expectReplyCutsRefused(row.make, row.body.bytes(), Value("caller's"), kSession);
     }
 }
