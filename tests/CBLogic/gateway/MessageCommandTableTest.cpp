@@ -26,47 +26,6 @@ namespace {
 
 using ErrorPtr = CGWService::ErrorPtr;
 
-// A sender with a list out argument, called with `stale` in it.
-template <class T, class Send>
-Call listCall(std::optional<ObjectArray<T>> stale, Send send) {
-    return [stale, send](CGWService& service, Value& output, ErrorPtr* error) {
-        std::optional<ObjectArray<T>> list = stale;
-        int32_t result = send(service, &list, error);
-        output = asValue(list);
-        return result;
-    };
-}
-
-// A sender with an object out argument, called with `stale` in it.
-template <class T, class Send>
-Call objectCall(std::shared_ptr<T> stale, Send send) {
-    return [stale, send](CGWService& service, Value& output, ErrorPtr* error) {
-        std::shared_ptr<T> object = stale;
-        int32_t result = send(service, &object, error);
-        output = asValue(object);
-        return result;
-    };
-}
-
-// A sender with an integer out argument, called with `callerValue` in it.
-template <class Send>
-Call integerCall(int32_t callerValue, Send send) {
-    return [callerValue, send](CGWService& service, Value& output, ErrorPtr* error) {
-        int32_t number = callerValue;
-        int32_t result = send(service, &number, error);
-        output = Value(number);
-        return result;
-    };
-}
-
-// A list the caller holds before the call: one object of its own.
-template <class T>
-std::optional<ObjectArray<T>> staleList() {
-    return ObjectArray<T>{std::make_shared<T>()};
-}
-
-constexpr int32_t kCallerNumber = 77;
-
 const std::vector<cmdrows::CommandRow>& wires() {
     static const std::vector<cmdrows::CommandRow> rows = cmdrows::messageContactInformationRows();
     return rows;
@@ -196,8 +155,7 @@ TEST_F(MessageTableTest, InformationCommands) {
                  objectCall(staleDetail,
                             [](CGWService& s, auto* out, ErrorPtr* error) {
                                 return s.GetInfoNoticationDetail(kSession, kEnterprise, kUser,
-                                                                 guidFrom(0x70), out,
-                                                                 error);
+                                                                 guidFrom(0x70), out, error);
                             }),
                  Value(staleDetail)));
 
@@ -206,8 +164,7 @@ TEST_F(MessageTableTest, InformationCommands) {
                  integerCall(kCallerNumber,
                              [](CGWService& s, int32_t* out, ErrorPtr* error) {
                                  return s.GetInfoNotiCommentCount(kSession, kEnterprise, kUser,
-                                                                  guidFrom(0x70), out,
-                                                                  error);
+                                                                  guidFrom(0x70), out, error);
                              }),
                  Value(kCallerNumber), Value(0)));
 
@@ -216,8 +173,7 @@ TEST_F(MessageTableTest, InformationCommands) {
                  listCall(staleComments,
                           [](CGWService& s, auto* out, ErrorPtr* error) {
                               return s.GetInfoNotiComment(kSession, kEnterprise, kUser,
-                                                          guidFrom(0x70), Date{1.5}, out,
-                                                          error);
+                                                          guidFrom(0x70), Date{1.5}, out, error);
                           }),
                  asValue(staleComments)));
 }
@@ -230,8 +186,8 @@ TEST_F(MessageTableTest, NullOutArguments) {
     auto count = CGWService::initWithSocketChannel(enterprise.host(), enterprise.port());
     auto result = onWorker([&](Value*, ErrorPtr*) {
         return files->GetInfoFileList(kSession, kEnterprise, kUser, nullptr, nullptr) * 10 +
-               count->GetInfoNotiCommentCount(kSession, kEnterprise, kUser, guidFrom(0x70),
-                                              nullptr, nullptr);
+               count->GetInfoNotiCommentCount(kSession, kEnterprise, kUser, guidFrom(0x70), nullptr,
+                                              nullptr);
     });
     EXPECT_EQ(result.result, 11);
     EXPECT_EQ(enterprise.requestCount(), 2u);

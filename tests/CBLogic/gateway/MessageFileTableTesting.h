@@ -28,7 +28,12 @@ using commandtable::Endpoint;
 using commandtable::ReplyCase;
 using commandtable::Transport;
 using commandtabletest::Call;
+using commandtabletest::integerCall;
+using commandtabletest::kCallerNumber;
+using commandtabletest::listCall;
+using commandtabletest::objectCall;
 using commandtabletest::Row;
+using commandtabletest::staleList;
 
 // The upload commands, sent on the long connection to the file server.
 inline bool usesLongConnection(int16_t commandId) {
