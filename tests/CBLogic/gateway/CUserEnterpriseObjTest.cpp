@@ -515,9 +515,7 @@ TEST(CContactObjTest, ArchiveReadsInPlistlib) {
     contact->setUserinfo(someUser());
     contact->setEnterprise(someEnterprise());
     TempDir dir;
-    const std::string path = (dir / "contact").string();
-    ASSERT_TRUE(KeyedArchiver::archiveRootObject(Value(contact), path));
-    auto out = plistlibKeysOfFile(path, dir.str());
+    auto out = plistlibKeys(Value(contact), dir.str());
     ASSERT_TRUE(out);
     EXPECT_EQ(*out,
               "CContactObj: contactid contactnumber usernumber contacttype relationtype teamname "
@@ -795,9 +793,7 @@ TEST(CCertificateObjTest, ArchiveReadsInPlistlib) {
     certificate->setContent(Data{1, 2});
     certificate->setSzEncrytrans("12345");
     TempDir dir;
-    const std::string path = (dir / "certificate").string();
-    ASSERT_TRUE(KeyedArchiver::archiveRootObject(Value(certificate), path));
-    auto out = plistlibKeysOfFile(path, dir.str());
+    auto out = plistlibKeys(Value(certificate), dir.str());
     ASSERT_TRUE(out);
     EXPECT_EQ(*out,
               "CCertificateObj: id content encrykey encryalgorithm certialgorithm cachetime "

@@ -18,13 +18,8 @@
 #include "MessageFileTableTesting.h"
 
 using namespace cmdtable;
-using cmdrows::kEnterprise;
-using cmdrows::kSession;
-using cmdrows::kUser;
 
 namespace {
-
-using ErrorPtr = CGWService::ErrorPtr;
 
 const std::vector<cmdrows::CommandRow>& wires() {
     static const std::vector<cmdrows::CommandRow> rows = cmdrows::messageContactInformationRows();

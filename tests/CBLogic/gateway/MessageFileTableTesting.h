@@ -23,6 +23,9 @@
 
 namespace cmdtable {
 
+using cmdrows::kEnterprise;
+using cmdrows::kSession;
+using cmdrows::kUser;
 using commandtable::asValue;
 using commandtable::Endpoint;
 using commandtable::ReplyCase;
@@ -34,6 +37,7 @@ using commandtabletest::listCall;
 using commandtabletest::objectCall;
 using commandtabletest::Row;
 using commandtabletest::staleList;
+using ErrorPtr = CGWService::ErrorPtr;
 
 // The upload commands, sent on the long connection to the file server.
 inline bool usesLongConnection(int16_t commandId) {

@@ -335,7 +335,10 @@ inline std::optional<std::string> plistlibKeysOfFile(const std::string& archiveP
 inline std::optional<std::string> plistlibKeys(const Value& root, const std::string& dir) {
     if (!havePlistlib()) return std::nullopt;
     const std::string path = dir + "/archive";
-    if (!KeyedArchiver::archiveRootObject(root, path)) return std::string("archive not written");
+    if (!KeyedArchiver::archiveRootObject(root, path)) {
+        ADD_FAILURE() << "the archive was not written";
+        return std::string("archive not written");
+    }
     return plistlibKeysOfFile(path, dir);
 }
 
