@@ -17,12 +17,6 @@ using commandtable::missingList;
 
 namespace {
 
-Data cat(std::initializer_list<Data> parts) {
-    Data bytes;
-    for (const Data& part : parts) bytes.insert(bytes.end(), part.begin(), part.end());
-    return bytes;
-}
-
 // Session argument A0 ..., form id B0 ..., enterprise 5, user 42.
 const _GUID kSession = guidFrom(0xA0);
 const _GUID kForm = guidFrom(0xB0);

@@ -9,53 +9,17 @@
 #include <vector>
 
 #include "CBusinessProtocols.h"
+#include "CommandWireTesting.h"
 #include "TestSupport.h"
-#include "WireObjectTesting.h"
 
 namespace {
 
-using wiretest::HexBody;
+using namespace wiretest;
 
-_GUID guidFrom(uint8_t first) {
-    uint8_t bytes[16];
-    for (int i = 0; i < 16; ++i) bytes[i] = static_cast<uint8_t>(first + i);
-    return guidFromBytes(bytes);
-}
 // The header session (10 11 ... 1F), a session argument (A0 ...), a form id (B0 ...).
 const _GUID kHeaderSession = guidFrom(0x10);
 const _GUID kSession = guidFrom(0xA0);
 const _GUID kForm = guidFrom(0xB0);
-
-HexBody requestHeader(int16_t commandId) {
-    HexBody header;
-    header.raw("02 00 00").i8(commandId & 0xFF).i8((commandId >> 8) & 0xFF).guid(0x10);
-    return header;
-}
-
-Data replyBytes(int16_t commandId, int32_t errorCode, std::string_view message,
-                const HexBody& body = HexBody(), uint8_t version = 0) {
-    HexBody reply;
-    reply.raw("02 00")
-        .i8(version)
-        .i8(commandId & 0xFF)
-        .i8((commandId >> 8) & 0xFF)
-        .i32(errorCode)
-        .str(message);
-    Data bytes = reply.bytes();
-    bytes.insert(bytes.end(), body.bytes().begin(), body.bytes().end());
-    return bytes;
-}
-
-std::string writtenHex(CProtocolBase& request) {
-    CProtocolStream stream;
-    request.write(stream);
-    return toHex(stream.data());
-}
-
-void readReply(CProtocolBase& request, const Data& bytes, Value& output) {
-    CProtocolStream stream(bytes);
-    request.readOutput(stream, output);
-}
 
 std::string zeros(size_t count) {
     return toHex(Data(count, 0));
@@ -63,8 +27,7 @@ std::string zeros(size_t count) {
 
 // One data-source result row with one cell.
 HexBody rowEnvelope(std::string_view code, std::string_view value) {
-    return HexBody().envelope(
-        HexBody().i32(0).str("").i32(1).envelope(wiretest::itemBody(code, value)));
+    return HexBody().envelope(HexBody().i32(0).str("").i32(1).envelope(itemBody(code, value)));
 }
 
 class BusinessCommandWireTest : public ::testing::Test {
@@ -83,7 +46,7 @@ TEST_F(BusinessCommandWireTest, RequestBytes) {
     inputEnvelope.envelope(HexBody()
                                .str("ds")
                                .i32(1)
-                               .envelope(wiretest::itemBody("c", "d"))
+                               .envelope(itemBody("c", "d"))
                                .i32(0)
                                .str("")
                                .missingList()
@@ -182,7 +145,8 @@ TEST_F(BusinessCommandWireTest, RequestBytes) {
         SCOPED_TRACE(row.name);
         auto request = row.make();
         EXPECT_EQ(request->commandID(), row.commandId);
-        EXPECT_EQ(writtenHex(*request), requestHeader(row.commandId).hex() + " " + row.body.hex());
+        EXPECT_EQ(writtenHex(*request),
+                  requestHeader(row.commandId, kHeaderSession).hex() + " " + row.body.hex());
     }
 }
 
@@ -367,15 +331,6 @@ TEST_F(BusinessCommandWireTest, TruncatedRepliesAreRefusedWithoutOutput) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        auto request = row.make();
-        const Data full = replyBytes(request->commandID(), 0, "", row.body);
-        const size_t headerLength = full.size() - row.body.bytes().size();
-        for (size_t cut = headerLength + 1; cut < full.size(); ++cut) {
-            SCOPED_TRACE(cut);
-            Value output("caller's");
-            EXPECT_THROW(readReply(*request, Data(full.begin(), full.begin() + long(cut)), output),
-                         RangeError);
-            EXPECT_EQ(output, Value("caller's"));
-        }
+        expectReplyCutsRefused(row.make, row.body.bytes(), Value("caller's"), kHeaderSession);
     }
 }

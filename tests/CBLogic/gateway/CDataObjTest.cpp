@@ -165,13 +165,11 @@ TEST(CDataObjTest, KeyedArchive) {
 TEST(CDataObjTest, ArchiveReadsInPlistlib) {
     if (!havePlistlib()) GTEST_SKIP() << "python3 with plistlib is not installed";
     TempDir dir;
-    const std::string path = (dir / "item").string();
-    ASSERT_TRUE(KeyedArchiver::archiveRootObject(Value(fullItem()), path));
-    auto out = plistlibInstanceKeys(path, (dir / "keys.py").string());
+    auto out = plistlibKeys(Value(fullItem()), dir.str());
     ASSERT_TRUE(out);
     EXPECT_EQ(*out,
-              "CDataObj itemkey,itemvalue,itemstream,itemextend,itembackup\n"
-              "CDataObj itemkey,itemvalue,itemstream,itemextend,itembackup\n");
+              "CDataObj: itemkey itemvalue itemstream itemextend itembackup\n"
+              "CDataObj: itemkey itemvalue itemstream itemextend itembackup\n");
 }
 
 TEST(CDataObjTest, NestingIsBounded) {

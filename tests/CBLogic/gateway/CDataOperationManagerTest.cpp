@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -37,6 +38,25 @@ protected:
 bool pumpUntil(const std::function<bool()>& predicate) {
     return RunLoop::main().runUntil(predicate, 60);
 }
+
+// A request of a manager started on a worker thread: the constructor returns once it runs,
+// and it then waits until release() (running `afterRelease`, if any, before it ends).
+class HeldRequest {
+public:
+    explicit HeldRequest(M& manager, std::function<void()> afterRelease = {}) {
+        manager.requestThreadComplete([this, afterRelease] {
+            m_started.signal();
+            m_gate.wait();
+            if (afterRelease) afterRelease();
+        });
+        m_started.wait();
+    }
+    void release() { m_gate.signal(); }
+
+private:
+    DispatchSemaphore m_gate{0};
+    DispatchSemaphore m_started{0};
+};
 
 }  // namespace
 
@@ -165,13 +185,7 @@ TEST(CDataOperationManager, StopOnAnIdleManagerAnswersAtOnce) {
 TEST(CDataOperationManager, StopWaitsForTheRunningRequestWhileNewStartsAreRefused) {
     ManualClockScope clock;
     auto m = std::make_shared<M>();
-    DispatchSemaphore gate(0);
-    DispatchSemaphore started(0);
-    m->requestThreadComplete([&] {
-        started.signal();
-        gate.wait();
-    });
-    started.wait();
+    HeldRequest running(*m);
 
     std::atomic<int> stopped{-1};
     DispatchQueue::global()->async([&] { stopped = m->stopRequest() ? 1 : 0; });
@@ -183,7 +197,7 @@ TEST(CDataOperationManager, StopWaitsForTheRunningRequestWhileNewStartsAreRefuse
     EXPECT_EQ(m->requestSyncComplete([&] { ran = true; }), M::kRequestRefused);
     EXPECT_EQ(m->requestAsyncComplete([&] { ran = true; }), M::kRequestRefused);
     EXPECT_FALSE(m->attachDataOperationManager({std::make_shared<M>()}));
-    gate.signal();
+    running.release();
     ASSERT_TRUE(pumpUntil([&] { return stopped.load() >= 0; }));
     EXPECT_EQ(stopped.load(), 1);
     EXPECT_FALSE(ran);
@@ -196,16 +210,10 @@ TEST(CDataOperationManager, StopWaitsForTheRunningRequestWhileNewStartsAreRefuse
 TEST(CDataOperationManager, TerminateWhileARequestRunsKeepsItsMarks) {
     ManualClockScope clock;
     auto m = std::make_shared<M>();
-    DispatchSemaphore gate(0);
-    DispatchSemaphore started(0);
-    m->requestThreadComplete([&] {
-        started.signal();
-        gate.wait();
-    });
-    started.wait();
+    HeldRequest running(*m);
     EXPECT_TRUE(m->terminateRequest());  // does not wait
     EXPECT_EQ(m->requestState(), kRejected | kRequesting | kStopping);
-    gate.signal();
+    running.release();
     Clock::advance(0);
     EXPECT_EQ(m->requestState(), kRejected | kRequesting | kStopping);
     EXPECT_EQ(m->requestCount(), 1);
@@ -271,15 +279,8 @@ TEST(CDataOperationManager, StopWaitsForAChildsRunningRequest) {
     auto parent = std::make_shared<M>();
     auto child = std::make_shared<M>();
     ASSERT_TRUE(parent->attachDataOperationManager({child}));
-    DispatchSemaphore gate(0);
-    DispatchSemaphore started(0);
-    child->requestThreadComplete([&] {
-        started.signal();
-        gate.wait();
-        // The child's request may read its parent's state while the stop waits.
-        EXPECT_FALSE(parent->isRejectRequest());
-    });
-    started.wait();
+    // The child's request may read its parent's state while the stop waits.
+    HeldRequest running(*child, [&] { EXPECT_FALSE(parent->isRejectRequest()); });
     EXPECT_TRUE(parent->isDOMAttachRequesting());
     EXPECT_FALSE(parent->isRequesting());
     std::atomic<int> stopped{-1};
@@ -287,7 +288,7 @@ TEST(CDataOperationManager, StopWaitsForAChildsRunningRequest) {
     Clock::advance(0);
     EXPECT_EQ(stopped.load(), -1);
     EXPECT_EQ(child->requestState(), kRequesting | kStopping);
-    gate.signal();
+    running.release();
     ASSERT_TRUE(pumpUntil([&] { return stopped.load() >= 0; }));
     EXPECT_EQ(stopped.load(), 1);
     EXPECT_EQ(child->requestState(), kIdle);

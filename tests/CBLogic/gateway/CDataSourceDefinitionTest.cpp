@@ -59,12 +59,6 @@ HexBody listOf(std::initializer_list<HexBody> bodies) {
     return list;
 }
 
-_GUID guidFrom(uint8_t first) {
-    uint8_t bytes[16];
-    for (int i = 0; i < 16; ++i) bytes[i] = static_cast<uint8_t>(first + i);
-    return guidFromBytes(bytes);
-}
-
 }  // namespace
 
 TEST(CFieldObjTest, ReadsEveryField) {

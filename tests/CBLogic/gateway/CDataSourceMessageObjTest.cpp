@@ -2,9 +2,9 @@
 
 #include "CDataSourceMessageInputObj.h"
 #include "CDataSourceMessageOutputObj.h"
-#include "DataObjectTestSupport.h"
+#include "WireObjectTesting.h"
 
-using namespace dataobjtest;
+using namespace wiretest;
 
 namespace {
 
@@ -42,8 +42,8 @@ TEST(CDataSourceMessageInputObjTest, WireBodies) {
         std::shared_ptr<CDataSourceMessageInputObj> input;
         std::string hex;
     };
-    const std::string cellA1 = writtenHex(CDictionaryObj::InitWithItemcode("A", "1"));
-    const std::string cellB2 = writtenHex(CDictionaryObj::InitWithItemcode("B", "2"));
+    const std::string cellA1 = envelopeHex(CDictionaryObj::InitWithItemcode("A", "1"));
+    const std::string cellB2 = envelopeHex(CDictionaryObj::InitWithItemcode("B", "2"));
     const Case cases[] = {
         {"an id only, lists empty (initWithArray)", idOnly(true),
          std::string(kHead69) + " " + kIdHex + " 00 00 00 00 01 " + kMiddle + " 00 00 00 00 01"},
@@ -60,7 +60,7 @@ TEST(CDataSourceMessageInputObjTest, WireBodies) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(writtenHex(c.input), c.hex);
+        EXPECT_EQ(envelopeHex(c.input), c.hex);
     }
 }
 
@@ -92,14 +92,14 @@ TEST(CDataSourceMessageInputObjTest, KeyedArchive) {
     auto back =
         KeyedUnarchiver::unarchiveObjectWithData(archive).objectAs<CDataSourceMessageInputObj>();
     ASSERT_TRUE(back);
-    EXPECT_EQ(writtenHex(back), writtenHex(input));
+    EXPECT_EQ(envelopeHex(back), envelopeHex(input));
 
     // Empty and unset lists keep their difference through an archive.
     auto empty = archiveRoundTrip(idOnly(true));
     auto unset = archiveRoundTrip(idOnly(false));
     ASSERT_TRUE(empty && unset);
-    EXPECT_EQ(writtenHex(empty), writtenHex(idOnly(true)));
-    EXPECT_EQ(writtenHex(unset), writtenHex(idOnly(false)));
+    EXPECT_EQ(envelopeHex(empty), envelopeHex(idOnly(true)));
+    EXPECT_EQ(envelopeHex(unset), envelopeHex(idOnly(false)));
 }
 
 TEST(CDataSourceMessageInputObjTest, AnIndependentReaderShowsTheKeys) {
@@ -114,7 +114,7 @@ TEST(CDataSourceMessageInputObjTest, AnIndependentReaderShowsTheKeys) {
 
 TEST(CDataSourceMessageOutputObjTest, ReadsRows) {
     // A row (A=1): int32 0, "", one cell.
-    const std::string cell = writtenHex(CDictionaryObj::InitWithItemcode("A", "1"));
+    const std::string cell = envelopeHex(CDictionaryObj::InitWithItemcode("A", "1"));
     const std::string rowA =
         "01 01 00 00 00 37 00 00 00 00 00 00 00 00 00 00 00 01 01 00 00 00 " + cell;
     struct Case {
@@ -136,7 +136,7 @@ TEST(CDataSourceMessageOutputObjTest, ReadsRows) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto output = readWhole<CDataSourceMessageOutputObj>(c.hex);
+        auto output = readEnvelope<CDataSourceMessageOutputObj>(c.hex);
         ASSERT_TRUE(output);
         ASSERT_EQ(output->arOutput().has_value(), c.rows.has_value());
         if (c.rows) {
@@ -145,13 +145,7 @@ TEST(CDataSourceMessageOutputObjTest, ReadsRows) {
         }
         EXPECT_FALSE(output->arBackupfield());
         // Truncations and garbage fail cleanly.
-        auto readOne = [](CProtocolStream& s) {
-            std::shared_ptr<CDataSourceMessageOutputObj> out;
-            CDataSourceMessageOutputObj::readObj(s, out);
-        };
-        Data bytes = hexBytes(c.hex);
-        EXPECT_EQ(refusedPrefixes(bytes, readOne), static_cast<int>(bytes.size()));
-        survivesGarbage(bytes, readOne);
+        expectCleanFailures<CDataSourceMessageOutputObj>(c.hex);
     }
 }
 

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "DataObjectTestSupport.h"
 #include "ModelFields.h"
+#include "WireObjectTesting.h"
 
-using namespace dataobjtest;
+using namespace wiretest;
 
 namespace {
 
@@ -63,24 +63,19 @@ std::vector<WireCase> wireCases() {
     };
 }
 
-void readOne(CProtocolStream& stream) {
-    std::shared_ptr<CDictionaryObj> item;
-    CDictionaryObj::readObj(stream, item);
-}
-
 }  // namespace
 
 TEST(CDictionaryObjTest, WireBodiesBothWays) {
     for (const auto& c : wireCases()) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(writtenHex(c.make()), c.hex);
-        auto back = readWhole<CDictionaryObj>(c.hex);
-        EXPECT_EQ(writtenHex(back), c.rewritten.empty() ? c.hex : c.rewritten);
+        EXPECT_EQ(envelopeHex(c.make()), c.hex);
+        auto back = readEnvelope<CDictionaryObj>(c.hex);
+        EXPECT_EQ(envelopeHex(back), c.rewritten.empty() ? c.hex : c.rewritten);
     }
 }
 
 TEST(CDictionaryObjTest, ReadsEveryFieldBack) {
-    auto item = readWhole<CDictionaryObj>(writtenHex(itemWithBackup()));
+    auto item = readEnvelope<CDictionaryObj>(envelopeHex(itemWithBackup()));
     ASSERT_TRUE(item);
     EXPECT_EQ(item->szItemcode(), "a");
     EXPECT_EQ(item->szItemname(), "b");
@@ -99,7 +94,7 @@ TEST(CDictionaryObjTest, PassesOverTheFieldsItDoesNotKeep) {
         "01 01 00 00 00 26 00 00 00 "
         "07 00 00 00 01 00 00 00 61 01 00 00 00 62 09 00 00 00 02 00 00 00 7A 7A "
         "01 00 00 00 78 00 00 00 00 00 EE EE EE EE " +
-        writtenHex(CDictionaryObj::InitWithItemcode("n", "m"));
+        envelopeHex(CDictionaryObj::InitWithItemcode("n", "m"));
     CProtocolStream stream = streamOf(hex);
     std::shared_ptr<CDictionaryObj> first, second;
     CDictionaryObj::readObj(stream, first);
@@ -118,7 +113,7 @@ TEST(CDictionaryObjTest, ListsEmptyMissingAndWithMissingElements) {
         std::string hex;
         std::optional<size_t> count;
     };
-    const std::string a = writtenHex(CDictionaryObj::InitWithItemcode("a", "1"));
+    const std::string a = envelopeHex(CDictionaryObj::InitWithItemcode("a", "1"));
     const Case cases[] = {
         {"count 0 with the empty marker reads as an unset list", "00 00 00 00 01", std::nullopt},
         {"count 0 with the missing marker", "00 00 00 00 00", std::nullopt},
@@ -168,13 +163,12 @@ TEST(CDictionaryObjTest, MalformedBodiesAreRefused) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CProtocolStream stream = streamOf(c.hex);
-        EXPECT_THROW(readOne(stream), RangeError);
+        EXPECT_THROW(readOneObj<CDictionaryObj>(stream), RangeError);
     }
 
     // Every proper prefix of a valid item fails cleanly, as does garbage.
     Data valid = hexBytes(wireCases()[0].hex);
-    EXPECT_EQ(refusedPrefixes(valid, readOne), static_cast<int>(valid.size()));
-    survivesGarbage(valid, readOne);
+    expectCleanFailures(valid, readOneObj<CDictionaryObj>);
 }
 
 TEST(CDictionaryObjTest, NestingDeeperThanTheLimitIsRefused) {
@@ -195,10 +189,10 @@ TEST(CDictionaryObjTest, NestingDeeperThanTheLimitIsRefused) {
     CDictionaryObj::readObj(fits, item);
     EXPECT_TRUE(item);
     CProtocolStream tooDeep(nested(modelfields::kMaxReadDepth + 1));
-    EXPECT_THROW(readOne(tooDeep), RangeError);
+    EXPECT_THROW(readOneObj<CDictionaryObj>(tooDeep), RangeError);
     // The counter is left balanced after a refusal.
     CProtocolStream again(nested(modelfields::kMaxReadDepth));
-    EXPECT_NO_THROW(readOne(again));
+    EXPECT_NO_THROW(readOneObj<CDictionaryObj>(again));
 }
 
 TEST(CDictionaryObjTest, DictionaryForms) {
@@ -251,7 +245,7 @@ TEST(CDictionaryObjTest, KeyedArchive) {
 
     auto back = KeyedUnarchiver::unarchiveObjectWithData(archive).objectAs<CDictionaryObj>();
     ASSERT_TRUE(back);
-    EXPECT_EQ(writtenHex(back), writtenHex(item));
+    EXPECT_EQ(envelopeHex(back), envelopeHex(item));
     EXPECT_EQ(KeyedArchiver::archivedData(Value(back)), archive);
 
     // Unset fields stay unset.

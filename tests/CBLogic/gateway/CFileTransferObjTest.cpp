@@ -18,12 +18,6 @@ using namespace wiretest;
 
 namespace {
 
-_GUID guidFrom(uint8_t first) {
-    uint8_t bytes[16];
-    for (int i = 0; i < 16; ++i) bytes[i] = static_cast<uint8_t>(first + i);
-    return guidFromBytes(bytes);
-}
-
 // The body of a CDataObj with a key and a value.
 HexBody dataItemBody(std::string_view key, std::string_view value) {
     HexBody body;
@@ -329,9 +323,9 @@ TEST(CFileTransferObjTest, AttachedFileArchivesReadInPlistlib) {
     const std::string path = (dir / "files").string();
     // The form screen archives its staged files as a list.
     ASSERT_TRUE(KeyedArchiver::archiveRootObject(Value(Array{Value(file), Value(file)}), path));
-    auto out = plistlibInstanceKeys(path, (dir / "keys.py").string());
+    auto out = plistlibKeysOfFile(path, dir.str());
     ASSERT_TRUE(out);
-    EXPECT_EQ(*out, "CUploadFileObj formid,filetype,filename,fullpath\n")
+    EXPECT_EQ(*out, "CUploadFileObj: formid filetype filename fullpath\n")
         << "one object archived twice is stored once";
     Value back = KeyedUnarchiver::unarchiveObjectWithFile(path);
     ASSERT_TRUE(back.array());

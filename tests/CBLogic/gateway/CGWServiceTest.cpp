@@ -65,23 +65,8 @@ Data serverTimeBody(int64_t millis) {
     return FrameWriter().i64(millis).take();
 }
 
-class CGWServiceTest : public ::testing::Test {
+class CGWServiceTest : public LoopbackGatewayTest {
 protected:
-    CGWServiceTest() {
-        CRequestChannelPoolShell::initRequestChannelPool();
-        CRequestChannelPoolShell::startRequestRunLoop();
-        endpoints->gateway = CRequestAddress::initWithIP(gateway.host(), gateway.port());
-        endpoints->enterprise = CRequestAddress::initWithIP(enterprise.host(), enterprise.port());
-        CGWService::setEndpointProvider(endpoints);
-        CGWService::setSessionOutHandler(nullptr);
-    }
-    ~CGWServiceTest() override {
-        CRequestChannelPoolShell::stopRequestRunLoop();
-        CRequestChannelPoolShell::releaseRequestChannelPool();
-        CGWService::setEndpointProvider(nullptr);
-        CGWService::setSessionOutHandler(nullptr);
-    }
-
     // One Query2 of the request on a service bound to the peer, answered by the peer.
     template <class Request>
     CallResult query(GatewayPeer& peer, std::shared_ptr<Request> request) {
@@ -99,11 +84,6 @@ protected:
             return service->sendProtocol(*request, out, error);
         });
     }
-
-    ManualClockScope clock;
-    GatewayPeer gateway;
-    GatewayPeer enterprise;
-    std::shared_ptr<FixedEndpoints> endpoints = std::make_shared<FixedEndpoints>();
 };
 
 // --- Results --------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 // What the gateway service tests share: small request classes, a call made on a worker
-// thread while the main loop runs, and fixed endpoints.
+// thread while the main loop runs, fixed endpoints, and the fixture of a gateway and an
+// enterprise-server peer on 127.0.0.1.
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,10 @@
 #include "CProtocolBase.h"
 #include "CProtocolStream.h"
 #include "CRequestAddress.h"
+#include "CRequestChannelPoolShell.h"
 #include "Clock.h"
 #include "Dispatch.h"
+#include "GatewayPeer.h"
 #include "RunLoop.h"
 
 namespace gwtest {
@@ -119,6 +122,34 @@ public:
     std::shared_ptr<CRequestAddress> gatewayAddress() override { return gateway; }
     std::shared_ptr<CRequestAddress> enterpriseServerAddress() override { return enterprise; }
     std::shared_ptr<CRequestAddress> restAddress() override { return rest; }
+};
+
+// The fixture of the tests over the loopback peers: the manual clock, a gateway peer and an
+// enterprise-server peer on 127.0.0.1, the channel pool running and the endpoint slot
+// pointing at the two peers. Afterwards no endpoint, session-expiry slot or header session
+// is left for the next test.
+class LoopbackGatewayTest : public ::testing::Test {
+protected:
+    LoopbackGatewayTest() {
+        CRequestChannelPoolShell::initRequestChannelPool();
+        CRequestChannelPoolShell::startRequestRunLoop();
+        endpoints->gateway = CRequestAddress::initWithIP(gateway.host(), gateway.port());
+        endpoints->enterprise = CRequestAddress::initWithIP(enterprise.host(), enterprise.port());
+        CGWService::setEndpointProvider(endpoints);
+        CGWService::setSessionOutHandler(nullptr);
+    }
+    ~LoopbackGatewayTest() override {
+        CRequestChannelPoolShell::stopRequestRunLoop();
+        CRequestChannelPoolShell::releaseRequestChannelPool();
+        CGWService::setEndpointProvider(nullptr);
+        CGWService::setSessionOutHandler(nullptr);
+        CProtocolBase::setProtocolSessionID(CGUID::emptyGUID());
+    }
+
+    ManualClockScope clock;
+    GatewayPeer gateway;
+    GatewayPeer enterprise;
+    std::shared_ptr<FixedEndpoints> endpoints = std::make_shared<FixedEndpoints>();
 };
 
 }  // namespace gwtest

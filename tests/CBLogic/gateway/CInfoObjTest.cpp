@@ -5,9 +5,9 @@
 #include "CInfoNotiCommentObj.h"
 #include "CInfoNotiDetailObj.h"
 #include "CInfoNotiObj.h"
-#include "DataObjectTestSupport.h"
+#include "WireObjectTesting.h"
 
-using namespace dataobjtest;
+using namespace wiretest;
 
 namespace {
 
@@ -73,25 +73,6 @@ const std::string kAccount =
     "02 00 00 00 "                                      // user status
     "01 00 00 00";                                      // super manager
 
-_GUID guidFrom(uint8_t first) {
-    uint8_t bytes[16];
-    for (int i = 0; i < 16; ++i) bytes[i] = static_cast<uint8_t>(first + i);
-    return guidFromBytes(bytes);
-}
-
-template <typename T>
-void readOne(CProtocolStream& stream) {
-    std::shared_ptr<T> object;
-    T::readObj(stream, object);
-}
-
-template <typename T>
-void expectCleanFailures(const std::string& hex) {
-    Data valid = hexBytes(hex);
-    EXPECT_EQ(refusedPrefixes(valid, readOne<T>), static_cast<int>(valid.size()));
-    survivesGarbage(valid, readOne<T>);
-}
-
 }  // namespace
 
 TEST(CInfoFileObjTest, ReadsRecordsAndTheirBackupItem) {
@@ -129,7 +110,7 @@ TEST(CInfoFileObjTest, ReadsRecordsAndTheirBackupItem) {
 }
 
 TEST(CInfoNotiObjTest, ReadsANotice) {
-    auto notice = readWhole<CInfoNotiObj>(kInfoNoti);
+    auto notice = readEnvelope<CInfoNotiObj>(kInfoNoti);
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->infonotiid(), guidFrom(0x20));
     EXPECT_EQ(notice->szNodecode(), "N");
@@ -149,7 +130,7 @@ TEST(CInfoNotiObjTest, ReadsANotice) {
 }
 
 TEST(CInfoNotiDetailObjTest, ReadsAndArchivesADetail) {
-    auto detail = readWhole<CInfoNotiDetailObj>(kInfoNotiDetail);
+    auto detail = readEnvelope<CInfoNotiDetailObj>(kInfoNotiDetail);
     ASSERT_TRUE(detail);
     EXPECT_EQ(detail->infonotiid(), guidFrom(0x30));
     EXPECT_EQ(detail->szContent(), "<p>正文</p>");
@@ -190,7 +171,7 @@ TEST(CInfoNotiCommentObjTest, ReadsComments) {
 }
 
 TEST(CAccountObjTest, ReadsTheRegistrationReply) {
-    auto account = readWhole<CAccountObj>(kAccount);
+    auto account = readEnvelope<CAccountObj>(kAccount);
     ASSERT_TRUE(account);
     EXPECT_EQ(account->userNumber(), 1001);
     EXPECT_EQ(account->mobile(), "13800000000");

@@ -2,17 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "DataObjectTestSupport.h"
+#include "WireObjectTesting.h"
 
-using namespace dataobjtest;
+using namespace wiretest;
 
 namespace {
-
-_GUID guidFrom(uint8_t first) {
-    uint8_t bytes[16];
-    for (int i = 0; i < 16; ++i) bytes[i] = static_cast<uint8_t>(first + i);
-    return guidFromBytes(bytes);
-}
 
 constexpr const char* kParas = "nodecode~|~N1~;~k~|~v~|~extra~;~lonely";
 
@@ -59,18 +53,13 @@ const std::string kFullMessage =
     "7C 7E 76 7E 7C 7E 65 78 74 72 61 7E 3B 7E 6C 6F 6E 65 6C 79 00 00 "
     "00 00 00 00 00 00 01 00 00 00 00 01 00 00 00 00 00";
 
-void readOne(CProtocolStream& stream) {
-    std::shared_ptr<CMessageInstanceObj> m;
-    CMessageInstanceObj::readObj(stream, m);
-}
-
 }  // namespace
 
 TEST(CMessageInstanceObjTest, WireBodyBothWays) {
-    EXPECT_EQ(writtenHex(fullMessage()), kFullMessage);
-    auto m = readWhole<CMessageInstanceObj>(kFullMessage);
+    EXPECT_EQ(envelopeHex(fullMessage()), kFullMessage);
+    auto m = readEnvelope<CMessageInstanceObj>(kFullMessage);
     ASSERT_TRUE(m);
-    EXPECT_EQ(writtenHex(m), kFullMessage);
+    EXPECT_EQ(envelopeHex(m), kFullMessage);
     EXPECT_EQ(m->messageid(), guidFrom(0));
     EXPECT_EQ(m->szTitle(), "T");
     EXPECT_EQ(m->nSender(), 7);
@@ -96,11 +85,11 @@ TEST(CMessageInstanceObjTest, TheSecurityLevelAndMillisecondsAreNotKept) {
     CMessageInstanceObj::readObj(stream, m);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->sendtime(), Date{1372987800});
-    EXPECT_EQ(writtenHex(m), kFullMessage);
+    EXPECT_EQ(envelopeHex(m), kFullMessage);
 }
 
 TEST(CMessageInstanceObjTest, TheReaderDerivesExtendIdParamsAndNodeCode) {
-    auto m = readWhole<CMessageInstanceObj>(kFullMessage);
+    auto m = readEnvelope<CMessageInstanceObj>(kFullMessage);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->szExtendid(), "23222120-2524-2726-2829-2A2B2C2D2E2F");
     EXPECT_EQ(m->szParam(), kParas);
@@ -110,7 +99,7 @@ TEST(CMessageInstanceObjTest, TheReaderDerivesExtendIdParamsAndNodeCode) {
 
     // The all-zero extend id, and no back-up fields: no parameter text, no node code.
     auto bare = std::make_shared<CMessageInstanceObj>();
-    auto read = readWhole<CMessageInstanceObj>(writtenHex(bare));
+    auto read = readEnvelope<CMessageInstanceObj>(envelopeHex(bare));
     ASSERT_TRUE(read);
     EXPECT_EQ(read->szExtendid(), "00000000-0000-0000-0000-000000000000");
     EXPECT_FALSE(read->szParam());
@@ -123,7 +112,7 @@ TEST(CMessageInstanceObjTest, TheReaderDerivesExtendIdParamsAndNodeCode) {
         ObjectArray<CDictionaryObj>{CDictionaryObj::InitWithItemcode("paras", "nodecode~|~first"),
                                     CDictionaryObj::InitWithItemcode("Paras", "nodecode~|~case"),
                                     CDictionaryObj::InitWithItemcode("paras", "a~|~b")});
-    read = readWhole<CMessageInstanceObj>(writtenHex(two));
+    read = readEnvelope<CMessageInstanceObj>(envelopeHex(two));
     ASSERT_TRUE(read);
     EXPECT_EQ(read->szParam(), "a~|~b");
     EXPECT_FALSE(read->szNodeCode());
@@ -160,12 +149,11 @@ TEST(CMessageInstanceObjTest, ListsAndMalformedBodies) {
     EXPECT_TRUE(stream.isEndPosition());
 
     Data valid = hexBytes(kFullMessage);
-    EXPECT_EQ(refusedPrefixes(valid, readOne), static_cast<int>(valid.size()));
-    survivesGarbage(valid, readOne);
+    expectCleanFailures(valid, readOneObj<CMessageInstanceObj>);
     // A body that ends before the back-up list: reading runs out of bytes.
     CProtocolStream shortBody =
         streamOf("01 01 00 00 00 10 00 00 00 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F");
-    EXPECT_THROW(readOne(shortBody), RangeError);
+    EXPECT_THROW(readOneObj<CMessageInstanceObj>(shortBody), RangeError);
 }
 
 TEST(CMessageInstanceObjTest, DictionaryForm) {
@@ -194,7 +182,7 @@ TEST(CMessageInstanceObjTest, DictionaryForm) {
 }
 
 TEST(CMessageInstanceObjTest, KeyedArchive) {
-    auto m = readWhole<CMessageInstanceObj>(kFullMessage);
+    auto m = readEnvelope<CMessageInstanceObj>(kFullMessage);
     ASSERT_TRUE(m && m->szParam());
     Data archive = KeyedArchiver::archivedData(Value(m));
     EXPECT_EQ(archivedKeys(archive, "CMessageInstanceObj"),
@@ -209,7 +197,7 @@ TEST(CMessageInstanceObjTest, KeyedArchive) {
 
     auto back = KeyedUnarchiver::unarchiveObjectWithData(archive).objectAs<CMessageInstanceObj>();
     ASSERT_TRUE(back);
-    EXPECT_EQ(writtenHex(back), kFullMessage);
+    EXPECT_EQ(envelopeHex(back), kFullMessage);
     // The derived fields are not archived.
     EXPECT_FALSE(back->szExtendid());
     EXPECT_FALSE(back->szParam());

@@ -5,9 +5,9 @@
 #include "CNumber.h"
 #include "CObjectMapping.h"
 #include "CQueueDictionary.h"
-#include "DataObjectTestSupport.h"
+#include "WireObjectTesting.h"
 
-using namespace dataobjtest;
+using namespace wiretest;
 
 namespace {
 
@@ -32,11 +32,6 @@ std::shared_ptr<CRowObj> row(std::initializer_list<std::pair<const char*, const 
     return std::make_shared<CRowObj>(std::move(list));
 }
 
-void readOne(CProtocolStream& stream) {
-    std::shared_ptr<CRowObj> r;
-    CRowObj::readObj(stream, r);
-}
-
 // A mapped class for the row mapping.
 class Store : public Object, public PropertyObject {
 public:
@@ -57,15 +52,15 @@ public:
 }  // namespace
 
 TEST(CRowObjTest, ReadsARowAndPassesOverTheHead) {
-    auto r = readWhole<CRowObj>(rowAB());
+    auto r = readEnvelope<CRowObj>(rowAB());
     ASSERT_TRUE(r && r->arRow());
     ASSERT_EQ(r->arRow()->size(), 2u);
     EXPECT_EQ(r->arRow()->at(0)->szItemcode(), "A");
     EXPECT_EQ(r->arRow()->at(1)->szItemname(), "2");
 
     // A row without cells has no cell list; a list of rows reads each row.
-    auto empty =
-        readWhole<CRowObj>("01 01 00 00 00 0E 00 00 00 00 00 00 00 00 00 00 00 01 00 00 00 00 01");
+    auto empty = readEnvelope<CRowObj>(
+        "01 01 00 00 00 0E 00 00 00 00 00 00 00 00 00 00 00 01 00 00 00 00 01");
     ASSERT_TRUE(empty);
     EXPECT_FALSE(empty->arRow());
 
@@ -79,12 +74,11 @@ TEST(CRowObjTest, ReadsARowAndPassesOverTheHead) {
 
 TEST(CRowObjTest, MalformedRowsAreRefused) {
     Data valid = hexBytes(rowAB());
-    EXPECT_EQ(refusedPrefixes(valid, readOne), static_cast<int>(valid.size()));
-    survivesGarbage(valid, readOne);
+    expectCleanFailures(valid, readOneObj<CRowObj>);
     // A cell count far beyond the bytes: refused without reserving for it.
     CProtocolStream huge =
         streamOf("01 01 00 00 00 0E 00 00 00 00 00 00 00 00 00 00 00 01 FF FF FF 7F 01");
-    EXPECT_THROW(readOne(huge), RangeError);
+    EXPECT_THROW(readOneObj<CRowObj>(huge), RangeError);
 }
 
 TEST(CRowObjTest, IndexOfColName) {

@@ -18,12 +18,6 @@ using namespace wiretest;
 
 namespace {
 
-_GUID guidFrom(uint8_t first) {
-    uint8_t bytes[16];
-    for (int i = 0; i < 16; ++i) bytes[i] = static_cast<uint8_t>(first + i);
-    return guidFromBytes(bytes);
-}
-
 // The server's user record, positions 1 to 32, with junk in the positions the client
 // passes over.
 HexBody userRecord() {
@@ -89,19 +83,25 @@ std::shared_ptr<CUserinfoObj> someUser() {
     return user;
 }
 
-// The enterprise reply: positions the client passes over hold junk.
-HexBody enterpriseReply() {
-    HexBody body;
-    body.i32(10001)
-        .i32(5)
-        .guid(0x30)
+// The names, contacts and position of the enterprise, alike in its reply and request layouts.
+HexBody enterpriseNames() {
+    return HexBody()
         .str("Full Name Co.")
         .str("FNC")
         .str("tel")
         .str("fax")
         .str("mail")
         .str("contact")
-        .str("113.2,23.1")
+        .str("113.2,23.1");
+}
+
+// The enterprise reply: positions the client passes over hold junk.
+HexBody enterpriseReply() {
+    HexBody body;
+    body.i32(10001)
+        .i32(5)
+        .guid(0x30)
+        .raw(enterpriseNames().hex())
         .i32(1)
         .i32(2)
         .i32(3)
@@ -379,13 +379,7 @@ TEST(CEnterpriseObjTest, ReplyAndRequestLayouts) {
     head.i32(10001)
         .i32(0)
         .raw(toHex(Data(16, 0)))
-        .str("Full Name Co.")
-        .str("FNC")
-        .str("tel")
-        .str("fax")
-        .str("mail")
-        .str("contact")
-        .str("113.2,23.1")
+        .raw(enterpriseNames().hex())
         .i32(0)
         .i32(0)
         .i32(0)
@@ -521,18 +515,16 @@ TEST(CContactObjTest, ArchiveReadsInPlistlib) {
     contact->setUserinfo(someUser());
     contact->setEnterprise(someEnterprise());
     TempDir dir;
-    const std::string path = (dir / "contact").string();
-    ASSERT_TRUE(KeyedArchiver::archiveRootObject(Value(contact), path));
-    auto out = plistlibInstanceKeys(path, (dir / "keys.py").string());
+    auto out = plistlibKeys(Value(contact), dir.str());
     ASSERT_TRUE(out);
     EXPECT_EQ(*out,
-              "CContactObj contactid,contactnumber,usernumber,contacttype,relationtype,teamname,"
-              "syncstatus,updatatime,nodecode,userinfo,enterprise\n"
-              "CUserinfoObj usernumber,username,sex,qq,msn,address,postcode,mail,mobile,lanline\n"
-              "CEnterpriseObj enterprise,fullname,shortname,telephone,fax,email,contactusername,"
-              "gpslocation,address,postcode,enterprisescope,introduction,mobile,industry,"
+              "CContactObj: contactid contactnumber usernumber contacttype relationtype teamname "
+              "syncstatus updatatime nodecode userinfo enterprise\n"
+              "CUserinfoObj: usernumber username sex qq msn address postcode mail mobile lanline\n"
+              "CEnterpriseObj: enterprise fullname shortname telephone fax email contactusername "
+              "gpslocation address postcode enterprisescope introduction mobile industry "
               "backfileds\n"
-              "CDictionaryObj itemcode,itemname,extendcode,backupfield\n");
+              "CDictionaryObj: itemcode itemname extendcode backupfield\n");
 }
 
 TEST(CEnterpriseServerObjTest, WireAndPushDomain) {
@@ -801,11 +793,9 @@ TEST(CCertificateObjTest, ArchiveReadsInPlistlib) {
     certificate->setContent(Data{1, 2});
     certificate->setSzEncrytrans("12345");
     TempDir dir;
-    const std::string path = (dir / "certificate").string();
-    ASSERT_TRUE(KeyedArchiver::archiveRootObject(Value(certificate), path));
-    auto out = plistlibInstanceKeys(path, (dir / "keys.py").string());
+    auto out = plistlibKeys(Value(certificate), dir.str());
     ASSERT_TRUE(out);
     EXPECT_EQ(*out,
-              "CCertificateObj id,content,encrykey,encryalgorithm,certialgorithm,cachetime,"
-              "issuedate,startdate,enddate,certitype,encrytrans,encrystory\n");
+              "CCertificateObj: id content encrykey encryalgorithm certialgorithm cachetime "
+              "issuedate startdate enddate certitype encrytrans encrystory\n");
 }

@@ -5,9 +5,9 @@
 #include "CWorkflowObj.h"
 #include "CWorkflowPackageObj.h"
 #include "CWorkflowStepObj.h"
-#include "DataObjectTestSupport.h"
+#include "WireObjectTesting.h"
 
-using namespace dataobjtest;
+using namespace wiretest;
 
 namespace {
 
@@ -154,12 +154,6 @@ const std::string kDirectoryReply =
                                                                                 // more
     "00 00 79 00 00 00 00 00 00 00 00 01 00 00 00 00 01 00 00 00 00 00 EE";
 
-_GUID guidFrom(uint8_t first) {
-    uint8_t bytes[16];
-    for (int i = 0; i < 16; ++i) bytes[i] = static_cast<uint8_t>(first + i);
-    return guidFromBytes(bytes);
-}
-
 ObjectArray<CDictionaryObj> items(
     std::initializer_list<std::pair<const char*, const char*>> pairs) {
     auto text = [](const char* t) { return t ? std::optional<std::string>(t) : std::nullopt; };
@@ -200,23 +194,10 @@ std::string formReply(const std::optional<ObjectArray<CDictionaryObj>>& files,
     return toHex(out.data());
 }
 
-template <typename T>
-void readOne(CProtocolStream& stream) {
-    std::shared_ptr<T> object;
-    T::readObj(stream, object);
-}
-
-template <typename T>
-void expectCleanFailures(const std::string& hex) {
-    Data valid = hexBytes(hex);
-    EXPECT_EQ(refusedPrefixes(valid, readOne<T>), static_cast<int>(valid.size()));
-    survivesGarbage(valid, readOne<T>);
-}
-
 }  // namespace
 
 TEST(CWorkflowObjTest, ReplyLayout) {
-    auto form = readWhole<CWorkflowObj>(kWorkflowReply);
+    auto form = readEnvelope<CWorkflowObj>(kWorkflowReply);
     ASSERT_TRUE(form);
     EXPECT_EQ(form->workflowid(), guidFrom(0));
     EXPECT_EQ(form->szWorkflowname(), "Visit");
@@ -234,7 +215,7 @@ TEST(CWorkflowObjTest, ReplyLayout) {
     EXPECT_FALSE(form->bCompare());
 
     // The helper that builds replies for the cases below writes the same layout.
-    auto built = readWhole<CWorkflowObj>(
+    auto built = readEnvelope<CWorkflowObj>(
         formReply(items({{"a.rtx", "R"}, {"b.xmp", "X"}}), items({{"hidden", "1"}})));
     ASSERT_TRUE(built);
     EXPECT_EQ(built->szRtx(), "a.rtx");
@@ -244,10 +225,10 @@ TEST(CWorkflowObjTest, ReplyLayout) {
 }
 
 TEST(CWorkflowObjTest, RequestLayout) {
-    auto form = readWhole<CWorkflowObj>(kWorkflowReply);
+    auto form = readEnvelope<CWorkflowObj>(kWorkflowReply);
     ASSERT_TRUE(form);
     form->setBCompare(true);
-    EXPECT_EQ(writtenHex(form), kWorkflowRequest);
+    EXPECT_EQ(envelopeHex(form), kWorkflowRequest);
     // The request layout is another format: the reply reader does not take it back.
     CProtocolStream stream = streamOf(kWorkflowRequest);
     std::shared_ptr<CWorkflowObj> back;
@@ -285,7 +266,7 @@ TEST(CWorkflowObjTest, SortsTheFilesByEnding) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto form = readWhole<CWorkflowObj>(formReply(c.files, std::nullopt));
+        auto form = readEnvelope<CWorkflowObj>(formReply(c.files, std::nullopt));
         ASSERT_TRUE(form);
         std::vector<S> got{form->szRtx(),  form->szRtxt(),  form->szQzf(),  form->szQzft(),
                            form->szXmp1(), form->szXmp1t(), form->szXmp2(), form->szXmp2t()};
@@ -310,14 +291,14 @@ TEST(CWorkflowObjTest, TheHiddenFlag) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto form = readWhole<CWorkflowObj>(formReply(std::nullopt, c.backup));
+        auto form = readEnvelope<CWorkflowObj>(formReply(std::nullopt, c.backup));
         ASSERT_TRUE(form);
         EXPECT_EQ(form->bHidden(), c.hidden);
     }
 }
 
 TEST(CWorkflowObjTest, KeyedArchive) {
-    auto form = readWhole<CWorkflowObj>(kWorkflowReply);
+    auto form = readEnvelope<CWorkflowObj>(kWorkflowReply);
     ASSERT_TRUE(form);
     form->setSzQzf("f.qzf");
     form->setSzQzft("q");
@@ -334,16 +315,16 @@ TEST(CWorkflowObjTest, KeyedArchive) {
     ASSERT_TRUE(back);
     EXPECT_FALSE(back->bCompare());
     back->setBCompare(true);
-    EXPECT_EQ(writtenHex(back), writtenHex(form));
+    EXPECT_EQ(envelopeHex(back), envelopeHex(form));
     EXPECT_TRUE(back->bHidden());
     EXPECT_EQ(back->szQzft(), "q");
     EXPECT_EQ(back->dtCreatetime(), Date{1372987800});
 }
 
 TEST(CWorkflowMessageObjTest, WireBodyBothWays) {
-    auto message = readWhole<CWorkflowMessageObj>(kWorkflowMessage);
+    auto message = readEnvelope<CWorkflowMessageObj>(kWorkflowMessage);
     ASSERT_TRUE(message);
-    EXPECT_EQ(writtenHex(message), kWorkflowMessage);
+    EXPECT_EQ(envelopeHex(message), kWorkflowMessage);
     EXPECT_EQ(message->workflowProcessid(), guidFrom(0));
     EXPECT_EQ(message->workflowid(), guidFrom(0x10));
     EXPECT_EQ(message->szCurrentStepName(), "S");
@@ -377,7 +358,7 @@ TEST(CWorkflowMessageObjTest, WireBodyBothWays) {
 }
 
 TEST(CWorkflowMessageObjTest, KeyedArchive) {
-    auto message = readWhole<CWorkflowMessageObj>(kWorkflowMessage);
+    auto message = readEnvelope<CWorkflowMessageObj>(kWorkflowMessage);
     ASSERT_TRUE(message);
     Data archive = KeyedArchiver::archivedData(Value(message));
     EXPECT_EQ(
@@ -392,11 +373,11 @@ TEST(CWorkflowMessageObjTest, KeyedArchive) {
     // Everything but the back-up fields comes back.
     EXPECT_FALSE(back->arBackupfields());
     back->setArBackupfields(message->arBackupfields());
-    EXPECT_EQ(writtenHex(back), kWorkflowMessage);
+    EXPECT_EQ(envelopeHex(back), kWorkflowMessage);
 }
 
 TEST(CWorkflowPackageObjTest, FormsAreReadAsRepliesAndWrittenAsRequests) {
-    auto package = readWhole<CWorkflowPackageObj>(kPackageReply);
+    auto package = readEnvelope<CWorkflowPackageObj>(kPackageReply);
     ASSERT_TRUE(package);
     EXPECT_EQ(package->packageid(), guidFrom(0x40));
     EXPECT_EQ(package->nEnterprisenumber(), 7);
@@ -404,14 +385,14 @@ TEST(CWorkflowPackageObjTest, FormsAreReadAsRepliesAndWrittenAsRequests) {
     EXPECT_EQ(package->arWorkflowsobj()->at(0)->szRtx(), "a.rtx");
     EXPECT_FALSE(package->arBackupfield());
     EXPECT_EQ(package->workid(), guidFrom(0x50));
-    EXPECT_EQ(writtenHex(package), kPackageRequest);
+    EXPECT_EQ(envelopeHex(package), kPackageRequest);
     expectCleanFailures<CWorkflowPackageObj>(kPackageReply);
 }
 
 TEST(CWorkflowStepObjTest, WireBodyBothWays) {
-    auto step = readWhole<CWorkflowStepObj>(kWorkflowStep);
+    auto step = readEnvelope<CWorkflowStepObj>(kWorkflowStep);
     ASSERT_TRUE(step);
-    EXPECT_EQ(writtenHex(step), kWorkflowStep);
+    EXPECT_EQ(envelopeHex(step), kWorkflowStep);
     EXPECT_EQ(step->id(), guidFrom(0x60));
     EXPECT_EQ(step->nSeq(), 1);
     EXPECT_EQ(step->nSubmiter(), 2);
@@ -430,9 +411,9 @@ TEST(CWorkflowStepObjTest, WireBodyBothWays) {
     expectCleanFailures<CWorkflowStepObj>(kWorkflowStep);
 
     // With a form inside: read in the reply layout, written in the request layout.
-    auto withForm = readWhole<CWorkflowStepObj>(writtenHex(step));
-    withForm->setWorkflow(readWhole<CWorkflowObj>(kWorkflowReply));
-    std::string hex = writtenHex(withForm);
+    auto withForm = readEnvelope<CWorkflowStepObj>(envelopeHex(step));
+    withForm->setWorkflow(readEnvelope<CWorkflowObj>(kWorkflowReply));
+    std::string hex = envelopeHex(withForm);
     std::string request = kWorkflowRequest.substr(0, kWorkflowRequest.size() - 2) + "00";
     EXPECT_NE(hex.find(request), std::string::npos);
 }
@@ -442,16 +423,16 @@ TEST(CDirectoryObjTest, LayoutsExchangeNameAndCode) {
     node->setSzNodecode("C");
     node->setSzNodename("N");
     node->setArBackupfield(items({{"x", "y"}}));
-    EXPECT_EQ(writtenHex(node), kDirectoryRequest);
+    EXPECT_EQ(envelopeHex(node), kDirectoryRequest);
 
     // Read back with the reply reader, name and code change places.
-    auto back = readWhole<CDirectoryObj>(kDirectoryRequest);
+    auto back = readEnvelope<CDirectoryObj>(kDirectoryRequest);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->szNodename(), "C");
     EXPECT_EQ(back->szNodecode(), "N");
     EXPECT_FALSE(back->arBackupfield());
 
-    auto reply = readWhole<CDirectoryObj>(kDirectoryReply);
+    auto reply = readEnvelope<CDirectoryObj>(kDirectoryReply);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->szNodename(), "部门");
     EXPECT_EQ(reply->szNodecode(), "001");
@@ -471,7 +452,7 @@ TEST(CDirectoryObjTest, LayoutsExchangeNameAndCode) {
 }
 
 TEST(CDirectoryObjTest, KeyedArchive) {
-    auto node = readWhole<CDirectoryObj>(kDirectoryReply);
+    auto node = readEnvelope<CDirectoryObj>(kDirectoryReply);
     node->setArBackupfield(items({{"x", "y"}}));
     Data archive = KeyedArchiver::archivedData(Value(node));
     EXPECT_EQ(archivedKeys(archive, "CDirectoryObj"),
@@ -485,9 +466,9 @@ TEST(CDirectoryObjTest, KeyedArchive) {
 
 TEST(CWorkflowObjTest, AnIndependentReaderShowsTheKeys) {
     TempDir dir;
-    auto form = readWhole<CWorkflowObj>(kWorkflowReply);
-    auto message = readWhole<CWorkflowMessageObj>(kWorkflowMessage);
-    auto node = readWhole<CDirectoryObj>(kDirectoryReply);
+    auto form = readEnvelope<CWorkflowObj>(kWorkflowReply);
+    auto message = readEnvelope<CWorkflowMessageObj>(kWorkflowMessage);
+    auto node = readEnvelope<CDirectoryObj>(kDirectoryReply);
     auto keys = plistlibKeys(Value(Array{Value(form), Value(message), Value(node)}), dir.str());
     if (!keys) GTEST_SKIP() << "python3 with plistlib is not available";
     EXPECT_EQ(*keys,

@@ -1,11 +1,12 @@
 #pragma once
-// The fixture of the command tables: a gateway peer and an enterprise-server peer on
-// 127.0.0.1, the channel pool running, the endpoint slot pointing at the two peers, the
-// manual clock, and an executor that runs one row's sender on a worker thread.
+// The fixture of the command tables: the loopback gateway and enterprise-server peers of
+// the gateway service tests, and an executor that runs one row's sender on a worker thread.
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -18,6 +19,7 @@
 #include "Clock.h"
 #include "CommandTable.h"
 #include "GatewayPeer.h"
+#include "SequenceGuid.h"
 
 namespace commandtabletest {
 
@@ -34,38 +36,66 @@ inline Row row(std::string name, commandtable::Exchange exchange, Transport tran
                                          std::move(call), std::move(callerValue));
 }
 
-// A GUID of the bytes first, first + 1, ..., as the client and as the peer see it.
-inline _GUID guidFrom(uint8_t first) {
-    uint8_t bytes[16];
-    for (int i = 0; i < 16; ++i) bytes[i] = static_cast<uint8_t>(first + i);
-    return guidFromBytes(bytes);
-}
+// The GUID of the bytes first, first + 1, ... as the peer sees it (guidFrom gives it as the
+// client holds it).
 inline PeerGuid peerGuid(uint8_t first) {
-    PeerGuid bytes;
-    for (int i = 0; i < 16; ++i) bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(first + i);
+    return sequenceBytes(first);
+}
+
+// The parts one after the other.
+inline Data cat(std::initializer_list<Data> parts) {
+    Data bytes;
+    for (const Data& part : parts) bytes.insert(bytes.end(), part.begin(), part.end());
     return bytes;
 }
+
+// A sender with a list out argument, called with `stale` in it.
+template <class T, class Send>
+Call listCall(std::optional<ObjectArray<T>> stale, Send send) {
+    return [stale, send](CGWService& service, Value& output, CGWService::ErrorPtr* error) {
+        std::optional<ObjectArray<T>> list = stale;
+        int32_t result = send(service, &list, error);
+        output = commandtable::asValue(list);
+        return result;
+    };
+}
+
+// A sender with an object out argument, called with `stale` in it.
+template <class T, class Send>
+Call objectCall(std::shared_ptr<T> stale, Send send) {
+    return [stale, send](CGWService& service, Value& output, CGWService::ErrorPtr* error) {
+        std::shared_ptr<T> object = stale;
+        int32_t result = send(service, &object, error);
+        output = commandtable::asValue(object);
+        return result;
+    };
+}
+
+// A sender with an integer out argument, called with `callerValue` in it.
+template <class Send>
+Call integerCall(int32_t callerValue, Send send) {
+    return [callerValue, send](CGWService& service, Value& output, CGWService::ErrorPtr* error) {
+        int32_t number = callerValue;
+        int32_t result = send(service, &number, error);
+        output = Value(number);
+        return result;
+    };
+}
+
+// A list the caller holds before the call: one object of its own.
+template <class T>
+std::optional<ObjectArray<T>> staleList() {
+    return ObjectArray<T>{std::make_shared<T>()};
+}
+
+// The number the caller holds before an integer call.
+inline constexpr int32_t kCallerNumber = 77;
 
 // The header session of every case: 10 11 ... 1F.
 inline constexpr uint8_t kHeaderSessionFirst = 0x10;
 
-class CommandTableTest : public ::testing::Test {
+class CommandTableTest : public gwtest::LoopbackGatewayTest {
 protected:
-    CommandTableTest() {
-        CRequestChannelPoolShell::initRequestChannelPool();
-        CRequestChannelPoolShell::startRequestRunLoop();
-        endpoints->gateway = CRequestAddress::initWithIP(gateway.host(), gateway.port());
-        endpoints->enterprise = CRequestAddress::initWithIP(enterprise.host(), enterprise.port());
-        CGWService::setEndpointProvider(endpoints);
-        CGWService::setSessionOutHandler(nullptr);
-    }
-    ~CommandTableTest() override {
-        CRequestChannelPoolShell::stopRequestRunLoop();
-        CRequestChannelPoolShell::releaseRequestChannelPool();
-        CGWService::setEndpointProvider(nullptr);
-        CProtocolBase::setProtocolSessionID(CGUID::emptyGUID());
-    }
-
     // Every case starts with the same header session.
     static void resetSession() {
         CProtocolBase::setProtocolSessionID(guidFrom(kHeaderSessionFirst));
@@ -92,11 +122,6 @@ protected:
             });
         return {result.result, result.output, result.error};
     }
-
-    ManualClockScope clock;
-    GatewayPeer gateway;
-    GatewayPeer enterprise;
-    std::shared_ptr<gwtest::FixedEndpoints> endpoints = std::make_shared<gwtest::FixedEndpoints>();
 };
 
 }  // namespace commandtabletest

@@ -25,26 +25,26 @@ TEST(FileCommandRequestTest, BodySessionSources) {
     CProtocolBase::setProtocolSessionID(later);
 
     EXPECT_EQ(writtenHex(dataFiles),
-              requestHeaderHex(13976, later) + " " +
+              requestHeader(13976, later).hex() + " " +
                   HexBody().i32(kEnterprise).guid(0xE0).i32(kUser).missingList().hex());
     EXPECT_EQ(writtenHex(query),
-              requestHeaderHex(14080, later) + " " +
+              requestHeader(14080, later).hex() + " " +
                   HexBody().guid(0xE0).i32(kEnterprise).missingObject().missingList().hex());
     EXPECT_EQ(writtenHex(chunk),
-              requestHeaderHex(14079, later) + " " +
+              requestHeader(14079, later).hex() + " " +
                   HexBody().guid(0xE0).i32(kEnterprise).missingObject().missingList().hex());
     EXPECT_EQ(
         writtenHex(paths),
-        requestHeaderHex(13973, later) + " " +
+        requestHeader(13973, later).hex() + " " +
             HexBody().i32(kEnterprise).guid(kSessionByte).i32(kUser).i32(4).missingList().hex());
 }
 
 TEST(FileCommandRequestTest, MissingPackageAndFileRecords) {
     HeaderSessionScope session;
     CUploadFilePackage package(nullptr);
-    EXPECT_EQ(writtenHex(package), requestHeaderHex(13960, kHeaderSession) + " 00 00 00 00 00");
+    EXPECT_EQ(writtenHex(package), requestHeader(13960, kHeaderSession).hex() + " 00 00 00 00 00");
     CGetUploadFileLength length(kEnterprise, CGUID::emptyGUID(), std::nullopt, 0, std::nullopt);
-    EXPECT_EQ(writtenHex(length), requestHeaderHex(13959, kHeaderSession) + " " +
+    EXPECT_EQ(writtenHex(length), requestHeader(13959, kHeaderSession).hex() + " " +
                                       HexBody()
                                           .i32(kEnterprise)
                                           .raw(std::string(32, '0'))

@@ -16,50 +16,8 @@
 #include "MessageFileTableTesting.h"
 
 using namespace cmdtable;
-using cmdrows::kEnterprise;
-using cmdrows::kSession;
-using cmdrows::kUser;
 
 namespace {
-
-using ErrorPtr = CGWService::ErrorPtr;
-
-template <class T, class Send>
-Call listCall(std::optional<ObjectArray<T>> stale, Send send) {
-    return [stale, send](CGWService& service, Value& output, ErrorPtr* error) {
-        std::optional<ObjectArray<T>> list = stale;
-        int32_t result = send(service, &list, error);
-        output = asValue(list);
-        return result;
-    };
-}
-
-template <class T, class Send>
-Call objectCall(std::shared_ptr<T> stale, Send send) {
-    return [stale, send](CGWService& service, Value& output, ErrorPtr* error) {
-        std::shared_ptr<T> object = stale;
-        int32_t result = send(service, &object, error);
-        output = asValue(object);
-        return result;
-    };
-}
-
-template <class Send>
-Call integerCall(int32_t callerValue, Send send) {
-    return [callerValue, send](CGWService& service, Value& output, ErrorPtr* error) {
-        int32_t number = callerValue;
-        int32_t result = send(service, &number, error);
-        output = Value(number);
-        return result;
-    };
-}
-
-template <class T>
-std::optional<ObjectArray<T>> staleList() {
-    return ObjectArray<T>{std::make_shared<T>()};
-}
-
-constexpr int32_t kCallerNumber = 77;
 
 const std::vector<cmdrows::CommandRow>& wires() {
     static const std::vector<cmdrows::CommandRow> rows = cmdrows::fileCertificateRows();
@@ -88,7 +46,7 @@ TEST_F(FileTableTest, PackageUploadCommands) {
                  integerCall(kCallerNumber,
                              [](CGWService& s, int32_t* out, ErrorPtr* error) {
                                  return s.getUploadFileLengthSend(
-                                     kEnterprise, cmdrows::guidFrom(0x20), "a.jpg", 3,
+                                     kEnterprise, guidFrom(0x20), "a.jpg", 3,
                                      cmdrows::nameCondition(), out, error);
                              }),
                  Value(kCallerNumber)));
@@ -208,8 +166,8 @@ TEST_F(FileTableTest, PackagesShareOneLongConnection) {
     auto call = onWorker([&](Value*, ErrorPtr*) {
         if (!service->createLongConnectSocketChannel(host, port)) return -1;
         // One after the other, as the uploader sends them.
-        int32_t results = service->getUploadFileLengthSend(
-            kEnterprise, cmdrows::guidFrom(0x20), "a.jpg", 3, std::nullopt, &length, nullptr);
+        int32_t results = service->getUploadFileLengthSend(kEnterprise, guidFrom(0x20), "a.jpg", 3,
+                                                           std::nullopt, &length, nullptr);
         results += service->uploadFilePackage(cmdrows::filePackage(), &first, nullptr);
         results += service->uploadFilePackage(cmdrows::filePackage(), &second, nullptr);
         service->closeLongConnectSocketChannel();
@@ -229,7 +187,7 @@ TEST_F(FileTableTest, UploadsWithoutALongConnection) {
     int32_t length = kCallerNumber;
     int32_t package = kCallerNumber;
     auto call = onWorker([&](Value*, ErrorPtr*) {
-        return service->getUploadFileLengthSend(kEnterprise, cmdrows::guidFrom(0x20), "a.jpg", 3,
+        return service->getUploadFileLengthSend(kEnterprise, guidFrom(0x20), "a.jpg", 3,
                                                 std::nullopt, &length, nullptr) +
                service->uploadFilePackage(cmdrows::filePackage(), &package, nullptr);
     });

@@ -32,7 +32,7 @@ TEST(MessageCommandRequestTest, MessageStatusLists) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CReplyMessageInstance request(kSession, kUser, c.ids, c.statuses);
-        EXPECT_EQ(writtenHex(request), requestHeaderHex(13943, kHeaderSession) + " " +
+        EXPECT_EQ(writtenHex(request), requestHeader(13943, kHeaderSession).hex() + " " +
                                            HexBody().guid(kSessionByte).i32(kUser).hex() + " " +
                                            c.listsHex);
     }
@@ -53,7 +53,7 @@ TEST(MessageCommandRequestTest, MessageListTakesTheSessionAtWriteTime) {
     const _GUID later = guidFrom(0xE0);
     CProtocolBase::setProtocolSessionID(later);
     EXPECT_EQ(writtenHex(request),
-              requestHeaderHex(13731, later) + " " + HexBody().guid(0xE0).i32(kUser).hex());
+              requestHeader(13731, later).hex() + " " + HexBody().guid(0xE0).i32(kUser).hex());
 }
 
 TEST(MessageCommandRequestTest, ListsWithoutElementsLeaveTheOutput) {
@@ -79,10 +79,10 @@ TEST(MessageCommandRequestTest, NoDateAndNoText) {
     CGetInfoNotiCommentProtocol comments(kSession, kEnterprise, kUser, guidFrom(0x70),
                                          std::nullopt);
     EXPECT_EQ(writtenHex(comments),
-              requestHeaderHex(14087, kHeaderSession) + " " +
+              requestHeader(14087, kHeaderSession).hex() + " " +
                   HexBody().guid(kSessionByte).i32(kUser).i32(kEnterprise).guid(0x70).i64(0).hex());
     CGetDirectoryArrayByNode directory(kSession, kEnterprise, std::nullopt);
-    EXPECT_EQ(writtenHex(directory), requestHeaderHex(13927, kHeaderSession) + " " +
+    EXPECT_EQ(writtenHex(directory), requestHeader(13927, kHeaderSession).hex() + " " +
                                          HexBody().guid(kSessionByte).i32(kEnterprise).hex() +
                                          " 00 00 00 00 01");
 }

@@ -18,54 +18,8 @@
 #include "MessageFileTableTesting.h"
 
 using namespace cmdtable;
-using cmdrows::kEnterprise;
-using cmdrows::kSession;
-using cmdrows::kUser;
 
 namespace {
-
-using ErrorPtr = CGWService::ErrorPtr;
-
-// A sender with a list out argument, called with `stale` in it.
-template <class T, class Send>
-Call listCall(std::optional<ObjectArray<T>> stale, Send send) {
-    return [stale, send](CGWService& service, Value& output, ErrorPtr* error) {
-        std::optional<ObjectArray<T>> list = stale;
-        int32_t result = send(service, &list, error);
-        output = asValue(list);
-        return result;
-    };
-}
-
-// A sender with an object out argument, called with `stale` in it.
-template <class T, class Send>
-Call objectCall(std::shared_ptr<T> stale, Send send) {
-    return [stale, send](CGWService& service, Value& output, ErrorPtr* error) {
-        std::shared_ptr<T> object = stale;
-        int32_t result = send(service, &object, error);
-        output = asValue(object);
-        return result;
-    };
-}
-
-// A sender with an integer out argument, called with `callerValue` in it.
-template <class Send>
-Call integerCall(int32_t callerValue, Send send) {
-    return [callerValue, send](CGWService& service, Value& output, ErrorPtr* error) {
-        int32_t number = callerValue;
-        int32_t result = send(service, &number, error);
-        output = Value(number);
-        return result;
-    };
-}
-
-// A list the caller holds before the call: one object of its own.
-template <class T>
-std::optional<ObjectArray<T>> staleList() {
-    return ObjectArray<T>{std::make_shared<T>()};
-}
-
-constexpr int32_t kCallerNumber = 77;
 
 const std::vector<cmdrows::CommandRow>& wires() {
     static const std::vector<cmdrows::CommandRow> rows = cmdrows::messageContactInformationRows();
@@ -82,7 +36,7 @@ TEST_F(MessageTableTest, MessageCommands) {
                  listCall(staleMessages,
                           [](CGWService& s, auto* out, ErrorPtr* error) {
                               // The session argument does not travel.
-                              return s.GetMessageList(cmdrows::guidFrom(0xEE), kUser, out, error);
+                              return s.GetMessageList(guidFrom(0xEE), kUser, out, error);
                           }),
                  asValue(staleMessages)));
 
@@ -92,8 +46,8 @@ TEST_F(MessageTableTest, MessageCommands) {
                                  return s.ReplyMessageInstance(
                                      kSession, kUser,
                                      std::vector<std::shared_ptr<CGUID>>{
-                                         std::make_shared<CGUID>(cmdrows::guidFrom(0x30)),
-                                         std::make_shared<CGUID>(cmdrows::guidFrom(0x40))},
+                                         std::make_shared<CGUID>(guidFrom(0x30)),
+                                         std::make_shared<CGUID>(guidFrom(0x40))},
                                      std::vector<int32_t>{2, 5}, out, error);
                              }),
                  Value(kCallerNumber)));
@@ -196,8 +150,7 @@ TEST_F(MessageTableTest, InformationCommands) {
                  objectCall(staleDetail,
                             [](CGWService& s, auto* out, ErrorPtr* error) {
                                 return s.GetInfoNoticationDetail(kSession, kEnterprise, kUser,
-                                                                 cmdrows::guidFrom(0x70), out,
-                                                                 error);
+                                                                 guidFrom(0x70), out, error);
                             }),
                  Value(staleDetail)));
 
@@ -206,8 +159,7 @@ TEST_F(MessageTableTest, InformationCommands) {
                  integerCall(kCallerNumber,
                              [](CGWService& s, int32_t* out, ErrorPtr* error) {
                                  return s.GetInfoNotiCommentCount(kSession, kEnterprise, kUser,
-                                                                  cmdrows::guidFrom(0x70), out,
-                                                                  error);
+                                                                  guidFrom(0x70), out, error);
                              }),
                  Value(kCallerNumber), Value(0)));
 
@@ -216,8 +168,7 @@ TEST_F(MessageTableTest, InformationCommands) {
                  listCall(staleComments,
                           [](CGWService& s, auto* out, ErrorPtr* error) {
                               return s.GetInfoNotiComment(kSession, kEnterprise, kUser,
-                                                          cmdrows::guidFrom(0x70), Date{1.5}, out,
-                                                          error);
+                                                          guidFrom(0x70), Date{1.5}, out, error);
                           }),
                  asValue(staleComments)));
 }
@@ -230,8 +181,8 @@ TEST_F(MessageTableTest, NullOutArguments) {
     auto count = CGWService::initWithSocketChannel(enterprise.host(), enterprise.port());
     auto result = onWorker([&](Value*, ErrorPtr*) {
         return files->GetInfoFileList(kSession, kEnterprise, kUser, nullptr, nullptr) * 10 +
-               count->GetInfoNotiCommentCount(kSession, kEnterprise, kUser, cmdrows::guidFrom(0x70),
-                                              nullptr, nullptr);
+               count->GetInfoNotiCommentCount(kSession, kEnterprise, kUser, guidFrom(0x70), nullptr,
+                                              nullptr);
     });
     EXPECT_EQ(result.result, 11);
     EXPECT_EQ(enterprise.requestCount(), 2u);

@@ -455,14 +455,14 @@ void checkRowsOffline(const std::vector<CommandRow>& rows) {
         auto request = row.makeRequest();
         EXPECT_EQ(request->commandID(), row.commandId);
         EXPECT_EQ(writtenHex(*request),
-                  requestHeaderHex(row.commandId, kHeaderSession) + " " + row.requestBodyHex);
+                  requestHeader(row.commandId, kHeaderSession).hex() + " " + row.requestBodyHex);
 
         Value output = readInto(*row.makeRequest(), replyBytes(row.commandId, 0, "", row.replyBody),
                                 callerValue);
         row.checkOutput(output);
 
         auto headerOnly = row.makeRequest();
-        EXPECT_EQ(readInto(*headerOnly, replyBytes(row.commandId, -1, "busy", {}), callerValue),
+        EXPECT_EQ(readInto(*headerOnly, replyBytes(row.commandId, -1, "busy"), callerValue),
                   callerValue);
         EXPECT_EQ(headerOnly->nErrorcode(), -1);
         EXPECT_EQ(headerOnly->szErrormsg(), "busy");
@@ -472,15 +472,8 @@ void checkRowsOffline(const std::vector<CommandRow>& rows) {
                                  replyBytes(row.commandId, 20, "partly", row.replyBody), Value()));
         EXPECT_EQ(errorWithBody->nErrorcode(), 20);
 
-        const Data whole = replyBytes(row.commandId, 0, "", row.replyBody);
-        const size_t headerLength = whole.size() - row.replyBody.size();
-        for (size_t cut = headerLength + 1; cut < whole.size(); ++cut) {
-            auto truncated = row.makeRequest();
-            Value kept = callerValue;
-            CProtocolStream stream(Data(whole.begin(), whole.begin() + static_cast<long>(cut)));
-            EXPECT_THROW(truncated->readOutput(stream, kept), RangeError) << "cut at " << cut;
-            EXPECT_EQ(kept, callerValue) << "cut at " << cut;
-        }
+        wiretest::expectReplyCutsRefused(row.makeRequest, row.replyBody, callerValue,
+                                         kHeaderSession);
     }
 }
 

@@ -25,20 +25,18 @@
 #include "CMessageInstanceObj.h"
 #include "CProtocolBase.h"
 #include "CProtocolStream.h"
+#include "CommandWireTesting.h"
+#include "SequenceGuid.h"
 #include "TestSupport.h"
 #include "Value.h"
-#include "WireObjectTesting.h"
 
 namespace cmdrows {
 
 using wiretest::HexBody;
-
-// Sixteen bytes first, first + 1, ...
-inline _GUID guidFrom(uint8_t first) {
-    uint8_t bytes[16];
-    for (int i = 0; i < 16; ++i) bytes[i] = static_cast<uint8_t>(first + i);
-    return guidFromBytes(bytes);
-}
+using wiretest::readInto;
+using wiretest::replyBytes;
+using wiretest::requestHeader;
+using wiretest::writtenHex;
 
 inline constexpr uint8_t kHeaderSessionByte = 0xA0;
 inline constexpr uint8_t kSessionByte = 0x10;
@@ -114,46 +112,6 @@ struct CommandRow {
 
 std::vector<CommandRow> messageContactInformationRows();
 std::vector<CommandRow> fileCertificateRows();
-
-// The request header: encoding 2, version 0, the command id, protocolSessionID.
-inline std::string requestHeaderHex(int16_t commandId, const _GUID& session) {
-    HexBody header;
-    header.raw("02 00 00")
-        .i8(static_cast<uint8_t>(commandId & 0xFF))
-        .i8(static_cast<uint8_t>((commandId >> 8) & 0xFF));
-    uint8_t bytes[16];
-    guidToBytes(session, bytes);
-    for (uint8_t b : bytes) header.i8(b);
-    return header.hex();
-}
-
-// A reply frame's payload: the reply header, then the body.
-inline Data replyBytes(int16_t commandId, int32_t errorCode, std::string_view message,
-                       const Data& body) {
-    HexBody reply;
-    reply.raw("02 00 00")
-        .i8(static_cast<uint8_t>(commandId & 0xFF))
-        .i8(static_cast<uint8_t>((commandId >> 8) & 0xFF))
-        .i32(errorCode)
-        .str(message);
-    Data bytes = reply.bytes();
-    bytes.insert(bytes.end(), body.begin(), body.end());
-    return bytes;
-}
-
-// What `request` writes, as hex.
-inline std::string writtenHex(CProtocolBase& request) {
-    CProtocolStream stream;
-    request.write(stream);
-    return toHex(stream.data());
-}
-
-// Reads `reply` through `request` into an output that starts as `initial`.
-inline Value readInto(CProtocolBase& request, const Data& reply, Value initial) {
-    CProtocolStream stream(reply);
-    request.readOutput(stream, initial);
-    return initial;
-}
 
 // The objects of class T in a list output, in order; fails when the output is no list of T.
 template <typename T>

@@ -23,12 +23,21 @@
 
 namespace cmdtable {
 
+using cmdrows::kEnterprise;
+using cmdrows::kSession;
+using cmdrows::kUser;
 using commandtable::asValue;
 using commandtable::Endpoint;
 using commandtable::ReplyCase;
 using commandtable::Transport;
 using commandtabletest::Call;
+using commandtabletest::integerCall;
+using commandtabletest::kCallerNumber;
+using commandtabletest::listCall;
+using commandtabletest::objectCall;
 using commandtabletest::Row;
+using commandtabletest::staleList;
+using ErrorPtr = CGWService::ErrorPtr;
 
 // The upload commands, sent on the long connection to the file server.
 inline bool usesLongConnection(int16_t commandId) {

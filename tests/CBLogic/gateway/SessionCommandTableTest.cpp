@@ -19,12 +19,6 @@ using commandtable::missingObject;
 
 namespace {
 
-Data cat(std::initializer_list<Data> parts) {
-    Data bytes;
-    for (const Data& part : parts) bytes.insert(bytes.end(), part.begin(), part.end());
-    return bytes;
-}
-
 // The login reply: mobile, user number 42, password, session 80 81 ... 8F.
 Data registerReply() {
     return envelope(

@@ -9,58 +9,15 @@
 #include <vector>
 
 #include "CSessionProtocols.h"
+#include "CommandWireTesting.h"
 #include "TestSupport.h"
-#include "WireObjectTesting.h"
 
 namespace {
 
-using wiretest::HexBody;
+using namespace wiretest;
 
 // The session every request header carries in these tests: 10 11 12 ... 1F.
-_GUID sessionGuid(uint8_t first) {
-    uint8_t bytes[16];
-    for (int i = 0; i < 16; ++i) bytes[i] = static_cast<uint8_t>(first + i);
-    return guidFromBytes(bytes);
-}
-const _GUID kSession = sessionGuid(0x10);
-
-HexBody requestHeader(int16_t commandId, bool emptySession = false) {
-    HexBody header;
-    header.raw("02 00 00").i8(commandId & 0xFF).i8((commandId >> 8) & 0xFF);
-    if (emptySession)
-        header.raw("00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
-    else
-        header.guid(0x10);
-    return header;
-}
-
-// A reply: header (encoding 2, the version byte, command id, error code, message), then
-// the body.
-Data replyBytes(int16_t commandId, int32_t errorCode, std::string_view message,
-                const HexBody& body = HexBody(), uint8_t version = 0) {
-    HexBody reply;
-    reply.raw("02 00")
-        .i8(version)
-        .i8(commandId & 0xFF)
-        .i8((commandId >> 8) & 0xFF)
-        .i32(errorCode)
-        .str(message);
-    Data bytes = reply.bytes();
-    bytes.insert(bytes.end(), body.bytes().begin(), body.bytes().end());
-    return bytes;
-}
-
-std::string writtenHex(CProtocolBase& request) {
-    CProtocolStream stream;
-    request.write(stream);
-    return toHex(stream.data());
-}
-
-// Reads reply bytes through the request into `output` (as the caller left it).
-void readReply(CProtocolBase& request, const Data& bytes, Value& output) {
-    CProtocolStream stream(bytes);
-    request.readOutput(stream, output);
-}
+const _GUID kSession = guidFrom(0x10);
 
 HexBody registerBody(std::string_view mobile, int32_t user, std::string_view password,
                      uint8_t sessionFirst) {
@@ -89,7 +46,7 @@ TEST_F(SessionCommandWireTest, RequestBytes) {
     HexBody itemEnvelope;
     itemEnvelope.envelope(HexBody().str("a").str("b").data({}).str("").missingList());
     HexBody dictionaryEnvelope;
-    dictionaryEnvelope.envelope(wiretest::itemBody("c", "d"));
+    dictionaryEnvelope.envelope(itemBody("c", "d"));
     const std::vector<Row> rows = {
         {"logout: nothing after the header", [] { return std::make_unique<CLogoutProtocol>(); },
          11836, HexBody()},
@@ -97,13 +54,13 @@ TEST_F(SessionCommandWireTest, RequestBytes) {
          [] { return std::make_unique<CLoginSSOProtocol>("7", "x"); }, 14076,
          HexBody().str("7").str("x").missingObject()},
         {"user information: session argument, user number",
-         [] { return std::make_unique<CGetUserInfoProtocol>(sessionGuid(0xA0), 5); }, 11729,
+         [] { return std::make_unique<CGetUserInfoProtocol>(guidFrom(0xA0), 5); }, 11729,
          HexBody().guid(0xA0).i32(5)},
         {"keep-alive: header session repeated, user number",
          [] { return std::make_unique<CUpdateSessionProtocol>(7); }, 13940,
          HexBody().guid(0x10).i32(7)},
         {"heartbeat: user number before the session",
-         [] { return std::make_unique<CHeartBeatProtocol>(sessionGuid(0xA0), 9); }, 13835,
+         [] { return std::make_unique<CHeartBeatProtocol>(guidFrom(0xA0), 9); }, 13835,
          HexBody().i32(9).guid(0xA0)},
         {"change password: user, new, old",
          [] { return std::make_unique<CChangePasswordProtocol>(3, "n", "o"); }, 11726,
@@ -163,7 +120,7 @@ TEST_F(SessionCommandWireTest, RequestBytes) {
         SCOPED_TRACE(row.name);
         auto request = row.make();
         EXPECT_EQ(request->commandID(), row.commandId);
-        EXPECT_EQ(writtenHex(*request), requestHeader(row.commandId).hex() +
+        EXPECT_EQ(writtenHex(*request), requestHeader(row.commandId, kSession).hex() +
                                             (row.body.bytes().empty() ? "" : " " + row.body.hex()));
     }
 }
@@ -186,11 +143,11 @@ TEST_F(SessionCommandWireTest, BestServerIdTravelsAsC961) {
 TEST_F(SessionCommandWireTest, MobileLoginEmptiesTheHeaderSessionWhenCreated) {
     CLoginByMobileProtocol login("ab", "cd");
     EXPECT_EQ(CProtocolBase::getProtocolSessionID(), CGUID::emptyGUID());
-    EXPECT_EQ(writtenHex(login),
-              requestHeader(13955, true).hex() + " " + HexBody().str("ab").str("cd").hex());
+    EXPECT_EQ(writtenHex(login), requestHeader(13955, CGUID::emptyGUID()).hex() + " " +
+                                     HexBody().str("ab").str("cd").hex());
     // Every request built after it carries the empty session too, until a reply sets one.
     CUpdateSessionProtocol keepAlive(1);
-    EXPECT_EQ(writtenHex(keepAlive), requestHeader(13940, true).hex() + " " +
+    EXPECT_EQ(writtenHex(keepAlive), requestHeader(13940, CGUID::emptyGUID()).hex() + " " +
                                          HexBody()
                                              .raw("00 00 00 00 00 00 00 00 00 00 00 00 "
                                                   "00 00 00 00")
@@ -277,9 +234,9 @@ TEST_F(SessionCommandWireTest, LoginRepliesSetTheSessionOnlyFromTheirOwnAccepted
         EXPECT_EQ(reply->mobile(), "138");
         EXPECT_EQ(reply->userNumber(), 42);
         EXPECT_EQ(reply->password(), "pw");
-        EXPECT_EQ(reply->session(), sessionGuid(0x80));
+        EXPECT_EQ(reply->session(), guidFrom(0x80));
         EXPECT_EQ(CProtocolBase::getProtocolSessionID(),
-                  row.setsSession ? sessionGuid(0x80) : kSession);
+                  row.setsSession ? guidFrom(0x80) : kSession);
 
         // Refused with a body: the caller sees the object, the session stays.
         CProtocolBase::setProtocolSessionID(kSession);
@@ -290,7 +247,7 @@ TEST_F(SessionCommandWireTest, LoginRepliesSetTheSessionOnlyFromTheirOwnAccepted
 
         // A header alone: an object the caller left in the slot is not taken for the reply.
         auto stale = std::make_shared<CRegisterObj>();
-        stale->setSession(sessionGuid(0xC0));
+        stale->setSession(guidFrom(0xC0));
         output = Value(stale);
         readReply(*request, replyBytes(id, 0, ""), output);
         EXPECT_EQ(output.objectAs<CRegisterObj>(), stale);
@@ -345,7 +302,7 @@ TEST_F(SessionCommandWireTest, ObjectReplies) {
         EXPECT_EQ(reply->userNumber(), 7);
         EXPECT_EQ(reply->accountNo(), "acc");
         EXPECT_EQ(reply->enterprisenumber(), 9);
-        EXPECT_EQ(reply->sessionid(), sessionGuid(0x40));
+        EXPECT_EQ(reply->sessionid(), guidFrom(0x40));
         EXPECT_EQ(reply->userstatus(), 1);
     }
     {
@@ -393,7 +350,7 @@ TEST_F(SessionCommandWireTest, HeartbeatReplyIsLaidOutLikeARequest) {
     auto message = std::make_shared<CMessageInstanceObj>();
     message->setSzTitle("ping");
     HexBody reply;
-    reply.raw(requestHeader(13835).hex()).raw(wiretest::envelopeHex(message));
+    reply.raw(requestHeader(13835, kSession).hex()).raw(wiretest::envelopeHex(message));
     CHeartBeatProtocol request(kSession, 9);
     Value output;
     readReply(request, reply.bytes(), output);
@@ -438,17 +395,6 @@ TEST_F(SessionCommandWireTest, TruncatedRepliesAreRefusedWithoutOutput) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        auto request = row.make();
-        const Data full = replyBytes(request->commandID(), 0, "", row.body);
-        const size_t headerLength = full.size() - row.body.bytes().size();
-        for (size_t cut = headerLength + 1; cut < full.size(); ++cut) {
-            SCOPED_TRACE(cut);
-            CProtocolBase::setProtocolSessionID(kSession);
-            Value output("caller's");
-            EXPECT_THROW(readReply(*request, Data(full.begin(), full.begin() + long(cut)), output),
-                         RangeError);
-            EXPECT_EQ(output, Value("caller's"));
-            EXPECT_EQ(CProtocolBase::getProtocolSessionID(), kSession);
-        }
+        expectReplyCutsRefused(row.make, row.body.bytes(), Value("caller's"), kSession);
     }
 }

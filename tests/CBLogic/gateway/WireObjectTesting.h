@@ -1,7 +1,8 @@
 #pragma once
-// Helpers of the wire data object tests: the bytes one object writes, reading an object
-// back from hex, the keys of an archived instance, and the independent reading of an
-// archive with python3's plistlib.
+// Helpers of the wire data object tests: golden bytes spelled value by value, the bytes one
+// object writes, reading an object back from hex, the clean refusal of cut and damaged
+// encodings, the keys of an archived instance, and the independent reading of an archive
+// with python3's plistlib.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "CProtocolStream.h"
 #include "KeyedArchive.h"
 #include "PropertyList.h"
+#include "SequenceGuid.h"
 #include "TestSupport.h"
 #include "Value.h"
 
@@ -42,7 +45,15 @@ public:
     HexBody& date(int64_t milliseconds) { return i64(milliseconds); }
     // Sixteen bytes first, first + 1, ...
     HexBody& guid(uint8_t first) {
-        for (int i = 0; i < 16; ++i) m_bytes.push_back(static_cast<uint8_t>(first + i));
+        const auto bytes = sequenceBytes(first);
+        m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
+        return *this;
+    }
+    // The sixteen bytes of a GUID.
+    HexBody& guid(const _GUID& guid) {
+        uint8_t bytes[16];
+        guidToBytes(guid, bytes);
+        m_bytes.insert(m_bytes.end(), bytes, bytes + 16);
         return *this;
     }
     // A text: int32 byte count and the bytes; the empty text is int32 0 and 0x01.
@@ -89,6 +100,10 @@ inline HexBody itemBody(std::string_view code, std::string_view name) {
     return body;
 }
 
+inline CProtocolStream streamOf(std::string_view hex) {
+    return CProtocolStream(hexBytes(hex));
+}
+
 // The hex of what `write` appends to an empty stream.
 template <typename Write>
 std::string hexOf(Write&& write) {
@@ -106,10 +121,11 @@ std::string envelopeHex(const std::shared_ptr<T>& object) {
 // Reads one envelope of T from hex; the whole input must be consumed.
 template <typename T>
 std::shared_ptr<T> readEnvelope(std::string_view hex) {
-    CProtocolStream stream(hexBytes(hex));
+    CProtocolStream stream = streamOf(hex);
     std::shared_ptr<T> object;
     T::readObj(stream, object);
-    EXPECT_TRUE(stream.isEndPosition()) << "the reader stops at the end of the envelope";
+    EXPECT_TRUE(stream.isEndPosition()) << "the reader stops at " << stream.position() << " of "
+                                        << stream.length() << ", not at the end of the envelope";
     return object;
 }
 
@@ -123,64 +139,57 @@ inline std::string envelopeAround(std::string_view bodyHex) {
     return toHex(stream.data());
 }
 
-// The keys of the root instance of an archive, in stored order, without "$class".
-inline std::vector<std::string> rootKeys(const Data& archive) {
-    std::vector<std::string> keys;
-    Value plist = PropertyList::parse(archive);
-    const Dictionary* top = plist.dictionary();
-    if (!top) return keys;
-    const Array* objects = top->get("$objects").array();
-    const Dictionary* topRefs = top->get("$top").dictionary();
-    if (!objects || !topRefs) return keys;
-    int64_t uid = topRefs->get("root").integerValue();
-    if (uid < 0 || static_cast<size_t>(uid) >= objects->size()) return keys;
-    const Dictionary* root = (*objects)[static_cast<size_t>(uid)].dictionary();
-    if (!root) return keys;
-    for (const auto& [key, value] : *root)
-        if (key != "$class") keys.push_back(key);
-    return keys;
-}
-
-// Archives the object and reads it back as T (nil when it does not read as a T).
+// One object of T read from the stream with T::readObj, for the refusal checks below.
 template <typename T>
-std::shared_ptr<T> archiveRoundTrip(const std::shared_ptr<T>& object, Data* archive = nullptr) {
-    Data bytes = KeyedArchiver::archivedData(Value(object));
-    EXPECT_FALSE(bytes.empty());
-    if (archive) *archive = bytes;
-    return KeyedUnarchiver::unarchiveObjectWithData(bytes).objectAs<T>();
+void readOneObj(CProtocolStream& stream) {
+    std::shared_ptr<T> object;
+    T::readObj(stream, object);
 }
 
-inline bool havePlistlib() {
-    static const bool available = std::system("python3 -c 'import plistlib' >/dev/null 2>&1") == 0;
-    return available;
-}
-
-// For every archived class instance in the archive file: one line with the class name and
-// its keys in stored order ("CDataObj itemkey,itemvalue,..."), as python3's plistlib reads
-// them. Nothing when python3 fails.
-inline std::optional<std::string> plistlibInstanceKeys(const std::string& archivePath,
-                                                       const std::string& scriptPath) {
-    {
-        std::ofstream out(scriptPath);
-        out << "import plistlib, sys\n"
-               "with open(sys.argv[1], 'rb') as f: p = plistlib.load(f)\n"
-               "assert p['$archiver'] == 'NSKeyedArchiver'\n"
-               "objs = p['$objects']\n"
-               "for o in objs:\n"
-               "    if isinstance(o, dict) and '$class' in o:\n"
-               "        name = objs[o['$class'].data]['$classname']\n"
-               "        if name.startswith('NS'): continue\n"
-               "        print(name, ','.join(k for k in o if k != '$class'))\n";
+// Every proper prefix of a valid encoding, the empty one included, is refused with
+// RangeError.
+template <typename Read>
+void expectPrefixesRefused(const Data& bytes, Read read) {
+    for (size_t cut = 0; cut < bytes.size(); ++cut) {
+        CProtocolStream stream(Data(bytes.begin(), bytes.begin() + static_cast<long>(cut)));
+        EXPECT_THROW(read(stream), RangeError) << "cut at " << cut;
     }
-    std::string command = "python3 '" + scriptPath + "' '" + archivePath + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return std::nullopt;
-    std::string output;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    if (::pclose(pipe) != 0) return std::nullopt;
-    return output;
+}
+
+// Random damage to a valid encoding (random bytes, a few bytes changed, bytes changed and
+// the rest cut off): each reading either succeeds or throws RangeError, and never reads
+// outside the bytes (the sanitizer builds check that).
+template <typename Read>
+void expectGarbageSurvived(const Data& valid, Read read, uint32_t seed = 7) {
+    std::mt19937 random(seed);
+    for (int round = 0; round < 3000; ++round) {
+        Data bytes = valid;
+        if (round % 3 == 0 || bytes.empty()) {
+            bytes.resize(random() % 64);
+            for (auto& b : bytes) b = static_cast<uint8_t>(random());
+        } else {
+            const auto changes = 1 + random() % 4;
+            for (uint32_t i = 0; i < changes; ++i)
+                bytes[random() % bytes.size()] = static_cast<uint8_t>(random());
+            if (round % 3 == 2) bytes.resize(random() % bytes.size());
+        }
+        CProtocolStream stream(bytes);
+        try {
+            read(stream);
+        } catch (const RangeError&) {
+        }
+    }
+}
+
+// A valid encoding fails cleanly when cut short or damaged.
+template <typename Read>
+void expectCleanFailures(const Data& valid, Read read) {
+    expectPrefixesRefused(valid, read);
+    expectGarbageSurvived(valid, read);
+}
+template <typename T>
+void expectCleanFailures(std::string_view validHex) {
+    expectCleanFailures(hexBytes(validHex), readOneObj<T>);
 }
 
 // Every prefix of a well-formed envelope shorter than the whole is refused with RangeError
@@ -188,18 +197,13 @@ inline std::optional<std::string> plistlibInstanceKeys(const std::string& archiv
 // bytes present.
 template <typename T>
 void expectTruncationsRefused(const Data& envelope) {
-    for (size_t cut = 1; cut < envelope.size(); ++cut) {
-        CProtocolStream stream(Data(envelope.begin(), envelope.begin() + cut));
-        std::shared_ptr<T> object;
-        EXPECT_THROW(T::readObj(stream, object), RangeError) << "cut at " << cut;
-    }
+    expectPrefixesRefused(envelope, readOneObj<T>);
     if (envelope.size() >= 9) {
         Data longer = envelope;
         longer[5] = 0xFF;
         longer[6] = 0xFF;
         CProtocolStream stream(longer);
-        std::shared_ptr<T> object;
-        EXPECT_THROW(T::readObj(stream, object), RangeError);
+        EXPECT_THROW(readOneObj<T>(stream), RangeError);
     }
 }
 
@@ -209,34 +213,133 @@ template <typename T>
 void expectBodyCutsRefused(std::string_view bodyHex) {
     Data body = hexBytes(bodyHex);
     for (size_t cut = 0; cut < body.size(); ++cut) {
-        CProtocolStream stream(hexBytes(envelopeAround(toHex(body.data(), cut))));
-        std::shared_ptr<T> object;
-        EXPECT_THROW(T::readObj(stream, object), RangeError) << "body cut at " << cut;
+        CProtocolStream stream = streamOf(envelopeAround(toHex(body.data(), cut)));
+        EXPECT_THROW(readOneObj<T>(stream), RangeError) << "body cut at " << cut;
     }
 }
 
-// Random damage to a well-formed envelope: each reading either succeeds or throws
-// RangeError, and never reads outside the bytes (the sanitizer builds check that).
+// Random damage to a well-formed envelope of T.
 template <typename T>
 void expectGarbageSurvived(const Data& envelope, uint32_t seed = 1) {
-    uint32_t state = seed;
-    auto next = [&state] {
-        state = state * 1664525u + 1013904223u;
-        return state >> 8;
-    };
-    for (int round = 0; round < 300; ++round) {
-        Data bytes = envelope;
-        int changes = 1 + static_cast<int>(next() % 4);
-        for (int i = 0; i < changes && !bytes.empty(); ++i)
-            bytes[next() % bytes.size()] = static_cast<uint8_t>(next());
-        if (next() % 3 == 0 && !bytes.empty()) bytes.resize(next() % bytes.size());
-        CProtocolStream stream(bytes);
-        std::shared_ptr<T> object;
-        try {
-            T::readObj(stream, object);
-        } catch (const RangeError&) {
-        }
+    expectGarbageSurvived(envelope, readOneObj<T>, seed);
+}
+
+// Archives the object and reads it back as T (nil when it does not read as a T).
+template <typename T>
+std::shared_ptr<T> archiveRoundTrip(const std::shared_ptr<T>& object, Data* archive = nullptr) {
+    Data bytes = KeyedArchiver::archivedData(Value(object));
+    EXPECT_FALSE(bytes.empty());
+    if (archive) *archive = bytes;
+    return KeyedUnarchiver::unarchiveObjectWithData(bytes).template objectAs<T>();
+}
+
+// The archive as a plain plist: {"$top", "$objects", ...}.
+inline Dictionary archivePlist(const Data& archive) {
+    Value plist = PropertyList::parse(archive);
+    return plist.dictionary() ? *plist.dictionary() : Dictionary();
+}
+
+// The fields of the first archived instance of a class in "$objects" (nil when none).
+inline const Dictionary* archivedInstance(const Array& objects, std::string_view className) {
+    for (const Value& object : objects) {
+        const Dictionary* fields = object.dictionary();
+        if (!fields || !fields->contains("$class")) continue;
+        auto classIndex = static_cast<size_t>(fields->get("$class").integerValue());
+        const Dictionary* cls =
+            classIndex < objects.size() ? objects[classIndex].dictionary() : nullptr;
+        if (cls && cls->get("$classname") == Value(std::string(className))) return fields;
     }
+    return nullptr;
+}
+
+// The keys of an archived instance, "$class" left out, in stored order.
+inline std::vector<std::string> keysOf(const Dictionary& fields) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : fields)
+        if (key != "$class") keys.push_back(key);
+    return keys;
+}
+
+// The keys of the first archived instance of a class, in stored order.
+inline std::vector<std::string> archivedKeys(const Data& archive, std::string_view className) {
+    Dictionary plist = archivePlist(archive);
+    const Array* objects = plist.get("$objects").array();
+    const Dictionary* fields = objects ? archivedInstance(*objects, className) : nullptr;
+    return fields ? keysOf(*fields) : std::vector<std::string>{};
+}
+
+// The keys of the root instance of an archive, in stored order.
+inline std::vector<std::string> rootKeys(const Data& archive) {
+    Dictionary plist = archivePlist(archive);
+    const Array* objects = plist.get("$objects").array();
+    const Dictionary* topRefs = plist.get("$top").dictionary();
+    if (!objects || !topRefs) return {};
+    int64_t uid = topRefs->get("root").integerValue();
+    if (uid < 0 || static_cast<size_t>(uid) >= objects->size()) return {};
+    const Dictionary* root = (*objects)[static_cast<size_t>(uid)].dictionary();
+    return root ? keysOf(*root) : std::vector<std::string>{};
+}
+
+// The value stored under a key of the first archived instance of a class, with object
+// references followed once (a UID of 0 is nil).
+inline Value archivedField(const Data& archive, std::string_view className, const std::string& key,
+                           bool followReference) {
+    Dictionary plist = archivePlist(archive);
+    const Array* objects = plist.get("$objects").array();
+    const Dictionary* fields = objects ? archivedInstance(*objects, className) : nullptr;
+    if (!fields) return Value();
+    Value value = fields->get(key);
+    if (!followReference) return value;
+    auto uid = static_cast<size_t>(value.integerValue());
+    if (uid == 0 || uid >= objects->size()) return Value();
+    return (*objects)[uid];
+}
+
+inline bool havePlistlib() {
+    static const bool available = std::system("python3 -c 'import plistlib' >/dev/null 2>&1") == 0;
+    return available;
+}
+
+// For every archived instance of one of our classes (not the archiver's own "NS" classes)
+// in the archive file: a line "CName: key1 key2 ...", its keys in stored order, in
+// "$objects" order, as python3's plistlib reads them. Nothing when python3 with plistlib
+// cannot be run; a text saying so when python3 could not read the archive.
+inline std::optional<std::string> plistlibKeysOfFile(const std::string& archivePath,
+                                                     const std::string& scratchDir) {
+    if (!havePlistlib()) return std::nullopt;
+    const std::string script = scratchDir + "/keys.py";
+    {
+        std::ofstream out(script);
+        out << "import plistlib, sys\n"
+               "with open(sys.argv[1], 'rb') as f: p = plistlib.load(f)\n"
+               "assert p['$archiver'] == 'NSKeyedArchiver'\n"
+               "objs = p['$objects']\n"
+               "for o in objs:\n"
+               "    if isinstance(o, dict) and '$class' in o:\n"
+               "        name = objs[o['$class'].data]['$classname']\n"
+               "        if name.startswith('NS'): continue\n"
+               "        print(name + ': ' + ' '.join(k for k in o if k != '$class'))\n";
+    }
+    std::string command = "python3 '" + script + "' '" + archivePath + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return std::string("python3 could not be started");
+    std::string output;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    if (::pclose(pipe) != 0) return "python3 could not read the archive: " + output;
+    return output;
+}
+
+// The same for `root` archived to a file in the directory.
+inline std::optional<std::string> plistlibKeys(const Value& root, const std::string& dir) {
+    if (!havePlistlib()) return std::nullopt;
+    const std::string path = dir + "/archive";
+    if (!KeyedArchiver::archiveRootObject(root, path)) {
+        ADD_FAILURE() << "the archive was not written";
+        return std::string("archive not written");
+    }
+    return plistlibKeysOfFile(path, dir);
 }
 
 }  // namespace wiretest
