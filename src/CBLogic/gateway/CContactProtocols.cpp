@@ -28,24 +28,34 @@ void CSynchronizeDownloadProtocol::readOutput(CProtocolStream& stream, Value& ou
     if (read(stream)) protocolreply::readObjects<CContactObj>(stream, output);
 }
 
+// --- CEntContactsProtocolBase
+
+CEntContactsProtocolBase::CEntContactsProtocolBase(int16_t commandId, const _GUID& sessionid,
+                                                   int32_t usernumber, int32_t enterprisenumber)
+    : CProtocolBase(commandId),
+      m_sessionid(sessionid),
+      m_nUsernumber(usernumber),
+      m_nEnterprisenumber(enterprisenumber) {}
+
+void CEntContactsProtocolBase::write(CProtocolStream& stream) {
+    CProtocolBase::write(stream);
+    stream.writeInt(m_nEnterprisenumber);
+    stream.writeGUID(m_sessionid);
+    stream.writeInt(m_nUsernumber);
+}
+
 // --- CGetEntContactsByCondition
 
 CGetEntContactsByCondition::CGetEntContactsByCondition(
     const _GUID& sessionid, int32_t usernumber, int32_t enterprisenumber,
     std::optional<ObjectArray<CDictionaryObj>> condition, int32_t pageindex, int32_t pagesize)
-    : CProtocolBase(kCommandID),
-      m_sessionid(sessionid),
-      m_nUsernumber(usernumber),
-      m_nEnterprisenumber(enterprisenumber),
+    : CEntContactsProtocolBase(kCommandID, sessionid, usernumber, enterprisenumber),
       m_arCondition(std::move(condition)),
       m_nPageidex(pageindex),
       m_nPagesize(pagesize) {}
 
 void CGetEntContactsByCondition::write(CProtocolStream& stream) {
-    CProtocolBase::write(stream);
-    stream.writeInt(m_nEnterprisenumber);
-    stream.writeGUID(m_sessionid);
-    stream.writeInt(m_nUsernumber);
+    CEntContactsProtocolBase::write(stream);
     CDictionaryObj::writeObjs(stream, m_arCondition);
     stream.writeInt(m_nPageidex);
     stream.writeInt(m_nPagesize);
@@ -60,17 +70,11 @@ void CGetEntContactsByCondition::readOutput(CProtocolStream& stream, Value& outp
 CGetEntContactsCountByCondition::CGetEntContactsCountByCondition(
     const _GUID& sessionid, int32_t usernumber, int32_t enterprisenumber,
     std::optional<ObjectArray<CDictionaryObj>> condition)
-    : CProtocolBase(kCommandID),
-      m_sessionid(sessionid),
-      m_nUsernumber(usernumber),
-      m_nEnterprisenumber(enterprisenumber),
+    : CEntContactsProtocolBase(kCommandID, sessionid, usernumber, enterprisenumber),
       m_arCondition(std::move(condition)) {}
 
 void CGetEntContactsCountByCondition::write(CProtocolStream& stream) {
-    CProtocolBase::write(stream);
-    stream.writeInt(m_nEnterprisenumber);
-    stream.writeGUID(m_sessionid);
-    stream.writeInt(m_nUsernumber);
+    CEntContactsProtocolBase::write(stream);
     CDictionaryObj::writeObjs(stream, m_arCondition);
 }
 
@@ -82,17 +86,7 @@ void CGetEntContactsCountByCondition::readOutput(CProtocolStream& stream, Value&
 
 CGetEntOrgByUser::CGetEntOrgByUser(const _GUID& sessionid, int32_t usernumber,
                                    int32_t enterprisenumber)
-    : CProtocolBase(kCommandID),
-      m_sessionid(sessionid),
-      m_nUsernumber(usernumber),
-      m_nEnterprisenumber(enterprisenumber) {}
-
-void CGetEntOrgByUser::write(CProtocolStream& stream) {
-    CProtocolBase::write(stream);
-    stream.writeInt(m_nEnterprisenumber);
-    stream.writeGUID(m_sessionid);
-    stream.writeInt(m_nUsernumber);
-}
+    : CEntContactsProtocolBase(kCommandID, sessionid, usernumber, enterprisenumber) {}
 
 void CGetEntOrgByUser::readOutput(CProtocolStream& stream, Value& output) {
     if (read(stream)) protocolreply::readObjects<CDirectoryObj>(stream, output);

@@ -6,7 +6,7 @@
 // Each class is filled once by its constructor; write appends the request header and then
 // the fields below; readOutput reads the reply header and, only when bytes remain after it,
 // the reply body into the output (in the forms of ProtocolReply.h). The search and organisation
-// requests put the enterprise number first, before the session GUID.
+// requests share their opening fields (CEntContactsProtocolBase below).
 
 #include <cstdint>
 #include <optional>
@@ -41,11 +41,28 @@ private:
     bool m_bGetdetial;
 };
 
+// The opening fields of the search and organisation requests.
+// Request: int32 enterprise number; GUID m_sessionid; int32 user number. The enterprise
+// number travels first, before the session GUID.
+class CEntContactsProtocolBase : public CProtocolBase {
+public:
+    void write(CProtocolStream& stream) override;
+
+protected:
+    CEntContactsProtocolBase(int16_t commandId, const _GUID& sessionid, int32_t usernumber,
+                             int32_t enterprisenumber);
+
+private:
+    _GUID m_sessionid;
+    int32_t m_nUsernumber;
+    int32_t m_nEnterprisenumber;
+};
+
 // 13957, one page of the enterprise's contacts that meet the conditions.
-// Request: int32 enterprise number; GUID m_sessionid; int32 user number; ObjectArray
-// CDictionaryObj conditions; int32 page index; int32 page size.
+// Request: the opening fields; ObjectArray CDictionaryObj conditions; int32 page index;
+// int32 page size.
 // Reply: ObjectArray of CContactObj.
-class CGetEntContactsByCondition : public CProtocolBase {
+class CGetEntContactsByCondition : public CEntContactsProtocolBase {
 public:
     static constexpr int16_t kCommandID = 13957;
 
@@ -59,19 +76,15 @@ public:
     void readOutput(CProtocolStream& stream, Value& output) override;
 
 private:
-    _GUID m_sessionid;
-    int32_t m_nUsernumber;
-    int32_t m_nEnterprisenumber;
     std::optional<ObjectArray<CDictionaryObj>> m_arCondition;
     int32_t m_nPageidex;
     int32_t m_nPagesize;
 };
 
 // 13958, how many of the enterprise's contacts meet the conditions.
-// Request: int32 enterprise number; GUID m_sessionid; int32 user number; ObjectArray
-// CDictionaryObj conditions.
+// Request: the opening fields; ObjectArray CDictionaryObj conditions.
 // Reply: int32 count.
-class CGetEntContactsCountByCondition : public CProtocolBase {
+class CGetEntContactsCountByCondition : public CEntContactsProtocolBase {
 public:
     static constexpr int16_t kCommandID = 13958;
 
@@ -85,16 +98,13 @@ public:
     void readOutput(CProtocolStream& stream, Value& output) override;
 
 private:
-    _GUID m_sessionid;
-    int32_t m_nUsernumber;
-    int32_t m_nEnterprisenumber;
     std::optional<ObjectArray<CDictionaryObj>> m_arCondition;
 };
 
 // 13956, the organisation nodes the user belongs to.
-// Request: int32 enterprise number; GUID m_sessionid; int32 user number.
+// Request: the opening fields.
 // Reply: ObjectArray of CDirectoryObj.
-class CGetEntOrgByUser : public CProtocolBase {
+class CGetEntOrgByUser : public CEntContactsProtocolBase {
 public:
     static constexpr int16_t kCommandID = 13956;
 
@@ -102,11 +112,5 @@ public:
     CGetEntOrgByUser(const _GUID& sessionid, int32_t usernumber, int32_t enterprisenumber);
 
     std::string className() const override { return "CGetEntOrgByUser"; }
-    void write(CProtocolStream& stream) override;
     void readOutput(CProtocolStream& stream, Value& output) override;
-
-private:
-    _GUID m_sessionid;
-    int32_t m_nUsernumber;
-    int32_t m_nEnterprisenumber;
 };

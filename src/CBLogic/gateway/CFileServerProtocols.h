@@ -20,18 +20,51 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "CDataObj.h"
 #include "CFschunksObj.h"
 #include "CFsfilesObj.h"
 #include "CModelBaseObj.h"
 #include "CProtocolBase.h"
+#include "ProtocolReply.h"
 
-// 14080, the server's record of a file.
-// Request: GUID protocolSessionID; int32 enterprise number; ObjectEnvelope CFsfilesObj;
+// What both commands carry and answer; `Item` is the file record or the chunk.
+// Request: GUID protocolSessionID; int32 enterprise number; ObjectEnvelope Item;
 // ObjectArray CDataObj parameters.
 // Reply: ObjectEnvelope CFsfilesObj (the object).
-class CQueryFSFilesProtocol : public CProtocolBase {
+template <class Item>
+class CFileServerProtocolBase : public CProtocolBase {
+public:
+    void write(CProtocolStream& stream) override {
+        CProtocolBase::write(stream);
+        stream.writeGUID(getProtocolSessionID());
+        stream.writeInt(_nEnterprisenumber);
+        Item::writeObj(stream, _item);
+        CDataObj::writeObjs(stream, _arParas);
+    }
+
+    void readOutput(CProtocolStream& stream, Value& output) override {
+        if (read(stream)) protocolreply::readObject<CFsfilesObj>(stream, output);
+    }
+
+protected:
+    CFileServerProtocolBase(int16_t commandId, int32_t enterprisenumber, std::shared_ptr<Item> item,
+                            std::optional<ObjectArray<CDataObj>> paras)
+        : CProtocolBase(commandId),
+          _nEnterprisenumber(enterprisenumber),
+          _item(std::move(item)),
+          _arParas(std::move(paras)) {}
+
+private:
+    int32_t _nEnterprisenumber;
+    std::shared_ptr<Item> _item;
+    std::optional<ObjectArray<CDataObj>> _arParas;
+};
+
+// 14080, the server's record of a file.
+class CQueryFSFilesProtocol : public CFileServerProtocolBase<CFsfilesObj> {
 public:
     static constexpr int16_t kCommandID = 14080;
 
@@ -40,20 +73,10 @@ public:
                           std::optional<ObjectArray<CDataObj>> paras);
 
     std::string className() const override { return "CQueryFSFilesProtocol"; }
-    void write(CProtocolStream& stream) override;
-    void readOutput(CProtocolStream& stream, Value& output) override;
-
-private:
-    int32_t _nEnterprisenumber;
-    std::shared_ptr<CFsfilesObj> _fsfiles;
-    std::optional<ObjectArray<CDataObj>> _arParas;
 };
 
 // 14079, one chunk of a file.
-// Request: GUID protocolSessionID; int32 enterprise number; ObjectEnvelope CFschunksObj;
-// ObjectArray CDataObj parameters.
-// Reply: ObjectEnvelope CFsfilesObj (the object).
-class CUploadFSChunksProtocol : public CProtocolBase {
+class CUploadFSChunksProtocol : public CFileServerProtocolBase<CFschunksObj> {
 public:
     static constexpr int16_t kCommandID = 14079;
 
@@ -62,11 +85,4 @@ public:
                             std::optional<ObjectArray<CDataObj>> paras);
 
     std::string className() const override { return "CUploadFSChunksProtocol"; }
-    void write(CProtocolStream& stream) override;
-    void readOutput(CProtocolStream& stream, Value& output) override;
-
-private:
-    int32_t _nEnterprisenumber;
-    std::shared_ptr<CFschunksObj> _fschunks;
-    std::optional<ObjectArray<CDataObj>> _arParas;
 };

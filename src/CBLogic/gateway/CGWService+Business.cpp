@@ -7,27 +7,20 @@
 
 #include "CBusinessProtocols.h"
 #include "CGWService.h"
-
-using namespace protocolreply;
+#include "ProtocolReply.h"
 
 int32_t CGWService::GetBizDirectoryArrayByNode(
     const _GUID& session, int32_t enterprisenumber, const std::optional<std::string>& nodecode,
     std::optional<std::vector<std::shared_ptr<CDirectoryObj>>>* output, ErrorPtr* protocolerror) {
     CGetDirectoryArrayByNodeProtocol request(session, enterprisenumber, nodecode);
-    Value reply;
-    int32_t result = Query2(request, &reply, protocolerror);
-    takeObjects(reply, output);
-    return result;
+    return query(request, output, protocolerror);
 }
 
 int32_t CGWService::GetBusiness(const _GUID& session, int32_t enterprisenumber,
                                 const _GUID& extendid, std::shared_ptr<CWorkflowObj>* output,
                                 ErrorPtr* protocolerror) {
     CGetBusiness request(session, enterprisenumber, extendid);
-    Value reply;
-    int32_t result = Query2(request, &reply, protocolerror);
-    takeObject(reply, output);
-    return result;
+    return query(request, output, protocolerror);
 }
 
 int32_t CGWService::GetBusinessList(
@@ -35,10 +28,7 @@ int32_t CGWService::GetBusinessList(
     const std::optional<std::string>& nodecode,
     std::optional<std::vector<std::shared_ptr<CWorkflowObj>>>* output, ErrorPtr* protocolerror) {
     CGetBusinessList request(session, enterprisenumber, status, nodecode);
-    Value reply;
-    int32_t result = Query2(request, &reply, protocolerror);
-    takeObjects(reply, output);
-    return result;
+    return query(request, output, protocolerror);
 }
 
 int32_t CGWService::GetDataSource(
@@ -46,10 +36,7 @@ int32_t CGWService::GetDataSource(
     const std::shared_ptr<CDataSourceMessageInputObj>& datasourceinput, int32_t /*enc*/,
     std::shared_ptr<CDataSourceMessageOutputObj>* output, ErrorPtr* protocolerror) {
     CGetDataSource request(session, enterptisenumber, formid, datasourceinput);
-    Value reply;
-    int32_t result = sendProtocol(request, &reply, protocolerror);
-    takeObject(reply, output);
-    return result;
+    return query(request, output, protocolerror, &CGWService::sendProtocol);
 }
 
 int32_t CGWService::GetDataSourceDefine(
@@ -57,10 +44,7 @@ int32_t CGWService::GetDataSourceDefine(
     const std::optional<std::vector<std::shared_ptr<CGUID>>>& dsid,
     std::optional<std::vector<std::shared_ptr<CDatasourceObj>>>* output, ErrorPtr* protocolerror) {
     CGetDataSourceDefine request(session, enterptisenumber, dsid);
-    Value reply;
-    int32_t result = Query2(request, &reply, protocolerror);
-    takeObjects(reply, output);
-    return result;
+    return query(request, output, protocolerror);
 }
 
 int32_t CGWService::SubmitBussiness(const _GUID& session, int32_t enterptisenumber,
@@ -76,20 +60,14 @@ int32_t CGWService::SubmitBussiness(const _GUID& session, int32_t enterptisenumb
 int32_t CGWService::optDataSource(int32_t enterptisenumber, const std::shared_ptr<CDataObj>& input,
                                   std::shared_ptr<CDataObj>* output, ErrorPtr* protocolError) {
     COptDataSource request(enterptisenumber, input);
-    Value reply;
-    int32_t result = sendProtocol(request, &reply, protocolError);
-    takeObject(reply, output);
-    return result;
+    return query(request, output, protocolError, &CGWService::sendProtocol);
 }
 
 int32_t CGWService::OptDataSource(const _GUID& session, int32_t enterptisenumber,
                                   const std::shared_ptr<CDataObj>& input,
                                   std::shared_ptr<CDataObj>* output, ErrorPtr* protocolerror) {
     COptDataSource request(session, enterptisenumber, input);
-    Value reply;
-    int32_t result = Query2(request, &reply, protocolerror);
-    takeObject(reply, output);
-    return result;
+    return query(request, output, protocolerror);
 }
 
 int32_t CGWService::CheckTopicVersion(const _GUID& session, int32_t usernumber,
@@ -98,10 +76,7 @@ int32_t CGWService::CheckTopicVersion(const _GUID& session, int32_t usernumber,
                                       std::optional<std::string>* output, ErrorPtr* protocolerror) {
     CCheckTopicVersion request(session, usernumber, enterprisenumber, clienttypeno, clientsense,
                                buildno);
-    Value reply;
-    int32_t result = Query2(request, &reply, protocolerror);
-    takeText(reply, output);
-    return result;
+    return query(request, output, protocolerror);
 }
 
 int32_t CGWService::CCheckWorkflow(
@@ -109,10 +84,7 @@ int32_t CGWService::CCheckWorkflow(
     const std::optional<std::vector<std::shared_ptr<CGUID>>>& workflowid,
     std::optional<std::vector<std::shared_ptr<CGUID>>>* output, ErrorPtr* protocolerror) {
     ::CCheckWorkflow request(session, usernumber, enterprisenumber, workflowid);
-    Value reply;
-    int32_t result = Query2(request, &reply, protocolerror);
-    takeObjects(reply, output);
-    return result;
+    return query(request, output, protocolerror);
 }
 
 int32_t CGWService::SendUserGISBetach(
@@ -121,8 +93,5 @@ int32_t CGWService::SendUserGISBetach(
     ErrorPtr* protocolerror) {
     if (output) *output = 0;
     CSendUserGISBatchProtocol request(session, usernumber, enterptisenumber, gisdata);
-    Value reply;
-    int32_t result = Query2(request, &reply, protocolerror);
-    if (auto value = flag(reply); output && value) *output = *value;
-    return result;
+    return query(request, output, protocolerror);
 }

@@ -7,44 +7,20 @@
 #include "CProtocolTransformType.h"
 #include "ProtocolReply.h"
 
-namespace {
-
-// The two file-server senders follow the command's transform type: the long connection,
-// the REST path of sendProtocol, or nothing at all for a type neither knows.
-int32_t sendFileServerProtocol(CGWService& service, CProtocolBase& request, Value* output,
-                               CGWService::ErrorPtr* protocolError) {
-    switch (request.transformType()) {
-        case CProtocolTransformType::kSocketStream:
-            return service.longConnectSendProtocol(request, output, protocolError);
-        case CProtocolTransformType::kHTTPSREST:
-            return service.sendProtocol(request, output, protocolError);
-        default:
-            return GatewayResultCode::kNotSent;
-    }
-}
-
-}  // namespace
-
 int32_t CGWService::getUploadFileLengthSend(int32_t enterprisenumber, const _GUID& formid,
                                             const std::optional<std::string>& fileName,
                                             int32_t fileType,
                                             const std::optional<ObjectArray<CDictionaryObj>>& paras,
                                             int32_t* output, ErrorPtr* protocolError) {
     CGetUploadFileLength request(enterprisenumber, formid, fileName, fileType, paras);
-    Value reply;
-    int32_t result = longConnectSendProtocol(request, &reply, protocolError);
-    protocolreply::takeInteger(reply, output);
-    return result;
+    return query(request, output, protocolError, &CGWService::longConnectSendProtocol);
 }
 
 int32_t CGWService::uploadFilePackage(const std::shared_ptr<CFilePackageObj>& package,
                                       int32_t* output, ErrorPtr* protocolError) {
     CUploadFilePackage request(package);
     if (output) *output = 0;
-    Value reply;
-    int32_t result = longConnectSendProtocol(request, &reply, protocolError);
-    protocolreply::takeInteger(reply, output);
-    return result;
+    return query(request, output, protocolError, &CGWService::longConnectSendProtocol);
 }
 
 int32_t CGWService::GetFilePathByType(const _GUID& session, int32_t enterptisenumber,
@@ -53,10 +29,7 @@ int32_t CGWService::GetFilePathByType(const _GUID& session, int32_t enterptisenu
                                       std::optional<ObjectArray<CDictionaryObj>>* output,
                                       ErrorPtr* protocolerror) {
     CGetFilePathByType request(session, enterptisenumber, usernumber, businesstype, paras);
-    Value reply;
-    int32_t result = Query2(request, &reply, protocolerror);
-    protocolreply::takeObjects(reply, output);
-    return result;
+    return query(request, output, protocolerror);
 }
 
 int32_t CGWService::getDataFiles(int32_t enterprisenumber, int32_t usernumber,
@@ -64,20 +37,26 @@ int32_t CGWService::getDataFiles(int32_t enterprisenumber, int32_t usernumber,
                                  std::optional<ObjectArray<CDataFileObj>>* output,
                                  ErrorPtr* protocolError) {
     CGetDataFiles request(enterprisenumber, usernumber, params);
-    Value reply;
-    int32_t result = Query2(request, &reply, protocolError);
-    protocolreply::takeObjects(reply, output);
-    return result;
+    return query(request, output, protocolError);
+}
+
+int32_t CGWService::sendFileServerProtocol(CProtocolBase& request, Value* output,
+                                           ErrorPtr* protocolError) {
+    switch (request.transformType()) {
+        case CProtocolTransformType::kSocketStream:
+            return longConnectSendProtocol(request, output, protocolError);
+        case CProtocolTransformType::kHTTPSREST:
+            return sendProtocol(request, output, protocolError);
+        default:
+            return GatewayResultCode::kNotSent;
+    }
 }
 
 int32_t CGWService::queryFSFiles(int32_t enterprisenumber, const std::shared_ptr<CFsfilesObj>& file,
                                  const std::optional<ObjectArray<CDataObj>>& paras,
                                  std::shared_ptr<CFsfilesObj>* output, ErrorPtr* protocolerror) {
     CQueryFSFilesProtocol request(enterprisenumber, file, paras);
-    Value reply;
-    int32_t result = sendFileServerProtocol(*this, request, &reply, protocolerror);
-    protocolreply::takeObject(reply, output);
-    return result;
+    return query(request, output, protocolerror, &CGWService::sendFileServerProtocol);
 }
 
 int32_t CGWService::uploadFSChunks(int32_t enterprisenumber,
@@ -85,10 +64,7 @@ int32_t CGWService::uploadFSChunks(int32_t enterprisenumber,
                                    const std::optional<ObjectArray<CDataObj>>& paras,
                                    std::shared_ptr<CFsfilesObj>* output, ErrorPtr* protocolError) {
     CUploadFSChunksProtocol request(enterprisenumber, chunks, paras);
-    Value reply;
-    int32_t result = sendFileServerProtocol(*this, request, &reply, protocolError);
-    protocolreply::takeObject(reply, output);
-    return result;
+    return query(request, output, protocolError, &CGWService::sendFileServerProtocol);
 }
 
 int32_t CGWService::GetCertificates(const _GUID& session, int32_t usernumber,
@@ -96,10 +72,7 @@ int32_t CGWService::GetCertificates(const _GUID& session, int32_t usernumber,
                                     std::optional<ObjectArray<CCertificateObj>>* output,
                                     ErrorPtr* protocolerror) {
     CGetCertificates request(session, usernumber, enterprisenumber);
-    Value reply;
-    int32_t result = Query2(request, &reply, protocolerror);
-    protocolreply::takeObjects(reply, output);
-    return result;
+    return query(request, output, protocolerror);
 }
 
 int32_t CGWService::GetCertificateTime(const _GUID& session, int32_t usernumber,
@@ -108,10 +81,7 @@ int32_t CGWService::GetCertificateTime(const _GUID& session, int32_t usernumber,
                                        std::optional<ObjectArray<CCertificateObj>>* output,
                                        ErrorPtr* protocolerror) {
     CGetCertificateTime request(session, usernumber, enterprisenumber, param);
-    Value reply;
-    int32_t result = Query2(request, &reply, protocolerror);
-    protocolreply::takeObjects(reply, output);
-    return result;
+    return query(request, output, protocolerror);
 }
 
 int32_t CGWService::GetFsFilesLengthSSOSend(int32_t /*enterprisenumber*/,

@@ -6,15 +6,11 @@
 #include "CMessageProtocols.h"
 #include "ProtocolReply.h"
 
-
 int32_t CGWService::GetMessageList(const _GUID& /*session*/, int32_t usernumber,
                                    std::optional<ObjectArray<CMessageInstanceObj>>* output,
                                    ErrorPtr* protocolerror) {
     CMessageManagerProtocol request(usernumber);
-    Value reply;
-    int32_t result = Query2(request, &reply, protocolerror);
-    protocolreply::takeObjects(reply, output);
-    return result;
+    return query(request, output, protocolerror);
 }
 
 int32_t CGWService::ReplyMessageInstance(
@@ -22,10 +18,7 @@ int32_t CGWService::ReplyMessageInstance(
     const std::optional<std::vector<std::shared_ptr<CGUID>>>& messageid,
     const std::optional<std::vector<int32_t>>& status, int32_t* output, ErrorPtr* protocolerror) {
     CReplyMessageInstance request(session, usernumber, messageid, status);
-    Value reply;
-    int32_t result = Query2(request, &reply, protocolerror);
-    protocolreply::takeInteger(reply, output);
-    return result;
+    return query(request, output, protocolerror);
 }
 
 int32_t CGWService::submitCircleMessage(const std::shared_ptr<CMessageInstanceObj>& message,
@@ -33,10 +26,7 @@ int32_t CGWService::submitCircleMessage(const std::shared_ptr<CMessageInstanceOb
                                         std::optional<ObjectArray<CDataObj>>* output,
                                         ErrorPtr* protocolError) {
     CSubmitCircleMessageProtocol request(message, dataObj);
-    Value reply;
-    int32_t result = sendProtocol(request, &reply, protocolError);
-    protocolreply::takeObjects(reply, output);
-    return result;
+    return query(request, output, protocolError, &CGWService::sendProtocol);
 }
 
 int32_t CGWService::notifyMessage(const std::optional<std::vector<int32_t>>& receiver,
@@ -45,10 +35,7 @@ int32_t CGWService::notifyMessage(const std::optional<std::vector<int32_t>>& rec
                                   std::optional<ObjectArray<CDataObj>>* output,
                                   ErrorPtr* protocolError) {
     CNotifyMessageProtocol request(receiver, messageInstanceObj, dataObj);
-    Value reply;
-    int32_t result = sendProtocol(request, &reply, protocolError);
-    protocolreply::takeObjects(reply, output);
-    return result;
+    return query(request, output, protocolError, &CGWService::sendProtocol);
 }
 
 int32_t CGWService::SynchronizeDownload(const _GUID& session, int32_t usernumber,
@@ -56,10 +43,7 @@ int32_t CGWService::SynchronizeDownload(const _GUID& session, int32_t usernumber
                                         std::optional<ObjectArray<CContactObj>>* output,
                                         ErrorPtr* protocolerror) {
     CSynchronizeDownloadProtocol request(session, usernumber, treamane, getdetial);
-    Value reply;
-    int32_t result = Query2(request, &reply, protocolerror);
-    protocolreply::takeObjects(reply, output);
-    return result;
+    return query(request, output, protocolerror);
 }
 
 int32_t CGWService::GetEntContactsByCondition2(
@@ -68,10 +52,7 @@ int32_t CGWService::GetEntContactsByCondition2(
     int32_t pagesize, std::optional<ObjectArray<CContactObj>>* output, ErrorPtr* protocolerror) {
     CGetEntContactsByCondition request(session, usernumber, enterprisenumber, condition, pageindex,
                                        pagesize);
-    Value reply;
-    int32_t result = Query2(request, &reply, protocolerror);
-    protocolreply::takeObjects(reply, output);
-    return result;
+    return query(request, output, protocolerror);
 }
 
 int32_t CGWService::GetEntContactsByCondition(
@@ -87,10 +68,7 @@ int32_t CGWService::GetEntContactsCountByCondition2(
     const std::optional<ObjectArray<CDictionaryObj>>& condition, int32_t* output,
     ErrorPtr* protocolerror) {
     CGetEntContactsCountByCondition request(session, usernumber, enterprisenumber, condition);
-    Value reply;
-    int32_t result = Query2(request, &reply, protocolerror);
-    protocolreply::takeInteger(reply, output);
-    return result;
+    return query(request, output, protocolerror);
 }
 
 int32_t CGWService::GetEntContactsCountByCondition(
@@ -106,10 +84,7 @@ int32_t CGWService::GetEntOrgByUser(const _GUID& session, int32_t usernumber,
                                     std::optional<ObjectArray<CDirectoryObj>>* output,
                                     ErrorPtr* protocolerror) {
     CGetEntOrgByUser request(session, usernumber, enterprisenumber);
-    Value reply;
-    int32_t result = Query2(request, &reply, protocolerror);
-    protocolreply::takeObjects(reply, output);
-    return result;
+    return query(request, output, protocolerror);
 }
 
 int32_t CGWService::GetEntOrgByUser2(const _GUID& session, int32_t usernumber,
@@ -124,10 +99,7 @@ int32_t CGWService::GetInfoDirectoryArrayByNode(const _GUID& session, int32_t en
                                                 std::optional<ObjectArray<CDirectoryObj>>* output,
                                                 ErrorPtr* protocolerror) {
     CGetDirectoryArrayByNode request(session, enterprisenumber, nodecode);
-    Value reply;
-    int32_t result = Query2(request, &reply, protocolerror);
-    protocolreply::takeObjects(reply, output);
-    return result;
+    return query(request, output, protocolerror);
 }
 
 int32_t CGWService::GetInfoFileList(const _GUID& session, int32_t enterprisenumber,
@@ -135,10 +107,7 @@ int32_t CGWService::GetInfoFileList(const _GUID& session, int32_t enterprisenumb
                                     std::optional<ObjectArray<CInfoFileObj>>* output,
                                     ErrorPtr* protocolerror) {
     CGetInfoFileListProtocol request(session, enterprisenumber, usernumber);
-    Value reply;
-    int32_t result = Query2(request, &reply, protocolerror);
-    protocolreply::takeObjects(reply, output);
-    return result;
+    return query(request, output, protocolerror);
 }
 
 int32_t CGWService::GetInfoNotiList(const _GUID& session, int32_t enterprisenumber,
@@ -146,10 +115,7 @@ int32_t CGWService::GetInfoNotiList(const _GUID& session, int32_t enterprisenumb
                                     std::optional<ObjectArray<CInfoNotiObj>>* output,
                                     ErrorPtr* protocolerror) {
     CGetInfoNotiListProtocol request(session, enterprisenumber, usernumber);
-    Value reply;
-    int32_t result = Query2(request, &reply, protocolerror);
-    protocolreply::takeObjects(reply, output);
-    return result;
+    return query(request, output, protocolerror);
 }
 
 int32_t CGWService::GetInfoNoticationDetail(const _GUID& session, int32_t enterprisenumber,
@@ -157,20 +123,15 @@ int32_t CGWService::GetInfoNoticationDetail(const _GUID& session, int32_t enterp
                                             std::shared_ptr<CInfoNotiDetailObj>* output,
                                             ErrorPtr* protocolerror) {
     CGetInfoNoticationDetailProtocol request(session, enterprisenumber, usernumber, infonotiid);
-    Value reply;
-    int32_t result = Query2(request, &reply, protocolerror);
-    protocolreply::takeObject(reply, output);
-    return result;
+    return query(request, output, protocolerror);
 }
 
 int32_t CGWService::GetInfoNotiCommentCount(const _GUID& session, int32_t enterprisenumber,
                                             int32_t usernumber, const _GUID& infonotiid,
                                             int32_t* output, ErrorPtr* protocolerror) {
     CGetInfoNotiCommentCountProtocol request(session, enterprisenumber, usernumber, infonotiid);
-    Value reply;
-    int32_t result = Query2(request, &reply, protocolerror);
-    if (output) *output = reply.isInt() ? reply.intValue() : 0;
-    return result;
+    if (output) *output = 0;
+    return query(request, output, protocolerror);
 }
 
 int32_t CGWService::GetInfoNotiComment(const _GUID& session, int32_t enterprisenumber,
@@ -180,8 +141,5 @@ int32_t CGWService::GetInfoNotiComment(const _GUID& session, int32_t enterprisen
                                        ErrorPtr* protocolerror) {
     CGetInfoNotiCommentProtocol request(session, enterprisenumber, usernumber, infonotiid,
                                         dateflag);
-    Value reply;
-    int32_t result = Query2(request, &reply, protocolerror);
-    protocolreply::takeObjects(reply, output);
-    return result;
+    return query(request, output, protocolerror);
 }

@@ -8,6 +8,7 @@
 
 #include "CGWService.h"
 #include "CSessionProtocols.h"
+#include "ProtocolReply.h"
 
 using namespace protocolreply;
 
@@ -15,20 +16,14 @@ int32_t CGWService::loginByMobile(const std::optional<std::string>& mobile,
                                   const std::optional<std::string>& password,
                                   std::shared_ptr<CRegisterObj>* output, ErrorPtr* protocolError) {
     CLoginByMobileProtocol request(mobile, password);
-    Value reply;
-    int32_t result = sendProtocol(request, &reply, protocolError);
-    takeObject(reply, output);
-    return result;
+    return query(request, output, protocolError, &CGWService::sendProtocol);
 }
 
 int32_t CGWService::loginSSO(const std::optional<std::string>& usernumber,
                              const std::optional<std::string>& password,
                              std::shared_ptr<CRegisterObj>* output, ErrorPtr* protocolError) {
     CLoginSSOProtocol request(usernumber, password);
-    Value reply;
-    int32_t result = sendProtocol(request, &reply, protocolError);
-    takeObject(reply, output);
-    return result;
+    return query(request, output, protocolError, &CGWService::sendProtocol);
 }
 
 int32_t CGWService::logout(bool* output, ErrorPtr* protocolError) {
@@ -42,19 +37,13 @@ int32_t CGWService::logout(bool* output, ErrorPtr* protocolError) {
 int32_t CGWService::GetUserInfo(const _GUID& session, int32_t usernumber,
                                 std::shared_ptr<CUserinfoObj>* output, ErrorPtr* protocolerror) {
     CGetUserInfoProtocol request(session, usernumber);
-    Value reply;
-    int32_t result = Query2(request, &reply, protocolerror);
-    takeObject(reply, output);
-    return result;
+    return query(request, output, protocolerror);
 }
 
 int32_t CGWService::UpdateSessionWithUsernumber(int32_t usernumber, bool* output,
                                                 ErrorPtr* protocolerror) {
     CUpdateSessionProtocol request(usernumber);
-    Value reply;
-    int32_t result = sendProtocol(request, &reply, protocolerror);
-    takeTruth(reply, output);
-    return result;
+    return query(request, output, protocolerror, &CGWService::sendProtocol, takeTruth);
 }
 
 int32_t CGWService::HeartBeatSend(const _GUID& /*session*/, int32_t /*usernumber*/) {
@@ -71,10 +60,7 @@ int32_t CGWService::ChangePassword(int32_t usernumber,
                                    const std::optional<std::string>& oldPassword, int32_t* output,
                                    ErrorPtr* protocolerror) {
     CChangePasswordProtocol request(usernumber, newPassword, oldPassword);
-    Value reply;
-    int32_t result = Query2(request, &reply, protocolerror);
-    byteOrZero(reply, output);
-    return result;
+    return query(request, output, protocolerror, &CGWService::Query2, byteOrZero);
 }
 
 int32_t CGWService::resetPasswordWithUserName(const std::optional<std::string>& userName,
@@ -83,10 +69,7 @@ int32_t CGWService::resetPasswordWithUserName(const std::optional<std::string>& 
                                               const std::optional<std::string>& newPassword,
                                               int32_t* output, ErrorPtr* protocolerror) {
     CResetPasswordProtocol request(userName, mobileNo, safeCode, newPassword);
-    Value reply;
-    int32_t result = Query2(request, &reply, protocolerror);
-    byteOrZero(reply, output);
-    return result;
+    return query(request, output, protocolerror, &CGWService::Query2, byteOrZero);
 }
 
 int32_t CGWService::setWebLoginKeyWithUserNumber(
@@ -94,10 +77,7 @@ int32_t CGWService::setWebLoginKeyWithUserNumber(
     const std::optional<std::vector<std::shared_ptr<CDataObj>>>& paras, bool* output,
     ErrorPtr* protocolError) {
     CSetWebLoginKeyProtocol request(userNumber, keyTD, paras);
-    Value reply;
-    int32_t result = Query2(request, &reply, protocolError);
-    truthOrNo(reply, output);
-    return result;
+    return query(request, output, protocolError, &CGWService::Query2, truthOrNo);
 }
 
 int32_t CGWService::getSafeCodeWithMobileNumber(
@@ -105,10 +85,7 @@ int32_t CGWService::getSafeCodeWithMobileNumber(
     const std::optional<std::vector<std::shared_ptr<CDataObj>>>& param, bool* output,
     ErrorPtr* protocolError) {
     CGetSafeCodeProtocol request(mobileNumber, param);
-    Value reply;
-    int32_t result = sendProtocol(request, &reply, protocolError);
-    truthOrNo(reply, output);
-    return result;
+    return query(request, output, protocolError, &CGWService::sendProtocol, truthOrNo);
 }
 
 int32_t CGWService::getQuickCodeWithMobileNumber(
@@ -116,10 +93,7 @@ int32_t CGWService::getQuickCodeWithMobileNumber(
     const std::optional<std::vector<std::shared_ptr<CDataObj>>>& param, bool* output,
     ErrorPtr* protocolError) {
     CGetQuickCodeProtocol request(mobileNumber, param);
-    Value reply;
-    int32_t result = sendProtocol(request, &reply, protocolError);
-    truthOrNo(reply, output);
-    return result;
+    return query(request, output, protocolError, &CGWService::sendProtocol, truthOrNo);
 }
 
 int32_t CGWService::quickRegisterWithEnterpriseNumber(
@@ -129,10 +103,7 @@ int32_t CGWService::quickRegisterWithEnterpriseNumber(
     std::shared_ptr<CRegisterObj>* output, ErrorPtr* protocolError) {
     CQuickRegisterByMobileProtocol request(enterpriseNumber, roleCode, mobileNumber, quickCode,
                                            param);
-    Value reply;
-    int32_t result = sendProtocol(request, &reply, protocolError);
-    takeObject(reply, output);
-    return result;
+    return query(request, output, protocolError, &CGWService::sendProtocol);
 }
 
 int32_t CGWService::quickLoginWithQuickCode(
@@ -140,10 +111,7 @@ int32_t CGWService::quickLoginWithQuickCode(
     const std::optional<std::vector<std::shared_ptr<CDataObj>>>& param,
     std::shared_ptr<CRegisterObj>* output, ErrorPtr* protocolError) {
     CQuickLoginByMobileProtocol request(quickCode, param);
-    Value reply;
-    int32_t result = sendProtocol(request, &reply, protocolError);
-    takeObject(reply, output);
-    return result;
+    return query(request, output, protocolError, &CGWService::sendProtocol);
 }
 
 int32_t CGWService::applyEnterpriseAccountWithMobileNo(
@@ -152,20 +120,14 @@ int32_t CGWService::applyEnterpriseAccountWithMobileNo(
     const std::optional<std::vector<std::shared_ptr<CDataObj>>>& param, bool* output,
     ErrorPtr* protocolError) {
     CApplyEnterpriseAccountProtocol request(mobileNo, safeCode, enterpriseObj, param);
-    Value reply;
-    int32_t result = Query2(request, &reply, protocolError);
-    truthOrNo(reply, output);
-    return result;
+    return query(request, output, protocolError, &CGWService::Query2, truthOrNo);
 }
 
 int32_t CGWService::userRegisterWithObj(const std::shared_ptr<CUserRegisterObj>& obj,
                                         std::shared_ptr<CAccountObj>* output,
                                         ErrorPtr* protocolError) {
     CUserRegisterProtocol request(obj);
-    Value reply;
-    int32_t result = Query2(request, &reply, protocolError);
-    takeObject(reply, output);
-    return result;
+    return query(request, output, protocolError);
 }
 
 int32_t CGWService::CheckVersion(
@@ -173,10 +135,7 @@ int32_t CGWService::CheckVersion(
     const std::optional<std::vector<std::shared_ptr<CDictionaryObj>>>& param,
     std::shared_ptr<CUpdateSoftwareObj>* output, ErrorPtr* protocolerror) {
     CCheckVersionProtocol request(usernumber, buildno, versionno, clienttypeno, param);
-    Value reply;
-    int32_t result = sendProtocol(request, &reply, protocolerror);
-    takeObject(reply, output);
-    return result;
+    return query(request, output, protocolerror, &CGWService::sendProtocol);
 }
 
 int32_t CGWService::GetBestEnterpriseServers(
@@ -184,18 +143,13 @@ int32_t CGWService::GetBestEnterpriseServers(
     std::optional<std::vector<std::shared_ptr<CEnterpriseServerObj>>>* output,
     ErrorPtr* protocolerror) {
     CGetBestEnterpriseServersProtocol request(usernumber, param);
-    Value reply;
-    int32_t result = Query2(request, &reply, protocolerror);
-    takeObjects(reply, output);
-    return result;
+    return query(request, output, protocolerror);
 }
 
 int32_t CGWService::GetServerTime(
     int32_t usernumber, const std::optional<std::vector<std::shared_ptr<CDictionaryObj>>>& param,
     int64_t* output, ErrorPtr* protocolerror) {
     CGetServerTime request(usernumber, param);
-    Value reply;
-    int32_t result = sendProtocol(request, &reply, protocolerror);
-    if (output) *output = reply.isInt() ? reply.longLongValue() : 0;
-    return result;
+    if (output) *output = 0;
+    return query(request, output, protocolerror, &CGWService::sendProtocol);
 }

@@ -34,6 +34,9 @@ class CGWService;
 class CProtocolBase;
 class CProtocolStream;
 class CRequestAddress;
+namespace protocolreply {
+struct UsualTake;  // ProtocolReply.h: the take that suits each out-argument type
+}
 
 // The result of every transport and sender.
 struct GatewayResultCode {
@@ -483,6 +486,24 @@ public:
     // --- end ---
 
 private:
+    // A transport of Query2's form.
+    using Transport = int32_t (CGWService::*)(CProtocolBase&, Value*, ErrorPtr*);
+
+    // What a sender does: runs `request` on `transport`, then `take` hands what the reply held
+    // to the sender's out argument. The usual take leaves the caller's value when the reply
+    // held none (see ProtocolReply.h); senders whose reply needs another reading pass their own.
+    template <class Output, class Take = protocolreply::UsualTake>
+    int32_t query(CProtocolBase& request, Output* output, ErrorPtr* protocolError,
+                  Transport transport = &CGWService::Query2, Take take = {}) {
+        Value reply;
+        int32_t result = (this->*transport)(request, &reply, protocolError);
+        take(reply, output);
+        return result;
+    }
+    // The file-server commands follow their transform type: the long connection, the REST
+    // path of sendProtocol, or nothing at all for a type neither knows.
+    int32_t sendFileServerProtocol(CProtocolBase& request, Value* output, ErrorPtr* protocolError);
+
     // What every socket transport does around the exchange `run`: writes the request into a
     // fresh stream, runs the exchange, reads and maps the reply; the activity indicator shows
     // meanwhile.

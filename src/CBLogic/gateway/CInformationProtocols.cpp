@@ -4,18 +4,6 @@
 
 #include "ProtocolReply.h"
 
-namespace {
-
-// The fields every list, detail and comment request begins with.
-void writeInfoPrefix(CProtocolStream& stream, const _GUID& sessionid, int32_t usernumber,
-                     int32_t enterprisenumber) {
-    stream.writeGUID(sessionid);
-    stream.writeInt(usernumber);
-    stream.writeInt(enterprisenumber);
-}
-
-}  // namespace
-
 // --- CGetDirectoryArrayByNode
 
 CGetDirectoryArrayByNode::CGetDirectoryArrayByNode(const _GUID& sessionid, int32_t enterprisenumber,
@@ -36,19 +24,40 @@ void CGetDirectoryArrayByNode::readOutput(CProtocolStream& stream, Value& output
     if (read(stream)) protocolreply::readObjects<CDirectoryObj>(stream, output);
 }
 
-// --- CGetInfoFileListProtocol
+// --- CInfoProtocolBase
 
-CGetInfoFileListProtocol::CGetInfoFileListProtocol(const _GUID& sessionid, int32_t enterprisenumber,
-                                                   int32_t usernumber)
-    : CProtocolBase(kCommandID),
+CInfoProtocolBase::CInfoProtocolBase(int16_t commandId, const _GUID& sessionid,
+                                     int32_t enterprisenumber, int32_t usernumber)
+    : CProtocolBase(commandId),
       m_sessionid(sessionid),
       m_nEnterprisenumber(enterprisenumber),
       m_nUsernumber(usernumber) {}
 
-void CGetInfoFileListProtocol::write(CProtocolStream& stream) {
+void CInfoProtocolBase::write(CProtocolStream& stream) {
     CProtocolBase::write(stream);
-    writeInfoPrefix(stream, m_sessionid, m_nUsernumber, m_nEnterprisenumber);
+    stream.writeGUID(m_sessionid);
+    stream.writeInt(m_nUsernumber);
+    stream.writeInt(m_nEnterprisenumber);
 }
+
+// --- CInfoNotiProtocolBase
+
+CInfoNotiProtocolBase::CInfoNotiProtocolBase(int16_t commandId, const _GUID& sessionid,
+                                             int32_t enterprisenumber, int32_t usernumber,
+                                             const _GUID& infonotiid)
+    : CInfoProtocolBase(commandId, sessionid, enterprisenumber, usernumber),
+      m_infonotiid(infonotiid) {}
+
+void CInfoNotiProtocolBase::write(CProtocolStream& stream) {
+    CInfoProtocolBase::write(stream);
+    stream.writeGUID(m_infonotiid);
+}
+
+// --- CGetInfoFileListProtocol
+
+CGetInfoFileListProtocol::CGetInfoFileListProtocol(const _GUID& sessionid, int32_t enterprisenumber,
+                                                   int32_t usernumber)
+    : CInfoProtocolBase(kCommandID, sessionid, enterprisenumber, usernumber) {}
 
 void CGetInfoFileListProtocol::readOutput(CProtocolStream& stream, Value& output) {
     if (read(stream)) protocolreply::readObjects<CInfoFileObj>(stream, output);
@@ -58,15 +67,7 @@ void CGetInfoFileListProtocol::readOutput(CProtocolStream& stream, Value& output
 
 CGetInfoNotiListProtocol::CGetInfoNotiListProtocol(const _GUID& sessionid, int32_t enterprisenumber,
                                                    int32_t usernumber)
-    : CProtocolBase(kCommandID),
-      m_sessionid(sessionid),
-      m_nEnterprisenumber(enterprisenumber),
-      m_nUsernumber(usernumber) {}
-
-void CGetInfoNotiListProtocol::write(CProtocolStream& stream) {
-    CProtocolBase::write(stream);
-    writeInfoPrefix(stream, m_sessionid, m_nUsernumber, m_nEnterprisenumber);
-}
+    : CInfoProtocolBase(kCommandID, sessionid, enterprisenumber, usernumber) {}
 
 void CGetInfoNotiListProtocol::readOutput(CProtocolStream& stream, Value& output) {
     if (read(stream)) protocolreply::readObjects<CInfoNotiObj>(stream, output);
@@ -78,17 +79,7 @@ CGetInfoNoticationDetailProtocol::CGetInfoNoticationDetailProtocol(const _GUID& 
                                                                    int32_t enterprisenumber,
                                                                    int32_t usernumber,
                                                                    const _GUID& infonotiid)
-    : CProtocolBase(kCommandID),
-      m_sessionid(sessionid),
-      m_nEnterprisenumber(enterprisenumber),
-      m_nUsernumber(usernumber),
-      m_infonotiid(infonotiid) {}
-
-void CGetInfoNoticationDetailProtocol::write(CProtocolStream& stream) {
-    CProtocolBase::write(stream);
-    writeInfoPrefix(stream, m_sessionid, m_nUsernumber, m_nEnterprisenumber);
-    stream.writeGUID(m_infonotiid);
-}
+    : CInfoNotiProtocolBase(kCommandID, sessionid, enterprisenumber, usernumber, infonotiid) {}
 
 void CGetInfoNoticationDetailProtocol::readOutput(CProtocolStream& stream, Value& output) {
     if (read(stream)) protocolreply::readObject<CInfoNotiDetailObj>(stream, output);
@@ -100,17 +91,7 @@ CGetInfoNotiCommentCountProtocol::CGetInfoNotiCommentCountProtocol(const _GUID& 
                                                                    int32_t enterprisenumber,
                                                                    int32_t usernumber,
                                                                    const _GUID& infonotiid)
-    : CProtocolBase(kCommandID),
-      m_sessionid(sessionid),
-      m_nEnterprisenumber(enterprisenumber),
-      m_nUsernumber(usernumber),
-      m_infonotiid(infonotiid) {}
-
-void CGetInfoNotiCommentCountProtocol::write(CProtocolStream& stream) {
-    CProtocolBase::write(stream);
-    writeInfoPrefix(stream, m_sessionid, m_nUsernumber, m_nEnterprisenumber);
-    stream.writeGUID(m_infonotiid);
-}
+    : CInfoNotiProtocolBase(kCommandID, sessionid, enterprisenumber, usernumber, infonotiid) {}
 
 void CGetInfoNotiCommentCountProtocol::readOutput(CProtocolStream& stream, Value& output) {
     if (read(stream)) output = Value(stream.readInt());
@@ -123,17 +104,11 @@ CGetInfoNotiCommentProtocol::CGetInfoNotiCommentProtocol(const _GUID& sessionid,
                                                          int32_t usernumber,
                                                          const _GUID& infonotiid,
                                                          std::optional<Date> dateflag)
-    : CProtocolBase(kCommandID),
-      m_sessionid(sessionid),
-      m_nEnterprisenumber(enterprisenumber),
-      m_nUsernumber(usernumber),
-      m_infonotiid(infonotiid),
+    : CInfoNotiProtocolBase(kCommandID, sessionid, enterprisenumber, usernumber, infonotiid),
       m_dateflag(dateflag) {}
 
 void CGetInfoNotiCommentProtocol::write(CProtocolStream& stream) {
-    CProtocolBase::write(stream);
-    writeInfoPrefix(stream, m_sessionid, m_nUsernumber, m_nEnterprisenumber);
-    stream.writeGUID(m_infonotiid);
+    CInfoNotiProtocolBase::write(stream);
     stream.writeDateTime(m_dateflag);
 }
 

@@ -5,8 +5,7 @@
 // Each class is filled once by its constructor; write appends the request header and then
 // the fields below; readOutput reads the reply header and, only when bytes remain after it,
 // the reply body into the output (in the forms of ProtocolReply.h). The list, detail and comment
-// requests put the user number before the enterprise number, although their constructors
-// take the enterprise number first.
+// requests share their opening fields (CInfoProtocolBase, CInfoNotiProtocolBase below).
 
 #include <cstdint>
 #include <optional>
@@ -41,10 +40,40 @@ private:
     std::optional<std::string> m_szNodeCode;
 };
 
+// The opening fields of the list, detail and comment requests.
+// Request: GUID m_sessionid; int32 user number; int32 enterprise number. The user number
+// travels first, although the constructors take the enterprise number first.
+class CInfoProtocolBase : public CProtocolBase {
+public:
+    void write(CProtocolStream& stream) override;
+
+protected:
+    CInfoProtocolBase(int16_t commandId, const _GUID& sessionid, int32_t enterprisenumber,
+                      int32_t usernumber);
+
+private:
+    _GUID m_sessionid;
+    int32_t m_nEnterprisenumber;
+    int32_t m_nUsernumber;
+};
+
+// The same fields, then GUID notice id: the requests about one notice.
+class CInfoNotiProtocolBase : public CInfoProtocolBase {
+public:
+    void write(CProtocolStream& stream) override;
+
+protected:
+    CInfoNotiProtocolBase(int16_t commandId, const _GUID& sessionid, int32_t enterprisenumber,
+                          int32_t usernumber, const _GUID& infonotiid);
+
+private:
+    _GUID m_infonotiid;
+};
+
 // 14083, the information files.
-// Request: GUID m_sessionid; int32 user number; int32 enterprise number.
+// Request: the opening fields.
 // Reply: ObjectArray of CInfoFileObj.
-class CGetInfoFileListProtocol : public CProtocolBase {
+class CGetInfoFileListProtocol : public CInfoProtocolBase {
 public:
     static constexpr int16_t kCommandID = 14083;
 
@@ -52,18 +81,12 @@ public:
     CGetInfoFileListProtocol(const _GUID& sessionid, int32_t enterprisenumber, int32_t usernumber);
 
     std::string className() const override { return "CGetInfoFileListProtocol"; }
-    void write(CProtocolStream& stream) override;
     void readOutput(CProtocolStream& stream, Value& output) override;
-
-private:
-    _GUID m_sessionid;
-    int32_t m_nEnterprisenumber;
-    int32_t m_nUsernumber;
 };
 
 // 14084, the notices. Request as the file list.
 // Reply: ObjectArray of CInfoNotiObj.
-class CGetInfoNotiListProtocol : public CProtocolBase {
+class CGetInfoNotiListProtocol : public CInfoProtocolBase {
 public:
     static constexpr int16_t kCommandID = 14084;
 
@@ -71,19 +94,13 @@ public:
     CGetInfoNotiListProtocol(const _GUID& sessionid, int32_t enterprisenumber, int32_t usernumber);
 
     std::string className() const override { return "CGetInfoNotiListProtocol"; }
-    void write(CProtocolStream& stream) override;
     void readOutput(CProtocolStream& stream, Value& output) override;
-
-private:
-    _GUID m_sessionid;
-    int32_t m_nEnterprisenumber;
-    int32_t m_nUsernumber;
 };
 
 // 14085, one notice's detail.
 // Request: as the file list, then GUID notice id.
 // Reply: ObjectEnvelope CInfoNotiDetailObj (the object).
-class CGetInfoNoticationDetailProtocol : public CProtocolBase {
+class CGetInfoNoticationDetailProtocol : public CInfoNotiProtocolBase {
 public:
     static constexpr int16_t kCommandID = 14085;
 
@@ -92,19 +109,12 @@ public:
                                      int32_t usernumber, const _GUID& infonotiid);
 
     std::string className() const override { return "CGetInfoNoticationDetailProtocol"; }
-    void write(CProtocolStream& stream) override;
     void readOutput(CProtocolStream& stream, Value& output) override;
-
-private:
-    _GUID m_sessionid;
-    int32_t m_nEnterprisenumber;
-    int32_t m_nUsernumber;
-    _GUID m_infonotiid;
 };
 
 // 14086, how many comments a notice has. Request as the notice detail.
 // Reply: int32 count.
-class CGetInfoNotiCommentCountProtocol : public CProtocolBase {
+class CGetInfoNotiCommentCountProtocol : public CInfoNotiProtocolBase {
 public:
     static constexpr int16_t kCommandID = 14086;
 
@@ -113,21 +123,14 @@ public:
                                      int32_t usernumber, const _GUID& infonotiid);
 
     std::string className() const override { return "CGetInfoNotiCommentCountProtocol"; }
-    void write(CProtocolStream& stream) override;
     void readOutput(CProtocolStream& stream, Value& output) override;
-
-private:
-    _GUID m_sessionid;
-    int32_t m_nEnterprisenumber;
-    int32_t m_nUsernumber;
-    _GUID m_infonotiid;
 };
 
 // 14087, a notice's comments from a date on.
 // Request: as the notice detail, then DateTime m_dateflag (int64 milliseconds since 1970;
 // no date is 0).
 // Reply: ObjectArray of CInfoNotiCommentObj.
-class CGetInfoNotiCommentProtocol : public CProtocolBase {
+class CGetInfoNotiCommentProtocol : public CInfoNotiProtocolBase {
 public:
     static constexpr int16_t kCommandID = 14087;
 
@@ -141,9 +144,5 @@ public:
     void readOutput(CProtocolStream& stream, Value& output) override;
 
 private:
-    _GUID m_sessionid;
-    int32_t m_nEnterprisenumber;
-    int32_t m_nUsernumber;
-    _GUID m_infonotiid;
     std::optional<Date> m_dateflag;
 };

@@ -93,29 +93,42 @@ inline std::optional<int32_t> flag(const Value& reply) {
     return reply.intValue();
 }
 
-// The senders' out arguments (each may be null). The take* operations set the out
-// argument only when the reply value arrived and leave the caller's value otherwise.
+// The senders' out arguments (each may be null). The take operations set the out argument
+// only when the reply value arrived and leave the caller's value otherwise.
 
 template <typename T>
-void takeObject(const Value& reply, std::shared_ptr<T>* output) {
+void take(const Value& reply, std::shared_ptr<T>* output) {
     if (!output) return;
     if (auto item = object<T>(reply)) *output = std::move(item);
 }
 
 template <typename T>
-void takeObjects(const Value& reply, std::optional<std::vector<std::shared_ptr<T>>>* output) {
+void take(const Value& reply, std::optional<std::vector<std::shared_ptr<T>>>* output) {
     if (!output) return;
     if (auto items = objects<T>(reply)) *output = std::move(items);
 }
 
 // The integer a reply carried, into the caller's out argument; untouched when none arrived.
-inline void takeInteger(const Value& reply, int32_t* output) {
+inline void take(const Value& reply, int32_t* output) {
     if (output && reply.isInt()) *output = reply.intValue();
 }
 
-inline void takeText(const Value& reply, std::optional<std::string>* output) {
+inline void take(const Value& reply, int64_t* output) {
+    if (output && reply.isInt()) *output = reply.longLongValue();
+}
+
+inline void take(const Value& reply, std::optional<std::string>* output) {
     if (output && reply.isString()) *output = *reply.string();
 }
+
+// The take above that suits the out argument's type, as one callable: the default of the
+// senders' shared exchange.
+struct UsualTake {
+    template <typename Output>
+    void operator()(const Value& reply, Output* output) const {
+        take(reply, output);
+    }
+};
 
 // The flag as a truth value (true for any non-zero byte), set only when it arrived.
 inline void takeTruth(const Value& reply, bool* output) {
