@@ -102,6 +102,13 @@ void BatchUpdate::placeSections(int newSections) {
         }
         origin.insert(origin.begin() + index, from);
     }
+    // Two moves onto one index, or a move onto an inserted section, leave a section after the
+    // update with no place; refuse that rather than read past the end.
+    if (static_cast<int>(origin.size()) < newSections) {
+        fail("attempt to place more than one section at the same index: only " +
+             std::to_string(origin.size()) + " of the " + std::to_string(newSections) +
+             " sections after the update have a place");
+    }
     m_origin = std::move(origin);
     m_newIndexOfOld.clear();
     for (int s = 0; s < newSections; ++s) {
