@@ -43,6 +43,21 @@ CGAffineTransform toRoot(const UIView& view) {
     return t;
 }
 
+// From a view's bounds space to another view's, or to its window's (root's) space when
+// there is no other view.
+CGAffineTransform viewTransformToView(const UIView& view, const UIView* other) {
+    if (!other) return toRoot(view);
+    return CGAffineTransformConcat(toScreen(view), CGAffineTransformInvert(toScreen(*other)));
+}
+
+// From another view's bounds space, or from the window's (root's) space when there is no
+// other view, to a view's.
+CGAffineTransform viewTransformFromView(const UIView& view, const UIView* other) {
+    const auto from = other ? toScreen(*other) : CGAffineTransformIdentity;
+    const auto to = other ? toScreen(view) : toRoot(view);
+    return CGAffineTransformConcat(from, CGAffineTransformInvert(to));
+}
+
 // Whether any pixel of the bitmap has some alpha.
 bool paintedAnything(const CGImage& image) {
     cairo_surface_t* surface = surfaceOf(image);
@@ -406,31 +421,19 @@ void UIView::willRemoveSubview(UIView*) {}
 // --- Conversions ------------------------------------------------------------------------
 
 CGPoint UIView::convertPointToView(CGPoint point, const UIView* view) const {
-    if (!view) return CGPointApplyAffineTransform(point, toRoot(*this));
-    const auto t =
-        CGAffineTransformConcat(toScreen(*this), CGAffineTransformInvert(toScreen(*view)));
-    return CGPointApplyAffineTransform(point, t);
+    return CGPointApplyAffineTransform(point, viewTransformToView(*this, view));
 }
 
 CGPoint UIView::convertPointFromView(CGPoint point, const UIView* view) const {
-    const auto from = view ? toScreen(*view) : CGAffineTransformIdentity;
-    const auto to = view ? toScreen(*this) : toRoot(*this);
-    return CGPointApplyAffineTransform(point,
-                                       CGAffineTransformConcat(from, CGAffineTransformInvert(to)));
+    return CGPointApplyAffineTransform(point, viewTransformFromView(*this, view));
 }
 
 CGRect UIView::convertRectToView(CGRect rect, const UIView* view) const {
-    if (!view) return CGRectApplyAffineTransform(rect, toRoot(*this));
-    const auto t =
-        CGAffineTransformConcat(toScreen(*this), CGAffineTransformInvert(toScreen(*view)));
-    return CGRectApplyAffineTransform(rect, t);
+    return CGRectApplyAffineTransform(rect, viewTransformToView(*this, view));
 }
 
 CGRect UIView::convertRectFromView(CGRect rect, const UIView* view) const {
-    const auto from = view ? toScreen(*view) : CGAffineTransformIdentity;
-    const auto to = view ? toScreen(*this) : toRoot(*this);
-    return CGRectApplyAffineTransform(rect,
-                                      CGAffineTransformConcat(from, CGAffineTransformInvert(to)));
+    return CGRectApplyAffineTransform(rect, viewTransformFromView(*this, view));
 }
 
 // --- Hit testing ------------------------------------------------------------------------
