@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "CGContextCairo.h"
 #include "DisplayCycle.h"
@@ -56,6 +57,15 @@ CGAffineTransform viewTransformFromView(const UIView& view, const UIView* other)
     const auto from = other ? toScreen(*other) : CGAffineTransformIdentity;
     const auto to = other ? toScreen(view) : toRoot(view);
     return CGAffineTransformConcat(from, CGAffineTransformInvert(to));
+}
+
+// Where a sibling sits among the subviews; none when it is not one of them.
+std::optional<size_t> subviewIndexOf(const std::vector<std::shared_ptr<UIView>>& subviews,
+                                     const UIView* sibling) {
+    auto it = std::find_if(subviews.begin(), subviews.end(),
+                           [sibling](const auto& v) { return v.get() == sibling; });
+    if (it == subviews.end()) return std::nullopt;
+    return static_cast<size_t>(it - subviews.begin());
 }
 
 // Whether any pixel of the bitmap has some alpha.
@@ -314,24 +324,20 @@ void UIView::insertSubview(const std::shared_ptr<UIView>& view, size_t index) {
 
 void UIView::insertSubviewBelow(const std::shared_ptr<UIView>& view, const UIView* sibling) {
     if (!view || view.get() == sibling) return;
-    auto it = std::find_if(m_subviews.begin(), m_subviews.end(),
-                           [sibling](const auto& v) { return v.get() == sibling; });
-    if (it == m_subviews.end()) {
+    if (auto at = subviewIndexOf(m_subviews, sibling)) {
+        insertSubviewAt(view, *at);
+    } else {
         addSubview(view);
-        return;
     }
-    insertSubviewAt(view, static_cast<size_t>(it - m_subviews.begin()));
 }
 
 void UIView::insertSubviewAbove(const std::shared_ptr<UIView>& view, const UIView* sibling) {
     if (!view || view.get() == sibling) return;
-    auto it = std::find_if(m_subviews.begin(), m_subviews.end(),
-                           [sibling](const auto& v) { return v.get() == sibling; });
-    if (it == m_subviews.end()) {
+    if (auto at = subviewIndexOf(m_subviews, sibling)) {
+        insertSubviewAt(view, *at + 1);
+    } else {
         addSubview(view);
-        return;
     }
-    insertSubviewAt(view, static_cast<size_t>(it - m_subviews.begin()) + 1);
 }
 
 void UIView::bringSubviewToFront(const UIView* view) {
