@@ -1,9 +1,9 @@
 #include "UICollectionView.h"
 
 #include <algorithm>
-#include <set>
 
 #include "AnimationEngine.h"
+#include "BatchUpdate.h"
 
 namespace {
 
@@ -21,16 +21,9 @@ std::string supplementaryKey(const std::string& kind, const std::string& id) {
 
 }  // namespace
 
-// One update, in the indexes the platform uses: deletions and reloads as before,
-// insertions as after.
-struct UICollectionView::Pending {
-    std::vector<int> oldCounts;
-    std::set<int> deletedSections;
-    std::set<int> insertedSections;
-    std::set<int> reloadedSections;
-    std::set<NSIndexPath> deletedItems;
-    std::set<NSIndexPath> insertedItems;
-    std::set<NSIndexPath> reloadedItems;
+// What one update changes; a collection view does not move sections or items.
+struct UICollectionView::Pending : BatchUpdate {
+    Pending() : BatchUpdate({"item", "items", "collection view", false}) {}
 };
 
 UICollectionView::UICollectionView(CGRect frame, std::shared_ptr<UICollectionViewLayout> layout)
@@ -390,24 +383,15 @@ void UICollectionView::reloadItemsAtIndexPaths(const std::vector<NSIndexPath>& p
 }
 
 void UICollectionView::insertSections(const NSIndexSet& sections) {
-    asUpdate([&] {
-        sections.enumerateIndexesUsingBlock(
-            [&](size_t i, bool&) { m_pending->insertedSections.insert(static_cast<int>(i)); });
-    });
+    asUpdate([&] { BatchUpdate::addSections(m_pending->insertedSections, sections); });
 }
 
 void UICollectionView::deleteSections(const NSIndexSet& sections) {
-    asUpdate([&] {
-        sections.enumerateIndexesUsingBlock(
-            [&](size_t i, bool&) { m_pending->deletedSections.insert(static_cast<int>(i)); });
-    });
+    asUpdate([&] { BatchUpdate::addSections(m_pending->deletedSections, sections); });
 }
 
 void UICollectionView::reloadSections(const NSIndexSet& sections) {
-    asUpdate([&] {
-        sections.enumerateIndexesUsingBlock(
-            [&](size_t i, bool&) { m_pending->reloadedSections.insert(static_cast<int>(i)); });
-    });
+    asUpdate([&] { BatchUpdate::addSections(m_pending->reloadedSections, sections); });
 }
 
 void UICollectionView::performBatchUpdates(const std::function<void()>& updates,
@@ -421,118 +405,26 @@ void UICollectionView::performBatchUpdates(const std::function<void()>& updates,
 
 void UICollectionView::applyPending() {
     Pending& u = *m_pending;
-    auto fail = [](const std::string& reason) {
-        throw NSInternalInconsistencyException("Invalid update: " + reason);
-    };
-    const int oldSections = static_cast<int>(u.oldCounts.size());
-    auto oldValid = [&](const NSIndexPath& p) {
-        return p.section() >= 0 && p.section() < oldSections && p.item() >= 0 &&
-               p.item() < u.oldCounts[static_cast<size_t>(p.section())];
-    };
-    for (int s : u.deletedSections) {
-        if (s < 0 || s >= oldSections)
-            fail("attempt to delete section " + std::to_string(s) + ", but there are only " +
-                 std::to_string(oldSections) + " sections before the update");
-    }
-    for (int s : u.reloadedSections) {
-        if (s < 0 || s >= oldSections)
-            fail("attempt to reload section " + std::to_string(s) + ", but there are only " +
-                 std::to_string(oldSections) + " sections before the update");
-    }
-    for (const auto& p : u.deletedItems) {
-        if (!oldValid(p))
-            fail("attempt to delete item " + pathText(p) +
-                 " which does not exist before the update");
-    }
-    for (const auto& p : u.reloadedItems) {
-        if (!oldValid(p))
-            fail("attempt to reload item " + pathText(p) +
-                 " which does not exist before the update");
-    }
-
+    u.checkOldIndexes();
     m_countsValid = false;
     ensureCounts();
-    const int newSections = static_cast<int>(m_counts.size());
-    auto restore = [&] {
+    try {
+        const int newSections = static_cast<int>(m_counts.size());
+        u.checkSectionCount(newSections);
+        u.placeSections(newSections);
+        u.checkNewItems(m_counts);
+        u.checkItemCounts(m_counts);
+    } catch (...) {
+        // The update is refused whole: the counts stay as they were before it.
         m_counts = u.oldCounts;
         m_countsValid = true;
-    };
-    const int expectedSections = oldSections + static_cast<int>(u.insertedSections.size()) -
-                                 static_cast<int>(u.deletedSections.size());
-    if (newSections != expectedSections) {
-        restore();
-        fail(
-            "invalid number of sections. The number of sections contained in the collection view "
-            "after the update (" +
-            std::to_string(newSections) +
-            ") must be equal to the number of sections contained in the collection view before the "
-            "update (" +
-            std::to_string(oldSections) +
-            "), plus or minus the number of sections inserted or deleted (" +
-            std::to_string(u.insertedSections.size()) + " inserted, " +
-            std::to_string(u.deletedSections.size()) + " deleted).");
-    }
-    std::vector<int> origin;
-    for (int s = 0; s < oldSections; ++s) {
-        if (u.deletedSections.count(s) == 0) origin.push_back(s);
-    }
-    for (int s : u.insertedSections) {
-        if (s < 0 || s > static_cast<int>(origin.size())) {
-            restore();
-            fail("attempt to insert section " + std::to_string(s) + " but there are only " +
-                 std::to_string(newSections) + " sections after the update");
-        }
-        origin.insert(origin.begin() + s, -1);
-    }
-    for (const auto& p : u.insertedItems) {
-        if (p.section() < 0 || p.section() >= newSections || p.item() < 0 ||
-            p.item() >= m_counts[static_cast<size_t>(p.section())]) {
-            restore();
-            fail("attempt to insert item " + pathText(p) +
-                 " which does not exist after the update");
-        }
-    }
-    for (int s = 0; s < newSections; ++s) {
-        const int from = origin[static_cast<size_t>(s)];
-        if (from < 0 || u.reloadedSections.count(from) != 0) continue;
-        int inserted = 0, deleted = 0;
-        for (const auto& p : u.insertedItems) inserted += p.section() == s;
-        for (const auto& p : u.deletedItems) deleted += p.section() == from;
-        const int before = u.oldCounts[static_cast<size_t>(from)];
-        const int after = m_counts[static_cast<size_t>(s)];
-        if (after != before + inserted - deleted) {
-            restore();
-            fail("invalid number of items in section " + std::to_string(s) +
-                 ". The number of items contained in an existing section after the update (" +
-                 std::to_string(after) +
-                 ") must be equal to the number of items contained in that section before the "
-                 "update (" +
-                 std::to_string(before) +
-                 "), plus or minus the number of items inserted or deleted from that section (" +
-                 std::to_string(inserted) + " inserted, " + std::to_string(deleted) + " deleted).");
-        }
+        throw;
     }
 
     // Carry the selection over; the views are asked for again.
-    std::map<int, int> newIndexOfOld;
-    for (int s = 0; s < newSections; ++s) {
-        if (origin[static_cast<size_t>(s)] >= 0) newIndexOfOld[origin[static_cast<size_t>(s)]] = s;
-    }
     std::vector<NSIndexPath> selected;
     for (const auto& p : m_selected) {
-        if (u.deletedItems.count(p) || u.deletedSections.count(p.section())) continue;
-        auto section = newIndexOfOld.find(p.section());
-        if (section == newIndexOfOld.end()) continue;
-        int item = p.item();
-        for (const auto& d : u.deletedItems)
-            item -= (d.section() == p.section() && d.item() < p.item());
-        std::vector<int> arrivals;
-        for (const auto& i : u.insertedItems) {
-            if (i.section() == section->second) arrivals.push_back(i.item());
-        }
-        std::sort(arrivals.begin(), arrivals.end());
-        for (int r : arrivals) item += (r <= item);
-        selected.emplace_back(section->second, item);
+        if (auto path = u.newPath(p)) selected.push_back(*path);
     }
     m_selected = std::move(selected);
     dropAll();

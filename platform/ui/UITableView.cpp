@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "BatchUpdate.h"
 #include "RunLoop.h"
 #include "UIGestureRecognizer.h"
 #include "UITouch.h"
@@ -20,19 +21,10 @@ std::string pathText(const NSIndexPath& p) {
 
 }  // namespace
 
-// What one update (a single call or a beginUpdates…endUpdates block) changes, in the
-// indexes the platform uses: deletions and reloads name rows and sections as they were
-// before, insertions as they are after.
-struct UITableView::PendingUpdate {
-    std::vector<int> oldCounts;
-    std::set<int> deletedSections;
-    std::set<int> insertedSections;
-    std::set<int> reloadedSections;
-    std::set<NSIndexPath> deletedRows;
-    std::set<NSIndexPath> insertedRows;
-    std::set<NSIndexPath> reloadedRows;
-    std::vector<std::pair<NSIndexPath, NSIndexPath>> movedRows;
-    std::vector<std::pair<int, int>> movedSections;
+// What one update (a single call or a beginUpdates…endUpdates block) changes, and the
+// animations it asks for.
+struct UITableView::PendingUpdate : BatchUpdate {
+    PendingUpdate() : BatchUpdate({"row", "rows", "table view", true}) {}
     std::vector<UITableViewRowAnimation> animations;
 };
 
@@ -578,7 +570,7 @@ void asUpdate(UITableView& table, int depth, Change&& change) {
 void UITableView::insertRowsAtIndexPaths(const std::vector<NSIndexPath>& paths,
                                          UITableViewRowAnimation animation) {
     asUpdate(*this, m_updateDepth, [&] {
-        m_pending->insertedRows.insert(paths.begin(), paths.end());
+        m_pending->insertedItems.insert(paths.begin(), paths.end());
         m_pending->animations.push_back(animation);
     });
 }
@@ -586,7 +578,7 @@ void UITableView::insertRowsAtIndexPaths(const std::vector<NSIndexPath>& paths,
 void UITableView::deleteRowsAtIndexPaths(const std::vector<NSIndexPath>& paths,
                                          UITableViewRowAnimation animation) {
     asUpdate(*this, m_updateDepth, [&] {
-        m_pending->deletedRows.insert(paths.begin(), paths.end());
+        m_pending->deletedItems.insert(paths.begin(), paths.end());
         m_pending->animations.push_back(animation);
     });
 }
@@ -594,31 +586,28 @@ void UITableView::deleteRowsAtIndexPaths(const std::vector<NSIndexPath>& paths,
 void UITableView::reloadRowsAtIndexPaths(const std::vector<NSIndexPath>& paths,
                                          UITableViewRowAnimation animation) {
     asUpdate(*this, m_updateDepth, [&] {
-        m_pending->reloadedRows.insert(paths.begin(), paths.end());
+        m_pending->reloadedItems.insert(paths.begin(), paths.end());
         m_pending->animations.push_back(animation);
     });
 }
 
 void UITableView::insertSections(const NSIndexSet& sections, UITableViewRowAnimation animation) {
     asUpdate(*this, m_updateDepth, [&] {
-        sections.enumerateIndexesUsingBlock(
-            [&](size_t i, bool&) { m_pending->insertedSections.insert(static_cast<int>(i)); });
+        BatchUpdate::addSections(m_pending->insertedSections, sections);
         m_pending->animations.push_back(animation);
     });
 }
 
 void UITableView::deleteSections(const NSIndexSet& sections, UITableViewRowAnimation animation) {
     asUpdate(*this, m_updateDepth, [&] {
-        sections.enumerateIndexesUsingBlock(
-            [&](size_t i, bool&) { m_pending->deletedSections.insert(static_cast<int>(i)); });
+        BatchUpdate::addSections(m_pending->deletedSections, sections);
         m_pending->animations.push_back(animation);
     });
 }
 
 void UITableView::reloadSections(const NSIndexSet& sections, UITableViewRowAnimation animation) {
     asUpdate(*this, m_updateDepth, [&] {
-        sections.enumerateIndexesUsingBlock(
-            [&](size_t i, bool&) { m_pending->reloadedSections.insert(static_cast<int>(i)); });
+        BatchUpdate::addSections(m_pending->reloadedSections, sections);
         m_pending->animations.push_back(animation);
     });
 }
@@ -629,173 +618,32 @@ void UITableView::moveSection(int section, int newSection) {
 }
 
 void UITableView::moveRowAtIndexPath(const NSIndexPath& from, const NSIndexPath& to) {
-    asUpdate(*this, m_updateDepth, [&] { m_pending->movedRows.emplace_back(from, to); });
+    asUpdate(*this, m_updateDepth, [&] { m_pending->movedItems.emplace_back(from, to); });
 }
 
 void UITableView::applyPendingUpdate() {
     PendingUpdate& u = *m_pending;
     auto ds = source();
-    const int oldSections = static_cast<int>(u.oldCounts.size());
-    auto fail = [](const std::string& reason) {
-        throw NSInternalInconsistencyException("Invalid update: " + reason);
-    };
-
-    // Old-side indexes must exist before the update.
-    for (int s : u.deletedSections) {
-        if (s < 0 || s >= oldSections)
-            fail("attempt to delete section " + std::to_string(s) + ", but there are only " +
-                 std::to_string(oldSections) + " sections before the update");
-    }
-    for (int s : u.reloadedSections) {
-        if (s < 0 || s >= oldSections)
-            fail("attempt to reload section " + std::to_string(s) + ", but there are only " +
-                 std::to_string(oldSections) + " sections before the update");
-    }
-    auto oldRowValid = [&](const NSIndexPath& p) {
-        return p.section() >= 0 && p.section() < oldSections && p.row() >= 0 &&
-               p.row() < u.oldCounts[static_cast<size_t>(p.section())];
-    };
-    for (const auto& p : u.deletedRows) {
-        if (!oldRowValid(p))
-            fail("attempt to delete row " + pathText(p) +
-                 " which does not exist before the update");
-    }
-    for (const auto& p : u.reloadedRows) {
-        if (!oldRowValid(p))
-            fail("attempt to reload row " + pathText(p) +
-                 " which does not exist before the update");
-    }
-    for (const auto& [from, to] : u.movedRows) {
-        if (!oldRowValid(from))
-            fail("attempt to move row " + pathText(from) +
-                 " which does not exist before the update");
-    }
-    for (const auto& [from, to] : u.movedSections) {
-        if (from < 0 || from >= oldSections)
-            fail("attempt to move section " + std::to_string(from) +
-                 " which does not exist before the update");
-    }
-
-    // Sections: before + inserted − deleted must be what the data source now reports.
+    u.checkOldIndexes();
     int newSections = 0;
     if (ds) {
         newSections = ds->responds(UITableViewDataSourceOp::NumberOfSections)
                           ? ds->numberOfSectionsInTableView(*this)
                           : 1;
     }
-    const int expectedSections = oldSections + static_cast<int>(u.insertedSections.size()) -
-                                 static_cast<int>(u.deletedSections.size());
-    if (newSections != expectedSections) {
-        fail(
-            "invalid number of sections. The number of sections contained in the table view after "
-            "the update (" +
-            std::to_string(newSections) +
-            ") must be equal to the number of sections contained in the table view before the "
-            "update (" +
-            std::to_string(oldSections) +
-            "), plus or minus the number of sections inserted or deleted (" +
-            std::to_string(u.insertedSections.size()) + " inserted, " +
-            std::to_string(u.deletedSections.size()) + " deleted).");
-    }
-
-    // Where each new section comes from: an old section (its index) or none (inserted).
-    std::vector<int> origin;
-    std::set<int> movedFrom;
-    std::map<int, int> movedTo;  // new index → old index
-    for (const auto& [from, to] : u.movedSections) {
-        movedFrom.insert(from);
-        movedTo[to] = from;
-    }
-    for (int s = 0; s < oldSections; ++s) {
-        if (u.deletedSections.count(s) == 0 && movedFrom.count(s) == 0) origin.push_back(s);
-    }
-    std::map<int, int> arrivals;  // new index → old index or −1
-    for (int s : u.insertedSections) arrivals[s] = -1;
-    for (const auto& [to, from] : movedTo) arrivals[to] = from;
-    for (const auto& [index, from] : arrivals) {
-        if (index < 0 || index > static_cast<int>(origin.size())) {
-            fail("attempt to insert section " + std::to_string(index) + " but there are only " +
-                 std::to_string(newSections) + " sections after the update");
-        }
-        origin.insert(origin.begin() + index, from);
-    }
-
+    u.checkSectionCount(newSections);
+    u.placeSections(newSections);
     std::vector<int> newCounts(static_cast<size_t>(newSections));
     for (int s = 0; s < newSections; ++s)
         newCounts[static_cast<size_t>(s)] = std::max(0, ds->numberOfRowsInSection(*this, s));
-    for (const auto& p : u.insertedRows) {
-        if (p.section() < 0 || p.section() >= newSections || p.row() < 0 ||
-            p.row() >= newCounts[static_cast<size_t>(p.section())]) {
-            fail("attempt to insert row " + pathText(p) + " which does not exist after the update");
-        }
-    }
-    for (const auto& [from, to] : u.movedRows) {
-        if (to.section() < 0 || to.section() >= newSections || to.row() < 0 ||
-            to.row() >= newCounts[static_cast<size_t>(to.section())]) {
-            fail("attempt to move row to " + pathText(to) +
-                 " which does not exist after the update");
-        }
-    }
+    u.checkNewItems(newCounts);
+    u.checkItemCounts(newCounts);
 
-    // Rows: for each section that existed, before + inserted − deleted ± moved.
-    for (int s = 0; s < newSections; ++s) {
-        const int from = origin[static_cast<size_t>(s)];
-        if (from < 0 || u.reloadedSections.count(from) != 0) continue;
-        int inserted = 0, deleted = 0, movedIn = 0, movedOut = 0;
-        for (const auto& p : u.insertedRows) inserted += p.section() == s;
-        for (const auto& p : u.deletedRows) deleted += p.section() == from;
-        for (const auto& [a, b] : u.movedRows) {
-            movedOut += a.section() == from;
-            movedIn += b.section() == s;
-        }
-        const int before = u.oldCounts[static_cast<size_t>(from)];
-        const int after = newCounts[static_cast<size_t>(s)];
-        if (after != before + inserted - deleted + movedIn - movedOut) {
-            fail("invalid number of rows in section " + std::to_string(s) +
-                 ". The number of rows contained in an existing section after the update (" +
-                 std::to_string(after) +
-                 ") must be equal to the number of rows contained in that section before the "
-                 "update (" +
-                 std::to_string(before) +
-                 "), plus or minus the number of rows inserted or deleted from that section (" +
-                 std::to_string(inserted) + " inserted, " + std::to_string(deleted) +
-                 " deleted) and plus or minus the number of rows moved into or out of that section "
-                 "(" +
-                 std::to_string(movedIn) + " moved in, " + std::to_string(movedOut) +
-                 " moved out).");
-        }
-    }
-
-    // The update adds up: carry the visible cells and the selection to their new rows.
-    std::map<int, int> newIndexOfOld;
-    for (int s = 0; s < newSections; ++s) {
-        if (origin[static_cast<size_t>(s)] >= 0) newIndexOfOld[origin[static_cast<size_t>(s)]] = s;
-    }
-    std::map<NSIndexPath, NSIndexPath> movedRowTargets(u.movedRows.begin(), u.movedRows.end());
+    // The update adds up: carry the visible cells and the selection to their new rows; a
+    // reloaded row is asked for again.
     auto mapPath = [&](const NSIndexPath& p) -> std::optional<NSIndexPath> {
-        if (u.deletedRows.count(p) || u.reloadedRows.count(p) ||
-            u.deletedSections.count(p.section()) || u.reloadedSections.count(p.section())) {
-            return std::nullopt;
-        }
-        if (auto moved = movedRowTargets.find(p); moved != movedRowTargets.end())
-            return moved->second;
-        auto section = newIndexOfOld.find(p.section());
-        if (section == newIndexOfOld.end()) return std::nullopt;
-        int row = p.row();
-        for (const auto& d : u.deletedRows)
-            row -= (d.section() == p.section() && d.row() < p.row());
-        for (const auto& [a, b] : u.movedRows)
-            row -= (a.section() == p.section() && a.row() < p.row());
-        std::vector<int> arrivalsInSection;
-        for (const auto& i : u.insertedRows) {
-            if (i.section() == section->second) arrivalsInSection.push_back(i.row());
-        }
-        for (const auto& [a, b] : u.movedRows) {
-            if (b.section() == section->second) arrivalsInSection.push_back(b.row());
-        }
-        std::sort(arrivalsInSection.begin(), arrivalsInSection.end());
-        for (int r : arrivalsInSection) row += (r <= row);
-        return NSIndexPath(section->second, row);
+        if (u.reloadedItems.count(p) || u.reloadedSections.count(p.section())) return std::nullopt;
+        return u.newPath(p);
     };
 
     auto oldVisible = std::move(m_visible);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "CGContextCairo.h"
 #include "DisplayCycle.h"
@@ -41,6 +42,30 @@ CGAffineTransform toRoot(const UIView& view) {
         t = CGAffineTransformConcat(t, v->layer()->transformToSuperlayer());
     }
     return t;
+}
+
+// From a view's bounds space to another view's, or to its window's (root's) space when
+// there is no other view.
+CGAffineTransform viewTransformToView(const UIView& view, const UIView* other) {
+    if (!other) return toRoot(view);
+    return CGAffineTransformConcat(toScreen(view), CGAffineTransformInvert(toScreen(*other)));
+}
+
+// From another view's bounds space, or from the window's (root's) space when there is no
+// other view, to a view's.
+CGAffineTransform viewTransformFromView(const UIView& view, const UIView* other) {
+    const auto from = other ? toScreen(*other) : CGAffineTransformIdentity;
+    const auto to = other ? toScreen(view) : toRoot(view);
+    return CGAffineTransformConcat(from, CGAffineTransformInvert(to));
+}
+
+// Where a sibling sits among the subviews; none when it is not one of them.
+std::optional<size_t> subviewIndexOf(const std::vector<std::shared_ptr<UIView>>& subviews,
+                                     const UIView* sibling) {
+    auto it = std::find_if(subviews.begin(), subviews.end(),
+                           [sibling](const auto& v) { return v.get() == sibling; });
+    if (it == subviews.end()) return std::nullopt;
+    return static_cast<size_t>(it - subviews.begin());
 }
 
 // Whether any pixel of the bitmap has some alpha.
@@ -299,24 +324,20 @@ void UIView::insertSubview(const std::shared_ptr<UIView>& view, size_t index) {
 
 void UIView::insertSubviewBelow(const std::shared_ptr<UIView>& view, const UIView* sibling) {
     if (!view || view.get() == sibling) return;
-    auto it = std::find_if(m_subviews.begin(), m_subviews.end(),
-                           [sibling](const auto& v) { return v.get() == sibling; });
-    if (it == m_subviews.end()) {
+    if (auto at = subviewIndexOf(m_subviews, sibling)) {
+        insertSubviewAt(view, *at);
+    } else {
         addSubview(view);
-        return;
     }
-    insertSubviewAt(view, static_cast<size_t>(it - m_subviews.begin()));
 }
 
 void UIView::insertSubviewAbove(const std::shared_ptr<UIView>& view, const UIView* sibling) {
     if (!view || view.get() == sibling) return;
-    auto it = std::find_if(m_subviews.begin(), m_subviews.end(),
-                           [sibling](const auto& v) { return v.get() == sibling; });
-    if (it == m_subviews.end()) {
+    if (auto at = subviewIndexOf(m_subviews, sibling)) {
+        insertSubviewAt(view, *at + 1);
+    } else {
         addSubview(view);
-        return;
     }
-    insertSubviewAt(view, static_cast<size_t>(it - m_subviews.begin()) + 1);
 }
 
 void UIView::bringSubviewToFront(const UIView* view) {
@@ -406,31 +427,19 @@ void UIView::willRemoveSubview(UIView*) {}
 // --- Conversions ------------------------------------------------------------------------
 
 CGPoint UIView::convertPointToView(CGPoint point, const UIView* view) const {
-    if (!view) return CGPointApplyAffineTransform(point, toRoot(*this));
-    const auto t =
-        CGAffineTransformConcat(toScreen(*this), CGAffineTransformInvert(toScreen(*view)));
-    return CGPointApplyAffineTransform(point, t);
+    return CGPointApplyAffineTransform(point, viewTransformToView(*this, view));
 }
 
 CGPoint UIView::convertPointFromView(CGPoint point, const UIView* view) const {
-    const auto from = view ? toScreen(*view) : CGAffineTransformIdentity;
-    const auto to = view ? toScreen(*this) : toRoot(*this);
-    return CGPointApplyAffineTransform(point,
-                                       CGAffineTransformConcat(from, CGAffineTransformInvert(to)));
+    return CGPointApplyAffineTransform(point, viewTransformFromView(*this, view));
 }
 
 CGRect UIView::convertRectToView(CGRect rect, const UIView* view) const {
-    if (!view) return CGRectApplyAffineTransform(rect, toRoot(*this));
-    const auto t =
-        CGAffineTransformConcat(toScreen(*this), CGAffineTransformInvert(toScreen(*view)));
-    return CGRectApplyAffineTransform(rect, t);
+    return CGRectApplyAffineTransform(rect, viewTransformToView(*this, view));
 }
 
 CGRect UIView::convertRectFromView(CGRect rect, const UIView* view) const {
-    const auto from = view ? toScreen(*view) : CGAffineTransformIdentity;
-    const auto to = view ? toScreen(*this) : toRoot(*this);
-    return CGRectApplyAffineTransform(rect,
-                                      CGAffineTransformConcat(from, CGAffineTransformInvert(to)));
+    return CGRectApplyAffineTransform(rect, viewTransformFromView(*this, view));
 }
 
 // --- Hit testing ------------------------------------------------------------------------

@@ -304,6 +304,43 @@ void sqlBuilderAppendValueText(std::string& out, const CSQLKv& item) {
     }
 }
 
+// A bound value's place in a statement text.
+void sqlBuilderAppendPlaceholder(std::string& out, const CSQLKv&) {
+    out += '?';
+}
+
+// Every item's name followed by `follow`, the names parted by `separator`. With no items the
+// separator's length is still dropped from the end; the prepare forms never run such a text.
+void sqlBuilderAppendNames(std::string& out, const SQLKvList& kv, std::string_view follow,
+                           std::string_view separator) {
+    for (const CSQLKv& item : kv) {
+        sqlBuilderAppendName(out, item.szKey());
+        out += follow;
+        out += separator;
+    }
+    sqlBuilderDropLast(out, separator.size());
+}
+
+// "<verb><table><namesOpen>a,b<valuesOpen>x,y)": the insert and replace statements, which
+// differ in their verb, their spacing round the brackets and how each value is written.
+std::string sqlBuilderRowSQL(std::string_view verb, std::string_view table, const SQLKvList& kv,
+                             std::string_view namesOpen, std::string_view valuesOpen,
+                             void (*appendValue)(std::string&, const CSQLKv&)) {
+    std::string sql(verb);
+    sql.reserve(sql.size() + table.size() + kv.size() * 16 + 16);
+    sqlBuilderAppendName(sql, table);
+    sql += namesOpen;
+    sqlBuilderAppendNames(sql, kv, "", ",");
+    sql += valuesOpen;
+    for (const CSQLKv& item : kv) {
+        appendValue(sql, item);
+        sql += ',';
+    }
+    sqlBuilderDropLast(sql, 1);
+    sql += ')';
+    return sql;
+}
+
 }  // namespace
 
 // ---- Identifiers ----
@@ -340,20 +377,8 @@ std::string CSQLiteHelper::sqlIdentifier(std::string_view name) {
 
 std::string CSQLiteHelper::mergeInsertSQL(const std::string& table, const SQLKvList& kv,
                                           bool ignoreTag) {
-    std::string sql = ignoreTag ? "insert or ignore into " : "insert into ";
-    sql.reserve(sql.size() + table.size() + kv.size() * 16 + 16);
-    sqlBuilderAppendName(sql, table);
-    sql += '(';
-    for (const CSQLKv& item : kv) {
-        sqlBuilderAppendName(sql, item.szKey());
-        sql += ',';
-    }
-    sqlBuilderDropLast(sql, 1);
-    sql += ")values(";
-    for (size_t i = 0; i < kv.size(); ++i) sql += "?,";
-    sqlBuilderDropLast(sql, 1);
-    sql += ')';
-    return sql;
+    return sqlBuilderRowSQL(ignoreTag ? "insert or ignore into " : "insert into ", table, kv, "(",
+                            ")values(", sqlBuilderAppendPlaceholder);
 }
 
 std::string CSQLiteHelper::mergeInsertSQL(const std::string& table, const SQLKvList& kv) {
@@ -369,17 +394,9 @@ std::string CSQLiteHelper::mergeUpdateSQL(const std::string& table, const SQLKvL
     std::string sql = "update ";
     sqlBuilderAppendName(sql, table);
     sql += " set ";
-    for (const CSQLKv& item : valueKv) {
-        sqlBuilderAppendName(sql, item.szKey());
-        sql += "=?,";
-    }
-    sqlBuilderDropLast(sql, 1);
+    sqlBuilderAppendNames(sql, valueKv, "=?", ",");
     sql += " where ";
-    for (const CSQLKv& item : conditionKv) {
-        sqlBuilderAppendName(sql, item.szKey());
-        sql += "=? and ";
-    }
-    sqlBuilderDropLast(sql, 5);
+    sqlBuilderAppendNames(sql, conditionKv, "=?", " and ");
     return sql;
 }
 
@@ -388,31 +405,13 @@ std::string CSQLiteHelper::mergeDeleteSQL(const std::string& table, const SQLKvL
     sqlBuilderAppendName(sql, table);
     if (kv.empty()) return sql;
     sql += " where ";
-    for (const CSQLKv& item : kv) {
-        sqlBuilderAppendName(sql, item.szKey());
-        sql += "=? and ";
-    }
-    sqlBuilderDropLast(sql, 5);
+    sqlBuilderAppendNames(sql, kv, "=?", " and ");
     return sql;
 }
 
 std::string CSQLiteHelper::mergeRelpace(const std::string& table, const SQLKvList& kv) {
-    std::string sql = "replace into ";
-    sqlBuilderAppendName(sql, table);
-    sql += " (";
-    for (const CSQLKv& item : kv) {
-        sqlBuilderAppendName(sql, item.szKey());
-        sql += ',';
-    }
-    sqlBuilderDropLast(sql, 1);
-    sql += ") values (";
-    for (const CSQLKv& item : kv) {
-        sqlBuilderAppendValueText(sql, item);
-        sql += ',';
-    }
-    sqlBuilderDropLast(sql, 1);
-    sql += ')';
-    return sql;
+    return sqlBuilderRowSQL("replace into ", table, kv, " (", ") values (",
+                            sqlBuilderAppendValueText);
 }
 
 std::string CSQLiteHelper::mergeSelectSQL(const std::vector<std::string>& tables,
@@ -510,22 +509,22 @@ int CSQLiteHelper::prepareWithItems(const std::string& sql, const SQLKvList& fir
     return SQLITE_OK;
 }
 
+int CSQLiteHelper::prepareRow(const std::string& sql, const SQLKvList& kv) {
+    if (kv.empty()) {
+        finalizeStatement();
+        return kSQLiteNoItems;
+    }
+    return prepareWithItems(sql, kv, nullptr);
+}
+
 // ---- Prepare and run forms ----
 
 int CSQLiteHelper::prepareInsert(const std::string& table, const SQLKvList& kv) {
-    if (kv.empty()) {
-        finalizeStatement();
-        return kSQLiteNoItems;
-    }
-    return prepareWithItems(mergeInsertSQL(table, kv, false), kv, nullptr);
+    return prepareRow(mergeInsertSQL(table, kv, false), kv);
 }
 
 int CSQLiteHelper::prepareInsertOrIgnore(const std::string& table, const SQLKvList& kv) {
-    if (kv.empty()) {
-        finalizeStatement();
-        return kSQLiteNoItems;
-    }
-    return prepareWithItems(mergeInsertSQL(table, kv, true), kv, nullptr);
+    return prepareRow(mergeInsertSQL(table, kv, true), kv);
 }
 
 bool CSQLiteHelper::runInsert(const std::string& table, const SQLKvList& kv) {
@@ -571,24 +570,10 @@ int CSQLiteHelper::runDeleteCondition(const std::string& table, const std::strin
 }
 
 int CSQLiteHelper::prepareReplace(const std::string& table, const SQLKvList& kv) {
-    if (kv.empty()) {
-        finalizeStatement();
-        return kSQLiteNoItems;
-    }
     // The same statement as the replace text, with the values bound instead of written.
-    std::string sql = "replace into ";
-    sqlBuilderAppendName(sql, table);
-    sql += " (";
-    for (const CSQLKv& item : kv) {
-        sqlBuilderAppendName(sql, item.szKey());
-        sql += ',';
-    }
-    sqlBuilderDropLast(sql, 1);
-    sql += ") values (";
-    for (size_t i = 0; i < kv.size(); ++i) sql += "?,";
-    sqlBuilderDropLast(sql, 1);
-    sql += ')';
-    return prepareWithItems(sql, kv, nullptr);
+    return prepareRow(sqlBuilderRowSQL("replace into ", table, kv, " (", ") values (",
+                                       sqlBuilderAppendPlaceholder),
+                      kv);
 }
 
 bool CSQLiteHelper::runReplace(const std::string& table, const SQLKvList& kv) {

@@ -285,6 +285,8 @@ private:
     int applyKey(sqlite3* db, const std::optional<std::string>& psw);
     int transaction(const std::function<int()>& work, int commitOn);
     int prepareWithItems(const std::string& sql, const SQLKvList& first, const SQLKvList* second);
+    // A row statement (insert, replace) needs items: none finalizes and gives kSQLiteNoItems.
+    int prepareRow(const std::string& sql, const SQLKvList& kv);
     int bindItem(const CSQLKv& item, int param);
     bool runMapping(const PropertyClass& cls, const DBColPropertyPairList& pairs,
                     const std::string& sql, bool matchByName, const MappingComplete& complete);

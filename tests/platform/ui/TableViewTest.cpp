@@ -262,6 +262,49 @@ TEST_F(TableViewTest, UpdatesThatDoNotAddUpThrowAndKeepTheOldState) {
     EXPECT_RECT_NEAR(made->frame(), 0, 44, 320, 44);
 }
 
+TEST_F(TableViewTest, SectionMovesThatLeaveASectionWithNoPlaceThrowAndKeepTheOldState) {
+    struct Case {
+        const char* name;
+        std::vector<int> after;
+        std::function<void(UITableView&)> update;
+    };
+    const std::vector<Case> cases = {
+        {"two moves onto one index",
+         {1, 2, 3},
+         [](UITableView& t) {
+             t.moveSection(0, 1);
+             t.moveSection(2, 1);
+         }},
+        {"a move onto an inserted section",
+         {1, 0, 2, 3},
+         [](UITableView& t) {
+             t.insertSections(NSIndexSet(1), UITableViewRowAnimation::Fade);
+             t.moveSection(0, 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        data->fill({1, 2, 3});
+        table->reloadData();
+        table->layoutIfNeeded();
+        table->selectRowAtIndexPath(NSIndexPath(2, 1), false, UITableViewScrollPosition::None);
+        data->fill(c.after);
+        table->beginUpdates();
+        c.update(*table);
+        try {
+            table->endUpdates();
+            ADD_FAILURE() << c.name << ": no exception";
+        } catch (const NSInternalInconsistencyException& e) {
+            EXPECT_NE(std::string(e.what()).find("attempt to place more than one section at the "
+                                                 "same index"),
+                      std::string::npos)
+                << c.name << ": " << e.what();
+        }
+        EXPECT_EQ(table->numberOfSections(), 3) << c.name;
+        EXPECT_EQ(table->numberOfRowsInSection(2), 3) << c.name;
+        EXPECT_EQ(table->indexPathForSelectedRow(), NSIndexPath(2, 1)) << c.name;
+    }
+}
+
 TEST_F(TableViewTest, SwipeToDeleteCommitsThroughTheDataSource) {
     data->fill({5});
     data->calls.clear();

@@ -241,6 +241,22 @@ TEST_F(ViewTest, SubviewOrderAndLayerOrderMove) {
     EXPECT_EQ(order(), "dc");
 }
 
+TEST_F(ViewTest, InsertingBesideAViewThatIsNoSubviewAddsAtTheFront) {
+    auto parent = makeView(0, 0, 100, 100);
+    auto a = makeView(0, 0, 10, 10);
+    auto b = makeView(0, 0, 10, 10);
+    auto c = makeView(0, 0, 10, 10);
+    auto stranger = makeView(0, 0, 10, 10);
+    parent->addSubview(a);
+    parent->insertSubviewBelow(b, stranger.get());
+    parent->insertSubviewAbove(c, nullptr);
+    EXPECT_EQ(parent->subviews(), (std::vector<std::shared_ptr<UIView>>{a, b, c}));
+    // A view is not placed beside itself.
+    parent->insertSubviewBelow(a, a.get());
+    parent->insertSubviewAbove(a, a.get());
+    EXPECT_EQ(parent->subviews(), (std::vector<std::shared_ptr<UIView>>{a, b, c}));
+}
+
 TEST_F(ViewTest, SuperviewReadsAsNoneOnceGone) {
     auto child = makeView(0, 0, 1, 1);
     {
