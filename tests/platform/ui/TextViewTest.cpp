@@ -173,6 +173,59 @@ TEST_F(TextViewTest, EditingBeginsAndEndsWithTheKeyboard) {
     EXPECT_EQ(view->selectedRange(), NSMakeRange(5, 0));
 }
 
+// Runs a test's hook when told of a change or of the end of editing.
+class HookTextViewDelegate : public UITextViewDelegate {
+public:
+    HookTextViewDelegate() {
+        setResponds({UITextViewDelegateOp::DidEndEditing, UITextViewDelegateOp::DidChange});
+    }
+    std::function<void(UITextView&)> didEnd, didChange;
+    void textViewDidEndEditing(UITextView& v) override {
+        if (didEnd) didEnd(v);
+    }
+    void textViewDidChange(UITextView& v) override {
+        if (didChange) didChange(v);
+    }
+};
+
+TEST_F(TextViewTest, DelegatesMayMoveTheFocusOrTakeTheViewAwayWhileTold) {
+    auto hooks = std::make_shared<HookTextViewDelegate>();
+    struct Case {
+        const char* name;
+        std::function<void(UITextView&)> HookTextViewDelegate::*hook;
+        std::function<void(UITextView&)> then;
+        std::function<void()> act;
+        bool keyboard;
+    };
+    const Case cases[] = {
+        {"typing takes it away", &HookTextViewDelegate::didChange,
+         [](UITextView& v) { v.removeFromSuperview(); }, [] { Keyboard::type("ab"); }, false},
+        {"ending moves on", &HookTextViewDelegate::didEnd,
+         [this](UITextView&) { view->becomeFirstResponder(); },
+         [] { UIResponder::currentFirstResponder()->resignFirstResponder(); }, true},
+        {"ending takes it away", &HookTextViewDelegate::didEnd,
+         [](UITextView& v) { v.removeFromSuperview(); }, [this] { view->becomeFirstResponder(); },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Only the window holds it.
+        auto owned = std::make_shared<UITextView>(CGRectMake(0, 200, 200, 100));
+        owned->setDelegate(hooks);
+        window->addSubview(owned);
+        ASSERT_TRUE(owned->becomeFirstResponder());
+        std::weak_ptr<UITextView> weak = owned;
+        owned.reset();
+        (*hooks).*c.hook = c.then;
+        c.act();
+        (*hooks).*c.hook = nullptr;
+        EXPECT_EQ(Keyboard::shared().isVisible(), c.keyboard);
+        EXPECT_EQ(Keyboard::shared().isVisible(), view->isFirstResponder());
+        if (auto left = weak.lock()) left->removeFromSuperview();
+        view->resignFirstResponder();
+    }
+}
+
 TEST_F(TextViewTest, ContentHeightFollowsTheText) {
     const CGFloat line = view->font()->lineHeight();
     struct Case {
