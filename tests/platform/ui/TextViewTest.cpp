@@ -344,6 +344,48 @@ TEST_F(TextViewTest, TheGrowingViewFollowsItsTextBetweenTheLineLimits) {
     EXPECT_FALSE(Keyboard::shared().isVisible());
 }
 
+TEST_F(TextViewTest, AGrowingViewItsDelegateTakesAwayWhileToldIsLeftAlone) {
+    // Takes the growing view away when told of the operation.
+    class TakeAway : public GrowingTextViewDelegate {
+    public:
+        explicit TakeAway(GrowingTextViewDelegateOp op) : m_op(op) {
+            setResponds({GrowingTextViewDelegateOp::ShouldChangeText,
+                         GrowingTextViewDelegateOp::DidChangeHeight,
+                         GrowingTextViewDelegateOp::ShouldReturn,
+                         GrowingTextViewDelegateOp::DidChange});
+        }
+        bool growingTextView(GrowingTextView& g, NSRange, const std::string&) override {
+            take(g, GrowingTextViewDelegateOp::ShouldChangeText);
+            return true;
+        }
+        void growingTextViewDidChangeHeight(GrowingTextView& g, CGFloat) override {
+            take(g, GrowingTextViewDelegateOp::DidChangeHeight);
+        }
+        bool growingTextViewShouldReturn(GrowingTextView&) override { return false; }
+
+    private:
+        void take(GrowingTextView& g, GrowingTextViewDelegateOp op) {
+            if (op == m_op) g.removeFromSuperview();
+        }
+        GrowingTextViewDelegateOp m_op;
+    };
+    for (auto op : {GrowingTextViewDelegateOp::ShouldChangeText,
+                    GrowingTextViewDelegateOp::DidChangeHeight}) {
+        SCOPED_TRACE(static_cast<int>(op));
+        auto growing = std::make_shared<GrowingTextView>(CGRectMake(10, 300, 200, 30));
+        window->addSubview(growing);
+        auto takeAway = std::make_shared<TakeAway>(op);
+        growing->setDelegate(takeAway);
+        ASSERT_TRUE(growing->becomeFirstResponder());
+        std::weak_ptr<GrowingTextView> weak = growing;
+        growing.reset();
+        // A line break: should-change, then should-return, then the height grows.
+        Keyboard::pressReturn();
+        EXPECT_TRUE(weak.expired());
+        EXPECT_FALSE(Keyboard::shared().isVisible());
+    }
+}
+
 TEST_F(TextViewTest, TheGrowingViewShowsItsPlaceholderWhileEmpty) {
     auto growing = std::make_shared<GrowingTextView>(CGRectMake(0, 0, 200, 30));
     growing->setPlaceholder("说点什么");
