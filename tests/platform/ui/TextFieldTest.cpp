@@ -462,6 +462,29 @@ TEST_F(TextFieldTest, AScriptTypesIntoTheTappedField) {
     EXPECT_EQ(field->text(), "hi 你好");
 }
 
+TEST_F(TextFieldTest, AScriptsEscapedLineBreakPressesReturn) {
+    struct Case {
+        const char* script;
+        std::string text;
+        bool returned;
+    };
+    const Case cases[] = {
+        {R"(type "ab\ncd")", "abcd", true},
+        {R"(type "a\"b\\")", "a\"b\\", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        field->setText("");
+        ASSERT_TRUE(field->becomeFirstResponder());
+        log.clear();
+        const auto result = HostScript::run(c.script);
+        EXPECT_TRUE(result.ok) << result.message;
+        EXPECT_EQ(field->text(), c.text);
+        EXPECT_EQ(std::count(log.begin(), log.end(), "shouldReturn"), c.returned ? 1 : 0);
+        field->resignFirstResponder();
+    }
+}
+
 TEST_F(TextFieldTest, TheKeyboardFollowsFocusMovedByTheDelegateWhileItIsTold) {
     auto other = std::make_shared<UITextField>(CGRectMake(10, 80, 200, 31));
     window->addSubview(other);
