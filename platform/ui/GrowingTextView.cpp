@@ -7,7 +7,8 @@
 #include "UILabel.h"
 #include "UITextView.h"
 
-// Hears the inner text view and speaks to the growing view's delegate.
+// Hears the inner text view and speaks to the growing view's delegate. The growing view's
+// delegate may let go of it while told, so calls that go on afterwards hold it meanwhile.
 class GrowingTextView::Relay : public UITextViewDelegate {
 public:
     explicit Relay(GrowingTextView& owner) : m_owner(owner) {
@@ -41,6 +42,7 @@ public:
                      [&](GrowingTextViewDelegate& d) { d.growingTextViewDidEndEditing(m_owner); });
     }
     bool textView(UITextView& view, NSRange range, const std::string& replacement) override {
+        const auto keep = m_owner.weak_from_this().lock();
         bool allowed = true;
         sendOptional(m_owner.m_delegate, Op::ShouldChangeText, [&](GrowingTextViewDelegate& d) {
             allowed = d.growingTextView(m_owner, range, replacement);
@@ -60,6 +62,7 @@ public:
         return true;
     }
     void textViewDidChange(UITextView&) override {
+        const auto keep = m_owner.weak_from_this().lock();
         m_owner.refreshHeight();
         sendOptional(m_owner.m_delegate, Op::DidChange,
                      [&](GrowingTextViewDelegate& d) { d.growingTextViewDidChange(m_owner); });
@@ -110,6 +113,7 @@ const std::string& GrowingTextView::text() const {
 }
 
 void GrowingTextView::setText(std::string text) {
+    const auto keep = weak_from_this().lock();
     m_textView->setText(std::move(text));
     refreshHeight();
     sendOptional(m_delegate, GrowingTextViewDelegateOp::DidChange,
@@ -176,6 +180,8 @@ CGFloat GrowingTextView::maxHeight() const {
 }
 
 void GrowingTextView::refreshHeight() {
+    // The delegate may let go of this view while told of the height.
+    const auto keep = weak_from_this().lock();
     // The inner view lays its text out at its own width.
     m_textView->setFrame(CGRectMake(
         m_contentInset.left, m_contentInset.top,

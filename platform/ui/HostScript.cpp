@@ -53,7 +53,8 @@ struct Failure {
     std::string message;
 };
 
-// Words of a line; quoted words keep their spaces (\" and \\ escape).
+// Words of a line; quoted words keep their spaces (\" and \\ escape, \n is a line break:
+// the return key of `type`).
 std::vector<std::pair<std::string, bool>> split(const std::string& line) {
     std::vector<std::pair<std::string, bool>> words;
     size_t i = 0;
@@ -70,7 +71,7 @@ std::vector<std::pair<std::string, bool>> split(const std::string& line) {
             bool closed = false;
             while (i < line.size()) {
                 if (line[i] == '\\' && i + 1 < line.size()) {
-                    word += line[i + 1];
+                    word += line[i + 1] == 'n' ? '\n' : line[i + 1];
                     i += 2;
                 } else if (line[i] == '"') {
                     closed = true;

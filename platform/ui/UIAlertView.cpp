@@ -1,6 +1,7 @@
 #include "UIAlertView.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "Dispatch.h"
 #include "RunLoop.h"
@@ -112,17 +113,31 @@ namespace {
 // The answer of one blocking question, shared by the asker and the main thread.
 struct BlockingAnswer {
     DispatchSemaphore answered;
-    long index = -1;  // written on the main thread before the signal
-    bool done = false;
+    long index = -1;  // written before the signal
+    std::atomic<bool> done{false};
+
+    // The first answer counts.
+    void finish(long buttonIndex) {
+        if (done.exchange(true)) return;
+        index = buttonIndex;
+        answered.signal();
+    }
+};
+
+// Held by whatever may still answer the question (the queued presentation, the alert's
+// completion); when the last of them goes unanswered (a reset dropped the alert, the main
+// queue dropped the block) the question ends with -1 instead of waiting for ever.
+struct PendingAnswer {
+    explicit PendingAnswer(std::shared_ptr<BlockingAnswer> a) : answer(std::move(a)) {}
+    ~PendingAnswer() { answer->finish(-1); }
+    PendingAnswer(const PendingAnswer&) = delete;
+    PendingAnswer& operator=(const PendingAnswer&) = delete;
+    std::shared_ptr<BlockingAnswer> answer;
 };
 
 void present(const std::shared_ptr<UIAlertView>& alert,
-             const std::shared_ptr<BlockingAnswer>& answer) {
-    alert->setCompletion([answer](long index) {
-        answer->index = index;
-        answer->done = true;
-        answer->answered.signal();
-    });
+             const std::shared_ptr<PendingAnswer>& pending) {
+    alert->setCompletion([pending](long index) { pending->answer->finish(index); });
     alert->show();
     if (const auto automatic = automaticAnswer()) {
         if (*automatic >= 0 && *automatic < alert->numberOfButtons())
@@ -142,12 +157,18 @@ long UIAlertView::runBlocking(std::string title, std::string message, std::strin
     };
     if (isMainThread()) {
         auto alert = make();
-        present(alert, answer);
+        present(alert, std::make_shared<PendingAnswer>(answer));
         constexpr double kHour = 3600;
-        if (!RunLoop::main().runUntil([&] { return answer->done; }, kHour)) return -1;
+        if (!RunLoop::main().runUntil([&] { return answer->done.load(); }, kHour)) {
+            // Nobody answered: the alert goes, so no later tap answers a question gone.
+            alert->dismissWithClickedButtonIndex(-1, false);
+            return -1;
+        }
         return answer->index;
     }
-    DispatchQueue::main()->async([answer, make] { present(make(), answer); });
+    auto pending = std::make_shared<PendingAnswer>(answer);
+    DispatchQueue::main()->async([pending, make] { present(make(), pending); });
+    pending.reset();
     answer->answered.wait();
     return answer->index;
 }

@@ -92,7 +92,8 @@ public:
     static void setAutomaticAnswer(std::optional<long> buttonIndex);
     // Shows the alert on the main thread and answers the tapped button index. From a worker
     // thread it sleeps until the alert is answered; on the main thread it runs the main loop
-    // until then (answering -1 when its clock ran an hour without an answer).
+    // until then (answering -1, and taking the alert down, when its clock ran an hour without
+    // an answer). An alert let go of unanswered (resetRecord) answers -1.
     static long runBlocking(std::string title, std::string message, std::string cancelButtonTitle,
                             std::vector<std::string> otherButtonTitles);
 

@@ -40,6 +40,8 @@ std::string UIBarButtonItem::title() const {
 bool UIBarButtonItem::tap() {
     if (!m_enabled || isSpace() || !m_action) return false;
     auto keep = shared_from_this();
-    m_action(*this);
+    // A copy: the action may replace itself (a toggle) while it runs.
+    const Action action = m_action;
+    action(*this);
     return true;
 }

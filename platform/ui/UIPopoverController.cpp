@@ -1,14 +1,21 @@
 #include "UIPopoverController.h"
 
+#include "UIView.h"
+
 UIPopoverController::UIPopoverController(std::shared_ptr<UIViewController> contentViewController)
     : m_content(std::move(contentViewController)) {}
 
 void UIPopoverController::presentPopoverFromRect(CGRect rect, UIView* view,
                                                  unsigned permittedArrowDirections, bool) {
     m_fromRect = rect;
-    m_inView = view;
+    // Weak: the view may go away while the popover stays.
+    m_inView = view ? view->weak_from_this() : std::weak_ptr<Object>();
     m_arrows = permittedArrowDirections;
     m_visible = true;
+}
+
+const UIView* UIPopoverController::presentedInView() const {
+    return static_cast<const UIView*>(m_inView.lock().get());
 }
 
 void UIPopoverController::dismissPopoverAnimated(bool) {

@@ -50,7 +50,8 @@ public:
 
     // What the last presentation asked for.
     CGRect presentedFromRect() const { return m_fromRect; }
-    const UIView* presentedInView() const { return m_inView; }
+    // None once that view has gone.
+    const UIView* presentedInView() const;
     unsigned permittedArrowDirections() const { return m_arrows; }
 
     // The user taps outside: should-dismiss is asked, and did-dismiss told when it goes.
@@ -63,6 +64,6 @@ private:
     std::weak_ptr<UIPopoverControllerDelegate> m_delegate;
     bool m_visible = false;
     CGRect m_fromRect{};
-    const UIView* m_inView = nullptr;
+    std::weak_ptr<const Object> m_inView;
     unsigned m_arrows = 0;
 };

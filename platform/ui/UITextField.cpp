@@ -112,6 +112,8 @@ bool UITextField::isClearButtonShown() const {
 
 bool UITextField::tapClearButton() {
     if (!isClearButtonShown() || !isEnabled()) return false;
+    // A delegate or action may let go of this field while told; it stays until done.
+    const auto keep = weak_from_this().lock();
     if (m_clearAction) {
         m_clearAction(*this);
     } else {
@@ -121,6 +123,8 @@ bool UITextField::tapClearButton() {
 }
 
 bool UITextField::clear() {
+    // A delegate or action may let go of this field while told; it stays until done.
+    const auto keep = weak_from_this().lock();
     bool allowed = true;
     sendOptional(m_delegate, UITextFieldDelegateOp::ShouldClear,
                  [&](UITextFieldDelegate& d) { allowed = d.textFieldShouldClear(*this); });
@@ -260,6 +264,8 @@ bool UITextField::canResignFirstResponder() const {
 bool UITextField::becomeFirstResponder() {
     if (isFirstResponder()) return true;
     if (!canBecomeFirstResponder()) return false;
+    // A delegate or action may let go of this field while told; it stays until done.
+    const auto keep = weak_from_this().lock();
     bool allowed = true;
     sendOptional(m_delegate, UITextFieldDelegateOp::ShouldBeginEditing,
                  [&](UITextFieldDelegate& d) { allowed = d.textFieldShouldBeginEditing(*this); });
@@ -275,12 +281,15 @@ bool UITextField::becomeFirstResponder() {
     sendActionsForControlEvents(UIControlEventEditingDidBegin);
     NotificationCenter::defaultCenter().postNotificationName(
         UITextFieldTextDidBeginEditingNotification, this);
-    Keyboard::shared().inputBegan(m_inputAccessoryView);
+    // Those told may have moved the focus on already; the keyboard serves whoever has it.
+    if (isFirstResponder()) Keyboard::shared().inputBegan(m_inputAccessoryView);
     return true;
 }
 
 bool UITextField::resignFirstResponder() {
     if (!isFirstResponder()) return true;
+    // A delegate or action may let go of this field while told; it stays until done.
+    const auto keep = weak_from_this().lock();
     if (!UIControl::resignFirstResponder()) return false;
     m_editing = false;
     refresh();
@@ -289,11 +298,14 @@ bool UITextField::resignFirstResponder() {
     sendActionsForControlEvents(UIControlEventEditingDidEnd);
     NotificationCenter::defaultCenter().postNotificationName(
         UITextFieldTextDidEndEditingNotification, this);
-    Keyboard::shared().inputEnded();
+    // Unless those told moved the focus to another text input, which keeps the keyboard.
+    if (!dynamic_cast<UIKeyInput*>(currentFirstResponder())) Keyboard::shared().inputEnded();
     return true;
 }
 
 void UITextField::insertText(const std::string& text) {
+    // A delegate or action may let go of this field while told; it stays until done.
+    const auto keep = weak_from_this().lock();
     if (text == "\n") {
         bool returns = true;
         sendOptional(m_delegate, UITextFieldDelegateOp::ShouldReturn,
@@ -311,6 +323,8 @@ void UITextField::insertText(const std::string& text) {
 
 void UITextField::deleteBackward() {
     if (m_text.empty()) return;
+    // A delegate or action may let go of this field while told; it stays until done.
+    const auto keep = weak_from_this().lock();
     const std::u16string units = text::toUTF16(m_text);
     size_t length = 1;
     // A character outside the BMP goes as a whole.

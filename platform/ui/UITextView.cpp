@@ -125,6 +125,8 @@ bool UITextView::canResignFirstResponder() const {
 bool UITextView::becomeFirstResponder() {
     if (isFirstResponder()) return true;
     if (!canBecomeFirstResponder()) return false;
+    // A delegate or action may let go of this view while told; it stays until done.
+    const auto keep = weak_from_this().lock();
     bool allowed = true;
     sendOptional(m_delegate, UITextViewDelegateOp::ShouldBeginEditing,
                  [&](UITextViewDelegate& d) { allowed = d.textViewShouldBeginEditing(*this); });
@@ -138,19 +140,23 @@ bool UITextView::becomeFirstResponder() {
                  [&](UITextViewDelegate& d) { d.textViewDidBeginEditing(*this); });
     NotificationCenter::defaultCenter().postNotificationName(
         UITextViewTextDidBeginEditingNotification, this);
-    Keyboard::shared().inputBegan(m_inputAccessoryView);
+    // Those told may have moved the focus on already; the keyboard serves whoever has it.
+    if (isFirstResponder()) Keyboard::shared().inputBegan(m_inputAccessoryView);
     return true;
 }
 
 bool UITextView::resignFirstResponder() {
     if (!isFirstResponder()) return true;
+    // A delegate or action may let go of this view while told; it stays until done.
+    const auto keep = weak_from_this().lock();
     if (!UIScrollView::resignFirstResponder()) return false;
     m_editing = false;
     sendOptional(m_delegate, UITextViewDelegateOp::DidEndEditing,
                  [&](UITextViewDelegate& d) { d.textViewDidEndEditing(*this); });
     NotificationCenter::defaultCenter().postNotificationName(
         UITextViewTextDidEndEditingNotification, this);
-    Keyboard::shared().inputEnded();
+    // Unless those told moved the focus to another text input, which keeps the keyboard.
+    if (!dynamic_cast<UIKeyInput*>(currentFirstResponder())) Keyboard::shared().inputEnded();
     return true;
 }
 
@@ -175,6 +181,8 @@ void UITextView::deleteBackward() {
 }
 
 void UITextView::replace(NSRange range, const std::string& replacement) {
+    // A delegate or action may let go of this view while told; it stays until done.
+    const auto keep = weak_from_this().lock();
     bool allowed = true;
     sendOptional(m_delegate, UITextViewDelegateOp::ShouldChangeText,
                  [&](UITextViewDelegate& d) { allowed = d.textView(*this, range, replacement); });

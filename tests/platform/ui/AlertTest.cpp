@@ -163,4 +163,25 @@ TEST_F(AlertTest, BlockingAlertsTakeTheAutomaticAnswer) {
     EXPECT_EQ(UIAlertView::shownAlerts().size(), 6u);
 }
 
+TEST_F(AlertTest, ABlockingQuestionWhoseAlertIsForgottenEndsWithoutAnAnswer) {
+    std::atomic<long> answer{-9};
+    std::atomic<bool> finished{false};
+    DispatchQueue::global()->async([&] {
+        answer = UIAlertView::runBlocking("版本", "有新版本，是否升级？", "取消", {"升级"});
+        finished = true;
+    });
+    ASSERT_TRUE(RunLoop::main().runUntil([] { return !UIAlertView::visibleAlerts().empty(); }, 5));
+    // A reset lets go of the alert nobody answered: the worker must not wait for ever.
+    UIAlertView::resetRecord();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return finished.load(); }, 5));
+    EXPECT_EQ(answer, -1);
+}
+
+TEST_F(AlertTest, AnUnansweredQuestionOnTheMainThreadTakesItsAlertAlong) {
+    EXPECT_EQ(UIAlertView::runBlocking("t", "m", "取消", {"好"}), -1);
+    EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
+    ASSERT_EQ(UIAlertView::shownAlerts().size(), 1u);
+    EXPECT_FALSE(UIAlertView::shownAlerts().front()->isVisible());
+}
+
 }  // namespace

@@ -57,6 +57,31 @@ private:
     EventLog& m_log;
 };
 
+// A delegate whose every answer runs a test's hook first (the hooks may move the focus or
+// take the field away, as screens do).
+class HookFieldDelegate : public UITextFieldDelegate {
+public:
+    HookFieldDelegate() {
+        setResponds({UITextFieldDelegateOp::DidBeginEditing, UITextFieldDelegateOp::DidEndEditing,
+                     UITextFieldDelegateOp::ShouldChangeCharacters,
+                     UITextFieldDelegateOp::ShouldClear, UITextFieldDelegateOp::ShouldReturn});
+    }
+    std::function<void(UITextField&)> didBegin, didEnd, shouldChange, shouldClear, shouldReturn;
+    void textFieldDidBeginEditing(UITextField& f) override { run(didBegin, f); }
+    void textFieldDidEndEditing(UITextField& f) override { run(didEnd, f); }
+    bool textFieldShouldChangeCharacters(UITextField& f, NSRange, const std::string&) override {
+        return run(shouldChange, f);
+    }
+    bool textFieldShouldClear(UITextField& f) override { return run(shouldClear, f); }
+    bool textFieldShouldReturn(UITextField& f) override { return run(shouldReturn, f); }
+
+private:
+    static bool run(const std::function<void(UITextField&)>& hook, UITextField& f) {
+        if (hook) hook(f);
+        return true;
+    }
+};
+
 class TextFieldTest : public EventTest {
 protected:
     void SetUp() override {
@@ -435,6 +460,126 @@ TEST_F(TextFieldTest, AScriptTypesIntoTheTappedField) {
     const auto result = HostScript::run("tap 50 55\ntype \"hi 你好\"");
     EXPECT_TRUE(result.ok) << result.message;
     EXPECT_EQ(field->text(), "hi 你好");
+}
+
+TEST_F(TextFieldTest, AScriptsEscapedLineBreakPressesReturn) {
+    struct Case {
+        const char* script;
+        std::string text;
+        bool returned;
+    };
+    const Case cases[] = {
+        {R"(type "ab\ncd")", "abcd", true},
+        {R"(type "a\"b\\")", "a\"b\\", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        field->setText("");
+        ASSERT_TRUE(field->becomeFirstResponder());
+        log.clear();
+        const auto result = HostScript::run(c.script);
+        EXPECT_TRUE(result.ok) << result.message;
+        EXPECT_EQ(field->text(), c.text);
+        EXPECT_EQ(std::count(log.begin(), log.end(), "shouldReturn"), c.returned ? 1 : 0);
+        field->resignFirstResponder();
+    }
+}
+
+TEST_F(TextFieldTest, TheKeyboardFollowsFocusMovedByTheDelegateWhileItIsTold) {
+    auto other = std::make_shared<UITextField>(CGRectMake(10, 80, 200, 31));
+    window->addSubview(other);
+    auto bar = std::make_shared<UIView>(CGRectMake(0, 0, 100, 44));
+    other->setInputAccessoryView(bar);
+    auto hooks = std::make_shared<HookFieldDelegate>();
+    field->setDelegate(hooks);
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<void()> act;
+        UIResponder* editing;
+        bool keyboard;
+    };
+    const Case cases[] = {
+        {"did-begin resigns",
+         [&] { hooks->didBegin = [](UITextField& f) { f.resignFirstResponder(); }; },
+         [&] { field->becomeFirstResponder(); }, nullptr, false},
+        {"did-begin moves on",
+         [&] { hooks->didBegin = [&](UITextField&) { other->becomeFirstResponder(); }; },
+         [&] { field->becomeFirstResponder(); }, other.get(), true},
+        {"did-end moves on",
+         [&] {
+             field->becomeFirstResponder();
+             hooks->didEnd = [&](UITextField&) { other->becomeFirstResponder(); };
+         },
+         [&] { field->resignFirstResponder(); }, other.get(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        notes.clear();
+        c.act();
+        hooks->didBegin = nullptr;
+        hooks->didEnd = nullptr;
+        EXPECT_EQ(UIResponder::currentFirstResponder(), c.editing);
+        EXPECT_EQ(Keyboard::shared().isVisible(), c.keyboard);
+        EXPECT_EQ(Keyboard::shared().accessoryView(), c.keyboard ? bar : nullptr);
+        if (!notes.empty() && notes.back().name.rfind("UIKeyboard", 0) == 0) {
+            EXPECT_EQ(notes.back().name,
+                      c.keyboard ? UIKeyboardDidShowNotification : UIKeyboardDidHideNotification);
+        }
+        other->resignFirstResponder();
+        field->resignFirstResponder();
+        EXPECT_FALSE(Keyboard::shared().isVisible());
+    }
+}
+
+TEST_F(TextFieldTest, AFieldItsDelegateTakesAwayWhileToldIsLeftAlone) {
+    auto other = std::make_shared<UITextField>(CGRectMake(10, 80, 200, 31));
+    window->addSubview(other);
+    auto hooks = std::make_shared<HookFieldDelegate>();
+    auto takeAway = [](UITextField& f) { f.removeFromSuperview(); };
+    struct Case {
+        const char* name;
+        std::function<void(UITextField*)> act;
+        std::function<void(UITextField&)> HookFieldDelegate::*hook;
+    };
+    const Case cases[] = {
+        {"typing", [](UITextField*) { Keyboard::type("ab"); }, &HookFieldDelegate::shouldChange},
+        {"deleting", [](UITextField*) { Keyboard::deleteBackward(); },
+         &HookFieldDelegate::shouldChange},
+        {"return", [](UITextField*) { Keyboard::pressReturn(); }, &HookFieldDelegate::shouldReturn},
+        {"clear button", [](UITextField* f) { f->tapClearButton(); },
+         &HookFieldDelegate::shouldClear},
+        {"ending", [&](UITextField*) { other->becomeFirstResponder(); },
+         &HookFieldDelegate::didEnd},
+        {"beginning",
+         [](UITextField* f) {
+             f->resignFirstResponder();
+             f->becomeFirstResponder();
+         },
+         &HookFieldDelegate::didBegin},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Only the window holds the field, as with a field in a table cell.
+        auto owned = std::make_shared<UITextField>(CGRectMake(10, 120, 200, 31));
+        owned->setText("xy");
+        owned->setClearButtonMode(UITextFieldViewMode::Always);
+        owned->setDelegate(hooks);
+        owned->addTarget(this, {"changed", [](UIControl&, UIEvent*) {}},
+                         UIControlEventEditingChanged | UIControlEventEditingDidEndOnExit);
+        window->addSubview(owned);
+        ASSERT_TRUE(owned->becomeFirstResponder());
+        UITextField* raw = owned.get();
+        std::weak_ptr<UITextField> weak = owned;
+        owned.reset();
+        (*hooks).*c.hook = takeAway;
+        c.act(raw);
+        (*hooks).*c.hook = nullptr;
+        EXPECT_TRUE(weak.expired());
+        other->resignFirstResponder();
+        EXPECT_FALSE(Keyboard::shared().isVisible());
+    }
 }
 
 }  // namespace

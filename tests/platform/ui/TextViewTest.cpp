@@ -173,6 +173,59 @@ TEST_F(TextViewTest, EditingBeginsAndEndsWithTheKeyboard) {
     EXPECT_EQ(view->selectedRange(), NSMakeRange(5, 0));
 }
 
+// Runs a test's hook when told of a change or of the end of editing.
+class HookTextViewDelegate : public UITextViewDelegate {
+public:
+    HookTextViewDelegate() {
+        setResponds({UITextViewDelegateOp::DidEndEditing, UITextViewDelegateOp::DidChange});
+    }
+    std::function<void(UITextView&)> didEnd, didChange;
+    void textViewDidEndEditing(UITextView& v) override {
+        if (didEnd) didEnd(v);
+    }
+    void textViewDidChange(UITextView& v) override {
+        if (didChange) didChange(v);
+    }
+};
+
+TEST_F(TextViewTest, DelegatesMayMoveTheFocusOrTakeTheViewAwayWhileTold) {
+    auto hooks = std::make_shared<HookTextViewDelegate>();
+    struct Case {
+        const char* name;
+        std::function<void(UITextView&)> HookTextViewDelegate::*hook;
+        std::function<void(UITextView&)> then;
+        std::function<void()> act;
+        bool keyboard;
+    };
+    const Case cases[] = {
+        {"typing takes it away", &HookTextViewDelegate::didChange,
+         [](UITextView& v) { v.removeFromSuperview(); }, [] { Keyboard::type("ab"); }, false},
+        {"ending moves on", &HookTextViewDelegate::didEnd,
+         [this](UITextView&) { view->becomeFirstResponder(); },
+         [] { UIResponder::currentFirstResponder()->resignFirstResponder(); }, true},
+        {"ending takes it away", &HookTextViewDelegate::didEnd,
+         [](UITextView& v) { v.removeFromSuperview(); }, [this] { view->becomeFirstResponder(); },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Only the window holds it.
+        auto owned = std::make_shared<UITextView>(CGRectMake(0, 200, 200, 100));
+        owned->setDelegate(hooks);
+        window->addSubview(owned);
+        ASSERT_TRUE(owned->becomeFirstResponder());
+        std::weak_ptr<UITextView> weak = owned;
+        owned.reset();
+        (*hooks).*c.hook = c.then;
+        c.act();
+        (*hooks).*c.hook = nullptr;
+        EXPECT_EQ(Keyboard::shared().isVisible(), c.keyboard);
+        EXPECT_EQ(Keyboard::shared().isVisible(), view->isFirstResponder());
+        if (auto left = weak.lock()) left->removeFromSuperview();
+        view->resignFirstResponder();
+    }
+}
+
 TEST_F(TextViewTest, ContentHeightFollowsTheText) {
     const CGFloat line = view->font()->lineHeight();
     struct Case {
@@ -289,6 +342,48 @@ TEST_F(TextViewTest, TheGrowingViewFollowsItsTextBetweenTheLineLimits) {
     EXPECT_EQ(growing->text(), "a\nb");
     EXPECT_FALSE(growing->isFirstResponder());
     EXPECT_FALSE(Keyboard::shared().isVisible());
+}
+
+TEST_F(TextViewTest, AGrowingViewItsDelegateTakesAwayWhileToldIsLeftAlone) {
+    // Takes the growing view away when told of the operation.
+    class TakeAway : public GrowingTextViewDelegate {
+    public:
+        explicit TakeAway(GrowingTextViewDelegateOp op) : m_op(op) {
+            setResponds({GrowingTextViewDelegateOp::ShouldChangeText,
+                         GrowingTextViewDelegateOp::DidChangeHeight,
+                         GrowingTextViewDelegateOp::ShouldReturn,
+                         GrowingTextViewDelegateOp::DidChange});
+        }
+        bool growingTextView(GrowingTextView& g, NSRange, const std::string&) override {
+            take(g, GrowingTextViewDelegateOp::ShouldChangeText);
+            return true;
+        }
+        void growingTextViewDidChangeHeight(GrowingTextView& g, CGFloat) override {
+            take(g, GrowingTextViewDelegateOp::DidChangeHeight);
+        }
+        bool growingTextViewShouldReturn(GrowingTextView&) override { return false; }
+
+    private:
+        void take(GrowingTextView& g, GrowingTextViewDelegateOp op) {
+            if (op == m_op) g.removeFromSuperview();
+        }
+        GrowingTextViewDelegateOp m_op;
+    };
+    for (auto op : {GrowingTextViewDelegateOp::ShouldChangeText,
+                    GrowingTextViewDelegateOp::DidChangeHeight}) {
+        SCOPED_TRACE(static_cast<int>(op));
+        auto growing = std::make_shared<GrowingTextView>(CGRectMake(10, 300, 200, 30));
+        window->addSubview(growing);
+        auto takeAway = std::make_shared<TakeAway>(op);
+        growing->setDelegate(takeAway);
+        ASSERT_TRUE(growing->becomeFirstResponder());
+        std::weak_ptr<GrowingTextView> weak = growing;
+        growing.reset();
+        // A line break: should-change, then should-return, then the height grows.
+        Keyboard::pressReturn();
+        EXPECT_TRUE(weak.expired());
+        EXPECT_FALSE(Keyboard::shared().isVisible());
+    }
 }
 
 TEST_F(TextViewTest, TheGrowingViewShowsItsPlaceholderWhileEmpty) {

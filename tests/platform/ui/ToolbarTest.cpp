@@ -70,6 +70,28 @@ TEST_F(ToolbarTest, ItemsAreLaidOutAndTheirActionsRun) {
     EXPECT_EQ(title->customView()->superview(), nullptr);
 }
 
+TEST_F(ToolbarTest, AnActionMayReplaceItselfWhileItRuns) {
+    // A toggle: each tap swaps in the other action, then goes on using its own state.
+    std::vector<std::string> taps;
+    auto item =
+        std::make_shared<UIBarButtonItem>("编辑", UIBarButtonItemStyle::Plain, this, nullptr);
+    std::function<void(UIBarButtonItem&)> edit, finish;
+    auto makeAction = [&](std::string name, std::function<void(UIBarButtonItem&)>* next) {
+        return [&taps, name = std::move(name), next](UIBarButtonItem& sender) {
+            sender.setAction(*next);
+            taps.push_back(name);
+        };
+    };
+    edit = makeAction(std::string(40, 'e'), &finish);
+    finish = makeAction(std::string(40, 'f'), &edit);
+    item->setAction(edit);
+    auto toolbar = std::make_shared<UIToolbar>(CGRectMake(0, 436, 320, 0));
+    toolbar->setItems({item});
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(toolbar->tapItemAtIndex(0));
+    EXPECT_EQ(taps, (std::vector<std::string>{std::string(40, 'e'), std::string(40, 'f'),
+                                              std::string(40, 'e')}));
+}
+
 TEST_F(ToolbarTest, BackgroundImagesAreKeptByPositionAndMetrics) {
     UIToolbar toolbar(CGRectMake(0, 0, 320, 44));
     auto image = [] {
@@ -129,6 +151,13 @@ TEST_F(ToolbarTest, PopoversRecordTheirPresentation) {
     popover->dismissPopoverAnimated(true);
     EXPECT_FALSE(popover->isPopoverVisible());
     EXPECT_EQ(delegate->log.size(), 3u);
+
+    // The view it was shown in may go away while it stays: it names no view then.
+    auto anchor = std::make_shared<UIView>(CGRectMake(0, 0, 10, 10));
+    popover->presentPopoverFromRect(CGRectZero, anchor.get(), UIPopoverArrowDirectionUp, false);
+    EXPECT_EQ(popover->presentedInView(), anchor.get());
+    anchor.reset();
+    EXPECT_EQ(popover->presentedInView(), nullptr);
 }
 
 }  // namespace
