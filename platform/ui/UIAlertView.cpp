@@ -66,10 +66,12 @@ void UIAlertView::tapButtonAtIndex(long index) {
 }
 
 void UIAlertView::dismissWithClickedButtonIndex(long index, bool) {
-    if (!m_visible) return;
+    if (!m_visible || m_dismissing) return;
     auto keep = shared_from_this();
+    m_dismissing = true;
     sendOptional(m_delegate, UIAlertViewDelegateOp::WillDismiss,
                  [&](UIAlertViewDelegate& d) { d.alertViewWillDismiss(*this, index); });
+    m_dismissing = false;
     m_visible = false;
     auto& queue = visibleQueue();
     queue.erase(std::remove(queue.begin(), queue.end(), keep), queue.end());

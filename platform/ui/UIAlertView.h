@@ -105,5 +105,7 @@ private:
     long m_cancelIndex = -1;
     long m_firstOtherIndex = -1;
     bool m_visible = false;
+    // Between will-dismiss and leaving the screen: a second dismissal is ignored.
+    bool m_dismissing = false;
     std::function<void(long)> m_completion;
 };

@@ -278,6 +278,8 @@ void UIView::sendWillMoveToWindow(UIView* view, UIWindow* window) {
 
 void UIView::sendDidMoveToWindow(UIView* view) {
     view->didMoveToWindow();
+    // Off every window nothing can reach it any more: a first responder gives up.
+    if (!view->window() && view->isFirstResponder()) view->resignFirstResponder();
     auto subs = view->m_subviews;
     for (auto& sub : subs) sendDidMoveToWindow(sub.get());
 }

@@ -123,6 +123,27 @@ TEST_F(AlertTest, AnAlertWithoutButtonsIsDismissedByCode) {
     EXPECT_FALSE(alert->isVisible());
 }
 
+TEST_F(AlertTest, ADismissalFromWillDismissIsIgnored) {
+    struct Redismissing : LoggingAlertDelegate {
+        using LoggingAlertDelegate::LoggingAlertDelegate;
+        void alertViewWillDismiss(UIAlertView& alert, long i) override {
+            LoggingAlertDelegate::alertViewWillDismiss(alert, i);
+            alert.dismissWithClickedButtonIndex(i + 1, false);
+        }
+    };
+    auto delegate = std::make_shared<Redismissing>(log);
+    auto alert = std::make_shared<UIAlertView>("提示", "", delegate, "取消",
+                                               std::vector<std::string>{"确定"});
+    alert->show();
+    alert->dismissWithClickedButtonIndex(0, false);
+    EXPECT_EQ(log, (Log{"will 0", "did 0"}));
+    EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
+    // Shown again, it can be dismissed again.
+    alert->show();
+    alert->dismissWithClickedButtonIndex(1, false);
+    EXPECT_EQ(log, (Log{"will 0", "did 0", "will 1", "did 1"}));
+}
+
 TEST_F(AlertTest, AWorkerWaitsForTheAnswerOfATest) {
     std::atomic<long> answer{-9};
     std::atomic<bool> finished{false};

@@ -199,10 +199,26 @@ TEST_F(TextFieldTest, MovingBetweenFieldsKeepsTheKeyboardUp) {
     for (const auto& n : notes)
         EXPECT_EQ(n.name.rfind("UIKeyboard", 0), std::string::npos) << n.name;
     EXPECT_TRUE(Keyboard::shared().isVisible());
-    // A field that goes away while editing takes the keyboard along.
-    other->removeFromSuperview();
+    // A field that leaves the window while editing ends editing and takes the keyboard along.
     notes.clear();
-    other.reset();
+    other->removeFromSuperview();
+    EXPECT_FALSE(other->isFirstResponder());
+    EXPECT_FALSE(other->isEditing());
+    EXPECT_FALSE(Keyboard::shared().isVisible());
+    ASSERT_EQ(notes.size(), 3u);
+    EXPECT_EQ(notes[0].name, UITextFieldTextDidEndEditingNotification);
+    EXPECT_EQ(notes[1].name, UIKeyboardWillHideNotification);
+    EXPECT_EQ(notes[2].name, UIKeyboardDidHideNotification);
+
+    // A field that goes away while editing, window and all, does too.
+    {
+        auto otherWindow = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+        auto last = std::make_shared<UITextField>(CGRectMake(10, 80, 200, 31));
+        otherWindow->addSubview(last);
+        ASSERT_TRUE(last->becomeFirstResponder());
+        EXPECT_TRUE(Keyboard::shared().isVisible());
+        notes.clear();
+    }
     EXPECT_FALSE(Keyboard::shared().isVisible());
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_EQ(notes[0].name, UIKeyboardWillHideNotification);
