@@ -88,6 +88,8 @@ private:
     AVAudioRecorder(std::string path, AVAudioRecorderSettings settings);
     void takeElapsed();
     void finish();
+    // Writes the samples as the WAVE file and ends the recording; false on failure.
+    bool writeFile();
 
     std::string m_path;
     AVAudioRecorderSettings m_settings;
