@@ -74,7 +74,9 @@ void AVAudioPlayer::schedule() {
 
 void AVAudioPlayer::reachedEnd() {
     m_end.reset();
-    if (m_numberOfLoops < 0 || m_loopsPlayed < m_numberOfLoops) {
+    // A file without samples ends at once: looping it would restart it for ever at the
+    // same instant.
+    if (duration() > 0 && (m_numberOfLoops < 0 || m_loopsPlayed < m_numberOfLoops)) {
         ++m_loopsPlayed;
         m_position = 0;
         m_startedAt = Clock::monotonic();

@@ -75,6 +75,15 @@ AVAudioRecorder::AVAudioRecorder(std::string path, AVAudioRecorderSettings setti
 
 AVAudioRecorder::~AVAudioRecorder() {
     if (m_limit) m_limit->invalidate();
+    // Dropped while recording or paused: what was recorded still becomes a whole file
+    // (nobody is left to tell).
+    if (m_hasRecorded) {
+        try {
+            takeElapsed();
+            writeFile();
+        } catch (...) {
+        }
+    }
 }
 
 void AVAudioRecorder::setDefaultSource(PCMSource source) {
@@ -150,6 +159,13 @@ void AVAudioRecorder::finish() {
         m_limit->invalidate();
         m_limit.reset();
     }
+    const bool ok = writeFile();
+    auto delegate = m_delegate.lock();
+    auto keep = shared_from_this();  // the delegate may drop its last reference
+    if (delegate) delegate->audioRecorderDidFinishRecording(*this, ok);
+}
+
+bool AVAudioRecorder::writeFile() {
     m_recording = false;
     m_hasRecorded = false;
     m_prepared = false;
@@ -164,9 +180,7 @@ void AVAudioRecorder::finish() {
         ok = false;
     }
     m_samples.clear();
-    auto delegate = m_delegate.lock();
-    auto keep = shared_from_this();  // the delegate may drop its last reference
-    if (delegate) delegate->audioRecorderDidFinishRecording(*this, ok);
+    return ok;
 }
 
 double AVAudioRecorder::currentTime() const {

@@ -77,7 +77,8 @@ public:
     bool record();
     bool recordForDuration(double seconds);
     void pause();
-    // Writes the file and tells the delegate (successfully = the file was written).
+    // Writes the file and tells the delegate (successfully = the file was written). A
+    // recorder that goes away while recording or paused writes the file too, silently.
     void stop();
     bool isRecording() const { return m_recording; }
     // Seconds recorded so far; 0 once stopped.
@@ -88,6 +89,8 @@ private:
     AVAudioRecorder(std::string path, AVAudioRecorderSettings settings);
     void takeElapsed();
     void finish();
+    // Writes the samples as the WAVE file and ends the recording; false on failure.
+    bool writeFile();
 
     std::string m_path;
     AVAudioRecorderSettings m_settings;

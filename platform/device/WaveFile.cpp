@@ -33,6 +33,11 @@ bool tagAt(const Data& in, size_t at, const char* tag) {
 Data encodeWave(const WaveAudio& audio) {
     if (audio.sampleRate <= 0 || audio.channels <= 0)
         throw WaveFormatError("WAVE: sample rate and channel count must be positive");
+    // The header keeps the frame size in 16 bits and the byte rate in 32.
+    const uint64_t blockAlign = uint64_t(audio.channels) * 2;
+    const uint64_t byteRate = uint64_t(audio.sampleRate) * blockAlign;
+    if (blockAlign > 0xFFFF || byteRate > 0xFFFFFFFFull)
+        throw WaveFormatError("WAVE: too many channels or too high a sample rate");
     const uint64_t dataBytes = uint64_t(audio.samples.size()) * 2;
     if (dataBytes > 0xFFFFFFFFull - 36) throw WaveFormatError("WAVE: audio too long for RIFF");
     Data out;
@@ -45,8 +50,8 @@ Data encodeWave(const WaveAudio& audio) {
     put16(out, 1);  // linear PCM
     put16(out, uint16_t(audio.channels));
     put32(out, uint32_t(audio.sampleRate));
-    put32(out, uint32_t(audio.sampleRate * audio.channels * 2));
-    put16(out, uint16_t(audio.channels * 2));
+    put32(out, uint32_t(byteRate));
+    put16(out, uint16_t(blockAlign));
     put16(out, 16);
     putTag(out, "data");
     put32(out, uint32_t(dataBytes));

@@ -22,6 +22,8 @@ struct DesktopWindow::Impl {
     SDL_Texture* texture = nullptr;
     int width = 0;
     int height = 0;
+    // Where the window that the held touch began in shows on the screen (points).
+    CGPoint touchOrigin;
 
     ~Impl() {
         if (texture) SDL_DestroyTexture(texture);
@@ -99,26 +101,41 @@ void DesktopWindow::run() {
 }
 
 void DesktopWindow::handleEvents() {
+    // Window pixels to points of the window the touch is in (it is shown at its frame).
+    auto toWindow = [this](int x, int y) {
+        return CGPoint{x / m_scale - m_impl->touchOrigin.x, y / m_scale - m_impl->touchOrigin.y};
+    };
+    auto cancelTouch = [this] {
+        if (!m_mouseDown) return;
+        m_mouseDown = false;
+        HeadlessHost::touchCancel();
+    };
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+        // Once closed, the window's input no longer reaches the application.
+        if (!m_open) continue;
         switch (e.type) {
             case SDL_QUIT:
                 m_open = false;
+                cancelTouch();
                 break;
             case SDL_MOUSEBUTTONDOWN:
-                if (e.button.button == SDL_BUTTON_LEFT && !m_mouseDown) {
+                if (e.button.button == SDL_BUTTON_LEFT) {
+                    // A press while one seems held: the window never saw that release.
+                    cancelTouch();
+                    UIWindow* window = HeadlessHost::mainWindow();
+                    m_impl->touchOrigin = window ? window->frame().origin : CGPoint{};
                     m_mouseDown = true;
-                    HeadlessHost::touchDown({e.button.x / m_scale, e.button.y / m_scale});
+                    HeadlessHost::touchDown(toWindow(e.button.x, e.button.y), 0, window);
                 }
                 break;
             case SDL_MOUSEMOTION:
-                if (m_mouseDown)
-                    HeadlessHost::touchMove({e.motion.x / m_scale, e.motion.y / m_scale});
+                if (m_mouseDown) HeadlessHost::touchMove(toWindow(e.motion.x, e.motion.y));
                 break;
             case SDL_MOUSEBUTTONUP:
                 if (e.button.button == SDL_BUTTON_LEFT && m_mouseDown) {
                     m_mouseDown = false;
-                    HeadlessHost::touchMove({e.button.x / m_scale, e.button.y / m_scale});
+                    HeadlessHost::touchMove(toWindow(e.button.x, e.button.y));
                     HeadlessHost::touchUp();
                 }
                 break;
@@ -217,7 +234,10 @@ bool DesktopWindow::screenshot(const std::string& path) const {
 void DesktopWindow::injectText(const std::string& utf8) {
     SDL_Event e{};
     e.type = SDL_TEXTINPUT;
-    const size_t n = std::min(utf8.size(), sizeof(e.text.text) - 1);
+    size_t n = std::min(utf8.size(), sizeof(e.text.text) - 1);
+    // Cut before a character that does not fit whole, never inside it.
+    if (n < utf8.size())
+        while (n > 0 && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80) --n;
     std::copy_n(utf8.data(), n, e.text.text);
     SDL_PushEvent(&e);
 }

@@ -45,7 +45,8 @@ public:
     void setKeyboardHandler(KeyboardHandler handler) { m_keyboard = std::move(handler); }
 
     // Handles pending window events, runs the main loop's pending work, redraws. False
-    // once the user closed the window.
+    // once the user closed the window; from then on its input is dropped (a touch held at
+    // the close is cancelled).
     bool pump();
     // Pumps until the window is closed (a person using the application).
     void run();

@@ -241,3 +241,81 @@ TEST_F(AudioTest, PlayerLoopsAndRefusesBadFiles) {
     EXPECT_NE(error.find("WAVE"), std::string::npos);
     EXPECT_FALSE(AVAudioPlayer::initWithContentsOfURL((m_dir / "none.wav").string()));
 }
+
+TEST(WaveFileTest, HeaderFieldsHoldTheFormatOrItIsRefused) {
+    // Rates and channel counts whose byte rate or frame size do not fit the header.
+    struct Case {
+        int sampleRate;
+        int channels;
+    } refused[] = {{1 << 30, 4}, {48000, 50000}, {8000, 40000}, {8000, 70000}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(std::to_string(c.sampleRate) + " Hz, " + std::to_string(c.channels));
+        WaveAudio audio;
+        audio.sampleRate = c.sampleRate;
+        audio.channels = c.channels;
+        EXPECT_THROW(encodeWave(audio), WaveFormatError);
+    }
+    // Large but representable: the byte rate of the first is 2^31.
+    const Case kept[] = {{1 << 30, 1}, {96000, 8}};
+    for (const auto& c : kept) {
+        SCOPED_TRACE(std::to_string(c.sampleRate) + " Hz, " + std::to_string(c.channels));
+        WaveAudio audio;
+        audio.sampleRate = c.sampleRate;
+        audio.channels = c.channels;
+        audio.samples.assign(size_t(c.channels) * 2, 7);
+        const Data bytes = encodeWave(audio);
+        const uint32_t byteRate = uint32_t(bytes[28]) | uint32_t(bytes[29]) << 8 |
+                                  uint32_t(bytes[30]) << 16 | uint32_t(bytes[31]) << 24;
+        EXPECT_EQ(byteRate, uint64_t(c.sampleRate) * uint64_t(c.channels) * 2);
+        EXPECT_EQ(bytes[32] | bytes[33] << 8, c.channels * 2);
+        const WaveAudio back = decodeWave(bytes);
+        EXPECT_EQ(back.sampleRate, c.sampleRate);
+        EXPECT_EQ(back.channels, c.channels);
+        EXPECT_EQ(back.samples, audio.samples);
+    }
+}
+
+TEST_F(AudioTest, RecorderGoneMidRecordingLeavesAFinishedFile) {
+    // Dropped while recording or while paused: what was recorded is written as a whole
+    // WAVE file, as a stop would.
+    for (bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "paused" : "recording");
+        const auto path = m_dir / (paused ? "paused.wav" : "recording.wav");
+        auto watch = std::make_shared<RecorderWatch>();
+        {
+            auto recorder = AVAudioRecorder::initWithURL(path.string(), {});
+            recorder->setSource(makeSilenceSource());
+            recorder->setDelegate(watch);
+            ASSERT_TRUE(recorder->recordForDuration(5));
+            Clock::advance(0.5);
+            if (paused) recorder->pause();
+            Clock::advance(0.25);
+        }
+        Clock::advance(10);  // the duration's timer is gone with the recorder
+        EXPECT_EQ(watch->finished, 0);
+        const Data bytes = fileBytes(path);
+        const size_t samples = paused ? 4000 : 6000;
+        ASSERT_EQ(bytes.size(), 44 + 2 * samples);
+        EXPECT_EQ(readWaveFile(path.string()).samples, std::vector<int16_t>(samples, 0));
+    }
+}
+
+TEST_F(AudioTest, EmptyFilePlaysToItsEndEvenWhenLooping) {
+    // A WAVE file without samples: play ends at once and the delegate hears it, also
+    // when asked to loop for ever.
+    for (int loops : {0, 3, -1}) {
+        SCOPED_TRACE(loops);
+        auto player = AVAudioPlayer::initWithData(encodeWave(WaveAudio{}));
+        ASSERT_TRUE(player);
+        EXPECT_EQ(player->duration(), 0);
+        auto watch = std::make_shared<PlayerWatch>();
+        player->setDelegate(watch);
+        player->setNumberOfLoops(loops);
+        EXPECT_TRUE(player->play());
+        RunLoop::main().runPending();
+        Clock::advance(1);
+        EXPECT_EQ(watch->finished, 1);
+        EXPECT_FALSE(player->isPlaying());
+        EXPECT_EQ(player->currentTime(), 0);
+    }
+}

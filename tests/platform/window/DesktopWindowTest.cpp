@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -83,6 +84,46 @@ private:
     bool m_ready = false;
     bool m_setDisplay = false;
 };
+
+// A window of the screen's size with one red button; counts the button's presses.
+struct ButtonScreen {
+    std::shared_ptr<UIWindow> window;
+    std::shared_ptr<UIButton> button;
+    int pressed = 0;
+
+    explicit ButtonScreen(CGRect frame = UIScreen::mainScreen()->bounds()) {
+        window = std::make_shared<UIWindow>(frame);
+        window->setBackgroundColor(UIColor::whiteColor());
+        button = UIButton::buttonWithType(UIButtonType::Custom);
+        button->setFrame({{20, 100}, {120, 44}});
+        button->setBackgroundColor(UIColor::redColor());
+        button->addTarget(this, {"pressed", [this](UIControl&, UIEvent*) { ++pressed; }},
+                          UIControlEventTouchUpInside);
+        window->addSubview(button);
+        window->makeKeyAndVisible();
+    }
+    ~ButtonScreen() {
+        HeadlessHost::cancelAllTouches();
+        window->setHidden(true);
+    }
+};
+
+// Raw events of the window system, in window pixels.
+void pushButton(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+}
+void pushQuit() {
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+}
 
 }  // namespace
 
@@ -177,4 +218,108 @@ TEST(DesktopWindowTest, ClickReachesAButtonAndAScreenshotIsWritten) {
     EXPECT_EQ(shot->pixelAt(60, 210), (RGBA8{255, 0, 0, 255}));
     EXPECT_EQ(shot->pixelAt(400, 600), (RGBA8{255, 255, 255, 255}));
     window->setHidden(true);
+}
+
+TEST(DesktopWindowTest, APressWhoseReleaseWasLostDoesNotSwallowTheNextClick) {
+    XServer server;
+    if (!server.ready()) GTEST_SKIP() << "no X server: DISPLAY is unset and Xvfb could not start";
+    std::string error;
+    auto host = DesktopWindow::open("Obrin", 2, &error);
+    if (!host) GTEST_SKIP() << "the window system did not start: " << error;
+    ButtonScreen screen;
+
+    // The release happened where the window did not see it (focus taken away mid-press):
+    // the next press arrives while the old one seems held.
+    host->pump();
+    pushButton(SDL_MOUSEBUTTONDOWN, 500, 700);  // away from the button
+    host->pump();
+    EXPECT_EQ(HeadlessHost::activeTouchCount(), 1u);
+    host->injectClick({80, 122});
+    host->pump();
+    EXPECT_EQ(screen.pressed, 1);
+    EXPECT_EQ(HeadlessHost::activeTouchCount(), 0u);
+}
+
+TEST(DesktopWindowTest, ClosingEndsTheTouchAndLaterInputIsIgnored) {
+    XServer server;
+    if (!server.ready()) GTEST_SKIP() << "no X server: DISPLAY is unset and Xvfb could not start";
+    std::string error;
+    auto host = DesktopWindow::open("Obrin", 2, &error);
+    if (!host) GTEST_SKIP() << "the window system did not start: " << error;
+    ButtonScreen screen;
+
+    pushButton(SDL_MOUSEBUTTONDOWN, 160, 244);  // on the button, held while closing
+    pushQuit();
+    pushButton(SDL_MOUSEBUTTONUP, 160, 244);
+    host->injectClick({80, 122});
+    EXPECT_FALSE(host->pump());
+    EXPECT_EQ(HeadlessHost::activeTouchCount(), 0u);
+    EXPECT_EQ(screen.pressed, 0);
+    host->injectClick({80, 122});
+    EXPECT_FALSE(host->pump());
+    EXPECT_EQ(screen.pressed, 0);
+    EXPECT_EQ(HeadlessHost::activeTouchCount(), 0u);
+}
+
+TEST(DesktopWindowTest, ClicksLandWhereAWindowAwayFromTheOriginIsShown) {
+    XServer server;
+    if (!server.ready()) GTEST_SKIP() << "no X server: DISPLAY is unset and Xvfb could not start";
+    std::string error;
+    auto host = DesktopWindow::open("Obrin", 2, &error);
+    if (!host) GTEST_SKIP() << "the window system did not start: " << error;
+    const CGRect bounds = UIScreen::mainScreen()->bounds();
+    // Below a 20-point bar: the button shows at screen y 120…164.
+    ButtonScreen screen({{0, 20}, {bounds.size.width, bounds.size.height - 20}});
+    host->pump();
+
+    TempDir dir;
+    ASSERT_TRUE(host->screenshot((dir / "shot.png").string()));
+    const Data bytes = [&] {
+        std::ifstream in(dir / "shot.png", std::ios::binary);
+        return Data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }();
+    CGImageRef shot = decodeImage(bytes.data(), bytes.size());
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->pixelAt(60, 2 * 160), (RGBA8{255, 0, 0, 255}));
+
+    struct Case {
+        CGPoint screenPoint;
+        int pressed;
+    } cases[] = {{{80, 160}, 1}, {{80, 110}, 0}, {{80, 168}, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screenPoint.y);
+        screen.pressed = 0;
+        host->injectClick(c.screenPoint);
+        host->pump();
+        EXPECT_EQ(screen.pressed, c.pressed);
+    }
+    host->injectDrag({80, 110}, {80, 160});
+    host->pump();
+    EXPECT_EQ(screen.pressed, 0);  // began above the button
+    host->injectDrag({80, 150}, {90, 155});
+    host->pump();
+    EXPECT_EQ(screen.pressed, 1);
+}
+
+TEST(DesktopWindowTest, LongTypedTextIsCutAtACharacterBoundary) {
+    XServer server;
+    if (!server.ready()) GTEST_SKIP() << "no X server: DISPLAY is unset and Xvfb could not start";
+    std::string error;
+    auto host = DesktopWindow::open("Obrin", 2, &error);
+    if (!host) GTEST_SKIP() << "the window system did not start: " << error;
+    std::vector<std::string> typed;
+    host->setKeyboardHandler({[&](const std::string& t) { typed.push_back(t); }, {}});
+    // One event holds 31 bytes: whole characters only, never a part of one.
+    const struct {
+        std::string text;
+        std::string arrives;
+    } cases[] = {
+        {"拜访客户拜访客户拜访客", "拜访客户拜访客户拜访"},  // 33 bytes: 10 of 11 fit
+        {"A拜访客户拜访客户拜访", "A拜访客户拜访客户拜访"},  // exactly 31
+        {std::string(30, 'x') + "é", std::string(30, 'x')},
+    };
+    for (const auto& c : cases) host->injectText(c.text);
+    host->pump();
+    ASSERT_EQ(typed.size(), std::size(cases));
+    for (size_t i = 0; i < typed.size(); ++i) EXPECT_EQ(typed[i], cases[i].arrives) << i;
 }
