@@ -13,6 +13,7 @@
 #include "Keyboard.h"
 #include "RunLoop.h"
 #include "Snapshot.h"
+#include "UIApplication.h"
 #include "UIScreen.h"
 #include "UIWindow.h"
 
@@ -35,6 +36,27 @@ struct DesktopWindow::Impl {
         if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
     }
 };
+
+namespace {
+
+// The application's visible windows, back to front (by level, then by order shown).
+std::vector<UIWindow*> visibleWindows() {
+    std::vector<UIWindow*> shown;
+    for (UIWindow* window : UIApplication::sharedApplication()->windows())
+        if (!window->isHidden()) shown.push_back(window);
+    return shown;
+}
+
+// The window a press at a screen point goes to: the front-most visible window that shows
+// there, else the main window.
+UIWindow* windowAt(CGPoint point) {
+    const auto shown = visibleWindows();
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+        if (CGRectContainsPoint((*it)->frame(), point)) return *it;
+    return HeadlessHost::mainWindow();
+}
+
+}  // namespace
 
 std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::string& title, double scale,
                                                    std::string* error) {
@@ -123,7 +145,7 @@ void DesktopWindow::handleEvents() {
                 if (e.button.button == SDL_BUTTON_LEFT) {
                     // A press while one seems held: the window never saw that release.
                     cancelTouch();
-                    UIWindow* window = HeadlessHost::mainWindow();
+                    UIWindow* window = windowAt({e.button.x / m_scale, e.button.y / m_scale});
                     m_impl->touchOrigin = window ? window->frame().origin : CGPoint{};
                     m_mouseDown = true;
                     HeadlessHost::touchDown(toWindow(e.button.x, e.button.y), 0, window);
@@ -156,24 +178,31 @@ void DesktopWindow::handleEvents() {
 
 void DesktopWindow::redraw() {
     Impl& impl = *m_impl;
+    // Every visible window (the keyboard's among them) is drawn at its frame, back to
+    // front, onto one screen image.
+    cairo_surface_t* screen =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, impl.width, impl.height);
+    cairo_t* cr = cairo_create(screen);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    for (UIWindow* window : visibleWindows()) {
+        CGImageRef image = Snapshot::renderView(*window, m_scale, false);
+        if (!image || !image->pixels() || !image->pixels()->surface) continue;
+        cairo_surface_t* surface = image->pixels()->surface;
+        cairo_surface_flush(surface);
+        const CGRect frame = window->frame();
+        cairo_set_source_surface(cr, surface, std::lround(frame.origin.x * m_scale),
+                                 std::lround(frame.origin.y * m_scale));
+        cairo_paint(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(screen);
+    SDL_UpdateTexture(impl.texture, nullptr, cairo_image_surface_get_data(screen),
+                      cairo_image_surface_get_stride(screen));
+    cairo_surface_destroy(screen);
     SDL_SetRenderDrawColor(impl.renderer, 0, 0, 0, 255);
     SDL_RenderClear(impl.renderer);
-    if (UIWindow* window = HeadlessHost::mainWindow()) {
-        CGImageRef image = Snapshot::renderView(*window, m_scale, true);
-        if (image && image->pixels() && image->pixels()->surface) {
-            cairo_surface_t* surface = image->pixels()->surface;
-            cairo_surface_flush(surface);
-            const int w = std::min(cairo_image_surface_get_width(surface), impl.width);
-            const int h = std::min(cairo_image_surface_get_height(surface), impl.height);
-            const CGRect frame = window->frame();
-            SDL_Rect dst{int(std::lround(frame.origin.x * m_scale)),
-                         int(std::lround(frame.origin.y * m_scale)), w, h};
-            SDL_Rect src{0, 0, w, h};
-            SDL_UpdateTexture(impl.texture, &src, cairo_image_surface_get_data(surface),
-                              cairo_image_surface_get_stride(surface));
-            SDL_RenderCopy(impl.renderer, impl.texture, &src, &dst);
-        }
-    }
+    SDL_RenderCopy(impl.renderer, impl.texture, nullptr, nullptr);
     SDL_RenderPresent(impl.renderer);
     ++m_frames;
 }

@@ -2,7 +2,10 @@
 // The desktop window host: shows the headless screen in a window on a Linux desktop, at
 // twice its size, so that a person can use the application with mouse and keyboard.
 //
-// Mouse presses, drags and releases become touches of one finger through HeadlessHost;
+// The screen is every visible window of the application drawn at its frame, back to front
+// (the keyboard's window with any pad inserted into its host view among them). Mouse
+// presses, drags and releases become touches of one finger through HeadlessHost, in the
+// front-most visible window under the press;
 // typed text and the editing keys go to a keyboard handler, by default the simulated
 // keyboard's: text is typed into the first responder, backspace deletes backward and
 // return presses the return key. Each pump handles the window's events, runs the

@@ -301,6 +301,50 @@ TEST(DesktopWindowTest, ClicksLandWhereAWindowAwayFromTheOriginIsShown) {
     EXPECT_EQ(screen.pressed, 1);
 }
 
+TEST(DesktopWindowTest, TheKeyboardWindowShowsAndTakesClicksAboveTheScreen) {
+    XServer server;
+    if (!server.ready()) GTEST_SKIP() << "no X server: DISPLAY is unset and Xvfb could not start";
+    std::string error;
+    auto host = DesktopWindow::open("Obrin", 2, &error);
+    if (!host) GTEST_SKIP() << "the window system did not start: " << error;
+    Keyboard::shared().reset();
+    ButtonScreen screen;
+    auto field = std::make_shared<UITextField>(CGRectMake(20, 200, 200, 31));
+    screen.window->addSubview(field);
+    // A pad of the application's own in the keyboard's host view, where the keyboard shows.
+    auto key = UIButton::buttonWithType(UIButtonType::Custom);
+    key->setFrame({{10, 10}, {60, 40}});
+    key->setBackgroundColor(UIColor::blueColor());
+    key->addTarget(&screen, {"key", [&](UIControl&, UIEvent*) { Keyboard::type("7"); }},
+                   UIControlEventTouchUpInside);
+    Keyboard::shared().hostView().addSubview(key);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    host->pump();
+
+    const CGRect keyboard = Keyboard::shared().frame();
+    const CGPoint keyCentre{keyboard.origin.x + 40, keyboard.origin.y + 30};
+    TempDir dir;
+    ASSERT_TRUE(host->screenshot((dir / "shot.png").string()));
+    const Data bytes = [&] {
+        std::ifstream in(dir / "shot.png", std::ios::binary);
+        return Data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }();
+    CGImageRef shot = decodeImage(bytes.data(), bytes.size());
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->pixelAt(int(keyCentre.x * 2), int(keyCentre.y * 2)), (RGBA8{0, 0, 255, 255}));
+    EXPECT_EQ(shot->pixelAt(60, 2 * 120), (RGBA8{255, 0, 0, 255}));  // the screen below
+
+    host->injectClick(keyCentre);
+    host->injectClick(keyCentre);
+    host->pump();
+    EXPECT_EQ(field->text(), "77");
+    host->injectClick({80, 122});  // above the keyboard, the screen still takes clicks
+    host->pump();
+    EXPECT_EQ(screen.pressed, 1);
+    field->resignFirstResponder();
+    Keyboard::shared().reset();
+}
+
 TEST(DesktopWindowTest, LongTypedTextIsCutAtACharacterBoundary) {
     XServer server;
     if (!server.ready()) GTEST_SKIP() << "no X server: DISPLAY is unset and Xvfb could not start";
