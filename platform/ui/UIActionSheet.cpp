@@ -1,7 +1,30 @@
 #include "UIActionSheet.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "UIApplication.h"
+#include "UIButton.h"
+#include "UIFont.h"
+#include "UILabel.h"
 #include "UIWindow.h"
+
+namespace {
+// The look, in points.
+constexpr CGFloat kMargin = 8;
+constexpr CGFloat kRowHeight = 44;
+constexpr CGFloat kTitlePadding = 12;
+constexpr CGFloat kLine = 0.5;
+constexpr CGFloat kCornerRadius = 12;
+
+std::shared_ptr<UIView> group() {
+    auto box = std::make_shared<UIView>(CGRect{});
+    box->setBackgroundColor(UIColor::whiteColor());
+    box->layer()->setCornerRadius(kCornerRadius);
+    box->setClipsToBounds(true);
+    return box;
+}
+}  // namespace
 
 UIActionSheet::UIActionSheet(std::string title, std::weak_ptr<UIActionSheetDelegate> delegate,
                              std::string cancelButtonTitle, std::string destructiveButtonTitle,
@@ -46,7 +69,109 @@ void UIActionSheet::showInView(UIView* view) {
     if (!window) return;
     setFrame(window->bounds());
     setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    buildContent();
     window->addSubview(std::static_pointer_cast<UIView>(shared_from_this()));
+}
+
+void UIActionSheet::buildContent() {
+    for (const auto& view : {m_group, m_cancelGroup})
+        if (view) view->removeFromSuperview();
+    m_group.reset();
+    m_cancelGroup.reset();
+    m_titleLabel.reset();
+    m_groupButtons.clear();
+    m_cancelButton.reset();
+    m_separators.clear();
+
+    std::weak_ptr<Object> weakSelf = weak_from_this();
+    auto makeButton = [&](long index) {
+        auto button = UIButton::buttonWithType(UIButtonType::System);
+        button->setTitle(m_buttons[static_cast<size_t>(index)], UIControlStateNormal);
+        button->titleLabel()->setFont(index == m_cancelIndex ? UIFont::boldSystemFontOfSize(20)
+                                                             : UIFont::systemFontOfSize(20));
+        if (index == m_destructiveIndex)
+            button->setTitleColor(UIColor::redColor(), UIControlStateNormal);
+        button->addTarget(
+            this,
+            {"sheetButtonTapped",
+             [weakSelf, index](UIControl&, UIEvent*) {
+                 if (auto self = std::static_pointer_cast<UIActionSheet>(weakSelf.lock()))
+                     self->tapButtonAtIndex(index);
+             }},
+            UIControlEventTouchUpInside);
+        return button;
+    };
+    auto addSeparator = [&](UIView& box) {
+        auto line = std::make_shared<UIView>(CGRect{});
+        line->setBackgroundColor(UIColor::colorWithWhite(0.8, 1));
+        line->setUserInteractionEnabled(false);
+        box.addSubview(line);
+        m_separators.push_back(std::move(line));
+    };
+
+    if (!m_title.empty() || numberOfButtons() > (m_cancelIndex >= 0 ? 1 : 0)) {
+        m_group = group();
+        if (!m_title.empty()) {
+            m_titleLabel = std::make_shared<UILabel>(CGRect{});
+            m_titleLabel->setText(m_title);
+            m_titleLabel->setFont(UIFont::systemFontOfSize(13));
+            m_titleLabel->setTextColor(UIColor::grayColor());
+            m_titleLabel->setTextAlignment(NSTextAlignment::Center);
+            m_titleLabel->setNumberOfLines(0);
+            m_titleLabel->setBackgroundColor(nullptr);
+            m_group->addSubview(m_titleLabel);
+        }
+        for (long i = 0; i < numberOfButtons(); ++i) {
+            if (i == m_cancelIndex) continue;
+            auto button = makeButton(i);
+            m_group->addSubview(button);
+            m_groupButtons.push_back(std::move(button));
+            // A line above every row that has something above it.
+            if (m_titleLabel || m_groupButtons.size() > 1) addSeparator(*m_group);
+        }
+        addSubview(m_group);
+    }
+    if (m_cancelIndex >= 0) {
+        m_cancelGroup = group();
+        m_cancelButton = makeButton(m_cancelIndex);
+        m_cancelGroup->addSubview(m_cancelButton);
+        addSubview(m_cancelGroup);
+    }
+    placeContent();
+}
+
+void UIActionSheet::layoutSubviews() {
+    UIView::layoutSubviews();
+    placeContent();
+}
+
+void UIActionSheet::placeContent() {
+    const CGRect b = bounds();
+    const CGFloat width = std::max<CGFloat>(b.size.width - 2 * kMargin, 1);
+    CGFloat bottom = b.size.height - kMargin;
+    if (m_cancelGroup) {
+        m_cancelGroup->setFrame(CGRectMake(kMargin, bottom - kRowHeight, width, kRowHeight));
+        m_cancelButton->setFrame(CGRectMake(0, 0, width, kRowHeight));
+        bottom -= kRowHeight + kMargin;
+    }
+    if (!m_group) return;
+    CGFloat titleHeight = 0;
+    if (m_titleLabel) {
+        const CGFloat textWidth = std::max<CGFloat>(width - 2 * kTitlePadding, 1);
+        titleHeight =
+            m_titleLabel->sizeThatFits(CGSize{textWidth, 100000}).height + 2 * kTitlePadding;
+        m_titleLabel->setFrame(
+            CGRectMake(kTitlePadding, kTitlePadding, textWidth, titleHeight - 2 * kTitlePadding));
+    }
+    const CGFloat height = titleHeight + static_cast<CGFloat>(m_groupButtons.size()) * kRowHeight;
+    m_group->setFrame(CGRectMake(kMargin, bottom - height, width, height));
+    size_t line = 0;
+    for (size_t i = 0; i < m_groupButtons.size(); ++i) {
+        const CGFloat y = titleHeight + static_cast<CGFloat>(i) * kRowHeight;
+        m_groupButtons[i]->setFrame(CGRectMake(0, y, width, kRowHeight));
+        if (y > 0 && line < m_separators.size())
+            m_separators[line++]->setFrame(CGRectMake(0, y, width, kLine));
+    }
 }
 
 void UIActionSheet::tapButtonAtIndex(long index) {

@@ -3,8 +3,10 @@
 // the sheet goes. Button indexes: the destructive button first (when there is one), then
 // the other buttons in order, then the cancel button (when there is one).
 //
-// A stand-in that records: it covers the window it is shown in and the user's tap is made
-// with tapButtonAtIndex. The look comes with the alerts of the UI layer.
+// It covers the window it is shown in with a dim backdrop and stacks its buttons at the
+// bottom: the title (when there is one) and the other buttons in one white group, the
+// destructive title in red, and the cancel button apart below them, its title bold. A
+// touch on a button answers as tapButtonAtIndex does; tests may call that directly.
 
 #include <memory>
 #include <string>
@@ -14,6 +16,8 @@
 #include "UIView.h"
 
 class UIActionSheet;
+class UIButton;
+class UILabel;
 
 enum class UIActionSheetDelegateOp { ClickedButton, WillDismiss, DidDismiss, Cancel };
 
@@ -57,11 +61,26 @@ public:
     // Dismisses as the code asks (no click is reported).
     void dismissWithClickedButtonIndex(long index, bool animated);
 
+    // Places the button groups for the present bounds.
+    void layoutSubviews() override;
+
 private:
+    // Makes the groups, the title and the buttons anew.
+    void buildContent();
+    void placeContent();
+
     std::string m_title;
     std::weak_ptr<UIActionSheetDelegate> m_delegate;
     std::vector<std::string> m_buttons;
     long m_cancelIndex = -1;
     long m_destructiveIndex = -1;
     long m_firstOtherIndex = -1;
+    // The look, made when the sheet is shown.
+    std::shared_ptr<UIView> m_group;
+    std::shared_ptr<UIView> m_cancelGroup;
+    std::shared_ptr<UILabel> m_titleLabel;
+    // The buttons of the group in index order (the cancel button is in its own group).
+    std::vector<std::shared_ptr<UIButton>> m_groupButtons;
+    std::shared_ptr<UIButton> m_cancelButton;
+    std::vector<std::shared_ptr<UIView>> m_separators;
 };

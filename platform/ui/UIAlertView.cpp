@@ -2,10 +2,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 #include "Dispatch.h"
 #include "RunLoop.h"
+#include "UIButton.h"
 #include "UIColor.h"
+#include "UIFont.h"
+#include "UILabel.h"
+#include "UIScreen.h"
+#include "UIWindow.h"
 
 namespace {
 // Main thread only.
@@ -20,6 +26,29 @@ std::vector<std::shared_ptr<UIAlertView>>& shownRecord() {
 std::optional<long>& automaticAnswer() {
     static std::optional<long> answer;
     return answer;
+}
+// The window the front alert shows in, while one does. Never destroyed at exit: a window
+// must not outlive the application's own statics.
+std::shared_ptr<UIWindow>& alertWindow() {
+    static auto* window = new std::shared_ptr<UIWindow>;
+    return *window;
+}
+
+// The look, in points.
+constexpr CGFloat kBoxWidth = 270;
+constexpr CGFloat kScreenMargin = 20;
+constexpr CGFloat kTextInset = 16;
+constexpr CGFloat kTextTop = 20;
+constexpr CGFloat kTitleGap = 4;
+constexpr CGFloat kButtonHeight = 44;
+constexpr CGFloat kLine = 0.5;
+constexpr CGFloat kCornerRadius = 12;
+
+std::shared_ptr<UIView> separator() {
+    auto line = std::make_shared<UIView>(CGRect{});
+    line->setBackgroundColor(UIColor::colorWithWhite(0.8, 1));
+    line->setUserInteractionEnabled(false);
+    return line;
 }
 }  // namespace
 
@@ -37,6 +66,16 @@ UIAlertView::UIAlertView(std::string title, std::string message,
 
 UIAlertView::~UIAlertView() = default;
 
+void UIAlertView::setTitle(std::string title) {
+    m_title = std::move(title);
+    if (m_box) buildContent();
+}
+
+void UIAlertView::setMessage(std::string message) {
+    m_message = std::move(message);
+    if (m_box) buildContent();
+}
+
 std::string UIAlertView::buttonTitleAtIndex(long index) const {
     if (index < 0 || index >= numberOfButtons()) return {};
     return m_buttons[static_cast<size_t>(index)];
@@ -46,6 +85,7 @@ long UIAlertView::addButtonWithTitle(std::string title) {
     const long index = numberOfButtons();
     m_buttons.push_back(std::move(title));
     if (m_firstOtherIndex < 0) m_firstOtherIndex = index;
+    if (m_box) buildContent();
     return index;
 }
 
@@ -55,6 +95,144 @@ void UIAlertView::show() {
     auto self = std::static_pointer_cast<UIAlertView>(shared_from_this());
     visibleQueue().push_back(self);
     shownRecord().push_back(self);
+    showFrontAlert();
+}
+
+void UIAlertView::showFrontAlert() {
+    auto& window = alertWindow();
+    const auto& queue = visibleQueue();
+    if (queue.empty()) {
+        if (!window) return;
+        // Alerts let go of by a reset keep their visible flag but leave the screen.
+        window->setHidden(true);
+        for (const auto& view : std::vector(window->subviews())) view->removeFromSuperview();
+        window.reset();
+        return;
+    }
+    const CGRect screen = UIScreen::mainScreen()->bounds();
+    if (!window) {
+        window = std::make_shared<UIWindow>(screen);
+        window->setWindowLevel(UIWindowLevelAlert);
+    }
+    window->setFrame(screen);
+    const auto& front = queue.front();
+    if (front->superview() != window.get()) {
+        for (const auto& view : std::vector(window->subviews())) view->removeFromSuperview();
+        front->setFrame(window->bounds());
+        front->setAutoresizingMask(UIViewAutoresizingFlexibleWidth |
+                                   UIViewAutoresizingFlexibleHeight);
+        front->buildContent();
+        window->addSubview(front);
+    }
+    // Shown, never made key: the application's main window keeps the keyboard and the
+    // touches a test sends to it.
+    window->setHidden(false);
+}
+
+void UIAlertView::buildContent() {
+    if (m_box) m_box->removeFromSuperview();
+    m_box = std::make_shared<UIView>(CGRect{});
+    m_box->setBackgroundColor(UIColor::whiteColor());
+    m_box->layer()->setCornerRadius(kCornerRadius);
+    m_box->setClipsToBounds(true);
+
+    auto label = [](const std::string& text, std::shared_ptr<UIFont> font) {
+        auto l = std::make_shared<UILabel>(CGRect{});
+        l->setText(text);
+        l->setFont(std::move(font));
+        l->setTextAlignment(NSTextAlignment::Center);
+        l->setNumberOfLines(0);
+        l->setBackgroundColor(nullptr);
+        return l;
+    };
+    m_titleLabel = label(m_title, UIFont::boldSystemFontOfSize(17));
+    m_messageLabel = label(m_message, UIFont::systemFontOfSize(13));
+    m_box->addSubview(m_titleLabel);
+    m_box->addSubview(m_messageLabel);
+
+    // Two buttons share a row in index order; more go one per row, the cancel button last.
+    std::vector<long> order;
+    for (long i = 0; i < numberOfButtons(); ++i)
+        if (i != m_cancelIndex) order.push_back(i);
+    if (m_cancelIndex >= 0) {
+        if (numberOfButtons() == 2)
+            order.insert(order.begin(), m_cancelIndex);
+        else
+            order.push_back(m_cancelIndex);
+    }
+    m_buttonViews.clear();
+    m_separators.clear();
+    std::weak_ptr<Object> weakSelf = weak_from_this();
+    for (long index : order) {
+        auto button = UIButton::buttonWithType(UIButtonType::System);
+        button->setTitle(m_buttons[static_cast<size_t>(index)], UIControlStateNormal);
+        button->titleLabel()->setFont(index == m_cancelIndex ? UIFont::boldSystemFontOfSize(17)
+                                                             : UIFont::systemFontOfSize(17));
+        button->addTarget(
+            this,
+            {"alertButtonTapped",
+             [weakSelf, index](UIControl&, UIEvent*) {
+                 if (auto self = std::static_pointer_cast<UIAlertView>(weakSelf.lock()))
+                     self->tapButtonAtIndex(index);
+             }},
+            UIControlEventTouchUpInside);
+        m_box->addSubview(button);
+        m_buttonViews.emplace_back(index, std::move(button));
+    }
+    const size_t lines = m_buttonViews.size() == 2 ? 2 : m_buttonViews.size();
+    for (size_t i = 0; i < lines; ++i) {
+        m_separators.push_back(separator());
+        m_box->addSubview(m_separators.back());
+    }
+    addSubview(m_box);
+    placeContent();
+}
+
+void UIAlertView::layoutSubviews() {
+    UIView::layoutSubviews();
+    placeContent();
+}
+
+void UIAlertView::placeContent() {
+    if (!m_box) return;
+    const CGRect b = bounds();
+    const CGFloat width = std::max<CGFloat>(std::min(kBoxWidth, b.size.width - 2 * kScreenMargin),
+                                            2 * kTextInset + 1);
+    const CGFloat textWidth = width - 2 * kTextInset;
+    auto heightOf = [&](const UILabel& l) {
+        return l.text().empty() ? CGFloat{0} : l.sizeThatFits(CGSize{textWidth, 100000}).height;
+    };
+    const CGFloat titleHeight = heightOf(*m_titleLabel);
+    CGFloat messageHeight = heightOf(*m_messageLabel);
+    const bool sideBySide = m_buttonViews.size() == 2;
+    const size_t rows = sideBySide ? 1 : m_buttonViews.size();
+    const CGFloat buttonsHeight = static_cast<CGFloat>(rows) * kButtonHeight;
+    const CGFloat gap = titleHeight > 0 && messageHeight > 0 ? kTitleGap : 0;
+    auto textHeight = [&] { return kTextTop + titleHeight + gap + messageHeight + kTextTop; };
+    // A message too long for the screen is cut short, so the buttons stay reachable.
+    const CGFloat room = b.size.height - 2 * kScreenMargin;
+    if (textHeight() + buttonsHeight > room)
+        messageHeight = std::max<CGFloat>(0, messageHeight - (textHeight() + buttonsHeight - room));
+    const CGFloat top = textHeight();
+    const CGFloat height = top + buttonsHeight;
+    m_box->setFrame(CGRectMake(std::floor((b.size.width - width) / 2),
+                               std::floor((b.size.height - height) / 2), width, height));
+    m_titleLabel->setFrame(CGRectMake(kTextInset, kTextTop, textWidth, titleHeight));
+    m_messageLabel->setFrame(
+        CGRectMake(kTextInset, kTextTop + titleHeight + gap, textWidth, messageHeight));
+    if (sideBySide) {
+        const CGFloat half = std::floor(width / 2);
+        m_buttonViews[0].second->setFrame(CGRectMake(0, top, half, kButtonHeight));
+        m_buttonViews[1].second->setFrame(CGRectMake(half, top, width - half, kButtonHeight));
+        m_separators[0]->setFrame(CGRectMake(0, top, width, kLine));
+        m_separators[1]->setFrame(CGRectMake(half, top, kLine, kButtonHeight));
+        return;
+    }
+    for (size_t i = 0; i < m_buttonViews.size(); ++i) {
+        const CGFloat y = top + static_cast<CGFloat>(i) * kButtonHeight;
+        m_buttonViews[i].second->setFrame(CGRectMake(0, y, width, kButtonHeight));
+        m_separators[i]->setFrame(CGRectMake(0, y, width, kLine));
+    }
 }
 
 void UIAlertView::tapButtonAtIndex(long index) {
@@ -75,6 +253,8 @@ void UIAlertView::dismissWithClickedButtonIndex(long index, bool) {
     m_visible = false;
     auto& queue = visibleQueue();
     queue.erase(std::remove(queue.begin(), queue.end(), keep), queue.end());
+    if (superview() == alertWindow().get()) removeFromSuperview();
+    showFrontAlert();
     sendOptional(m_delegate, UIAlertViewDelegateOp::DidDismiss,
                  [&](UIAlertViewDelegate& d) { d.alertViewDidDismiss(*this, index); });
     // Runs once: an alert shown again needs a new completion.
@@ -105,6 +285,7 @@ void UIAlertView::resetRecord() {
     visibleQueue().clear();
     shownRecord().clear();
     automaticAnswer().reset();
+    showFrontAlert();
 }
 
 void UIAlertView::setAutomaticAnswer(std::optional<long> buttonIndex) {

@@ -6,11 +6,17 @@
 // 1; without a cancel button the others count from 0. Buttons added later take the next
 // index.
 //
-// A stand-in that records: showing puts the alert at the back of the queue of visible
-// alerts (`visibleAlerts`) and in the record of every alert shown (`shownAlerts`); a test
-// answers one with `tapButtonAtIndex` (or `answerVisibleAlert`), as the user would. The
-// delegate hears clicked, will-dismiss and, once the alert has left the queue,
-// did-dismiss; a completion block set on the alert runs after did-dismiss.
+// Showing puts the alert at the back of the queue of visible alerts (`visibleAlerts`) and
+// in the record of every alert shown (`shownAlerts`). The front alert of the queue is on
+// screen: in a window of its own at UIWindowLevelAlert (above the application's windows
+// and the keyboard's), never the key window, so the application's main window stays what
+// it was. The alert view fills that window with a dim backdrop and shows a white box in the
+// middle: the title, the message and the buttons (two side by side, else one per row with
+// the cancel button last). When the front alert goes, the next one shows; when none is
+// left, the window goes. A touch on a button answers as `tapButtonAtIndex` does; tests may
+// also answer with `tapButtonAtIndex` (or `answerVisibleAlert`). The delegate hears
+// clicked, will-dismiss and, once the alert has left the queue, did-dismiss; a completion
+// block set on the alert runs after did-dismiss.
 //
 // A worker thread may ask a question and wait for its answer (`runBlocking`): the alert is
 // shown on the main thread and the worker sleeps until somebody answers it, or at once when
@@ -20,12 +26,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "OptionalMethods.h"
 #include "UIView.h"
 
 class UIAlertView;
+class UIButton;
+class UILabel;
 
 enum class UIAlertViewDelegateOp { ClickedButton, WillDismiss, DidDismiss, Cancel };
 
@@ -46,9 +55,9 @@ public:
     std::string className() const override { return "UIAlertView"; }
 
     const std::string& title() const { return m_title; }
-    void setTitle(std::string title) { m_title = std::move(title); }
+    void setTitle(std::string title);
     const std::string& message() const { return m_message; }
-    void setMessage(std::string message) { m_message = std::move(message); }
+    void setMessage(std::string message);
     const std::weak_ptr<UIAlertViewDelegate>& delegate() const { return m_delegate; }
     void setDelegate(std::weak_ptr<UIAlertViewDelegate> d) { m_delegate = std::move(d); }
 
@@ -97,7 +106,17 @@ public:
     static long runBlocking(std::string title, std::string message, std::string cancelButtonTitle,
                             std::vector<std::string> otherButtonTitles);
 
+    // Places the box and its contents for the present bounds.
+    void layoutSubviews() override;
+
 private:
+    // Puts the front alert of the queue in the alert window, or takes the window down when
+    // the queue is empty.
+    static void showFrontAlert();
+    // Makes the box, labels and buttons anew from the title, message and buttons.
+    void buildContent();
+    void placeContent();
+
     std::string m_title;
     std::string m_message;
     std::weak_ptr<UIAlertViewDelegate> m_delegate;
@@ -108,4 +127,11 @@ private:
     // Between will-dismiss and leaving the screen: a second dismissal is ignored.
     bool m_dismissing = false;
     std::function<void(long)> m_completion;
+    // The look, made when the alert comes on screen.
+    std::shared_ptr<UIView> m_box;
+    std::shared_ptr<UILabel> m_titleLabel;
+    std::shared_ptr<UILabel> m_messageLabel;
+    // In the order they are laid out, with the index each answers.
+    std::vector<std::pair<long, std::shared_ptr<UIButton>>> m_buttonViews;
+    std::vector<std::shared_ptr<UIView>> m_separators;
 };

@@ -18,6 +18,7 @@
 #include "ImageCodec.h"
 #include "Keyboard.h"
 #include "TestSupport.h"
+#include "UIAlertView.h"
 #include "UIButton.h"
 #include "UIColor.h"
 #include "UIScreen.h"
@@ -343,6 +344,58 @@ TEST(DesktopWindowTest, TheKeyboardWindowShowsAndTakesClicksAboveTheScreen) {
     EXPECT_EQ(screen.pressed, 1);
     field->resignFirstResponder();
     Keyboard::shared().reset();
+}
+
+TEST(DesktopWindowTest, AnAlertShowsOverTheScreenAndAClickOnItsButtonAnswersIt) {
+    XServer server;
+    if (!server.ready()) GTEST_SKIP() << "no X server: DISPLAY is unset and Xvfb could not start";
+    std::string error;
+    auto host = DesktopWindow::open("Obrin", 2, &error);
+    if (!host) GTEST_SKIP() << "the window system did not start: " << error;
+    UIAlertView::resetRecord();
+    ButtonScreen screen;
+    long answered = -9;
+    auto alert =
+        std::make_shared<UIAlertView>("提示", "是否保存？", std::weak_ptr<UIAlertViewDelegate>{},
+                                      "取消", std::vector<std::string>{"保存"});
+    alert->setCompletion([&](long index) { answered = index; });
+    alert->show();
+    host->pump();
+
+    // The screen shows dimmed behind the alert; the box is white.
+    TempDir dir;
+    ASSERT_TRUE(host->screenshot((dir / "shot.png").string()));
+    const Data bytes = [&] {
+        std::ifstream in(dir / "shot.png", std::ios::binary);
+        return Data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }();
+    CGImageRef shot = decodeImage(bytes.data(), bytes.size());
+    ASSERT_TRUE(shot);
+    const RGBA8 dimmed = shot->pixelAt(60, 210);
+    EXPECT_NEAR(dimmed.red, 153, 2);
+    EXPECT_EQ(dimmed.green, 0);
+    UIButton* save = nullptr;
+    for (UIButton* b : HeadlessHost::findByClass<UIButton>(*alert))
+        if (b->currentTitle() == "保存") save = b;
+    ASSERT_NE(save, nullptr);
+    const CGPoint centre = HeadlessHost::centerInWindow(*save);
+    const RGBA8 box = shot->pixelAt(int(centre.x * 2), int((centre.y - 40) * 2));
+    EXPECT_EQ(box, (RGBA8{255, 255, 255, 255}));
+
+    // The screen's button lies under the backdrop: a click there answers nothing.
+    host->injectClick({80, 122});
+    host->pump();
+    EXPECT_EQ(screen.pressed, 0);
+    EXPECT_EQ(answered, -9);
+    host->injectClick(centre);
+    host->pump();
+    EXPECT_EQ(answered, 1);
+    EXPECT_FALSE(alert->isVisible());
+    // With the alert gone, clicks reach the screen again.
+    host->injectClick({80, 122});
+    host->pump();
+    EXPECT_EQ(screen.pressed, 1);
+    UIAlertView::resetRecord();
 }
 
 TEST(DesktopWindowTest, LongTypedTextIsCutAtACharacterBoundary) {
