@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "AlertTestSupport.h"
 #include "Dispatch.h"
 #include "EventTestSupport.h"
 #include "Keyboard.h"
@@ -18,48 +19,6 @@
 #include "UITextField.h"
 
 namespace {
-
-using Log = std::vector<std::string>;
-
-class AlertLog : public UIAlertViewDelegate {
-public:
-    explicit AlertLog(Log& log) : m_log(log) {
-        setResponds({UIAlertViewDelegateOp::ClickedButton, UIAlertViewDelegateOp::WillDismiss,
-                     UIAlertViewDelegateOp::DidDismiss});
-    }
-    void alertView(UIAlertView&, long i) override {
-        m_log.push_back("clicked " + std::to_string(i));
-    }
-    void alertViewWillDismiss(UIAlertView&, long i) override {
-        m_log.push_back("will " + std::to_string(i));
-    }
-    void alertViewDidDismiss(UIAlertView& alert, long i) override {
-        m_log.push_back("did " + std::to_string(i) + (alert.isVisible() ? " visible" : ""));
-    }
-
-private:
-    Log& m_log;
-};
-
-class SheetLog : public UIActionSheetDelegate {
-public:
-    explicit SheetLog(Log& log) : m_log(log) {
-        setResponds({UIActionSheetDelegateOp::ClickedButton, UIActionSheetDelegateOp::WillDismiss,
-                     UIActionSheetDelegateOp::DidDismiss});
-    }
-    void actionSheet(UIActionSheet&, long i) override {
-        m_log.push_back("clicked " + std::to_string(i));
-    }
-    void actionSheetWillDismiss(UIActionSheet&, long i) override {
-        m_log.push_back("will " + std::to_string(i));
-    }
-    void actionSheetDidDismiss(UIActionSheet&, long i) override {
-        m_log.push_back("did " + std::to_string(i));
-    }
-
-private:
-    Log& m_log;
-};
 
 // The window alerts show in, or none.
 UIWindow* alertWindow() {
@@ -334,19 +293,15 @@ TEST_F(AlertScreenTest, TheBoxFollowsTheScreenAndKeepsItsButtonsOnIt) {
 }
 
 TEST_F(AlertScreenTest, AWorkersQuestionIsAnsweredByATouch) {
-    std::atomic<long> answer{-9};
-    std::atomic<bool> finished{false};
-    DispatchQueue::global()->async([&] {
-        answer = UIAlertView::runBlocking("版本", "有新版本，是否升级？", "取消", {"升级"});
-        finished = true;
-    });
+    WorkerQuestion question;
+    question.ask();
     ASSERT_TRUE(RunLoop::main().runUntil([] { return alertWindow() != nullptr; }, 5));
-    EXPECT_FALSE(finished);
+    EXPECT_FALSE(question.finished);
     UIButton* upgrade = buttonTitled(*alertWindow(), "升级");
     ASSERT_NE(upgrade, nullptr);
     ASSERT_TRUE(HeadlessHost::tapView(*upgrade));
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return finished.load(); }, 5));
-    EXPECT_EQ(answer, 1);
+    ASSERT_TRUE(question.waitForAnswer());
+    EXPECT_EQ(question.answer, 1);
     EXPECT_EQ(alertWindow(), nullptr);
 }
 

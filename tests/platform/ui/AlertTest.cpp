@@ -5,34 +5,13 @@
 
 #include <atomic>
 
+#include "AlertTestSupport.h"
 #include "Dispatch.h"
 #include "RunLoop.h"
 #include "UIAlertView.h"
 #include "ViewTestSupport.h"
 
 namespace {
-
-using Log = std::vector<std::string>;
-
-class LoggingAlertDelegate : public UIAlertViewDelegate {
-public:
-    explicit LoggingAlertDelegate(Log& log) : m_log(log) {
-        setResponds({UIAlertViewDelegateOp::ClickedButton, UIAlertViewDelegateOp::WillDismiss,
-                     UIAlertViewDelegateOp::DidDismiss});
-    }
-    void alertView(UIAlertView&, long i) override {
-        m_log.push_back("clicked " + std::to_string(i));
-    }
-    void alertViewWillDismiss(UIAlertView&, long i) override {
-        m_log.push_back("will " + std::to_string(i));
-    }
-    void alertViewDidDismiss(UIAlertView& alert, long i) override {
-        m_log.push_back("did " + std::to_string(i) + (alert.isVisible() ? " visible" : ""));
-    }
-
-private:
-    Log& m_log;
-};
 
 class AlertTest : public ViewTest {
 protected:
@@ -80,7 +59,7 @@ TEST_F(AlertTest, ButtonIndexesPutCancelFirst) {
 }
 
 TEST_F(AlertTest, ATestAnswersShownAlertsByPosition) {
-    auto delegate = std::make_shared<LoggingAlertDelegate>(log);
+    auto delegate = std::make_shared<AlertLog>(log);
     auto first = std::make_shared<UIAlertView>("文件不存在！", "", delegate, "确定",
                                                std::vector<std::string>{});
     auto second = std::make_shared<UIAlertView>("更新", "有新版本", delegate, "取消",
@@ -124,10 +103,10 @@ TEST_F(AlertTest, AnAlertWithoutButtonsIsDismissedByCode) {
 }
 
 TEST_F(AlertTest, ADismissalFromWillDismissIsIgnored) {
-    struct Redismissing : LoggingAlertDelegate {
-        using LoggingAlertDelegate::LoggingAlertDelegate;
+    struct Redismissing : AlertLog {
+        using AlertLog::AlertLog;
         void alertViewWillDismiss(UIAlertView& alert, long i) override {
-            LoggingAlertDelegate::alertViewWillDismiss(alert, i);
+            AlertLog::alertViewWillDismiss(alert, i);
             alert.dismissWithClickedButtonIndex(i + 1, false);
         }
     };
@@ -145,19 +124,15 @@ TEST_F(AlertTest, ADismissalFromWillDismissIsIgnored) {
 }
 
 TEST_F(AlertTest, AWorkerWaitsForTheAnswerOfATest) {
-    std::atomic<long> answer{-9};
-    std::atomic<bool> finished{false};
-    DispatchQueue::global()->async([&] {
-        answer = UIAlertView::runBlocking("版本", "有新版本，是否升级？", "取消", {"升级"});
-        finished = true;
-    });
+    WorkerQuestion question;
+    question.ask();
     ASSERT_TRUE(RunLoop::main().runUntil([] { return !UIAlertView::visibleAlerts().empty(); }, 5));
-    EXPECT_FALSE(finished);
+    EXPECT_FALSE(question.finished);
     auto alert = UIAlertView::visibleAlerts().front();
     EXPECT_EQ(alert->message(), "有新版本，是否升级？");
     EXPECT_TRUE(UIAlertView::answerVisibleAlert(0, 1));
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return finished.load(); }, 5));
-    EXPECT_EQ(answer, 1);
+    ASSERT_TRUE(question.waitForAnswer());
+    EXPECT_EQ(question.answer, 1);
 }
 
 TEST_F(AlertTest, BlockingAlertsTakeTheAutomaticAnswer) {
@@ -185,17 +160,13 @@ TEST_F(AlertTest, BlockingAlertsTakeTheAutomaticAnswer) {
 }
 
 TEST_F(AlertTest, ABlockingQuestionWhoseAlertIsForgottenEndsWithoutAnAnswer) {
-    std::atomic<long> answer{-9};
-    std::atomic<bool> finished{false};
-    DispatchQueue::global()->async([&] {
-        answer = UIAlertView::runBlocking("版本", "有新版本，是否升级？", "取消", {"升级"});
-        finished = true;
-    });
+    WorkerQuestion question;
+    question.ask();
     ASSERT_TRUE(RunLoop::main().runUntil([] { return !UIAlertView::visibleAlerts().empty(); }, 5));
     // A reset lets go of the alert nobody answered: the worker must not wait for ever.
     UIAlertView::resetRecord();
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return finished.load(); }, 5));
-    EXPECT_EQ(answer, -1);
+    ASSERT_TRUE(question.waitForAnswer());
+    EXPECT_EQ(question.answer, -1);
 }
 
 TEST_F(AlertTest, AnUnansweredQuestionOnTheMainThreadTakesItsAlertAlong) {

@@ -126,9 +126,38 @@ void pushQuit() {
     SDL_PushEvent(&e);
 }
 
+// A window host on a private X server; tests skip when neither can start.
+class DesktopWindowTest : public ::testing::Test {
+protected:
+    // One X server for the whole suite: starting one takes a while.
+    static void SetUpTestSuite() { s_server = std::make_unique<XServer>(); }
+    static void TearDownTestSuite() { s_server.reset(); }
+    void SetUp() override {
+        if (!s_server->ready())
+            GTEST_SKIP() << "no X server: DISPLAY is unset and Xvfb could not start";
+        std::string error;
+        host = DesktopWindow::open("Obrin", 2, &error);
+        if (!host) GTEST_SKIP() << "the window system did not start: " << error;
+    }
+    // What the window shows now, written as PNG by the host and read back (the file's
+    // bytes into *png when asked); null when either step fails.
+    CGImageRef screenshot(Data* png = nullptr) {
+        const auto path = m_dir / "shot.png";
+        if (!host->screenshot(path.string())) return nullptr;
+        std::ifstream in(path, std::ios::binary);
+        const Data bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (png) *png = bytes;
+        return decodeImage(bytes.data(), bytes.size());
+    }
+
+    static inline std::unique_ptr<XServer> s_server;
+    TempDir m_dir;
+    std::unique_ptr<DesktopWindow> host;
+};
+
 }  // namespace
 
-TEST(DesktopWindowTest, StaysHeadlessWithoutADisplay) {
+TEST(DesktopWindowHeadlessTest, StaysHeadlessWithoutADisplay) {
     const char* saved = std::getenv("DISPLAY");
     const std::string keep = saved ? saved : "";
     unsetenv("DISPLAY");
@@ -138,13 +167,7 @@ TEST(DesktopWindowTest, StaysHeadlessWithoutADisplay) {
     if (saved) setenv("DISPLAY", keep.c_str(), 1);
 }
 
-TEST(DesktopWindowTest, ClickReachesAButtonAndAScreenshotIsWritten) {
-    XServer server;
-    if (!server.ready()) GTEST_SKIP() << "no X server: DISPLAY is unset and Xvfb could not start";
-    std::string error;
-    auto host = DesktopWindow::open("Obrin", 2, &error);
-    if (!host) GTEST_SKIP() << "the window system did not start: " << error;
-
+TEST_F(DesktopWindowTest, ClickReachesAButtonAndAScreenshotIsWritten) {
     const CGRect screen = UIScreen::mainScreen()->bounds();
     auto window = std::make_shared<UIWindow>(screen);
     window->setBackgroundColor(UIColor::whiteColor());
@@ -202,18 +225,12 @@ TEST(DesktopWindowTest, ClickReachesAButtonAndAScreenshotIsWritten) {
     EXPECT_EQ(keys, (std::vector<DesktopWindow::Key>{DesktopWindow::Key::Backspace,
                                                      DesktopWindow::Key::Return}));
 
-    TempDir dir;
-    const auto png = dir / "screen.png";
-    ASSERT_TRUE(host->screenshot(png.string()));
-    const Data bytes = [&] {
-        std::ifstream in(png, std::ios::binary);
-        return Data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }();
-    ASSERT_GT(bytes.size(), 8u);
-    EXPECT_EQ(toHex(Data(bytes.begin(), bytes.begin() + 8)),
+    Data png;
+    CGImageRef shot = screenshot(&png);
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(toHex(Data(png.begin(), png.begin() + 8)),
               toHex(hexBytes("89 50 4e 47 0d 0a 1a 0a")));
     // The button shows red where it is, at twice the size.
-    CGImageRef shot = decodeImage(bytes.data(), bytes.size());
     ASSERT_TRUE(shot);
     EXPECT_EQ(shot->width(), host->pixelWidth());
     EXPECT_EQ(shot->pixelAt(60, 210), (RGBA8{255, 0, 0, 255}));
@@ -221,12 +238,7 @@ TEST(DesktopWindowTest, ClickReachesAButtonAndAScreenshotIsWritten) {
     window->setHidden(true);
 }
 
-TEST(DesktopWindowTest, APressWhoseReleaseWasLostDoesNotSwallowTheNextClick) {
-    XServer server;
-    if (!server.ready()) GTEST_SKIP() << "no X server: DISPLAY is unset and Xvfb could not start";
-    std::string error;
-    auto host = DesktopWindow::open("Obrin", 2, &error);
-    if (!host) GTEST_SKIP() << "the window system did not start: " << error;
+TEST_F(DesktopWindowTest, APressWhoseReleaseWasLostDoesNotSwallowTheNextClick) {
     ButtonScreen screen;
 
     // The release happened where the window did not see it (focus taken away mid-press):
@@ -241,12 +253,7 @@ TEST(DesktopWindowTest, APressWhoseReleaseWasLostDoesNotSwallowTheNextClick) {
     EXPECT_EQ(HeadlessHost::activeTouchCount(), 0u);
 }
 
-TEST(DesktopWindowTest, ClosingEndsTheTouchAndLaterInputIsIgnored) {
-    XServer server;
-    if (!server.ready()) GTEST_SKIP() << "no X server: DISPLAY is unset and Xvfb could not start";
-    std::string error;
-    auto host = DesktopWindow::open("Obrin", 2, &error);
-    if (!host) GTEST_SKIP() << "the window system did not start: " << error;
+TEST_F(DesktopWindowTest, ClosingEndsTheTouchAndLaterInputIsIgnored) {
     ButtonScreen screen;
 
     pushButton(SDL_MOUSEBUTTONDOWN, 160, 244);  // on the button, held while closing
@@ -262,24 +269,13 @@ TEST(DesktopWindowTest, ClosingEndsTheTouchAndLaterInputIsIgnored) {
     EXPECT_EQ(HeadlessHost::activeTouchCount(), 0u);
 }
 
-TEST(DesktopWindowTest, ClicksLandWhereAWindowAwayFromTheOriginIsShown) {
-    XServer server;
-    if (!server.ready()) GTEST_SKIP() << "no X server: DISPLAY is unset and Xvfb could not start";
-    std::string error;
-    auto host = DesktopWindow::open("Obrin", 2, &error);
-    if (!host) GTEST_SKIP() << "the window system did not start: " << error;
+TEST_F(DesktopWindowTest, ClicksLandWhereAWindowAwayFromTheOriginIsShown) {
     const CGRect bounds = UIScreen::mainScreen()->bounds();
     // Below a 20-point bar: the button shows at screen y 120…164.
     ButtonScreen screen({{0, 20}, {bounds.size.width, bounds.size.height - 20}});
     host->pump();
 
-    TempDir dir;
-    ASSERT_TRUE(host->screenshot((dir / "shot.png").string()));
-    const Data bytes = [&] {
-        std::ifstream in(dir / "shot.png", std::ios::binary);
-        return Data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }();
-    CGImageRef shot = decodeImage(bytes.data(), bytes.size());
+    CGImageRef shot = screenshot();
     ASSERT_TRUE(shot);
     EXPECT_EQ(shot->pixelAt(60, 2 * 160), (RGBA8{255, 0, 0, 255}));
 
@@ -302,12 +298,7 @@ TEST(DesktopWindowTest, ClicksLandWhereAWindowAwayFromTheOriginIsShown) {
     EXPECT_EQ(screen.pressed, 1);
 }
 
-TEST(DesktopWindowTest, TheKeyboardWindowShowsAndTakesClicksAboveTheScreen) {
-    XServer server;
-    if (!server.ready()) GTEST_SKIP() << "no X server: DISPLAY is unset and Xvfb could not start";
-    std::string error;
-    auto host = DesktopWindow::open("Obrin", 2, &error);
-    if (!host) GTEST_SKIP() << "the window system did not start: " << error;
+TEST_F(DesktopWindowTest, TheKeyboardWindowShowsAndTakesClicksAboveTheScreen) {
     Keyboard::shared().reset();
     ButtonScreen screen;
     auto field = std::make_shared<UITextField>(CGRectMake(20, 200, 200, 31));
@@ -324,13 +315,7 @@ TEST(DesktopWindowTest, TheKeyboardWindowShowsAndTakesClicksAboveTheScreen) {
 
     const CGRect keyboard = Keyboard::shared().frame();
     const CGPoint keyCentre{keyboard.origin.x + 40, keyboard.origin.y + 30};
-    TempDir dir;
-    ASSERT_TRUE(host->screenshot((dir / "shot.png").string()));
-    const Data bytes = [&] {
-        std::ifstream in(dir / "shot.png", std::ios::binary);
-        return Data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }();
-    CGImageRef shot = decodeImage(bytes.data(), bytes.size());
+    CGImageRef shot = screenshot();
     ASSERT_TRUE(shot);
     EXPECT_EQ(shot->pixelAt(int(keyCentre.x * 2), int(keyCentre.y * 2)), (RGBA8{0, 0, 255, 255}));
     EXPECT_EQ(shot->pixelAt(60, 2 * 120), (RGBA8{255, 0, 0, 255}));  // the screen below
@@ -346,12 +331,7 @@ TEST(DesktopWindowTest, TheKeyboardWindowShowsAndTakesClicksAboveTheScreen) {
     Keyboard::shared().reset();
 }
 
-TEST(DesktopWindowTest, AnAlertShowsOverTheScreenAndAClickOnItsButtonAnswersIt) {
-    XServer server;
-    if (!server.ready()) GTEST_SKIP() << "no X server: DISPLAY is unset and Xvfb could not start";
-    std::string error;
-    auto host = DesktopWindow::open("Obrin", 2, &error);
-    if (!host) GTEST_SKIP() << "the window system did not start: " << error;
+TEST_F(DesktopWindowTest, AnAlertShowsOverTheScreenAndAClickOnItsButtonAnswersIt) {
     UIAlertView::resetRecord();
     ButtonScreen screen;
     long answered = -9;
@@ -363,13 +343,7 @@ TEST(DesktopWindowTest, AnAlertShowsOverTheScreenAndAClickOnItsButtonAnswersIt) 
     host->pump();
 
     // The screen shows dimmed behind the alert; the box is white.
-    TempDir dir;
-    ASSERT_TRUE(host->screenshot((dir / "shot.png").string()));
-    const Data bytes = [&] {
-        std::ifstream in(dir / "shot.png", std::ios::binary);
-        return Data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }();
-    CGImageRef shot = decodeImage(bytes.data(), bytes.size());
+    CGImageRef shot = screenshot();
     ASSERT_TRUE(shot);
     const RGBA8 dimmed = shot->pixelAt(60, 210);
     EXPECT_NEAR(dimmed.red, 153, 2);
@@ -398,12 +372,7 @@ TEST(DesktopWindowTest, AnAlertShowsOverTheScreenAndAClickOnItsButtonAnswersIt) 
     UIAlertView::resetRecord();
 }
 
-TEST(DesktopWindowTest, LongTypedTextIsCutAtACharacterBoundary) {
-    XServer server;
-    if (!server.ready()) GTEST_SKIP() << "no X server: DISPLAY is unset and Xvfb could not start";
-    std::string error;
-    auto host = DesktopWindow::open("Obrin", 2, &error);
-    if (!host) GTEST_SKIP() << "the window system did not start: " << error;
+TEST_F(DesktopWindowTest, LongTypedTextIsCutAtACharacterBoundary) {
     std::vector<std::string> typed;
     host->setKeyboardHandler({[&](const std::string& t) { typed.push_back(t); }, {}});
     // One event holds 31 bytes: whole characters only, never a part of one.
