@@ -67,6 +67,10 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::string& title, dou
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) return fail("no display");
     if (!(scale > 0)) return fail("bad scale");
+    // Plain software drawing end to end: no GL driver behind the window's surface, which
+    // would bring its own threads and needs nothing this host draws.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return fail(std::string("window system: ") + SDL_GetError());
     std::unique_ptr<DesktopWindow> host(new DesktopWindow(scale));

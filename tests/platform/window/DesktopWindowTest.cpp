@@ -1,8 +1,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,8 +26,6 @@
 #include "UITextField.h"
 #include "UIWindow.h"
 
-extern char** environ;
-
 namespace {
 
 // A private X server for the test when none is given: Xvfb on a free display number.
@@ -43,13 +42,8 @@ public:
             const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
             if (std::filesystem::exists(socket) || std::filesystem::exists(lock)) continue;
             const std::string name = ":" + std::to_string(n);
-            const char* argv[] = {"Xvfb",         name.c_str(), "-screen", "0",
-                                  "1024x1024x24", "-nolisten",  "tcp",     nullptr};
-            if (posix_spawnp(&m_pid, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) !=
-                0) {
-                m_pid = 0;
-                return;  // no Xvfb installed
-            }
+            m_pid = startXvfb(name);
+            if (m_pid <= 0) return;
             // The server is another process: wait (for real) for its socket, up to 10 s.
             for (int i = 0; i < 200; ++i) {
                 if (std::filesystem::exists(socket)) {
@@ -61,6 +55,7 @@ public:
                 int status = 0;
                 if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
                     m_pid = 0;
+                    if (WIFEXITED(status) && WEXITSTATUS(status) == kNotStarted) return;
                     break;  // it exited: try the next number
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -75,6 +70,30 @@ public:
     bool ready() const { return m_ready; }
 
 private:
+    static constexpr int kNotStarted = 127;
+
+    // Starts Xvfb on display `name`. It gets none of this process's open files, so that a
+    // test runner reading this process's output never waits for it, and it ends with this
+    // process however this process ends. The child exits with kNotStarted when there is no
+    // Xvfb to run.
+    static pid_t startXvfb(const std::string& name) {
+        const char* argv[] = {"Xvfb",         name.c_str(), "-screen", "0",
+                              "1024x1024x24", "-nolisten",  "tcp",     nullptr};
+        const pid_t pid = fork();
+        if (pid != 0) return pid;
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        const int null = open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        const long maxFd = sysconf(_SC_OPEN_MAX);
+        for (long fd = 3; fd < maxFd && fd < 4096; ++fd) close(int(fd));
+        execvp("Xvfb", const_cast<char**>(argv));
+        _exit(kNotStarted);
+    }
+
     void stop() {
         if (m_pid <= 0) return;
         kill(m_pid, SIGTERM);
