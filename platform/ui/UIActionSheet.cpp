@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DialogLook.h"
 #include "UIApplication.h"
 #include "UIButton.h"
 #include "UIFont.h"
@@ -11,19 +12,10 @@
 
 namespace {
 // The look, in points.
-constexpr CGFloat kMargin = 8;
-constexpr CGFloat kRowHeight = 44;
-constexpr CGFloat kTitlePadding = 12;
-constexpr CGFloat kLine = 0.5;
-constexpr CGFloat kCornerRadius = 12;
-
-std::shared_ptr<UIView> group() {
-    auto box = std::make_shared<UIView>(CGRect{});
-    box->setBackgroundColor(UIColor::whiteColor());
-    box->layer()->setCornerRadius(kCornerRadius);
-    box->setClipsToBounds(true);
-    return box;
-}
+constexpr CGFloat kSheetMargin = 8;
+constexpr CGFloat kSheetRowHeight = 44;
+constexpr CGFloat kSheetTitlePadding = 12;
+using dialoglook::kLine;
 }  // namespace
 
 UIActionSheet::UIActionSheet(std::string title, std::weak_ptr<UIActionSheetDelegate> delegate,
@@ -42,7 +34,7 @@ UIActionSheet::UIActionSheet(std::string title, std::weak_ptr<UIActionSheetDeleg
         m_cancelIndex = static_cast<long>(m_buttons.size());
         m_buttons.push_back(std::move(cancelButtonTitle));
     }
-    setBackgroundColor(UIColor::colorWithWhite(0, 0.4));
+    setBackgroundColor(dialoglook::backdropColor());
 }
 
 std::string UIActionSheet::buttonTitleAtIndex(long index) const {
@@ -102,15 +94,13 @@ void UIActionSheet::buildContent() {
         return button;
     };
     auto addSeparator = [&](UIView& box) {
-        auto line = std::make_shared<UIView>(CGRect{});
-        line->setBackgroundColor(UIColor::colorWithWhite(0.8, 1));
-        line->setUserInteractionEnabled(false);
+        auto line = dialoglook::separator();
         box.addSubview(line);
         m_separators.push_back(std::move(line));
     };
 
     if (!m_title.empty() || numberOfButtons() > (m_cancelIndex >= 0 ? 1 : 0)) {
-        m_group = group();
+        m_group = dialoglook::box();
         if (!m_title.empty()) {
             m_titleLabel = std::make_shared<UILabel>(CGRect{});
             m_titleLabel->setText(m_title);
@@ -132,7 +122,7 @@ void UIActionSheet::buildContent() {
         addSubview(m_group);
     }
     if (m_cancelIndex >= 0) {
-        m_cancelGroup = group();
+        m_cancelGroup = dialoglook::box();
         m_cancelButton = makeButton(m_cancelIndex);
         m_cancelGroup->addSubview(m_cancelButton);
         addSubview(m_cancelGroup);
@@ -147,28 +137,30 @@ void UIActionSheet::layoutSubviews() {
 
 void UIActionSheet::placeContent() {
     const CGRect b = bounds();
-    const CGFloat width = std::max<CGFloat>(b.size.width - 2 * kMargin, 1);
-    CGFloat bottom = b.size.height - kMargin;
+    const CGFloat width = std::max<CGFloat>(b.size.width - 2 * kSheetMargin, 1);
+    CGFloat bottom = b.size.height - kSheetMargin;
     if (m_cancelGroup) {
-        m_cancelGroup->setFrame(CGRectMake(kMargin, bottom - kRowHeight, width, kRowHeight));
-        m_cancelButton->setFrame(CGRectMake(0, 0, width, kRowHeight));
-        bottom -= kRowHeight + kMargin;
+        m_cancelGroup->setFrame(
+            CGRectMake(kSheetMargin, bottom - kSheetRowHeight, width, kSheetRowHeight));
+        m_cancelButton->setFrame(CGRectMake(0, 0, width, kSheetRowHeight));
+        bottom -= kSheetRowHeight + kSheetMargin;
     }
     if (!m_group) return;
     CGFloat titleHeight = 0;
     if (m_titleLabel) {
-        const CGFloat textWidth = std::max<CGFloat>(width - 2 * kTitlePadding, 1);
+        const CGFloat textWidth = std::max<CGFloat>(width - 2 * kSheetTitlePadding, 1);
         titleHeight =
-            m_titleLabel->sizeThatFits(CGSize{textWidth, 100000}).height + 2 * kTitlePadding;
-        m_titleLabel->setFrame(
-            CGRectMake(kTitlePadding, kTitlePadding, textWidth, titleHeight - 2 * kTitlePadding));
+            m_titleLabel->sizeThatFits(CGSize{textWidth, 100000}).height + 2 * kSheetTitlePadding;
+        m_titleLabel->setFrame(CGRectMake(kSheetTitlePadding, kSheetTitlePadding, textWidth,
+                                          titleHeight - 2 * kSheetTitlePadding));
     }
-    const CGFloat height = titleHeight + static_cast<CGFloat>(m_groupButtons.size()) * kRowHeight;
-    m_group->setFrame(CGRectMake(kMargin, bottom - height, width, height));
+    const CGFloat height =
+        titleHeight + static_cast<CGFloat>(m_groupButtons.size()) * kSheetRowHeight;
+    m_group->setFrame(CGRectMake(kSheetMargin, bottom - height, width, height));
     size_t line = 0;
     for (size_t i = 0; i < m_groupButtons.size(); ++i) {
-        const CGFloat y = titleHeight + static_cast<CGFloat>(i) * kRowHeight;
-        m_groupButtons[i]->setFrame(CGRectMake(0, y, width, kRowHeight));
+        const CGFloat y = titleHeight + static_cast<CGFloat>(i) * kSheetRowHeight;
+        m_groupButtons[i]->setFrame(CGRectMake(0, y, width, kSheetRowHeight));
         if (y > 0 && line < m_separators.size())
             m_separators[line++]->setFrame(CGRectMake(0, y, width, kLine));
     }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "DialogLook.h"
 #include "Dispatch.h"
 #include "RunLoop.h"
 #include "UIButton.h"
@@ -35,21 +36,13 @@ std::shared_ptr<UIWindow>& alertWindow() {
 }
 
 // The look, in points.
-constexpr CGFloat kBoxWidth = 270;
+constexpr CGFloat kAlertBoxWidth = 270;
 constexpr CGFloat kScreenMargin = 20;
 constexpr CGFloat kTextInset = 16;
 constexpr CGFloat kTextTop = 20;
 constexpr CGFloat kTitleGap = 4;
-constexpr CGFloat kButtonHeight = 44;
-constexpr CGFloat kLine = 0.5;
-constexpr CGFloat kCornerRadius = 12;
-
-std::shared_ptr<UIView> separator() {
-    auto line = std::make_shared<UIView>(CGRect{});
-    line->setBackgroundColor(UIColor::colorWithWhite(0.8, 1));
-    line->setUserInteractionEnabled(false);
-    return line;
-}
+constexpr CGFloat kAlertButtonHeight = 44;
+using dialoglook::kLine;
 }  // namespace
 
 UIAlertView::UIAlertView(std::string title, std::string message,
@@ -61,7 +54,7 @@ UIAlertView::UIAlertView(std::string title, std::string message,
         m_buttons.push_back(std::move(cancelButtonTitle));
     }
     for (auto& t : otherButtonTitles) addButtonWithTitle(std::move(t));
-    setBackgroundColor(UIColor::colorWithWhite(0, 0.4));
+    setBackgroundColor(dialoglook::backdropColor());
 }
 
 UIAlertView::~UIAlertView() = default;
@@ -131,10 +124,7 @@ void UIAlertView::showFrontAlert() {
 
 void UIAlertView::buildContent() {
     if (m_box) m_box->removeFromSuperview();
-    m_box = std::make_shared<UIView>(CGRect{});
-    m_box->setBackgroundColor(UIColor::whiteColor());
-    m_box->layer()->setCornerRadius(kCornerRadius);
-    m_box->setClipsToBounds(true);
+    m_box = dialoglook::box();
 
     auto label = [](const std::string& text, std::shared_ptr<UIFont> font) {
         auto l = std::make_shared<UILabel>(CGRect{});
@@ -181,7 +171,7 @@ void UIAlertView::buildContent() {
     }
     const size_t lines = m_buttonViews.size() == 2 ? 2 : m_buttonViews.size();
     for (size_t i = 0; i < lines; ++i) {
-        m_separators.push_back(separator());
+        m_separators.push_back(dialoglook::separator());
         m_box->addSubview(m_separators.back());
     }
     addSubview(m_box);
@@ -196,8 +186,8 @@ void UIAlertView::layoutSubviews() {
 void UIAlertView::placeContent() {
     if (!m_box) return;
     const CGRect b = bounds();
-    const CGFloat width = std::max<CGFloat>(std::min(kBoxWidth, b.size.width - 2 * kScreenMargin),
-                                            2 * kTextInset + 1);
+    const CGFloat width = std::max<CGFloat>(
+        std::min(kAlertBoxWidth, b.size.width - 2 * kScreenMargin), 2 * kTextInset + 1);
     const CGFloat textWidth = width - 2 * kTextInset;
     auto heightOf = [&](const UILabel& l) {
         return l.text().empty() ? CGFloat{0} : l.sizeThatFits(CGSize{textWidth, 100000}).height;
@@ -206,7 +196,7 @@ void UIAlertView::placeContent() {
     CGFloat messageHeight = heightOf(*m_messageLabel);
     const bool sideBySide = m_buttonViews.size() == 2;
     const size_t rows = sideBySide ? 1 : m_buttonViews.size();
-    const CGFloat buttonsHeight = static_cast<CGFloat>(rows) * kButtonHeight;
+    const CGFloat buttonsHeight = static_cast<CGFloat>(rows) * kAlertButtonHeight;
     const CGFloat gap = titleHeight > 0 && messageHeight > 0 ? kTitleGap : 0;
     auto textHeight = [&] { return kTextTop + titleHeight + gap + messageHeight + kTextTop; };
     // A message too long for the screen is cut short, so the buttons stay reachable.
@@ -222,15 +212,15 @@ void UIAlertView::placeContent() {
         CGRectMake(kTextInset, kTextTop + titleHeight + gap, textWidth, messageHeight));
     if (sideBySide) {
         const CGFloat half = std::floor(width / 2);
-        m_buttonViews[0].second->setFrame(CGRectMake(0, top, half, kButtonHeight));
-        m_buttonViews[1].second->setFrame(CGRectMake(half, top, width - half, kButtonHeight));
+        m_buttonViews[0].second->setFrame(CGRectMake(0, top, half, kAlertButtonHeight));
+        m_buttonViews[1].second->setFrame(CGRectMake(half, top, width - half, kAlertButtonHeight));
         m_separators[0]->setFrame(CGRectMake(0, top, width, kLine));
-        m_separators[1]->setFrame(CGRectMake(half, top, kLine, kButtonHeight));
+        m_separators[1]->setFrame(CGRectMake(half, top, kLine, kAlertButtonHeight));
         return;
     }
     for (size_t i = 0; i < m_buttonViews.size(); ++i) {
-        const CGFloat y = top + static_cast<CGFloat>(i) * kButtonHeight;
-        m_buttonViews[i].second->setFrame(CGRectMake(0, y, width, kButtonHeight));
+        const CGFloat y = top + static_cast<CGFloat>(i) * kAlertButtonHeight;
+        m_buttonViews[i].second->setFrame(CGRectMake(0, y, width, kAlertButtonHeight));
         m_separators[i]->setFrame(CGRectMake(0, y, width, kLine));
     }
 }
