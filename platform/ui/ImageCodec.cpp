@@ -191,3 +191,68 @@ Data encodeJPEG(const CGImage& image, double quality) {
     std::free(buffer);
     return out;
 }
+
+namespace {
+// Reads a 16- or 32-bit value of the Exif data in its byte order; false past the end.
+bool exifValue(const uint8_t* p, size_t size, size_t at, int bytes, bool bigEndian,
+               uint32_t& value) {
+    if (at > size || size - at < size_t(bytes)) return false;
+    value = 0;
+    for (int i = 0; i < bytes; ++i) {
+        const uint32_t byte = p[at + (bigEndian ? i : bytes - 1 - i)];
+        value = (value << 8) | byte;
+    }
+    return true;
+}
+
+// The orientation tag of a TIFF structure (the body of an Exif segment), or 1.
+int tiffOrientation(const uint8_t* tiff, size_t size) {
+    if (size < 8) return 1;
+    bool big;
+    if (tiff[0] == 'M' && tiff[1] == 'M')
+        big = true;
+    else if (tiff[0] == 'I' && tiff[1] == 'I')
+        big = false;
+    else
+        return 1;
+    uint32_t magic = 0, ifd = 0, count = 0;
+    if (!exifValue(tiff, size, 2, 2, big, magic) || magic != 42) return 1;
+    if (!exifValue(tiff, size, 4, 4, big, ifd)) return 1;
+    if (!exifValue(tiff, size, ifd, 2, big, count)) return 1;
+    for (uint32_t i = 0; i < count; ++i) {
+        const size_t entry = size_t(ifd) + 2 + size_t(i) * 12;
+        uint32_t tag = 0, type = 0, value = 0;
+        if (!exifValue(tiff, size, entry, 2, big, tag)) return 1;
+        if (tag != 0x0112) continue;
+        // A SHORT held in the first two bytes of the value field.
+        if (!exifValue(tiff, size, entry + 2, 2, big, type) || type != 3) return 1;
+        if (!exifValue(tiff, size, entry + 8, 2, big, value)) return 1;
+        return value >= 1 && value <= 8 ? int(value) : 1;
+    }
+    return 1;
+}
+}  // namespace
+
+int jpegExifOrientation(const uint8_t* bytes, size_t size) {
+    if (!bytes || size < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8) return 1;
+    size_t at = 2;
+    // Walk the segments before the image data; the Exif data is an APP1 segment there.
+    while (at + 4 <= size) {
+        if (bytes[at] != 0xFF) return 1;
+        const uint8_t marker = bytes[at + 1];
+        if (marker == 0xFF) {  // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9) return 1;  // the image data or the end
+        const size_t length = (size_t(bytes[at + 2]) << 8) | bytes[at + 3];
+        if (length < 2 || length > size - at - 2) return 1;
+        const uint8_t* body = bytes + at + 4;
+        const size_t bodySize = length - 2;
+        static const uint8_t kExif[6] = {'E', 'x', 'i', 'f', 0, 0};
+        if (marker == 0xE1 && bodySize >= 6 && std::equal(kExif, kExif + 6, body))
+            return tiffOrientation(body + 6, bodySize - 6);
+        at += 2 + length;
+    }
+    return 1;
+}

@@ -15,6 +15,11 @@ inline constexpr int kMaxDecodedSide = 16384;
 // neither, corrupt, or too large.
 CGImageRef decodeImage(const uint8_t* bytes, size_t size);
 
+// The orientation tag (1…8) of a JPEG's Exif data: how its stored pixels are turned and
+// mirrored for showing upright. 1 (as stored) for other bytes, a JPEG without the tag, or a
+// tag that cannot be read.
+int jpegExifOrientation(const uint8_t* bytes, size_t size);
+
 // Encoded bitmaps; empty on failure. JPEG quality is 0…1; transparent areas come out
 // black (the pixels are stored premultiplied).
 Data encodePNG(const CGImage& image);

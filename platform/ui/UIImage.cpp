@@ -46,12 +46,73 @@ CGFloat scaleOfFileName(const std::filesystem::path& path) {
     return stem.size() >= 3 && stem.compare(stem.size() - 3, 3, "@2x") == 0 ? 2 : 1;
 }
 
+// The orientation a JPEG's Exif data gives its pixels (Up for anything else).
+UIImageOrientation orientationOfBytes(const Data& bytes) {
+    switch (jpegExifOrientation(bytes.data(), bytes.size())) {
+        case 2:
+            return UIImageOrientation::UpMirrored;
+        case 3:
+            return UIImageOrientation::Down;
+        case 4:
+            return UIImageOrientation::DownMirrored;
+        case 5:
+            return UIImageOrientation::LeftMirrored;
+        case 6:
+            return UIImageOrientation::Right;
+        case 7:
+            return UIImageOrientation::RightMirrored;
+        case 8:
+            return UIImageOrientation::Left;
+        default:
+            return UIImageOrientation::Up;
+    }
+}
+
+std::shared_ptr<UIImage> imageOfBytes(const Data& bytes, CGFloat scale) {
+    CGImageRef image = decodeImage(bytes.data(), bytes.size());
+    if (!image) return nullptr;
+    return UIImage::imageWithCGImage(std::move(image), scale, orientationOfBytes(bytes));
+}
+
 std::shared_ptr<UIImage> loadFile(const std::filesystem::path& path) {
     Data bytes;
     if (!readFile(path, bytes)) return nullptr;
-    CGImageRef image = decodeImage(bytes.data(), bytes.size());
-    if (!image) return nullptr;
-    return UIImage::imageWithCGImage(std::move(image), scaleOfFileName(path));
+    return imageOfBytes(bytes, scaleOfFileName(path));
+}
+
+// Where the stored pixels go when an image of an orientation is shown upright in `dest`:
+// the unit square of the bitmap (u right, v down) onto the rectangle.
+CGAffineTransform orientedPlacement(UIImageOrientation orientation, const CGRect& dest) {
+    // p = pu·u + pv·v + e and q = qu·u + qv·v + f, in the unit square of the rectangle.
+    double pu = 1, pv = 0, e = 0, qu = 0, qv = 1, f = 0;
+    switch (orientation) {
+        case UIImageOrientation::Up:
+            break;
+        case UIImageOrientation::Down:
+            pu = -1, e = 1, qv = -1, f = 1;
+            break;
+        case UIImageOrientation::Right:
+            pu = 0, pv = -1, e = 1, qu = 1, qv = 0;
+            break;
+        case UIImageOrientation::Left:
+            pu = 0, pv = 1, qu = -1, qv = 0, f = 1;
+            break;
+        case UIImageOrientation::UpMirrored:
+            pu = -1, e = 1;
+            break;
+        case UIImageOrientation::DownMirrored:
+            qv = -1, f = 1;
+            break;
+        case UIImageOrientation::LeftMirrored:
+            pu = 0, pv = 1, qu = 1, qv = 0;
+            break;
+        case UIImageOrientation::RightMirrored:
+            pu = 0, pv = -1, e = 1, qu = -1, qv = 0, f = 1;
+            break;
+    }
+    const double w = dest.size.width, h = dest.size.height;
+    return CGAffineTransform{
+        w * pu, h * qu, w * pv, h * qv, dest.origin.x + w * e, dest.origin.y + h * f};
 }
 
 // The source rectangle of a bitmap (pixels) drawn into a destination rectangle (points),
@@ -146,9 +207,7 @@ std::shared_ptr<UIImage> UIImage::imageWithContentsOfFile(const std::string& pat
 }
 
 std::shared_ptr<UIImage> UIImage::imageWithData(const Data& data, CGFloat scale) {
-    CGImageRef image = decodeImage(data.data(), data.size());
-    if (!image) return nullptr;
-    return imageWithCGImage(std::move(image), scale);
+    return imageOfBytes(data, scale);
 }
 
 std::shared_ptr<UIImage> UIImage::imageWithCGImage(CGImageRef image, CGFloat scale,
@@ -217,7 +276,14 @@ void UIImage::drawInContext(CGContext& context, const CGRect& rect) const {
     const CGRect dest = CGRectStandardize(rect);
     if (CGRectIsEmpty(dest)) return;
     if (!m_resizable) {
-        context.drawImageUpright(dest, *m_image);
+        if (m_orientation == UIImageOrientation::Up) {
+            context.drawImageUpright(dest, *m_image);
+            return;
+        }
+        context.saveGState();
+        context.concatCTM(orientedPlacement(m_orientation, dest));
+        context.drawImageUpright(CGRectMake(0, 0, 1, 1), *m_image);
+        context.restoreGState();
         return;
     }
 

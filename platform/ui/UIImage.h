@@ -46,10 +46,12 @@ public:
     // under the working directory when OBRIN_BUNDLE is not set.
     static std::string namedImageDirectory();
 
-    // A PNG or JPEG file; a name ending "@2x" before its extension gives scale 2. Null
-    // when missing or undecodable. Not cached; safe on any thread.
+    // A PNG or JPEG file; a name ending "@2x" before its extension gives scale 2, and a
+    // JPEG's Exif orientation (a camera's photo) gives the image's orientation. Null when
+    // missing or undecodable. Not cached; safe on any thread.
     static std::shared_ptr<UIImage> imageWithContentsOfFile(const std::string& path);
-    // PNG or JPEG bytes at scale 1 (or the scale given); null when undecodable.
+    // PNG or JPEG bytes at scale 1 (or the scale given), oriented as a JPEG's Exif data
+    // says; null when undecodable.
     static std::shared_ptr<UIImage> imageWithData(const Data& data, CGFloat scale = 1);
     // The bitmap at a scale and orientation. Null for a null bitmap.
     static std::shared_ptr<UIImage> imageWithCGImage(
@@ -84,7 +86,8 @@ public:
     int topCapHeight() const { return static_cast<int>(m_capInsets.top); }
 
     // Drawing into the current context (nothing without one): stretched into the
-    // rectangle (nine-slice for resizable images) or at its own size at the point.
+    // rectangle (nine-slice for resizable images) or at its own size at the point, turned
+    // and mirrored upright by the orientation (resizable images are drawn as stored).
     void drawInRect(const CGRect& rect) const;
     void drawInRect(const CGRect& rect, CGBlendMode blendMode, CGFloat alpha) const;
     void drawAtPoint(CGPoint point) const;

@@ -186,6 +186,144 @@ TEST(ImageFileTest, JpegRoundTripIsClose) {
     EXPECT_TRUE(UIImageJPEGRepresentation(*UIImage::emptyImage(), 0.5).empty());
 }
 
+// A JPEG with an Exif segment after its start marker whose first directory holds the
+// orientation tag (a SHORT) behind another entry, in either byte order.
+Data withExifOrientation(const Data& jpeg, int orientation, bool bigEndian) {
+    Data tiff;
+    auto put = [&](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            const int shift = 8 * (bigEndian ? bytes - 1 - i : i);
+            tiff.push_back(uint8_t(value >> shift));
+        }
+    };
+    tiff.push_back(bigEndian ? 'M' : 'I');
+    tiff.push_back(bigEndian ? 'M' : 'I');
+    put(42, 2);
+    put(8, 4);                                                 // the first directory
+    put(2, 2);                                                 // two entries
+    put(0x010F, 2), put(2, 2), put(4, 4), put(0x41424300, 4);  // make "ABC"
+    put(0x0112, 2), put(3, 2), put(1, 4), put(uint32_t(orientation) << (bigEndian ? 16 : 0), 4);
+    put(0, 4);  // no next directory
+    Data segment{0xFF, 0xE1};
+    const size_t length = 2 + 6 + tiff.size();
+    segment.push_back(uint8_t(length >> 8));
+    segment.push_back(uint8_t(length));
+    for (char ch : std::string("Exif", 4)) segment.push_back(uint8_t(ch));
+    segment.push_back(0), segment.push_back(0);
+    segment.insert(segment.end(), tiff.begin(), tiff.end());
+    Data out(jpeg.begin(), jpeg.begin() + 2);
+    out.insert(out.end(), segment.begin(), segment.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+TEST(ImageFileTest, AJpegsExifOrientationBecomesTheImagesOrientation) {
+    auto image = makeImage({4, 2}, 1, [](CGContext& c) {
+        c.setFillColor(color(kRed));
+        c.fillRect(CGRectMake(0, 0, 4, 2));
+    });
+    const Data jpeg = UIImageJPEGRepresentation(*image, 0.9);
+    struct Case {
+        int exif;
+        UIImageOrientation orientation;
+        CGSize size;
+    };
+    const Case cases[] = {
+        {1, UIImageOrientation::Up, {4, 2}},
+        {2, UIImageOrientation::UpMirrored, {4, 2}},
+        {3, UIImageOrientation::Down, {4, 2}},
+        {4, UIImageOrientation::DownMirrored, {4, 2}},
+        {5, UIImageOrientation::LeftMirrored, {2, 4}},
+        {6, UIImageOrientation::Right, {2, 4}},
+        {7, UIImageOrientation::RightMirrored, {2, 4}},
+        {8, UIImageOrientation::Left, {2, 4}},
+        {0, UIImageOrientation::Up, {4, 2}},  // out of range: as stored
+        {9, UIImageOrientation::Up, {4, 2}},
+    };
+    TempDir dir;
+    for (const auto& c : cases)
+        for (bool big : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.exif) + (big ? " MM" : " II"));
+            const Data bytes = withExifOrientation(jpeg, c.exif, big);
+            auto fromData = UIImage::imageWithData(bytes);
+            ASSERT_TRUE(fromData);
+            EXPECT_EQ(fromData->imageOrientation(), c.orientation);
+            EXPECT_EQ(fromData->size(), c.size);
+            writeBytes(dir / "photo.jpg", bytes);
+            auto fromFile = UIImage::imageWithContentsOfFile((dir / "photo.jpg").string());
+            ASSERT_TRUE(fromFile);
+            EXPECT_EQ(fromFile->imageOrientation(), c.orientation);
+        }
+
+    // Exif data that cannot be read leaves the pixels as stored, and the image still loads.
+    Data badOffset = withExifOrientation(jpeg, 6, true);
+    badOffset[2 + 4 + 6 + 7] = 0xF0;  // the first directory far past the segment
+    Data badType = withExifOrientation(jpeg, 6, true);
+    badType[2 + 4 + 6 + 8 + 2 + 12 + 3] = 4;  // the orientation as a LONG
+    Data manyEntries = withExifOrientation(jpeg, 6, false);
+    manyEntries[2 + 4 + 6 + 8] = 0xFF;           // 0x00FF entries: they run past the segment
+    manyEntries[2 + 4 + 6 + 8 + 2 + 12] = 0x00;  // and none before the end is the tag
+    for (const Data& bytes :
+         {jpeg, badOffset, badType, manyEntries, UIImagePNGRepresentation(*image)}) {
+        auto loaded = UIImage::imageWithData(bytes);
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(loaded->imageOrientation(), UIImageOrientation::Up);
+    }
+}
+
+TEST(ImageDrawTest, AnImageIsDrawnUprightByItsOrientation) {
+    // Stored: red, green over blue, white.
+    const RGBA8 kWhite{255, 255, 255, 255};
+    auto stored = makeImage({2, 2}, 1, [&](CGContext& c) {
+        const std::pair<RGBA8, CGRect> cells[] = {{kRed, CGRectMake(0, 0, 1, 1)},
+                                                  {kGreen, CGRectMake(1, 0, 1, 1)},
+                                                  {kBlue, CGRectMake(0, 1, 1, 1)},
+                                                  {kWhite, CGRectMake(1, 1, 1, 1)}};
+        for (const auto& [fill, cell] : cells) {
+            c.setFillColor(color(fill));
+            c.fillRect(cell);
+        }
+    });
+    struct Case {
+        UIImageOrientation orientation;
+        RGBA8 topLeft, topRight, bottomLeft, bottomRight;  // as shown
+    };
+    const Case cases[] = {
+        {UIImageOrientation::Up, kRed, kGreen, kBlue, kWhite},
+        {UIImageOrientation::Down, kWhite, kBlue, kGreen, kRed},
+        {UIImageOrientation::Right, kBlue, kRed, kWhite, kGreen},
+        {UIImageOrientation::Left, kGreen, kWhite, kRed, kBlue},
+        {UIImageOrientation::UpMirrored, kGreen, kRed, kWhite, kBlue},
+        {UIImageOrientation::DownMirrored, kBlue, kWhite, kRed, kGreen},
+        {UIImageOrientation::LeftMirrored, kRed, kBlue, kGreen, kWhite},
+        {UIImageOrientation::RightMirrored, kWhite, kGreen, kBlue, kRed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.orientation));
+        auto oriented = UIImage::imageWithCGImage(stored->cgImage(), 1, c.orientation);
+        // Shown in a rectangle away from the origin.
+        auto shown = drawn(*oriented, {30, 30}, CGRectMake(10, 10, 20, 20));
+        // Cell centres, where little of the neighbouring cells is blended in.
+        expectNear(shown->pixelAt(15, 15), c.topLeft, 32);
+        expectNear(shown->pixelAt(25, 15), c.topRight, 32);
+        expectNear(shown->pixelAt(15, 25), c.bottomLeft, 32);
+        expectNear(shown->pixelAt(25, 25), c.bottomRight, 32);
+        EXPECT_EQ(shown->pixelAt(5, 5), kClear);
+    }
+    // A quarter turn of a wide picture: tall, and the stored left edge on top.
+    auto wide = makeImage({4, 2}, 1, [](CGContext& c) {
+        c.setFillColor(color(kRed));
+        c.fillRect(CGRectMake(0, 0, 2, 2));
+        c.setFillColor(color(kBlue));
+        c.fillRect(CGRectMake(2, 0, 2, 2));
+    });
+    auto turned = UIImage::imageWithCGImage(wide->cgImage(), 1, UIImageOrientation::Right);
+    ASSERT_EQ(turned->size(), (CGSize{2, 4}));
+    auto shown = drawn(*turned, {20, 40}, CGRectMake(0, 0, 20, 40));
+    expectNear(shown->pixelAt(10, 5), kRed, 32);
+    expectNear(shown->pixelAt(10, 35), kBlue, 32);
+}
+
 TEST(ImageFileTest, MissingCorruptAndOversizedFilesGiveNull) {
     TempDir dir;
     auto image = makeImage({4, 4}, 1, [](CGContext& c) {
