@@ -75,22 +75,10 @@ void UIActionSheet::buildContent() {
     m_cancelButton.reset();
     m_separators.clear();
 
-    std::weak_ptr<Object> weakSelf = weak_from_this();
     auto makeButton = [&](long index) {
-        auto button = UIButton::buttonWithType(UIButtonType::System);
-        button->setTitle(m_buttons[static_cast<size_t>(index)], UIControlStateNormal);
-        button->titleLabel()->setFont(index == m_cancelIndex ? UIFont::boldSystemFontOfSize(20)
-                                                             : UIFont::systemFontOfSize(20));
+        auto button = dialoglook::answerButton(*this, index, 20, index == m_cancelIndex);
         if (index == m_destructiveIndex)
             button->setTitleColor(UIColor::redColor(), UIControlStateNormal);
-        button->addTarget(
-            this,
-            {"sheetButtonTapped",
-             [weakSelf, index](UIControl&, UIEvent*) {
-                 if (auto self = std::static_pointer_cast<UIActionSheet>(weakSelf.lock()))
-                     self->tapButtonAtIndex(index);
-             }},
-            UIControlEventTouchUpInside);
         return button;
     };
     auto addSeparator = [&](UIView& box) {
@@ -102,13 +90,8 @@ void UIActionSheet::buildContent() {
     if (!m_title.empty() || numberOfButtons() > (m_cancelIndex >= 0 ? 1 : 0)) {
         m_group = dialoglook::box();
         if (!m_title.empty()) {
-            m_titleLabel = std::make_shared<UILabel>(CGRect{});
-            m_titleLabel->setText(m_title);
-            m_titleLabel->setFont(UIFont::systemFontOfSize(13));
+            m_titleLabel = dialoglook::label(m_title, UIFont::systemFontOfSize(13));
             m_titleLabel->setTextColor(UIColor::grayColor());
-            m_titleLabel->setTextAlignment(NSTextAlignment::Center);
-            m_titleLabel->setNumberOfLines(0);
-            m_titleLabel->setBackgroundColor(nullptr);
             m_group->addSubview(m_titleLabel);
         }
         for (long i = 0; i < numberOfButtons(); ++i) {

@@ -126,17 +126,8 @@ void UIAlertView::buildContent() {
     if (m_box) m_box->removeFromSuperview();
     m_box = dialoglook::box();
 
-    auto label = [](const std::string& text, std::shared_ptr<UIFont> font) {
-        auto l = std::make_shared<UILabel>(CGRect{});
-        l->setText(text);
-        l->setFont(std::move(font));
-        l->setTextAlignment(NSTextAlignment::Center);
-        l->setNumberOfLines(0);
-        l->setBackgroundColor(nullptr);
-        return l;
-    };
-    m_titleLabel = label(m_title, UIFont::boldSystemFontOfSize(17));
-    m_messageLabel = label(m_message, UIFont::systemFontOfSize(13));
+    m_titleLabel = dialoglook::label(m_title, UIFont::boldSystemFontOfSize(17));
+    m_messageLabel = dialoglook::label(m_message, UIFont::systemFontOfSize(13));
     m_box->addSubview(m_titleLabel);
     m_box->addSubview(m_messageLabel);
 
@@ -152,25 +143,13 @@ void UIAlertView::buildContent() {
     }
     m_buttonViews.clear();
     m_separators.clear();
-    std::weak_ptr<Object> weakSelf = weak_from_this();
     for (long index : order) {
-        auto button = UIButton::buttonWithType(UIButtonType::System);
-        button->setTitle(m_buttons[static_cast<size_t>(index)], UIControlStateNormal);
-        button->titleLabel()->setFont(index == m_cancelIndex ? UIFont::boldSystemFontOfSize(17)
-                                                             : UIFont::systemFontOfSize(17));
-        button->addTarget(
-            this,
-            {"alertButtonTapped",
-             [weakSelf, index](UIControl&, UIEvent*) {
-                 if (auto self = std::static_pointer_cast<UIAlertView>(weakSelf.lock()))
-                     self->tapButtonAtIndex(index);
-             }},
-            UIControlEventTouchUpInside);
+        auto button = dialoglook::answerButton(*this, index, 17, index == m_cancelIndex);
         m_box->addSubview(button);
         m_buttonViews.emplace_back(index, std::move(button));
     }
-    const size_t lines = m_buttonViews.size() == 2 ? 2 : m_buttonViews.size();
-    for (size_t i = 0; i < lines; ++i) {
+    // One line above each row; side by side, one across and one between the two.
+    for (size_t i = 0; i < m_buttonViews.size(); ++i) {
         m_separators.push_back(dialoglook::separator());
         m_box->addSubview(m_separators.back());
     }
