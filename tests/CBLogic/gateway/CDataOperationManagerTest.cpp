@@ -35,6 +35,26 @@ protected:
     }
 };
 
+// A manager whose own stop, and any request block that asks it to, waits at a gate and then
+// notes the delegate that the manager reaches at that moment.
+class Gated : public CDataOperationManager {
+public:
+    using CDataOperationManager::CDataOperationManager;
+    DispatchSemaphore gate{0};
+    std::atomic<const CDataOperationManagerDelegate*> seen{nullptr};
+
+    void waitAndLook() {
+        gate.wait();
+        seen = delegate().get();
+    }
+
+protected:
+    bool terminateSelfRequest(bool /*reject*/) override {
+        waitAndLook();
+        return true;
+    }
+};
+
 bool pumpUntil(const std::function<bool()>& predicate) {
     return RunLoop::main().runUntil(predicate, 60);
 }
@@ -466,27 +486,76 @@ TEST(CDataOperationManager, RunTypesOnTheExternalWrapper) {
     EXPECT_EQ(M::initWithDispatchQueueWrapper(wrapper)->dispatchQueueWrapper(), wrapper);
 }
 
-TEST(CDataOperationManager, AsyncStopAndTerminateReportTheirAnswer) {
+// Each queued task of the asynchronous starts, stops and terminations keeps the delegate
+// alive until it has run, although the manager holds it weakly: the screen that queued the
+// work may drop its last reference at once. The task's work waits at a gate so that the
+// reference is dropped while the task is still queued or running.
+TEST(CDataOperationManager, QueuedTasksHoldTheDelegateUntilTheyHaveRun) {
     ManualClockScope clock;
     struct Screen : CDataOperationManagerDelegate {};
-    auto screen = std::make_shared<Screen>();
-    auto m = std::make_shared<M>(screen);
-    std::weak_ptr<Screen> watch = screen;
-    std::atomic<int> stopAnswer{-1};
-    m->stopRequestAsyncComplete([&](bool r) { stopAnswer = r ? 1 : 0; });
-    ASSERT_TRUE(pumpUntil([&] { return stopAnswer.load() >= 0; }));
-    EXPECT_EQ(stopAnswer.load(), 1);
-    std::atomic<int> terminateAnswer{-1};
-    m->terminateRequestAsyncComplete([&](bool r) { terminateAnswer = r ? 1 : 0; });
-    screen.reset();  // the queued task holds the delegate until it has run
-    ASSERT_TRUE(pumpUntil([&] { return terminateAnswer.load() >= 0; }));
-    EXPECT_EQ(terminateAnswer.load(), 1);
-    EXPECT_TRUE(m->isRejectRequest());
-    Clock::advance(0);
-    EXPECT_TRUE(watch.expired());
-    m->terminateRequestAsyncComplete();
-    m->stopRequestAsyncComplete();
-    Clock::advance(0);
+    using Answer = std::shared_ptr<std::atomic<int>>;
+    struct Case {
+        const char* name;
+        std::function<void(const std::shared_ptr<Gated>&, const Answer&)> start;
+        bool rejects;
+    };
+    const Case cases[] = {
+        {"stopRequestAsyncComplete",
+         [](const auto& m, const Answer& answer) {
+             m->stopRequestAsyncComplete([answer](bool r) { *answer = r ? 1 : 0; });
+         },
+         false},
+        {"terminateRequestAsyncComplete",
+         [](const auto& m, const Answer& answer) {
+             m->terminateRequestAsyncComplete([answer](bool r) { *answer = r ? 1 : 0; });
+         },
+         true},
+        {"requestAsyncComplete",
+         [](const auto& m, const Answer& answer) {
+             Gated* raw = m.get();
+             EXPECT_EQ(m->requestAsyncComplete([raw, answer] {
+                 raw->waitAndLook();
+                 *answer = 1;
+             }),
+                       M::kRequestAccepted);
+         },
+         false},
+        {"requestThreadComplete",
+         [](const auto& m, const Answer& answer) {
+             Gated* raw = m.get();
+             EXPECT_EQ(m->requestThreadComplete([raw, answer] {
+                 raw->waitAndLook();
+                 *answer = 1;
+             }),
+                       M::kRequestAccepted);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto screen = std::make_shared<Screen>();
+        const CDataOperationManagerDelegate* const told = screen.get();
+        std::weak_ptr<Screen> watch = screen;
+        auto m = std::make_shared<Gated>(screen);
+        auto answer = std::make_shared<std::atomic<int>>(-1);
+        c.start(m, answer);  // from the main thread: queued, then held at the gate
+        screen.reset();      // the caller's last reference
+        EXPECT_FALSE(watch.expired()) << "the queued task does not hold the delegate";
+        m->gate.signal();
+        ASSERT_TRUE(pumpUntil([&] { return answer->load() >= 0; }));
+        EXPECT_EQ(answer->load(), 1);
+        // While the task ran, the manager still reached its delegate.
+        EXPECT_EQ(m->seen.load(), told);
+        EXPECT_EQ(m->isRejectRequest(), c.rejects);
+        // Once the task has run, nothing keeps the delegate any more.
+        EXPECT_TRUE(pumpUntil([&] { return watch.expired(); }));
+    }
+
+    // The forms without a block do the same work.
+    auto plain = std::make_shared<M>();
+    plain->stopRequestAsyncComplete();
+    plain->terminateRequestAsyncComplete();
+    EXPECT_TRUE(pumpUntil([&] { return plain->isRejectRequest(); }));
 }
 
 TEST(CSingleQueue, RunsBlocksOneAtATimeInOrderOfArrival) {
