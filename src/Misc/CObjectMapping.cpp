@@ -85,6 +85,12 @@ bool PropertyObject::setValueForKey(std::string_view name, const Value& value) {
 
 // ---- Introspection ----
 
+Value NSObjectProperty::valueForKey(const Value& object, std::string_view name) {
+    if (auto mapped = object.objectAs<PropertyObject>()) return mapped->valueForKey(name);
+    if (const Dictionary* dictionary = object.dictionary()) return dictionary->get(name);
+    return Value();
+}
+
 std::optional<std::string> NSObjectProperty::getProperty(const PropertyClass& cls,
                                                          std::string_view name) {
     const PropertyDecl* decl = cls.findProperty(name);
