@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Text.h"
+
 // ---- Declarations ----
 
 namespace property_detail {
@@ -84,6 +86,12 @@ bool PropertyObject::setValueForKey(std::string_view name, const Value& value) {
 }
 
 // ---- Introspection ----
+
+std::string NSObjectProperty::descriptionWithSpace(const Value& object, std::string_view indent) {
+    const std::string braced =
+        text::stringByReplacingOccurrencesOfString(object.description(), "{", "\n{");
+    return text::stringByReplacingOccurrencesOfString(braced, "\n", "\n" + std::string(indent));
+}
 
 Value NSObjectProperty::valueForKey(const Value& object, std::string_view name) {
     if (auto mapped = object.objectAs<PropertyObject>()) return mapped->valueForKey(name);
