@@ -101,7 +101,8 @@ public:
 
 // The main-thread observations an object registers for itself, kept with it so that it can
 // end them all at once. An object that derives from this ends its kept observations when it
-// goes. Used from one thread at a time.
+// goes. Its handlers run on the main thread: end them there (removeObserver, or the object
+// going away), so that none runs after.
 class NSObjectNotification {
 public:
     NSObjectNotification() = default;

@@ -301,8 +301,7 @@ void CQueueDictionary::enumerateKeyValuesUsingBlock(
 
 // --- Lists whose values are arrays ---
 
-CQueueDictionary::PairPtr CQueueDictionary::newArrayPair(Value key) const {
-    PairPtr pair = m_storeCls();
+CQueueDictionary::PairPtr CQueueDictionary::arrayPair(PairPtr pair, Value key) {
     if (!pair) pair = std::make_shared<CKvPair>();
     pair->setIdKey(std::move(key));
     pair->setIdValue(Value(Array{}));
@@ -310,7 +309,7 @@ CQueueDictionary::PairPtr CQueueDictionary::newArrayPair(Value key) const {
 }
 
 Array& CQueueDictionary::addArrayValueWithkey(Value key) {
-    m_arQueue.push_back(newArrayPair(std::move(key)));
+    m_arQueue.push_back(arrayPair(m_storeCls(), std::move(key)));
     return *m_arQueue.back()->mutableIdValue().array();
 }
 
@@ -322,9 +321,7 @@ Array* CQueueDictionary::addArrayValueWithSetKey(const Value& key) {
 }
 
 Array& CQueueDictionary::insertArrayValueWithkey(Value key, size_t atIndex) {
-    auto pair = std::make_shared<CKvPair>();
-    pair->setIdKey(std::move(key));
-    pair->setIdValue(Value(Array{}));
+    const PairPtr pair = arrayPair(std::make_shared<CKvPair>(), std::move(key));
     insertKvPair(pair, atIndex);
     return *pair->mutableIdValue().array();
 }

@@ -181,8 +181,8 @@ public:
 
 private:
     size_t firstIndex(const CompareKey& match) const;
-    // A new store-class pair with the key and an empty array as value.
-    PairPtr newArrayPair(Value key) const;
+    // The pair (a new CKvPair when none is given) with the key and an empty array as value.
+    static PairPtr arrayPair(PairPtr pair, Value key);
     // The array a pair holds; null when its value is no array.
     static const Array* arrayOf(const PairPtr& pair) { return pair->idValue().array(); }
     void walkArrays(const ArrayWalkBlock& block, bool fromEnd) const;
