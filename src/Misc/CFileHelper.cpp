@@ -7,6 +7,7 @@
 
 #include "FileManager.h"
 #include "KeyedArchive.h"
+#include "NSStringExtend.h"
 #include "NumberText.h"
 
 namespace {
@@ -308,4 +309,54 @@ uint32_t DeviceInfo::currentUsedMemory() {
     long pageSize = ::sysconf(_SC_PAGESIZE);
     if (!(statm >> total >> resident) || pageSize <= 0) return kUnknownMemory;
     return static_cast<uint32_t>(resident * static_cast<uint64_t>(pageSize) / 1024 / 1024);
+}
+
+NSObjectNotification::~NSObjectNotification() {
+    for (const auto& token : m_mainThreadObserver)
+        NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+void NSObjectNotification::addMainThreadObserverWithDictionarySelector(
+    const NotificationHandlers& dictionarySelector, const NotificationObject& object) {
+    const Dictionary tokens =
+        NotificationCenterExtend::addMainThreadObserver(nullptr, dictionarySelector, object);
+    for (const auto& [name, token] : tokens) {
+        if (auto kept = token.objectAs<NotificationToken>())
+            m_mainThreadObserver.push_back(std::move(kept));
+    }
+}
+
+void NSObjectNotification::removeObserver() {
+    for (const auto& token : m_mainThreadObserver)
+        NotificationCenter::defaultCenter().removeObserver(token);
+    m_mainThreadObserver.clear();
+    NotificationCenterExtend::removeObserver(dynamic_cast<const void*>(this));
+}
+
+Data NSDataExtend::hexStringToNSData(const std::vector<std::string>& hexStrings) {
+    Data bytes;
+    bytes.reserve(hexStrings.size());
+    for (const std::string& text : hexStrings)
+        bytes.push_back(static_cast<uint8_t>(NSStringExtend::hexToUInt(text) & 0xFF));
+    return bytes;
+}
+
+void NSLockExtend::lock(Lock& lock, const std::function<void()>& block) {
+    LockGuard<Lock> guard(lock);
+    if (block) block();
+}
+
+bool NSLockExtend::lockBeforeDate(Lock& lock, Date date, const std::function<void()>& block) {
+    if (!lock.lockBeforeDate(date.seconds)) return false;
+    struct Unlock {
+        Lock& lock;
+        ~Unlock() { lock.unlock(); }
+    } unlock{lock};
+    if (block) block();
+    return true;
+}
+
+void NSConditionExtend::lock(Condition& condition, const std::function<void()>& block) {
+    LockGuard<Condition> guard(condition);
+    if (block) block();
 }

@@ -1,14 +1,17 @@
 #pragma once
 // File paths and file operations of the whole client (every data file lives under the
-// Documents path), shortcuts on the default notification centre, and device facts.
+// Documents path), shortcuts on the default notification centre, device facts, a byte-array
+// builder and block-scoped locking.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Lock.h"
 #include "NotificationCenter.h"
 #include "Value.h"
 
@@ -96,6 +99,29 @@ public:
                                             const NotificationObject& object, Value param);
 };
 
+// The main-thread observations an object registers for itself, kept with it so that it can
+// end them all at once. An object that derives from this ends its kept observations when it
+// goes. Its handlers run on the main thread: end them there (removeObserver, or the object
+// going away), so that none runs after.
+class NSObjectNotification {
+public:
+    NSObjectNotification() = default;
+    virtual ~NSObjectNotification();
+    NSObjectNotification(const NSObjectNotification&) = delete;
+    NSObjectNotification& operator=(const NSObjectNotification&) = delete;
+
+    // Registers each handler for its name and the object (nil: any) on the main queue
+    // (NotificationCenterExtend::addMainThreadObserver) and keeps the registrations.
+    void addMainThreadObserverWithDictionarySelector(const NotificationHandlers& dictionarySelector,
+                                                     const NotificationObject& object = {});
+    // Ends every kept registration, and every registration made with this object (its most
+    // derived address) as the observer.
+    void removeObserver();
+
+private:
+    std::vector<std::shared_ptr<NotificationToken>> m_mainThreadObserver;
+};
+
 struct DeviceScreenSize {
     double width = 0;
     double height = 0;
@@ -126,4 +152,25 @@ public:
     static uint32_t currentAvailableMemory();
     // The process's resident memory in whole MiB; 2147483647 when it cannot be read.
     static uint32_t currentUsedMemory();
+};
+
+class NSDataExtend {
+public:
+    // One byte per hexadecimal text, in order: the low 8 bits of the text's value read as
+    // NSStringExtend::hexToUInt reads it ("ff", "0x1F", " 7"; 0 for a text without digits).
+    static Data hexStringToNSData(const std::vector<std::string>& hexStrings);
+};
+
+// Locking for the length of a block; the lock is given up also when the block throws.
+class NSLockExtend {
+public:
+    static void lock(Lock& lock, const std::function<void()>& block);
+    // Waits for the lock at most until the date (Clock's wall time), then runs the block and
+    // unlocks. False, without running the block, when the date passed first.
+    static bool lockBeforeDate(Lock& lock, Date date, const std::function<void()>& block);
+};
+
+class NSConditionExtend {
+public:
+    static void lock(Condition& condition, const std::function<void()>& block);
 };

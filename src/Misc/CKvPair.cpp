@@ -1,5 +1,6 @@
 #include "CKvPair.h"
 
+#include "CObjectMapping.h"
 #include "CQueueDictionary.h"
 
 std::shared_ptr<CKvPair> CKvPair::kvPairWithKey(Value key, Value value) {
@@ -19,7 +20,7 @@ std::shared_ptr<CKvPair> CKvPair::copyWithZone() const {
 std::string CKvPair::describe(const Value& value, const std::string& indent) {
     if (auto pair = value.objectAs<CKvPair>()) return pair->descriptionWithSpace(indent);
     if (auto list = value.objectAs<CQueueDictionary>()) return list->descriptionWithSpace(indent);
-    return value.description();
+    return NSObjectProperty::descriptionWithSpace(value, indent);
 }
 
 std::string CKvPair::descriptionWithSpace(const std::string& indent) const {

@@ -37,6 +37,8 @@ public:
     virtual void setIdKey(Value key) { m_key = std::move(key); }
     const Value& idValue() const { return m_value; }
     virtual void setIdValue(Value value) { m_value = std::move(value); }
+    // The value itself, to change it in place (the array a pair of a list of arrays holds).
+    Value& mutableIdValue() { return m_value; }
 
     // "\n<indent>{\n<indent>    key = <key>\n<indent>    value = <value>\n<indent>}", where a
     // pair or list inside is described with the indent plus four spaces.

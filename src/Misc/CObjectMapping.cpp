@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Text.h"
+
 // ---- Declarations ----
 
 namespace property_detail {
@@ -84,6 +86,18 @@ bool PropertyObject::setValueForKey(std::string_view name, const Value& value) {
 }
 
 // ---- Introspection ----
+
+std::string NSObjectProperty::descriptionWithSpace(const Value& object, std::string_view indent) {
+    const std::string braced =
+        text::stringByReplacingOccurrencesOfString(object.description(), "{", "\n{");
+    return text::stringByReplacingOccurrencesOfString(braced, "\n", "\n" + std::string(indent));
+}
+
+Value NSObjectProperty::valueForKey(const Value& object, std::string_view name) {
+    if (auto mapped = object.objectAs<PropertyObject>()) return mapped->valueForKey(name);
+    if (const Dictionary* dictionary = object.dictionary()) return dictionary->get(name);
+    return Value();
+}
 
 std::optional<std::string> NSObjectProperty::getProperty(const PropertyClass& cls,
                                                          std::string_view name) {

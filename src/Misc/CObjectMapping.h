@@ -171,6 +171,14 @@ struct NSObjectProperty {
         return typeName == "NSNumber" && isNSNumberIntType(number);
     }
 
+    // The value's description laid out at an indent: a line break before every "{", and
+    // the indent after every line break. How a key-value list prints the values it holds.
+    static std::string descriptionWithSpace(const Value& object, std::string_view indent);
+
+    // Key-value access on any value: a declared property of a mapped object, the entry of a
+    // dictionary; nil for anything else and for a name the object does not declare.
+    static Value valueForKey(const Value& object, std::string_view name);
+
     // The declared properties as a dictionary (property name -> value), nested objects
     // and arrays converted the same way.
     static Dictionary objectPropertyToDictionaryKeyValue(const PropertyObject& object);

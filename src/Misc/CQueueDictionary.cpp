@@ -299,6 +299,119 @@ void CQueueDictionary::enumerateKeyValuesUsingBlock(
         block(pairs[i]->idKey(), pairs[i]->idValue(), i, stop);
 }
 
+// --- Lists whose values are arrays ---
+
+CQueueDictionary::PairPtr CQueueDictionary::arrayPair(PairPtr pair, Value key) {
+    if (!pair) pair = std::make_shared<CKvPair>();
+    pair->setIdKey(std::move(key));
+    pair->setIdValue(Value(Array{}));
+    return pair;
+}
+
+Array& CQueueDictionary::addArrayValueWithkey(Value key) {
+    m_arQueue.push_back(arrayPair(m_storeCls(), std::move(key)));
+    return *m_arQueue.back()->mutableIdValue().array();
+}
+
+Array* CQueueDictionary::addArrayValueWithSetKey(const Value& key) {
+    if (key.isNil()) return nullptr;
+    getValueForKey(key, [] { return Value(Array{}); });
+    const PairPtr pair = kvPairAtKey(key);
+    return pair ? pair->mutableIdValue().array() : nullptr;
+}
+
+Array& CQueueDictionary::insertArrayValueWithkey(Value key, size_t atIndex) {
+    const PairPtr pair = arrayPair(std::make_shared<CKvPair>(), std::move(key));
+    insertKvPair(pair, atIndex);
+    return *pair->mutableIdValue().array();
+}
+
+const Array* CQueueDictionary::arrayValueAtIndex(size_t index) const {
+    return arrayOf(kvPairAtIndex(index));
+}
+
+Value CQueueDictionary::valueAtKeyArrayIndex(size_t keyArrayIndex, size_t valueArrayIndex) const {
+    const Array* array = arrayValueAtIndex(keyArrayIndex);
+    const size_t count = array ? array->size() : 0;
+    if (valueArrayIndex >= count)
+        throw RangeError("CQueueDictionary: element " + std::to_string(valueArrayIndex) +
+                         " beyond the " + std::to_string(count) + " of pair " +
+                         std::to_string(keyArrayIndex));
+    return (*array)[valueArrayIndex];
+}
+
+Array CQueueDictionary::allArrayValue() const {
+    Array out;
+    for (const auto& pair : m_arQueue) {
+        if (const Array* array = arrayOf(pair)) out.insert(out.end(), array->begin(), array->end());
+    }
+    return out;
+}
+
+size_t CQueueDictionary::totalCount() const {
+    size_t total = m_arQueue.size();
+    for (const auto& pair : m_arQueue) {
+        if (const Array* array = arrayOf(pair)) total += array->size();
+    }
+    return total;
+}
+
+Value CQueueDictionary::objectAtLast() const {
+    const PairPtr last = kvPairAtLast();
+    const Array* array = arrayOf(last);
+    if (array == nullptr || array->empty()) return last->idKey();
+    return array->back();
+}
+
+void CQueueDictionary::enumerateArrayValueUsingBlock(
+    const std::function<void(const Value& key, const Value& element, size_t elementIndex,
+                             bool& stop)>& block) const {
+    if (!block) return;
+    // Copies: the block may change the list and its arrays.
+    const std::vector<PairPtr> pairs = m_arQueue;
+    bool stop = false;
+    for (const auto& pair : pairs) {
+        const Array* held = arrayOf(pair);
+        if (held == nullptr) continue;
+        const Value key = pair->idKey();
+        const Array elements = *held;
+        for (size_t i = 0; i < elements.size(); ++i) {
+            block(key, elements[i], i, stop);
+            if (stop) return;
+        }
+    }
+}
+
+void CQueueDictionary::walkArrays(const ArrayWalkBlock& block, bool fromEnd) const {
+    if (!block) return;
+    const std::vector<PairPtr> pairs = m_arQueue;
+    bool stop = false;
+    for (size_t n = 0; n < pairs.size(); ++n) {
+        const size_t p = fromEnd ? pairs.size() - 1 - n : n;
+        const Value key = pairs[p]->idKey();
+        const Array* held = arrayOf(pairs[p]);
+        const Array elements = held ? *held : Array{};
+        if (elements.empty()) {
+            block(key, Value(), p, NotFound, stop);
+            if (stop) return;
+            continue;
+        }
+        for (size_t m = 0; m < elements.size(); ++m) {
+            const size_t e = fromEnd ? elements.size() - 1 - m : m;
+            block(key, elements[e], p, e, stop);
+            if (stop) return;
+        }
+    }
+}
+
+void CQueueDictionary::enumerateObjectUsingBlockFromBegin(const ArrayWalkBlock& block) const {
+    walkArrays(block, false);
+}
+
+void CQueueDictionary::enumerateObjectUsingBlockFromEnd(const ArrayWalkBlock& block) const {
+    walkArrays(block, true);
+}
+
 // --- Descriptions ---
 
 std::string CQueueDictionary::description() const {

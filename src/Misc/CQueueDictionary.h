@@ -133,6 +133,44 @@ public:
         const std::function<void(const Value& key, const Value& value, size_t index, bool& stop)>&
             block) const;
 
+    // --- Lists whose values are arrays ---
+    // Arrays handed out by reference live in their pair: they stay valid while the pair is
+    // in a list (or otherwise held) and its value is not replaced. A pair whose value is no
+    // array has no elements.
+
+    // Appends a store-class pair whose value is a new empty array; that array.
+    Array& addArrayValueWithkey(Value key);
+    // The array stored under the key; when the key is absent or its value is nil, a new
+    // empty array stored there (as getValueForKey with a made value stores it). Null when
+    // the key's value is something other than an array, or the key is nil.
+    Array* addArrayValueWithSetKey(const Value& key);
+    // Inserts a CKvPair (always that class) with a new empty array at the index (0 to
+    // count()); that array.
+    Array& insertArrayValueWithkey(Value key, size_t atIndex);
+    // The array of the pair at the index; null when its value is no array.
+    const Array* arrayValueAtIndex(size_t index) const;
+    // Element `valueArrayIndex` of the array of pair `keyArrayIndex`.
+    Value valueAtKeyArrayIndex(size_t keyArrayIndex, size_t valueArrayIndex) const;
+    // Every element of every pair's array, in order.
+    Array allArrayValue() const;
+    // The number of pairs plus the number of all their elements.
+    size_t totalCount() const;
+    // The last element of the last pair's array, or that pair's key when the array is empty.
+    Value objectAtLast() const;
+    // Every element of the pairs whose value is an array (other pairs are skipped), with its
+    // pair's key and its index in the array. Setting `stop` ends the whole walk.
+    void enumerateArrayValueUsingBlock(
+        const std::function<void(const Value& key, const Value& element, size_t elementIndex,
+                                 bool& stop)>& block) const;
+    // Every pair from the first, and each array from its first element; a pair without
+    // elements gives one call with a nil element and the element index NotFound. Setting
+    // `stop` ends the whole walk.
+    using ArrayWalkBlock = std::function<void(const Value& key, const Value& element,
+                                              size_t pairIndex, size_t elementIndex, bool& stop)>;
+    void enumerateObjectUsingBlockFromBegin(const ArrayWalkBlock& block) const;
+    // The same from the last pair, and each array from its last element.
+    void enumerateObjectUsingBlockFromEnd(const ArrayWalkBlock& block) const;
+
     // --- Descriptions ---
     std::string description() const override;
     std::string descriptionWithSpace(const std::string& indent) const;
@@ -143,6 +181,11 @@ public:
 
 private:
     size_t firstIndex(const CompareKey& match) const;
+    // The pair (a new CKvPair when none is given) with the key and an empty array as value.
+    static PairPtr arrayPair(PairPtr pair, Value key);
+    // The array a pair holds; null when its value is no array.
+    static const Array* arrayOf(const PairPtr& pair) { return pair->idValue().array(); }
+    void walkArrays(const ArrayWalkBlock& block, bool fromEnd) const;
     void checkIndex(size_t index) const;
 
     std::vector<PairPtr> m_arQueue;

@@ -32,4 +32,7 @@ public:
     static DBColPropertyPairList getDBTableClsValue(const std::string& table,
                                                     const PropertyObject& object,
                                                     const std::vector<std::string>& columns);
+    // Tables are registered in code; a format file of pairs is not read, and this does
+    // nothing.
+    static void initDBTableColPropertyPairWithFormatFilePath(const std::string& /*path*/) {}
 };

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "CNumber.h"
+#include "CObjectMapping.h"
 #include "Calendar.h"
 #include "Encoding.h"
 #include "NSDateExtend.h"
@@ -254,6 +256,38 @@ std::string NSStringExtend::megerStringWithString(
     return out;
 }
 
+std::string NSStringExtend::megerStringWithTag(const Array& items, std::string_view property,
+                                               std::string_view tag) {
+    return megerStringWithTag(
+        items,
+        [property](const Value& v) {
+            return stringValue(NSObjectProperty::valueForKey(v, property));
+        },
+        tag);
+}
+
+// ---- Splitting -----------------------------------------------------------------------------
+
+std::shared_ptr<CQueueDictionary> NSStringExtend::splitKeyValueString(std::string_view text,
+                                                                      std::string_view tag) {
+    const std::vector<std::string> pieces = text::componentsSeparatedByString(text, tag);
+    if (pieces.size() % 2 != 0) return nullptr;
+    auto list = std::make_shared<CQueueDictionary>();
+    for (size_t i = 0; i < pieces.size(); i += 2) list->addKey(pieces[i], pieces[i + 1]);
+    return list;
+}
+
+std::shared_ptr<CQueueDictionary> NSStringExtend::splitString(std::string_view text,
+                                                              std::string_view stringTag,
+                                                              std::string_view keyValueStringTag) {
+    auto merged = std::make_shared<CQueueDictionary>();
+    for (const std::string& item : text::componentsSeparatedByString(text, stringTag)) {
+        if (auto pairs = splitKeyValueString(item, keyValueStringTag))
+            merged->addKvPairFromOtherQueueDictionary(*pairs);
+    }
+    return merged;
+}
+
 // ---- Measurement ---------------------------------------------------------------------------
 
 CGSize NSStringExtend::charSizeWithFont(const std::shared_ptr<UIFont>& font) {
@@ -407,6 +441,24 @@ uint32_t NSStringExtend::hexToUInt(std::string_view text) {
 
 std::optional<Date> NSStringExtend::toNSDate(std::string_view text, std::string_view format) {
     return NSDateExtend::formatNSStringDate(text, format);
+}
+
+Array NSArrayExtend::fetchArrayObjectPorpertyValueWithPorperty(const Array& items,
+                                                               std::string_view property) {
+    Array values;
+    values.reserve(items.size());
+    for (const Value& item : items) values.push_back(NSObjectProperty::valueForKey(item, property));
+    return values;
+}
+
+std::vector<std::string> NSArrayExtend::cnumberArrayToNSStringArray(const Array& items) {
+    std::vector<std::string> texts;
+    texts.reserve(items.size());
+    for (const Value& item : items) {
+        auto number = item.objectAs<CNumber>();
+        texts.push_back(number ? number->toNSString() : std::string());
+    }
+    return texts;
 }
 
 int NSDateMonth::lastMonth(Date date) {

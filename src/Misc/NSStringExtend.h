@@ -1,7 +1,7 @@
 #pragma once
 // Text services that screens and managers share: the pinyin of Chinese text and the
-// grouping of names by pinyin, replacement of several substrings at once, joining of
-// texts, text measurement, validators and small conversions.
+// grouping of names by pinyin, replacement of several substrings at once, joining and
+// splitting of tagged texts, text measurement, validators and small conversions.
 //
 // Operations on a text take the text as their first argument; where the system has both
 // an operation on a text and a class-level one doing the same, there is one function.
@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CQueueDictionary.h"
 #include "Geometry.h"
 #include "UIFont.h"
 #include "Value.h"
@@ -87,6 +88,24 @@ public:
     // its stop flag (the text of that call is not used).
     static std::string megerStringWithString(
         const std::function<std::string(size_t index, bool& stop)>& string, std::string_view tag);
+    // The same with each element's value of a property: a declared property of a mapped
+    // object (PropertyObject) or the entry of a dictionary; other elements give "".
+    static std::string megerStringWithTag(const Array& items, std::string_view property,
+                                          std::string_view tag);
+
+    // ---- Splitting ----------------------------------------------------------------------
+
+    // The text "k1<tag>v1<tag>k2<tag>v2..." as the pairs k1 -> v1, k2 -> v2, ... (CKvPair of
+    // texts), appended in order: a repeated key gives a second pair. None when the text
+    // splits into an odd number of pieces, which the empty text (one piece) does.
+    static std::shared_ptr<CQueueDictionary> splitKeyValueString(std::string_view text,
+                                                                 std::string_view tag);
+    // The text split into items at every stringTag, each item split into pairs at
+    // keyValueStringTag, all pairs merged into one list by key: a key seen again takes the
+    // later value at its first position. An item with an odd number of pieces adds nothing.
+    static std::shared_ptr<CQueueDictionary> splitString(std::string_view text,
+                                                         std::string_view stringTag,
+                                                         std::string_view keyValueStringTag);
 
     // ---- Measurement ------------------------------------------------------------------------
     // Sizes are in whole points (rounded up); a missing font gives the zero size. Texts
@@ -159,6 +178,18 @@ public:
     // The date that the text denotes in a date pattern (NSDateExtend::formatNSStringDate),
     // or none.
     static std::optional<Date> toNSDate(std::string_view text, std::string_view format);
+};
+
+// The array extensions of the text utilities.
+class NSArrayExtend {
+public:
+    // Each element's value of a property, in order: a declared property of a mapped object
+    // (PropertyObject) or the entry of a dictionary; nil for other elements.
+    static Array fetchArrayObjectPorpertyValueWithPorperty(const Array& items,
+                                                           std::string_view property);
+    // Each boxed number's decimal text (CNumber::toNSString), in order; "" for an element
+    // that is no boxed number.
+    static std::vector<std::string> cnumberArrayToNSStringArray(const Array& items);
 };
 
 // The date extension of the text utilities.

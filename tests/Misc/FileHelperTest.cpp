@@ -2,10 +2,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <stdexcept>
 
 #include "CFileHelper.h"
+#include "Clock.h"
 #include "Dispatch.h"
 #include "FileManager.h"
 #include "KeyedArchive.h"
@@ -224,6 +228,54 @@ TEST(NotificationCenterExtend, MainThreadObserversHoldTheirObserverUntilRemoved)
     EXPECT_EQ(calls, 2);
 }
 
+// An object that keeps its own main-thread observations.
+class Watcher : public NSObjectNotification {
+public:
+    int calls = 0;
+    void watch(const std::string& name) {
+        addMainThreadObserverWithDictionarySelector(
+            {{name, [this](const Notification&) { ++calls; }}});
+    }
+};
+
+TEST(NSObjectNotification, KeptObservationsEndTogether) {
+    ManualClockScope clock;
+    Watcher watcher;
+    watcher.watch("W.A");
+    watcher.watch("W.B");
+    int plain = 0;
+    NotificationCenterExtend::addObserver(&watcher,
+                                          {{"W.C", [&plain](const Notification&) { ++plain; }}});
+    for (const char* name : {"W.A", "W.B", "W.C"}) NotificationCenterExtend::postNotification(name);
+    EXPECT_EQ(watcher.calls, 2);
+    EXPECT_EQ(plain, 1);
+
+    // Posted elsewhere and still queued for the main thread when the observations end.
+    DispatchGroup group;
+    group.async(DispatchQueue::global(), [] { NotificationCenterExtend::postNotification("W.A"); });
+    group.wait();
+    watcher.removeObserver();
+    RunLoop::main().runFor(1);
+    for (const char* name : {"W.A", "W.B", "W.C"}) NotificationCenterExtend::postNotification(name);
+    EXPECT_EQ(watcher.calls, 2);
+    EXPECT_EQ(plain, 1);
+
+    // Observing again after the removal works; going away ends it.
+    int calls = 0;
+    {
+        Watcher shortLived;
+        shortLived.watch("W.A");
+        NotificationCenterExtend::postNotification("W.A");
+        calls = shortLived.calls;
+    }
+    EXPECT_EQ(calls, 1);
+    NotificationCenterExtend::postNotification("W.A");  // would touch the gone watcher
+    watcher.watch("W.A");
+    NotificationCenterExtend::postNotification("W.A");
+    EXPECT_EQ(watcher.calls, 3);
+    watcher.removeObserver();
+}
+
 TEST(DeviceInfo, ScreenClassesAndSystemVersion) {
     struct Case {
         double height;
@@ -251,3 +303,89 @@ TEST(DeviceInfo, ScreenClassesAndSystemVersion) {
     EXPECT_LT(DeviceInfo::currentUsedMemory(), 2147483647u);
     EXPECT_LT(DeviceInfo::currentAvailableMemory(), 2147483647u);
 }
+
+namespace {
+
+TEST(NSDataExtend, OneByteForEachHexText) {
+    const struct {
+        std::vector<std::string> texts;
+        Data bytes;
+    } cases[] = {
+        {{"00", "7f", "80", "FF"}, {0x00, 0x7F, 0x80, 0xFF}},
+        {{"0x1F", " a", "+0X2"}, {0x1F, 0x0A, 0x02}},
+        // Only the low 8 bits of a longer value.
+        {{"1ff", "abcd"}, {0xFF, 0xCD}},
+        // A text without hexadecimal digits is 0, and still takes its place.
+        {{"zz", "", "7"}, {0x00, 0x00, 0x07}},
+        {{}, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NSDataExtend::hexStringToNSData(c.texts), c.bytes);
+}
+
+TEST(NSLockExtend, TheBlockRunsUnderTheLockAndTheLockIsGivenUpAfter) {
+    Lock lock;
+    bool heldInside = false;
+    NSLockExtend::lock(lock, [&] { heldInside = !lock.tryLock(); });
+    EXPECT_TRUE(heldInside);
+    EXPECT_THROW(NSLockExtend::lock(lock, [] { throw std::runtime_error("work failed"); }),
+                 std::runtime_error);
+    ASSERT_TRUE(lock.tryLock());
+    lock.unlock();
+
+    Condition condition;
+    heldInside = false;
+    NSConditionExtend::lock(condition, [&] { heldInside = !condition.tryLock(); });
+    EXPECT_TRUE(heldInside);
+    EXPECT_THROW(
+        NSConditionExtend::lock(condition, [] { throw std::runtime_error("work failed"); }),
+        std::runtime_error);
+    ASSERT_TRUE(condition.tryLock());
+    condition.unlock();
+}
+
+TEST(NSLockExtend, LockBeforeDateRunsTheBlockOnlyWhenTheLockCameInTime) {
+    const struct {
+        const char* what;
+        bool held;                        // another holds the lock when the wait begins
+        std::optional<double> releaseAt;  // seconds after which the holder gives it up
+        double date;                      // seconds from now
+        bool ran;
+    } cases[] = {
+        {"free lock, even with a date that has passed", false, std::nullopt, -1, true},
+        {"released before the date", true, 3, 5, true},
+        {"held past the date", true, std::nullopt, 5, false},
+        {"held, date already passed", true, std::nullopt, 0, false},
+    };
+    for (const auto& c : cases) {
+        ManualClockScope clock;
+        Lock lock;
+        if (c.held) lock.lock();
+        const Date date{Clock::now() + c.date};
+        std::atomic<bool> answered{false};
+        std::atomic<bool> ran{false};
+        std::atomic<bool> heldInside{false};
+        DispatchGroup group;
+        group.async(DispatchQueue::global(), [&] {
+            answered = NSLockExtend::lockBeforeDate(lock, date, [&] {
+                ran = true;
+                heldInside = !lock.tryLock();
+            });
+        });
+        if (c.releaseAt) {
+            Clock::advance(*c.releaseAt);
+            lock.unlock();
+        } else {
+            Clock::advance(c.date + 5);
+        }
+        group.wait();
+        EXPECT_EQ(answered.load(), c.ran) << c.what;
+        EXPECT_EQ(ran.load(), c.ran) << c.what;
+        EXPECT_EQ(heldInside.load(), c.ran) << c.what;
+        if (c.held && !c.releaseAt) lock.unlock();
+        // Whoever had it gave it up.
+        EXPECT_TRUE(lock.tryLock()) << c.what;
+        lock.unlock();
+    }
+}
+
+}  // namespace

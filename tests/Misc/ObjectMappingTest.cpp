@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "CKvPair.h"
 #include "CNumber.h"
 #include "CObjectMapping.h"
 #include "CPropertyPair.h"
@@ -151,6 +152,34 @@ TEST(ObjectMappingIntrospection, ObjectToDictionary) {
     EXPECT_EQ(d["guid"].objectAs<CGUID>()->guid(), person.guid);
     EXPECT_EQ(d["address"], Value(Dictionary{{"city", Value("Hangzhou")}}));
     EXPECT_EQ(d["tags"], Value(Array{Value("a"), Value(Dictionary{{"city", Value("")}})}));
+}
+
+// An object whose description spans lines.
+class Multiline : public Object {
+public:
+    std::string description() const override { return "first\nsecond{x}\nthird"; }
+};
+
+TEST(ObjectMappingIntrospection, IndentedDescription) {
+    const struct {
+        Value object;
+        std::string indent;
+        std::string text;
+    } cases[] = {
+        {Value(std::make_shared<Multiline>()), "    ", "first\n    second\n    {x}\n    third"},
+        {Value(Dictionary{{"a", 1}}), "  ", "\n  {a = 1}"},
+        {Value(Dictionary{{"a", Dictionary{{"b", 2}}}}), "", "\n{a = \n{b = 2}}"},
+        {Value("plain"), "    ", "\"plain\""},
+        {Value(), "    ", "nil"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NSObjectProperty::descriptionWithSpace(c.object, c.indent), c.text) << c.text;
+
+    // A pair lays out the values it holds at its own indent plus four blanks.
+    EXPECT_EQ(CKvPair::kvPairWithKey("k", Value(std::make_shared<Multiline>()))
+                  ->descriptionWithSpace("  "),
+              "\n  {\n      key = \"k\"\n      value = first\n      second\n      {x}\n"
+              "      third\n  }");
 }
 
 TEST(ObjectMappingNumber, BoxedNumbers) {

@@ -326,3 +326,128 @@ TEST(CQueueDictionary, EnumerationAndConversion) {
               "\n    {\n        key = \"c\"\n        value = 3\n    }\n}");
     EXPECT_NE(q.description().find(",\r\n3,\r\n("), std::string::npos);
 }
+
+namespace {
+
+// x -> [1, 2], e -> [], n -> 5 (no array), y -> [3]
+CQueueDictionary listOfArrays() {
+    CQueueDictionary q;
+    Array& x = q.addArrayValueWithkey("x");
+    x.push_back(1);
+    x.push_back(2);
+    q.addArrayValueWithkey("e");
+    q.addKey("n", 5);
+    q.addArrayValueWithkey("y").push_back(3);
+    return q;
+}
+
+std::string walkStep(const Value& key, const Value& element, size_t pair, size_t index) {
+    return key.stringValue() + ":" + (element.isNil() ? "nil" : element.stringValue()) + "@" +
+           std::to_string(pair) + "," +
+           (index == CQueueDictionary::NotFound ? "none" : std::to_string(index));
+}
+
+}  // namespace
+
+TEST(CQueueDictionary, ListsOfArraysAreFilledThroughTheArraysTheyHandOut) {
+    CQueueDictionary q(kvPairClass<TaggedPair>());
+    Array& x = q.addArrayValueWithkey("x");
+    x.push_back("a");
+    EXPECT_EQ(q.kvPairAtIndex(0)->className(), "TaggedPair");
+    EXPECT_EQ(q.getValueForKey("x"), Value(Array{"a"}));
+
+    // The array under a key: the stored one, a new one for an absent key, a filled-in one
+    // for a key stored with nil.
+    Array* again = q.addArrayValueWithSetKey("x");
+    ASSERT_EQ(again, &x);
+    again->push_back("b");
+    EXPECT_EQ(q.getValueForKey("x"), Value(Array{"a", "b"}));
+    ASSERT_NE(q.addArrayValueWithSetKey("z"), nullptr);
+    EXPECT_EQ(keysOf(q), (std::vector<std::string>{"x", "z"}));
+    EXPECT_EQ(q.kvPairAtIndex(1)->className(), "TaggedPair");
+    q.addKey("n", Value());
+    q.addArrayValueWithSetKey("n")->push_back(1);
+    EXPECT_EQ(keysOf(q), (std::vector<std::string>{"x", "z", "n"}));
+    EXPECT_EQ(q.getValueForKey("n"), Value(Array{1}));
+    // A key whose value is no array, and a nil key, have no array to give.
+    q.addKey("t", "text");
+    EXPECT_EQ(q.addArrayValueWithSetKey("t"), nullptr);
+    EXPECT_EQ(q.addArrayValueWithSetKey(Value()), nullptr);
+    EXPECT_EQ(q.count(), 4u);
+
+    // Insertion makes a plain CKvPair, whatever the store class.
+    q.insertArrayValueWithkey("first", 0).push_back(0);
+    q.insertArrayValueWithkey("last", q.count());
+    EXPECT_EQ(keysOf(q), (std::vector<std::string>{"first", "x", "z", "n", "t", "last"}));
+    EXPECT_EQ(q.kvPairAtIndex(0)->className(), "CKvPair");
+    EXPECT_EQ(q.getValueForKey("first"), Value(Array{0}));
+    EXPECT_THROW(q.insertArrayValueWithkey("far", q.count() + 1), RangeError);
+    EXPECT_EQ(q.count(), 6u);
+}
+
+TEST(CQueueDictionary, ListsOfArraysReadTheirElements) {
+    const CQueueDictionary q = listOfArrays();
+    ASSERT_NE(q.arrayValueAtIndex(0), nullptr);
+    EXPECT_EQ(*q.arrayValueAtIndex(0), (Array{1, 2}));
+    EXPECT_EQ(q.arrayValueAtIndex(2), nullptr);
+    EXPECT_EQ(q.valueAtKeyArrayIndex(0, 1), Value(2));
+    EXPECT_EQ(q.valueAtKeyArrayIndex(3, 0), Value(3));
+    EXPECT_EQ(q.allArrayValue(), (Array{1, 2, 3}));
+    EXPECT_EQ(q.totalCount(), 4u + 3u);
+    EXPECT_EQ(q.objectAtLast(), Value(3));
+
+    const struct { size_t pair, element; } outside[] = {{0, 2}, {1, 0}, {2, 0}, {4, 0}};
+    for (const auto& o : outside)
+        EXPECT_THROW(q.valueAtKeyArrayIndex(o.pair, o.element), RangeError) << o.pair;
+    EXPECT_THROW(q.arrayValueAtIndex(4), RangeError);
+
+    // The last pair's key when its array is empty; an empty list has no last object.
+    CQueueDictionary emptyLast = listOfArrays();
+    emptyLast.addArrayValueWithkey("end");
+    EXPECT_EQ(emptyLast.objectAtLast(), Value("end"));
+    EXPECT_THROW(CQueueDictionary().objectAtLast(), RangeError);
+    EXPECT_EQ(CQueueDictionary().totalCount(), 0u);
+    EXPECT_TRUE(CQueueDictionary().allArrayValue().empty());
+}
+
+TEST(CQueueDictionary, ListsOfArraysAreWalkedElementByElement) {
+    const CQueueDictionary q = listOfArrays();
+    using Steps = std::vector<std::string>;
+    const struct {
+        const char* what;
+        size_t stopAfter;  // steps before the block sets the stop flag
+        Steps arrays, fromBegin, fromEnd;
+    } cases[] = {
+        {"whole walk",
+         100,
+         {"x:1@0,0", "x:2@0,1", "y:3@0,0"},
+         {"x:1@0,0", "x:2@0,1", "e:nil@1,none", "n:nil@2,none", "y:3@3,0"},
+         {"y:3@3,0", "n:nil@2,none", "e:nil@1,none", "x:2@0,1", "x:1@0,0"}},
+        {"stopped inside an array", 1, {"x:1@0,0"}, {"x:1@0,0"}, {"y:3@3,0"}},
+        {"stopped at a pair without elements",
+         3,
+         {"x:1@0,0", "x:2@0,1", "y:3@0,0"},
+         {"x:1@0,0", "x:2@0,1", "e:nil@1,none"},
+         {"y:3@3,0", "n:nil@2,none", "e:nil@1,none"}},
+    };
+    for (const auto& c : cases) {
+        Steps arrays, fromBegin, fromEnd;
+        q.enumerateArrayValueUsingBlock([&](const Value& k, const Value& e, size_t i, bool& stop) {
+            arrays.push_back(walkStep(k, e, 0, i));
+            stop = arrays.size() == c.stopAfter;
+        });
+        q.enumerateObjectUsingBlockFromBegin(
+            [&](const Value& k, const Value& e, size_t p, size_t i, bool& stop) {
+                fromBegin.push_back(walkStep(k, e, p, i));
+                stop = fromBegin.size() == c.stopAfter;
+            });
+        q.enumerateObjectUsingBlockFromEnd(
+            [&](const Value& k, const Value& e, size_t p, size_t i, bool& stop) {
+                fromEnd.push_back(walkStep(k, e, p, i));
+                stop = fromEnd.size() == c.stopAfter;
+            });
+        EXPECT_EQ(arrays, c.arrays) << c.what;
+        EXPECT_EQ(fromBegin, c.fromBegin) << c.what;
+        EXPECT_EQ(fromEnd, c.fromEnd) << c.what;
+    }
+}

@@ -66,16 +66,43 @@ TEST_F(SqlHelperTest, BorrowedHandleStaysOpenForItsOwner) {
     EXPECT_EQ(count("t"), 3);
 }
 
+// How many descriptors of this process are open on the file. Linux lets a file be removed
+// while it is open, so only the descriptors show whether a connection was closed.
+int openDescriptorsOn(const std::string& file) {
+    const std::filesystem::path target = std::filesystem::weakly_canonical(file);
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (std::filesystem::read_symlink(entry.path(), ec) == target && !ec) ++count;
+    }
+    return count;
+}
+
 TEST_F(SqlHelperTest, CreateTableRunsOneStatementOnItsOwnConnection) {
+    const std::string file = path("other.db");
+    // The measure sees an open connection.
+    {
+        CSQLiteHelper holder;
+        ASSERT_EQ(holder.openTable(file, kSQLiteOpenReadWriteCreate), 0);
+        ASSERT_GE(openDescriptorsOn(file), 1);
+    }
+    ASSERT_EQ(openDescriptorsOn(file), 0);
+
+    const struct {
+        const char* what;
+        std::string sql;
+        int code;
+    } cases[] = {
+        {"statement that runs", "create table t (a text)", 101},
+        {"statement that does not prepare", "create tabel u (a text)", 1},
+        {"statement that fails when it runs", "select abs(-9223372036854775808)", 1},
+    };
     CSQLiteHelper other;
-    std::string file = path("other.db");
-    EXPECT_EQ(other.createTable("create table t (a text)", file), 101);
-    EXPECT_EQ(other.m_sqlhandle(), nullptr);
-    // A statement that does not prepare gives the prepare code, and the file is closed.
-    EXPECT_EQ(other.createTable("create tabel t (a text)", file), 1);
-    std::error_code ec;
-    std::filesystem::remove(file, ec);
-    EXPECT_FALSE(ec);
+    for (const auto& c : cases) {
+        EXPECT_EQ(other.createTable(c.sql, file), c.code) << c.what;
+        EXPECT_EQ(other.m_sqlhandle(), nullptr) << c.what;
+        EXPECT_EQ(openDescriptorsOn(file), 0) << c.what << ": the file is still open";
+    }
     EXPECT_EQ(other.createTable("create table t (a text)", path("no/such/dir.db")),
               kSQLiteOpenFailed);
 }
@@ -274,7 +301,8 @@ TEST_F(SqlHelperTest, GUIDColumnsHoldAtMostSixteenBytes) {
                    [&](bool&) { guids.push_back(db.getFieldGUID(0)); });
     ASSERT_EQ(guids.size(), 2u);
     ASSERT_TRUE(guids[0].has_value());
-    EXPECT_EQ(toHex(reinterpret_cast<const uint8_t*>(&*guids[0]), 16), "01 02 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+    EXPECT_EQ(toHex(reinterpret_cast<const uint8_t*>(&*guids[0]), 16),
+              "01 02 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
     EXPECT_FALSE(guids[1].has_value());
 }
 

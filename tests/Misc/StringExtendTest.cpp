@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "CNumber.h"
+#include "CObjectMapping.h"
 #include "NSAttributedStringExtend.h"
 #include "NSStringExtend.h"
 #include "TextMeasure.h"
@@ -61,6 +63,127 @@ TEST(StringJoinTest, JoinsWithTheTag) {
                   },
                   "-"),
               "");
+}
+
+// An object whose name the joining and fetching read by property.
+class NamedItem : public Object, public PropertyObject {
+public:
+    explicit NamedItem(std::string n = {}) : name(std::move(n)) {}
+    std::string name;
+    static const PropertyClass& cls() {
+        static const PropertyClass c = PropertyClass::make<NamedItem>(
+            "NamedItem", nullptr, {declareProperty("name", &NamedItem::name)});
+        return c;
+    }
+    const PropertyClass& propertyClass() const override { return cls(); }
+};
+
+Value named(std::string name) {
+    return Value(std::make_shared<NamedItem>(std::move(name)));
+}
+
+TEST(StringJoinTest, JoinsAPropertyOfEachElement) {
+    const struct {
+        const char* what;
+        Array items;
+        std::string joined;
+    } cases[] = {
+        {"mapped objects", {named("a"), named("b")}, "a,b"},
+        {"dictionaries", {Dictionary{{"name", "x"}}, Dictionary{{"name", 7}}}, "x,7"},
+        {"elements without the property",
+         {named("a"), Dictionary{{"other", 1}}, "text", 3},
+         "a,,,"},
+        {"no elements", {}, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(S::megerStringWithTag(c.items, "name", ","), c.joined) << c.what;
+}
+
+// The pairs of a list as texts, in list order.
+std::vector<std::pair<std::string, std::string>> pairsOf(const CQueueDictionary& list) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const auto& pair : list)
+        pairs.emplace_back(pair->idKey().stringValue(), pair->idValue().stringValue());
+    return pairs;
+}
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+TEST(StringSplitTest, KeyValueText) {
+    const struct {
+        std::string text;
+        std::string tag;
+        std::optional<Pairs> pairs;
+    } cases[] = {
+        {"k1|v1|k2|v2", "|", Pairs{{"k1", "v1"}, {"k2", "v2"}}},
+        // A repeated key is a second pair; the first one wins a lookup.
+        {"k|v|k|w", "|", Pairs{{"k", "v"}, {"k", "w"}}},
+        {"a|", "|", Pairs{{"a", ""}}},
+        {"|", "|", Pairs{{"", ""}}},
+        {"名::张三::年龄::30", "::", Pairs{{"名", "张三"}, {"年龄", "30"}}},
+        // Odd numbers of pieces give nothing.
+        {"a|b|c", "|", std::nullopt},
+        {"", "|", std::nullopt},
+        {"ab", "|", std::nullopt},
+        // An empty tag splits nothing off: one piece.
+        {"a|b", "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto list = S::splitKeyValueString(c.text, c.tag);
+        ASSERT_EQ(list != nullptr, c.pairs.has_value()) << c.text;
+        if (!list) continue;
+        EXPECT_EQ(pairsOf(*list), *c.pairs) << c.text;
+        for (const auto& pair : *list) EXPECT_EQ(pair->className(), "CKvPair");
+    }
+    auto twice = S::splitKeyValueString("k|v|k|w", "|");
+    EXPECT_EQ(twice->getValueForKey("k"), Value("v"));
+}
+
+TEST(StringSplitTest, ItemsMergedByKey) {
+    const struct {
+        std::string text;
+        Pairs pairs;
+    } cases[] = {
+        {"a=1;b=2", {{"a", "1"}, {"b", "2"}}},
+        // A key seen again takes the later value at its first position.
+        {"a=1;b=2;a=3", {{"a", "3"}, {"b", "2"}}},
+        // Inside one item too.
+        {"a=1=a=4;b=2", {{"a", "4"}, {"b", "2"}}},
+        // Items with an odd number of pieces add nothing.
+        {"a=1;bad;c=2;x=y=z", {{"a", "1"}, {"c", "2"}}},
+        {"a=1;", {{"a", "1"}}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        auto list = S::splitString(c.text, ";", "=");
+        ASSERT_NE(list, nullptr) << c.text;
+        EXPECT_EQ(pairsOf(*list), c.pairs) << c.text;
+    }
+}
+
+TEST(ArrayExtendTest, PropertyValuesOfEachElement) {
+    const Array values = NSArrayExtend::fetchArrayObjectPorpertyValueWithPorperty(
+        Array{named("a"), Dictionary{{"name", 5}}, named(""), "text", Value()}, "name");
+    EXPECT_EQ(values, (Array{"a", 5, "", Value(), Value()}));
+    EXPECT_TRUE(NSArrayExtend::fetchArrayObjectPorpertyValueWithPorperty({}, "name").empty());
+
+    const Array numbers = {Value(CNumberInt::numberIntWithIntValue(7))};
+    EXPECT_EQ(NSArrayExtend::fetchArrayObjectPorpertyValueWithPorperty(numbers, "intValue"),
+              (Array{7}));
+}
+
+TEST(ArrayExtendTest, BoxedNumbersAsTexts) {
+    const Array numbers = {
+        Value(CNumberInt::numberIntWithIntValue(7)),
+        Value(CNumberInt::numberIntWithIntValue(-12)),
+        Value(CNumberDouble::numberDoubleWithDoubleValue(2.5)),
+        Value(std::make_shared<CNumber>()),  // no number inside
+        Value(7),                            // a plain number is no boxed one
+        named("x"),
+    };
+    EXPECT_EQ(NSArrayExtend::cnumberArrayToNSStringArray(numbers),
+              (std::vector<std::string>{"7", "-12", "2.5", "", "", ""}));
+    EXPECT_TRUE(NSArrayExtend::cnumberArrayToNSStringArray({}).empty());
 }
 
 TEST(StringConversionTest, StringValue) {

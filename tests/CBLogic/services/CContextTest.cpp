@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <charconv>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -421,37 +423,112 @@ TEST_F(CContextTest, DownloadAddressesJoinWithOneSlash) {
 
 // --- Threads ----------------------------------------------------------------------------------
 
+// What the writers of the many-thread test write: writer w at step n writes the number
+// w * 10000 + n + 1 into a text and a number. Each text names its number, so a reader can
+// tell a whole value from a torn one and a pair written together from a mixed one.
+int32_t written(int writer, int step) {
+    return writer * 10000 + step + 1;
+}
+std::string host(int32_t number) {
+    return "host-" + std::to_string(number);
+}
+bool isWritten(int32_t number, int writers, int steps) {
+    return number > 0 && number / 10000 < writers && number % 10000 >= 1 && number % 10000 <= steps;
+}
+bool isWrittenHost(const std::string& text, int writers, int steps) {
+    int32_t number = 0;
+    const char* end = text.data() + text.size();
+    if (text.rfind("host-", 0) != 0) return false;
+    auto [stop, error] = std::from_chars(text.data() + 5, end, number);
+    return error == std::errc() && stop == end && text == host(number) &&
+           isWritten(number, writers, steps);
+}
+
 TEST_F(CContextTest, FieldsAreReadAndWrittenFromManyThreads) {
     auto path = Bundle::main().pathForResource("syscfg", "plist");
     ASSERT_TRUE(path.has_value());
-    CContext::initContext();
+    CContext::loadSyscfgplist(*path);
+    const CContextFields loaded = CContext::GetContext()->snapshot();
+    ASSERT_FALSE(loaded.m_szEip.empty());
+    ASSERT_FALSE(loaded.m_szVip.empty());
+
+    constexpr int kWriters = 4;
+    constexpr int kReaders = 4;
+    constexpr int kSteps = 2000;
+    // Written one field at a time: each read is the loaded value or a whole written one.
+    auto wholeGateway = [&](const std::string& vip, int32_t vport) {
+        return (vip == loaded.m_szVip || isWrittenHost(vip, kWriters, kSteps)) &&
+               (vport == loaded.m_nVport || isWritten(vport, kWriters, kSteps));
+    };
+    // Written together (update): the loaded pair or one written pair, never a mix.
+    auto wholeEndpoint = [&](const std::string& eip, int32_t eport) {
+        return (eip == loaded.m_szEip && eport == loaded.m_nEport) ||
+               (eip == host(eport) && isWritten(eport, kWriters, kSteps));
+    };
+    auto wholeLastUser = [&](const std::optional<Dictionary>& lastuser) {
+        if (lastuser == loaded.m_dicLastuser) return true;
+        if (!lastuser || lastuser->size() != 1) return false;
+        const std::string* key = lastuser->get("loginkey").string();
+        return key && isWrittenHost(*key, kWriters, kSteps);
+    };
+
     std::atomic<int> reads{0};
+    std::atomic<int> tornGateway{0};
+    std::atomic<int> mixedEndpoint{0};
+    std::atomic<int> tornLastUser{0};
     DispatchGroup group;
-    for (int i = 0; i < 8; ++i) {
-        group.async(DispatchQueue::global(), [i, &reads, &path] {
-            for (int n = 0; n < 200; ++n) {
-                if (auto c = CContext::GetContext()) {
-                    if (i % 2 == 0) {
-                        c->setM_szVip("10.0.0." + std::to_string(n));
-                        c->setM_nVport(n);
-                        c->update([&](CContextFields& f) {
-                            f.m_szEip = "10.1.0." + std::to_string(n);
-                            f.m_nEport = n;
-                        });
-                        c->setM_dicLastuser(Dictionary{{"loginkey", std::to_string(n)}});
-                    } else {
-                        std::string vip = c->m_szVip();
-                        CContextFields f = c->snapshot();
-                        if (!vip.empty() || !f.m_szEip.empty()) ++reads;
-                    }
-                }
-                if (i == 7 && n % 50 == 0) CContext::loadSyscfgplist(*path);
+    for (int w = 0; w < kWriters; ++w) {
+        group.async(DispatchQueue::global(), [w] {
+            for (int n = 0; n < kSteps; ++n) {
+                const int32_t number = written(w, n);
+                auto c = CContext::GetContext();
+                c->setM_szVip(host(number));
+                c->setM_nVport(number);
+                c->update([&](CContextFields& f) {
+                    f.m_szEip = host(number);
+                    f.m_nEport = number;
+                });
+                c->setM_dicLastuser(Dictionary{{"loginkey", host(number)}});
+            }
+        });
+    }
+    for (int r = 0; r < kReaders; ++r) {
+        group.async(DispatchQueue::global(), [&, r] {
+            for (int n = 0; n < kSteps; ++n) {
+                auto c = CContext::GetContext();
+                if (!c) continue;
+                if (!wholeGateway(c->m_szVip(), c->m_nVport())) ++tornGateway;
+                const CContextFields f = c->snapshot();
+                if (!wholeEndpoint(f.m_szEip, f.m_nEport)) ++mixedEndpoint;
+                c->read([&](const CContextFields& now) {
+                    if (!wholeEndpoint(now.m_szEip, now.m_nEport)) ++mixedEndpoint;
+                });
+                if (!wholeLastUser(c->m_dicLastuser())) ++tornLastUser;
+                ++reads;
+                // A reload replaces the context by a filled one: no reader sees it empty.
+                if (r == 0 && n % 50 == 0) CContext::loadSyscfgplist(*path);
             }
         });
     }
     group.wait();
-    EXPECT_NE(CContext::GetContext(), nullptr);
-    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(reads.load(), kReaders * kSteps);
+    EXPECT_EQ(tornGateway.load(), 0);
+    EXPECT_EQ(mixedEndpoint.load(), 0);
+    EXPECT_EQ(tornLastUser.load(), 0);
+
+    // The state the threads left is one of the states they wrote, and takes a last write.
+    auto c = CContext::GetContext();
+    ASSERT_NE(c, nullptr);
+    const CContextFields last = c->snapshot();
+    EXPECT_TRUE(wholeGateway(last.m_szVip, last.m_nVport));
+    EXPECT_TRUE(wholeEndpoint(last.m_szEip, last.m_nEport));
+    EXPECT_TRUE(wholeLastUser(last.m_dicLastuser));
+    c->update([](CContextFields& f) {
+        f.m_szEip = "final";
+        f.m_nEport = 1;
+    });
+    EXPECT_EQ(c->m_szEip(), "final");
+    EXPECT_EQ(c->m_nEport(), 1);
 }
 
 }  // namespace
