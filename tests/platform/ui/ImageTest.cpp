@@ -503,6 +503,8 @@ TEST(ImageFileTest, TruncatedAndCorruptImagesAreRefusedNotFilled) {
     const size_t middle = data + (jpeg.size() - data) / 2;
     Data markerInScan = jpeg;  // the scan ends early at a marker
     markerInScan[middle] = 0xFF, markerInScan[middle + 1] = 0xD9;
+    Data exifPastTheEnd = withExifOrientation(jpeg, 6, true);  // its segment claims 64 KiB
+    exifPastTheEnd[4] = 0xFF, exifPastTheEnd[5] = 0xFF;
 
     // A grey gradient PNG, and its image data broken in the ways a file can be.
     const uint32_t side = 32;
@@ -542,6 +544,7 @@ TEST(ImageFileTest, TruncatedAndCorruptImagesAreRefusedNotFilled) {
         {"jpeg cut in its scan", Data(jpeg.begin(), jpeg.begin() + long(middle))},
         {"jpeg cut after its scan header", Data(jpeg.begin(), jpeg.begin() + long(data + 10))},
         {"jpeg scan ending at a marker", markerInScan},
+        {"jpeg whose Exif data runs past its end", exifPastTheEnd},
         {"png image data cut",
          greyPng(side, side,
                  Data(compressed.begin(), compressed.begin() + long(compressed.size() / 2)))},
