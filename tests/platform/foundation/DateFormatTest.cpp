@@ -155,6 +155,7 @@ TEST_F(DateFormat, NumbersLongerThanTheirFieldsNeverReachTheParser) {
         {"2013-07-05 014:25:07", "yyyy-MM-dd HH:mm:ss"},
         {"2013-07-05 14:025:07", "yyyy-MM-dd HH:mm:ss"},
         {"2013-07-05 14:25:007", "yyyy-MM-dd HH:mm:ss"},
+        {"2013-07-05 14:" + digits(35), "yyyy-MM-dd HH:mm"},
         {"2013070512345", "yyyyMMdd"},
         {"2013年7月" + digits(40) + "日", "yyyy年M月d日"},
         // Huge numbers that the parser would wrap into a date.
