@@ -2,8 +2,10 @@
 
 #include <unicode/parsepos.h>
 #include <unicode/smpdtfmt.h>
+#include <unicode/uchar.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,6 +21,14 @@ constexpr size_t kMaxPatternLength = 256;
 constexpr size_t kMaxTextLength = 1024;
 // Patterns whose formatters one thread keeps (lists format with a handful of them).
 constexpr size_t kCachedPatterns = 16;
+// ICU's parser scales a fraction of n digits by 10^(n-3) in 32-bit arithmetic, which wraps
+// to zero from 35 digits on: the division by it kills the process (SIGFPE). Longer numbers in
+// other fields wrap silently into wrong dates. So a text reaches ICU only when each of its
+// runs of digits is no longer than the pattern's fields there can write; no field needs more
+// than kMaxFieldDigits, and no pattern more than kMaxRunDigits in a row ("yyyyMMddHHmmssSSS"
+// takes 24 at most), far below what breaks ICU however the fields line up.
+constexpr size_t kMaxFieldDigits = 9;
+constexpr size_t kMaxRunDigits = 24;
 
 constexpr std::string_view kPatternLetters = "GyMdkHmsSEDFwWahKzYeugAZvcLQqVUOXxrbB";
 
@@ -101,10 +111,153 @@ std::string parsingPattern(std::string_view pattern, const std::vector<Token>& t
     return out;
 }
 
+// Digits a numeric field needs for any value it holds: a year of a representable date, a
+// fraction down to nanoseconds, milliseconds of a day, a Julian day, and so on.
+size_t numericFieldDigits(char letter) {
+    switch (letter) {
+        case 'y':
+        case 'Y':
+        case 'u':
+        case 'r':
+            return 5;
+        case 'D':
+            return 3;
+        case 'F':
+        case 'W':
+        case 'e':
+        case 'c':
+        case 'Q':
+        case 'q':
+            return 1;
+        case 'S':
+            return 9;
+        case 'A':
+        case 'g':
+            return 8;
+        default:  // month, day, week, hours, minutes, seconds
+            return 2;
+    }
+}
+
+// Digits a text field may write in some locale: month names ("7月"), quarter names ("3季度"),
+// a cyclic year (a number on the Gregorian calendar) and time zones ("GMT+08:00", "+0800");
+// 0 for names without digits.
+size_t textFieldDigits(char letter) {
+    switch (letter) {
+        case 'M':
+        case 'L':
+            return 2;
+        case 'Q':
+        case 'q':
+            return 1;
+        case 'U':
+            return 5;
+        case 'z':
+        case 'Z':
+        case 'O':
+        case 'v':
+        case 'V':
+        case 'X':
+        case 'x':
+            return 6;
+        default:
+            return 0;
+    }
+}
+
+// Runs of digits, in order, with the most digits of each. Digits of every script count, as
+// the parser reads them all; digits that stand apart only by blanks make one run, since the
+// parser skips blanks before a number.
+struct DigitRuns {
+    std::vector<size_t> runs;
+    size_t open = 0;
+
+    void add(size_t digits) { open += digits; }
+    void close() {
+        if (open > 0) runs.push_back(open);
+        open = 0;
+    }
+    void take(UChar32 c) {
+        if (u_isdigit(c))
+            add(1);
+        else if (!u_isUWhiteSpace(c))
+            close();
+    }
+};
+
+// What the texts of a pattern may carry: the longest run at each place, in order unless a
+// text field may write digits of its own (whose runs come and go with the locale). Not
+// parsable when a field or a run needs more digits than the parser is given.
+struct PatternDigits {
+    std::vector<size_t> longest;
+    bool inOrder = true;
+    bool parsable = false;
+};
+
+PatternDigits patternDigits(std::string_view pattern, const std::vector<Token>& tokens) {
+    PatternDigits result;
+    DigitRuns runs;
+    for (const Token& token : tokens) {
+        if (isNumericField(token)) {
+            const size_t digits = std::max(numericFieldDigits(token.letter), token.count());
+            if (digits > kMaxFieldDigits) return result;
+            runs.add(digits);
+        } else if (token.letter != 0) {
+            const size_t digits = textFieldDigits(token.letter);
+            if (digits > 0) {
+                result.inOrder = false;
+                runs.add(digits);
+            } else {
+                runs.close();
+            }
+        } else {
+            const icu::UnicodeString literal =
+                toUnicode(pattern.substr(token.begin, token.count()));
+            for (int32_t i = 0; i < literal.length();) {
+                const UChar32 c = literal.char32At(i);
+                i += U16_LENGTH(c);
+                if (c == '\'') {
+                    // A lone quote opens or closes quoted text; '' is a quote character.
+                    if (i == literal.length() || literal.charAt(i) != '\'') continue;
+                    ++i;
+                }
+                runs.take(c);
+            }
+        }
+        if (runs.open > kMaxRunDigits) return result;
+    }
+    runs.close();
+    result.longest = std::move(runs.runs);
+    result.parsable = true;
+    return result;
+}
+
+// Whether the digits of a text fit its pattern: each run no longer than the pattern's run at
+// its place, or than the pattern's longest when the places are not known.
+bool digitsFit(const icu::UnicodeString& text, const PatternDigits& pattern) {
+    DigitRuns found;
+    for (int32_t i = 0; i < text.length();) {
+        const UChar32 c = text.char32At(i);
+        i += U16_LENGTH(c);
+        found.take(c);
+    }
+    found.close();
+    if (!pattern.inOrder) {
+        size_t longest = 0;
+        for (size_t run : pattern.longest) longest = std::max(longest, run);
+        return std::all_of(found.runs.begin(), found.runs.end(),
+                           [&](size_t digits) { return digits <= longest; });
+    }
+    return found.runs.size() <= pattern.longest.size() &&
+           std::equal(found.runs.begin(), found.runs.end(), pattern.longest.begin(),
+                      std::less_equal<>());
+}
+
 struct PatternEntry {
     std::string pattern;
     bool valid = false;
     bool hasFields = false;
+    PatternDigits digits;
     std::string parsePattern;
     std::unique_ptr<icu::SimpleDateFormat> formatter;
     std::unique_ptr<icu::SimpleDateFormat> parser;
@@ -148,6 +301,7 @@ PatternEntry& entryFor(std::string_view pattern) {
         entry->hasFields = std::any_of(tokens.begin(), tokens.end(),
                                        [](const Token& token) { return token.letter != 0; });
         entry->parsePattern = parsingPattern(pattern, tokens);
+        entry->digits = patternDigits(pattern, tokens);
     }
     if (cache.entries.size() >= kCachedPatterns) cache.entries.pop_back();
     cache.entries.insert(cache.entries.begin(), std::move(entry));
@@ -173,10 +327,11 @@ std::optional<Date> parseDate(std::string_view text, std::string_view pattern) {
         return std::nullopt;
     }
     PatternEntry& entry = entryFor(pattern);
-    if (!entry.valid || !entry.hasFields) return std::nullopt;
+    if (!entry.valid || !entry.hasFields || !entry.digits.parsable) return std::nullopt;
+    const icu::UnicodeString utext = toUnicode(text);
+    if (!digitsFit(utext, entry.digits)) return std::nullopt;
     if (!entry.parser) entry.parser = makeFormat(entry.parsePattern, true);
     if (!entry.parser) return std::nullopt;
-    const icu::UnicodeString utext = toUnicode(text);
     icu::ParsePosition position(0);
     const UDate millis = entry.parser->parse(utext, position);
     if (position.getErrorIndex() >= 0 || position.getIndex() != utext.length()) {

@@ -13,6 +13,9 @@
 // ("2005-1-1" reads with "yyyy-MM-dd"); abutting fields ("yyyyMMdd") keep their widths.
 // Blanks just before a numeric field are skipped (" 2013-07-05" reads), as the platform's
 // formatter always did. Fields the pattern lacks default to 1970-01-01 00:00:00 local time.
+// A number is no longer than its field's values need (five digits of year, nine of a second's
+// fraction, two of a month or an hour), or than the field's width when the pattern pads it
+// wider; a pattern with a numeric field wider than nine digits parses nothing.
 //
 // Both directions are safe on any input: a date that is not representable (NaN, infinite,
 // further than about 31,700 years from 1970), an invalid pattern or a text that does not

@@ -15,6 +15,13 @@
 namespace {
 
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+// The longest side of cairo's bitmaps.
+constexpr uint64_t kMaxBitmapSide = 32767;
+
+bool withinDecodeBudget(uint64_t width, uint64_t height) {
+    return width > 0 && height > 0 && width <= kMaxBitmapSide && height <= kMaxBitmapSide &&
+           width * height <= kMaxDecodedPixels;
+}
 
 uint32_t bigEndian32(const uint8_t* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
@@ -43,9 +50,8 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
 CGImageRef decodePNG(const uint8_t* bytes, size_t size) {
     // The header chunk comes first: refuse huge sizes before cairo allocates for them.
     if (size < 24 || std::memcmp(bytes + 12, "IHDR", 4) != 0) return nullptr;
-    const uint32_t width = bigEndian32(bytes + 16), height = bigEndian32(bytes + 20);
-    if (width == 0 || height == 0 || width > kMaxDecodedSide || height > kMaxDecodedSide)
-        return nullptr;
+    if (!withinDecodeBudget(bigEndian32(bytes + 16), bigEndian32(bytes + 20))) return nullptr;
+    // cairo refuses a stream that ends early or fails its checksums.
     ReadCursor cursor{bytes, size, 0};
     cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readBytes, &cursor);
     return imageFromSurface(surface);
@@ -63,6 +69,13 @@ void jpegErrorExit(j_common_ptr info) {
     std::longjmp(error->jump, 1);
 }
 
+// libjpeg reports data it has to skip or make up (a file that ends early, a corrupt scan) as
+// a warning and carries on, filling the rest of the picture with grey; reading stops there
+// instead. Trace messages (levels 0 and up) are dropped.
+void jpegWarningStops(j_common_ptr info, int level) {
+    if (level < 0) jpegErrorExit(info);
+}
+
 void jpegSilence(j_common_ptr, int) {}
 void jpegSilenceOutput(j_common_ptr) {}
 
@@ -73,7 +86,7 @@ cairo_surface_t* decodeJPEGSurface(const uint8_t* bytes, size_t size) {
     JSAMPLE* volatile row = nullptr;
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = jpegErrorExit;
-    error.manager.emit_message = jpegSilence;
+    error.manager.emit_message = jpegWarningStops;
     error.manager.output_message = jpegSilenceOutput;
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&info);
@@ -84,9 +97,7 @@ cairo_surface_t* decodeJPEGSurface(const uint8_t* bytes, size_t size) {
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) longjmp(error.jump, 1);
-    if (info.image_width == 0 || info.image_height == 0 || info.image_width > kMaxDecodedSide ||
-        info.image_height > kMaxDecodedSide)
-        longjmp(error.jump, 1);
+    if (!withinDecodeBudget(info.image_width, info.image_height)) longjmp(error.jump, 1);
     info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&info);
     if (info.output_components != 3) longjmp(error.jump, 1);

@@ -7,12 +7,13 @@
 #include "CGImage.h"
 #include "Value.h"
 
-// The largest bitmap side decoded; larger images are refused before any pixel memory is
-// taken.
-inline constexpr int kMaxDecodedSide = 16384;
+// The most pixels an image may have to be decoded, more than any phone camera takes. Larger
+// images are refused before any pixel memory is taken: a file of a few hundred bytes can
+// declare a picture of gigabytes.
+inline constexpr uint64_t kMaxDecodedPixels = 40'000'000;
 
 // A bitmap of PNG or JPEG bytes (told apart by their signatures); null when the bytes are
-// neither, corrupt, or too large.
+// neither, too large, truncated or corrupt (a picture is never completed with made-up pixels).
 CGImageRef decodeImage(const uint8_t* bytes, size_t size);
 
 // The orientation tag (1…8) of a JPEG's Exif data: how its stored pixels are turned and

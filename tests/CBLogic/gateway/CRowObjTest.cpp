@@ -186,6 +186,34 @@ TEST(CRowObjTest, RowsMapOntoObjects) {
     EXPECT_FALSE(CRowObj::rowArrayToClassArray(rows, Store::cls(), none));
 }
 
+TEST(CRowObjTest, DateCellsTooLongForTheirFieldsMapToNoDate) {
+    // A server's row reaches the date parser with its cell text; a fraction of 35 digits
+    // used to kill the process there.
+    const std::string fraction35(35, '7');
+    const std::string year20(20, '9');
+    const std::string cells[] = {
+        "2013-07-05 09:30:00." + fraction35,
+        "2013-07-05 09:30:00." + std::string(1000, '1'),
+        year20 + "-07-05 09:30:00",
+        "2013-07-05 4294967296:30",
+        "2013-07-05 09:30:00.\xef\xbc\x91" + fraction35,
+    };
+    CQueueDictionary map;
+    map.addKey(Value("D"), Value("opened"));
+    for (const std::string& cell : cells) {
+        ObjectArray<CRowObj> rows{row({{"D", "2013-07-05 09:30:00.250"}}),
+                                  row({{"D", cell.c_str()}})};
+        auto result = CRowObj::rowArrayToClassArray(rows, Store::cls(), map);
+        ASSERT_TRUE(result && result->size() == 2u) << cell.substr(0, 40);
+        auto valid = (*result)[0].objectAs<Store>();
+        auto hostile = (*result)[1].objectAs<Store>();
+        ASSERT_TRUE(valid && hostile);
+        ASSERT_TRUE(valid->opened);
+        EXPECT_DOUBLE_EQ(valid->opened->seconds, 1372987800.25);
+        EXPECT_FALSE(hostile->opened) << cell.substr(0, 40);
+    }
+}
+
 TEST(CRowObjTest, Description) {
     auto r = row({{"A", "1"}, {"B", "2"}});
     EXPECT_EQ(r->descriptionWithSpace("  "), "\n  {\n      A : 1\n      B : 2\n  }");

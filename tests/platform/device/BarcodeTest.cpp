@@ -89,7 +89,9 @@ TEST(BarcodeTest, DecodesQrCodes) {
         {"HELLO", "HELLO"},
         {"tel:13800138000", "tel:13800138000"},
         {"客户A01", "客户A01"},
-        {"\xBF\xCD\xBB\xA7" "A01", "客户A01"},
+        {"\xBF\xCD\xBB\xA7"
+         "A01",
+         "客户A01"},
     };
     for (const auto& [payload, text] : cases) {
         SCOPED_TRACE(text);
@@ -109,6 +111,22 @@ TEST(BarcodeTest, BlankAndNonImageFilesReadNothing) {
     std::ofstream(dir / "junk.png") << "not an image";
     EXPECT_TRUE(decodeBarcodeFile((dir / "junk.png").string()).empty());
     EXPECT_TRUE(decodeBarcodeFile((dir / "missing.png").string()).empty());
+}
+
+TEST(BarcodeTest, SquaresThatStartLikeAnSqCodeReadNothing) {
+    // Squares laid out as the top and left edges of an SQ code (dots ending in corner marks)
+    // with no right edge: zbar gives up on them, and 0.23.92 leaks its three border lists
+    // (144 bytes) doing so, which tools/sanitizer/lsan.supp suppresses.
+    const double unit = 10, margin = 20;
+    auto ctx = CGContext::createBitmap({100, 100}, true, 1);
+    ctx->setRGBFillColor(1, 1, 1, 1);
+    ctx->fillRect({{0, 0}, {100, 100}});
+    ctx->setRGBFillColor(0, 0, 0, 1);
+    // Top edge: dot, dot, corner mark; left edge: a dot below the first, then a corner mark.
+    const std::pair<int, int> squares[] = {{0, 0}, {2, 0}, {4, 0}, {5, 1}, {0, 2}, {0, 4}, {1, 5}};
+    for (const auto& [x, y] : squares)
+        ctx->fillRect({{margin + x * unit, margin + y * unit}, {unit, unit}});
+    EXPECT_TRUE(decodeBarcodes(*ctx->makeImage()).empty());
 }
 
 TEST(BarcodeTest, ReaderScansTheCameraFolder) {

@@ -116,6 +116,105 @@ TEST_F(DateFormat, ParsingRefusesWhatDoesNotMatchTheWholePattern) {
     }
 }
 
+// A run of digits of the given length, in ASCII or in another script's digits (UTF-8).
+std::string digits(size_t count, const char* digit = "1") {
+    std::string out;
+    for (size_t i = 0; i < count; ++i) out += digit;
+    return out;
+}
+
+TEST_F(DateFormat, NumbersLongerThanTheirFieldsNeverReachTheParser) {
+    // 35 fraction digits or more kill the process inside the parser, and numbers too long for
+    // their fields wrap into wrong dates; every such text must give no date.
+    const std::string fullWidth = "\xef\xbc\x91";  // １
+    const std::string arabicIndic = "\xd9\xa1";    // ١
+    struct Case {
+        std::string text;
+        const char* pattern;
+    } cases[] = {
+        {"2013-07-05 14:25:07." + digits(35), "yyyy-MM-dd HH:mm:ss.SSS"},
+        {"2013-07-05 14:25:07." + digits(900), "yyyy-MM-dd HH:mm:ss.SSS"},
+        {"2013-07-05 14:25:07." + digits(10), "yyyy-MM-dd HH:mm:ss.SSS"},
+        {"2013-07-05 14:25:07." + digits(35, fullWidth.c_str()), "yyyy-MM-dd HH:mm:ss.SSS"},
+        {"2013-07-05 14:25:07." + digits(35, arabicIndic.c_str()), "yyyy-MM-dd HH:mm:ss.SSS"},
+        {"2013-07-05 14:25:07." + digits(17) + " " + digits(18), "yyyy-MM-dd HH:mm:ss.SSS"},
+        {"2013-07-05 14:25:07." + digits(17) + "\u200e" + digits(18), "yyyy-MM-dd HH:mm:ss.SSS"},
+        {"2013-07-05 14:25:07.-" + digits(35), "yyyy-MM-dd HH:mm:ss.SSS"},
+        {"2013-07-05 14:25:07.+" + digits(35), "yyyy-MM-dd HH:mm:ss.SSS"},
+        {"07." + digits(35), "ss.S"},
+        {digits(35), "SSS"},
+        {digits(40), "SSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS"},  // fields wider than any value
+        {"07" + digits(38), "ssSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS"},
+        {"1 1 1 1 " + digits(35), "yyyyyyyyydddddddddHHHHHHHHHmmmmmmmmm SSS"},
+        // Long years and other long fields.
+        {"123456-07-05", "yyyy-MM-dd"},
+        {digits(20, "9") + "-07-05", "yyyy-MM-dd"},
+        {"123456789-07-05 14:25:07.123", "yyyy-MM-dd HH:mm:ss.SSS"},
+        {"2013-007-05", "yyyy-MM-dd"},
+        {"2013-07-005", "yyyy-MM-dd"},
+        {"2013-07-05 014:25:07", "yyyy-MM-dd HH:mm:ss"},
+        {"2013-07-05 14:025:07", "yyyy-MM-dd HH:mm:ss"},
+        {"2013-07-05 14:25:007", "yyyy-MM-dd HH:mm:ss"},
+        {"2013-07-05 14:" + digits(35), "yyyy-MM-dd HH:mm"},
+        {"2013070512345", "yyyyMMdd"},
+        {"2013年7月" + digits(40) + "日", "yyyy年M月d日"},
+        // Huge numbers that the parser would wrap into a date.
+        {"4294967296:00:00", "hh:mm:ss"},
+        {digits(400, "9") + ":00:00", "HH:mm:ss"},
+        {"2013-07-05 14:25:" + digits(400, "9"), "yyyy-MM-dd HH:mm:ss"},
+        // Odd characters.
+        {"2013-07-05 14:25:07.1e40", "yyyy-MM-dd HH:mm:ss.SSS"},
+        {"2013-07-05\xe2\x80\x8e", "yyyy-MM-dd"},
+        {std::string("2013-07-05\0", 11), "yyyy-MM-dd"},
+        {"2013-07-05 14:25:07.\xef\xbf\xbd" + digits(35), "yyyy-MM-dd HH:mm:ss.SSS"},
+        {"\xc0\xaf" + digits(35), "SSS"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(parseDate(c.text, c.pattern).has_value())
+            << "'" << c.text.substr(0, 48) << "' / " << c.pattern;
+    }
+
+    // With a month name or a time zone the places of the digits vary with the locale; each
+    // run still stays within the pattern's longest.
+    Locale::setDeviceLocale("en_US");
+    EXPECT_FALSE(parseDate("Friday Jul 5 2013 " + digits(35), "EEEE MMM d yyyy SSS").has_value());
+    EXPECT_FALSE(parseDate("Jul " + digits(35), "MMM S").has_value());
+    EXPECT_FALSE(
+        parseDate("2013-07-05 14:25:07." + digits(35) + " +0800", "yyyy-MM-dd HH:mm:ss.SSS Z")
+            .has_value());
+}
+
+TEST_F(DateFormat, NumbersAsLongAsTheirFieldsAllowStillParse) {
+    struct Case {
+        std::string text;
+        const char* pattern;
+        Date expected;
+    } cases[] = {
+        {"2013-07-05 14:25:07.123456789", "yyyy-MM-dd HH:mm:ss.SSS",
+         cst(2013, 7, 5, 14, 25, 7.123)},
+        {"2013-07-05 14:25:07.5", "yyyy-MM-dd HH:mm:ss.SSS", cst(2013, 7, 5, 14, 25, 7.5)},
+        {"20130-07-05", "yyyy-MM-dd", cst(20130, 7, 5)},
+        {"0000020130705", "yyyyyyyyyMMdd", cst(2013, 7, 5)},
+        {"201307051425070123", "yyyyMMddHHmmssSSSS", cst(2013, 7, 5, 14, 25, 7.012)},
+        {"2013 07 05", "yyyyMMdd", cst(2013, 7, 5)},  // blanks before a number are skipped
+        {"2013-07-05 \t14:25", "yyyy-MM-dd HH:mm", cst(2013, 7, 5, 14, 25)},
+        {"186 14", "D HH", cst(1970, 7, 5, 14)},
+        // Digits of other scripts read as digits.
+        {"\xef\xbc\x92\xef\xbc\x90\xef\xbc\x91\xef\xbc\x93-07-05", "yyyy-MM-dd", cst(2013, 7, 5)},
+        {"'2013' 07", "''yyyy'' MM", cst(2013, 7, 1)},
+    };
+    for (const auto& c : cases) {
+        const auto date = parseDate(c.text, c.pattern);
+        ASSERT_TRUE(date.has_value()) << c.text << " / " << c.pattern;
+        EXPECT_NEAR(date->seconds, c.expected.seconds, 1e-3) << c.text << " / " << c.pattern;
+    }
+    Locale::setDeviceLocale("en_US");
+    EXPECT_NEAR(parseDate("2013-07-05 14:25:07.123 +0800", "yyyy-MM-dd HH:mm:ss.SSS Z")->seconds,
+                cst(2013, 7, 5, 14, 25, 7.123).seconds, 1e-3);
+    EXPECT_NEAR(parseDate("Jul 5 2013 14:25:07.123456789", "MMM d yyyy HH:mm:ss.SSS")->seconds,
+                cst(2013, 7, 5, 14, 25, 7.123).seconds, 1e-3);
+}
+
 TEST_F(DateFormat, InvalidPatternsGiveNothing) {
     const char* invalid[] = {"yyyy-MM-dd'", "yyyy-MM-dd jjj", "yyyy-MM-dd lll", "'unclosed ''"};
     for (const char* pattern : invalid) {

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
+#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <vector>
 
 #include "CGContext.h"
 #include "TestSupport.h"
@@ -356,6 +362,199 @@ TEST(ImageFileTest, MissingCorruptAndOversizedFilesGiveNull) {
     EXPECT_FALSE(UIImage::imageWithContentsOfFile((dir / "missing.png").string()));
     EXPECT_FALSE(UIImage::imageWithContentsOfFile(dir.str()));  // a folder
     EXPECT_FALSE(UIImage::imageWithContentsOfFile(""));
+}
+
+// ---- Hostile image files ----------------------------------------------------------------------
+
+// A PNG chunk: length, type, body and the checksum of type and body.
+Data pngChunk(const char* type, const Data& body) {
+    Data chunk;
+    auto put32 = [&](uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(uint8_t(value >> shift));
+    };
+    put32(uint32_t(body.size()));
+    chunk.insert(chunk.end(), type, type + 4);
+    chunk.insert(chunk.end(), body.begin(), body.end());
+    put32(uint32_t(crc32(0, chunk.data() + 4, uInt(chunk.size() - 4))));
+    return chunk;
+}
+
+// An 8-bit grey PNG of the size whose image data chunk holds the bytes.
+Data greyPng(uint32_t width, uint32_t height, const Data& imageData) {
+    Data png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    Data header;
+    for (uint32_t value : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8) header.push_back(uint8_t(value >> shift));
+    header.insert(header.end(), {8, 0, 0, 0, 0});  // depth 8, grey, no interlace
+    for (const Data& chunk :
+         {pngChunk("IHDR", header), pngChunk("IDAT", imageData), pngChunk("IEND", {})})
+        png.insert(png.end(), chunk.begin(), chunk.end());
+    return png;
+}
+
+// The compressed rows of a black grey picture, made a row at a time: no bitmap of the size
+// is ever held.
+Data blackPngData(uint32_t width, uint32_t height) {
+    z_stream zs{};
+    EXPECT_EQ(deflateInit(&zs, Z_BEST_SPEED), Z_OK);
+    std::vector<Bytef> row(width + 1, 0);  // filter byte and pixels
+    Data out;
+    Bytef buffer[1 << 16];
+    for (uint32_t y = 0; y <= height; ++y) {
+        const bool last = y == height;
+        zs.next_in = row.data();
+        zs.avail_in = last ? 0 : uInt(row.size());
+        do {
+            zs.next_out = buffer;
+            zs.avail_out = sizeof buffer;
+            deflate(&zs, last ? Z_FINISH : Z_NO_FLUSH);
+            out.insert(out.end(), buffer, zs.next_out);
+        } while (zs.avail_out == 0);
+    }
+    deflateEnd(&zs);
+    return out;
+}
+
+// A black grey JPEG of the size, encoded a row at a time.
+Data blackJpeg(uint32_t width, uint32_t height) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long length = 0;
+    jpeg_mem_dest(&info, &buffer, &length);
+    info.image_width = width;
+    info.image_height = height;
+    info.input_components = 1;
+    info.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(width, 0);
+    JSAMPROW rows[1] = {row.data()};
+    while (info.next_scanline < height) jpeg_write_scanlines(&info, rows, 1);
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Data out(buffer, buffer + length);
+    std::free(buffer);
+    return out;
+}
+
+// Where a JPEG's segment with the marker begins (its 0xFF), or 0.
+size_t jpegSegment(const Data& jpeg, uint8_t marker) {
+    for (size_t at = 2; at + 4 <= jpeg.size();) {
+        if (jpeg[at + 1] == marker) return at;
+        at += 2 + ((size_t(jpeg[at + 2]) << 8) | jpeg[at + 3]);
+    }
+    return 0;
+}
+
+TEST(ImageFileTest, ImagesAboveThePixelBudgetAreRefused) {
+    // About 600 bytes of JPEG whose frame header declares 16384 × 16384 pixels (1 GiB of
+    // bitmap), and the same for a PNG's header.
+    auto small = makeImage({8, 8}, 1, [](CGContext& c) {
+        c.setFillColor(color(kRed));
+        c.fillRect(CGRectMake(0, 0, 8, 8));
+    });
+    Data jpegBomb = UIImageJPEGRepresentation(*small, 0.9);
+    const size_t frame = jpegSegment(jpegBomb, 0xC0);
+    ASSERT_GT(frame, 0u);
+    for (size_t at : {frame + 5, frame + 7}) jpegBomb[at] = 0x40, jpegBomb[at + 1] = 0x00;
+    ASSERT_LT(jpegBomb.size(), 1000u);
+    Data pngBomb = UIImagePNGRepresentation(*small);
+    pngBomb[18] = 0x40, pngBomb[22] = 0x40;
+
+    // Whole, valid pictures just above the budget (8000 × 5001) are refused as well, and
+    // one at the budget (40 million pixels) still decodes.
+    struct Case {
+        const char* name;
+        Data bytes;
+    };
+    const Case refused[] = {
+        {"jpeg declaring 16384 x 16384", jpegBomb},
+        {"png declaring 16384 x 16384", pngBomb},
+        {"jpeg above the budget", blackJpeg(8000, 5001)},
+        {"png above the budget", greyPng(8000, 5001, blackPngData(8000, 5001))},
+        {"png wider than a bitmap can be", greyPng(40000, 2, blackPngData(40000, 2))},
+    };
+    for (const auto& c : refused) EXPECT_FALSE(UIImage::imageWithData(c.bytes)) << c.name;
+
+    auto atBudget = UIImage::imageWithData(greyPng(8000, 5000, blackPngData(8000, 5000)));
+    ASSERT_TRUE(atBudget);
+    EXPECT_EQ(atBudget->size(), (CGSize{8000, 5000}));
+    EXPECT_EQ(atBudget->pixelAt(7999, 4999), (RGBA8{0, 0, 0, 255}));
+}
+
+TEST(ImageFileTest, TruncatedAndCorruptImagesAreRefusedNotFilled) {
+    // A picture with detail in every block, so that its JPEG scan is long.
+    auto picture = makeImage({64, 64}, 1, [](CGContext& c) {
+        for (int y = 0; y < 64; y += 4)
+            for (int x = 0; x < 64; x += 4) {
+                c.setFillColor(
+                    {(x * 7 % 64) / 63.0, (y * 5 % 64) / 63.0, ((x + y) % 64) / 63.0, 1});
+                c.fillRect(CGRectMake(x, y, 4, 4));
+            }
+    });
+    const Data jpeg = UIImageJPEGRepresentation(*picture, 0.95);
+    const size_t scan = jpegSegment(jpeg, 0xDA);
+    ASSERT_GT(scan, 0u);
+    const size_t data = scan + 2 + ((size_t(jpeg[scan + 2]) << 8) | jpeg[scan + 3]);
+    ASSERT_GT(jpeg.size() - data, 1000u);
+    const size_t middle = data + (jpeg.size() - data) / 2;
+    Data markerInScan = jpeg;  // the scan ends early at a marker
+    markerInScan[middle] = 0xFF, markerInScan[middle + 1] = 0xD9;
+    Data exifPastTheEnd = withExifOrientation(jpeg, 6, true);  // its segment claims 64 KiB
+    exifPastTheEnd[4] = 0xFF, exifPastTheEnd[5] = 0xFF;
+
+    // A grey gradient PNG, and its image data broken in the ways a file can be.
+    const uint32_t side = 32;
+    Data rows;
+    for (uint32_t y = 0; y < side; ++y) {
+        rows.push_back(0);
+        for (uint32_t x = 0; x < side; ++x) rows.push_back(uint8_t(x * 8));
+    }
+    Data compressed(compressBound(uLong(rows.size())));
+    uLongf length = compressed.size();
+    ASSERT_EQ(compress(compressed.data(), &length, rows.data(), uLong(rows.size())), Z_OK);
+    compressed.resize(length);
+    Data compressedHalf(compressBound(uLong(rows.size())));
+    length = compressedHalf.size();
+    ASSERT_EQ(compress(compressedHalf.data(), &length, rows.data(), uLong(rows.size() / 2)), Z_OK);
+    compressedHalf.resize(length);
+    Data flipped = compressed;
+    for (size_t i = 2; i < flipped.size(); i += 3) flipped[i] ^= 0x5A;
+    const Data png = greyPng(side, side, compressed);
+    Data badChecksum = png;
+    badChecksum[8 + 25 + 8 + compressed.size()] ^= 0xFF;  // the image data chunk's
+    Data noImageData = greyPng(side, side, {});
+
+    // The whole files decode.
+    auto whole = UIImage::imageWithData(jpeg);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->size(), (CGSize{64, 64}));
+    auto wholePng = UIImage::imageWithData(png);
+    ASSERT_TRUE(wholePng);
+    EXPECT_EQ(wholePng->pixelAt(31, 31), (RGBA8{248, 248, 248, 255}));
+
+    struct Case {
+        const char* name;
+        Data bytes;
+    };
+    const Case cases[] = {
+        {"jpeg cut in its scan", Data(jpeg.begin(), jpeg.begin() + long(middle))},
+        {"jpeg cut after its scan header", Data(jpeg.begin(), jpeg.begin() + long(data + 10))},
+        {"jpeg scan ending at a marker", markerInScan},
+        {"jpeg whose Exif data runs past its end", exifPastTheEnd},
+        {"png image data cut",
+         greyPng(side, side,
+                 Data(compressed.begin(), compressed.begin() + long(compressed.size() / 2)))},
+        {"png image data corrupt", greyPng(side, side, flipped)},
+        {"png image data short of rows", greyPng(side, side, compressedHalf)},
+        {"png checksum wrong", badChecksum},
+        {"png without image data", noImageData},
+        {"png cut before its end", Data(png.begin(), png.end() - 12)},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(UIImage::imageWithData(c.bytes)) << c.name;
 }
 
 // ---- Resizable images -------------------------------------------------------------------------
