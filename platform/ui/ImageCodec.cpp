@@ -3,6 +3,7 @@
 // clang-format off
 #include <cstdio>
 #include <jpeglib.h>
+#include <jerror.h>
 // clang-format on
 
 #include <algorithm>
@@ -71,9 +72,11 @@ void jpegErrorExit(j_common_ptr info) {
 
 // libjpeg reports data it has to skip or make up (a file that ends early, a corrupt scan) as
 // a warning and carries on, filling the rest of the picture with grey; reading stops there
-// instead. Trace messages (levels 0 and up) are dropped.
+// instead. Stray bytes before a marker are only skipped, nothing is made up for them, and
+// some cameras write them: that warning alone lets the picture through. Trace messages
+// (levels 0 and up) are dropped.
 void jpegWarningStops(j_common_ptr info, int level) {
-    if (level < 0) jpegErrorExit(info);
+    if (level < 0 && info->err->msg_code != JWRN_EXTRANEOUS_DATA) jpegErrorExit(info);
 }
 
 void jpegSilence(j_common_ptr, int) {}

@@ -555,6 +555,14 @@ TEST(ImageFileTest, TruncatedAndCorruptImagesAreRefusedNotFilled) {
         {"png cut before its end", Data(png.begin(), png.end() - 12)},
     };
     for (const auto& c : cases) EXPECT_FALSE(UIImage::imageWithData(c.bytes)) << c.name;
+
+    // Stray bytes before the end marker are skipped, not made up for: the picture stays.
+    Data strayBeforeTheEnd(jpeg.begin(), jpeg.end() - 2);
+    for (uint8_t stray : {0x12, 0x34, 0x56}) strayBeforeTheEnd.push_back(stray);
+    strayBeforeTheEnd.push_back(0xFF), strayBeforeTheEnd.push_back(0xD9);
+    auto stray = UIImage::imageWithData(strayBeforeTheEnd);
+    ASSERT_TRUE(stray);
+    EXPECT_EQ(stray->pixelAt(10, 10), whole->pixelAt(10, 10));
 }
 
 // ---- Resizable images -------------------------------------------------------------------------
