@@ -49,10 +49,10 @@ public:
     // folders of the enterprises that left the list are deleted with everything in them (the
     // current enterprise among them makes the context's enterprise number 0), every listed
     // enterprise gets its folder, and with `getdetial` the enterprise records are stored and
-    // the first listed enterprise becomes the default when the context has none. A reply
-    // without a list, or a failed request, changes nothing locally. The block runs on the
-    // worker thread with the code and the list. Answers the request's acceptance (2; 9 when
-    // the manager is terminated, and the block is not called).
+    // the first listed enterprise with a record becomes the default when the context has
+    // none. A reply without a list, or a failed request, changes nothing locally. The block
+    // runs on the worker thread with the code and the list. Answers the request's acceptance
+    // (2; 9 when the manager is terminated, and the block is not called).
     uint32_t SynchronizeDownload(const std::optional<std::string>& teamname, bool getdetial,
                                  SynchronizeComplete complete);
 
