@@ -1,0 +1,18 @@
+#include "CBundleResource.h"
+
+#include "Bundle.h"
+#include "FileManager.h"
+
+bool CBundleResource::copyToFolder(const std::string& name, const std::string& type,
+                                   const std::string& folder) {
+    auto source = Bundle::main().pathForResource(name, type);
+    if (!source || folder.empty()) return false;
+    const std::string target = folder + "/" + name + "." + type;
+    if (FileManager::fileExists(target)) return false;
+    const std::string partial = target + ".copying";
+    FileManager::removeItem(partial);  // left by a copy that was cut short
+    if (FileManager::copyItem(*source, partial) && FileManager::moveItem(partial, target))
+        return true;
+    FileManager::removeItem(partial);
+    return false;
+}
