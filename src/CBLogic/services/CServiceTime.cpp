@@ -77,8 +77,7 @@ void CServiceTime::start() {
     auto self = shared_from_this();
     {
         std::lock_guard lock(m_mutex);
-        if (!_mm)
-            _mm = initWithDataOperationManagerDelegate<CServiceToolMessageManager>({}, self);
+        if (!_mm) _mm = initWithDataOperationManagerDelegate<CServiceToolMessageManager>({}, self);
     }
     instanceVerifyTime(true);
     startCountTime();

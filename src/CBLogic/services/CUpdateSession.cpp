@@ -67,8 +67,7 @@ int32_t CUpdateSession::UpdateSession(bool* valid, CGWService::ErrorPtr* protoco
     return lastingServiceExchange(
         {.endpoint = Endpoint::Gateway, .offlineTest = false, .lateTest = false},
         [&](CGWService& service, const CContextFields& context) {
-            return service.UpdateSessionWithUsernumber(context.m_nUsernumber, valid,
-                                                       protocolerror);
+            return service.UpdateSessionWithUsernumber(context.m_nUsernumber, valid, protocolerror);
         });
 }
 

@@ -23,8 +23,8 @@ std::vector<std::string> pushFields(const std::string& setting) {
     return fields;
 }
 
-bool samePushServer(const std::string& setting, const std::string& domain,
-                    const std::string& host, int32_t port) {
+bool samePushServer(const std::string& setting, const std::string& domain, const std::string& host,
+                    int32_t port) {
     const auto fields = pushFields(setting);
     return fields.size() >= 3 && fields[0] == domain && fields[1] == host &&
            Value(fields[2]).intValue() == port;
@@ -113,8 +113,8 @@ std::shared_ptr<CGetBestEnterpriseServers> LoadBalance::getBest() {
         std::lock_guard lock(m_mutex);
         if (_getBest || m_bStopped) return _getBest;
     }
-    auto made = initWithDataOperationManagerDelegate<CGetBestEnterpriseServers>(
-        {}, shared_from_this());
+    auto made =
+        initWithDataOperationManagerDelegate<CGetBestEnterpriseServers>({}, shared_from_this());
     std::lock_guard lock(m_mutex);
     if (!_getBest && !m_bStopped) _getBest = std::move(made);
     return _getBest;
@@ -169,8 +169,8 @@ void LoadBalance::GetBestServer() {
     });
     CGetBestEnterpriseServers::ServerList servers;
     CGWService::ErrorPtr error;
-    const int32_t result = GetBestEnterpriseServers(
-        usernumber, {std::to_string(enterprisenumber)}, &servers, &error);
+    const int32_t result =
+        GetBestEnterpriseServers(usernumber, {std::to_string(enterprisenumber)}, &servers, &error);
     if (result == GatewayResultCode::kSuccess && servers && !servers->empty())
         SaveBestEnterpriseServers(*servers, enterprisenumber);
 }
@@ -204,8 +204,8 @@ int32_t LoadBalance::GetBestEnterpriseServers(int32_t usernumber,
     if (result != GatewayResultCode::kSuccess && result != GatewayResultCode::kNotCompleted) {
         reply.reset();
         replyError.reset();
-        result = manager->getBestEnterpriseServers(usernumber, host2, port2, param, &reply,
-                                                   &replyError);
+        result =
+            manager->getBestEnterpriseServers(usernumber, host2, port2, param, &reply, &replyError);
     }
     if (output && reply && !reply->empty()) *output = std::move(reply);
     if (error) *error = std::move(replyError);
