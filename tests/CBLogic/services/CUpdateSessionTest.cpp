@@ -106,9 +106,12 @@ TEST_F(CUpdateSessionTest, TheTimerStartsOnceAndFirstFiresAfterItsInterval) {
     EXPECT_EQ(gateway.requestCount(), 0u);
     advance(1);
     ASSERT_TRUE(gateway.waitForRepliesSent(1));
-    advance(1800);
-    ASSERT_TRUE(gateway.waitForRepliesSent(3));
-    ASSERT_TRUE(settle({keepAlive}));
+    // One interval at a time: each update ends before the next falls due.
+    for (size_t updates = 2; updates <= 3; ++updates) {
+        advance(900);
+        ASSERT_TRUE(gateway.waitForRepliesSent(updates));
+        ASSERT_TRUE(settle({keepAlive}));
+    }
     EXPECT_EQ(gateway.requestCount(), 3u);
 
     // Suspended: the timer stops, the object stays and can be resumed.
