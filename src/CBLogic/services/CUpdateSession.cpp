@@ -1,0 +1,134 @@
+#include "CUpdateSession.h"
+
+#include <utility>
+
+namespace {
+
+std::mutex g_mutex;
+std::shared_ptr<CUpdateSession> g_session;
+
+}  // namespace
+
+CUpdateSession::~CUpdateSession() {
+    // Without stopRequest: nothing can run for an object that is being destroyed.
+    std::shared_ptr<Timer> timer;
+    {
+        std::lock_guard lock(m_timerMutex);
+        timer = std::move(_timer);
+    }
+    if (timer) timer->invalidate();
+}
+
+// --- The one object of the process -----------------------------------------------------------
+
+std::shared_ptr<CUpdateSession> CUpdateSession::sharedUpdateSession() {
+    std::lock_guard lock(g_mutex);
+    return g_session;
+}
+
+void CUpdateSession::initUpdateSessionTimer() {
+    std::lock_guard lock(g_mutex);
+    if (!g_session) g_session = std::make_shared<CUpdateSession>();
+}
+
+void CUpdateSession::releaseUpdateSessionTimer() {
+    std::shared_ptr<CUpdateSession> session;
+    {
+        std::lock_guard lock(g_mutex);
+        session = std::move(g_session);
+    }
+    if (session) session->instanceReleaseUpdateSessionTimer();
+}
+
+void CUpdateSession::resumeUpdateSessionTimer() {
+    if (auto session = sharedUpdateSession()) session->instanceInitUpdateSessionTimer();
+}
+
+void CUpdateSession::suspendUpdateSessionTimer() {
+    if (auto session = sharedUpdateSession()) session->instanceReleaseUpdateSessionTimer();
+}
+
+void CUpdateSession::updateSessionNow() {
+    if (auto session = sharedUpdateSession()) session->addUpdateSessionTimer(nullptr);
+}
+
+void CUpdateSession::foregroundCheckSessionIsTimeoutAsyncComplete(CheckBlock complete) {
+    if (auto session = sharedUpdateSession()) {
+        session->instanceForegroundCheckSessionIsTimeoutAsyncComplete(std::move(complete));
+    } else if (complete) {
+        complete(GatewayResultCode::kNotCompleted, false);
+    }
+}
+
+// --- Instance operations -------------------------------------------------------------------
+
+int32_t CUpdateSession::UpdateSession(bool* valid, CGWService::ErrorPtr* protocolerror) {
+    if (valid) *valid = false;
+    return lastingServiceExchange(
+        {.endpoint = Endpoint::Gateway, .offlineTest = false, .lateTest = false},
+        [&](CGWService& service, const CContextFields& context) {
+            return service.UpdateSessionWithUsernumber(context.m_nUsernumber, valid, protocolerror);
+        });
+}
+
+int32_t CUpdateSession::instanceInitUpdateSessionTimer() {
+    auto context = CContext::GetContext();
+    if (context && context->m_bIsoffline()) return GatewayResultCode::kOffline;
+    std::shared_ptr<Timer> timer;
+    {
+        std::lock_guard lock(m_timerMutex);
+        if (_bRunning) return GatewayResultCode::kSuccess;
+        _bRunning = true;
+        if (!_timer) {
+            std::weak_ptr<CUpdateSession> weak =
+                std::static_pointer_cast<CUpdateSession>(shared_from_this());
+            _timer = Timer::create(kUpdateInterval, true, [weak](Timer& fired) {
+                if (auto self = weak.lock()) self->addUpdateSessionTimer(&fired);
+            });
+            timer = _timer;
+        }
+    }
+    if (timer) RunLoop::main().addTimer(timer, RunLoopMode::Default);
+    return GatewayResultCode::kSuccess;
+}
+
+void CUpdateSession::addUpdateSessionTimer(Timer* /*timer*/) {
+    std::weak_ptr<CUpdateSession> weak =
+        std::static_pointer_cast<CUpdateSession>(shared_from_this());
+    requestAsyncComplete([weak] {
+        auto self = weak.lock();
+        if (!self || !self->isCanRequest()) return;
+        auto context = CContext::GetContext();
+        if (!context || context->m_bIsoffline()) return;
+        bool valid = false;
+        CGWService::ErrorPtr error;
+        self->UpdateSession(&valid, &error);
+    });
+}
+
+void CUpdateSession::instanceReleaseUpdateSessionTimer() {
+    stopRequest();
+    std::shared_ptr<Timer> timer;
+    {
+        std::lock_guard lock(m_timerMutex);
+        _bRunning = false;
+        timer = std::move(_timer);
+    }
+    if (timer) timer->invalidate();
+}
+
+void CUpdateSession::instanceForegroundCheckSessionIsTimeoutAsyncComplete(CheckBlock complete) {
+    std::weak_ptr<CUpdateSession> weak =
+        std::static_pointer_cast<CUpdateSession>(shared_from_this());
+    const uint32_t accepted = requestAsyncComplete([weak, complete] {
+        auto self = weak.lock();
+        int32_t result = GatewayResultCode::kNotCompleted;
+        bool valid = false;
+        if (self) {
+            CGWService::ErrorPtr error;
+            result = self->UpdateSession(&valid, &error);
+        }
+        if (complete) complete(result, result == GatewayResultCode::kSuccess && !valid);
+    });
+    if (accepted == kRequestRefused && complete) complete(GatewayResultCode::kNotCompleted, false);
+}
