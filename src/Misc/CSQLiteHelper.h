@@ -298,6 +298,25 @@ public:
                                 const SQLRowPairs& list);
 
 private:
+    // The statement texts of the prepare forms, one kept per kind: a row loop over one table
+    // and column list builds its text once.
+    enum BuiltKind {
+        kBuiltInsert,
+        kBuiltInsertOrIgnore,
+        kBuiltUpdate,
+        kBuiltDelete,
+        kBuiltReplace,
+        kBuiltKinds
+    };
+    struct BuiltText {
+        std::string table;
+        std::vector<std::string> names;  // the items' keys, values before conditions
+        size_t valueCount = 0;
+        std::string sql;
+    };
+    const std::string& builtText(BuiltKind kind, const std::string& table, const SQLKvList& kv,
+                                 const SQLKvList* conditionKv = nullptr);
+
     int applyKey(sqlite3* db, const std::optional<std::string>& psw);
     int transaction(const std::function<int()>& work, int commitOn);
     int prepareWithItems(const std::string& sql, const SQLKvList& first, const SQLKvList* second);
@@ -317,4 +336,5 @@ private:
     std::shared_ptr<SQLiteStatementCache> m_cache;
     std::shared_ptr<SQLiteStatementCache> m_statementCache;
     std::string m_statementText;
+    BuiltText m_builtTexts[kBuiltKinds];
 };

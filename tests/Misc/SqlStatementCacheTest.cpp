@@ -45,7 +45,16 @@ CSQLKv item(std::string key, Value value, uint32_t type = kSQLKvInt) {
     return CSQLKv::SQLkvWithKey(std::move(key), std::move(value), type);
 }
 
-class SqlStatementCacheTest : public SqlTestBase {};
+class SqlStatementCacheTest : public SqlTestBase {
+protected:
+    std::vector<std::string> rows(const std::string& table) {
+        std::vector<std::string> out;
+        db.selectTable("select quote(a) || ',' || quote(b) || ',' || quote(c) from " + table +
+                           " order by rowid",
+                       [&](bool&) { out.push_back(db.getFieldNSString(0)); });
+        return out;
+    }
+};
 
 TEST_F(SqlStatementCacheTest, ReusedStatementStartsResetAndUnbound) {
     run("create table t (a text)");
@@ -198,6 +207,24 @@ TEST_F(SqlStatementCacheTest, BorrowersOnSeveralThreadsShareOneConnection) {
     reader.selectTable("select count(*) from t", [&](bool&) { rows = reader.getFieldInt(0); });
     EXPECT_EQ(rows, kWorkers * kRows);
     EXPECT_LE(statementsOn(shared.m_sqlhandle()).size(), CSQLiteHelper::kStatementCacheSize);
+}
+
+TEST_F(SqlStatementCacheTest, RowBuildersFollowTheirTableAndColumns) {
+    run("create table t (a integer, b integer, c integer)");
+    run("create table u (a integer, b integer, c integer)");
+    ASSERT_TRUE(db.runInsert("t", {item("a", 1), item("b", 2)}));
+    ASSERT_TRUE(db.runInsert("t", {item("a", 3), item("b", 4)}));
+    ASSERT_TRUE(db.runInsert("t", {item("b", 5), item("a", 6)}));
+    ASSERT_TRUE(db.runInsert("u", {item("a", 7), item("b", 8)}));
+    ASSERT_TRUE(db.runInsert("t", {item("a", 9)}));
+    ASSERT_TRUE(db.runUpdate("t", {item("c", 10)}, {item("a", 1), item("b", 2)}));
+    ASSERT_TRUE(db.runUpdate("t", {item("c", 11), item("b", 12)}, {item("a", 3)}));
+    ASSERT_TRUE(db.runDelete("t", {item("a", 6)}));
+    ASSERT_TRUE(db.runReplace("u", {item("a", 13), item("c", 14)}));
+    ASSERT_TRUE(db.runReplace("u", {item("b", 15)}));
+    ASSERT_TRUE(db.runDelete("u", {item("a", 7)}));
+    EXPECT_EQ(rows("t"), (std::vector<std::string>{"1,2,10", "3,12,11", "9,NULL,NULL"}));
+    EXPECT_EQ(rows("u"), (std::vector<std::string>{"13,NULL,14", "NULL,15,NULL"}));
 }
 
 }  // namespace
