@@ -203,7 +203,7 @@ void BM_Select_Layer(benchmark::State& state) {
     for (auto _ : state) {
         int rows = 0;
         db.selectTable(std::vector<std::string>{"t"}, columnNames(), "", [&](bool&) {
-            for (int c = 0; c < kColumns; ++c) row[c] = db.getFieldNSString(c);
+            for (int c = 0; c < kColumns; ++c) db.getFieldNSString(c, row[c]);
             ++rows;
         });
         benchmark::DoNotOptimize(rows);

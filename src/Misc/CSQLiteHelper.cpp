@@ -339,9 +339,10 @@ std::optional<std::vector<std::pair<std::string, std::string>>> CSQLiteHelper::g
     if (!getTableHeads(table, nullptr)) return std::nullopt;
     std::vector<std::pair<std::string, std::string>> pairs;
     if (prepareExecSQL("pragma table_info(" + quoteIdentifier(table) + ")") == SQLITE_OK) {
+        std::string type;
         while (selectRowContinue()) {
-            std::string type = getFieldNSString(2);
-            if (!type.empty()) pairs.emplace_back(std::move(type), getFieldNSString(1));
+            getFieldNSString(2, type);
+            if (!type.empty()) pairs.emplace_back(type, getFieldNSString(1));
         }
     }
     finalizeStatement();
@@ -447,11 +448,20 @@ double CSQLiteHelper::getFieldDouble(int column) const {
 }
 
 std::string CSQLiteHelper::getFieldNSString(int column) const {
-    if (m_statement == nullptr) return {};
-    const unsigned char* text = sqlite3_column_text(m_statement, column);
-    if (text == nullptr) return {};
-    return std::string(reinterpret_cast<const char*>(text),
-                       static_cast<size_t>(sqlite3_column_bytes(m_statement, column)));
+    std::string text;
+    getFieldNSString(column, text);
+    return text;
+}
+
+void CSQLiteHelper::getFieldNSString(int column, std::string& out) const {
+    const unsigned char* text = m_statement ? sqlite3_column_text(m_statement, column) : nullptr;
+    if (text == nullptr) {
+        out.clear();
+        return;
+    }
+    // The length is asked for after the text, which it then describes.
+    out.assign(reinterpret_cast<const char*>(text),
+               static_cast<size_t>(sqlite3_column_bytes(m_statement, column)));
 }
 
 std::optional<SQLGUIDBytes> CSQLiteHelper::getFieldGUID(int column) const {

@@ -183,8 +183,10 @@ public:
     int getFieldInt(int column) const;
     Value getFieldNSNumberInt(int column) const;
     double getFieldDouble(int column) const;
-    // A NULL column reads as "".
+    // A NULL column reads as "". The second form reads into a string the caller reuses from
+    // row to row, so that a row loop does not allocate a string per cell.
     std::string getFieldNSString(int column) const;
+    void getFieldNSString(int column, std::string& out) const;
     // The blob copied over 16 zero bytes; nothing when the blob is longer than 16 bytes.
     std::optional<SQLGUIDBytes> getFieldGUID(int column) const;
     // The column's bytes, valid until the statement is stepped again or finalized.

@@ -227,4 +227,22 @@ TEST_F(SqlStatementCacheTest, RowBuildersFollowTheirTableAndColumns) {
     EXPECT_EQ(rows("u"), (std::vector<std::string>{"13,NULL,14", "NULL,15,NULL"}));
 }
 
+TEST_F(SqlStatementCacheTest, TextCellsReadIntoAReusedString) {
+    run("create table t (a text)");
+    run("insert into t values ('a text longer than any short string buffer')");
+    run("insert into t values (null)");
+    run("insert into t values ('中文')");
+    std::string cell = "left over";
+    std::vector<std::string> seen;
+    EXPECT_TRUE(db.selectTable("select a from t order by rowid", [&](bool&) {
+        db.getFieldNSString(0, cell);
+        seen.push_back(cell);
+    }));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"a text longer than any short string buffer", "", "中文"}));
+    // Without a statement the cell reads as "" too.
+    db.getFieldNSString(0, cell);
+    EXPECT_EQ(cell, "");
+}
+
 }  // namespace
