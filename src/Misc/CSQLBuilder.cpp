@@ -512,17 +512,17 @@ int CSQLiteHelper::prepareWithItems(const std::string& sql, const SQLKvList& fir
 const std::string& CSQLiteHelper::builtText(BuiltKind kind, const std::string& table,
                                             const SQLKvList& kv, const SQLKvList* conditionKv) {
     BuiltText& built = m_builtTexts[kind];
-    const size_t conditions = conditionKv ? conditionKv->size() : 0;
+    const size_t count = kv.size() + (conditionKv ? conditionKv->size() : 0);
+    auto nameAt = [&](size_t i) -> const std::string& {
+        return i < kv.size() ? kv[i].szKey() : (*conditionKv)[i - kv.size()].szKey();
+    };
     auto builtFromTheseNames = [&] {
         if (built.sql.empty() || built.table != table || built.valueCount != kv.size() ||
-            built.names.size() != kv.size() + conditions) {
+            built.names.size() != count) {
             return false;
         }
-        for (size_t i = 0; i < kv.size(); ++i) {
-            if (built.names[i] != kv[i].szKey()) return false;
-        }
-        for (size_t i = 0; i < conditions; ++i) {
-            if (built.names[kv.size() + i] != (*conditionKv)[i].szKey()) return false;
+        for (size_t i = 0; i < count; ++i) {
+            if (built.names[i] != nameAt(i)) return false;
         }
         return true;
     };
@@ -552,9 +552,8 @@ const std::string& CSQLiteHelper::builtText(BuiltKind kind, const std::string& t
     }
     built.table = table;
     built.valueCount = kv.size();
-    built.names.resize(kv.size() + conditions);
-    for (size_t i = 0; i < kv.size(); ++i) built.names[i] = kv[i].szKey();
-    for (size_t i = 0; i < conditions; ++i) built.names[kv.size() + i] = (*conditionKv)[i].szKey();
+    built.names.resize(count);
+    for (size_t i = 0; i < count; ++i) built.names[i] = nameAt(i);
     built.sql = std::move(sql);
     return built.sql;
 }

@@ -218,12 +218,13 @@ TEST_F(SqlStatementCacheTest, RowBuildersFollowTheirTableAndColumns) {
     ASSERT_TRUE(db.runInsert("u", {item("a", 7), item("b", 8)}));
     ASSERT_TRUE(db.runInsert("t", {item("a", 9)}));
     ASSERT_TRUE(db.runUpdate("t", {item("c", 10)}, {item("a", 1), item("b", 2)}));
+    ASSERT_TRUE(db.runUpdate("t", {item("c", 16), item("a", 17)}, {item("b", 2)}));
     ASSERT_TRUE(db.runUpdate("t", {item("c", 11), item("b", 12)}, {item("a", 3)}));
     ASSERT_TRUE(db.runDelete("t", {item("a", 6)}));
     ASSERT_TRUE(db.runReplace("u", {item("a", 13), item("c", 14)}));
     ASSERT_TRUE(db.runReplace("u", {item("b", 15)}));
     ASSERT_TRUE(db.runDelete("u", {item("a", 7)}));
-    EXPECT_EQ(rows("t"), (std::vector<std::string>{"1,2,10", "3,12,11", "9,NULL,NULL"}));
+    EXPECT_EQ(rows("t"), (std::vector<std::string>{"17,2,16", "3,12,11", "9,NULL,NULL"}));
     EXPECT_EQ(rows("u"), (std::vector<std::string>{"13,NULL,14", "NULL,15,NULL"}));
 }
 
