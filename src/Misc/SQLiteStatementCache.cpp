@@ -4,7 +4,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cctype>
 #include <utility>
 
 // The engine is never called while m_lock is held: a row callback of sqlite3_exec runs
@@ -32,18 +31,20 @@ SQLiteStatementCache::~SQLiteStatementCache() {
 }
 
 bool SQLiteStatementCache::keeps(std::string_view sql) {
-    size_t start = 0;
-    while (start < sql.size() && std::isspace(static_cast<unsigned char>(sql[start]))) ++start;
-    size_t end = start;
-    while (end < sql.size() && std::isalpha(static_cast<unsigned char>(sql[end]))) ++end;
-    std::string_view word = sql.substr(start, end - start);
-    constexpr std::string_view kRowVerbs[] = {"select", "insert",  "update",
-                                              "delete", "replace", "with"};
-    return std::any_of(std::begin(kRowVerbs), std::end(kRowVerbs), [&](std::string_view verb) {
-        return std::equal(word.begin(), word.end(), verb.begin(), verb.end(), [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) == b;
-        });
-    });
+    // Asked for every prepare: the first word, lower-cased by hand (ASCII), against the verbs.
+    size_t at = 0;
+    while (at < sql.size() && (sql[at] == ' ' || (sql[at] >= '\t' && sql[at] <= '\r'))) ++at;
+    char word[8];
+    size_t length = 0;
+    for (; at < sql.size(); ++at) {
+        char lower = static_cast<char>(sql[at] | 0x20);
+        if (lower < 'a' || lower > 'z') break;
+        if (length == sizeof word) return false;
+        word[length++] = lower;
+    }
+    const std::string_view verb(word, length);
+    return verb == "select" || verb == "insert" || verb == "update" || verb == "delete" ||
+           verb == "replace" || verb == "with";
 }
 
 sqlite3_stmt* SQLiteStatementCache::take(std::string_view sql, std::string& text) {
