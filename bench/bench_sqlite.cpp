@@ -2,10 +2,11 @@
 // text columns inserted in one transaction, then selected back; plain and keyed.
 //
 //   build/bench/bench_sqlite            (arguments: 0 plain, 1 keyed)
+//   bench/bench_sqlite.sh               each variant in a process of its own, with ratios
 //
-// Insert_RawCycle does what the layer does per row (prepare, bind, step, finalize) with a
-// fixed text; Insert_RawReuse prepares once and resets, which the layer's statement model
-// (one statement per prepare) does not offer.
+// Insert_RawReuse prepares once and resets, the raw API at its best; Insert_RawCycle
+// prepares, binds, steps and finalizes every row with a fixed text. The layer builds and
+// prepares every row's statement through its builder, as its callers do.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -202,7 +203,7 @@ void BM_Select_Layer(benchmark::State& state) {
     for (auto _ : state) {
         int rows = 0;
         db.selectTable(std::vector<std::string>{"t"}, columnNames(), "", [&](bool&) {
-            for (int c = 0; c < kColumns; ++c) row[c] = db.getFieldNSString(c);
+            for (int c = 0; c < kColumns; ++c) db.getFieldNSString(c, row[c]);
             ++rows;
         });
         benchmark::DoNotOptimize(rows);

@@ -509,6 +509,55 @@ int CSQLiteHelper::prepareWithItems(const std::string& sql, const SQLKvList& fir
     return SQLITE_OK;
 }
 
+const std::string& CSQLiteHelper::builtText(BuiltKind kind, const std::string& table,
+                                            const SQLKvList& kv, const SQLKvList* conditionKv) {
+    BuiltText& built = m_builtTexts[kind];
+    const size_t count = kv.size() + (conditionKv ? conditionKv->size() : 0);
+    auto nameAt = [&](size_t i) -> const std::string& {
+        return i < kv.size() ? kv[i].szKey() : (*conditionKv)[i - kv.size()].szKey();
+    };
+    auto builtFromTheseNames = [&] {
+        if (built.sql.empty() || built.table != table || built.valueCount != kv.size() ||
+            built.names.size() != count) {
+            return false;
+        }
+        for (size_t i = 0; i < count; ++i) {
+            if (built.names[i] != nameAt(i)) return false;
+        }
+        return true;
+    };
+    if (builtFromTheseNames()) return built.sql;
+
+    // Emptied first, so that a build that throws leaves nothing to match.
+    built.sql.clear();
+    std::string sql;
+    switch (kind) {
+        case kBuiltInsert:
+        case kBuiltInsertOrIgnore:
+            sql = mergeInsertSQL(table, kv, kind == kBuiltInsertOrIgnore);
+            break;
+        case kBuiltUpdate:
+            sql = mergeUpdateSQL(table, kv, conditionKv ? *conditionKv : SQLKvList{});
+            break;
+        case kBuiltDelete:
+            sql = mergeDeleteSQL(table, kv);
+            break;
+        case kBuiltReplace:
+            // The same statement as the replace text, with the values bound instead of written.
+            sql = sqlBuilderRowSQL("replace into ", table, kv, " (", ") values (",
+                                   sqlBuilderAppendPlaceholder);
+            break;
+        case kBuiltKinds:
+            break;
+    }
+    built.table = table;
+    built.valueCount = kv.size();
+    built.names.resize(count);
+    for (size_t i = 0; i < count; ++i) built.names[i] = nameAt(i);
+    built.sql = std::move(sql);
+    return built.sql;
+}
+
 int CSQLiteHelper::prepareRow(const std::string& sql, const SQLKvList& kv) {
     if (kv.empty()) {
         finalizeStatement();
@@ -520,11 +569,11 @@ int CSQLiteHelper::prepareRow(const std::string& sql, const SQLKvList& kv) {
 // ---- Prepare and run forms ----
 
 int CSQLiteHelper::prepareInsert(const std::string& table, const SQLKvList& kv) {
-    return prepareRow(mergeInsertSQL(table, kv, false), kv);
+    return prepareRow(builtText(kBuiltInsert, table, kv), kv);
 }
 
 int CSQLiteHelper::prepareInsertOrIgnore(const std::string& table, const SQLKvList& kv) {
-    return prepareRow(mergeInsertSQL(table, kv, true), kv);
+    return prepareRow(builtText(kBuiltInsertOrIgnore, table, kv), kv);
 }
 
 bool CSQLiteHelper::runInsert(const std::string& table, const SQLKvList& kv) {
@@ -543,7 +592,8 @@ int CSQLiteHelper::prepareUpdate(const std::string& table, const SQLKvList& valu
         finalizeStatement();
         return kSQLiteNoItems;
     }
-    return prepareWithItems(mergeUpdateSQL(table, valueKv, conditionKv), valueKv, &conditionKv);
+    return prepareWithItems(builtText(kBuiltUpdate, table, valueKv, &conditionKv), valueKv,
+                            &conditionKv);
 }
 
 bool CSQLiteHelper::runUpdate(const std::string& table, const SQLKvList& valueKv,
@@ -553,7 +603,7 @@ bool CSQLiteHelper::runUpdate(const std::string& table, const SQLKvList& valueKv
 }
 
 int CSQLiteHelper::prepareDelete(const std::string& table, const SQLKvList& kv) {
-    return prepareWithItems(mergeDeleteSQL(table, kv), kv, nullptr);
+    return prepareWithItems(builtText(kBuiltDelete, table, kv), kv, nullptr);
 }
 
 bool CSQLiteHelper::runDelete(const std::string& table, const SQLKvList& kv) {
@@ -570,10 +620,7 @@ int CSQLiteHelper::runDeleteCondition(const std::string& table, const std::strin
 }
 
 int CSQLiteHelper::prepareReplace(const std::string& table, const SQLKvList& kv) {
-    // The same statement as the replace text, with the values bound instead of written.
-    return prepareRow(sqlBuilderRowSQL("replace into ", table, kv, " (", ") values (",
-                                       sqlBuilderAppendPlaceholder),
-                      kv);
+    return prepareRow(builtText(kBuiltReplace, table, kv), kv);
 }
 
 bool CSQLiteHelper::runReplace(const std::string& table, const SQLKvList& kv) {

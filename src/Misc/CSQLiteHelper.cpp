@@ -8,10 +8,14 @@
 #include <memory>
 #include <string>
 
+#include "SQLiteStatementCache.h"
+
 CSQLiteHelper::CSQLiteHelper() = default;
 
 CSQLiteHelper::CSQLiteHelper(sqlite3* borrowedHandle)
-    : m_handle(borrowedHandle), m_bHandler(borrowedHandle != nullptr) {}
+    : m_handle(borrowedHandle),
+      m_bHandler(borrowedHandle != nullptr),
+      m_cache(borrowedHandle ? SQLiteStatementCache::ofHandle(borrowedHandle) : nullptr) {}
 
 CSQLiteHelper::~CSQLiteHelper() {
     // An object that goes away takes its statement and its own connection with it, so a
@@ -26,6 +30,7 @@ int CSQLiteHelper::openTable(sqlite3* borrowedHandle) {
     closeTable();
     m_handle = borrowedHandle;
     m_bHandler = borrowedHandle != nullptr;
+    if (borrowedHandle) m_cache = SQLiteStatementCache::ofHandle(borrowedHandle);
     return SQLITE_OK;
 }
 
@@ -51,6 +56,7 @@ int CSQLiteHelper::openTable(const std::string& path, const std::optional<std::s
     }
     m_handle = db;
     m_bHandler = false;
+    m_cache = SQLiteStatementCache::registerHandle(db, kStatementCacheSize);
     // The key's own result is not a verdict on the key: a wrong key shows up at the first
     // statement.
     applyKey(db, psw);
@@ -81,9 +87,14 @@ int CSQLiteHelper::createTable(const std::string& sql, const std::optional<std::
 }
 
 void CSQLiteHelper::closeTable() {
-    // close_v2 lets a statement the caller has not finalized yet keep the connection
-    // alive until it is finalized, instead of failing and leaking the handle.
-    if (m_handle && !m_bHandler) sqlite3_close_v2(m_handle);
+    if (m_handle && !m_bHandler) {
+        // The kept statements go first: any statement left would keep the connection open.
+        SQLiteStatementCache::unregisterHandle(m_handle);
+        // close_v2 lets a statement the caller has not finalized yet keep the connection
+        // alive until it is finalized, instead of failing and leaking the handle.
+        sqlite3_close_v2(m_handle);
+    }
+    m_cache.reset();
     m_handle = nullptr;
     m_bHandler = false;
 }
@@ -105,12 +116,23 @@ int CSQLiteHelper::modifyDBPassword(const std::string& path, const std::string& 
 // ---- Statements ----
 
 int CSQLiteHelper::prepareExecSQL(std::string_view sql) {
-    // The statement being replaced is finalized, so that it neither leaks nor keeps the
+    // The statement being replaced is ended, so that it neither leaks nor keeps the
     // connection busy.
     finalizeStatement();
     if (m_handle == nullptr) return SQLITE_MISUSE;
-    return sqlite3_prepare_v2(m_handle, sql.data(), static_cast<int>(sql.size()), &m_statement,
-                              nullptr);
+    const bool keep = m_cache && SQLiteStatementCache::keeps(sql);
+    if (keep && (m_statement = m_cache->take(sql, m_statementText)) != nullptr) {
+        m_statementCache = m_cache;
+        return SQLITE_OK;
+    }
+    int rc = sqlite3_prepare_v2(m_handle, sql.data(), static_cast<int>(sql.size()), &m_statement,
+                                nullptr);
+    // A failed prepare, or a text without a statement (blanks, a comment), leaves none.
+    if (keep && m_statement) {
+        m_statementText.assign(sql);
+        m_statementCache = m_cache;
+    }
+    return rc;
 }
 
 int CSQLiteHelper::execStatement() {
@@ -129,7 +151,13 @@ bool CSQLiteHelper::runSQL() {
 }
 
 void CSQLiteHelper::finalizeStatement() {
-    if (m_statement) sqlite3_finalize(m_statement);
+    if (m_statement == nullptr) return;
+    if (m_statementCache) {
+        m_statementCache->give(m_statement, std::move(m_statementText));
+        m_statementCache.reset();
+    } else {
+        sqlite3_finalize(m_statement);
+    }
     m_statement = nullptr;
 }
 
@@ -311,9 +339,10 @@ std::optional<std::vector<std::pair<std::string, std::string>>> CSQLiteHelper::g
     if (!getTableHeads(table, nullptr)) return std::nullopt;
     std::vector<std::pair<std::string, std::string>> pairs;
     if (prepareExecSQL("pragma table_info(" + quoteIdentifier(table) + ")") == SQLITE_OK) {
+        std::string type;
         while (selectRowContinue()) {
-            std::string type = getFieldNSString(2);
-            if (!type.empty()) pairs.emplace_back(std::move(type), getFieldNSString(1));
+            getFieldNSString(2, type);
+            if (!type.empty()) pairs.emplace_back(type, getFieldNSString(1));
         }
     }
     finalizeStatement();
@@ -419,11 +448,20 @@ double CSQLiteHelper::getFieldDouble(int column) const {
 }
 
 std::string CSQLiteHelper::getFieldNSString(int column) const {
-    if (m_statement == nullptr) return {};
-    const unsigned char* text = sqlite3_column_text(m_statement, column);
-    if (text == nullptr) return {};
-    return std::string(reinterpret_cast<const char*>(text),
-                       static_cast<size_t>(sqlite3_column_bytes(m_statement, column)));
+    std::string text;
+    getFieldNSString(column, text);
+    return text;
+}
+
+void CSQLiteHelper::getFieldNSString(int column, std::string& out) const {
+    const unsigned char* text = m_statement ? sqlite3_column_text(m_statement, column) : nullptr;
+    if (text == nullptr) {
+        out.clear();
+        return;
+    }
+    // The length is asked for after the text, which it then describes.
+    out.assign(reinterpret_cast<const char*>(text),
+               static_cast<size_t>(sqlite3_column_bytes(m_statement, column)));
 }
 
 std::optional<SQLGUIDBytes> CSQLiteHelper::getFieldGUID(int column) const {

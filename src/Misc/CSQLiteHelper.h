@@ -17,6 +17,15 @@
 // builder texts unchanged when they are plain identifiers that are no SQL keyword, and
 // quoted (double quotes, inner quotes doubled) otherwise, so a name from a server or a
 // user cannot change the statement.
+//
+// Prepared statements are reused. Ending the current statement (finalizeStatement, execSQL,
+// runSQL, the next prepare) hands it back to its connection's cache, reset and with its
+// bindings cleared, and a later prepare of the same text takes it from there instead of
+// compiling it again; the engine recompiles it by itself when the schema has changed since.
+// A connection keeps at most kStatementCacheSize idle statements, the least recently used
+// finalized first, and all of them are finalized when the helper that opened it closes it
+// or opens another. Helpers that borrow the connection share its cache. A handle that no
+// helper opened keeps no statements, since its owner may close it at any time.
 
 #include <cstdint>
 #include <functional>
@@ -33,6 +42,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+class SQLiteStatementCache;
 
 class PropertyClass;
 class CDBColPropertyPair;
@@ -59,11 +69,14 @@ enum : int {
 
 class CSQLiteHelper {
 public:
+    // Idle prepared statements one connection keeps for reuse.
+    static constexpr size_t kStatementCacheSize = 16;
+
     CSQLiteHelper();
     // Borrows a handle: this object never closes it. To borrow another helper's handle,
     // pass its m_sqlhandle().
     explicit CSQLiteHelper(sqlite3* borrowedHandle);
-    // Finalizes the current statement and closes an owned handle.
+    // Ends the current statement and closes an owned handle.
     ~CSQLiteHelper();
     CSQLiteHelper(const CSQLiteHelper&) = delete;
     CSQLiteHelper& operator=(const CSQLiteHelper&) = delete;
@@ -85,7 +98,8 @@ public:
     int createTable(const std::string& sql, const std::string& path);
     int createTable(const std::string& sql, const std::optional<std::string>& psw,
                     const std::string& path);
-    // Closes an owned handle, then forgets it. A borrowed handle stays open for its owner.
+    // Closes an owned handle, finalizing the statements its connection keeps, then forgets
+    // it. A borrowed handle stays open for its owner.
     void closeTable();
     // Re-encrypts the database at path under a new key: 0 on success, else the code of
     // the open or of the key change.
@@ -97,7 +111,8 @@ public:
 
     // ---- Statements ----
 
-    // Finalizes an earlier current statement, then prepares the first statement of sql.
+    // Ends an earlier current statement, then prepares the first statement of sql (or takes
+    // the connection's idle statement of this text).
     int prepareExecSQL(std::string_view sql);
     // Steps the current statement once (21, misuse, when there is none).
     int execStatement();
@@ -105,6 +120,7 @@ public:
     int execSQL();
     // execStatement, then finalizeStatement; YES only when the step code is 101.
     bool runSQL();
+    // Ends the current statement: back to its connection's cache, or finalized.
     void finalizeStatement();
     bool selectRowContinue();
     bool selectRowContinue(int& code);
@@ -167,8 +183,10 @@ public:
     int getFieldInt(int column) const;
     Value getFieldNSNumberInt(int column) const;
     double getFieldDouble(int column) const;
-    // A NULL column reads as "".
+    // A NULL column reads as "". The second form reads into a string the caller reuses from
+    // row to row, so that a row loop does not allocate a string per cell.
     std::string getFieldNSString(int column) const;
+    void getFieldNSString(int column, std::string& out) const;
     // The blob copied over 16 zero bytes; nothing when the blob is longer than 16 bytes.
     std::optional<SQLGUIDBytes> getFieldGUID(int column) const;
     // The column's bytes, valid until the statement is stepped again or finalized.
@@ -282,6 +300,25 @@ public:
                                 const SQLRowPairs& list);
 
 private:
+    // The statement texts of the prepare forms, one kept per kind: a row loop over one table
+    // and column list builds its text once.
+    enum BuiltKind {
+        kBuiltInsert,
+        kBuiltInsertOrIgnore,
+        kBuiltUpdate,
+        kBuiltDelete,
+        kBuiltReplace,
+        kBuiltKinds
+    };
+    struct BuiltText {
+        std::string table;
+        std::vector<std::string> names;  // the items' keys, values before conditions
+        size_t valueCount = 0;
+        std::string sql;
+    };
+    const std::string& builtText(BuiltKind kind, const std::string& table, const SQLKvList& kv,
+                                 const SQLKvList* conditionKv = nullptr);
+
     int applyKey(sqlite3* db, const std::optional<std::string>& psw);
     int transaction(const std::function<int()>& work, int commitOn);
     int prepareWithItems(const std::string& sql, const SQLKvList& first, const SQLKvList* second);
@@ -295,4 +332,11 @@ private:
     sqlite3_stmt* m_statement = nullptr;
     bool m_bHandler = false;
     std::function<int(const SQLRowPairs&)> m_execcallback;
+    // The cache of m_handle's connection (none when no helper opened it), and the cache
+    // the current statement goes back to with its text: the handle may have changed since
+    // the statement was prepared.
+    std::shared_ptr<SQLiteStatementCache> m_cache;
+    std::shared_ptr<SQLiteStatementCache> m_statementCache;
+    std::string m_statementText;
+    BuiltText m_builtTexts[kBuiltKinds];
 };
