@@ -192,12 +192,17 @@ int CSQLiteHelper::immediateExecSQL(std::string_view sql, int* changeRowsOut) {
     return rc;
 }
 
+namespace {
+// SQLite's generic error has the number of the layer's success: give it one of its own.
+int layerFailureCode(int rc) {
+    return rc == SQLITE_ERROR ? kSQLiteStatementError : rc;
+}
+}  // namespace
+
 int CSQLiteHelper::immediateRunSQL(std::string_view sql, int* changeRowsOut) {
     int rc = immediateExecSQL(sql, changeRowsOut);
     if (rc == SQLITE_DONE) return kSQLiteRunDone;
-    // SQLite's generic error has the number of success here: give it one of its own.
-    if (rc == SQLITE_ERROR) return kSQLiteStatementError;
-    return rc;
+    return layerFailureCode(rc);
 }
 
 bool CSQLiteHelper::selectTable(std::string_view sql,
@@ -277,8 +282,11 @@ int CSQLiteHelper::exec(std::string_view sql, std::function<int(const SQLRowPair
 
 // ---- Transactions ----
 
-int CSQLiteHelper::transaction(const std::function<int()>& work, int commitOn) {
-    sqlite3_exec(m_handle, "begin;", nullptr, nullptr, nullptr);
+int CSQLiteHelper::transaction(const std::function<int()>& work, int commitOn, int answerDone) {
+    // Without its own transaction the work would run inside a caller's (or in none), and the
+    // closing "commit;" would end that one early: nothing runs, and the failure is answered.
+    const int began = sqlite3_exec(m_handle, "begin;", nullptr, nullptr, nullptr);
+    if (began != SQLITE_OK) return layerFailureCode(began);
     int result = 0;
     try {
         result = work ? work() : 0;
@@ -287,28 +295,35 @@ int CSQLiteHelper::transaction(const std::function<int()>& work, int commitOn) {
         sqlite3_exec(m_handle, "rollback;", nullptr, nullptr, nullptr);
         throw;
     }
-    sqlite3_exec(m_handle, result == commitOn ? "commit;" : "rollback;", nullptr, nullptr, nullptr);
-    return result;
+    if (result != commitOn) {
+        sqlite3_exec(m_handle, "rollback;", nullptr, nullptr, nullptr);
+        return result;
+    }
+    // A commit that fails (a busy or full database) has stored nothing: the work's success
+    // must not be answered for it.
+    const int committed = sqlite3_exec(m_handle, "commit;", nullptr, nullptr, nullptr);
+    if (committed != SQLITE_OK) {
+        sqlite3_exec(m_handle, "rollback;", nullptr, nullptr, nullptr);
+        return layerFailureCode(committed);
+    }
+    return answerDone ? answerDone : result;
 }
 
 int CSQLiteHelper::exec(const std::function<int()>& work) {
-    sqlite3_exec(m_handle, "begin;", nullptr, nullptr, nullptr);
-    try {
-        if (work) work();
-    } catch (...) {
-        sqlite3_exec(m_handle, "rollback;", nullptr, nullptr, nullptr);
-        throw;
-    }
-    sqlite3_exec(m_handle, "commit;", nullptr, nullptr, nullptr);
-    return 1;
+    return transaction(
+        [&work] {
+            if (work) work();
+            return 0;
+        },
+        0, kSQLiteRunDone);
 }
 
 int CSQLiteHelper::transExce(const std::function<int()>& work) {
-    return transaction(work, kSQLiteRunDone);
+    return transaction(work, kSQLiteRunDone, 0);
 }
 
 int CSQLiteHelper::exec2(const std::function<int()>& work) {
-    return transaction(work, SQLITE_DONE);
+    return transaction(work, SQLITE_DONE, 0);
 }
 
 // ---- Schema ----

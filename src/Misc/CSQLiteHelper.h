@@ -148,7 +148,9 @@ public:
 
     // ---- Transactions ("begin;", the work, then "commit;" or "rollback;") ----
 
-    // Always commits; always 1.
+    // Always commits; 1. A transaction that cannot begin (one is open on the handle already)
+    // runs nothing, and one whose commit fails is rolled back; the three forms then answer
+    // SQLite's code (error 1 as kSQLiteStatementError), never their success.
     int exec(const std::function<int()>& work);
     // Commits when the work answers 1, else rolls back; the work's answer.
     int transExce(const std::function<int()>& work);
@@ -320,7 +322,11 @@ private:
                                  const SQLKvList* conditionKv = nullptr);
 
     int applyKey(sqlite3* db, const std::optional<std::string>& psw);
-    int transaction(const std::function<int()>& work, int commitOn);
+    // Runs the work between "begin;" and "commit;" when it answers commitOn (then answers
+    // answerDone, or the work's answer when that is 0), else rolls back and answers the
+    // work's answer. A failed begin runs nothing; a failed commit rolls back; both answer
+    // the failure.
+    int transaction(const std::function<int()>& work, int commitOn, int answerDone);
     int prepareWithItems(const std::string& sql, const SQLKvList& first, const SQLKvList* second);
     // A row statement (insert, replace) needs items: none finalizes and gives kSQLiteNoItems.
     int prepareRow(const std::string& sql, const SQLKvList& kv);

@@ -254,6 +254,56 @@ TEST_F(SqlHelperTest, TransactionsCommitOrRollBackByTheWorksAnswer) {
     EXPECT_EQ(count("t"), 0);
 }
 
+TEST_F(SqlHelperTest, ATransactionThatCannotCommitOrBeginNeverAnswersSuccess) {
+    run("create table t (a integer)");
+    run("insert into t values (0)");
+    struct Case {
+        const char* name;
+        int (CSQLiteHelper::*run)(const std::function<int()>&);
+        int answer;  // the work's answer that commits
+    };
+    const Case cases[] = {
+        {"exec", &CSQLiteHelper::exec, 0},
+        {"transExce", &CSQLiteHelper::transExce, 1},
+        {"exec2", &CSQLiteHelper::exec2, 101},
+    };
+    for (const Case& c : cases) {
+        // A reader in the middle of its rows keeps the file from being written: the commit
+        // fails busy, and the row inserted by the work is gone.
+        CSQLiteHelper reader;
+        ASSERT_EQ(reader.openTable(path(), kSQLiteOpenReadWrite), 0);
+        ASSERT_EQ(reader.prepareExecSQL("select a from t"), 0);
+        ASSERT_EQ(reader.execStatement(), 100);
+        const int result = (db.*c.run)([&] {
+            EXPECT_EQ(db.immediateExecSQL("insert into t values (1)"), 101);
+            return c.answer;
+        });
+        EXPECT_EQ(result, 5) << c.name << ": SQLITE_BUSY";
+        reader.finalizeStatement();
+        reader.closeTable();
+        EXPECT_EQ(count("t"), 1) << c.name;
+
+        // Inside a transaction of its own handle a second one cannot begin: its work does not
+        // run, and the outer transaction is neither ended nor spoilt by it.
+        bool innerRan = false;
+        EXPECT_EQ(db.exec([&] {
+            EXPECT_EQ(db.immediateExecSQL("insert into t values (2)"), 101);
+            EXPECT_EQ((db.*c.run)([&] {
+                          innerRan = true;
+                          return c.answer;
+                      }),
+                      kSQLiteStatementError)
+                << c.name;
+            EXPECT_EQ(db.immediateExecSQL("insert into t values (3)"), 101);
+            return 0;
+        }),
+                  1);
+        EXPECT_FALSE(innerRan) << c.name;
+        EXPECT_EQ(count("t"), 3) << c.name;
+        run("delete from t where a > 0");
+    }
+}
+
 TEST_F(SqlHelperTest, TypedValuesRoundTrip) {
     run("create table t (i integer, d real, s text, n text, g blob, b blob, w real, e blob)");
     const SQLGUIDBytes guid = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
