@@ -700,6 +700,9 @@ int CDataSourceHelper::dropOnOpenConnection(const std::string& table) {
 
 int CDataSourceHelper::insertRows(const std::string& table, const ObjectArray<CRowObj>& rows) {
     SQLKvList items;
+    // Received rows share their columns: the statement text is built once per column list.
+    std::vector<std::string> keys, previousKeys;
+    std::string sql;
     for (const auto& row : rows) {
         items.clear();
         if (row && row->arRow()) {
@@ -710,7 +713,15 @@ int CDataSourceHelper::insertRows(const std::string& table, const ObjectArray<CR
             }
         }
         if (items.empty()) return kDSNoStatement;
-        int code = runPrepared(*m_sqlhelper, m_sqlhelper->prepareInsert(table, items));
+        keys.clear();
+        for (const auto& item : items) keys.push_back(item.szKey());
+        if (keys != previousKeys) {
+            sql = CSQLiteHelper::mergeInsertSQL(table, items);
+            previousKeys = keys;
+        }
+        int prepared = m_sqlhelper->prepareExecSQL(sql);
+        if (prepared == 0) prepared = m_sqlhelper->putField(items);
+        int code = runPrepared(*m_sqlhelper, prepared);
         if (code != kDSSuccess) return code;
     }
     return kDSSuccess;
