@@ -320,6 +320,11 @@ TEST_F(BusinessManager, DataSourceQueriesTakeTheTransportOfTheGateway) {
     ASSERT_EQ(plain.size(), 2u);
     EXPECT_EQ(plain[0].body, plain[1].body) << "enc changes no byte";
 
+    // A manager whose service is taken answers that the query did not complete.
+    auto busy = std::make_shared<CBusinessMessageManager>();
+    busy->service();
+    EXPECT_EQ(busy->GetDataSource(kEnt, queryInput(), 0, &output, &error), GR::kNotCompleted);
+
     // Offline: 10001 and the outputs untouched.
     context()->setM_bIsoffline(true);
     auto kept = output;

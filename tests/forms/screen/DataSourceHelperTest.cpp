@@ -469,6 +469,10 @@ TEST_F(DataSourceStore, TheSharedConnectionServesPlainTablesFromEveryThread) {
     std::filesystem::remove(entDir() / "cipherds.db");
     CDataSourceHelper::InitDataSourceHelperDSHandler(kEnt, 1);
     EXPECT_FALSE(CDataSourceHelper::DataSourceHelperDSHandler(0));
+    // A file that exists but does not open registers nothing either.
+    std::filesystem::create_directory(entDir() / "cipherds.db");
+    CDataSourceHelper::InitDataSourceHelperDSHandler(kEnt, 1);
+    EXPECT_FALSE(CDataSourceHelper::DataSourceHelperDSHandler(0));
 
     CDataSourceHelper::InitDataSourceHelperDSHandler(kEnt, 0);
     ASSERT_TRUE(CDataSourceHelper::DataSourceHelperDSHandler(0));
