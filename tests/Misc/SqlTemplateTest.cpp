@@ -23,7 +23,17 @@ TEST(SqlTemplate, EveryTemplateDatabaseIsBuilt) {
         bool hasMaster = db.getTableHeads("obrin_sqlite_master", &heads).has_value();
         bool dataSources = std::string(name) == "cleards.db" || std::string(name) == "cipherds.db";
         EXPECT_EQ(hasMaster, dataSources) << name;
-        if (dataSources) {
+        if (std::string(name) == "cleards.db") {
+            // The store reads the master table by position: a leading row id, then the four
+            // columns it names.
+            EXPECT_EQ(heads, (std::vector<std::string>{"id", "tablename", "dsname", "dsid",
+                                                       "modifydate"}));
+            std::vector<std::string> offline;
+            ASSERT_TRUE(db.getTableHeads("offlinedslist", &offline).has_value());
+            EXPECT_EQ(offline,
+                      (std::vector<std::string>{"id", "dsid", "dsname", "dsupdatedate",
+                                                "dsfiledldate", "datachangetime", "isemptydata"}));
+        } else if (dataSources) {
             EXPECT_EQ(heads,
                       (std::vector<std::string>{"tablename", "dsname", "dsid", "modifydate"}));
         }

@@ -1,0 +1,198 @@
+// The local data-source store beside the raw SQLCipher API: 100,000 rows of 10 text columns
+// stored as a received remote result (the table replaced: dropped, created and filled in one
+// transaction) and read back through CDataSourceHelper, against raw prepared inserts in one
+// transaction and a raw select of the same rows.
+//
+//   build/bench/bench_datasource
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CContext.h"
+#include "CDataSourceHelper.h"
+#include "CSQLiteHelper.h"
+
+namespace {
+
+constexpr int kRows = 100000;
+constexpr int kColumns = 10;
+constexpr int kEnterprise = 1;
+
+const std::vector<std::string>& columnNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n;
+        for (int c = 0; c < kColumns; ++c) n.push_back("c" + std::to_string(c));
+        return n;
+    }();
+    return names;
+}
+
+std::string cellText(int row, int column) {
+    return "row " + std::to_string(row) + " column " + std::to_string(column);
+}
+
+// The received rows, made once outside the timed loops.
+const std::shared_ptr<CDataSourceMessageOutputObj>& receivedRows() {
+    static const auto rows = [] {
+        auto out = CDataSourceMessageOutputObj::initWithArray();
+        out->arOutput()->reserve(kRows);
+        for (int r = 0; r < kRows; ++r) {
+            ObjectArray<CDictionaryObj> cells;
+            for (int c = 0; c < kColumns; ++c) {
+                cells.push_back(CDictionaryObj::InitWithItemcode(columnNames()[c], cellText(r, c)));
+            }
+            out->arOutput()->push_back(std::make_shared<CRowObj>(std::move(cells)));
+        }
+        return out;
+    }();
+    return rows;
+}
+
+// A user folder with the enterprise's plain database (its master table only).
+class StoreFolder {
+public:
+    StoreFolder() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "bench_datasource_XXXXXX").string();
+        m_dir = ::mkdtemp(pattern.data()) ? pattern : std::string("/tmp");
+        std::filesystem::create_directories(m_dir + "/ent/" + std::to_string(kEnterprise));
+        CContext::initContext();
+        CContext::GetContext()->setM_szUserpath(m_dir);
+        CSQLiteHelper db;
+        db.openTable(path(), kSQLiteOpenReadWriteCreate);
+        db.immediateExecSQL(
+            "create table obrin_sqlite_master (id integer primary key autoincrement,"
+            "tablename text,dsname text,dsid text,modifydate text)");
+    }
+    ~StoreFolder() {
+        CContext::releaseContext();
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+    std::string path() const {
+        return CDataSourceHelper::dataSourcePath(kEnterprise, CDataSourceHelper::kClearDSFile);
+    }
+
+private:
+    std::string m_dir;
+};
+
+std::shared_ptr<CDataSource> tableSource() {
+    auto ds = std::make_shared<CDataSource>();
+    ds->setM_szTable("t");
+    ds->setM_szDsid("6F9619FF-8B86-D011-B42D-00C04FC964FF");
+    return ds;
+}
+
+void BM_Store_Replace(benchmark::State& state) {
+    StoreFolder folder;
+    const auto& rows = receivedRows();
+    for (auto _ : state) {
+        CDataSourceHelper helper(kEnterprise, tableSource());
+        int result =
+            helper.UpdateDataSourceFromOtherDataSource(rows, 0, nullptr, nullptr, tableSource());
+        if (result != 1) state.SkipWithError("the rows were not stored");
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_Store_Read(benchmark::State& state) {
+    StoreFolder folder;
+    CDataSourceHelper(kEnterprise, tableSource())
+        .UpdateDataSourceFromOtherDataSource(receivedRows(), 0, nullptr, nullptr, tableSource());
+    for (auto _ : state) {
+        CDataSourceHelper helper(kEnterprise, tableSource());
+        DSKeyValueList conditions;
+        std::vector<std::string> heads = columnNames();
+        std::shared_ptr<CDataSourceMessageOutputObj> output;
+        if (helper.SelectDataSource(conditions, heads, output) != 1 ||
+            output->arOutput()->size() != kRows) {
+            state.SkipWithError("the rows were not read");
+        }
+        benchmark::DoNotOptimize(output);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+std::string createText() {
+    std::string sql = "create table t (";
+    for (int c = 0; c < kColumns; ++c) sql += (c ? "," : "") + columnNames()[c] + " text";
+    return sql + ")";
+}
+
+// The same work by hand: drop, create and prepared inserts, one transaction.
+void BM_Raw_Replace(benchmark::State& state) {
+    StoreFolder folder;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(folder.path().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    std::string insert = "insert into t(";
+    for (int c = 0; c < kColumns; ++c) insert += (c ? "," : "") + columnNames()[c];
+    insert += ")values(?,?,?,?,?,?,?,?,?,?)";
+    const auto& rows = *receivedRows()->arOutput();
+    for (auto _ : state) {
+        sqlite3_exec(db, "begin;", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "drop table if exists t", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, createText().c_str(), nullptr, nullptr, nullptr);
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, insert.c_str(), -1, &statement, nullptr);
+        for (const auto& row : rows) {
+            for (int c = 0; c < kColumns; ++c) {
+                const std::string& v = *(*row->arRow())[c]->szItemname();
+                sqlite3_bind_text(statement, c + 1, v.data(), static_cast<int>(v.size()),
+                                  SQLITE_TRANSIENT);
+            }
+            sqlite3_step(statement);
+            sqlite3_reset(statement);
+        }
+        sqlite3_finalize(statement);
+        sqlite3_exec(db, "commit;", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+// A raw select that builds the same row objects as the store hands out.
+void BM_Raw_Read(benchmark::State& state) {
+    StoreFolder folder;
+    CDataSourceHelper(kEnterprise, tableSource())
+        .UpdateDataSourceFromOtherDataSource(receivedRows(), 0, nullptr, nullptr, tableSource());
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(folder.path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    std::string select = "select ";
+    for (int c = 0; c < kColumns; ++c) select += (c ? "," : "") + columnNames()[c];
+    select += " from t";
+    for (auto _ : state) {
+        auto output = CDataSourceMessageOutputObj::initWithArray();
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, select.c_str(), -1, &statement, nullptr);
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            ObjectArray<CDictionaryObj> cells;
+            cells.reserve(kColumns);
+            for (int c = 0; c < kColumns; ++c) {
+                const unsigned char* text = sqlite3_column_text(statement, c);
+                cells.push_back(CDictionaryObj::InitWithItemcode(
+                    sqlite3_column_name(statement, c),
+                    std::string(reinterpret_cast<const char*>(text),
+                                static_cast<size_t>(sqlite3_column_bytes(statement, c)))));
+            }
+            output->arOutput()->push_back(std::make_shared<CRowObj>(std::move(cells)));
+        }
+        sqlite3_finalize(statement);
+        benchmark::DoNotOptimize(output);
+    }
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Store_Replace)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Raw_Replace)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Store_Read)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Raw_Read)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -1,0 +1,99 @@
+#include "CDataSource.h"
+
+#include <libxml/tree.h>
+
+#include "NSStringExtend.h"
+
+std::shared_ptr<CKvPair> CDataSourceIOParam::copyWithZone() const {
+    auto copy = std::make_shared<CDataSourceIOParam>();
+    copy->setSzKey(szKey());
+    copy->m_relationtypeValue = m_relationtypeValue;
+    return copy;
+}
+
+namespace {
+
+std::vector<std::string> keysOf(const DataSourceIOParamList& params) {
+    std::vector<std::string> keys;
+    keys.reserve(params.size());
+    for (const auto& param : params) keys.push_back(param->szKey());
+    return keys;
+}
+
+// The attribute's text; nothing when the element does not carry it.
+std::optional<std::string> attribute(const xmlNode* element, const char* name) {
+    xmlChar* text = xmlGetProp(element, reinterpret_cast<const xmlChar*>(name));
+    if (!text) return std::nullopt;
+    std::string value(reinterpret_cast<const char*>(text));
+    xmlFree(text);
+    return value;
+}
+
+int intAttribute(const xmlNode* element, const char* name) {
+    return Value(attribute(element, name).value_or("")).intValue();
+}
+
+// Definitions write comparisons with words so that the SQL survives inside XML, and may wrap
+// parts in braces that are no SQL.
+std::string sqlOfDefinition(const std::string& text) {
+    Dictionary replacements;
+    replacements.set("tsf_gt", Value(">"));
+    replacements.set("tsf_lt", Value("<"));
+    replacements.set("{", Value(""));
+    replacements.set("}", Value(""));
+    return NSStringExtend::replaceString(text, replacements);
+}
+
+std::shared_ptr<CDataSourceIOParam> readParam(const xmlNode* element) {
+    auto param = std::make_shared<CDataSourceIOParam>();
+    auto relation = attribute(element, "r");
+    if (relation == "in") {
+        param->setM_relationtype(kDSRelationIn);
+    } else if (relation == "like") {
+        param->setM_relationtype(kDSRelationLike);
+    }
+    param->setSzKey(attribute(element, "n").value_or(""));
+    return param;
+}
+
+std::shared_ptr<CDataSource> readDataSource(const xmlNode* element) {
+    auto ds = std::make_shared<CDataSource>();
+    ds->setM_szDsid(attribute(element, "i").value_or(""));
+    ds->setM_szDsname(attribute(element, "c").value_or(""));
+    ds->setM_szTable(attribute(element, "tb").value_or(""));
+    ds->setM_nOp(intAttribute(element, "op"));
+    ds->setM_bEnc(static_cast<int8_t>(intAttribute(element, "enc")));
+    if (auto sql = attribute(element, "sql"); sql && !sql->empty()) {
+        ds->setM_szSQL(sqlOfDefinition(*sql));
+    }
+    for (const xmlNode* child = element->children; child; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE) continue;
+        auto param = readParam(child);
+        if (attribute(child, "io") == "i") {
+            ds->m_arIparam().push_back(std::move(param));
+        } else {
+            ds->m_arOparam().push_back(std::move(param));
+        }
+    }
+    return ds;
+}
+
+}  // namespace
+
+std::vector<std::string> CDataSource::AllIkey() const {
+    return keysOf(m_arIparamValue);
+}
+
+std::vector<std::string> CDataSource::allOkey() const {
+    return keysOf(m_arOparamValue);
+}
+
+std::optional<ObjectArray<CDataSource>> CDataSource::ParseDataSourceAtt(const _xmlNode* data) {
+    if (!data) return std::nullopt;
+    ObjectArray<CDataSource> sources;
+    for (const xmlNode* child = data->children; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE) sources.push_back(readDataSource(child));
+    }
+    if (sources.empty()) return std::nullopt;
+    return sources;
+}

@@ -1,0 +1,891 @@
+#include "CDataSourceHelper.h"
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+#include <utility>
+
+#include "Bundle.h"
+#include "CContext.h"
+#include "CFileHelper.h"
+#include "CSQLiteHelper.h"
+#include "Calendar.h"
+#include "NSDateExtend.h"
+
+namespace {
+
+constexpr int kSQLiteRow = 100;
+constexpr int kSQLiteDone = 101;
+constexpr int kSQLiteGenericError = 1;
+
+// The shared connection: registered after login, unregistered at logout, used from the
+// worker threads that run the store.
+struct SharedConnection {
+    std::mutex mutex;
+    std::shared_ptr<CSQLiteHelper> handler;
+};
+
+SharedConnection& sharedConnection() {
+    static SharedConnection shared;
+    return shared;
+}
+
+// SQLite's generic error must not read as the store's success.
+int storeCode(int code) {
+    return code == kSQLiteGenericError ? kSQLiteStatementError : code;
+}
+
+bool startsWithIgnoringCase(const std::string& text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+    }
+    return true;
+}
+
+bool equalsIgnoringCase(const std::string& a, std::string_view b) {
+    return a.size() == b.size() && startsWithIgnoringCase(a, b);
+}
+
+CSQLKv textItem(const std::string& key, std::string value) {
+    return CSQLKv(key, Value(std::move(value)), kSQLKvText);
+}
+
+SQLKvList textItems(const DSKeyValueList& pairs) {
+    SQLKvList items;
+    items.reserve(pairs.size());
+    for (const auto& pair : pairs) {
+        if (pair) items.push_back(textItem(pair->szKey(), pair->szValue()));
+    }
+    return items;
+}
+
+std::string joinedIdentifiers(const std::vector<std::string>& names, std::string_view suffix,
+                              std::string_view separator) {
+    std::string out;
+    for (const auto& name : names) {
+        if (!out.empty()) out += separator;
+        out += CSQLiteHelper::sqlIdentifier(name);
+        out += suffix;
+    }
+    return out;
+}
+
+std::string createTableSQL(const std::string& table, const std::vector<std::string>& columns) {
+    return "create table " + CSQLiteHelper::sqlIdentifier(table) + " (" +
+           joinedIdentifiers(columns, " text", ",") + ")";
+}
+
+std::string dropTableSQL(const std::string& table) {
+    return "drop table " + CSQLiteHelper::sqlIdentifier(table);
+}
+
+// "%", "_" and the escape character itself stand for themselves in a "contains" test.
+std::string likeContains(const std::string& value) {
+    std::string pattern = "%";
+    for (char c : value) {
+        if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+        pattern += c;
+    }
+    pattern += '%';
+    return pattern;
+}
+
+std::vector<std::string> splitAtComma(const std::string& text) {
+    std::vector<std::string> items;
+    size_t start = 0;
+    while (true) {
+        size_t comma = text.find(',', start);
+        items.push_back(text.substr(start, comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return items;
+}
+
+std::string doubledQuotes(const std::string& value) {
+    std::string out;
+    out.reserve(value.size());
+    for (char c : value) {
+        out += c;
+        if (c == '\'') out += '\'';
+    }
+    return out;
+}
+
+std::vector<std::string> distinctKeys(const std::vector<std::string>& first,
+                                      const std::vector<std::string>& second) {
+    std::vector<std::string> keys;
+    for (const auto* list : {&first, &second}) {
+        for (const auto& key : *list) {
+            if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+        }
+    }
+    return keys;
+}
+
+bool contains(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+std::string nowText() {
+    return NSDateExtend::formatNSDate(Calendar::now(), "yyyy-MM-dd HH:mm:ss");
+}
+
+// ---- Master table statements on an open connection ----
+
+bool masterRowExists(CSQLiteHelper& db, const std::string& dsid) {
+    bool found = false;
+    if (db.prepareSelect({CDataSourceHelper::kMasterTable}, {"dsid"}, "dsid=?") == 0 &&
+        db.putField({textItem("dsid", dsid)}) == 0) {
+        found = db.execStatement() == kSQLiteRow;
+    }
+    db.finalizeStatement();
+    return found;
+}
+
+int runPrepared(CSQLiteHelper& db, int prepareCode) {
+    if (prepareCode != 0) {
+        db.finalizeStatement();
+        return storeCode(prepareCode);
+    }
+    int code = db.execSQL();
+    return code == kSQLiteDone ? kDSSuccess : storeCode(code);
+}
+
+int insertMasterRow(CSQLiteHelper& db, const std::vector<std::string>& values) {
+    SQLKvList row{textItem("tablename", values[0]), textItem("dsname", values[1]),
+                  textItem("dsid", values[2]), textItem("modifydate", values[3])};
+    return runPrepared(db, db.prepareInsert(CDataSourceHelper::kMasterTable, row));
+}
+
+int masterInsert(CSQLiteHelper& db, const std::string& table, const std::string& dsid) {
+    if (masterRowExists(db, dsid)) return kDSSuccess;
+    return insertMasterRow(db, {table, "", dsid, nowText()});
+}
+
+int masterDelete(CSQLiteHelper& db, const std::string& dsid) {
+    return runPrepared(db,
+                       db.prepareDelete(CDataSourceHelper::kMasterTable, {textItem("dsid", dsid)}));
+}
+
+}  // namespace
+
+// ---- Creation and connection ----
+
+CDataSourceHelper::CDataSourceHelper(int enterprisenumber, std::shared_ptr<CDataSource> datasource)
+    : m_nEnterprisenumberValue(enterprisenumber), m_datasourceValue(std::move(datasource)) {
+    const std::string table = m_datasourceValue ? m_datasourceValue->m_szTable() : std::string();
+    m_texttypeValue = isEncryptedTableName(table) ? 1 : 0;
+    if (m_texttypeValue == 0) m_dshandler = DataSourceHelperDSHandler(0);
+    m_sqlhelper = m_dshandler ? std::make_unique<CSQLiteHelper>(m_dshandler->m_sqlhandle())
+                              : std::make_unique<CSQLiteHelper>();
+}
+
+CDataSourceHelper::~CDataSourceHelper() = default;
+
+std::string CDataSourceHelper::dataSourcePath(int enterprisenumber, const std::string& fileName) {
+    auto context = CContext::GetContext();
+    const std::string userpath = context ? context->m_szUserpath() : std::string();
+    return userpath + "/ent/" + std::to_string(enterprisenumber) + "/" + fileName;
+}
+
+bool CDataSourceHelper::isEncryptedTableName(const std::string& table) {
+    return startsWithIgnoringCase(table, "enc_");
+}
+
+bool CDataSourceHelper::isUsableTableName(const std::string& table) {
+    return !table.empty() && table.find('\0') == std::string::npos &&
+           !startsWithIgnoringCase(table, "sqlite_") && !equalsIgnoringCase(table, kMasterTable) &&
+           !equalsIgnoringCase(table, kOfflineListTable);
+}
+
+bool CDataSourceHelper::usesSharedConnection() const {
+    return m_dshandler != nullptr;
+}
+
+std::string CDataSourceHelper::DSPath() const {
+    return dataSourcePath(m_nEnterprisenumberValue,
+                          m_texttypeValue == 1 ? kCipherDSFile : kClearDSFile);
+}
+
+int CDataSourceHelper::OpenTableWithTextType(const std::string& path) {
+    if (m_texttypeValue == 1) {
+        auto password = ShowCerPswVerityView();
+        if (!password) return kDSNoPassword;
+        return m_sqlhelper->openTable(path, password, kSQLiteOpenShared);
+    }
+    if (usesSharedConnection()) return 0;
+    return m_sqlhelper->openTable(path, kSQLiteOpenShared);
+}
+
+void CDataSourceHelper::closeTable() {
+    if (!usesSharedConnection()) m_sqlhelper->closeTable();
+}
+
+std::optional<std::string> CDataSourceHelper::ShowCerPswVerityView() {
+    return std::nullopt;
+}
+
+void CDataSourceHelper::ModifyDataSourcePassword(int enterprisenumber, const std::string& oldpsw,
+                                                 const std::string& newpsw) {
+    CSQLiteHelper db;
+    db.modifyDBPassword(dataSourcePath(enterprisenumber, kCipherDSFile), oldpsw, newpsw);
+}
+
+void CDataSourceHelper::InitDataSourceHelperDSHandler(int enterprisenumber, int type) {
+    const std::string path =
+        dataSourcePath(enterprisenumber, type != 0 ? kCipherDSFile : kClearDSFile);
+    if (!CFileHelper::isFileDirExist(path)) return;
+    auto handler = std::make_shared<CSQLiteHelper>();
+    if (handler->openTable(path, kSQLiteOpenShared) != 0) return;
+    std::shared_ptr<CSQLiteHelper> previous;
+    {
+        std::lock_guard lock(sharedConnection().mutex);
+        previous = std::exchange(sharedConnection().handler, std::move(handler));
+    }
+}
+
+void CDataSourceHelper::initDataSourceHelperWithDSHandler(const CSQLiteHelper& handler) {
+    auto borrowed = std::make_shared<CSQLiteHelper>(handler.m_sqlhandle());
+    std::shared_ptr<CSQLiteHelper> previous;
+    {
+        std::lock_guard lock(sharedConnection().mutex);
+        previous = std::exchange(sharedConnection().handler, std::move(borrowed));
+    }
+}
+
+void CDataSourceHelper::CloseDataSourceHelperDSHandler(int) {
+    std::shared_ptr<CSQLiteHelper> previous;
+    {
+        std::lock_guard lock(sharedConnection().mutex);
+        previous = std::move(sharedConnection().handler);
+        sharedConnection().handler.reset();
+    }
+    // The connection closes here, or with the last helper still working over it.
+}
+
+std::shared_ptr<CSQLiteHelper> CDataSourceHelper::DataSourceHelperDSHandler(int) {
+    std::lock_guard lock(sharedConnection().mutex);
+    return sharedConnection().handler;
+}
+
+void CDataSourceHelper::DestoryDataSource(int enterprisenumber) {
+    for (const char* file : {kClearDSFile, kCipherDSFile}) {
+        const std::string path = dataSourcePath(enterprisenumber, file);
+        CFileHelper::deleteFileDir(path);
+        std::string name(file);
+        auto source = Bundle::main().pathForResource(name.substr(0, name.find('.')), "db");
+        if (source) CFileHelper::copySource(*source, path);
+    }
+}
+
+// ---- Table structure ----
+
+int CDataSourceHelper::IsTableExist(std::vector<std::string>* heads, std::string* path) {
+    const std::string dbPath = DSPath();
+    if (path) *path = dbPath;
+    const std::string& table = m_datasourceValue->m_szTable();
+    if (!isUsableTableName(table)) return kDSNoTable;
+    int open = OpenTableWithTextType(dbPath);
+    if (open == kDSNoPassword) return kDSNoPassword;
+    if (open != 0) {
+        closeTable();
+        return kDSOpenFailed;
+    }
+    bool exists = m_sqlhelper->getTableHeads(table, heads).has_value();
+    closeTable();
+    return exists ? kDSSuccess : kDSTableMissing;
+}
+
+int CDataSourceHelper::createTable(const std::vector<std::string>& ikeys,
+                                   const std::vector<std::string>& okeys, CDataSourceHelper& helper,
+                                   const std::string& tableName) {
+    auto columns = distinctKeys(ikeys, okeys);
+    if (columns.empty()) return kDSNothingDone;
+    return helper.runCreateTable(tableName, columns) == kSQLiteDone ? kDSSuccess : kDSNothingDone;
+}
+
+int CDataSourceHelper::createTable(const std::vector<std::string>& ikeys,
+                                   const std::vector<std::string>& okeys,
+                                   const std::string& tableName) {
+    return createTable(ikeys, okeys, *this, tableName);
+}
+
+int CDataSourceHelper::createTable(const std::vector<std::string>& ikeys,
+                                   const std::vector<std::string>& okeys) {
+    return createTable(ikeys, okeys, *this, m_datasourceValue->m_szTable());
+}
+
+int CDataSourceHelper::CreateTable() {
+    return createTable(m_datasourceValue->AllIkey(), m_datasourceValue->allOkey());
+}
+
+int CDataSourceHelper::runCreateTable(const std::string& tableName,
+                                      const std::vector<std::string>& columns) {
+    if (!isUsableTableName(tableName)) return kDSNoTable;
+    // Without a password nothing of an encrypted table is touched, not even its plain twin.
+    std::optional<std::string> password;
+    if (m_texttypeValue == 1) {
+        password = ShowCerPswVerityView();
+        if (!password) return kDSNoPassword;
+    }
+    ClearSameTable();
+    const std::string sql = createTableSQL(tableName, columns);
+    int code;
+    if (m_texttypeValue == 1) {
+        code = m_sqlhelper->createTable(sql, password, DSPath());
+    } else if (usesSharedConnection()) {
+        code = m_sqlhelper->immediateExecSQL(sql);
+    } else {
+        code = m_sqlhelper->createTable(sql, DSPath());
+    }
+    if (code != kSQLiteDone) return storeCode(code);
+    if (m_datasourceValue->m_type() == 0) {
+        InsertMasterTable(dataSourcePath(m_nEnterprisenumberValue, kClearDSFile), tableName,
+                          m_datasourceValue->m_szDsid());
+    }
+    return kSQLiteDone;
+}
+
+int CDataSourceHelper::ClearSameTable() {
+    const std::string& table = m_datasourceValue->m_szTable();
+    const std::string twin = m_texttypeValue == 1 ? table.substr(4) : "enc_" + table;
+    if (!isUsableTableName(twin)) return kDSNoStatement;
+    const std::string clearPath = dataSourcePath(m_nEnterprisenumberValue, kClearDSFile);
+    std::shared_ptr<CDataSourceMessageOutputObj> rows;
+    SelectMasterTable(clearPath, "tablename=?", rows, {textItem("tablename", twin)});
+    if (!rows || !rows->arOutput() || rows->arOutput()->empty()) return kDSNoStatement;
+    int result = kDSNoStatement;
+    for (const auto& row : *rows->arOutput()) {
+        const auto& cells = *row->arRow();
+        DeleteMasterTable(clearPath, twin, cells[2]->szItemname().value_or(""));
+        if (m_texttypeValue == 0) {
+            // The twin lives in the encrypted database.
+            auto password = ShowCerPswVerityView();
+            if (!password) {
+                result = kDSNoPassword;
+                continue;
+            }
+            CSQLiteHelper db;
+            int open = db.openTable(dataSourcePath(m_nEnterprisenumberValue, kCipherDSFile),
+                                    password, kSQLiteOpenReadWrite);
+            result = open != 0 ? open : db.immediateRunSQL(dropTableSQL(twin));
+            continue;
+        }
+        auto shared = DataSourceHelperDSHandler(0);
+        CSQLiteHelper db;
+        int open = shared ? db.openTable(shared->m_sqlhandle())
+                          : db.openTable(clearPath, kSQLiteOpenReadWrite);
+        result = open != 0 ? open : db.immediateRunSQL(dropTableSQL(twin));
+    }
+    return result;
+}
+
+int CDataSourceHelper::ReCreateTable(const std::vector<std::string>& columns) {
+    return ReCreateTable(columns, m_datasourceValue->m_szTable());
+}
+
+int CDataSourceHelper::ReCreateTable(const std::vector<std::string>& columns,
+                                     const std::string& tableName) {
+    if (!isUsableTableName(tableName)) return kDSNoTable;
+    int open = OpenTableWithTextType(DSPath());
+    if (open == kDSNoPassword) return kDSNoPassword;
+    int drop = open == 0 ? m_sqlhelper->immediateExecSQL(dropTableSQL(tableName)) : open;
+    closeTable();
+    if (drop == kSQLiteDone && m_datasourceValue->m_type() == 0) {
+        DeleteMasterTable(dataSourcePath(m_nEnterprisenumberValue, kClearDSFile), tableName,
+                          m_datasourceValue->m_szDsid());
+    }
+    return createTable(columns, {}, tableName);
+}
+
+int CDataSourceHelper::DropTable(const std::string& tableName) {
+    if (!isUsableTableName(tableName)) return kDSNoTable;
+    int open = OpenTableWithTextType(DSPath());
+    if (open == kDSNoPassword) return kDSNoPassword;
+    if (open != 0) {
+        closeTable();
+        return kDSOpenFailed;
+    }
+    int drop = storeCode(m_sqlhelper->immediateExecSQL(dropTableSQL(tableName)));
+    closeTable();
+    if (drop == kSQLiteDone) {
+        DeleteMasterTable(dataSourcePath(m_nEnterprisenumberValue, kClearDSFile), tableName,
+                          m_datasourceValue->m_szDsid());
+    }
+    return drop;
+}
+
+// ---- Statements ----
+
+namespace {
+
+bool hasSQL(const CDataSource& ds) {
+    return ds.m_szSQL() && !ds.m_szSQL()->empty();
+}
+
+}  // namespace
+
+int CDataSourceHelper::runChanging(const std::string& sql, const SQLKvList& binds) {
+    if (sql.empty()) return kDSNoStatement;
+    int code = m_sqlhelper->prepareExecSQL(sql);
+    if (code == 0 && !binds.empty()) code = m_sqlhelper->putField(binds);
+    if (code != 0) {
+        m_sqlhelper->finalizeStatement();
+        return storeCode(code);
+    }
+    code = m_sqlhelper->execSQL();
+    if (code != kSQLiteDone) return storeCode(code);
+    return m_sqlhelper->changeRows() > 0 ? kDSSuccess : kDSNoRowChanged;
+}
+
+int CDataSourceHelper::InsertDataSource(const DSKeyValueList& values) {
+    if (hasSQL(*m_datasourceValue)) return InsertDataSourceBySQL(values);
+    return InsertDataSourceByIO(m_datasourceValue->m_szTable(), values);
+}
+
+int CDataSourceHelper::InsertDataSourceBySQL(const DSKeyValueList& values) {
+    const std::string sql = ReplaceSQL(m_datasourceValue->m_szSQL().value_or(""), values, {});
+    if (sql.empty()) return kDSNoStatement;
+    return m_sqlhelper->immediateRunSQL(sql);
+}
+
+int CDataSourceHelper::InsertDataSourceByIO(const std::string& table,
+                                            const DSKeyValueList& values) {
+    if (!isUsableTableName(table)) return kDSNoTable;
+    SQLKvList items = textItems(values);
+    if (items.empty()) return kDSNoStatement;
+    return runPrepared(*m_sqlhelper, m_sqlhelper->prepareInsert(table, items));
+}
+
+int CDataSourceHelper::UpdateDataSource(const DSKeyValueList& conditions,
+                                        const DSKeyValueList& values) {
+    if (hasSQL(*m_datasourceValue)) return UpdateDataSourceBySQL(conditions, values);
+    return UpdateDataSourceByIO(m_datasourceValue->m_szTable(), conditions, values);
+}
+
+int CDataSourceHelper::UpdateDataSourceBySQL(const DSKeyValueList& conditions,
+                                             const DSKeyValueList& values) {
+    return runChanging(ReplaceSQL(m_datasourceValue->m_szSQL().value_or(""), conditions, values),
+                       {});
+}
+
+int CDataSourceHelper::UpdateDataSourceByIO(const std::string& table,
+                                            const DSKeyValueList& conditions,
+                                            const DSKeyValueList& values) {
+    if (!isUsableTableName(table)) return kDSNoTable;
+    SQLKvList items = textItems(values);
+    // An update without conditions would change every row.
+    if (items.empty() || conditions.empty()) return kDSNoStatement;
+    WhereText where = BuildUpWhereString(conditions);
+    std::vector<std::string> keys;
+    for (const auto& item : items) keys.push_back(item.szKey());
+    std::string sql = "update " + CSQLiteHelper::sqlIdentifier(table) + " set " +
+                      joinedIdentifiers(keys, "=?", ",") + " where " + where.text;
+    items.insert(items.end(), where.binds.begin(), where.binds.end());
+    return runChanging(sql, items);
+}
+
+int CDataSourceHelper::DeleteDataSource(const DSKeyValueList& conditions) {
+    if (hasSQL(*m_datasourceValue)) return DeleteDataSourceBySQL(conditions);
+    return DeleteDataSourceByIO(m_datasourceValue->m_szTable(), conditions);
+}
+
+int CDataSourceHelper::DeleteDataSourceBySQL(const DSKeyValueList& conditions) {
+    const std::string sql = ReplaceSQL(m_datasourceValue->m_szSQL().value_or(""), conditions, {});
+    if (sql.empty()) return kDSNoStatement;
+    return m_sqlhelper->immediateRunSQL(sql);
+}
+
+int CDataSourceHelper::DeleteDataSourceByIO(const std::string& table,
+                                            const DSKeyValueList& conditions) {
+    if (!isUsableTableName(table)) return kDSNoTable;
+    // A delete without conditions would empty the table.
+    if (conditions.empty()) return kDSNoStatement;
+    return runPrepared(*m_sqlhelper, m_sqlhelper->prepareDelete(table, textItems(conditions)));
+}
+
+int CDataSourceHelper::ExceDataSource(const DSKeyValueList& ar1, const DSKeyValueList& ar2) {
+    if (!hasSQL(*m_datasourceValue)) return kDSNothingDone;
+    return runChanging(ReplaceSQL(*m_datasourceValue->m_szSQL(), ar1, ar2), {});
+}
+
+int CDataSourceHelper::IsDataExist(const std::string& table, const DSKeyValueList& values) {
+    if (!isUsableTableName(table) || values.empty()) return kDSNothingDone;
+    SQLKvList items = textItems(values);
+    std::vector<std::string> keys;
+    for (const auto& item : items) keys.push_back(item.szKey());
+    bool found = false;
+    if (m_sqlhelper->prepareSelect({CSQLiteHelper::sqlIdentifier(table)}, {},
+                                   joinedIdentifiers(keys, "=?", " and ")) == 0 &&
+        m_sqlhelper->putField(items) == 0) {
+        found = m_sqlhelper->execStatement() == kSQLiteRow;
+    }
+    m_sqlhelper->finalizeStatement();
+    return found ? kDSRowExists : kDSNothingDone;
+}
+
+CDataSourceHelper::WhereText CDataSourceHelper::BuildUpWhereString(
+    const DSKeyValueList& conditions) {
+    WhereText where;
+    for (const auto& pair : conditions) {
+        if (!pair) continue;
+        auto param = std::dynamic_pointer_cast<CDataSourceIOParam>(pair);
+        const int relation = param ? param->m_relationtype() : kDSRelationEqual;
+        const std::string key = pair->szKey();
+        const std::string column = CSQLiteHelper::sqlIdentifier(key);
+        if (!where.text.empty()) where.text += " and ";
+        if (relation == kDSRelationLike) {
+            where.text += column + " like ? escape '\\'";
+            where.binds.push_back(textItem(key, likeContains(pair->szValue())));
+        } else if (relation == kDSRelationIn) {
+            auto items = splitAtComma(pair->szValue());
+            where.text += column + " in (";
+            for (size_t i = 0; i < items.size(); ++i) {
+                where.text += i == 0 ? "?" : ",?";
+                where.binds.push_back(textItem(key, items[i]));
+            }
+            where.text += ")";
+        } else {
+            where.text += column + "=?";
+            where.binds.push_back(textItem(key, pair->szValue()));
+        }
+    }
+    return where;
+}
+
+std::string CDataSourceHelper::ReplaceSQL(const std::string& sql, const DSKeyValueList& ar1,
+                                          const DSKeyValueList& ar2) {
+    // Placeholder (lower case, without "@") -> value with its quotes doubled.
+    std::vector<std::pair<std::string, std::string>> fills;
+    for (const auto* list : {&ar1, &ar2}) {
+        for (const auto& pair : *list) {
+            if (!pair || pair->szKey().empty()) continue;
+            std::string key = pair->szKey();
+            std::transform(key.begin(), key.end(), key.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            auto found = std::find_if(fills.begin(), fills.end(),
+                                      [&](const auto& fill) { return fill.first == key; });
+            std::string value = doubledQuotes(pair->szValue());
+            if (found != fills.end()) {
+                found->second = std::move(value);
+            } else {
+                fills.emplace_back(std::move(key), std::move(value));
+            }
+        }
+    }
+    std::stable_sort(fills.begin(), fills.end(),
+                     [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+    // One pass over the text, so that a filled value is never searched for placeholders.
+    std::string out;
+    out.reserve(sql.size());
+    for (size_t i = 0; i < sql.size();) {
+        if (sql[i] == '@') {
+            auto match = std::find_if(fills.begin(), fills.end(), [&](const auto& fill) {
+                return startsWithIgnoringCase(sql.substr(i + 1, fill.first.size()), fill.first);
+            });
+            if (match != fills.end()) {
+                out += match->second;
+                i += 1 + match->first.size();
+                continue;
+            }
+        }
+        out += sql[i++];
+    }
+    return out;
+}
+
+// ---- Reading ----
+
+int CDataSourceHelper::SelectDataSource(DSKeyValueList& conditions, std::vector<std::string>& heads,
+                                        std::shared_ptr<CDataSourceMessageOutputObj>& output) {
+    output.reset();
+    for (const auto& pair : conditions) {
+        if (pair && pair->szKey() == "usernumber" && pair->szValue().empty()) {
+            if (auto context = CContext::GetContext()) pair->setSzValue(context->m_szUsernumber());
+        }
+    }
+    int result;
+    if (hasSQL(*m_datasourceValue)) {
+        result = SelectDataSource(DSPath(), conditions, heads, output);
+    } else if (!m_datasourceValue->m_szTable().empty()) {
+        std::vector<std::string> columns;
+        std::string path;
+        result = IsTableExist(&columns, &path);
+        if (result != kDSSuccess) return result;
+        std::erase_if(heads, [&](const std::string& head) { return !contains(columns, head); });
+        std::erase_if(conditions, [&](const std::shared_ptr<CStringKv>& pair) {
+            return !pair || !contains(columns, pair->szKey());
+        });
+        result = SelectDataSource(path, conditions, heads, output);
+    } else {
+        return kDSNoTable;
+    }
+    return result == kDSNoStatement ? kDSNoTable : result;
+}
+
+int CDataSourceHelper::SelectDataSource(const std::string& path, const DSKeyValueList& conditions,
+                                        const std::vector<std::string>& heads,
+                                        std::shared_ptr<CDataSourceMessageOutputObj>& output) {
+    output.reset();
+    std::string sql;
+    SQLKvList binds;
+    if (hasSQL(*m_datasourceValue)) {
+        sql = ReplaceSQL(*m_datasourceValue->m_szSQL(), conditions, {});
+    } else if (!m_datasourceValue->m_szTable().empty()) {
+        const std::string& table = m_datasourceValue->m_szTable();
+        if (!isUsableTableName(table)) return kDSNoTable;
+        std::vector<std::string> columns;
+        for (const auto& head : heads) columns.push_back(CSQLiteHelper::sqlIdentifier(head));
+        WhereText where = BuildUpWhereString(conditions);
+        sql = CSQLiteHelper::mergeSelectSQL({CSQLiteHelper::sqlIdentifier(table)}, columns,
+                                            where.text);
+        binds = std::move(where.binds);
+    }
+    if (sql.empty()) return kDSNoStatement;
+
+    int open = OpenTableWithTextType(path);
+    if (open != 0) {
+        closeTable();
+        return open == kDSNoPassword ? kDSNoPassword : kDSOpenFailed;
+    }
+    int code = m_sqlhelper->prepareExecSQL(sql);
+    if (code == 0 && !binds.empty()) code = m_sqlhelper->putField(binds);
+    auto rows = CDataSourceMessageOutputObj::initWithArray();
+    if (code == 0) {
+        const int count = m_sqlhelper->getColumnCount();
+        while (m_sqlhelper->selectRowContinue(code)) {
+            ObjectArray<CDictionaryObj> cells;
+            cells.reserve(count);
+            for (int column = 0; column < count; ++column) {
+                cells.push_back(CDictionaryObj::InitWithItemcode(
+                    m_sqlhelper->getColumnName(column), m_sqlhelper->getFieldNSString(column)));
+            }
+            rows->arOutput()->push_back(std::make_shared<CRowObj>(std::move(cells)));
+        }
+    }
+    m_sqlhelper->finalizeStatement();
+    closeTable();
+    if (code != kSQLiteRow && code != kSQLiteDone) return storeCode(code);
+    output = std::move(rows);
+    return kDSSuccess;
+}
+
+// ---- Storing a remote result ----
+
+int CDataSourceHelper::masterOnOpenConnection(const std::function<int(CSQLiteHelper&)>& operation) {
+    // A plain table shares its file with the master table: the same connection keeps both in
+    // one transaction.
+    if (m_texttypeValue == 0) return operation(*m_sqlhelper);
+    return OpenObrinSqliteMaster(dataSourcePath(m_nEnterprisenumberValue, kClearDSFile), operation);
+}
+
+int CDataSourceHelper::createOnOpenConnection(const std::string& table,
+                                              const std::vector<std::string>& columns) {
+    int code = m_sqlhelper->immediateExecSQL(createTableSQL(table, columns));
+    if (code != kSQLiteDone) return storeCode(code);
+    if (m_datasourceValue->m_type() != 0) return kDSSuccess;
+    const std::string dsid = m_datasourceValue->m_szDsid();
+    return masterOnOpenConnection([&](CSQLiteHelper& db) { return masterInsert(db, table, dsid); });
+}
+
+int CDataSourceHelper::dropOnOpenConnection(const std::string& table) {
+    int code = m_sqlhelper->immediateExecSQL(dropTableSQL(table));
+    if (code != kSQLiteDone) return storeCode(code);
+    if (m_datasourceValue->m_type() != 0) return kDSSuccess;
+    const std::string dsid = m_datasourceValue->m_szDsid();
+    return masterOnOpenConnection([&](CSQLiteHelper& db) { return masterDelete(db, dsid); });
+}
+
+int CDataSourceHelper::insertRows(const std::string& table, const ObjectArray<CRowObj>& rows) {
+    SQLKvList items;
+    // Received rows share their columns: the statement text is built once per column list.
+    std::vector<std::string> keys, previousKeys;
+    std::string sql;
+    for (const auto& row : rows) {
+        items.clear();
+        if (row && row->arRow()) {
+            for (const auto& cell : *row->arRow()) {
+                if (cell && cell->szItemcode()) {
+                    items.push_back(textItem(*cell->szItemcode(), cell->szItemname().value_or("")));
+                }
+            }
+        }
+        if (items.empty()) return kDSNoStatement;
+        keys.clear();
+        for (const auto& item : items) keys.push_back(item.szKey());
+        if (keys != previousKeys) {
+            sql = CSQLiteHelper::mergeInsertSQL(table, items);
+            previousKeys = keys;
+        }
+        int prepared = m_sqlhelper->prepareExecSQL(sql);
+        if (prepared == 0) prepared = m_sqlhelper->putField(items);
+        int code = runPrepared(*m_sqlhelper, prepared);
+        if (code != kDSSuccess) return code;
+    }
+    return kDSSuccess;
+}
+
+int CDataSourceHelper::UpdateDataSourceFromOtherDataSource(
+    const std::shared_ptr<CDataSourceMessageOutputObj>& rows, int rewrite,
+    const std::shared_ptr<CDataSource>& addopds, DSKeyValueList* addopdskeyvalue,
+    const std::shared_ptr<CDataSource>& tableDatasource) {
+    const std::string table = m_datasourceValue->m_szTable();
+    if (!isUsableTableName(table)) return kDSNoTable;
+    if (addopdskeyvalue) {
+        std::erase_if(*addopdskeyvalue, [](const std::shared_ptr<CStringKv>& pair) {
+            return !pair || pair->szKey() == "pagesize" || pair->szKey() == "pageindex";
+        });
+    }
+    const bool conditions = addopdskeyvalue && !addopdskeyvalue->empty();
+    std::vector<std::string> columns;
+    int exist = IsTableExist(&columns, nullptr);
+    const bool hasRows = rows && rows->arOutput() && !rows->arOutput()->empty();
+
+    if (exist == kDSTableMissing && !hasRows) {
+        if (!tableDatasource || tableDatasource->m_arOparam().empty()) return kDSNoColumnsToCreate;
+        return createTable(std::vector<std::string>{}, tableDatasource->allOkey());
+    }
+    if (exist == kDSOpenFailed || exist == kDSNoPassword) return exist;
+    if (!rows) return exist;
+
+    if (!hasRows) {
+        if (exist != kDSSuccess) return exist;
+        if (rewrite != 0) {
+            if (OpenTableWithTextType(DSPath()) != 0) {
+                closeTable();
+                return kDSOpenFailed;
+            }
+            int code = runPrepared(*m_sqlhelper, m_sqlhelper->prepareDelete(table, {}));
+            closeTable();
+            return code;
+        }
+        if (!addopdskeyvalue) return exist;
+        std::erase_if(*addopdskeyvalue, [&](const std::shared_ptr<CStringKv>& pair) {
+            return !contains(columns, pair->szKey());
+        });
+        if (addopdskeyvalue->empty()) return exist;
+        if (OpenTableWithTextType(DSPath()) != 0) {
+            closeTable();
+            return kDSOpenFailed;
+        }
+        int code = DeleteDataSource(*addopdskeyvalue);
+        closeTable();
+        return code;
+    }
+
+    // The columns of the received rows are those of the first row.
+    std::vector<std::string> received;
+    if (const auto& first = rows->arOutput()->front(); first && first->arRow()) {
+        for (const auto& cell : *first->arRow()) {
+            if (cell && cell->szItemcode() && !contains(received, *cell->szItemcode())) {
+                received.push_back(*cell->szItemcode());
+            }
+        }
+    }
+    const bool replace = exist == kDSSuccess && rewrite == 0 && !conditions;
+    if (exist == kDSSuccess && rewrite != 0 && rewrite != 1) return kDSSuccess;
+    if (!replace && exist != kDSTableMissing) {
+        // Merging by key (rewrite 1, addopds) and replacing by conditions are not built yet.
+        (void)addopds;
+        return exist == kDSSuccess ? kDSNothingDone : exist;
+    }
+    if (received.empty()) return kDSNothingDone;
+
+    // A same-named table of the other database goes first, outside the transaction: it is
+    // a different file.
+    ClearSameTable();
+    if (OpenTableWithTextType(DSPath()) != 0) {
+        closeTable();
+        return kDSOpenFailed;
+    }
+    // Replacing or creating and filling is one transaction: a failing row leaves the table
+    // as it was (or absent), never empty or half filled.
+    int result = m_sqlhelper->transExce([&] {
+        if (replace) {
+            int drop = dropOnOpenConnection(table);
+            if (drop != kDSSuccess) return drop;
+        }
+        int created = createOnOpenConnection(table, received);
+        if (created != kDSSuccess) return replace ? created : kDSNothingDone;
+        return insertRows(table, *rows->arOutput());
+    });
+    closeTable();
+    return result;
+}
+
+// ---- Master table ----
+
+int CDataSourceHelper::OpenObrinSqliteMaster(const std::string& path,
+                                             const std::function<int(CSQLiteHelper&)>& operation) {
+    if (auto shared = DataSourceHelperDSHandler(0)) {
+        CSQLiteHelper db(shared->m_sqlhandle());
+        return operation(db);
+    }
+    CSQLiteHelper db;
+    if (db.openTable(path, kSQLiteOpenShared) != 0) return kDSNoStatement;
+    int result = operation(db);
+    db.closeTable();
+    return result;
+}
+
+int CDataSourceHelper::InsertMasterTable(const std::string& path, const std::string& table,
+                                         const std::string& dsid) {
+    return OpenObrinSqliteMaster(path,
+                                 [&](CSQLiteHelper& db) { return masterInsert(db, table, dsid); });
+}
+
+int CDataSourceHelper::DeleteMasterTable(const std::string& path, const std::string&,
+                                         const std::string& dsid) {
+    return OpenObrinSqliteMaster(path, [&](CSQLiteHelper& db) { return masterDelete(db, dsid); });
+}
+
+int CDataSourceHelper::SelectMasterTable(const std::string& path, const std::string& where,
+                                         std::shared_ptr<CDataSourceMessageOutputObj>& output,
+                                         const SQLKvList& binds) {
+    output = CDataSourceMessageOutputObj::initWithArray();
+    return OpenObrinSqliteMaster(path, [&](CSQLiteHelper& db) {
+        int code = db.prepareSelect({kMasterTable}, {}, where);
+        if (code == 0 && !binds.empty()) code = db.putField(binds);
+        if (code == 0) {
+            static const char* const names[] = {"tablename", "dsname", "dsid", "modifydate"};
+            while (db.selectRowContinue(code)) {
+                ObjectArray<CDictionaryObj> cells;
+                // Position 0 is the row id; the four named columns follow it.
+                for (int column = 1; column <= 4; ++column) {
+                    cells.push_back(CDictionaryObj::InitWithItemcode(names[column - 1],
+                                                                     db.getFieldNSString(column)));
+                }
+                output->arOutput()->push_back(std::make_shared<CRowObj>(std::move(cells)));
+            }
+        }
+        db.finalizeStatement();
+        return code == kSQLiteDone ? kDSSuccess : storeCode(code);
+    });
+}
+
+int CDataSourceHelper::ModifyMasterTable(const std::string& path, const std::string& dsid,
+                                         const std::vector<std::string>& modifyvalue) {
+    if (modifyvalue.size() < 4) return kDSBadKeys;
+    return OpenObrinSqliteMaster(path, [&](CSQLiteHelper& db) {
+        if (masterRowExists(db, dsid)) {
+            return runPrepared(
+                db, db.prepareUpdate(kMasterTable, {textItem("modifydate", modifyvalue[3])},
+                                     {textItem("dsid", modifyvalue[2])}));
+        }
+        return insertMasterRow(db, modifyvalue);
+    });
+}
+
+int CDataSourceHelper::GetModifydateTable(const std::string& path, const std::string& dsid,
+                                          double& date) {
+    date = 0;
+    return OpenObrinSqliteMaster(path, [&](CSQLiteHelper& db) {
+        int code = db.prepareSelect({kMasterTable}, {"modifydate"}, "dsid=?");
+        if (code == 0) code = db.putField({textItem("dsid", dsid)});
+        if (code == 0 && db.selectRowContinue(code)) date = db.getFieldDouble(0);
+        db.finalizeStatement();
+        return code == kSQLiteRow || code == kSQLiteDone ? kDSSuccess : storeCode(code);
+    });
+}

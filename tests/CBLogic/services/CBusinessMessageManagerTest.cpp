@@ -1,0 +1,375 @@
+#include <gtest/gtest.h>
+#include <sys/time.h>
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "CBusinessMessageManager.h"
+#include "CBusinessProtocols.h"
+#include "CDataObj.h"
+#include "CProtocolStream.h"
+#include "KeyedArchive.h"
+#include "ManagerTestSupport.h"
+
+namespace {
+
+using namespace mgrtest;
+using GR = GatewayResultCode;
+
+constexpr int32_t kEnt = 9;
+
+_GUID wf(uint8_t n) {
+    _GUID guid{};
+    guid.byte15 = n;
+    return guid;
+}
+
+struct Node {
+    std::string name;
+    std::string code;
+};
+struct Workflow {
+    uint8_t id;
+    std::string node;
+    double created;
+};
+
+Data directoryReply(const std::vector<Node>& nodes) {
+    CProtocolStream out;
+    out.writeInt(static_cast<int32_t>(nodes.size()));
+    if (nodes.empty()) out.writeChar(0);
+    for (const auto& node : nodes) {
+        uint32_t at = CModelBaseObj::writeEnvelopeHead(out);
+        out.writeGUID(_GUID{});
+        out.writeString(node.name);
+        out.writeString(node.code);
+        CModelBaseObj::patchEnvelope(out, at);
+    }
+    return out.data();
+}
+
+void writeWorkflow(CProtocolStream& out, const Workflow& w) {
+    uint32_t at = CModelBaseObj::writeEnvelopeHead(out);
+    out.writeGUID(wf(w.id));
+    out.writeString("Form " + std::to_string(w.id));
+    out.writeInt(0);
+    out.writeString("");
+    out.writeString("K");
+    out.writeInt(0);
+    out.writeInt(0);
+    out.writeDateTime(Date{w.created});
+    out.writeDateTime(Date{0});
+    out.writeDateTime(Date{0});
+    out.writeInt(0);
+    out.writeGUID(_GUID{});
+    out.writeInt(kEnt);
+    out.writeString("");
+    out.writeString(w.node);
+    CDictionaryObj::writeObjs(out, std::optional<ObjectArray<CDictionaryObj>>());
+    out.writeString("");
+    out.writeString("");
+    CDictionaryObj::writeObjs(out, std::optional<ObjectArray<CDictionaryObj>>());
+    CModelBaseObj::patchEnvelope(out, at);
+}
+
+Data listReply(const std::vector<Workflow>& workflows) {
+    CProtocolStream out;
+    out.writeInt(static_cast<int32_t>(workflows.size()));
+    if (workflows.empty()) out.writeChar(0);
+    for (const auto& w : workflows) writeWorkflow(out, w);
+    return out.data();
+}
+
+Data workflowReply(const Workflow& w) {
+    CProtocolStream out;
+    writeWorkflow(out, w);
+    return out.data();
+}
+
+Data rowsReply(const std::vector<std::pair<std::string, std::string>>& cells) {
+    CProtocolStream out;
+    uint32_t at = CModelBaseObj::writeEnvelopeHead(out);
+    out.writeString("");
+    out.writeInt(1);
+    uint32_t rowAt = CModelBaseObj::writeEnvelopeHead(out);
+    out.writeInt(0);
+    out.writeString("");
+    ObjectArray<CDictionaryObj> items;
+    for (const auto& [code, name] : cells)
+        items.push_back(CDictionaryObj::InitWithItemcode(code, name));
+    CDictionaryObj::writeObjs(out, items);
+    CModelBaseObj::patchEnvelope(out, rowAt);
+    CModelBaseObj::patchEnvelope(out, at);
+    return out.data();
+}
+
+std::shared_ptr<CDataSourceMessageInputObj> queryInput() {
+    auto input = std::make_shared<CDataSourceMessageInputObj>();
+    input->setSzDatasurceid("6F9619FF-8B86-D011-B42D-00C04FC964FF");
+    auto row = CDictionaryObj::InitWithItemcode("row", std::nullopt);
+    row->setArBackupfield(
+        ObjectArray<CDictionaryObj>{CDictionaryObj::InitWithItemcode("code", "1")});
+    input->setArBackupfield(ObjectArray<CDictionaryObj>{row});
+    return input;
+}
+
+// Every call of a workflow block, in order.
+class WorkflowCalls {
+public:
+    CBusinessMessageManager::WorkflowComplete block() {
+        return [this](int32_t result, const std::shared_ptr<CWorkflowObj>& workflow,
+                      const CBusinessMessageManager::ErrorPtr&) {
+            std::lock_guard lock(m_mutex);
+            m_calls.emplace_back(result, workflow);
+        };
+    }
+    std::vector<std::pair<int32_t, std::shared_ptr<CWorkflowObj>>> calls() const {
+        std::lock_guard lock(m_mutex);
+        return m_calls;
+    }
+    size_t count() const { return calls().size(); }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::pair<int32_t, std::shared_ptr<CWorkflowObj>>> m_calls;
+};
+
+class BusinessManager : public ManagerTest {
+protected:
+    BusinessManager() {
+        std::filesystem::create_directories(entFolder(kEnt) + "/affair");
+        manager = std::make_shared<CBusinessMessageManager>();
+    }
+
+    void serveCatalogue(const std::vector<Node>& nodes, const std::vector<Workflow>& list) {
+        enterprise.clearScript();
+        enterprise.script(CGetDirectoryArrayByNodeProtocol::kCommandID,
+                          GatewayReply::ok(directoryReply(nodes)));
+        enterprise.script(CGetBusinessList::kCommandID, GatewayReply::ok(listReply(list)));
+    }
+    void store(const Workflow& w) {
+        auto workflow = std::make_shared<CWorkflowObj>();
+        workflow->setWorkflowid(wf(w.id));
+        workflow->setSzNodecode(w.node);
+        workflow->setDtCreatetime(Date{w.created});
+        manager->SaveWorkflow(kEnt, wf(w.id), workflow);
+    }
+    bool stored(uint8_t id) const {
+        return std::filesystem::exists(entFolder(kEnt) + "/affair/" +
+                                       CGUID::GUIDStringWithGUIDBytes(wf(id)));
+    }
+    std::string directoryCache() const { return entFolder(kEnt) + "/affairnc"; }
+
+    std::shared_ptr<CBusinessMessageManager> manager;
+};
+
+TEST_F(BusinessManager, TheDailyCheckFetchesOncePerCalendarDay) {
+    bool local = true, isswitch = false;
+    EXPECT_FALSE(manager->IsUpdateAffair(kEnt, &local, &isswitch));
+    EXPECT_FALSE(local);
+    EXPECT_TRUE(isswitch);
+
+    ASSERT_TRUE(KeyedArchiver::archiveRootObject(Value(Array{}), directoryCache()));
+    struct Case {
+        double written;  // the cache's last write; now is 2024-01-01 00:00:00
+        bool offline;
+        bool local;
+    };
+    const double midnight = Clock::kDefaultManualStart;
+    for (const Case& c : {Case{midnight - 60, false, false}, Case{midnight + 30, false, true},
+                          Case{midnight - 86400, true, true}}) {
+        const timeval times[2] = {{static_cast<time_t>(c.written), 0},
+                                  {static_cast<time_t>(c.written), 0}};
+        ASSERT_EQ(::utimes(directoryCache().c_str(), times), 0);
+        context()->setM_bIsoffline(c.offline);
+        EXPECT_TRUE(manager->IsUpdateAffair(kEnt, &local, &isswitch));
+        EXPECT_EQ(local, c.local) << c.written;
+        EXPECT_EQ(isswitch, !c.local) << c.written;
+    }
+}
+
+TEST_F(BusinessManager, AMissingStoredWorkflowAnswersTwice) {
+    enterprise.script(CGetBusiness::kCommandID, GatewayReply::ok(workflowReply({7, "N1", 100})));
+    WorkflowCalls calls;
+    manager->GetBusiness(kEnt, wf(7), true, true, calls.block());
+    {
+        ExternalWork peer;
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return calls.count() == 2; }, 600));
+    }
+    auto answers = calls.calls();
+    EXPECT_EQ(answers[0].first, 0);
+    EXPECT_FALSE(answers[0].second);
+    EXPECT_EQ(answers[1].first, 1);
+    ASSERT_TRUE(answers[1].second);
+    EXPECT_EQ(answers[1].second->dtCreatetime(), Date{100});
+    EXPECT_TRUE(stored(7));
+
+    // Stored now: one answer from the file, no exchange.
+    WorkflowCalls again;
+    manager->GetBusiness(kEnt, wf(7), true, true, again.block());
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return again.count() == 1; }, 600));
+    EXPECT_EQ(again.calls()[0].first, 1);
+    EXPECT_EQ(enterprise.requestsFor(CGetBusiness::kCommandID).size(), 1u);
+
+    // Offline and not local: never called.
+    context()->setM_bIsoffline(true);
+    WorkflowCalls offline;
+    Answer<> done;
+    manager->GetBusiness(kEnt, wf(7), false, true, offline.block());
+    manager->GetBusinessDirectory(kEnt, "3.1", false, true,
+                                  [done](int32_t, const auto&, const auto&) { done.block()(); });
+    ASSERT_TRUE(done.wait());
+    EXPECT_EQ(offline.count(), 0u);
+}
+
+TEST_F(BusinessManager, ADownloadWithUpdateReconcilesTheStoredWorkflows) {
+    store({1, "N1", 100});  // listed with the same time: kept, not reported
+    store({2, "N1", 100});  // listed with another time: deleted, reported
+    store({3, "N1", 100});  // no longer listed: deleted
+    serveCatalogue({{"One", "N1"}, {"Two", "N2"}, {"Empty", "N3"}},
+                   {{1, "N1", 100}, {2, "N1", 200}, {4, "N2", 100}, {5, "N9", 100}});
+
+    std::shared_ptr<CDoubleArray> catalogue;
+    ObjectArray<CGUID> download;
+    CBusinessMessageManager::ErrorPtr error;
+    ASSERT_EQ(manager->DownLoadAffaitList(kEnt, false, true, true, &catalogue, &download, &error),
+              1);
+    ASSERT_TRUE(catalogue);
+    ASSERT_EQ(catalogue->Size(), 3);
+    std::vector<size_t> sizes;
+    for (int32_t i = 0; i < catalogue->Size(); ++i) {
+        Value node, group;
+        catalogue->GetAt(i, node, group);
+        sizes.push_back(group.array()->size());
+    }
+    EXPECT_EQ(sizes, (std::vector<size_t>{2, 1, 0}));
+    std::vector<_GUID> ids;
+    for (const auto& id : download) ids.push_back(id->guid());
+    EXPECT_EQ(ids, (std::vector<_GUID>{wf(2), wf(4), wf(5)}));
+    EXPECT_TRUE(stored(1));
+    EXPECT_FALSE(stored(2));
+    EXPECT_FALSE(stored(3));
+
+    // Without update nothing is deleted and the download list is left alone.
+    store({6, "N1", 100});
+    ObjectArray<CGUID> untouched{std::make_shared<CGUID>(wf(99))};
+    EXPECT_EQ(manager->DownLoadAffaitList(kEnt, false, true, false, &catalogue, &untouched, &error),
+              1);
+    EXPECT_TRUE(stored(6));
+    ASSERT_EQ(untouched.size(), 1u);
+
+    // A failing directory fetch answers its error and deletes nothing.
+    enterprise.clearScript();
+    enterprise.script(CGetDirectoryArrayByNodeProtocol::kCommandID,
+                      GatewayReply::error(-3, "no directory"));
+    EXPECT_NE(manager->DownLoadAffaitList(kEnt, false, true, true, &catalogue, &download, &error),
+              1);
+    EXPECT_TRUE(error);
+    EXPECT_TRUE(stored(6));
+}
+
+TEST_F(BusinessManager, WithoutAnAffairFolderEveryListedWorkflowIsReported) {
+    std::filesystem::remove_all(entFolder(kEnt) + "/affair");
+    serveCatalogue({{"One", "N1"}}, {{1, "N1", 100}, {2, "N1", 100}});
+    ObjectArray<CGUID> download;
+    EXPECT_EQ(manager->DownLoadAffaitList(kEnt, false, true, true, nullptr, &download, nullptr), 1);
+    EXPECT_EQ(download.size(), 2u);
+}
+
+TEST_F(BusinessManager, TheCachesAnswerOfflineAndABadReplyChangesNone) {
+    serveCatalogue({{"One", "N1"}}, {{1, "N1", 100}});
+    ASSERT_EQ(manager->DownLoadAffaitList(kEnt, false, true, false, nullptr, nullptr, nullptr), 1);
+    const auto written = std::filesystem::last_write_time(directoryCache());
+
+    enterprise.clearScript();
+    Data bad = directoryReply({{"Two", "N2"}});
+    bad.resize(bad.size() - 3);
+    enterprise.script(CGetDirectoryArrayByNodeProtocol::kCommandID, GatewayReply::ok(bad));
+    EXPECT_EQ(manager->DownLoadAffaitList(kEnt, false, true, false, nullptr, nullptr, nullptr),
+              GR::kReadFailed);
+    EXPECT_EQ(std::filesystem::last_write_time(directoryCache()), written);
+
+    context()->setM_bIsoffline(true);
+    std::shared_ptr<CDoubleArray> catalogue;
+    EXPECT_EQ(manager->DownLoadAffaitList(kEnt, true, true, false, &catalogue, nullptr, nullptr),
+              1);
+    ASSERT_TRUE(catalogue);
+    EXPECT_EQ(catalogue->Size(), 1);
+
+    Answer<int32_t, std::optional<ObjectArray<CWorkflowObj>>> unknown;
+    manager->GetAffairList(kEnt, "Nobody", true, true,
+                           [unknown](int32_t result, const auto& list, const auto&) {
+                               unknown.block()(result, list);
+                           });
+    ASSERT_TRUE(unknown.wait());
+    EXPECT_EQ(unknown.get<0>(), 1);
+    EXPECT_FALSE(unknown.get<1>());
+}
+
+TEST_F(BusinessManager, DataSourceQueriesTakeTheTransportOfTheGateway) {
+    enterprise.script(CGetDataSource::kCommandID, GatewayReply::ok(rowsReply({{"name", "it's"}})));
+    std::shared_ptr<CDataSourceMessageOutputObj> output;
+    CBusinessMessageManager::ErrorPtr error;
+    ASSERT_EQ(manager->GetDataSource(kEnt, queryInput(), 0, &output, &error), 1);
+    ASSERT_TRUE(output);
+    EXPECT_EQ((*(*output->arOutput())[0]->arRow())[0]->szItemname(), "it's");
+    ASSERT_EQ(manager->GetDataSource(kEnt, queryInput(), 1, &output, &error), 1);
+    auto plain = enterprise.requestsFor(CGetDataSource::kCommandID);
+    ASSERT_EQ(plain.size(), 2u);
+    EXPECT_EQ(plain[0].body, plain[1].body) << "enc changes no byte";
+
+    // A manager whose service is taken answers that the query did not complete.
+    auto busy = std::make_shared<CBusinessMessageManager>();
+    busy->service();
+    EXPECT_EQ(busy->GetDataSource(kEnt, queryInput(), 0, &output, &error), GR::kNotCompleted);
+
+    // Offline: 10001 and the outputs untouched.
+    context()->setM_bIsoffline(true);
+    auto kept = output;
+    EXPECT_EQ(manager->GetDataSource(kEnt, queryInput(), 0, &output, &error), GR::kOffline);
+    EXPECT_EQ(output, kept);
+    EXPECT_EQ(manager->UploadSheetDataToDataSource(kEnt, wf(1), queryInput(), 0, &output, &error),
+              GR::kOffline);
+    EXPECT_EQ(manager->SubmitBussiness(kEnt, std::make_shared<CWorkflowMessageObj>(), &error),
+              GR::kOffline);
+    context()->setM_bIsoffline(false);
+
+    // The multi-user gateway: Avro rows through the operation command, also for uploads.
+    context()->setM_bMultiUserGateway(true);
+    auto payload = CDataObj::initWithItemkey(
+        "schema", R"({"name":"message","type":"record","fields":[{"name":"C1","type":"string"}]})");
+    payload->setItemstream(hexBytes("02 31"));
+    CProtocolStream reply;
+    CDataObj::writeObj(reply, payload);
+    enterprise.script(COptDataSource::kCommandID, GatewayReply::ok(reply.data()));
+    output.reset();
+    ASSERT_EQ(manager->GetDataSource(kEnt, queryInput(), 0, &output, &error), 1);
+    ASSERT_TRUE(output);
+    EXPECT_EQ((*(*output->arOutput())[0]->arRow())[0]->szItemcode(), "C1");
+    EXPECT_EQ((*(*output->arOutput())[0]->arRow())[0]->szItemname(), "1");
+    auto other = std::make_shared<CBusinessMessageManager>();
+    EXPECT_EQ(other->UploadSheetDataToDataSource(kEnt, wf(1), queryInput(), 0, &output, &error), 1);
+    auto avro = enterprise.requestsFor(COptDataSource::kCommandID);
+    ASSERT_EQ(avro.size(), 2u);
+    EXPECT_EQ(avro[0].body, avro[1].body) << "the upload's form id is dropped";
+    EXPECT_EQ(enterprise.requestsFor(CGetDataSource::kCommandID).size(), 2u);
+}
+
+TEST_F(BusinessManager, SubmissionsAreSentAndSavedUnderTheirProcessId) {
+    enterprise.script(CSubmitBussiness::kCommandID,
+                      GatewayReply::ok(FrameWriter().guid(PeerGuid{}).take()));
+    auto message = std::make_shared<CWorkflowMessageObj>();
+    CBusinessMessageManager::ErrorPtr error;
+    EXPECT_EQ(manager->SubmitBussiness(kEnt, message, &error), 1);
+
+    const std::string zero = CGUID::GUIDStringWithGUIDBytes(_GUID{});
+    const std::string path =
+        entFolder(kEnt) + "/historyaffair/" + zero + "/" + zero + ".wsaffairkv";
+    std::filesystem::create_directories(entFolder(kEnt) + "/historyaffair");
+    EXPECT_TRUE(manager->SaveBussinessKV(kEnt, message));
+    EXPECT_TRUE(KeyedUnarchiver::unarchiveObjectWithFile(path).objectAs<CWorkflowMessageObj>());
+}
+
+}  // namespace
