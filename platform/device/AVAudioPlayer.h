@@ -1,7 +1,7 @@
 #pragma once
-// The audio player: plays a PCM WAVE or an MP3 file (told apart by their first bytes). Headless, "playing" is the clock running: the
-// position follows the clock while playing, and at the end a main-loop timer stops the
-// player and tells the delegate.
+// The audio player: plays a PCM WAVE or an MP3 file (told apart by their first bytes). Headless,
+// "playing" is the clock running: the position follows the clock while playing, and at the end a
+// main-loop timer stops the player and tells the delegate.
 
 #include <memory>
 #include <string>

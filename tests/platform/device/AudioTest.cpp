@@ -323,8 +323,8 @@ TEST_F(AudioTest, EmptyFilePlaysToItsEndEvenWhenLooping) {
 TEST_F(AudioTest, SessionKeepsTheMixWithOthersOption) {
     auto& s = AVAudioSession::sharedInstance();
     EXPECT_EQ(s.categoryOptions(), AVAudioSessionCategoryOptionNone);
-    EXPECT_TRUE(s.setCategory(AVAudioSessionCategoryPlayback,
-                              AVAudioSessionCategoryOptionMixWithOthers));
+    EXPECT_TRUE(
+        s.setCategory(AVAudioSessionCategoryPlayback, AVAudioSessionCategoryOptionMixWithOthers));
     EXPECT_EQ(s.categoryOptions(), AVAudioSessionCategoryOptionMixWithOthers);
     EXPECT_FALSE(s.setCategory("Nonsense"));
     EXPECT_EQ(s.categoryOptions(), AVAudioSessionCategoryOptionMixWithOthers);
@@ -336,8 +336,8 @@ namespace {
 
 struct InterruptionWatch : AVAudioPlayerDelegate {
     InterruptionWatch() {
-        setResponds({AVAudioPlayerDelegateOp::BeginInterruption,
-                     AVAudioPlayerDelegateOp::EndInterruption});
+        setResponds(
+            {AVAudioPlayerDelegateOp::BeginInterruption, AVAudioPlayerDelegateOp::EndInterruption});
     }
     void audioPlayerBeginInterruption(AVAudioPlayer& player) override {
         ++began;
