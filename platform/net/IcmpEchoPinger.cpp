@@ -32,7 +32,7 @@ NSError resolverError(int code) {
 
 NSError systemError(int code, const std::string& message) {
     Dictionary userInfo;
-    userInfo.set("NSLocalizedDescription", Value(message));
+    userInfo.set(NSLocalizedDescriptionKey, Value(message));
     return NSError(NSPOSIXErrorDomain, code, userInfo);
 }
 

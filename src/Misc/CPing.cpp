@@ -6,6 +6,10 @@
 
 #include "RunLoop.h"
 
+namespace {
+constexpr const char* kNSLocalizedFailureReasonKey = "NSLocalizedFailureReason";
+}  // namespace
+
 CPing::~CPing() {
     stopPinger();
     stopTimer();
@@ -40,7 +44,7 @@ void CPing::stopPinger() {
 
 void CPing::PingComplete(int64_t code, const std::string& description) {
     Dictionary userInfo;
-    if (!description.empty()) userInfo.set("NSLocalizedDescription", Value(description));
+    if (!description.empty()) userInfo.set(NSLocalizedDescriptionKey, Value(description));
     const NSError status("", code, userInfo);
     bool goOn = false;
     if (m_pingcomplete) m_pingcomplete(&goOn, status);
@@ -89,7 +93,7 @@ std::string CPing::shortErrorFromError(const NSError& error) {
         if (failure && failure->isNumber() && failure->intValue() != 0)
             return ::gai_strerror(failure->intValue());
     }
-    if (const Value* reason = error.userInfo().find("NSLocalizedFailureReason");
+    if (const Value* reason = error.userInfo().find(kNSLocalizedFailureReasonKey);
         reason && reason->string())
         return *reason->string();
     return error.localizedDescription();

@@ -405,7 +405,10 @@ TEST_F(AudioTest, Mp3DataDecodesAndDamagedMp3IsRefused) {
     Data noisy(good.begin(), good.begin() + 104);
     for (int i = 0; i < 4096; ++i) noisy.push_back(static_cast<uint8_t>(i * 131 + 7));
     std::string error;
-    (void)AVAudioPlayer::initWithData(noisy, &error);
+    if (const auto player = AVAudioPlayer::initWithData(noisy, &error))
+        EXPECT_GT(player->duration(), 0);
+    else
+        EXPECT_FALSE(error.empty());
 }
 
 TEST_F(AudioTest, InterruptionsPauseAndTellTheDelegate) {
