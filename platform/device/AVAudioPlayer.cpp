@@ -2,13 +2,29 @@
 
 #include <algorithm>
 
+#include <fstream>
+#include <iterator>
+
 #include "Clock.h"
+#include "Mp3File.h"
 #include "RunLoop.h"
+
+namespace {
+
+// MP3 by its first bytes, everything else must be a PCM WAVE.
+WaveAudio decodeAudio(const Data& bytes) {
+    return looksLikeMp3(bytes) ? decodeMp3(bytes) : decodeWave(bytes);
+}
+
+}  // namespace
 
 std::shared_ptr<AVAudioPlayer> AVAudioPlayer::initWithContentsOfURL(const std::string& path,
                                                                     std::string* error) {
     try {
-        return std::shared_ptr<AVAudioPlayer>(new AVAudioPlayer(readWaveFile(path)));
+        std::ifstream in(path, std::ios::binary);
+        if (!in) throw WaveFormatError("audio: cannot open " + path);
+        const Data bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return std::shared_ptr<AVAudioPlayer>(new AVAudioPlayer(decodeAudio(bytes)));
     } catch (const WaveFormatError& e) {
         if (error) *error = e.what();
         return nullptr;
@@ -17,7 +33,7 @@ std::shared_ptr<AVAudioPlayer> AVAudioPlayer::initWithContentsOfURL(const std::s
 
 std::shared_ptr<AVAudioPlayer> AVAudioPlayer::initWithData(const Data& data, std::string* error) {
     try {
-        return std::shared_ptr<AVAudioPlayer>(new AVAudioPlayer(decodeWave(data)));
+        return std::shared_ptr<AVAudioPlayer>(new AVAudioPlayer(decodeAudio(data)));
     } catch (const WaveFormatError& e) {
         if (error) *error = e.what();
         return nullptr;
@@ -62,6 +78,25 @@ void AVAudioPlayer::pause() {
 void AVAudioPlayer::stop() {
     pause();
     m_loopsPlayed = 0;
+}
+
+void AVAudioPlayer::setVolume(float volume) {
+    m_volume = std::clamp(volume, 0.0f, 1.0f);
+}
+
+void AVAudioPlayer::beginInterruption() {
+    auto keep = shared_from_this();
+    pause();
+    if (auto delegate = m_delegate.lock();
+        delegate && delegate->responds(AVAudioPlayerDelegateOp::BeginInterruption))
+        delegate->audioPlayerBeginInterruption(*this);
+}
+
+void AVAudioPlayer::endInterruption() {
+    auto keep = shared_from_this();
+    if (auto delegate = m_delegate.lock();
+        delegate && delegate->responds(AVAudioPlayerDelegateOp::EndInterruption))
+        delegate->audioPlayerEndInterruption(*this);
 }
 
 void AVAudioPlayer::schedule() {

@@ -1,7 +1,7 @@
 #pragma once
-// The voice player: plays a WAVE file. Headless, "playing" is the clock running: the
-// position follows the clock while playing, and at the end a main-loop timer stops the
-// player and tells the delegate.
+// The audio player: plays a PCM WAVE or an MP3 file (told apart by their first bytes). Headless,
+// "playing" is the clock running: the position follows the clock while playing, and at the end a
+// main-loop timer stops the player and tells the delegate.
 
 #include <memory>
 #include <string>
@@ -12,16 +12,26 @@
 class AVAudioPlayer;
 class Timer;
 
-enum class AVAudioPlayerDelegateOp { DidFinishPlaying, DecodeErrorDidOccur };
+enum class AVAudioPlayerDelegateOp {
+    DidFinishPlaying,
+    DecodeErrorDidOccur,
+    BeginInterruption,
+    EndInterruption
+};
 
 class AVAudioPlayerDelegate : public OptionalMethods<AVAudioPlayerDelegateOp> {
 public:
     virtual void audioPlayerDidFinishPlaying(AVAudioPlayer& /*player*/, bool /*successfully*/) {}
+    // Optional: another sound (a call, an alarm) took the audio away; the player is paused.
+    virtual void audioPlayerBeginInterruption(AVAudioPlayer& /*player*/) {}
+    // Optional: the interruption is over; the player stays paused until played again.
+    virtual void audioPlayerEndInterruption(AVAudioPlayer& /*player*/) {}
 };
 
 class AVAudioPlayer : public std::enable_shared_from_this<AVAudioPlayer> {
 public:
-    // Null (with the reason in *error) when the file is missing or not a PCM WAVE.
+    // Null (with the reason in *error) when the file is missing, or is neither a PCM WAVE nor
+    // an MP3 that decodes.
     static std::shared_ptr<AVAudioPlayer> initWithContentsOfURL(const std::string& path,
                                                                 std::string* error = nullptr);
     static std::shared_ptr<AVAudioPlayer> initWithData(const Data& data,
@@ -40,6 +50,10 @@ public:
     int numberOfLoops() const { return m_numberOfLoops; }
     void setNumberOfLoops(int loops) { m_numberOfLoops = loops; }
 
+    // 0 (silent) to 1 (full); set values are clamped to that range.
+    float volume() const { return m_volume; }
+    void setVolume(float volume);
+
     double currentTime() const;
     // Clamped to 0…duration; keeps playing from there when playing.
     void setCurrentTime(double seconds);
@@ -51,6 +65,11 @@ public:
     void stop();
     bool isPlaying() const { return m_playing; }
 
+    // The platform's interruptions, scripted: begin pauses the player and tells the delegate;
+    // end only tells the delegate.
+    void beginInterruption();
+    void endInterruption();
+
 private:
     explicit AVAudioPlayer(WaveAudio audio);
     void schedule();
@@ -59,6 +78,7 @@ private:
     WaveAudio m_audio;
     std::weak_ptr<AVAudioPlayerDelegate> m_delegate;
     int m_numberOfLoops = 0;
+    float m_volume = 1.0f;
     int m_loopsPlayed = 0;
     bool m_playing = false;
     double m_position = 0;   // seconds, at m_startedAt while playing

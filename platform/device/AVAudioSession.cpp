@@ -5,6 +5,7 @@
 namespace {
 std::mutex g_sessionMutex;
 std::string g_category = AVAudioSessionCategoryAmbient;
+unsigned g_options = AVAudioSessionCategoryOptionNone;
 bool g_active = false;
 }  // namespace
 
@@ -13,19 +14,25 @@ AVAudioSession& AVAudioSession::sharedInstance() {
     return session;
 }
 
-bool AVAudioSession::setCategory(const std::string& category) {
+bool AVAudioSession::setCategory(const std::string& category, unsigned options) {
     if (category != AVAudioSessionCategoryRecord && category != AVAudioSessionCategoryPlayback &&
         category != AVAudioSessionCategoryPlayAndRecord &&
         category != AVAudioSessionCategoryAmbient)
         return false;
     std::lock_guard lock(g_sessionMutex);
     g_category = category;
+    g_options = options;
     return true;
 }
 
 std::string AVAudioSession::category() const {
     std::lock_guard lock(g_sessionMutex);
     return g_category;
+}
+
+unsigned AVAudioSession::categoryOptions() const {
+    std::lock_guard lock(g_sessionMutex);
+    return g_options;
 }
 
 bool AVAudioSession::setActive(bool active) {
@@ -48,5 +55,6 @@ bool AVAudioSession::canRecord() const {
 void AVAudioSession::reset() {
     std::lock_guard lock(g_sessionMutex);
     g_category = AVAudioSessionCategoryAmbient;
+    g_options = AVAudioSessionCategoryOptionNone;
     g_active = false;
 }

@@ -10,18 +10,29 @@ inline constexpr const char* AVAudioSessionCategoryPlayAndRecord =
     "AVAudioSessionCategoryPlayAndRecord";
 inline constexpr const char* AVAudioSessionCategoryAmbient = "AVAudioSessionCategoryAmbient";
 
+// Options of a category, as a bit set.
+enum AVAudioSessionCategoryOptions : unsigned {
+    AVAudioSessionCategoryOptionNone = 0,
+    // This application's sound plays along with other applications' sound instead of
+    // silencing it.
+    AVAudioSessionCategoryOptionMixWithOthers = 1u << 0,
+};
+
 class AVAudioSession {
 public:
     static AVAudioSession& sharedInstance();
 
-    // False (and the category unchanged) for a name that is not a category.
-    bool setCategory(const std::string& category);
+    // False (and category and options unchanged) for a name that is not a category. The
+    // one-argument form sets no options.
+    bool setCategory(const std::string& category,
+                     unsigned options = AVAudioSessionCategoryOptionNone);
     std::string category() const;
+    unsigned categoryOptions() const;
     bool setActive(bool active);
     bool isActive() const;
     bool canRecord() const;
 
-    // Back to the start state (ambient, inactive), for tests.
+    // Back to the start state (ambient without options, inactive), for tests.
     void reset();
 
 private:

@@ -294,7 +294,23 @@ bool DeviceInfo::isIOS6OrNewer() {
     return textFloatValue(systemVersion()) >= 6;
 }
 
+namespace {
+Lock g_memoryProviderLock;
+std::function<uint32_t()> g_memoryProvider;
+}  // namespace
+
+void DeviceInfo::setAvailableMemoryProviderForTesting(std::function<uint32_t()> provider) {
+    std::lock_guard guard(g_memoryProviderLock);
+    g_memoryProvider = std::move(provider);
+}
+
 uint32_t DeviceInfo::currentAvailableMemory() {
+    std::function<uint32_t()> provider;
+    {
+        std::lock_guard guard(g_memoryProviderLock);
+        provider = g_memoryProvider;
+    }
+    if (provider) return provider();
     long pages = ::sysconf(_SC_AVPHYS_PAGES);
     long pageSize = ::sysconf(_SC_PAGESIZE);
     if (pages < 0 || pageSize <= 0) return kUnknownMemory;

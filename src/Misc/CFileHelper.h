@@ -150,6 +150,9 @@ public:
 
     // Free memory in whole MiB; 2147483647 when it cannot be read.
     static uint32_t currentAvailableMemory();
+    // Tests script the free-memory figure: each read of currentAvailableMemory asks the
+    // provider (from any thread) instead of the machine; an empty one restores the machine's.
+    static void setAvailableMemoryProviderForTesting(std::function<uint32_t()> provider);
     // The process's resident memory in whole MiB; 2147483647 when it cannot be read.
     static uint32_t currentUsedMemory();
 };

@@ -319,3 +319,118 @@ TEST_F(AudioTest, EmptyFilePlaysToItsEndEvenWhenLooping) {
         EXPECT_EQ(player->currentTime(), 0);
     }
 }
+
+TEST_F(AudioTest, SessionKeepsTheMixWithOthersOption) {
+    auto& s = AVAudioSession::sharedInstance();
+    EXPECT_EQ(s.categoryOptions(), AVAudioSessionCategoryOptionNone);
+    EXPECT_TRUE(
+        s.setCategory(AVAudioSessionCategoryPlayback, AVAudioSessionCategoryOptionMixWithOthers));
+    EXPECT_EQ(s.categoryOptions(), AVAudioSessionCategoryOptionMixWithOthers);
+    EXPECT_FALSE(s.setCategory("Nonsense"));
+    EXPECT_EQ(s.categoryOptions(), AVAudioSessionCategoryOptionMixWithOthers);
+    EXPECT_TRUE(s.setCategory(AVAudioSessionCategoryPlayback));
+    EXPECT_EQ(s.categoryOptions(), AVAudioSessionCategoryOptionNone);
+}
+
+namespace {
+
+struct InterruptionWatch : AVAudioPlayerDelegate {
+    InterruptionWatch() {
+        setResponds(
+            {AVAudioPlayerDelegateOp::BeginInterruption, AVAudioPlayerDelegateOp::EndInterruption});
+    }
+    void audioPlayerBeginInterruption(AVAudioPlayer& player) override {
+        ++began;
+        playingAtBegin = player.isPlaying();
+    }
+    void audioPlayerEndInterruption(AVAudioPlayer&) override { ++ended; }
+    int began = 0, ended = 0;
+    bool playingAtBegin = true;
+};
+
+std::string bundleFile(const char* name) {
+    const char* bundle = std::getenv("OBRIN_BUNDLE");
+    return std::string(bundle ? bundle : "resources") + "/" + name;
+}
+
+}  // namespace
+
+TEST_F(AudioTest, PlaysTheBundledSilentMp3InALoop) {
+    std::string error;
+    auto player = AVAudioPlayer::initWithContentsOfURL(bundleFile("mute.mp3"), &error);
+    ASSERT_TRUE(player) << error;
+    // 39 frames of 1152 samples at 44.1 kHz, mono, all silent.
+    EXPECT_EQ(player->sampleRate(), 44100);
+    EXPECT_EQ(player->numberOfChannels(), 1);
+    EXPECT_NEAR(player->duration(), 39 * 1152 / 44100.0, 1e-9);
+
+    auto watch = std::make_shared<PlayerWatch>();
+    player->setDelegate(watch);
+    player->setNumberOfLoops(-1);
+    EXPECT_EQ(player->volume(), 1.0f);
+    player->setVolume(0);
+    EXPECT_EQ(player->volume(), 0.0f);
+    player->setVolume(1.5f);
+    EXPECT_EQ(player->volume(), 1.0f);
+    player->setVolume(-1);
+    EXPECT_EQ(player->volume(), 0.0f);
+    ASSERT_TRUE(player->play());
+    Clock::advance(30);
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_EQ(watch->finished, 0);
+    player->stop();
+}
+
+TEST_F(AudioTest, Mp3DataDecodesAndDamagedMp3IsRefused) {
+    const Data good = fileBytes(bundleFile("mute.mp3"));
+    ASSERT_FALSE(good.empty());
+    EXPECT_TRUE(AVAudioPlayer::initWithData(good));
+
+    struct Case {
+        const char* name;
+        Data bytes;
+    } cases[] = {
+        {"a frame sync and nothing else", Data{0xFF, 0xFB}},
+        {"a header with a forbidden bitrate", Data{0xFF, 0xFB, 0xF0, 0xC0, 0, 0, 0, 0}},
+        {"an ID3 tag without audio", Data{'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0}},
+        {"text", Data{'h', 'e', 'l', 'l', 'o'}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_FALSE(AVAudioPlayer::initWithData(c.bytes, &error));
+        EXPECT_FALSE(error.empty());
+    }
+    // Random bytes behind a valid first frame are skipped or refused, never a crash.
+    Data noisy(good.begin(), good.begin() + 104);
+    for (int i = 0; i < 4096; ++i) noisy.push_back(static_cast<uint8_t>(i * 131 + 7));
+    std::string error;
+    if (const auto player = AVAudioPlayer::initWithData(noisy, &error))
+        EXPECT_GT(player->duration(), 0);
+    else
+        EXPECT_FALSE(error.empty());
+}
+
+TEST_F(AudioTest, InterruptionsPauseAndTellTheDelegate) {
+    auto player = AVAudioPlayer::initWithContentsOfURL(bundleFile("mute.mp3"));
+    ASSERT_TRUE(player);
+    auto watch = std::make_shared<InterruptionWatch>();
+    player->setDelegate(watch);
+    player->setNumberOfLoops(-1);
+    player->play();
+    player->beginInterruption();
+    EXPECT_EQ(watch->began, 1);
+    EXPECT_FALSE(watch->playingAtBegin);
+    EXPECT_FALSE(player->isPlaying());
+    player->endInterruption();
+    EXPECT_EQ(watch->ended, 1);
+    EXPECT_FALSE(player->isPlaying());
+
+    // A delegate that does not answer them hears nothing.
+    auto plain = std::make_shared<PlayerWatch>();
+    player->setDelegate(plain);
+    player->play();
+    player->beginInterruption();
+    player->endInterruption();
+    EXPECT_FALSE(player->isPlaying());
+}
