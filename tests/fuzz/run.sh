@@ -15,10 +15,10 @@ fi
 export TZ=Asia/Shanghai
 for target in "${targets[@]}"; do
   mkdir -p "$out/$target/new"
-  # Inputs stay small enough that one declared as huge (an image bomb, nested lists) stalls
-  # nothing for long: 1 GB of memory, 10 s per input.
+  # One input of at most 4 KB that takes more than 512 MB at once or 10 s (an image bomb,
+  # exploding nested lists) is a fault in itself, and stalls the run no longer than that.
   "$build/tests/fuzz/fuzz_$target" -fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1 \
-    -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=1024 -timeout=10 \
+    -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10 \
     -max_len=4096 -print_final_stats=1 -artifact_prefix="$out/$target/" \
     "$out/$target/new" "$here/corpus/$target" >"$out/$target/log" 2>&1 || true
   runs=$(grep -o '^#[0-9]*' "$out/$target/log" | tail -1 | tr -d '#')
