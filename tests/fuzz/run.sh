@@ -16,7 +16,7 @@ fi
 export TZ=Asia/Shanghai
 for target in "${targets[@]}"; do
   mkdir -p "$out/$target/new"
-  # One input of at most 4 KB that takes more than 512 MB at once or 10 s (an image bomb,
+  # One small input that takes more than 512 MB at once or 10 s (an image bomb,
   # exploding nested lists) is a fault in itself, and stalls the run no longer than that.
   "$build/tests/fuzz/fuzz_$target" -fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1 \
     -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10 \
