@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "Encoding.h"
 #include "Value.h"
 
 struct FuzzSeed {
@@ -38,4 +39,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 inline Data fuzzData(const uint8_t* data, size_t size) {
     return size ? Data(data, data + size) : Data();
+}
+
+// Every text in a value, keys included, is UTF-8, as the whole system takes texts to be.
+inline bool textsAreUTF8(const Value& value) {
+    if (const std::string* text = value.string()) return isValidUTF8(*text);
+    if (const Array* array = value.array()) {
+        for (const Value& item : *array)
+            if (!textsAreUTF8(item)) return false;
+    }
+    if (const Dictionary* dictionary = value.dictionary()) {
+        for (const auto& [key, item] : *dictionary)
+            if (!isValidUTF8(key) || !textsAreUTF8(item)) return false;
+    }
+    return true;
 }

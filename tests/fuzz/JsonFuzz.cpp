@@ -1,5 +1,5 @@
-// JSON texts from servers and files: whatever reads is written back in both styles, and the
-// compact text reads again.
+// JSON texts from servers and files: whatever reads is written back in both styles and reads
+// back as the same value.
 
 #include "FuzzTarget.h"
 #include "Json.h"
@@ -11,10 +11,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!error) fuzzFault("refused JSON without an error");
         return 0;
     }
-    writeJSON(*value, JSONStyle::Pretty);
-    // Texts that read may still hold what cannot be written (a lone surrogate escape).
-    if (auto text = writeJSON(*value))
-        if (!parseJSON(*text)) fuzzFault("written JSON does not read back");
+    if (!textsAreUTF8(*value)) fuzzFault("read a text that is not UTF-8");
+    // Everything that reads can be written, and reads back as the same value.
+    for (JSONStyle style : {JSONStyle::Compact, JSONStyle::Pretty}) {
+        auto text = writeJSON(*value, style);
+        if (!text) fuzzFault("read JSON does not write");
+        if (parseJSON(*text) != value) fuzzFault("written JSON reads back as another value");
+    }
     return 0;
 }
 

@@ -12,6 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Value root = KeyedUnarchiver::unarchiveObjectWithData(fuzzData(data, size));
     if (root.isNil()) return 0;
+    if (!textsAreUTF8(root)) fuzzFault("read a text that is not UTF-8");
     if (KeyedUnarchiver::unarchiveObjectWithData(KeyedArchiver::archivedData(root)).isNil())
         fuzzFault("archived root does not read back");
     return 0;

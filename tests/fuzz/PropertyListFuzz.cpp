@@ -8,6 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Value value = PropertyList::parse(fuzzData(data, size));
     if (value.isNil()) return 0;
+    if (!textsAreUTF8(value)) fuzzFault("read a text that is not UTF-8");
     const Data xml = PropertyList::toXML(value);
     if (!xml.empty() && PropertyList::parse(xml).isNil()) fuzzFault("written plist does not read");
     return 0;
