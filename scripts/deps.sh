@@ -16,6 +16,11 @@ packages=(
   fonts-wqy-microhei fonts-dejavu-core
   python3
 )
+# The fuzzers (OBRIN_FUZZ=ON) build with clang and its libFuzzer runtime; nothing else
+# needs them.
+if [ "${OBRIN_FUZZ:-OFF}" = "ON" ]; then
+  packages+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -3,6 +3,8 @@
 #   OBRIN_SANITIZE=address,undefined scripts/test.sh   (or thread) builds in its own folder
 #   OBRIN_UNITY=ON scripts/test.sh                      unity build
 #   OBRIN_JOBS=N                                        parallel build and test jobs
+#   OBRIN_FUZZ=ON scripts/test.sh                       also builds the fuzzers, with clang,
+#                                                       in build-fuzz (build-fuzz-<sanitizers>)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -10,13 +12,20 @@ cd "$root"
 bash scripts/deps.sh
 
 san="${OBRIN_SANITIZE:-}"
-build="${OBRIN_BUILD_DIR:-build${san:+-${san//,/-}}}"
+fuzz="${OBRIN_FUZZ:-OFF}"
+kind=""
+if [ "$fuzz" = ON ]; then
+  kind="-fuzz"
+  export CC=clang CXX=clang++
+fi
+build="${OBRIN_BUILD_DIR:-build${kind}${san:+-${san//,/-}}}"
 jobs="${OBRIN_JOBS:-$(nproc)}"
 
 cmake -S . -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug \
   -DOBRIN_SANITIZE="$san" \
   -DOBRIN_UNITY="${OBRIN_UNITY:-OFF}" \
+  -DOBRIN_FUZZ="$fuzz" \
   -DOBRIN_WERROR=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 

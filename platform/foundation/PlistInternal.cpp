@@ -1,5 +1,7 @@
 #include "PlistInternal.h"
 
+#include "Encoding.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -283,7 +285,12 @@ std::optional<Value> toValueAt(plist_t node, int depth) {
         case PLIST_STRING: {
             uint64_t length = 0;
             const char* s = plist_get_string_ptr(node, &length);
-            return Value(std::string(s ? s : "", s ? length : 0));
+            std::string text(s ? s : "", s ? length : 0);
+            // A text that is not UTF-8 (bytes past ASCII in an ASCII text, a lone surrogate,
+            // a broken XML document) makes the whole plist unreadable: every string of the
+            // system is UTF-8.
+            if (!isValidUTF8(text)) return std::nullopt;
+            return Value(std::move(text));
         }
         case PLIST_DATA: {
             uint64_t length = 0;
@@ -325,7 +332,7 @@ std::optional<Value> toValueAt(plist_t node, int depth) {
                     break;
                 }
                 auto v = toValueAt(item, depth + 1);
-                if (!v || !key) {
+                if (!v || !key || !isValidUTF8(key)) {
                     std::free(key);
                     std::free(it);
                     return std::nullopt;

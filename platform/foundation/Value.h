@@ -62,8 +62,8 @@ public:
     Dictionary& operator=(Dictionary&&) noexcept = default;
     Dictionary(std::initializer_list<Entry> entries);
 
-    size_t size() const { return m_entries.size(); }
-    bool empty() const { return m_entries.empty(); }
+    size_t size() const;
+    bool empty() const;
     bool contains(std::string_view key) const { return find(key) != nullptr; }
 
     // The value for a key, or nullptr.
@@ -83,10 +83,10 @@ public:
     const std::vector<Entry>& entries() const { return m_entries; }
 
     // Values may be changed through these iterators; keys may not.
-    iterator begin() { return m_entries.begin(); }
-    iterator end() { return m_entries.end(); }
-    const_iterator begin() const { return m_entries.begin(); }
-    const_iterator end() const { return m_entries.end(); }
+    iterator begin();
+    iterator end();
+    const_iterator begin() const;
+    const_iterator end() const;
 
     friend bool operator==(const Dictionary& a, const Dictionary& b);
 
@@ -180,6 +180,26 @@ private:
                  ::Dictionary, std::shared_ptr<::Object>>
         m_v;
 };
+
+// Defined once Value is complete: the entry vector's members need its element type whole.
+inline size_t Dictionary::size() const {
+    return m_entries.size();
+}
+inline bool Dictionary::empty() const {
+    return m_entries.empty();
+}
+inline Dictionary::iterator Dictionary::begin() {
+    return m_entries.begin();
+}
+inline Dictionary::iterator Dictionary::end() {
+    return m_entries.end();
+}
+inline Dictionary::const_iterator Dictionary::begin() const {
+    return m_entries.begin();
+}
+inline Dictionary::const_iterator Dictionary::end() const {
+    return m_entries.end();
+}
 
 // The shared nil value, for functions that return references.
 const Value& nilValue();

@@ -232,13 +232,16 @@ void AnimationEngine::interruptAll() {
     std::vector<std::pair<CALayer*, std::shared_ptr<CAAnimation>>> now;
     for (const auto& r : e.records) now.emplace_back(r.layer, r.animation);
     for (const auto& [layer, animation] : now) {
-        auto it = std::find_if(e.records.begin(), e.records.end(),
-                               [&](const Record& r) { return r.animation == animation; });
+        auto it = std::find_if(
+            e.records.begin(), e.records.end(),
+            [&animation = animation](const Record& r) { return r.animation == animation; });
         if (it == e.records.end()) continue;
         if (layer) {
             auto& list = layer->m_animations;
             list.erase(std::remove_if(list.begin(), list.end(),
-                                      [&](const auto& entry) { return entry.second == animation; }),
+                                      [&animation = animation](const auto& entry) {
+                                          return entry.second == animation;
+                                      }),
                        list.end());
         }
         AnimationEngineSteps::stopRecord(static_cast<size_t>(it - e.records.begin()), false, false);

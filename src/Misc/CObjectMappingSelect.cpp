@@ -268,7 +268,7 @@ SQLKvList CSQLiteHelper::mergeSQLKv(
     SQLKvList items;
     for (const auto& [key, value] : list) {
         auto column = std::find_if(declared.begin(), declared.end(),
-                                   [&](const auto& d) { return d.first == key; });
+                                   [&key = key](const auto& d) { return d.first == key; });
         if (column == declared.end()) continue;
         const std::string& declaredType = column->second;
         uint32_t type = kSQLKvText;

@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <cctype>
 #include <iterator>
-#include <regex>
+#include <span>
+#include <string_view>
 
 #include "CNumber.h"
 #include "CSQLiteHelper.h"
@@ -211,32 +212,11 @@ std::vector<std::string> sqlBuilderSplit(const std::string& text, char separator
     }
 }
 
-// Positions (start, end) of every match of a pattern, left to right.
-std::vector<std::pair<size_t, size_t>> sqlBuilderMatches(const std::string& text,
-                                                         const std::regex& pattern) {
-    std::vector<std::pair<size_t, size_t>> found;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern);
-         it != std::sregex_iterator(); ++it) {
-        size_t start = static_cast<size_t>(it->position(0));
-        found.emplace_back(start, start + static_cast<size_t>(it->length(0)));
-    }
-    return found;
-}
-
-const std::regex& sqlBuilderPattern(int which) {
-    static const std::regex patterns[] = {
-        std::regex(R"((\s)*(select )(\s)*(distinct )(\s)*|(\s)*(select )(\s)*)"),
-        std::regex(R"((\s)*(from )(\s)*)"),
-        std::regex(R"((\s)*( as )(\s)*)"),
-        std::regex(R"((\s)*(\.)(\s)*)"),
-        std::regex(R"((\s)*( where )(\s)*)"),
-        std::regex(R"((\s)*(order )(\s)*(by )(\s)*)"),
-        std::regex(R"((\s)*( left )(\s)*(join )(\s)*)"),
-    };
-    return patterns[which];
-}
-
-enum {
+// The keywords the select parser looks for, each with the blanks around it, as the regular
+// expression \s*word\s* (or \s*first\s*second\s*) would match them. Matched by hand: a
+// backtracking regex engine recurses once per blank, and a select text with a long run of
+// blanks overflowed the stack.
+enum SqlBuilderPattern {
     kPatternSelect,
     kPatternFrom,
     kPatternAs,
@@ -246,12 +226,89 @@ enum {
     kPatternLeftJoin
 };
 
+bool sqlBuilderIsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The end of \s*words[0]\s*words[1]...\s* matched at `at`, or npos. Blanks are taken
+// greedily and given back one at a time while the next word does not match, as a
+// backtracking regex would; the recursion is one level per word.
+size_t sqlBuilderMatchWords(std::string_view text, size_t at,
+                            std::span<const std::string_view> words) {
+    size_t end = at;
+    while (end < text.size() && sqlBuilderIsBlank(text[end])) ++end;
+    if (words.empty()) return end;
+    const std::string_view word = words.front();
+    for (size_t start = end + 1; start-- > at;) {
+        if (text.substr(start).starts_with(word)) {
+            size_t matched = sqlBuilderMatchWords(text, start + word.size(), words.subspan(1));
+            if (matched != std::string_view::npos) return matched;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// The words of each pattern; a select takes "distinct " after it when it can.
+constexpr std::string_view kSqlBuilderSelectDistinct[] = {"select ", "distinct "};
+constexpr std::string_view kSqlBuilderSelect[] = {"select "};
+constexpr std::string_view kSqlBuilderFrom[] = {"from "};
+constexpr std::string_view kSqlBuilderAs[] = {" as "};
+constexpr std::string_view kSqlBuilderDot[] = {"."};
+constexpr std::string_view kSqlBuilderWhere[] = {" where "};
+constexpr std::string_view kSqlBuilderOrderBy[] = {"order ", "by "};
+constexpr std::string_view kSqlBuilderLeftJoin[] = {" left ", "join "};
+
+size_t sqlBuilderMatchAt(std::string_view text, size_t at, SqlBuilderPattern pattern) {
+    switch (pattern) {
+        case kPatternSelect: {
+            const size_t end = sqlBuilderMatchWords(text, at, kSqlBuilderSelectDistinct);
+            return end != std::string_view::npos
+                       ? end
+                       : sqlBuilderMatchWords(text, at, kSqlBuilderSelect);
+        }
+        case kPatternFrom:
+            return sqlBuilderMatchWords(text, at, kSqlBuilderFrom);
+        case kPatternAs:
+            return sqlBuilderMatchWords(text, at, kSqlBuilderAs);
+        case kPatternDot:
+            return sqlBuilderMatchWords(text, at, kSqlBuilderDot);
+        case kPatternWhere:
+            return sqlBuilderMatchWords(text, at, kSqlBuilderWhere);
+        case kPatternOrderBy:
+            return sqlBuilderMatchWords(text, at, kSqlBuilderOrderBy);
+        case kPatternLeftJoin:
+            return sqlBuilderMatchWords(text, at, kSqlBuilderLeftJoin);
+    }
+    return std::string_view::npos;
+}
+
+// Positions (start, end) of every match of a pattern, left to right, each search beginning
+// where the previous match ended.
+std::vector<std::pair<size_t, size_t>> sqlBuilderMatches(std::string_view text,
+                                                         SqlBuilderPattern pattern) {
+    std::vector<std::pair<size_t, size_t>> found;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = sqlBuilderMatchAt(text, at, pattern);
+        if (end != std::string_view::npos) {
+            found.emplace_back(at, end);
+            at = end;
+            continue;
+        }
+        // A match starting later in the same run of blanks, or on the word right after it,
+        // would have had the same words to try.
+        while (at < text.size() && sqlBuilderIsBlank(text[at])) ++at;
+        ++at;
+    }
+    return found;
+}
+
 // The table names of a from-list; empty when a piece holds more than one alias.
 std::vector<std::string> sqlBuilderParseTables(const std::string& text) {
     std::vector<std::string> tables;
     for (const std::string& rawPiece : sqlBuilderSplit(text, ',')) {
         std::string piece = sqlBuilderTrim(rawPiece);
-        auto joins = sqlBuilderMatches(piece, sqlBuilderPattern(kPatternLeftJoin));
+        auto joins = sqlBuilderMatches(piece, kPatternLeftJoin);
         if (!joins.empty()) {
             tables.push_back(sqlBuilderTrim(std::string_view(piece).substr(0, joins[0].first)));
             for (size_t i = 0; i < joins.size(); ++i) {
@@ -265,7 +322,7 @@ std::vector<std::string> sqlBuilderParseTables(const std::string& text) {
             }
             continue;
         }
-        auto aliases = sqlBuilderMatches(piece, sqlBuilderPattern(kPatternAs));
+        auto aliases = sqlBuilderMatches(piece, kPatternAs);
         if (aliases.size() == 1) {
             tables.push_back(sqlBuilderTrim(std::string_view(piece).substr(aliases[0].second)));
         } else if (aliases.size() > 1) {
@@ -653,11 +710,11 @@ bool CSQLiteHelper::parseSelectSQL(
     const std::string& sql,
     const std::function<void(const std::vector<std::string>&, const std::vector<std::string>&)>&
         complete) {
-    auto selects = sqlBuilderMatches(sql, sqlBuilderPattern(kPatternSelect));
+    auto selects = sqlBuilderMatches(sql, kPatternSelect);
     if (selects.empty() || selects[0].first != 0) return false;
     std::string rest = sql.substr(selects[0].second);
 
-    auto froms = sqlBuilderMatches(rest, sqlBuilderPattern(kPatternFrom));
+    auto froms = sqlBuilderMatches(rest, kPatternFrom);
     if (froms.empty()) return false;
     std::string columnPart = rest.substr(0, froms.back().first);
     std::string tail = rest.substr(froms.back().second);
@@ -667,12 +724,12 @@ bool CSQLiteHelper::parseSelectSQL(
         columns.push_back("*");
     } else {
         for (const std::string& piece : sqlBuilderSplit(columnPart, ',')) {
-            auto as = sqlBuilderMatches(piece, sqlBuilderPattern(kPatternAs));
+            auto as = sqlBuilderMatches(piece, kPatternAs);
             if (!as.empty()) {
                 columns.push_back(sqlBuilderTrim(std::string_view(piece).substr(as.back().second)));
                 continue;
             }
-            auto dots = sqlBuilderMatches(piece, sqlBuilderPattern(kPatternDot));
+            auto dots = sqlBuilderMatches(piece, kPatternDot);
             if (!dots.empty()) {
                 columns.push_back(
                     sqlBuilderTrim(std::string_view(piece).substr(dots.back().second)));
@@ -683,10 +740,10 @@ bool CSQLiteHelper::parseSelectSQL(
     }
 
     std::vector<std::string> tables;
-    auto wheres = sqlBuilderMatches(tail, sqlBuilderPattern(kPatternWhere));
+    auto wheres = sqlBuilderMatches(tail, kPatternWhere);
     if (!wheres.empty()) tables = sqlBuilderParseTables(tail.substr(0, wheres.back().first));
     if (tables.empty()) {
-        auto orders = sqlBuilderMatches(tail, sqlBuilderPattern(kPatternOrderBy));
+        auto orders = sqlBuilderMatches(tail, kPatternOrderBy);
         if (!orders.empty()) tables = sqlBuilderParseTables(tail.substr(0, orders.back().first));
     }
     if (tables.empty()) tables = sqlBuilderParseTables(tail);

@@ -281,4 +281,22 @@ TEST(SqlBuilderParse, SelectTexts) {
     }
 }
 
+// Select texts come with definitions from the server: a long run of blanks around the
+// keywords is taken apart like a single blank, and never exhausts the stack.
+TEST(SqlBuilderParse, LongRunsOfBlanks) {
+    std::string blanks;
+    for (int i = 0; i < 100000; ++i) blanks += " \t\n"[i % 3];
+    const std::string sql = blanks + "select " + blanks + "distinct " + blanks + "a.x as y" +
+                            blanks + "," + blanks + "b" + " from " + blanks + "t1 as a" + blanks +
+                            " where " + blanks + "y=1";
+    std::vector<std::string> columns;
+    std::vector<std::string> tables;
+    EXPECT_TRUE(CSQLiteHelper::parseSelectSQL(sql, [&](const auto& cols, const auto& tabs) {
+        columns = cols;
+        tables = tabs;
+    }));
+    EXPECT_EQ(columns, (std::vector<std::string>{"y", "b"}));
+    EXPECT_EQ(tables, (std::vector<std::string>{"a"}));
+}
+
 }  // namespace

@@ -19,8 +19,10 @@
 #include <thread>
 
 // Asio's fences are not understood by the thread sanitizer; its queues are locked anyway.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wpragmas"
 #pragma GCC diagnostic ignored "-Wtsan"
+#endif
 #include <asio.hpp>
 
 // ---------------------------------------------------------------------------------------------

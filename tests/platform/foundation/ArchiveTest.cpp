@@ -457,6 +457,13 @@ TEST(KeyedArchive, HostileArchivesReadAsNothing) {
         PlistBuilder b;
         cases.push_back({"a plain plist", b.build(b.dict({b.string("a")}, {b.integer(1)}))});
     }
+    {
+        // An ASCII text with a byte past ASCII would be a string that is not UTF-8, and one
+        // that no archive written again could hold.
+        ArchiveParts p;
+        p.objects = {p.null, p.b.string("caf\x96")};
+        cases.push_back({"root text not ASCII", p.build(1)});
+    }
     for (const auto& c : cases) {
         Value v;
         ASSERT_NO_THROW(v = KeyedUnarchiver::unarchiveObjectWithData(c.bytes)) << c.name;

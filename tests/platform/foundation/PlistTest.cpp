@@ -118,6 +118,13 @@ TEST(PropertyList, BadFilesReadAsNothing) {
         {"nesting too deep", deepXml},
         {"binary header only", "bplist00"},
         {"binary garbage", std::string("bplist00") + std::string(40, '\xff')},
+        // Texts of the system are UTF-8; an XML plist that holds other bytes is broken.
+        {"text not UTF-8",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>a</key>"
+         "<string>caf\xe9</string></dict></plist>"},
+        {"key not UTF-8",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+         "<key>\xd6</key><string>x</string></dict></plist>"},
     };
     for (const auto& c : cases) {
         auto path = dir / "bad.plist";
@@ -183,6 +190,17 @@ TEST(PropertyList, HostileBinaryStructuresReadAsNothing) {
         size_t key = b.integer(5);
         size_t value = b.string("v");
         cases.push_back({"integer key", b.build(b.dict({key}, {value}))});
+    }
+    {
+        // ASCII texts with bytes past ASCII, as a value and as a key.
+        PlistBuilder b;
+        size_t key = b.string("a");
+        size_t value = b.string("caf\x96");
+        cases.push_back({"text not ASCII", b.build(b.dict({key}, {value}))});
+        PlistBuilder c;
+        size_t badKey = c.string("\xd6");
+        size_t other = c.string("v");
+        cases.push_back({"key not ASCII", c.build(c.dict({badKey}, {other}))});
     }
     for (const auto& c : cases) EXPECT_TRUE(PropertyList::parse(c.bytes).isNil()) << c.name;
 

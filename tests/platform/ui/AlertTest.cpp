@@ -47,8 +47,12 @@ TEST_F(AlertTest, ButtonIndexesPutCancelFirst) {
         SCOPED_TRACE(c.name);
         auto alert = std::make_shared<UIAlertView>("t", "m", std::weak_ptr<UIAlertViewDelegate>{},
                                                    c.cancel, c.others);
-        for (const auto& t : c.added)
-            EXPECT_EQ(alert->addButtonWithTitle(t), alert->numberOfButtons());
+        // The new button's index is the count before it (read first: the order in which
+        // arguments are evaluated differs between compilers).
+        for (const auto& t : c.added) {
+            const long count = alert->numberOfButtons();
+            EXPECT_EQ(alert->addButtonWithTitle(t), count);
+        }
         ASSERT_EQ(alert->numberOfButtons(), static_cast<long>(c.titles.size()));
         for (size_t i = 0; i < c.titles.size(); ++i)
             EXPECT_EQ(alert->buttonTitleAtIndex(static_cast<long>(i)), c.titles[i]);
