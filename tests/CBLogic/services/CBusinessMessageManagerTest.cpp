@@ -401,6 +401,15 @@ TEST_F(BusinessManager, DataSourceQueriesTakeTheTransportOfTheGateway) {
     ASSERT_EQ(avro.size(), 2u);
     EXPECT_EQ(avro[0].body, avro[1].body) << "the upload's form id is dropped";
     EXPECT_EQ(enterprise.requestsFor(CGetDataSource::kCommandID).size(), 2u);
+
+    // Offline the operation command is not sent either, and the outputs stay.
+    context()->setM_bIsoffline(true);
+    kept = output;
+    EXPECT_EQ(other->GetDataSource(kEnt, queryInput(), 0, &output, &error), GR::kOffline);
+    EXPECT_EQ(other->UploadSheetDataToDataSource(kEnt, wf(1), queryInput(), 0, &output, &error),
+              GR::kOffline);
+    EXPECT_EQ(output, kept);
+    EXPECT_EQ(enterprise.requestsFor(COptDataSource::kCommandID).size(), 2u);
 }
 
 TEST_F(BusinessManager, SubmissionsAreSentAndSavedUnderTheirProcessId) {
@@ -410,12 +419,16 @@ TEST_F(BusinessManager, SubmissionsAreSentAndSavedUnderTheirProcessId) {
     CBusinessMessageManager::ErrorPtr error;
     EXPECT_EQ(manager->SubmitBussiness(kEnt, message, &error), 1);
 
-    const std::string zero = CGUID::GUIDStringWithGUIDBytes(_GUID{});
-    const std::string path =
-        entFolder(kEnt) + "/historyaffair/" + zero + "/" + zero + ".wsaffairkv";
     std::filesystem::create_directories(entFolder(kEnt) + "/historyaffair");
-    EXPECT_TRUE(manager->SaveBussinessKV(kEnt, message));
-    EXPECT_TRUE(KeyedUnarchiver::unarchiveObjectWithFile(path).objectAs<CWorkflowMessageObj>());
+    for (const _GUID& process : {_GUID{}, wf(0xAB)}) {
+        message->setWorkflowProcessid(process);
+        const std::string p = CGUID::GUIDStringWithGUIDBytes(process);
+        const std::string path = entFolder(kEnt) + "/historyaffair/" + p + "/" + p + ".wsaffairkv";
+        EXPECT_TRUE(manager->SaveBussinessKV(kEnt, message)) << p;
+        auto saved = KeyedUnarchiver::unarchiveObjectWithFile(path).objectAs<CWorkflowMessageObj>();
+        ASSERT_TRUE(saved) << p;
+        EXPECT_EQ(CGUID::compareGUID(saved->workflowProcessid(), process), 0);
+    }
 }
 
 TEST_F(BusinessManager, EachFetchAnswersFromItsCacheOrTheServer) {
@@ -528,6 +541,27 @@ TEST_F(BusinessManager, TerminatingDuringAFetchAnswersTheChannelsCodeAndWritesNo
         EXPECT_EQ(answer.calls(), 1);
         EXPECT_FALSE(std::filesystem::exists(c.file));
     }
+
+    // The catalogue download: its auxiliary managers end with the creator, whose download
+    // answers their code and deletes nothing.
+    store({1, "N1", 100});
+    enterprise.clearScript();
+    enterprise.script(CGetDirectoryArrayByNodeProtocol::kCommandID,
+                      GatewayReply::ok(directoryReply({{"One", "N1"}})).held());
+    enterprise.script(CGetBusinessList::kCommandID, GatewayReply::ok(listReply({})));
+    auto terminated = std::make_shared<CBusinessMessageManager>();
+    ObjectArray<CGUID> download{std::make_shared<CGUID>(wf(99))};
+    Answer<int32_t> returned;
+    dispatchGlobalQueueAsync([&, done = returned.block()] {
+        done(terminated->DownLoadAffaitList(kEnt, false, false, true, nullptr, &download, nullptr));
+    });
+    ASSERT_TRUE(enterprise.waitForHeld(1));
+    EXPECT_TRUE(terminated->terminateService());
+    ASSERT_TRUE(returned.wait());
+    EXPECT_EQ(returned.get<0>(), GR::kNotCompleted);
+    EXPECT_TRUE(stored(1));
+    EXPECT_EQ(download.size(), 1u);
+    enterprise.release();
 }
 
 TEST_F(BusinessManager, UploadsOfRowsAnswerThroughTheirBlock) {
