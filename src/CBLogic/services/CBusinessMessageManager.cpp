@@ -53,6 +53,16 @@ std::string workflowFile(int32_t enterprise, const _GUID& id) {
     return workflowFolder(enterprise, id) + "/" + CGUID::GUIDStringWithGUIDBytes(id);
 }
 
+// An operation's work between the progress hooks its screen sees. The catalogue download's
+// auxiliary managers carry the screen's delegate, so their fetches show progress too.
+template <class Work>
+void withProgress(CBusinessDataRequestManager& manager, Work&& work) {
+    manager.progressViewBegin();
+    manager.progressViewReleaseDelay();
+    work();
+    manager.progressViewEnd();
+}
+
 // The objects of class T in an archived array; nothing when the file is missing, is no
 // archive or holds anything else.
 template <class T>
@@ -218,11 +228,10 @@ uint32_t CBusinessMessageManager::GetBusinessDirectory(int32_t enterprise,
                                                        bool isswitch, DirectoryComplete complete) {
     return requestAsyncComplete(
         [this, enterprise, nodecode, local, isswitch, complete = std::move(complete)] {
-            progressViewBegin();
-            progressViewReleaseDelay();
-            DirectoryAnswer answer = fetchDirectory(enterprise, nodecode, local, isswitch);
-            if (complete) complete(answer.result, answer.directory, answer.error);
-            progressViewEnd();
+            withProgress(*this, [&] {
+                DirectoryAnswer answer = fetchDirectory(enterprise, nodecode, local, isswitch);
+                if (complete) complete(answer.result, answer.directory, answer.error);
+            });
         });
 }
 
@@ -231,11 +240,10 @@ uint32_t CBusinessMessageManager::GetBusinessList(int32_t enterprise, int32_t st
                                                   bool isswitch, ListComplete complete) {
     return requestAsyncComplete(
         [this, enterprise, status, nodecode, local, isswitch, complete = std::move(complete)] {
-            progressViewBegin();
-            progressViewReleaseDelay();
-            ListAnswer answer = fetchList(enterprise, status, nodecode, local, isswitch);
-            if (complete) complete(answer.result, answer.list, answer.error);
-            progressViewEnd();
+            withProgress(*this, [&] {
+                ListAnswer answer = fetchList(enterprise, status, nodecode, local, isswitch);
+                if (complete) complete(answer.result, answer.list, answer.error);
+            });
         });
 }
 
@@ -333,8 +341,16 @@ int32_t CBusinessMessageManager::DownLoadAffaitList(int32_t enterprise, bool loc
     DirectoryAnswer directory;
     ListAnswer list;
     std::vector<DispatchBlock> tasks{
-        [&] { directory = helpers[0]->fetchDirectory(enterprise, kRootNodecode, local, isswitch); },
-        [&] { list = helpers[1]->fetchList(enterprise, status, kRootNodecode, local, isswitch); },
+        [&] {
+            withProgress(*helpers[0], [&] {
+                directory = helpers[0]->fetchDirectory(enterprise, kRootNodecode, local, isswitch);
+            });
+        },
+        [&] {
+            withProgress(*helpers[1], [&] {
+                list = helpers[1]->fetchList(enterprise, status, kRootNodecode, local, isswitch);
+            });
+        },
     };
     if (update) {
         tasks.push_back([&] { helpers[2]->GetBusinessListByLocalFile(enterprise, &stored); });
@@ -396,7 +412,9 @@ uint32_t CBusinessMessageManager::GetAffairList(int32_t enterprise, const std::s
                                  complete = std::move(complete)] {
         int32_t result;
         std::optional<ObjectArray<CWorkflowObj>> workflows;
-        DirectoryAnswer directory = fetchDirectory(enterprise, kRootNodecode, local, isswitch);
+        DirectoryAnswer directory;
+        withProgress(
+            *this, [&] { directory = fetchDirectory(enterprise, kRootNodecode, local, isswitch); });
         result = directory.result;
         if (result == GR::kSuccess) {
             std::shared_ptr<CDirectoryObj> node;
@@ -410,7 +428,10 @@ uint32_t CBusinessMessageManager::GetAffairList(int32_t enterprise, const std::s
             if (node) {
                 int32_t status = 1;
                 if (auto context = CContext::GetContext()) status = listStatus(context->snapshot());
-                ListAnswer list = fetchList(enterprise, status, kRootNodecode, local, isswitch);
+                ListAnswer list;
+                withProgress(*this, [&] {
+                    list = fetchList(enterprise, status, kRootNodecode, local, isswitch);
+                });
                 result = list.result;
                 if (result == GR::kSuccess) {
                     workflows.emplace();

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "CBusinessMessageManager.h"
 #include "CBusinessProtocols.h"
 #include "CDataObj.h"
+#include "CDispatchHelpers.h"
 #include "CProtocolStream.h"
 #include "KeyedArchive.h"
 #include "ManagerTestSupport.h"
@@ -136,6 +139,32 @@ private:
     std::vector<std::pair<int32_t, std::shared_ptr<CWorkflowObj>>> m_calls;
 };
 
+// The progress hooks a manager shows its screen, in the order they came.
+class Progress : public CManagerServiceDelegate {
+public:
+    bool respondsTo(Op op) const override {
+        return op == Op::beginProgressView || op == Op::holdProgressView ||
+               op == Op::endProgressView;
+    }
+    void beginProgressView(const Manager&) override { record("begin"); }
+    void holdProgressView(const Manager&, double delay) override {
+        record("hold " + std::to_string(static_cast<int>(delay)));
+    }
+    void endProgressView(const Manager&) override { record("end"); }
+    std::vector<std::string> seen() const {
+        std::lock_guard lock(m_mutex);
+        return m_events;
+    }
+
+private:
+    void record(const std::string& event) {
+        std::lock_guard lock(m_mutex);
+        m_events.push_back(event);
+    }
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_events;
+};
+
 class BusinessManager : public ManagerTest {
 protected:
     BusinessManager() {
@@ -161,6 +190,23 @@ protected:
                                        CGUID::GUIDStringWithGUIDBytes(wf(id)));
     }
     std::string directoryCache() const { return entFolder(kEnt) + "/affairnc"; }
+    std::string listCache() const { return entFolder(kEnt) + "/affairlist"; }
+
+    // One catalogue fetch on its own: its result and the size of what it answered (-1 for
+    // nil), or nothing when the block was not called.
+    enum class Fetch { Directory, List };
+    std::optional<std::pair<int32_t, int>> fetch(Fetch kind, bool local, bool isswitch) {
+        Answer<int32_t, int> answer;
+        auto sized = [answer](int32_t result, const auto& objects, const auto&) {
+            answer.block()(result, objects ? static_cast<int>(objects->size()) : -1);
+        };
+        if (kind == Fetch::Directory)
+            manager->GetBusinessDirectory(kEnt, "3.1", local, isswitch, sized);
+        else
+            manager->GetBusinessList(kEnt, 1, "3.1", local, isswitch, sized);
+        if (!answer.wait()) return std::nullopt;
+        return std::pair{answer.get<0>(), answer.get<1>()};
+    }
 
     std::shared_ptr<CBusinessMessageManager> manager;
 };
@@ -355,6 +401,15 @@ TEST_F(BusinessManager, DataSourceQueriesTakeTheTransportOfTheGateway) {
     ASSERT_EQ(avro.size(), 2u);
     EXPECT_EQ(avro[0].body, avro[1].body) << "the upload's form id is dropped";
     EXPECT_EQ(enterprise.requestsFor(CGetDataSource::kCommandID).size(), 2u);
+
+    // Offline the operation command is not sent either, and the outputs stay.
+    context()->setM_bIsoffline(true);
+    kept = output;
+    EXPECT_EQ(other->GetDataSource(kEnt, queryInput(), 0, &output, &error), GR::kOffline);
+    EXPECT_EQ(other->UploadSheetDataToDataSource(kEnt, wf(1), queryInput(), 0, &output, &error),
+              GR::kOffline);
+    EXPECT_EQ(output, kept);
+    EXPECT_EQ(enterprise.requestsFor(COptDataSource::kCommandID).size(), 2u);
 }
 
 TEST_F(BusinessManager, SubmissionsAreSentAndSavedUnderTheirProcessId) {
@@ -364,12 +419,326 @@ TEST_F(BusinessManager, SubmissionsAreSentAndSavedUnderTheirProcessId) {
     CBusinessMessageManager::ErrorPtr error;
     EXPECT_EQ(manager->SubmitBussiness(kEnt, message, &error), 1);
 
-    const std::string zero = CGUID::GUIDStringWithGUIDBytes(_GUID{});
-    const std::string path =
-        entFolder(kEnt) + "/historyaffair/" + zero + "/" + zero + ".wsaffairkv";
     std::filesystem::create_directories(entFolder(kEnt) + "/historyaffair");
-    EXPECT_TRUE(manager->SaveBussinessKV(kEnt, message));
-    EXPECT_TRUE(KeyedUnarchiver::unarchiveObjectWithFile(path).objectAs<CWorkflowMessageObj>());
+    for (const _GUID& process : {_GUID{}, wf(0xAB)}) {
+        message->setWorkflowProcessid(process);
+        const std::string p = CGUID::GUIDStringWithGUIDBytes(process);
+        const std::string path = entFolder(kEnt) + "/historyaffair/" + p + "/" + p + ".wsaffairkv";
+        EXPECT_TRUE(manager->SaveBussinessKV(kEnt, message)) << p;
+        auto saved = KeyedUnarchiver::unarchiveObjectWithFile(path).objectAs<CWorkflowMessageObj>();
+        ASSERT_TRUE(saved) << p;
+        EXPECT_EQ(CGUID::compareGUID(saved->workflowProcessid(), process), 0);
+    }
+}
+
+TEST_F(BusinessManager, EachFetchAnswersFromItsCacheOrTheServer) {
+    struct Case {
+        const char* name;
+        enum { None, Two, Junk } cache;
+        bool offline;
+        bool local;
+        bool isswitch;
+        int32_t result;
+        int size;  // 2: the cache answered; 1: the server
+        bool fetched;
+    };
+    const Case cases[] = {
+        {"local miss without switch", Case::None, false, true, false, 0, -1, false},
+        {"local miss with switch", Case::None, false, true, true, 1, 1, true},
+        {"local hit", Case::Two, false, true, true, 1, 2, false},
+        {"unreadable cache with switch", Case::Junk, false, true, true, 1, 1, true},
+        {"not local", Case::Two, false, false, false, 1, 1, true},
+        {"offline hit", Case::Two, true, true, true, 1, 2, false},
+        {"offline miss", Case::None, true, true, true, 0, -1, false},
+        {"offline, not local", Case::Two, true, false, true, 0, -1, false},
+    };
+    for (Fetch kind : {Fetch::Directory, Fetch::List}) {
+        const std::string cache = kind == Fetch::Directory ? directoryCache() : listCache();
+        const int16_t command = kind == Fetch::Directory
+                                    ? CGetDirectoryArrayByNodeProtocol::kCommandID
+                                    : CGetBusinessList::kCommandID;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (kind == Fetch::Directory ? ", directory" : ", list"));
+            context()->setM_bIsoffline(false);
+            std::filesystem::remove(cache);
+            if (c.cache == Case::Two) {
+                serveCatalogue({{"One", "N1"}, {"Two", "N2"}}, {{1, "N1", 100}, {2, "N2", 100}});
+                ASSERT_EQ(fetch(kind, false, false), (std::pair{1, 2}));
+            } else if (c.cache == Case::Junk) {
+                std::ofstream(cache) << "junk";
+            }
+            serveCatalogue({{"Three", "N3"}}, {{3, "N3", 100}});
+            context()->setM_bIsoffline(c.offline);
+            const size_t before = enterprise.requestsFor(command).size();
+            EXPECT_EQ(fetch(kind, c.local, c.isswitch), (std::pair{c.result, c.size}));
+            EXPECT_EQ(enterprise.requestsFor(command).size() - before, c.fetched ? 1u : 0u);
+            if (c.fetched) {
+                // What the server answered is what the next local fetch finds.
+                context()->setM_bIsoffline(true);
+                EXPECT_EQ(fetch(kind, true, false), (std::pair{1, 1}));
+            }
+        }
+    }
+
+    // A failed fetch answers its code and error and leaves the cache as it was.
+    context()->setM_bIsoffline(false);
+    const auto written = std::filesystem::last_write_time(directoryCache());
+    enterprise.clearScript();
+    enterprise.script(CGetDirectoryArrayByNodeProtocol::kCommandID,
+                      GatewayReply::error(-3, "no directory"));
+    Answer<int32_t, bool> failed;
+    manager->GetBusinessDirectory(kEnt, "3.1", false, false,
+                                  [failed](int32_t result, const auto&, const auto& error) {
+                                      failed.block()(result, error != nullptr);
+                                  });
+    ASSERT_TRUE(failed.wait());
+    EXPECT_NE(failed.get<0>(), 1);
+    EXPECT_TRUE(failed.get<1>());
+    EXPECT_EQ(std::filesystem::last_write_time(directoryCache()), written);
+}
+
+TEST_F(BusinessManager, TerminatingDuringAFetchAnswersTheChannelsCodeAndWritesNothing) {
+    struct Case {
+        const char* name;
+        int16_t command;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"directory", CGetDirectoryArrayByNodeProtocol::kCommandID, directoryCache()},
+        {"list", CGetBusinessList::kCommandID, listCache()},
+        {"one workflow", CGetBusiness::kCommandID,
+         entFolder(kEnt) + "/affair/" + CGUID::GUIDStringWithGUIDBytes(wf(7))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        enterprise.clearScript();
+        enterprise.script(CGetDirectoryArrayByNodeProtocol::kCommandID,
+                          GatewayReply::ok(directoryReply({{"One", "N1"}})).held());
+        enterprise.script(CGetBusinessList::kCommandID,
+                          GatewayReply::ok(listReply({{1, "N1", 100}})).held());
+        enterprise.script(CGetBusiness::kCommandID,
+                          GatewayReply::ok(workflowReply({7, "N1", 100})).held());
+        auto terminated = std::make_shared<CBusinessMessageManager>();
+        Answer<int32_t, bool> answer;
+        auto block = [answer](int32_t result, const auto& object, const auto&) {
+            answer.block()(result, static_cast<bool>(object));
+        };
+        if (c.command == CGetDirectoryArrayByNodeProtocol::kCommandID)
+            terminated->GetBusinessDirectory(kEnt, "3.1", false, false, block);
+        else if (c.command == CGetBusinessList::kCommandID)
+            terminated->GetBusinessList(kEnt, 1, "3.1", false, false, block);
+        else
+            terminated->GetBusiness(kEnt, wf(7), false, false, block);
+        ASSERT_TRUE(enterprise.waitForHeld(1));
+
+        EXPECT_TRUE(terminated->terminateService());
+        ASSERT_TRUE(answer.wait());
+        EXPECT_EQ(answer.get<0>(), GR::kNotCompleted);
+        EXPECT_FALSE(answer.get<1>());
+        enterprise.release();
+        RunLoop::main().runFor(1);
+        EXPECT_EQ(answer.calls(), 1);
+        EXPECT_FALSE(std::filesystem::exists(c.file));
+    }
+
+    // The catalogue download: its auxiliary managers end with the creator, whose download
+    // answers their code and deletes nothing.
+    store({1, "N1", 100});
+    enterprise.clearScript();
+    enterprise.script(CGetDirectoryArrayByNodeProtocol::kCommandID,
+                      GatewayReply::ok(directoryReply({{"One", "N1"}})).held());
+    enterprise.script(CGetBusinessList::kCommandID, GatewayReply::ok(listReply({})));
+    auto terminated = std::make_shared<CBusinessMessageManager>();
+    ObjectArray<CGUID> download{std::make_shared<CGUID>(wf(99))};
+    Answer<int32_t> returned;
+    dispatchGlobalQueueAsync([&, done = returned.block()] {
+        done(terminated->DownLoadAffaitList(kEnt, false, false, true, nullptr, &download, nullptr));
+    });
+    ASSERT_TRUE(enterprise.waitForHeld(1));
+    EXPECT_TRUE(terminated->terminateService());
+    ASSERT_TRUE(returned.wait());
+    EXPECT_EQ(returned.get<0>(), GR::kNotCompleted);
+    EXPECT_TRUE(stored(1));
+    EXPECT_EQ(download.size(), 1u);
+    enterprise.release();
+}
+
+TEST_F(BusinessManager, UploadsOfRowsAnswerThroughTheirBlock) {
+    context()->setM_nEnterprisenumber(kEnt);
+    enterprise.script(CGetDataSource::kCommandID, GatewayReply::ok(rowsReply({{"name", "it's"}})));
+    using Upload = Answer<int32_t, std::shared_ptr<CDataSourceMessageOutputObj>, bool>;
+    auto block = [](const Upload& upload) {
+        return [upload](int32_t result, const auto& output, const auto& error) {
+            upload.block()(result, output, error != nullptr);
+        };
+    };
+    const auto input = queryInput();
+    Upload sent;
+    manager->UploadDataToDataSource(*input->szDatasurceid(), input->arBackupfield(), 1,
+                                    block(sent));
+    ASSERT_EQ(sent.calls(), 1);
+    EXPECT_EQ(sent.get<0>(), 1);
+    ASSERT_TRUE(sent.get<1>());
+    EXPECT_EQ((*(*sent.get<1>()->arOutput())[0]->arRow())[0]->szItemname(), "it's");
+    // The same request as a query of the context's enterprise without a form id.
+    std::shared_ptr<CDataSourceMessageOutputObj> output;
+    CBusinessMessageManager::ErrorPtr error;
+    ASSERT_EQ(manager->GetDataSource(kEnt, input, 0, &output, &error), 1);
+    auto requests = enterprise.requestsFor(CGetDataSource::kCommandID);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].body, requests[1].body);
+
+    // Refused by the server: its code and error.
+    enterprise.clearScript();
+    enterprise.script(CGetDataSource::kCommandID, GatewayReply::error(-3, "no such source"));
+    Upload refused;
+    manager->UploadDataToDataSource("x", std::nullopt, 0, block(refused));
+    ASSERT_EQ(refused.calls(), 1);
+    EXPECT_NE(refused.get<0>(), 1);
+    EXPECT_TRUE(refused.get<2>());
+
+    // Terminated while the server holds the reply: the block is not called.
+    enterprise.clearScript();
+    enterprise.script(CGetDataSource::kCommandID,
+                      GatewayReply::ok(rowsReply({{"name", "late"}})).held());
+    auto progress = std::make_shared<Progress>();
+    auto terminated = std::make_shared<CBusinessMessageManager>(progress);
+    Upload late;
+    Answer<> returned;
+    dispatchGlobalQueueAsync([&, done = returned.block()] {
+        terminated->UploadDataToDataSource("x", std::nullopt, 0, block(late));
+        done();
+    });
+    ASSERT_TRUE(enterprise.waitForHeld(1));
+    EXPECT_TRUE(terminated->terminateService());
+    ASSERT_TRUE(returned.wait());
+    enterprise.release();
+    RunLoop::main().runPending();
+    EXPECT_FALSE(late.came());
+    EXPECT_EQ(progress->seen(), (std::vector<std::string>{"begin", "end"}));
+
+    // Offline: 10001 at once and nothing sent.
+    const size_t before = enterprise.requestsFor(CGetDataSource::kCommandID).size();
+    context()->setM_bIsoffline(true);
+    Upload offline;
+    manager->UploadDataToDataSource("x", std::nullopt, 0, block(offline));
+    ASSERT_EQ(offline.calls(), 1);
+    EXPECT_EQ(offline.get<0>(), GR::kOffline);
+    EXPECT_FALSE(offline.get<1>());
+    EXPECT_EQ(enterprise.requestsFor(CGetDataSource::kCommandID).size(), before);
+}
+
+TEST_F(BusinessManager, OperationsShowTheirProgressAroundTheExchange) {
+    serveCatalogue({{"One", "N1"}}, {{1, "N1", 100}});
+    enterprise.script(CGetBusiness::kCommandID, GatewayReply::ok(workflowReply({7, "N1", 100})));
+    enterprise.script(CGetDataSource::kCommandID, GatewayReply::ok(rowsReply({{"a", "b"}})));
+    enterprise.script(CGetDataSourceDefine::kCommandID, GatewayReply::ok(listReply({})));
+    struct Case {
+        const char* name;
+        std::function<void(CBusinessMessageManager&, const std::function<void()>&)> run;
+        // In any order: the catalogue download's fetches run at the same time, each on an
+        // auxiliary manager with its own release delay.
+        std::vector<std::string> events = {"begin", "end", "hold 2"};
+    };
+    const Case cases[] = {
+        {"directory",
+         [](auto& m, const auto& done) {
+             m.GetBusinessDirectory(kEnt, "3.1", false, false,
+                                    [done](auto, const auto&, const auto&) { done(); });
+         }},
+        {"list",
+         [](auto& m, const auto& done) {
+             m.GetBusinessList(kEnt, 1, "3.1", false, false,
+                               [done](auto, const auto&, const auto&) { done(); });
+         }},
+        {"one workflow",
+         [](auto& m, const auto& done) {
+             m.GetBusiness(kEnt, wf(7), false, false,
+                           [done](auto, const auto&, const auto&) { done(); });
+         }},
+        {"upload",
+         [](auto& m, const auto& done) {
+             m.UploadDataToDataSource("x", std::nullopt, 0, [](auto, const auto&, const auto&) {});
+             done();
+         }},
+        {"definitions",
+         [](auto& m, const auto& done) {
+             m.ModifyDataSourceDefine(kEnt, std::nullopt, nullptr);
+             done();
+         }},
+        {"catalogue download",
+         [](auto& m, const auto& done) {
+             m.DownLoadAffaitList(kEnt, false, false, true, nullptr, nullptr, nullptr);
+             done();
+         },
+         {"begin", "begin", "end", "end"}},
+        {"affairs of a node",
+         [](auto& m, const auto& done) {
+             m.GetAffairList(kEnt, "One", false, false,
+                             [done](auto, const auto&, const auto&) { done(); });
+         },
+         {"begin", "begin", "end", "end", "hold 2", "hold 2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto progress = std::make_shared<Progress>();
+        auto shown = std::make_shared<CBusinessMessageManager>(progress);
+        shown->setProgressViewReleaseDelayTime(2);
+        Answer<> done;
+        c.run(*shown, done.block());
+        ASSERT_TRUE(done.wait());
+        EXPECT_TRUE(RunLoop::main().runUntil(
+            [&] { return progress->seen().size() >= c.events.size(); }, 600));
+        auto seen = progress->seen();
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(seen, c.events);
+    }
+}
+
+TEST_F(BusinessManager, RefreshingAffairsAnswersTheDefinitionsWhenAskedFor) {
+    struct Case {
+        const char* name;
+        bool refresh;
+        bool catalogueFails;
+        bool definitionsFail;
+        int32_t result;  // 0: the failure's own code
+        size_t definitionRequests;
+    };
+    const Case cases[] = {
+        {"catalogue only", false, false, false, 1, 0},
+        {"catalogue only, failing", false, true, false, 0, 0},
+        {"both", true, false, false, 1, 1},
+        {"a failed catalogue is not answered", true, true, false, 1, 1},
+        {"failing definitions", true, false, true, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        enterprise.clearScript();
+        enterprise.script(CGetDirectoryArrayByNodeProtocol::kCommandID,
+                          c.catalogueFails ? GatewayReply::error(-3, "no directory")
+                                           : GatewayReply::ok(directoryReply({{"One", "N1"}})));
+        enterprise.script(CGetBusinessList::kCommandID,
+                          GatewayReply::ok(listReply({{1, "N1", 100}})));
+        enterprise.script(CGetDataSourceDefine::kCommandID,
+                          c.definitionsFail ? GatewayReply::error(-4, "no definitions")
+                                            : GatewayReply::ok(listReply({})));
+        const size_t before = enterprise.requestsFor(CGetDataSourceDefine::kCommandID).size();
+        std::shared_ptr<CDoubleArray> catalogue;
+        ObjectArray<CGUID> download;
+        CBusinessMessageManager::ErrorPtr error;
+        const int32_t result = manager->RefreshAffair(kEnt, false, true, c.refresh, true,
+                                                      &catalogue, &download, std::nullopt, &error);
+        if (c.result)
+            EXPECT_EQ(result, c.result);
+        else
+            EXPECT_NE(result, 1);
+        EXPECT_EQ(static_cast<bool>(catalogue), !c.catalogueFails);
+        EXPECT_EQ(download.size(), c.catalogueFails ? 0u : 1u);
+        EXPECT_EQ(enterprise.requestsFor(CGetDataSourceDefine::kCommandID).size() - before,
+                  c.definitionRequests);
+        EXPECT_EQ(static_cast<bool>(error), c.catalogueFails || c.definitionsFail);
+    }
 }
 
 }  // namespace
