@@ -29,6 +29,8 @@ namespace {
 GatewayPeer& echoPeer() {
     static GatewayPeer* peer = [] {
         auto* p = new GatewayPeer();
+        // No request log: the peer stays the same size however long the benchmark runs.
+        p->setRequestLogLimit(0);
         p->fallback([](const GatewayRequest& r) { return GatewayReply::rawPayload(r.payload); });
         return p;
     }();
