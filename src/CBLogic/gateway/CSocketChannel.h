@@ -190,9 +190,10 @@ private:
     // write stream only while the channel waits for room in the socket.
     bool m_scheduled = false;
     bool m_writeScheduled = false;
-    // The one time-out timer of the channel. Each kind of time-out (connect, send, receive)
-    // has a deadline of its own; the timer is set for the earliest one, or left at a later
-    // date that has lost its purpose: it then finds nothing due and is set again.
+    // The one time-out timer of the channel, re-armed for each exchange. Each kind of time-out
+    // (connect, send, receive) has a deadline of its own and the timer is set for the
+    // earliest; a cancelled time-out leaves the timer where it is, and a firing that finds
+    // nothing due sets it for the next deadline, if any.
     std::shared_ptr<Timer> m_timeoutTimer;
     double m_timerFireDate;  // monotonic; +infinity when not set
     double m_deadlines[3];   // monotonic, by TimerKind; +infinity when not armed
