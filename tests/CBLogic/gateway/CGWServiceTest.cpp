@@ -541,7 +541,7 @@ TEST_F(CGWServiceTest, TheNextExchangeOnABrokenLongConnectionOpensANewOne) {
     }
 }
 
-TEST_F(CGWServiceTest, ALongConnectionToAServerThatIsGoneAnswersTheConnectFailure) {
+TEST_F(CGWServiceTest, ALongConnectionToAServerThatIsGoneAnswersTheFailureOfEachNewConnection) {
     auto request = std::make_shared<TextRequest>(14040);
     auto service = CGWService::init();
     auto call = [service, request](Value* out, std::shared_ptr<NSError>* e) {
