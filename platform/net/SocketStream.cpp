@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <cerrno>
 #include <cstring>
@@ -39,6 +40,7 @@ struct SocketStream::Core : std::enable_shared_from_this<SocketStream::Core> {
         bool signalled = false;  // the socket became ready; not told yet
         bool ready = false;      // readiness told; not consumed by a read or write yet
         bool atEnd = false;      // read side only
+        bool awaited = true;     // read side only: the client waits for the peer
         bool failed = false;
         std::string error;
     };
@@ -252,13 +254,14 @@ struct SocketStream::Core : std::enable_shared_from_this<SocketStream::Core> {
         updateExternal();
     }
 
-    // While the connection is being made, or a scheduled read stream waits for the peer,
-    // virtual time must not run ahead of the real peer.
+    // While the connection is being made, or a scheduled read stream waits for a peer that
+    // its client awaits, virtual time must not run ahead of the real peer.
     void updateExternal() {
         bool scheduled = usable(kRead) || usable(kWrite);
+        const Side& r = sides[kRead];
         bool needed =
             scheduled && (phase == Phase::Connecting ||
-                          (phase == Phase::Connected && usable(kRead) && sides[kRead].waiting));
+                          (phase == Phase::Connected && usable(kRead) && r.waiting && r.awaited));
         if (needed && !external) external = std::make_unique<ExternalWork>();
         if (!needed) external.reset();
     }
@@ -393,12 +396,32 @@ bool ReadStream::hasBytesAvailable() const {
     return ::poll(&p, 1, 0) > 0;
 }
 
+void ReadStream::setAwaitingPeer(bool awaiting) {
+    std::lock_guard lock(m_core->mutex);
+    m_core->sides[kRead].awaited = awaiting;
+    m_core->updateExternal();
+}
+
 long WriteStream::write(const uint8_t* bytes, size_t length) {
+    return write(nullptr, 0, bytes, length);
+}
+
+long WriteStream::write(const uint8_t* head, size_t headLength, const uint8_t* bytes,
+                        size_t length) {
     std::lock_guard lock(m_core->mutex);
     Core::Side& s = m_core->sides[kWrite];
     if (s.closed || !s.opened || s.failed || m_core->phase != Core::Phase::Connected) return -1;
-    if (length == 0) return kStreamWouldBlock;
-    ssize_t n = ::send(m_core->socket->native_handle(), bytes, length, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (headLength + length == 0) return kStreamWouldBlock;
+    iovec parts[2];
+    msghdr message{};
+    message.msg_iov = parts;
+    if (headLength > 0) {
+        parts[message.msg_iovlen++] = {const_cast<uint8_t*>(head), headLength};
+    }
+    if (length > 0) {
+        parts[message.msg_iovlen++] = {const_cast<uint8_t*>(bytes), length};
+    }
+    ssize_t n = ::sendmsg(m_core->socket->native_handle(), &message, MSG_DONTWAIT | MSG_NOSIGNAL);
     s.ready = false;
     s.signalled = false;
     long result;

@@ -87,6 +87,11 @@ public:
     long read(uint8_t* buffer, size_t max);
     // True when a read would not block (bytes, the end or an error are there).
     bool hasBytesAvailable() const;
+    // Whether the client waits for bytes from the peer (true from creation). While a
+    // scheduled read stream waits for a peer that it awaits, the manual clock does not run
+    // ahead of the peer (see ExternalWork); a connection kept open between exchanges awaits
+    // nothing while it is idle, and says so.
+    void setAwaitingPeer(bool awaiting);
 
 private:
     friend void createSocketStreamPair(const std::string&, int, std::shared_ptr<ReadStream>&,
@@ -100,6 +105,9 @@ public:
     // kStreamWouldBlock when the socket takes nothing now, -1 on an error (or a stream that
     // is not open).
     long write(const uint8_t* bytes, size_t length);
+    // Writes `head` and then `bytes` as one write of the two joined (a frame's length field
+    // and its first piece leave together): as write, counting the bytes of both.
+    long write(const uint8_t* head, size_t headLength, const uint8_t* bytes, size_t length);
     // True when a write would take at least one byte now.
     bool canAcceptBytes() const;
 

@@ -250,7 +250,9 @@ struct GatewayPeer::State {
     uint64_t version = 0;
     std::map<int16_t, Script> scripts;
     Handler fallback;
-    std::vector<GatewayRequest> requests;
+    std::deque<GatewayRequest> requests;  // the log
+    size_t logLimit = SIZE_MAX;
+    size_t received = 0;
     size_t accepted = 0;
     size_t open = 0;
     size_t clientClosed = 0;
@@ -372,7 +374,11 @@ struct Connection : std::enable_shared_from_this<Connection> {
         {
             std::lock_guard lock(state.mutex);
             handler = state.handlerFor(request);
-            state.requests.push_back(request);
+            ++state.received;
+            if (state.logLimit > 0) {
+                if (state.requests.size() == state.logLimit) state.requests.pop_front();
+                state.requests.push_back(request);
+            }
             state.bump();
         }
         Job job;
@@ -651,9 +657,15 @@ void GatewayPeer::setMaxFrameLength(size_t bytes) {
     m_state->maxFrame = bytes;
 }
 
+void GatewayPeer::setRequestLogLimit(size_t count) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->logLimit = count;
+    while (m_state->requests.size() > count) m_state->requests.pop_front();
+}
+
 std::vector<GatewayRequest> GatewayPeer::requests() const {
     std::lock_guard lock(m_state->mutex);
-    return m_state->requests;
+    return {m_state->requests.begin(), m_state->requests.end()};
 }
 
 GatewayRequest GatewayPeer::request(size_t index) const {
@@ -671,7 +683,7 @@ std::vector<GatewayRequest> GatewayPeer::requestsFor(int16_t commandId) const {
 
 size_t GatewayPeer::requestCount() const {
     std::lock_guard lock(m_state->mutex);
-    return m_state->requests.size();
+    return m_state->received;
 }
 
 size_t GatewayPeer::connectionCount() const {

@@ -204,12 +204,18 @@ public:
     void setReceiveBufferSize(int bytes);
     // Requests with a length field of 4 or less, or above this cap, close the connection.
     void setMaxFrameLength(size_t bytes);
+    // Keeps at most this many requests in the log, the latest ones (by default every one);
+    // 0 keeps none. Long runs and benchmarks keep none, so that the peer does not grow with
+    // the traffic; the counts below take in every request either way.
+    void setRequestLogLimit(size_t count);
 
     // --- Records.
+    // The requests in the log, in order of arrival.
     std::vector<GatewayRequest> requests() const;
-    GatewayRequest request(size_t index) const;  // throws std::out_of_range
-    // The requests of one command, in order of arrival.
+    GatewayRequest request(size_t index) const;  // in the log; throws std::out_of_range
+    // The requests of one command in the log, in order of arrival.
     std::vector<GatewayRequest> requestsFor(int16_t commandId) const;
+    // Requests received so far, logged or not.
     size_t requestCount() const;
     // Connections accepted so far.
     size_t connectionCount() const;

@@ -300,45 +300,67 @@ bool CGWService::createLongConnectSocketChannel(const std::string& host, int32_t
         if (sc) return false;
         sc = channel = CSocketChannel::initWithIP(host, port);
         m_longConnectRegistered = false;
-        m_longConnectBroken = false;
     }
+    return openLongConnection(channel);
+}
+
+bool CGWService::openLongConnection(const std::shared_ptr<CSocketChannel>& channel) {
     if (!CRequestChannelPoolShell::addRequestChannel([&] { return channel; })) return false;
     {
         std::lock_guard lock(m_mutex);
-        m_longConnectRegistered = true;
+        if (sc == channel) m_longConnectRegistered = true;
     }
     return channel->initLongConnectSocketChannel();
 }
 
+std::shared_ptr<CSocketChannel> CGWService::longConnection() {
+    std::shared_ptr<CSocketChannel> channel;
+    bool registered;
+    {
+        std::lock_guard lock(m_mutex);
+        channel = sc;
+        registered = m_longConnectRegistered;
+    }
+    if (!channel) return nullptr;
+    if (registered && channel->isCanRequest() && channel->isOpen()) return channel;
+    // The connection failed, was cancelled or ended, or was never accepted by the pool: the
+    // exchange goes out on a new one to the same server.
+    auto fresh = CSocketChannel::initWithIP(channel->IP(), channel->port());
+    {
+        std::lock_guard lock(m_mutex);
+        if (sc != channel) return nullptr;  // closed meanwhile
+        sc = fresh;
+        m_longConnectRegistered = false;
+    }
+    CRequestChannelPoolShell::removeRequestChannel([&] { return channel; });
+    channel->closeSocket();
+    return openLongConnection(fresh) ? fresh : nullptr;
+}
+
 int32_t CGWService::longConnectSendProtocol(CProtocolBase& request, Value* recvOutput,
                                             ErrorPtr* protocolError) {
-    return exchangeProtocol(
-        request, recvOutput, protocolError,
-        [this](const auto& requestStream, const auto& replyStream) -> int32_t {
-            m_nResult.store(GatewayResultCode::kNotSent);
-            std::shared_ptr<CSocketChannel> channel;
-            {
-                std::lock_guard lock(m_mutex);
-                if (!sc || m_longConnectBroken) return GatewayResultCode::kNotSent;
-                channel = sc;
-                m_inFlight = sc;
-            }
-            channel->setRequest(requestStream);
-            channel->setResponse(replyStream);
-            channel->setDelegate(weak_from_this());
-            runExchange(channel);
-            channel->endRequest();
-            channel->setDelegate({});
-            channel->setRequest(nullptr);
-            channel->setResponse(nullptr);
-            int32_t result = m_nResult.load();
-            std::lock_guard lock(m_mutex);
-            m_inFlight.reset();
-            // Every failure of the channel closes its streams.
-            if (result != GatewayResultCode::kSuccess && result != GatewayResultCode::kNotSent)
-                m_longConnectBroken = true;
-            return result;
-        });
+    return exchangeProtocol(request, recvOutput, protocolError,
+                            [this](const auto& requestStream, const auto& replyStream) {
+                                return longConnectExchange(requestStream, replyStream);
+                            });
+}
+
+int32_t CGWService::longConnectExchange(const std::shared_ptr<CProtocolStream>& request,
+                                        const std::shared_ptr<CProtocolStream>& output) {
+    m_nResult.store(GatewayResultCode::kNotSent);
+    auto channel = longConnection();
+    if (!channel) return GatewayResultCode::kNotSent;
+    setInFlight(channel);
+    channel->setRequest(request);
+    channel->setResponse(output);
+    channel->setDelegate(weak_from_this());
+    runExchange(channel);
+    channel->endRequest();
+    channel->setDelegate({});
+    channel->setRequest(nullptr);
+    channel->setResponse(nullptr);
+    setInFlight(nullptr);
+    return m_nResult.load();
 }
 
 void CGWService::closeLongConnectSocketChannel() {
@@ -348,7 +370,6 @@ void CGWService::closeLongConnectSocketChannel() {
         channel = std::move(sc);
         sc.reset();
         m_longConnectRegistered = false;
-        m_longConnectBroken = false;
     }
     if (!channel) return;
     CRequestChannelPoolShell::removeRequestChannel([&] { return channel; });

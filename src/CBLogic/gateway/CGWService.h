@@ -151,7 +151,10 @@ public:
     // Opens it; false when the service already holds a channel, the pool refuses it or the
     // connection cannot be set up (a channel that was made is kept until closed).
     bool createLongConnectSocketChannel(const std::string& host, int32_t port);
-    // One exchange on it; 0 when the exchange did not begin.
+    // One exchange on it. A connection that failed, was cancelled or was ended by the server
+    // is replaced by a new one to the same server first, whose failure to connect is the
+    // exchange's result. 0 when no long connection was opened, or the exchange did not begin
+    // (the pool refuses the new connection).
     int32_t longConnectSendProtocol(CProtocolBase& request, Value* recvOutput,
                                     ErrorPtr* protocolError);
     // Closes and forgets it.
@@ -517,6 +520,14 @@ private:
     // Runs one exchange on a registered, set-up channel: begin, wait; the channel's report has
     // set nResult by then.
     void runExchange(const std::shared_ptr<CSocketChannel>& channel);
+    // One exchange on the long connection: request stream out, reply stream in.
+    int32_t longConnectExchange(const std::shared_ptr<CProtocolStream>& request,
+                                const std::shared_ptr<CProtocolStream>& output);
+    // Registers the long connection's channel in the pool and sets it up.
+    bool openLongConnection(const std::shared_ptr<CSocketChannel>& channel);
+    // The long connection for the next exchange: the open one, or a new one in place of one
+    // that can carry no exchange; null when there is none or the new one was refused.
+    std::shared_ptr<CSocketChannel> longConnection();
     std::shared_ptr<CSocketChannel> channel() const;
     void setInFlight(std::shared_ptr<CSocketChannel> channel);
 
@@ -530,8 +541,5 @@ private:
     std::shared_ptr<CSocketChannel> m_inFlight;
     // The long connection was registered in the pool.
     bool m_longConnectRegistered = false;
-    // An exchange on the long connection failed, which closed its streams: it carries no
-    // further exchange until it is closed and opened again.
-    bool m_longConnectBroken = false;
     std::weak_ptr<CGWServiceDelegate> delegate_;
 };

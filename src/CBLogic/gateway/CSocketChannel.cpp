@@ -1,11 +1,12 @@
 #include "CSocketChannel.h"
 
 #include <algorithm>
-#include <vector>
+#include <limits>
 
 #include "CDispatchQueueWrapper.h"
 #include "CMemoryStream.h"
 #include "CRequestChannelPool.h"
+#include "Clock.h"
 #include "RunLoop.h"
 #include "SocketStream.h"
 
@@ -17,6 +18,10 @@ constexpr uint32_t kWriteEvents = StreamEvent::OpenCompleted | StreamEvent::CanA
                                   StreamEvent::ErrorOccurred | StreamEvent::EndEncountered;
 // The most bytes taken from the socket by one read.
 constexpr uint32_t kReadChunk = 256 * 1024;
+constexpr double kNotSet = std::numeric_limits<double>::infinity();
+// A deadline this close to the clock counts as reached (the timer's own date and the
+// deadline are computed apart, and may differ in the last digits).
+constexpr double kDeadlineSlack = 1e-6;
 
 }  // namespace
 
@@ -25,7 +30,11 @@ std::shared_ptr<CSocketChannel> CSocketChannel::initWithIP(const std::string& ip
 }
 
 CSocketChannel::CSocketChannel(const std::string& ip, int32_t port)
-    : m_ip(ip), m_port(port), delegatequeue(std::make_shared<CDispatchQueueWrapper>("")) {
+    : m_ip(ip),
+      m_port(port),
+      m_timerFireDate(kNotSet),
+      m_deadlines{kNotSet, kNotSet, kNotSet},
+      delegatequeue(std::make_shared<CDispatchQueueWrapper>("")) {
     // The work queue is re-entrant, so that the channel's own operations may be called from
     // its event handling.
     setDispatchQueueWrapper(std::make_shared<CDispatchQueueWrapper>(""));
@@ -33,8 +42,7 @@ CSocketChannel::CSocketChannel(const std::string& ip, int32_t port)
 
 CSocketChannel::~CSocketChannel() {
     // Nothing may run on the work queue any more: close what is left directly.
-    for (auto* t : {&sendTimer, &recTimer, &connectTimer})
-        if (*t) (*t)->invalidate();
+    if (m_timeoutTimer) m_timeoutTimer->invalidate();
     if (write) write->close();
     if (read) read->close();
 }
@@ -45,6 +53,11 @@ std::shared_ptr<CSocketChannel> CSocketChannel::self() {
 
 void CSocketChannel::workSync(const std::function<void()>& block) {
     dispatchQueueRunType(1, false, block);
+}
+
+void CSocketChannel::handle(bool checkTerminate, const std::function<void()>& block) {
+    dispatchQueueRunType(1, checkTerminate, block);
+    tellDelegate();
 }
 
 // --- Properties ---------------------------------------------------------------------------
@@ -131,15 +144,13 @@ bool CSocketChannel::createSocket() {
         read->setShouldCloseNativeSocket(true);
         write->setShouldCloseNativeSocket(true);
         std::weak_ptr<CSocketChannel> weak = self();
-        // Events arrive on the request run-loop thread and are handled on the work queue,
-        // only while the channel has not been terminated.
+        // Events arrive on the request run-loop thread and are handled there, under the work
+        // queue, only while the channel has not been terminated.
         read->setClient(kReadEvents, [weak](StreamEvent e) {
-            if (auto s = weak.lock())
-                s->dispatchQueueRunType(0, true, [s, e] { s->readStream(e); });
+            if (auto s = weak.lock()) s->handle(true, [&s, e] { s->readStream(e); });
         });
         write->setClient(kWriteEvents, [weak](StreamEvent e) {
-            if (auto s = weak.lock())
-                s->dispatchQueueRunType(0, true, [s, e] { s->writeStream(e); });
+            if (auto s = weak.lock()) s->handle(true, [&s, e] { s->writeStream(e); });
         });
         if (!write->open() || !read->open()) {
             read->close();
@@ -162,50 +173,73 @@ bool CSocketChannel::initLongConnectSocketChannel() {
 }
 
 bool CSocketChannel::beginRequest() {
-    workSync([&] {
-        writeStep = 0;
-        readStep = 0;
-        m_lengthOutSent = 0;
-        m_lengthInReceived = 0;
-        m_expected = 0;
-        m_received = 0;
-    });
     auto pool = channelPool();
     if (!pool) return false;
-    return pool->addRequestChannelPoolRunLoop([&](RunLoop& loop) {
-        workSync([&] {
+    bool begun = false;
+    bool ran = pool->addRequestChannelPoolRunLoop([&](RunLoop& loop) {
+        handle(true, [&] {
             if (!read || !write) return;
-            m_loop = &loop;
-            // A long connection that is already open needs no connect timer: nothing would
-            // cancel it, and it would close the connection in the middle of an exchange.
-            StreamStatus status = write->status();
-            if (status == StreamStatus::NotOpen || status == StreamStatus::Opening)
+            begun = true;
+            // A connection kept from an earlier exchange: the peer may have closed it (or
+            // sent something nobody asked for) meanwhile, and no reply would ever come.
+            const bool ended = m_scheduled && connectionEnded(false);
+            writeStep = 0;
+            readStep = 0;
+            m_heardWhileIdle = false;
+            m_lengthOutSent = 0;
+            m_lengthInReceived = 0;
+            m_expected = 0;
+            m_received = 0;
+            if (ended) {
+                fail(kSocketOperateFailed, kResultReadFailed);
+                return;
+            }
+            read->setAwaitingPeer(true);
+            if (!m_scheduled) {
+                m_loop = &loop;
+                m_scheduled = true;
+                m_writeScheduled = true;
                 armTimer(TimerKind::Connect);
-            read->scheduleWithRunLoop(loop);
-            write->scheduleWithRunLoop(loop);
+                read->scheduleWithRunLoop(loop);
+                write->scheduleWithRunLoop(loop);
+                return;
+            }
+            // The connection is open: the request goes out at once, from this thread.
+            writeStream(StreamEvent::CanAcceptBytes);
         });
     });
+    return ran && begun;
 }
 
 bool CSocketChannel::endRequest() {
-    auto pool = channelPool();
-    auto unschedule = [&](RunLoop& loop) {
-        workSync([&] {
-            if (read) read->unscheduleFromRunLoop(loop);
-            if (write) write->unscheduleFromRunLoop(loop);
-        });
-    };
-    if (pool) {
-        pool->removeRequestChannelPoolRunLoop(unschedule);
-    } else {
-        workSync([&] {
-            if (m_loop) {
-                if (read) read->unscheduleFromRunLoop(*m_loop);
-                if (write) write->unscheduleFromRunLoop(*m_loop);
-            }
-        });
-    }
+    // The streams stay scheduled: events that come while no exchange runs are ignored, and
+    // the next exchange checks that the connection is still whole. Meanwhile the peer owes
+    // nothing.
+    workSync([&] {
+        if (read) read->setAwaitingPeer(false);
+    });
     return true;
+}
+
+bool CSocketChannel::isOpen() {
+    bool open = false;
+    workSync([&] { open = read && write && !connectionEnded(true); });
+    return open;
+}
+
+bool CSocketChannel::connectionEnded(bool probe) const {
+    switch (read->status()) {
+        case StreamStatus::NotOpen:
+        case StreamStatus::Opening:
+            return false;
+        case StreamStatus::Open:
+            // Between exchanges nothing may arrive: readable means ended, broken or out of
+            // step. The run loop may not have heard of it yet, which the probe asks the
+            // socket itself.
+            return m_heardWhileIdle || (probe && readStep == 2 && read->hasBytesAvailable());
+        default:
+            return true;
+    }
 }
 
 void CSocketChannel::closeSocket() {
@@ -220,6 +254,8 @@ bool CSocketChannel::terminateSelfRequest(bool) {
     auto s = self();
     dispatchQueueRunType(0, false, [s] { s->_closeSocket(); });
     delegatequeue->dispatchThreadSync([&] {
+        // What was reported before still comes first.
+        deliverReports();
         auto d = delegate_.lock();
         if (d && d->responds(CSocketChannelDelegate::Method::SocketOperateResult))
             d->socketOperateResult(*this, kSocketOperateFailed, kResultCancelled);
@@ -228,9 +264,12 @@ bool CSocketChannel::terminateSelfRequest(bool) {
 }
 
 void CSocketChannel::_closeSocket() {
-    cancelTimer(TimerKind::Connect);
-    cancelTimer(TimerKind::Send);
-    cancelTimer(TimerKind::Recv);
+    for (double& deadline : m_deadlines) deadline = kNotSet;
+    if (m_timeoutTimer) {
+        m_timeoutTimer->invalidate();
+        m_timeoutTimer.reset();
+        m_timerFireDate = kNotSet;
+    }
     for (SocketStream* stream :
          {static_cast<SocketStream*>(write.get()), static_cast<SocketStream*>(read.get())}) {
         if (!stream) continue;
@@ -239,6 +278,8 @@ void CSocketChannel::_closeSocket() {
     }
     write.reset();
     read.reset();
+    m_scheduled = false;
+    m_writeScheduled = false;
 }
 
 void CSocketChannel::fail(uint32_t type, int32_t result) {
@@ -255,12 +296,19 @@ void CSocketChannel::writeStream(StreamEvent event) {
             cancelTimer(TimerKind::Connect);
             armTimer(TimerKind::Send);
             break;
-        case StreamEvent::CanAcceptBytes:
+        case StreamEvent::CanAcceptBytes: {
             cancelTimer(TimerKind::Send);
-            // Pieces follow each other while the stream takes them, a few per event.
-            for (int i = 0; i < kPiecesPerEvent && writeNextPiece(); ++i) {
+            // Pieces follow each other while the stream takes them, a few per event; the
+            // rest waits for the next event, within the send time-out.
+            int pieces = 0;
+            while (writeNextPiece()) {
+                if (++pieces == kPiecesPerEvent) {
+                    waitForRoom();
+                    break;
+                }
             }
             break;
+        }
         case StreamEvent::ErrorOccurred:
             fail(kSocketOperateFailed, kResultWriteFailed);
             break;
@@ -272,71 +320,87 @@ void CSocketChannel::writeStream(StreamEvent event) {
 bool CSocketChannel::writeNextPiece() {
     auto request = this->request();
     const uint32_t length = request ? request->length() : 0;
-    long written;
-    if (writeStep == 0) {
-        if (m_lengthOutSent == 0) {
-            if (request) request->setPosition(0);
-            uint32_t total = length + 4;
-            for (int i = 0; i < 4; ++i) m_lengthOut[i] = static_cast<uint8_t>(total >> (8 * i));
-        }
-        written = write->write(m_lengthOut + m_lengthOutSent, 4 - m_lengthOutSent);
-    } else {
-        uint32_t position = request->position();
-        uint32_t n = std::min(kSliceSize, length - position);
-        written = write->write(request->data().data() + position, n);
+    const uint8_t* payload = request ? request->data().data() : nullptr;
+    if (writeStep == 0 && m_lengthOutSent == 0) {
+        if (request) request->setPosition(0);
+        uint32_t total = length + 4;
+        for (int i = 0; i < 4; ++i) m_lengthOut[i] = static_cast<uint8_t>(total >> (8 * i));
     }
+    const uint32_t position = request ? request->position() : 0;
+    const uint32_t slice = std::min(kSliceSize, length - position);
+    // The write stream is scheduled only while the channel waits for room in the socket: a
+    // frame that the socket takes at once costs the run loop nothing.
+    if (m_writeScheduled) {
+        write->unscheduleFromRunLoop(*m_loop);
+        m_writeScheduled = false;
+    }
+    // The length field leaves together with the first slice, and whole before any payload
+    // byte.
+    const uint32_t head = writeStep == 0 ? 4 - m_lengthOutSent : 0;
+    long written = write->write(m_lengthOut + m_lengthOutSent, head,
+                                payload ? payload + position : nullptr, slice);
     if (written == kStreamWouldBlock) {
-        // Nothing was taken: wait for the next event, but not for ever.
-        armTimer(TimerKind::Send);
+        waitForRoom();
         return false;
     }
     if (written <= 0) {
         fail(kSocketOperateFailed, kResultWriteFailed);
         return false;
     }
+    uint32_t sent = static_cast<uint32_t>(written);
     if (writeStep == 0) {
-        // The length field goes out whole before any payload byte.
-        m_lengthOutSent += static_cast<uint32_t>(written);
-        if (m_lengthOutSent < 4) return canWriteOn();
+        if (sent < head) {
+            m_lengthOutSent += sent;
+            return true;
+        }
         tellWillSend(length);
         writeStep = 1;
-    } else {
-        tellHadSend(static_cast<uint32_t>(written));
-        request->setPosition(request->position() + static_cast<uint32_t>(written));
+        sent -= head;
     }
-    if (!request || request->position() >= length) {
+    if (sent > 0) {
+        tellHadSend(sent);
+        request->setPosition(position + sent);
+    }
+    if (position + sent >= length) {
         writeStep = 2;
-        if (m_loop) write->unscheduleFromRunLoop(*m_loop);
         armTimer(TimerKind::Recv);
         return false;
     }
-    return canWriteOn();
+    // The next write tells whether the socket takes more.
+    return true;
 }
 
-bool CSocketChannel::canWriteOn() {
-    if (write->canAcceptBytes()) return true;
+void CSocketChannel::waitForRoom() {
+    if (!m_writeScheduled) {
+        write->scheduleWithRunLoop(*m_loop);
+        m_writeScheduled = true;
+    }
     armTimer(TimerKind::Send);
-    return false;
-}
-
-bool CSocketChannel::canReadOn() {
-    if (read->hasBytesAvailable()) return true;
-    armTimer(TimerKind::Recv);
-    return false;
 }
 
 // --- Reading the frame ---------------------------------------------------------------------
 
 void CSocketChannel::readStream(StreamEvent event) {
-    if (!read || readStep == 2) return;
+    if (!read) return;
+    if (readStep == 2) {
+        // The reply is complete: whatever comes now was not asked for.
+        if (event != StreamEvent::OpenCompleted) m_heardWhileIdle = true;
+        return;
+    }
     switch (event) {
         case StreamEvent::OpenCompleted:
             cancelTimer(TimerKind::Connect);
             break;
-        case StreamEvent::HasBytesAvailable:
-            for (int i = 0; i < kPiecesPerEvent && readAvailable(); ++i) {
+        case StreamEvent::HasBytesAvailable: {
+            int pieces = 0;
+            while (readAvailable()) {
+                if (++pieces == kPiecesPerEvent) {
+                    armTimer(TimerKind::Recv);
+                    break;
+                }
             }
             break;
+        }
         case StreamEvent::ErrorOccurred:
             fail(kSocketOperateFailed, kResultReadFailed);
             break;
@@ -355,14 +419,15 @@ bool CSocketChannel::readAvailable() {
     cancelTimer(TimerKind::Recv);
 
     long got;
-    std::vector<uint8_t> buffer;
     if (readStep == 0) {
         got = read->read(m_lengthIn + m_lengthInReceived, wanted);
     } else {
-        buffer.resize(std::min(wanted, kReadChunk));
-        got = read->read(buffer.data(), buffer.size());
+        const size_t chunk = std::min(wanted, kReadChunk);
+        if (m_readBuffer.size() < chunk) m_readBuffer.resize(chunk);
+        got = read->read(m_readBuffer.data(), chunk);
     }
     if (got == kStreamWouldBlock) {
+        // Nothing more there now: the next event brings it, within the receive time-out.
         armTimer(TimerKind::Recv);
         return false;
     }
@@ -373,7 +438,7 @@ bool CSocketChannel::readAvailable() {
     }
     if (readStep == 0) {
         m_lengthInReceived += static_cast<uint32_t>(got);
-        if (m_lengthInReceived < 4) return canReadOn();
+        if (m_lengthInReceived < 4) return true;
         int32_t total = static_cast<int32_t>(static_cast<uint32_t>(m_lengthIn[0]) |
                                              static_cast<uint32_t>(m_lengthIn[1]) << 8 |
                                              static_cast<uint32_t>(m_lengthIn[2]) << 16 |
@@ -387,69 +452,70 @@ bool CSocketChannel::readAvailable() {
         m_expected = static_cast<uint32_t>(total) - 4;
         m_received = 0;
         readStep = 1;
-    } else {
-        auto response = this->response();
-        if (response) response->appendBytes(buffer.data(), static_cast<uint32_t>(got));
-        m_received += static_cast<uint32_t>(got);
-        if (m_received == m_expected) {
-            if (response) response->setPosition(0);
-            readStep = 2;
-            if (m_loop) read->unscheduleFromRunLoop(*m_loop);
-            report(kSocketOperateFinished, kResultFinished);
-            return false;
-        }
+        return true;
     }
-    return canReadOn();
+    auto response = this->response();
+    if (response) response->appendBytes(m_readBuffer.data(), static_cast<uint32_t>(got));
+    m_received += static_cast<uint32_t>(got);
+    if (m_received < m_expected) return true;
+    if (response) response->setPosition(0);
+    readStep = 2;
+    report(kSocketOperateFinished, kResultFinished);
+    return false;
 }
 
-// --- Timers --------------------------------------------------------------------------------
-
-std::shared_ptr<Timer>& CSocketChannel::timerSlot(TimerKind kind) {
-    switch (kind) {
-        case TimerKind::Connect:
-            return connectTimer;
-        case TimerKind::Send:
-            return sendTimer;
-        case TimerKind::Recv:
-            break;
-    }
-    return recTimer;
-}
+// --- The time-outs -------------------------------------------------------------------------
 
 void CSocketChannel::armTimer(TimerKind kind) {
     if (!m_loop) return;
-    std::shared_ptr<Timer>& slot = timerSlot(kind);
-    if (slot) return;  // one of each kind at a time
+    double& deadline = m_deadlines[static_cast<int>(kind)];
+    if (deadline != kNotSet) return;  // one of each kind at a time
     double interval = kind == TimerKind::Connect ? kConnectTimeout
                       : kind == TimerKind::Send  ? sendTimeout()
                                                  : recvTimeout();
-    uint64_t generation = ++m_timerGeneration;
-    m_timerArmed[static_cast<int>(kind)] = generation;
-    std::weak_ptr<CSocketChannel> weak = self();
-    slot = Timer::create(interval, false, [weak, kind, generation](Timer&) {
-        // Expiries are handed to the work queue like events, without the lifecycle check.
-        if (auto s = weak.lock())
-            s->dispatchQueueRunType(0, false,
-                                    [s, kind, generation] { s->timerExpired(kind, generation); });
-    });
-    m_loop->addTimer(slot, RunLoopMode::Default);
+    deadline = Clock::monotonic() + interval;
+    // A timer set for a later date would miss this deadline; one set earlier finds it when
+    // it fires.
+    if (deadline < m_timerFireDate) setTimerFireDate();
 }
 
 void CSocketChannel::cancelTimer(TimerKind kind) {
-    std::shared_ptr<Timer>& slot = timerSlot(kind);
-    m_timerArmed[static_cast<int>(kind)] = 0;
-    if (slot) {
-        slot->invalidate();
-        slot.reset();
-    }
+    // The timer keeps its date: moving it would cost a wake of the run loop for each
+    // exchange, while a firing that finds nothing due costs one per time-out period.
+    m_deadlines[static_cast<int>(kind)] = kNotSet;
 }
 
-void CSocketChannel::timerExpired(TimerKind kind, uint64_t generation) {
-    // A timer cancelled (or replaced) after it fired is stale.
-    if (m_timerArmed[static_cast<int>(kind)] != generation) return;
-    m_timerArmed[static_cast<int>(kind)] = 0;
-    timerSlot(kind).reset();
-    switch (kind) {
+void CSocketChannel::setTimerFireDate() {
+    const double earliest = *std::min_element(std::begin(m_deadlines), std::end(m_deadlines));
+    m_timerFireDate = earliest;
+    if (earliest == kNotSet) return;
+    if (!m_timeoutTimer) {
+        // Never fires until given a date; it stays valid after each firing.
+        std::weak_ptr<CSocketChannel> weak = self();
+        m_timeoutTimer = Timer::create(std::numeric_limits<double>::max(), true, [weak](Timer&) {
+            // Expiries are handled like events, without the lifecycle check.
+            if (auto s = weak.lock()) s->handle(false, [&s] { s->timerFired(); });
+        });
+        m_loop->addTimer(m_timeoutTimer, RunLoopMode::Default);
+    }
+    m_timeoutTimer->setFireDateFromNow(earliest - Clock::monotonic());
+}
+
+void CSocketChannel::timerFired() {
+    if (!m_timeoutTimer) return;  // closed meanwhile
+    m_timerFireDate = kNotSet;
+    const double now = Clock::monotonic() + kDeadlineSlack;
+    // The kind whose deadline passed first; connect, send, receive on a tie.
+    int due = -1;
+    for (int i = 0; i < 3; ++i)
+        if (m_deadlines[i] <= now && (due < 0 || m_deadlines[i] < m_deadlines[due])) due = i;
+    if (due < 0) {
+        // Set for a deadline since cancelled: wait for the next one, if any.
+        setTimerFireDate();
+        return;
+    }
+    m_deadlines[due] = kNotSet;
+    switch (static_cast<TimerKind>(due)) {
         case TimerKind::Connect:
             fail(kSocketOperateConnectTimeout, kResultConnectTimeout);
             break;
@@ -465,28 +531,54 @@ void CSocketChannel::timerExpired(TimerKind kind, uint64_t generation) {
 // --- The delegate --------------------------------------------------------------------------
 
 void CSocketChannel::report(uint32_t type, int32_t result) {
-    auto s = self();
-    delegatequeue->dispatchThreadAsync([s, type, result] {
-        auto d = s->delegate_.lock();
-        if (d && d->responds(CSocketChannelDelegate::Method::SocketOperateResult))
-            d->socketOperateResult(*s, type, result);
-    });
+    std::lock_guard lock(m_reportsMutex);
+    m_reports.push_back({Report::Kind::Result, type, result});
 }
 
 void CSocketChannel::tellWillSend(uint32_t count) {
-    auto s = self();
-    delegatequeue->dispatchThreadAsync([s, count] {
-        auto d = s->delegate_.lock();
-        if (d && d->responds(CSocketChannelDelegate::Method::WillSendTotalBytes))
-            d->socketChannelWillSendTotalBytes(*s, count);
-    });
+    std::lock_guard lock(m_reportsMutex);
+    m_reports.push_back({Report::Kind::WillSendTotalBytes, 0, static_cast<int32_t>(count)});
 }
 
 void CSocketChannel::tellHadSend(uint32_t count) {
-    auto s = self();
-    delegatequeue->dispatchThreadAsync([s, count] {
-        auto d = s->delegate_.lock();
-        if (d && d->responds(CSocketChannelDelegate::Method::HadSendBytes))
-            d->socketChannelHadSendBytes(*s, count);
-    });
+    std::lock_guard lock(m_reportsMutex);
+    m_reports.push_back({Report::Kind::HadSendBytes, 0, static_cast<int32_t>(count)});
+}
+
+void CSocketChannel::tellDelegate() {
+    {
+        std::lock_guard lock(m_reportsMutex);
+        if (m_reports.empty()) return;
+    }
+    // On the thread that handled the event, so that a complete reply wakes the waiting caller
+    // without another hop; the delegate queue keeps the reports of every thread in order.
+    delegatequeue->dispatchThreadSync([this] { deliverReports(); });
+}
+
+void CSocketChannel::deliverReports() {
+    for (;;) {
+        Report r;
+        {
+            std::lock_guard lock(m_reportsMutex);
+            if (m_reports.empty()) return;
+            r = m_reports.front();
+            m_reports.pop_front();
+        }
+        auto d = delegate_.lock();
+        if (!d) continue;
+        switch (r.kind) {
+            case Report::Kind::Result:
+                if (d->responds(CSocketChannelDelegate::Method::SocketOperateResult))
+                    d->socketOperateResult(*this, r.type, r.value);
+                break;
+            case Report::Kind::WillSendTotalBytes:
+                if (d->responds(CSocketChannelDelegate::Method::WillSendTotalBytes))
+                    d->socketChannelWillSendTotalBytes(*this, static_cast<uint32_t>(r.value));
+                break;
+            case Report::Kind::HadSendBytes:
+                if (d->responds(CSocketChannelDelegate::Method::HadSendBytes))
+                    d->socketChannelHadSendBytes(*this, static_cast<uint32_t>(r.value));
+                break;
+        }
+    }
 }

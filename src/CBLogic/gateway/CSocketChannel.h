@@ -2,9 +2,10 @@
 // One gateway exchange over TCP: connect to a host and port, send the request payload inside
 // a gateway frame (int32 little-endian total length that counts itself, then the payload, in
 // slices of 102400 bytes), receive the reply frame into a memory stream, and report the
-// outcome to the owner. Streams and timers live on the request run-loop thread; every state
-// change happens on the channel's own serial work queue; the delegate is called on the
-// channel's delegate queue.
+// outcome to the owner. Streams and the channel's time-out timer live on the request run-loop
+// thread, which also handles the stream events and time-outs itself; every state change
+// happens under the channel's own serial work queue; the delegate is called on the channel's
+// delegate queue, in the order the reports arose.
 //
 // Reports (type, result): 3/30001 write failure, 3/30002 read failure (also a reply length
 // that cannot be right, and a peer that closes before the whole reply arrived), 3/30005
@@ -12,9 +13,11 @@
 // connect time-out. Each failure closes both streams first, then reports once.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "CRequestChannel.h"
 
@@ -81,12 +84,19 @@ public:
     bool initSocketChannel();
     // The same set-up for a connection kept across several exchanges.
     bool initLongConnectSocketChannel();
-    // Starts an exchange: both steps to 0; through the pool, arms the connect timer (unless
-    // the connection is already open) and schedules both streams on the request run loop.
-    // False when the channel has no pool or the pool is stopped (then nothing is scheduled).
+    // Starts an exchange: both steps to 0; through the pool, arms the connect timer and
+    // schedules both streams on the request run loop. On a connection kept from an earlier
+    // exchange the streams are scheduled already and the request goes out at once, from the
+    // calling thread; a connection that the peer ended meanwhile fails the exchange at once
+    // (3/30002). False when the channel has no pool, the pool is stopped or the channel's
+    // streams are closed (then nothing is scheduled and nothing is reported).
     bool beginRequest();
-    // Unschedules both streams without closing them (a long connection keeps them); true.
+    // Ends an exchange; the streams stay open and scheduled for the next one (a long
+    // connection keeps them). True.
     bool endRequest();
+    // True while the channel can carry an exchange: its streams are open (or opening) and,
+    // between exchanges, the peer has neither closed the connection nor sent anything unasked.
+    bool isOpen();
     // Closes the streams and cancels the timers, synchronously on the work queue.
     void closeSocket();
     // Terminates the channel: it closes and reports 3/30005.
@@ -116,27 +126,42 @@ protected:
 
 private:
     enum class TimerKind { Connect, Send, Recv };
+    // What the delegate is told, queued in the order it arose.
+    struct Report {
+        enum class Kind { Result, WillSendTotalBytes, HadSendBytes } kind;
+        uint32_t type;
+        int32_t value;
+    };
 
     std::shared_ptr<CSocketChannel> self();
     bool createSocket();
-    // Everything below runs on the work queue.
+    // Runs the block under the work queue; with `checkTerminate`, only while the channel has
+    // not been terminated. Then tells the delegate what the block reported.
+    void handle(bool checkTerminate, const std::function<void()>& block);
+    // Everything below runs under the work queue.
     void workSync(const std::function<void()>& block);
     void _closeSocket();
     void writeStream(StreamEvent event);
     void readStream(StreamEvent event);
     // One piece each; true when another may follow at once.
     bool writeNextPiece();
+    // The socket takes nothing now: hear when it does, within the send time-out.
+    void waitForRoom();
     bool readAvailable();
-    bool canWriteOn();
-    bool canReadOn();
+    // True when a connection kept between exchanges was ended or spoken on by the peer;
+    // `probe` also asks the socket, for what the run loop has not heard of yet.
+    bool connectionEnded(bool probe) const;
     void armTimer(TimerKind kind);
     void cancelTimer(TimerKind kind);
-    void timerExpired(TimerKind kind, uint64_t generation);
-    std::shared_ptr<Timer>& timerSlot(TimerKind kind);
+    void setTimerFireDate();
+    void timerFired();
     void fail(uint32_t type, int32_t result);
     void report(uint32_t type, int32_t result);
     void tellWillSend(uint32_t count);
     void tellHadSend(uint32_t count);
+    // The delegate queue: delivers the queued reports, oldest first.
+    void tellDelegate();
+    void deliverReports();
 
     mutable std::mutex m_fieldsMutex;  // the plain properties
     std::string m_ip;
@@ -149,20 +174,33 @@ private:
     // Work-queue state.
     int32_t writeStep = 0;
     int32_t readStep = 0;
+    // The read stream told something after the reply was complete.
+    bool m_heardWhileIdle = false;
     uint8_t m_lengthOut[4] = {};
     uint32_t m_lengthOutSent = 0;
     uint8_t m_lengthIn[4] = {};
     uint32_t m_lengthInReceived = 0;
     uint32_t m_expected = 0;
     uint32_t m_received = 0;
+    std::vector<uint8_t> m_readBuffer;
     std::shared_ptr<ReadStream> read;
     std::shared_ptr<WriteStream> write;
     RunLoop* m_loop = nullptr;
-    std::shared_ptr<Timer> sendTimer;
-    std::shared_ptr<Timer> recTimer;
-    std::shared_ptr<Timer> connectTimer;
-    uint64_t m_timerGeneration = 0;
-    uint64_t m_timerArmed[3] = {};  // generation of the armed timer of each kind, 0 for none
+    // The streams were scheduled on the run loop: the read stream stays so until closed, the
+    // write stream only while the channel waits for room in the socket.
+    bool m_scheduled = false;
+    bool m_writeScheduled = false;
+    // The one time-out timer of the channel, re-armed for each exchange. Each kind of time-out
+    // (connect, send, receive) has a deadline of its own and the timer is set for the
+    // earliest; a cancelled time-out leaves the timer where it is, and a firing that finds
+    // nothing due sets it for the next deadline, if any.
+    std::shared_ptr<Timer> m_timeoutTimer;
+    double m_timerFireDate;  // monotonic; +infinity when not set
+    double m_deadlines[3];   // monotonic, by TimerKind; +infinity when not armed
+
+    // Reports not yet delivered.
+    std::mutex m_reportsMutex;
+    std::deque<Report> m_reports;
 
     // Delegate-queue state.
     std::weak_ptr<CSocketChannelDelegate> delegate_;

@@ -497,28 +497,106 @@ TEST_F(CGWServiceTest, TheLongConnectionCarriesSeveralExchanges) {
     EXPECT_EQ(callOnWorker(call).result, GatewayResultCode::kNotSent);
 }
 
-TEST_F(CGWServiceTest, AFailedLongConnectionCarriesNothingUntilReopened) {
-    GatewayPeer files;
-    files.script(14040,
-                 std::vector<GatewayReply>{GatewayReply::closeConnection(),
-                                           GatewayReply::ok(FrameWriter().string("again").take())});
-    auto service = CGWService::init();
+// A long connection that can carry no more exchanges is replaced by a new one to the same
+// server for the next exchange: after a failed exchange, and after the server closed it
+// between two exchanges.
+TEST_F(CGWServiceTest, TheNextExchangeOnABrokenLongConnectionOpensANewOne) {
+    struct Case {
+        const char* name;
+        std::vector<GatewayReply> replies;
+        int32_t first;
+        bool serverCloses;
+    };
+    const GatewayReply chunk = GatewayReply::ok(FrameWriter().string("again").take());
+    const std::vector<Case> cases = {
+        {"the first exchange failed",
+         {GatewayReply::closeConnection(), chunk},
+         GatewayResultCode::kReadFailed,
+         false},
+        {"the server closed it between exchanges", {chunk}, GatewayResultCode::kSuccess, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GatewayPeer files;
+        files.script(14040, c.replies);
+        auto service = CGWService::init();
+        auto request = std::make_shared<TextRequest>(14040);
+        auto call = [service, request](Value* out, std::shared_ptr<NSError>* e) {
+            return service->longConnectSendProtocol(*request, out, e);
+        };
+        ASSERT_TRUE(service->createLongConnectSocketChannel(files.host(), files.port()));
+        EXPECT_EQ(callOnWorker(call).result, c.first);
+        if (c.serverCloses) files.closeAllConnections();
+
+        CallResult next = callOnWorker(call);
+        EXPECT_EQ(next.result, GatewayResultCode::kSuccess);
+        EXPECT_EQ(next.output, Value("again"));
+        EXPECT_EQ(files.connectionCount(), 2u);
+        ASSERT_EQ(files.requestCount(), 2u);
+        EXPECT_EQ(files.request(1).connection, 2u);
+        // The broken connection was let go, and only one channel is in the pool.
+        EXPECT_TRUE(files.waitFor([&] { return files.openConnectionCount() == 1; }));
+        EXPECT_EQ(CRequestChannelPoolShell::requestChannelPool()->channels().size(), 1u);
+        service->closeLongConnectSocketChannel();
+    }
+}
+
+TEST_F(CGWServiceTest, ALongConnectionToAServerThatIsGoneAnswersTheFailureOfEachNewConnection) {
     auto request = std::make_shared<TextRequest>(14040);
+    auto service = CGWService::init();
     auto call = [service, request](Value* out, std::shared_ptr<NSError>* e) {
         return service->longConnectSendProtocol(*request, out, e);
     };
-    ASSERT_TRUE(service->createLongConnectSocketChannel(files.host(), files.port()));
-    EXPECT_EQ(callOnWorker(call).result, GatewayResultCode::kReadFailed);
-    // Its streams are closed: the exchange does not begin (and does not wait for ever).
-    EXPECT_EQ(callOnWorker(call).result, GatewayResultCode::kNotSent);
-    EXPECT_EQ(files.requestCount(), 1u);
 
+    // A server that no longer listens refuses the new connection at once.
+    auto files = std::make_unique<GatewayPeer>();
+    ASSERT_TRUE(service->createLongConnectSocketChannel(files->host(), files->port()));
+    EXPECT_EQ(callOnWorker(call).result, GatewayResultCode::kSuccess);
+    files.reset();
+    for (int i = 0; i < 2; ++i) {
+        int32_t result = callOnWorker(call).result;
+        EXPECT_TRUE(result == GatewayResultCode::kWriteFailed ||
+                    result == GatewayResultCode::kReadFailed)
+            << result;
+    }
     service->closeLongConnectSocketChannel();
+
+    // A server that does not answer: each exchange tries a new connection, which times out.
+    UnansweredPort unanswered;
+    ASSERT_TRUE(service->createLongConnectSocketChannel(unanswered.host(), unanswered.port()));
+    for (int i = 0; i < 2; ++i) {
+        WorkerCall exchange(call);
+        EXPECT_DOUBLE_EQ(exchange.advanceUntilDone(), 30.0);
+        EXPECT_EQ(exchange.outcome().result, GatewayResultCode::kConnectTimeout);
+    }
+    service->closeLongConnectSocketChannel();
+}
+
+TEST_F(CGWServiceTest, ALongConnectionCarriesAThousandExchangesAndNothingGrows) {
+    GatewayPeer files;
+    files.setRequestLogLimit(0);
+    files.fallback(GatewayReply::ok(FrameWriter().string("chunk").take()));
+    auto service = CGWService::init();
     ASSERT_TRUE(service->createLongConnectSocketChannel(files.host(), files.port()));
-    CallResult again = callOnWorker(call);
-    EXPECT_EQ(again.result, GatewayResultCode::kSuccess);
-    EXPECT_EQ(again.output, Value("again"));
+    auto request = std::make_shared<TextRequest>(14040);
+    CallResult run = callOnWorker([service, request](Value* out, std::shared_ptr<NSError>* e) {
+        for (int i = 0; i < 1000; ++i) {
+            int32_t result = service->longConnectSendProtocol(*request, out, e);
+            if (result != GatewayResultCode::kSuccess) return result;
+        }
+        return GatewayResultCode::kSuccess;
+    });
+    EXPECT_EQ(run.result, GatewayResultCode::kSuccess);
+    EXPECT_EQ(run.output, Value("chunk"));
+    EXPECT_EQ(files.requestCount(), 1000u);
+    EXPECT_TRUE(files.waitForRepliesSent(1000));
+    EXPECT_EQ(files.repliesSent(), 1000u);
+    EXPECT_TRUE(files.requests().empty());
+    EXPECT_EQ(files.connectionCount(), 1u);
+    EXPECT_EQ(files.openConnectionCount(), 1u);
+    EXPECT_EQ(CRequestChannelPoolShell::requestChannelPool()->channels().size(), 1u);
     service->closeLongConnectSocketChannel();
+    EXPECT_TRUE(files.waitForClientClosed(1));
 }
 
 }  // namespace

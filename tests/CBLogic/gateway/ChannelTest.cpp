@@ -5,13 +5,23 @@
 #include <atomic>
 
 #include "CRequestChannel.h"
+#include "Clock.h"
 #include "Dispatch.h"
+#include "RunLoop.h"
 
 TEST(CRequestChannel, AStopBeforeTheWaitIsNotLost) {
+    ManualClockScope clock;
     auto channel = std::make_shared<CRequestChannel>();
     channel->stopWaiting();
-    channel->waitingFinish();  // returns at once
-    SUCCEED();
+    auto returned = std::make_shared<std::atomic<bool>>(false);
+    DispatchQueue::global()->async([channel, returned] {
+        channel->waitingFinish();
+        returned->store(true);
+    });
+    // The wait returns at once. Had the stop been lost, the worker would stay parked and the
+    // clock would run on to the limit instead.
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return returned->load(); }, 5));
+    if (!returned->load()) channel->stopWaiting();
 }
 
 TEST(CRequestChannel, TheWaitEndsWhenAnotherThreadStopsIt) {

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <numeric>
 #include <vector>
 
 #include "CMemoryStream.h"
@@ -167,6 +166,8 @@ TEST_F(SocketChannelTest, SendsATenBytePayloadInsideTheFrameAndReceivesTheReply)
 }
 
 TEST_F(SocketChannelTest, SendsALargePayloadInSlicesWithProgress) {
+    // Room for the whole frame on the peer's side, so that every slice is taken whole.
+    peer.setReceiveBufferSize(1 << 20);
     Data payload(250000);
     for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i * 7);
     auto channel = channelTo(peer.host(), peer.port(), payload);
@@ -176,14 +177,28 @@ TEST_F(SocketChannelTest, SendsALargePayloadInSlicesWithProgress) {
     EXPECT_EQ(toHex(FrameWriter().i32(got.lengthField).bytes()), "94 D0 03 00");
     EXPECT_EQ(got.payload, payload);
     EXPECT_EQ(owner->willSend(), std::vector<uint32_t>{250000});
-    // Slices of 102400, 102400 and 45200 bytes, each reported; a write that takes only part
-    // of a slice is continued from the first unsent byte.
+    // Slices of 102400, 102400 and 45200 bytes, each reported.
+    EXPECT_EQ(owner->hadSend(), (std::vector<uint32_t>{102400, 102400, 45200}));
+}
+
+TEST_F(SocketChannelTest, ARequestThatFillsTheSocketIsContinuedFromTheFirstUnsentByte) {
+    // A peer that does not read until the socket is full takes the request in parts, and
+    // writes that take only part of a slice.
+    peer.setReceiveBufferSize(64 * 1024);
+    peer.pauseReading();
+    Data payload(8u << 20);
+    for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i * 13 + i / 7);
+    auto channel = channelTo(peer.host(), peer.port(), payload);
+    ASSERT_TRUE(channel->beginRequest());
+    ASSERT_TRUE(owner->waitForSending());
+    peer.resumeReading();
+    ASSERT_TRUE(owner->waitForReport());
+    EXPECT_EQ(owner->reports(), (std::vector<SocketReport>{{6, 1}}));
+    EXPECT_EQ(peer.request(0).payload, payload);
     std::vector<uint32_t> sent = owner->hadSend();
-    EXPECT_EQ(std::accumulate(sent.begin(), sent.end(), 0u), 250000u);
-    for (uint32_t n : sent) EXPECT_LE(n, 102400u);
-    if (sent.size() == 3) {
-        EXPECT_EQ(sent, (std::vector<uint32_t>{102400, 102400, 45200}));
-    }
+    uint64_t total = 0;
+    for (uint32_t n : sent) total += n;
+    EXPECT_EQ(total, payload.size());
 }
 
 TEST_F(SocketChannelTest, ReassemblesAReplyArrivingInPieces) {

@@ -173,6 +173,29 @@ TEST(GatewayPeer, AnswersFromTheScriptInOrderAndRepeatsTheLastReply) {
     EXPECT_EQ(peer.request(4).sequence, 5u);
 }
 
+TEST(GatewayPeer, KeepsABoundedLogOrNoneAndCountsEveryRequest) {
+    GatewayPeer peer;
+    peer.setRequestLogLimit(2);
+    RawClient client(peer.port());
+    for (int16_t id : {1, 2, 3}) {
+        client.sendRequest(id);
+        EXPECT_EQ(client.readFrame().size(), 18u);
+    }
+    EXPECT_EQ(peer.requestCount(), 3u);
+    std::vector<GatewayRequest> log = peer.requests();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].commandId, 2);
+    EXPECT_EQ(log[1].sequence, 3u);
+
+    peer.setRequestLogLimit(0);
+    EXPECT_TRUE(peer.requests().empty());
+    client.sendRequest(4);
+    EXPECT_EQ(client.readFrame().size(), 18u);
+    EXPECT_EQ(peer.requestCount(), 4u);
+    EXPECT_TRUE(peer.requests().empty());
+    EXPECT_TRUE(peer.requestsFor(4).empty());
+}
+
 TEST(GatewayPeer, ShortPayloadsHaveNoHeaderAndGetTheFallback) {
     GatewayPeer peer;
     RawClient client(peer.port());
