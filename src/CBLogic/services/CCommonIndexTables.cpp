@@ -1,22 +1,17 @@
 #include "CCommonIndexTables.h"
 
-#include <mutex>
-#include <utility>
+#include "SharedSlot.h"
 
 namespace {
 
-std::mutex g_mutex;
-std::shared_ptr<CCommonIndexTables> g_tables;
+SharedSlot<CCommonIndexTables> g_commonIndexSlot;
 
 }  // namespace
 
 void CCommonIndexTables::setShared(std::shared_ptr<CCommonIndexTables> tables) {
-    std::shared_ptr<CCommonIndexTables> old;  // released outside the lock
-    std::lock_guard lock(g_mutex);
-    old = std::exchange(g_tables, std::move(tables));
+    g_commonIndexSlot.set(std::move(tables));
 }
 
 std::shared_ptr<CCommonIndexTables> CCommonIndexTables::shared() {
-    std::lock_guard lock(g_mutex);
-    return g_tables;
+    return g_commonIndexSlot.get();
 }

@@ -1,22 +1,17 @@
 #include "CDataSourceStore.h"
 
-#include <mutex>
-#include <utility>
+#include "SharedSlot.h"
 
 namespace {
 
-std::mutex g_mutex;
-std::shared_ptr<CDataSourceStore> g_store;
+SharedSlot<CDataSourceStore> g_dataSourceStoreSlot;
 
 }  // namespace
 
 void CDataSourceStore::setShared(std::shared_ptr<CDataSourceStore> store) {
-    std::shared_ptr<CDataSourceStore> old;  // released outside the lock
-    std::lock_guard lock(g_mutex);
-    old = std::exchange(g_store, std::move(store));
+    g_dataSourceStoreSlot.set(std::move(store));
 }
 
 std::shared_ptr<CDataSourceStore> CDataSourceStore::shared() {
-    std::lock_guard lock(g_mutex);
-    return g_store;
+    return g_dataSourceStoreSlot.get();
 }

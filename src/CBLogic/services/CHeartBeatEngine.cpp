@@ -1,22 +1,17 @@
 #include "CHeartBeatEngine.h"
 
-#include <mutex>
-#include <utility>
+#include "SharedSlot.h"
 
 namespace {
 
-std::mutex g_mutex;
-std::shared_ptr<CHeartBeatEngine> g_engine;
+SharedSlot<CHeartBeatEngine> g_heartBeatEngineSlot;
 
 }  // namespace
 
 std::shared_ptr<CHeartBeatEngine> CHeartBeatEngine::GetHeartBeatEngine() {
-    std::lock_guard lock(g_mutex);
-    return g_engine;
+    return g_heartBeatEngineSlot.get();
 }
 
 void CHeartBeatEngine::setHeartBeatEngine(std::shared_ptr<CHeartBeatEngine> engine) {
-    std::shared_ptr<CHeartBeatEngine> old;  // released outside the lock
-    std::lock_guard lock(g_mutex);
-    old = std::exchange(g_engine, std::move(engine));
+    g_heartBeatEngineSlot.set(std::move(engine));
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_serviceTimeMutex;
 std::shared_ptr<CServiceTime> g_clock;
 
 int64_t deviceSeconds() {
@@ -30,14 +30,14 @@ CServiceTime::~CServiceTime() {
 // --- The one clock of the process ------------------------------------------------------------
 
 std::shared_ptr<CServiceTime> CServiceTime::sharedServiceTime() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_serviceTimeMutex);
     return g_clock;
 }
 
 void CServiceTime::startService() {
     std::shared_ptr<CServiceTime> created;
     {
-        std::lock_guard lock(g_mutex);
+        std::lock_guard lock(g_serviceTimeMutex);
         if (g_clock) return;
         g_clock = created = std::make_shared<CServiceTime>();
     }
@@ -47,7 +47,7 @@ void CServiceTime::startService() {
 void CServiceTime::endService() {
     std::shared_ptr<CServiceTime> clock;
     {
-        std::lock_guard lock(g_mutex);
+        std::lock_guard lock(g_serviceTimeMutex);
         clock = std::move(g_clock);
     }
     if (clock) clock->endCountTime();

@@ -7,7 +7,7 @@
 
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_sessionOutMutex;
 std::weak_ptr<CSessionOutDelegate> g_receiver;
 
 // The gateway service's view of the session-expiry hook.
@@ -20,19 +20,19 @@ public:
 
 void CSessionOut::sessionOutDelegate(std::weak_ptr<CSessionOutDelegate> receiver) {
     CSessionOutInternal::install();
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_sessionOutMutex);
     g_receiver = std::move(receiver);
 }
 
 std::shared_ptr<CSessionOutDelegate> CSessionOut::sessionOutDelegate() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_sessionOutMutex);
     return g_receiver.lock();
 }
 
 bool CSessionOutInternal::responseSessionOut() {
     std::shared_ptr<CSessionOutDelegate> receiver;
     {
-        std::lock_guard lock(g_mutex);
+        std::lock_guard lock(g_sessionOutMutex);
         receiver = g_receiver.lock();
         if (!receiver || !receiver->responds(CSessionOutDelegate::Method::SessionOut)) return false;
         g_receiver.reset();

@@ -4,7 +4,7 @@
 
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_updateSessionMutex;
 std::shared_ptr<CUpdateSession> g_session;
 
 }  // namespace
@@ -22,19 +22,19 @@ CUpdateSession::~CUpdateSession() {
 // --- The one object of the process -----------------------------------------------------------
 
 std::shared_ptr<CUpdateSession> CUpdateSession::sharedUpdateSession() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_updateSessionMutex);
     return g_session;
 }
 
 void CUpdateSession::initUpdateSessionTimer() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_updateSessionMutex);
     if (!g_session) g_session = std::make_shared<CUpdateSession>();
 }
 
 void CUpdateSession::releaseUpdateSessionTimer() {
     std::shared_ptr<CUpdateSession> session;
     {
-        std::lock_guard lock(g_mutex);
+        std::lock_guard lock(g_updateSessionMutex);
         session = std::move(g_session);
     }
     if (session) session->instanceReleaseUpdateSessionTimer();

@@ -12,7 +12,7 @@
 
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_loadBalanceMutex;
 std::shared_ptr<LoadBalance> g_loadBalance;
 
 // The push setting's fields: domain part, host, port.
@@ -72,12 +72,12 @@ LoadBalance::~LoadBalance() {
 // --- The one service of the process ----------------------------------------------------------
 
 std::shared_ptr<LoadBalance> LoadBalance::sharedLoadBalance() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_loadBalanceMutex);
     return g_loadBalance;
 }
 
 void LoadBalance::initLoadBalance() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_loadBalanceMutex);
     if (!g_loadBalance) g_loadBalance = std::make_shared<LoadBalance>();
 }
 
@@ -100,7 +100,7 @@ void LoadBalance::suspendGetBestServer() {
 void LoadBalance::releaseLoadBalance() {
     std::shared_ptr<LoadBalance> service;
     {
-        std::lock_guard lock(g_mutex);
+        std::lock_guard lock(g_loadBalanceMutex);
         service = std::move(g_loadBalance);
     }
     if (service) service->instanceStopLoadBalance();

@@ -12,6 +12,7 @@
 #include "CDataSourceHelper.h"
 #include "CSQLiteHelper.h"
 #include "Clock.h"
+#include "DatabaseFile.h"
 #include "Dispatch.h"
 #include "TestSupport.h"
 
@@ -100,36 +101,11 @@ protected:
     std::string clearPath() const { return (entDir() / "cleards.db").string(); }
 
     // Rows of a statement on the clear database, each row's cells joined by "|".
-    std::vector<std::string> query(const std::string& sql) {
-        CSQLiteHelper db;
-        EXPECT_EQ(db.openTable(clearPath(), kSQLiteOpenReadWrite), 0);
-        std::vector<std::string> rows;
-        db.exec(sql, [&](const SQLRowPairs& row) {
-            std::string text;
-            for (const auto& [name, cell] : row) {
-                if (!text.empty()) text += "|";
-                text += cell.isNil() ? "<null>" : cell.stringValue();
-            }
-            rows.push_back(text);
-            return 0;
-        });
-        return rows;
-    }
-    void run(const std::string& sql) {
-        CSQLiteHelper db;
-        ASSERT_EQ(db.openTable(clearPath(), kSQLiteOpenReadWrite), 0);
-        ASSERT_EQ(db.immediateExecSQL(sql), 101) << sql;
-    }
-    std::vector<std::string> columns(const std::string& table) {
-        CSQLiteHelper db;
-        EXPECT_EQ(db.openTable(clearPath(), kSQLiteOpenReadOnly), 0);
-        std::vector<std::string> heads;
-        db.getTableHeads(table, &heads);
-        return heads;
-    }
-    std::vector<std::string> master() {
-        return query("select tablename,dsname,dsid,modifydate from obrin_sqlite_master");
-    }
+    DatabaseFile clearDb() const { return {clearPath()}; }
+    std::vector<std::string> query(const std::string& sql) { return clearDb().query(sql); }
+    void run(const std::string& sql) { clearDb().run(sql); }
+    std::vector<std::string> columns(const std::string& table) { return clearDb().columns(table); }
+    std::vector<std::string> master() { return clearDb().master(); }
     // A table t(a,b) with its master row, and rows.
     void makeTable(const std::string& table, const Rows& rows) {
         CDataSourceHelper helper(kEnt, source(table));

@@ -10,6 +10,7 @@
 #include "CDataSourceStoreService.h"
 #include "CProtocolStream.h"
 #include "CSQLiteHelper.h"
+#include "DatabaseFile.h"
 #include "ManagerTestSupport.h"
 
 namespace {
@@ -124,36 +125,11 @@ protected:
         return manager->ModifyDataSourceDefine(kEnt, std::nullopt, &error);
     }
     std::string clearPath() const { return entFolder(kEnt) + "/cleards.db"; }
-    std::vector<std::string> query(const std::string& sql) {
-        CSQLiteHelper db;
-        EXPECT_EQ(db.openTable(clearPath(), kSQLiteOpenReadOnly), 0);
-        std::vector<std::string> rows;
-        db.exec(sql, [&](const SQLRowPairs& row) {
-            std::string text;
-            for (const auto& [name, cell] : row) {
-                if (!text.empty()) text += "|";
-                text += cell.isNil() ? "<null>" : cell.stringValue();
-            }
-            rows.push_back(text);
-            return 0;
-        });
-        return rows;
-    }
-    void run(const std::string& sql) {
-        CSQLiteHelper db;
-        ASSERT_EQ(db.openTable(clearPath(), kSQLiteOpenReadWrite), 0);
-        ASSERT_EQ(db.immediateExecSQL(sql), 101) << sql;
-    }
-    std::vector<std::string> columns(const std::string& table) {
-        CSQLiteHelper db;
-        EXPECT_EQ(db.openTable(clearPath(), kSQLiteOpenReadOnly), 0);
-        std::vector<std::string> heads;
-        db.getTableHeads(table, &heads);
-        return heads;
-    }
-    std::vector<std::string> master() {
-        return query("select tablename,dsname,dsid,modifydate from obrin_sqlite_master");
-    }
+    DatabaseFile clearDb() const { return {clearPath()}; }
+    std::vector<std::string> query(const std::string& sql) { return clearDb().query(sql); }
+    void run(const std::string& sql) { clearDb().run(sql); }
+    std::vector<std::string> columns(const std::string& table) { return clearDb().columns(table); }
+    std::vector<std::string> master() { return clearDb().master(); }
     // The stores table of definition 1, known locally since 2024-01-01 00:00:00.
     void knownStores(const std::vector<std::string>& cols, const std::vector<std::string>& rows) {
         std::string create = "create table stores (";
