@@ -1,5 +1,6 @@
 #include "CBitConvert.h"
 
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -7,38 +8,23 @@
 
 namespace {
 
-// True when no byte has its high bit set: such bytes are UTF-8 as they stand.
-bool isAscii(const uint8_t* p, size_t n) {
-    uint64_t acc = 0;
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, p + i, 8);
-        acc |= word;
-    }
-    for (; i < n; ++i) acc |= p[i];
-    return (acc & 0x8080808080808080ULL) == 0;
-}
-
-// True when one of the bytes is 0. Short texts are the common case: overlapping word
-// loads test them without a call.
-bool hasNUL(std::string_view text) {
-    const auto* p = reinterpret_cast<const uint8_t*>(text.data());
-    const size_t n = text.size();
+// The index of the first byte that is 0 or above 0x7F, or n when there is none; a word at
+// a time. In (w - 0x01..) | w the lowest marked byte is the first such byte: a borrow only
+// runs towards higher bytes.
+size_t firstNonASCII(const uint8_t* p, size_t n) {
     constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
-    auto zeros = [](const uint8_t* q) {
-        uint64_t w;
-        std::memcpy(&w, q, 8);
-        return (w - kOnes) & ~w & kHigh;
-    };
-    if (n >= 8) {
-        uint64_t found = zeros(p + n - 8);
-        for (size_t i = 0; i + 8 < n && !found; i += 8) found = zeros(p + i);
-        return found != 0;
+    size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= n; i += 8) {
+            uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            if (uint64_t marks = ((w - kOnes) | w) & kHigh)
+                return i + static_cast<size_t>(std::countr_zero(marks) / 8);
+        }
     }
-    for (size_t i = 0; i < n; ++i)
-        if (p[i] == 0) return true;
-    return false;
+    for (; i < n; ++i)
+        if (p[i] == 0 || p[i] > 0x7F) break;
+    return i;
 }
 
 // The count field of a text or a run of bytes; longer runs cannot be described on the wire.
@@ -56,22 +42,22 @@ void CBitConvert::throwShort(const CMemoryStream& input, uint32_t offset, uint64
                      "-byte stream");
 }
 
-void CBitConvert::toStringArray(std::optional<std::string_view> value, CMemoryStream& inoutput,
-                                uint32_t& output) {
-    std::string_view text = value.value_or(std::string_view());
+void CBitConvert::toStringArraySlow(std::string_view text, CMemoryStream& inoutput,
+                                    uint32_t& output) {
     // A text ends at its first NUL, as the peer's C strings do.
     if (hasNUL(text)) text = text.substr(0, text.find('\0'));
     if (text.empty()) {
         // The zero count is always followed by its marker byte; without it every later
         // field would be read one byte early.
-        uint8_t bytes[5] = {0, 0, 0, 0, kEmptyMarker};
-        put(inoutput, output, bytes, 5);
+        uint8_t* p = inoutput.appendSpace(5);
+        storeLE<int32_t>(p, 0);
+        p[4] = kEmptyMarker;
+        output += 5;
         return;
     }
-    int32_t count = countOf(text.size());
-    inoutput.checkGrowth(4 + uint64_t{text.size()});
-    toIntArray(count, inoutput, output);
-    put(inoutput, output, text.data(), static_cast<uint32_t>(count));
+    // Refused before anything is appended.
+    const int32_t count = countOf(text.size());
+    toStringArray(std::string_view(text.data(), static_cast<size_t>(count)), inoutput, output);
 }
 
 bool CBitConvert::fromStringArraySlow(int32_t encoding, const CMemoryStream& buffer,
@@ -89,10 +75,19 @@ bool CBitConvert::fromStringArraySlow(int32_t encoding, const CMemoryStream& buf
     output = at;
     size_t n = static_cast<size_t>(count);
     if (encoding == kEncodingUTF8) {
-        // Decoded as a C string: the text ends at the first NUL byte.
-        if (const void* nul = std::memchr(p, 0, n))
-            n = static_cast<size_t>(static_cast<const uint8_t*>(nul) - p);
-        if (isAscii(p, n) || isValidUTF8(std::string_view(reinterpret_cast<const char*>(p), n))) {
+        // Decoded as a C string: the text ends at the first NUL byte. The ASCII bytes before
+        // the first other byte need no decoding; only the rest is checked as UTF-8.
+        const size_t ascii = firstNonASCII(p, n);
+        bool valid = true;
+        if (ascii < n && p[ascii] == 0) {
+            n = ascii;
+        } else if (ascii < n) {
+            if (const void* nul = std::memchr(p + ascii, 0, n - ascii))
+                n = static_cast<size_t>(static_cast<const uint8_t*>(nul) - p);
+            valid =
+                isValidUTF8(std::string_view(reinterpret_cast<const char*>(p + ascii), n - ascii));
+        }
+        if (valid) {
             text.assign(reinterpret_cast<const char*>(p), n);
             return true;
         }
@@ -128,11 +123,14 @@ void CBitConvert::toDateTimeArray(std::optional<Date> value, CMemoryStream& inou
 void CBitConvert::toDataArray(const uint8_t* bytes, uint32_t length, CMemoryStream& inoutput,
                               uint32_t& output) {
     if (!bytes || length == 0) {
-        uint8_t empty[5] = {0, 0, 0, 0, kEmptyDataMarker};
-        put(inoutput, output, empty, 5);
+        uint8_t* p = inoutput.appendSpace(5);
+        storeLE<int32_t>(p, 0);
+        p[4] = kEmptyDataMarker;
+        output += 5;
         return;
     }
-    int32_t count = countOf(length);
+    const int32_t count = countOf(length);
+    // Bytes of this very stream would move if it grew: they are appended on their own.
     inoutput.checkGrowth(4 + uint64_t{length});
     toIntArray(count, inoutput, output);
     put(inoutput, output, bytes, length);

@@ -54,7 +54,9 @@ public:
 
     // Text: int32 byte count, then the UTF-8 bytes up to the first NUL. A missing text, an
     // empty one, and one that begins with NUL are all written as the empty form: int32 0
-    // and the byte 0x01 (a zero count is always followed by exactly one byte).
+    // and the byte 0x01 (a zero count is always followed by exactly one byte). The bytes
+    // are copied after room is made for them, so the text must not view the stream's own
+    // buffer.
     static void toStringArray(std::optional<std::string_view> value, CMemoryStream& inoutput,
                               uint32_t& output);
     // Reads a text written in `encoding` (1 GB18030, 2 UTF-8; UTF-8 ends at its first NUL
@@ -101,24 +103,32 @@ private:
     // 1 or more, all bytes present, none of them NUL or above 0x7F. Null otherwise.
     static const uint8_t* plainText(const CMemoryStream& buffer, uint32_t at, uint32_t& count);
     static bool isPlainASCII(const uint8_t* p, uint32_t n);
+    static bool hasNUL(std::string_view text);
     static bool fromStringArraySlow(int32_t encoding, const CMemoryStream& buffer, uint32_t& output,
                                     std::string& text);
+    // The texts that the inline writer leaves: empty, cut at a NUL, or too long for the wire.
+    static void toStringArraySlow(std::string_view text, CMemoryStream& inoutput, uint32_t& output);
 
     [[noreturn]] static void throwShort(const CMemoryStream& input, uint32_t offset,
                                         uint64_t wanted);
 
     template <typename T>
-    static void putLE(T value, CMemoryStream& inoutput, uint32_t& output) {
+    static void storeLE(uint8_t* bytes, T value) {
         static_assert(std::endian::native == std::endian::little ||
                       std::endian::native == std::endian::big);
-        uint8_t bytes[sizeof(T)];
         if constexpr (std::endian::native == std::endian::little) {
             std::memcpy(bytes, &value, sizeof(T));
         } else {
             auto u = static_cast<std::make_unsigned_t<T>>(value);
             for (size_t i = 0; i < sizeof(T); ++i) bytes[i] = static_cast<uint8_t>(u >> (8 * i));
         }
-        put(inoutput, output, bytes, sizeof(T));
+    }
+
+    // One check of the room left, then the bytes stored in place.
+    template <typename T>
+    static void putLE(T value, CMemoryStream& inoutput, uint32_t& output) {
+        storeLE(inoutput.appendSpace(sizeof(T)), value);
+        output += sizeof(T);
     }
 
     template <typename T>
@@ -143,16 +153,15 @@ private:
 
 inline const uint8_t* CBitConvert::take(const CMemoryStream& input, uint32_t& output,
                                         uint32_t length) {
-    const uint32_t size = input.length();
-    if (output > size || size - output < length) throwShort(input, output, length);
-    const uint8_t* p = input.data().data() + output;
+    const uint32_t end = input.length();
+    if (output > end || end - output < length) throwShort(input, output, length);
+    const uint8_t* p = input.bytes() + output;
     output += length;
     return p;
 }
 
 inline void CBitConvert::toIntBuffer(int32_t value, uint8_t* inoutput) {
-    uint32_t u = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) inoutput[i] = static_cast<uint8_t>(u >> (8 * i));
+    storeLE(inoutput, value);
 }
 
 inline int32_t CBitConvert::fromIntBuffer(const uint8_t* input) {
@@ -185,7 +194,8 @@ inline int8_t CBitConvert::fromCharArray(const CMemoryStream& input, uint32_t& o
 }
 inline void CBitConvert::toGUIDArray(const _GUID& value, CMemoryStream& inoutput,
                                      uint32_t& output) {
-    put(inoutput, output, &value, sizeof(_GUID));
+    std::memcpy(inoutput.appendSpace(sizeof(_GUID)), &value, sizeof(_GUID));
+    output += sizeof(_GUID);
 }
 inline _GUID CBitConvert::fromGUIDArray(const CMemoryStream& input, uint32_t& output) {
     return guidFromBytes(take(input, output, sizeof(_GUID)));
@@ -217,14 +227,46 @@ inline bool CBitConvert::isPlainASCII(const uint8_t* p, uint32_t n) {
     return (m & 0x80u) == 0;
 }
 
+inline bool CBitConvert::hasNUL(std::string_view text) {
+    // Short texts are the common case: overlapping word loads test them without a call.
+    const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+    const size_t n = text.size();
+    constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+    auto zeros = [](const uint8_t* q) {
+        uint64_t w;
+        std::memcpy(&w, q, 8);
+        return (w - kOnes) & ~w & kHigh;
+    };
+    if (n >= 8) {
+        uint64_t found = zeros(p + n - 8);
+        for (size_t i = 0; i + 8 < n && !found; i += 8) found = zeros(p + i);
+        return found != 0;
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (p[i] == 0) return true;
+    return false;
+}
+
+inline void CBitConvert::toStringArray(std::optional<std::string_view> value,
+                                       CMemoryStream& inoutput, uint32_t& output) {
+    const std::string_view text = value.value_or(std::string_view());
+    if (text.empty() || text.size() > static_cast<size_t>(INT32_MAX) || hasNUL(text))
+        return toStringArraySlow(text, inoutput, output);
+    // The count and the bytes under one check of the room left.
+    const auto count = static_cast<uint32_t>(text.size());
+    uint8_t* p = inoutput.appendSpace(4 + count);
+    storeLE(p, static_cast<int32_t>(count));
+    std::memcpy(p + 4, text.data(), count);
+    output += 4 + count;
+}
+
 inline const uint8_t* CBitConvert::plainText(const CMemoryStream& buffer, uint32_t at,
                                              uint32_t& count) {
-    const uint32_t size = buffer.length();
-    if (at > size || size - at < 4) return nullptr;
-    const uint8_t* p = buffer.data().data() + at;
+    const uint32_t end = buffer.length();
+    if (at > end || end - at < 4) return nullptr;
+    const uint8_t* p = buffer.bytes() + at;
     int32_t n = getLE<int32_t>(p);
-    if (n < 1 || static_cast<uint32_t>(n) > size - at - 4 || !isPlainASCII(p + 4, n))
-        return nullptr;
+    if (n < 1 || static_cast<uint32_t>(n) > end - at - 4 || !isPlainASCII(p + 4, n)) return nullptr;
     count = static_cast<uint32_t>(n);
     return p + 4;
 }
@@ -248,7 +290,8 @@ inline std::optional<std::string> CBitConvert::fromStringArray(int32_t encoding,
     const uint8_t* p = nullptr;
     if (encoding == kEncodingUTF8 && (p = plainText(buffer, output, count))) {
         output += 4 + count;
-        return std::string(reinterpret_cast<const char*>(p), count);
+        // Built in place: the text is copied once, from the buffer.
+        return std::optional<std::string>(std::in_place, reinterpret_cast<const char*>(p), count);
     }
     std::string text;
     if (!fromStringArraySlow(encoding, buffer, output, text)) return std::nullopt;
