@@ -84,6 +84,11 @@ public:
     // A position past the end of the buffer throws RangeError and changes nothing.
     void setPosition(uint32_t position);
 
+    // Where typed reads stop: the length, or an earlier position while a reader of the
+    // bytes holds its reads back to bound their work (see CProtocolStream). Positions up to
+    // the length can still be set.
+    uint32_t readEnd() const { return m_length < m_readLimit ? m_length : m_readLimit; }
+
     // Throws RangeError unless the buffer can grow by that many bytes; writers of a value
     // in several appends ask first, so that a value is written whole or not at all.
     void checkGrowth(uint64_t extraLength) const {
@@ -103,4 +108,5 @@ protected:
     mutable Data m_data;
     uint32_t m_length = 0;
     uint32_t m_position = 0;
+    uint32_t m_readLimit = UINT32_MAX;
 };

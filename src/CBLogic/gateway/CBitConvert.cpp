@@ -37,6 +37,11 @@ int32_t countOf(size_t length) {
 }  // namespace
 
 void CBitConvert::throwShort(const CMemoryStream& input, uint32_t offset, uint64_t wanted) {
+    if (offset <= input.length() && input.length() - offset >= wanted)
+        throw RangeError("CBitConvert: read of " + std::to_string(wanted) + " bytes at offset " +
+                         std::to_string(offset) + " passes the read end " +
+                         std::to_string(input.readEnd()) + " of a " +
+                         std::to_string(input.length()) + "-byte stream");
     throw RangeError("CBitConvert: read of " + std::to_string(wanted) + " bytes at offset " +
                      std::to_string(offset) + " of a " + std::to_string(input.length()) +
                      "-byte stream");

@@ -89,7 +89,8 @@ public:
     static std::optional<Data> fromDataArray(const CMemoryStream& input, uint32_t& output);
 
     // The bytes at the counter, `length` of them, after checking that they are all
-    // present; advances the counter. For readers of values of other kinds.
+    // present (before the stream's read end); advances the counter. For readers of values
+    // of other kinds.
     static const uint8_t* take(const CMemoryStream& input, uint32_t& output, uint32_t length);
 
     // Appends bytes at the end and adds their number to the counter.
@@ -153,7 +154,7 @@ private:
 
 inline const uint8_t* CBitConvert::take(const CMemoryStream& input, uint32_t& output,
                                         uint32_t length) {
-    const uint32_t end = input.length();
+    const uint32_t end = input.readEnd();
     if (output > end || end - output < length) throwShort(input, output, length);
     const uint8_t* p = input.bytes() + output;
     output += length;
@@ -262,7 +263,7 @@ inline void CBitConvert::toStringArray(std::optional<std::string_view> value,
 
 inline const uint8_t* CBitConvert::plainText(const CMemoryStream& buffer, uint32_t at,
                                              uint32_t& count) {
-    const uint32_t end = buffer.length();
+    const uint32_t end = buffer.readEnd();
     if (at > end || end - at < 4) return nullptr;
     const uint8_t* p = buffer.bytes() + at;
     int32_t n = getLE<int32_t>(p);
