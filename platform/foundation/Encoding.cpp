@@ -22,22 +22,25 @@ bool isValidUTF8(std::string_view s) {
             ++i;
             continue;
         }
-        // The well-formed sequences by their first byte; the narrower second-byte ranges
-        // after E0, ED, F0 and F4 rule out overlong forms, surrogates and code points past
-        // U+10FFFF without working out the code point.
+        // The well-formed sequences by their first byte, three-byte ones (most of CJK) first.
+        // The narrower ranges of the second byte after E0, ED, F0 and F4 rule out overlong
+        // forms, surrogates and code points past U+10FFFF without working out the code
+        // point; each range is tested as one unsigned comparison.
+        auto second = [&](unsigned lo, unsigned span) { return unsigned{p[i + 1]} - lo <= span; };
         auto trail = [&](size_t k) { return (p[i + k] & 0xC0) == 0x80; };
-        auto second = [&](unsigned char lo, unsigned char hi) {
-            return p[i + 1] >= lo && p[i + 1] <= hi;
-        };
-        if (c >= 0xC2 && c <= 0xDF) {
-            if (n - i < 2 || !trail(1)) return false;
-            i += 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            if (n - i < 3 || !second(c == 0xE0 ? 0xA0 : 0x80, c == 0xED ? 0x9F : 0xBF) || !trail(2))
+        if (c >= 0xE0 && c <= 0xEF) {
+            if (n - i < 3 ||
+                !second(c == 0xE0 ? 0xA0 : 0x80, c == 0xE0 || c == 0xED ? 0x1F : 0x3F) || !trail(2))
                 return false;
             i += 3;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            if (n - i < 2 || !trail(1)) return false;
+            i += 2;
         } else if (c >= 0xF0 && c <= 0xF4) {
-            if (n - i < 4 || !second(c == 0xF0 ? 0x90 : 0x80, c == 0xF4 ? 0x8F : 0xBF) ||
+            if (n - i < 4 ||
+                !second(c == 0xF0 ? 0x90 : 0x80, c == 0xF0   ? 0x2F
+                                                 : c == 0xF4 ? 0x0F
+                                                             : 0x3F) ||
                 !trail(2) || !trail(3))
                 return false;
             i += 4;
