@@ -65,6 +65,26 @@ void CBitConvert::toStringArraySlow(std::string_view text, CMemoryStream& inoutp
     toStringArray(std::string_view(text.data(), static_cast<size_t>(count)), inoutput, output);
 }
 
+bool CBitConvert::assignUTF8(const uint8_t* p, uint32_t count, std::string& text) {
+    // Decoded as a C string: the text ends at the first NUL byte. The ASCII bytes before the
+    // first other byte need no decoding; only the rest is checked as UTF-8.
+    size_t n = count;
+    const size_t ascii = firstNonASCII(p, n);
+    if (ascii < n && p[ascii] == 0) {
+        n = ascii;
+    } else if (ascii < n) {
+        std::string_view rest(reinterpret_cast<const char*>(p + ascii), n - ascii);
+        if (hasNUL(rest)) rest = rest.substr(0, rest.find('\0'));
+        if (!isValidUTF8(rest)) {
+            text.clear();
+            return false;
+        }
+        n = ascii + rest.size();
+    }
+    text.assign(reinterpret_cast<const char*>(p), n);
+    return true;
+}
+
 bool CBitConvert::fromStringArraySlow(int32_t encoding, const CMemoryStream& buffer,
                                       uint32_t& output, std::string& text) {
     uint32_t at = output;
@@ -79,24 +99,8 @@ bool CBitConvert::fromStringArraySlow(int32_t encoding, const CMemoryStream& buf
     const uint8_t* p = take(buffer, at, static_cast<uint32_t>(count));
     output = at;
     size_t n = static_cast<size_t>(count);
-    if (encoding == kEncodingUTF8) {
-        // Decoded as a C string: the text ends at the first NUL byte. The ASCII bytes before
-        // the first other byte need no decoding; only the rest is checked as UTF-8.
-        const size_t ascii = firstNonASCII(p, n);
-        bool valid = true;
-        if (ascii < n && p[ascii] == 0) {
-            n = ascii;
-        } else if (ascii < n) {
-            if (const void* nul = std::memchr(p + ascii, 0, n - ascii))
-                n = static_cast<size_t>(static_cast<const uint8_t*>(nul) - p);
-            valid =
-                isValidUTF8(std::string_view(reinterpret_cast<const char*>(p + ascii), n - ascii));
-        }
-        if (valid) {
-            text.assign(reinterpret_cast<const char*>(p), n);
-            return true;
-        }
-    } else if (encoding == kEncodingGB18030) {
+    if (encoding == kEncodingUTF8) return assignUTF8(p, static_cast<uint32_t>(n), text);
+    if (encoding == kEncodingGB18030) {
         if (auto decoded = decodeText(p, n, TextEncoding::GB18030)) {
             text = std::move(*decoded);
             return true;
@@ -106,23 +110,10 @@ bool CBitConvert::fromStringArraySlow(int32_t encoding, const CMemoryStream& buf
     return false;
 }
 
-void CBitConvert::toDateTimeArray(std::optional<Date> value, CMemoryStream& inoutput,
-                                  uint32_t& output) {
-    int64_t millis = 0;
-    if (value) {
-        double ms = value->seconds * 1000.0;
-        // 2^63 is exact as a double; anything at or past it does not fit.
-        constexpr double kLimit = 9223372036854775808.0;
-        if (std::isnan(ms))
-            millis = 0;
-        else if (ms >= kLimit)
-            millis = std::numeric_limits<int64_t>::max();
-        else if (ms < -kLimit)
-            millis = std::numeric_limits<int64_t>::min();
-        else
-            millis = static_cast<int64_t>(ms);  // truncates toward zero
-    }
-    toLongLongArray(millis, inoutput, output);
+int64_t CBitConvert::clampedMilliseconds(double milliseconds) {
+    if (std::isnan(milliseconds)) return 0;
+    return milliseconds > 0 ? std::numeric_limits<int64_t>::max()
+                            : std::numeric_limits<int64_t>::min();
 }
 
 void CBitConvert::toDataArray(const uint8_t* bytes, uint32_t length, CMemoryStream& inoutput,

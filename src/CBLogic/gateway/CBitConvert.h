@@ -100,15 +100,25 @@ public:
     }
 
 private:
-    // The bytes of a UTF-8 text at the counter when they need no further look: a count of
-    // 1 or more, all bytes present, none of them NUL or above 0x7F. Null otherwise.
-    static const uint8_t* plainText(const CMemoryStream& buffer, uint32_t at, uint32_t& count);
+    // The bytes of the text at the counter when its count is 1 or more and they are all
+    // present; null otherwise (the count and the marker byte of an empty text, or a short
+    // read, are left to fromStringArraySlow).
+    static const uint8_t* textBytes(const CMemoryStream& buffer, uint32_t at, uint32_t& count);
+    // True when no byte is NUL or above 0x7F: such bytes are the text as they stand.
     static bool isPlainASCII(const uint8_t* p, uint32_t n);
     static bool hasNUL(std::string_view text);
+    // The text of bytes that are not plain ASCII, read as a C string in UTF-8: false, with
+    // the string emptied, when the bytes before the first NUL are not UTF-8.
+    static bool assignUTF8(const uint8_t* p, uint32_t count, std::string& text);
     static bool fromStringArraySlow(int32_t encoding, const CMemoryStream& buffer, uint32_t& output,
                                     std::string& text);
     // The texts that the inline writer leaves: empty, cut at a NUL, or too long for the wire.
     static void toStringArraySlow(std::string_view text, CMemoryStream& inoutput, uint32_t& output);
+
+    // The int64 of a date whose milliseconds are NaN or beyond the int64 range.
+    static int64_t clampedMilliseconds(double milliseconds);
+    // Copies a short run with a few loads and stores instead of a call.
+    static void copyBytes(uint8_t* to, const void* from, uint32_t n);
 
     [[noreturn]] static void throwShort(const CMemoryStream& input, uint32_t offset,
                                         uint64_t wanted);
@@ -154,8 +164,7 @@ private:
 
 inline const uint8_t* CBitConvert::take(const CMemoryStream& input, uint32_t& output,
                                         uint32_t length) {
-    const uint32_t end = input.readEnd();
-    if (output > end || end - output < length) throwShort(input, output, length);
+    if (uint64_t{output} + length > input.readEnd()) throwShort(input, output, length);
     const uint8_t* p = input.bytes() + output;
     output += length;
     return p;
@@ -228,6 +237,27 @@ inline bool CBitConvert::isPlainASCII(const uint8_t* p, uint32_t n) {
     return (m & 0x80u) == 0;
 }
 
+inline void CBitConvert::copyBytes(uint8_t* to, const void* from, uint32_t n) {
+    // Runs of up to 32 bytes, most texts, as two overlapping copies of a power of two.
+    const auto* p = static_cast<const uint8_t*>(from);
+    if (n >= 16 && n <= 32) {
+        std::memcpy(to, p, 16);
+        std::memcpy(to + n - 16, p + n - 16, 16);
+    } else if (n >= 8 && n < 16) {
+        std::memcpy(to, p, 8);
+        std::memcpy(to + n - 8, p + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(to, p, 4);
+        std::memcpy(to + n - 4, p + n - 4, 4);
+    } else if (n > 0 && n < 4) {
+        to[0] = p[0];
+        to[n / 2] = p[n / 2];
+        to[n - 1] = p[n - 1];
+    } else if (n > 32) {
+        std::memcpy(to, p, n);
+    }
+}
+
 inline bool CBitConvert::hasNUL(std::string_view text) {
     // Short texts are the common case: overlapping word loads test them without a call.
     const auto* p = reinterpret_cast<const uint8_t*>(text.data());
@@ -257,17 +287,17 @@ inline void CBitConvert::toStringArray(std::optional<std::string_view> value,
     const auto count = static_cast<uint32_t>(text.size());
     uint8_t* p = inoutput.appendSpace(4 + count);
     storeLE(p, static_cast<int32_t>(count));
-    std::memcpy(p + 4, text.data(), count);
+    copyBytes(p + 4, text.data(), count);
     output += 4 + count;
 }
 
-inline const uint8_t* CBitConvert::plainText(const CMemoryStream& buffer, uint32_t at,
+inline const uint8_t* CBitConvert::textBytes(const CMemoryStream& buffer, uint32_t at,
                                              uint32_t& count) {
     const uint32_t end = buffer.readEnd();
-    if (at > end || end - at < 4) return nullptr;
+    if (uint64_t{at} + 4 > end) return nullptr;
     const uint8_t* p = buffer.bytes() + at;
-    int32_t n = getLE<int32_t>(p);
-    if (n < 1 || static_cast<uint32_t>(n) > end - at - 4 || !isPlainASCII(p + 4, n)) return nullptr;
+    const int32_t n = getLE<int32_t>(p);
+    if (n < 1 || uint64_t{at} + 4 + static_cast<uint32_t>(n) > end) return nullptr;
     count = static_cast<uint32_t>(n);
     return p + 4;
 }
@@ -276,12 +306,12 @@ inline bool CBitConvert::fromStringArray(int32_t encoding, const CMemoryStream& 
                                          uint32_t& output, std::string& text) {
     uint32_t count = 0;
     const uint8_t* p = nullptr;
-    if (encoding == kEncodingUTF8 && (p = plainText(buffer, output, count))) {
-        text.assign(reinterpret_cast<const char*>(p), count);
-        output += 4 + count;
-        return true;
-    }
-    return fromStringArraySlow(encoding, buffer, output, text);
+    if (encoding != kEncodingUTF8 || !(p = textBytes(buffer, output, count)))
+        return fromStringArraySlow(encoding, buffer, output, text);
+    output += 4 + count;
+    if (!isPlainASCII(p, count)) return assignUTF8(p, count, text);
+    text.assign(reinterpret_cast<const char*>(p), count);
+    return true;
 }
 
 inline std::optional<std::string> CBitConvert::fromStringArray(int32_t encoding,
@@ -289,14 +319,31 @@ inline std::optional<std::string> CBitConvert::fromStringArray(int32_t encoding,
                                                                uint32_t& output) {
     uint32_t count = 0;
     const uint8_t* p = nullptr;
-    if (encoding == kEncodingUTF8 && (p = plainText(buffer, output, count))) {
-        output += 4 + count;
-        // Built in place: the text is copied once, from the buffer.
-        return std::optional<std::string>(std::in_place, reinterpret_cast<const char*>(p), count);
+    std::optional<std::string> text;
+    if (encoding != kEncodingUTF8 || !(p = textBytes(buffer, output, count))) {
+        if (!fromStringArraySlow(encoding, buffer, output, text.emplace())) text.reset();
+        return text;
     }
-    std::string text;
-    if (!fromStringArraySlow(encoding, buffer, output, text)) return std::nullopt;
+    output += 4 + count;
+    // Built in place: the text is copied once, from the buffer.
+    if (isPlainASCII(p, count))
+        text.emplace(reinterpret_cast<const char*>(p), count);
+    else if (!assignUTF8(p, count, text.emplace()))
+        text.reset();
     return text;
+}
+
+inline void CBitConvert::toDateTimeArray(std::optional<Date> value, CMemoryStream& inoutput,
+                                         uint32_t& output) {
+    int64_t millis = 0;
+    if (value) {
+        const double ms = value->seconds * 1000.0;
+        // 2^63 is exact as a double; NaN fails both comparisons.
+        constexpr double kLimit = 9223372036854775808.0;
+        millis = ms >= -kLimit && ms < kLimit ? static_cast<int64_t>(ms)  // toward zero
+                                              : clampedMilliseconds(ms);
+    }
+    toLongLongArray(millis, inoutput, output);
 }
 
 inline Date CBitConvert::fromDateTimeArray(const CMemoryStream& input, uint32_t& output) {
