@@ -7,10 +7,12 @@
 namespace {
 
 constexpr uint64_t kMaxLength = std::numeric_limits<uint32_t>::max();
-// The spare room that a growing buffer is zeroed ahead by: small enough that the zeroed
-// bytes are still in the cache when the values are stored over them, and that data()
-// giving the room back costs little.
-constexpr uint64_t kSpareRoom = 4096;
+// The spare room that a growing buffer is zeroed ahead by: as much as it holds already, at
+// least a little and at most a few pages, so that a small message does not zero pages it
+// never uses, the zeroed bytes are still in the cache when the values are stored over them,
+// and data() giving the room back costs little.
+constexpr uint64_t kMinSpareRoom = 64;
+constexpr uint64_t kMaxSpareRoom = 4096;
 // Appends at least this long are copied in without being zeroed first.
 constexpr uint32_t kLargeAppend = 4096;
 
@@ -34,7 +36,7 @@ void CMemoryStream::makeRoom(uint32_t extraLength) {
     const uint64_t end = uint64_t{m_length} + extraLength;
     if (end > kMaxLength) throwTooLong();
     // The vector grows geometrically when this passes its capacity.
-    m_data.resize(std::min(end + kSpareRoom, kMaxLength));
+    m_data.resize(std::min(end + std::clamp(end, kMinSpareRoom, kMaxSpareRoom), kMaxLength));
 }
 
 void CMemoryStream::appendBytesGrowing(const void* bytes, uint32_t length) {
