@@ -7,14 +7,22 @@
 //   CDataSourceMessageInputObj (parseOptDSInput) and back to an output (parseOptDSOutput).
 // - AvroC: Avro C's own generic values over the same record schema: set the ten strings of
 //   one record value and write it, per row; read each record and get its ten strings.
+// - AvroCCells: Avro C as above, but from and to the same objects as the exchange: the
+//   strings are taken from the input's CDictionaryObj cells, and every record read becomes a
+//   CRowObj of ten CDictionaryObj cells in an output. Beside the bare AvroC figures, it tells
+//   what the exchange's own layer costs apart from making and reading the objects.
 //
-// Each iteration handles all 100,000 rows; items per second are rows per second.
+// Each iteration handles all 100,000 rows; items per second are rows per second. After the
+// runs the program prints the exchange's time over each Avro C baseline's (CPU time, the
+// median when repetitions are asked for).
 
 #include <avro.h>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -218,6 +226,91 @@ void BM_AvroCDecode(benchmark::State& state) {
     setRows(state, stream.size());
 }
 
+// The strings of the input's cells, as the exchange takes them.
+void BM_AvroCCellsEncode(benchmark::State& state) {
+    const Sample& s = sample();
+    AvroC avro;
+    std::vector<char> buffer(s.payload->itemstream()->size() + 4096);
+    size_t bytes = 0;
+    for (auto _ : state) {
+        avro_writer_t writer =
+            avro_writer_memory(buffer.data(), static_cast<int64_t>(buffer.size()));
+        for (const auto& row : *s.input->arBackupfield()) {
+            const ObjectArray<CDictionaryObj>& cells = *row->arBackupfield();
+            for (int f = 0; f < kFields; ++f) {
+                avro_value_t field;
+                avro_value_get_by_index(&avro.record, static_cast<size_t>(f), &field, nullptr);
+                const std::string& v = *cells[static_cast<size_t>(f)]->szItemname();
+                avro_value_set_string_len(&field, v.c_str(), v.size() + 1);
+            }
+            if (avro_value_write(writer, &avro.record) != 0) state.SkipWithError("write failed");
+        }
+        bytes = static_cast<size_t>(avro_writer_tell(writer));
+        avro_writer_free(writer);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    setRows(state, bytes);
+}
+
+// Every record as a row of cells named by the fields, in an output, as the exchange makes.
+void BM_AvroCCellsDecode(benchmark::State& state) {
+    const Sample& s = sample();
+    AvroC avro;
+    const Data& stream = *s.payload->itemstream();
+    std::vector<std::string> names;
+    for (int f = 0; f < kFields; ++f)
+        names.emplace_back(avro_schema_record_field_name(avro.schema, f));
+    for (auto _ : state) {
+        avro_reader_t reader = avro_reader_memory(reinterpret_cast<const char*>(stream.data()),
+                                                  static_cast<int64_t>(stream.size()));
+        ObjectArray<CRowObj> rows;
+        while (!avro_reader_is_eof(reader) && avro_value_read(reader, &avro.record) == 0) {
+            ObjectArray<CDictionaryObj> cells;
+            cells.reserve(kFields);
+            for (int f = 0; f < kFields; ++f) {
+                avro_value_t field;
+                avro_value_get_by_index(&avro.record, static_cast<size_t>(f), &field, nullptr);
+                const char* text = nullptr;
+                size_t size = 0;
+                avro_value_get_string(&field, &text, &size);
+                // The size counts the terminating NUL.
+                cells.push_back(std::make_shared<CDictionaryObj>(
+                    names[static_cast<size_t>(f)], std::string(text, size ? size - 1 : 0)));
+            }
+            rows.push_back(std::make_shared<CRowObj>(std::move(cells)));
+        }
+        avro_reader_free(reader);
+        auto output = std::make_shared<CDataSourceMessageOutputObj>();
+        output->setArOutput(std::move(rows));
+        if (output->arOutput()->size() != kRows) state.SkipWithError("rows lost");
+        benchmark::DoNotOptimize(output.get());
+    }
+    setRows(state, stream.size());
+}
+
+// Keeps the CPU time of each run (the median's, when there are repetitions) for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Iteration && run.repetitions > 1) continue;
+            if (run.run_type == Run::RT_Aggregate && !median) continue;
+            m_cpu[run.run_name.function_name] = run.GetAdjustedCPUTime();
+        }
+    }
+    void printRatio(const std::string& of, const std::string& to) const {
+        auto a = m_cpu.find(of), b = m_cpu.find(to);
+        if (a == m_cpu.end() || b == m_cpu.end() || b->second <= 0) return;
+        std::printf("%s / %s = %.2f\n", of.c_str(), to.c_str(), a->second / b->second);
+    }
+
+private:
+    std::map<std::string, double> m_cpu;
+};
+
 }  // namespace
 
 BENCHMARK(BM_WireEncode)->Unit(benchmark::kMillisecond);
@@ -226,3 +319,18 @@ BENCHMARK(BM_ExchangeEncode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExchangeDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AvroCEncode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AvroCDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AvroCCellsEncode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AvroCCellsDecode)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    reporter.printRatio("BM_ExchangeEncode", "BM_AvroCEncode");
+    reporter.printRatio("BM_ExchangeEncode", "BM_AvroCCellsEncode");
+    reporter.printRatio("BM_ExchangeDecode", "BM_AvroCDecode");
+    reporter.printRatio("BM_ExchangeDecode", "BM_AvroCCellsDecode");
+    return 0;
+}

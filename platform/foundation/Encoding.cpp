@@ -17,26 +17,36 @@ bool isValidUTF8(std::string_view s) {
             i += 8;
         }
         if (i >= n) break;
-        unsigned char c = p[i];
+        const unsigned char c = p[i];
         if (c < 0x80) {
             ++i;
             continue;
         }
-        size_t len;
-        uint32_t cp;
-        if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1F;
-        else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0F;
-        else if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07;
-        else return false;
-        if (i + len > n) return false;
-        for (size_t k = 1; k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (p[i + k] & 0x3F);
-        }
-        if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
+        // The well-formed sequences by their first byte, three-byte ones (most of CJK) first.
+        // The narrower ranges of the second byte after E0, ED, F0 and F4 rule out overlong
+        // forms, surrogates and code points past U+10FFFF without working out the code
+        // point; each range is tested as one unsigned comparison.
+        auto second = [&](unsigned lo, unsigned span) { return unsigned{p[i + 1]} - lo <= span; };
+        auto trail = [&](size_t k) { return (p[i + k] & 0xC0) == 0x80; };
+        if (c >= 0xE0 && c <= 0xEF) {
+            if (n - i < 3 ||
+                !second(c == 0xE0 ? 0xA0 : 0x80, c == 0xE0 || c == 0xED ? 0x1F : 0x3F) || !trail(2))
+                return false;
+            i += 3;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            if (n - i < 2 || !trail(1)) return false;
+            i += 2;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            if (n - i < 4 ||
+                !second(c == 0xF0 ? 0x90 : 0x80, c == 0xF0   ? 0x2F
+                                                 : c == 0xF4 ? 0x0F
+                                                             : 0x3F) ||
+                !trail(2) || !trail(3))
+                return false;
+            i += 4;
+        } else {
             return false;
-        i += len;
+        }
     }
     return true;
 }

@@ -54,7 +54,9 @@ public:
 
     // Text: int32 byte count, then the UTF-8 bytes up to the first NUL. A missing text, an
     // empty one, and one that begins with NUL are all written as the empty form: int32 0
-    // and the byte 0x01 (a zero count is always followed by exactly one byte).
+    // and the byte 0x01 (a zero count is always followed by exactly one byte). The bytes
+    // are copied after room is made for them, so the text must not view the stream's own
+    // buffer.
     static void toStringArray(std::optional<std::string_view> value, CMemoryStream& inoutput,
                               uint32_t& output);
     // Reads a text written in `encoding` (1 GB18030, 2 UTF-8; UTF-8 ends at its first NUL
@@ -87,7 +89,8 @@ public:
     static std::optional<Data> fromDataArray(const CMemoryStream& input, uint32_t& output);
 
     // The bytes at the counter, `length` of them, after checking that they are all
-    // present; advances the counter. For readers of values of other kinds.
+    // present (before the stream's read end); advances the counter. For readers of values
+    // of other kinds.
     static const uint8_t* take(const CMemoryStream& input, uint32_t& output, uint32_t length);
 
     // Appends bytes at the end and adds their number to the counter.
@@ -97,28 +100,46 @@ public:
     }
 
 private:
-    // The bytes of a UTF-8 text at the counter when they need no further look: a count of
-    // 1 or more, all bytes present, none of them NUL or above 0x7F. Null otherwise.
-    static const uint8_t* plainText(const CMemoryStream& buffer, uint32_t at, uint32_t& count);
+    // The bytes of the text at the counter when its count is 1 or more and they are all
+    // present; null otherwise (the count and the marker byte of an empty text, or a short
+    // read, are left to fromStringArraySlow).
+    static const uint8_t* textBytes(const CMemoryStream& buffer, uint32_t at, uint32_t& count);
+    // True when no byte is NUL or above 0x7F: such bytes are the text as they stand.
     static bool isPlainASCII(const uint8_t* p, uint32_t n);
+    static bool hasNUL(std::string_view text);
+    // The text of bytes that are not plain ASCII, read as a C string in UTF-8: false, with
+    // the string emptied, when the bytes before the first NUL are not UTF-8.
+    static bool assignUTF8(const uint8_t* p, uint32_t count, std::string& text);
     static bool fromStringArraySlow(int32_t encoding, const CMemoryStream& buffer, uint32_t& output,
                                     std::string& text);
+    // The texts that the inline writer leaves: empty, cut at a NUL, or too long for the wire.
+    static void toStringArraySlow(std::string_view text, CMemoryStream& inoutput, uint32_t& output);
+
+    // The int64 of a date whose milliseconds are NaN or beyond the int64 range.
+    static int64_t clampedMilliseconds(double milliseconds);
+    // Copies a short run with a few loads and stores instead of a call.
+    static void copyBytes(uint8_t* to, const void* from, uint32_t n);
 
     [[noreturn]] static void throwShort(const CMemoryStream& input, uint32_t offset,
                                         uint64_t wanted);
 
     template <typename T>
-    static void putLE(T value, CMemoryStream& inoutput, uint32_t& output) {
+    static void storeLE(uint8_t* bytes, T value) {
         static_assert(std::endian::native == std::endian::little ||
                       std::endian::native == std::endian::big);
-        uint8_t bytes[sizeof(T)];
         if constexpr (std::endian::native == std::endian::little) {
             std::memcpy(bytes, &value, sizeof(T));
         } else {
             auto u = static_cast<std::make_unsigned_t<T>>(value);
             for (size_t i = 0; i < sizeof(T); ++i) bytes[i] = static_cast<uint8_t>(u >> (8 * i));
         }
-        put(inoutput, output, bytes, sizeof(T));
+    }
+
+    // One check of the room left, then the bytes stored in place.
+    template <typename T>
+    static void putLE(T value, CMemoryStream& inoutput, uint32_t& output) {
+        storeLE(inoutput.appendSpace(sizeof(T)), value);
+        output += sizeof(T);
     }
 
     template <typename T>
@@ -143,16 +164,14 @@ private:
 
 inline const uint8_t* CBitConvert::take(const CMemoryStream& input, uint32_t& output,
                                         uint32_t length) {
-    const uint32_t size = input.length();
-    if (output > size || size - output < length) throwShort(input, output, length);
-    const uint8_t* p = input.data().data() + output;
+    if (uint64_t{output} + length > input.readEnd()) throwShort(input, output, length);
+    const uint8_t* p = input.bytes() + output;
     output += length;
     return p;
 }
 
 inline void CBitConvert::toIntBuffer(int32_t value, uint8_t* inoutput) {
-    uint32_t u = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) inoutput[i] = static_cast<uint8_t>(u >> (8 * i));
+    storeLE(inoutput, value);
 }
 
 inline int32_t CBitConvert::fromIntBuffer(const uint8_t* input) {
@@ -185,7 +204,8 @@ inline int8_t CBitConvert::fromCharArray(const CMemoryStream& input, uint32_t& o
 }
 inline void CBitConvert::toGUIDArray(const _GUID& value, CMemoryStream& inoutput,
                                      uint32_t& output) {
-    put(inoutput, output, &value, sizeof(_GUID));
+    std::memcpy(inoutput.appendSpace(sizeof(_GUID)), &value, sizeof(_GUID));
+    output += sizeof(_GUID);
 }
 inline _GUID CBitConvert::fromGUIDArray(const CMemoryStream& input, uint32_t& output) {
     return guidFromBytes(take(input, output, sizeof(_GUID)));
@@ -217,14 +237,67 @@ inline bool CBitConvert::isPlainASCII(const uint8_t* p, uint32_t n) {
     return (m & 0x80u) == 0;
 }
 
-inline const uint8_t* CBitConvert::plainText(const CMemoryStream& buffer, uint32_t at,
+inline void CBitConvert::copyBytes(uint8_t* to, const void* from, uint32_t n) {
+    // Runs of up to 32 bytes, most texts, as two overlapping copies of a power of two.
+    const auto* p = static_cast<const uint8_t*>(from);
+    if (n >= 16 && n <= 32) {
+        std::memcpy(to, p, 16);
+        std::memcpy(to + n - 16, p + n - 16, 16);
+    } else if (n >= 8 && n < 16) {
+        std::memcpy(to, p, 8);
+        std::memcpy(to + n - 8, p + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(to, p, 4);
+        std::memcpy(to + n - 4, p + n - 4, 4);
+    } else if (n > 0 && n < 4) {
+        to[0] = p[0];
+        to[n / 2] = p[n / 2];
+        to[n - 1] = p[n - 1];
+    } else if (n > 32) {
+        std::memcpy(to, p, n);
+    }
+}
+
+inline bool CBitConvert::hasNUL(std::string_view text) {
+    // Short texts are the common case: overlapping word loads test them without a call.
+    const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+    const size_t n = text.size();
+    constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+    auto zeros = [](const uint8_t* q) {
+        uint64_t w;
+        std::memcpy(&w, q, 8);
+        return (w - kOnes) & ~w & kHigh;
+    };
+    if (n >= 8) {
+        uint64_t found = zeros(p + n - 8);
+        for (size_t i = 0; i + 8 < n && !found; i += 8) found = zeros(p + i);
+        return found != 0;
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (p[i] == 0) return true;
+    return false;
+}
+
+inline void CBitConvert::toStringArray(std::optional<std::string_view> value,
+                                       CMemoryStream& inoutput, uint32_t& output) {
+    const std::string_view text = value.value_or(std::string_view());
+    if (text.empty() || text.size() > static_cast<size_t>(INT32_MAX) || hasNUL(text))
+        return toStringArraySlow(text, inoutput, output);
+    // The count and the bytes under one check of the room left.
+    const auto count = static_cast<uint32_t>(text.size());
+    uint8_t* p = inoutput.appendSpace(4 + count);
+    storeLE(p, static_cast<int32_t>(count));
+    copyBytes(p + 4, text.data(), count);
+    output += 4 + count;
+}
+
+inline const uint8_t* CBitConvert::textBytes(const CMemoryStream& buffer, uint32_t at,
                                              uint32_t& count) {
-    const uint32_t size = buffer.length();
-    if (at > size || size - at < 4) return nullptr;
-    const uint8_t* p = buffer.data().data() + at;
-    int32_t n = getLE<int32_t>(p);
-    if (n < 1 || static_cast<uint32_t>(n) > size - at - 4 || !isPlainASCII(p + 4, n))
-        return nullptr;
+    const uint32_t end = buffer.readEnd();
+    if (uint64_t{at} + 4 > end) return nullptr;
+    const uint8_t* p = buffer.bytes() + at;
+    const int32_t n = getLE<int32_t>(p);
+    if (n < 1 || uint64_t{at} + 4 + static_cast<uint32_t>(n) > end) return nullptr;
     count = static_cast<uint32_t>(n);
     return p + 4;
 }
@@ -233,12 +306,12 @@ inline bool CBitConvert::fromStringArray(int32_t encoding, const CMemoryStream& 
                                          uint32_t& output, std::string& text) {
     uint32_t count = 0;
     const uint8_t* p = nullptr;
-    if (encoding == kEncodingUTF8 && (p = plainText(buffer, output, count))) {
-        text.assign(reinterpret_cast<const char*>(p), count);
-        output += 4 + count;
-        return true;
-    }
-    return fromStringArraySlow(encoding, buffer, output, text);
+    if (encoding != kEncodingUTF8 || !(p = textBytes(buffer, output, count)))
+        return fromStringArraySlow(encoding, buffer, output, text);
+    output += 4 + count;
+    if (!isPlainASCII(p, count)) return assignUTF8(p, count, text);
+    text.assign(reinterpret_cast<const char*>(p), count);
+    return true;
 }
 
 inline std::optional<std::string> CBitConvert::fromStringArray(int32_t encoding,
@@ -246,13 +319,31 @@ inline std::optional<std::string> CBitConvert::fromStringArray(int32_t encoding,
                                                                uint32_t& output) {
     uint32_t count = 0;
     const uint8_t* p = nullptr;
-    if (encoding == kEncodingUTF8 && (p = plainText(buffer, output, count))) {
-        output += 4 + count;
-        return std::string(reinterpret_cast<const char*>(p), count);
+    std::optional<std::string> text;
+    if (encoding != kEncodingUTF8 || !(p = textBytes(buffer, output, count))) {
+        if (!fromStringArraySlow(encoding, buffer, output, text.emplace())) text.reset();
+        return text;
     }
-    std::string text;
-    if (!fromStringArraySlow(encoding, buffer, output, text)) return std::nullopt;
+    output += 4 + count;
+    // Built in place: the text is copied once, from the buffer.
+    if (isPlainASCII(p, count))
+        text.emplace(reinterpret_cast<const char*>(p), count);
+    else if (!assignUTF8(p, count, text.emplace()))
+        text.reset();
     return text;
+}
+
+inline void CBitConvert::toDateTimeArray(std::optional<Date> value, CMemoryStream& inoutput,
+                                         uint32_t& output) {
+    int64_t millis = 0;
+    if (value) {
+        const double ms = value->seconds * 1000.0;
+        // 2^63 is exact as a double; NaN fails both comparisons.
+        constexpr double kLimit = 9223372036854775808.0;
+        millis = ms >= -kLimit && ms < kLimit ? static_cast<int64_t>(ms)  // toward zero
+                                              : clampedMilliseconds(ms);
+    }
+    toLongLongArray(millis, inoutput, output);
 }
 
 inline Date CBitConvert::fromDateTimeArray(const CMemoryStream& input, uint32_t& output) {

@@ -13,7 +13,7 @@ bool CModelBaseObj::readEnvelopeHead(CProtocolStream& stream, uint32_t& bodyEnd)
         return false;
     }
     int32_t length = CBitConvert::fromIntArray(stream, at);
-    if (length < 0 || static_cast<uint32_t>(length) > stream.length() - at)
+    if (length < 0 || static_cast<uint32_t>(length) > stream.readEnd() - at)
         throw RangeError("object envelope: body of " + std::to_string(length) +
                          " bytes at offset " + std::to_string(at) + " of a " +
                          std::to_string(stream.length()) + "-byte stream");

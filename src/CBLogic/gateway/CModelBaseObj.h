@@ -28,8 +28,8 @@
 //     CDictionaryObj::readObjs(stream, items);  // or CModelBaseObj::readObjs<CDictionaryObj>
 //
 // Failures: a read past the end of the stream throws RangeError. An envelope whose body
-// length is negative or reaches past the end of the stream is a RangeError as well, raised
-// before the body is read.
+// length is negative or reaches past the end of the stream (or past its read end, see
+// CProtocolStream::kReadBudget) is a RangeError as well, raised before the body is read.
 
 #include <algorithm>
 #include <cstdint>
@@ -64,15 +64,17 @@ public:
     // readObj:output:readObj: reads one envelope. For a present object `bodyReader` is
     // invoked with (stream, output); afterwards the position is set to the end of the body
     // whatever the reader consumed: fields appended by a newer peer are skipped, and a
-    // reader that ran past a shorter body is moved back to its end. A missing object
-    // (present 0 and version 0; any other pair is present) leaves `output` untouched.
+    // reader that ran past a shorter body is moved back to its end. Moves back spend the
+    // stream's read budget (CProtocolStream::kReadBudget), so that lengths that lie cannot
+    // make the bytes of a reply be read over and over. A missing object (present 0 and
+    // version 0; any other pair is present) leaves `output` untouched.
     template <typename T, typename BodyReader>
     static void readObj(CProtocolStream& stream, std::shared_ptr<T>& output,
                         BodyReader&& bodyReader) {
         uint32_t bodyEnd = 0;
         if (!readEnvelopeHead(stream, bodyEnd)) return;
         std::invoke(bodyReader, stream, output);
-        stream.setPosition(bodyEnd);
+        stream.moveToBodyEnd(bodyEnd);
     }
     // The same with the class's own body reader, T::readBody.
     template <typename T>
@@ -171,7 +173,8 @@ public:
 
     // The parts of the envelope, for classes that write the same bytes with code of their
     // own. readEnvelopeHead answers false for a missing object; for a present one it gives
-    // the position where the body ends.
+    // the position where the body ends, which such a class's reader goes to after the body
+    // with CProtocolStream::moveToBodyEnd, as readObj does.
     static bool readEnvelopeHead(CProtocolStream& stream, uint32_t& bodyEnd);
     static void writeMissingEnvelope(CProtocolStream& stream);
     // Writes present 1, version 1 and a length to patch; answers where that length sits.

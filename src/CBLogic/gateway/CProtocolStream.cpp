@@ -67,6 +67,24 @@ void CProtocolStream::writeListMarker(int32_t count, uint8_t marker) {
     writeChar(static_cast<int8_t>(marker));
 }
 
+void CProtocolStream::moveToBodyEnd(uint32_t bodyEnd) {
+    if (bodyEnd > readEnd())
+        throw RangeError("object body ends at " + std::to_string(bodyEnd) + ", past the read end " +
+                         std::to_string(readEnd()) + " of a " + std::to_string(length()) +
+                         "-byte stream");
+    if (bodyEnd < m_position) {
+        m_movedBack += m_position - bodyEnd;
+        // From here reads may go only as far as keeps the position plus the distance moved
+        // back within the budget.
+        const uint64_t budget = uint64_t{kReadBudget} * length();
+        m_readLimit =
+            m_movedBack >= budget
+                ? 0
+                : static_cast<uint32_t>(std::min<uint64_t>(budget - m_movedBack, UINT32_MAX));
+    }
+    m_position = bodyEnd;
+}
+
 uint32_t CProtocolStream::checkedLength(size_t length) {
     if (length > std::numeric_limits<uint32_t>::max())
         throw RangeError("CProtocolStream: data longer than 4 GiB");

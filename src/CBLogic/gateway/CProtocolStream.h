@@ -176,6 +176,23 @@ public:
     // Writes a zero-or-negative list count and its marker byte.
     void writeListMarker(int32_t count, uint8_t marker);
 
+    // The bound on the work of reading one message. Reading an object envelope ends by
+    // setting the position to the end of its body, back over bytes already read when the
+    // body's reader ran past that end (CModelBaseObj::readObj). The next element of a list
+    // then starts inside those bytes, and the lists of objects nested in it are read once
+    // more: lengths that lie can make every few dozen bytes of a reply double the work of
+    // reading it. So the bytes that reading passes over, counting again those passed after
+    // each move back, may come to at most kReadBudget times the stream's length; a read
+    // that would pass more throws RangeError. A message read once never comes near it.
+    static constexpr uint32_t kReadBudget = 8;
+    // Sets the position to the end of an object's body (see above). A move back spends the
+    // bytes it goes back over from the budget; an end past what may still be read throws
+    // RangeError and leaves the position where it was.
+    void moveToBodyEnd(uint32_t bodyEnd);
+    // The bytes that reading has passed over: the position plus every distance that
+    // moveToBodyEnd went back. Reading cannot take it past kReadBudget times the length.
+    uint64_t bytesRead() const { return uint64_t{m_position} + m_movedBack; }
+
 private:
     template <typename Container>
     bool writeArrayCount(const Container* array) {
@@ -194,4 +211,5 @@ private:
     static int32_t checkedCount(size_t count);
 
     int32_t m_stringEncoding = CBitConvert::kEncodingUTF8;
+    uint64_t m_movedBack = 0;
 };

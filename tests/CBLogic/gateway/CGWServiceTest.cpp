@@ -10,12 +10,14 @@
 #include <numeric>
 #include <vector>
 
+#include "CBusinessProtocols.h"
 #include "CGWServiceTestSupport.h"
 #include "CProtocolTransformType.h"
 #include "CRequestChannelPoolShell.h"
 #include "GatewayPeer.h"
 #include "NetworkActivity.h"
 #include "TestSupport.h"
+#include "WireObjectTesting.h"
 
 using namespace gwtest;
 
@@ -379,6 +381,42 @@ TEST_F(CGWServiceTest, MalformedRepliesAnswer30002AndNeverEndTheProcess) {
     enterprise.script(kServerTime, GatewayReply::ok(serverTimeBody(5)));
     EXPECT_EQ(query(enterprise, std::make_shared<ServerTimeRequest>()).result,
               GatewayResultCode::kSuccess);
+}
+
+// The data-source operation, noting how far the reading of its reply went.
+class MeasuredOptDataSource : public COptDataSource {
+public:
+    MeasuredOptDataSource() : COptDataSource(1, nullptr) {}
+    void readOutput(CProtocolStream& stream, Value& output) override {
+        struct Note {
+            CProtocolStream& stream;
+            MeasuredOptDataSource& request;
+            ~Note() {
+                request.bytesRead = stream.bytesRead();
+                request.replyLength = stream.length();
+            }
+        } note{stream, *this};
+        COptDataSource::readOutput(stream, output);
+    }
+    // Written on the worker that reads the reply, read after the call has answered.
+    uint64_t bytesRead = 0;
+    uint32_t replyLength = 0;
+};
+
+TEST_F(CGWServiceTest, AReplyWhoseListsOverlapAnswers30002AfterBoundedWork) {
+    // A data item whose back-up lists overlap (see overlappingEnvelopes): without a bound,
+    // reading this reply of under 1 KB would pass over hundreds of times its length.
+    const auto chain =
+        wiretest::overlappingEnvelopes(wiretest::HexBody().str("").str("").data({}).str(""), 20);
+    ASSERT_GT(chain.readCost, 500 * chain.bytes.size());
+    enterprise.script(COptDataSource::kCommandID, GatewayReply::ok(chain.bytes));
+    auto request = std::make_shared<MeasuredOptDataSource>();
+    CallResult call = query(enterprise, request);
+    EXPECT_EQ(call.result, GatewayResultCode::kReadFailed);
+    EXPECT_EQ(call.error, nullptr);
+    EXPECT_EQ(call.output, Value("untouched"));
+    EXPECT_GT(request->replyLength, chain.bytes.size());
+    EXPECT_LE(request->bytesRead, 8 * uint64_t{request->replyLength});
 }
 
 TEST_F(CGWServiceTest, AStoppedPoolAnswersAtOnceWithoutASocket) {

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "CDataObj.h"
+#include "CDictionaryObj.h"
 #include "TestSupport.h"
+#include "WireObjectTesting.h"
 
 namespace {
 
@@ -160,6 +165,56 @@ TEST(CModelBaseObjTest, BadEnvelopesAreRangeErrors) {
     CProtocolStream stream = streamOf("01 01 00 00 00 02 00 00 00 07 00");
     std::shared_ptr<PointObj> point;
     EXPECT_THROW(PointObj::readObj(stream, point), RangeError);
+}
+
+TEST(CModelBaseObjTest, OverlappingListsAreReadWithinEightTimesTheLength) {
+    // Objects whose lists hold objects of their own kind, their lengths understated so that
+    // list elements overlap (see overlappingEnvelopes): a reply that keeps the bytes passed
+    // over within 8 times its length reads whole, moves back and all; one that would pass
+    // more stops there with a range error, after reading no more than that.
+    using wiretest::HexBody;
+    struct Kind {
+        const char* name;
+        HexBody fields;
+        std::function<void(CProtocolStream&)> read;
+    };
+    const Kind kinds[] = {
+        {"CDataObj", HexBody().str("").str("").data({}).str(""),
+         [](CProtocolStream& s) {
+             std::shared_ptr<CDataObj> item;
+             CDataObj::readObj(s, item);
+             EXPECT_TRUE(item);
+         }},
+        {"CDictionaryObj", HexBody().i32(0).str("").str("").i32(0).str("").str(""),
+         [](CProtocolStream& s) {
+             std::shared_ptr<CDictionaryObj> item;
+             CDictionaryObj::readObj(s, item);
+             EXPECT_TRUE(item);
+         }},
+    };
+    for (const Kind& kind : kinds) {
+        int whole = 0, stopped = 0;
+        for (int levels = 0; levels <= 24; ++levels) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + std::to_string(levels) + " levels");
+            const auto chain = wiretest::overlappingEnvelopes(kind.fields, levels);
+            CProtocolStream stream(chain.bytes);
+            const uint64_t budget = 8 * uint64_t{stream.length()};
+            if (chain.readCost <= budget) {
+                ++whole;
+                EXPECT_NO_THROW(kind.read(stream));
+                EXPECT_EQ(stream.bytesRead(), chain.readCost);
+            } else {
+                ++stopped;
+                EXPECT_THROW(kind.read(stream), RangeError);
+                // At the budget, not before it: the last read or envelope that was refused
+                // is a few dozen bytes at most.
+                EXPECT_LE(stream.bytesRead(), budget);
+                EXPECT_GT(stream.bytesRead() + 64, budget);
+            }
+        }
+        EXPECT_GE(whole, 5);
+        EXPECT_GE(stopped, 10);
+    }
 }
 
 TEST(CModelBaseObjTest, ObjectArrays) {

@@ -112,6 +112,63 @@ TEST(CProtocolStreamTest, WritesAppendAtTheEndWhereverThePositionIs) {
     EXPECT_TRUE(stream.isEndPosition());
 }
 
+TEST(CProtocolStreamTest, ValuesOfEveryLengthAreWrittenWholeWhileTheBufferGrows) {
+    // Texts of every length from 1 to 70 bytes, each after an int and before a GUID, ten
+    // times over: the writes cross many growths of the buffer, and the bytes are looked at
+    // (which gives back the buffer's spare room) in the middle of the writing.
+    CProtocolStream stream;
+    Data expected;
+    auto expect = [&expected](const void* bytes, size_t n) {
+        const auto* p = static_cast<const uint8_t*>(bytes);
+        expected.insert(expected.end(), p, p + n);
+    };
+    auto expectInt = [&expect](uint32_t value) {
+        const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                                  static_cast<uint8_t>(value >> 16),
+                                  static_cast<uint8_t>(value >> 24)};
+        expect(bytes, 4);
+    };
+    std::vector<std::string> texts;
+    for (uint32_t round = 0; round < 10; ++round) {
+        for (uint32_t length = 1; length <= 70; ++length) {
+            std::string text(length, static_cast<char>('a' + (length + round) % 26));
+            text.back() = static_cast<char>('A' + round);
+            _GUID guid;
+            guid.byte0 = static_cast<uint8_t>(length);
+            guid.byte15 = static_cast<uint8_t>(round);
+            stream.writeInt(static_cast<int32_t>(length * 1000 + round));
+            stream.writeString(text);
+            stream.writeGUID(guid);
+            expectInt(length * 1000 + round);
+            expectInt(length);
+            expect(text.data(), text.size());
+            uint8_t guidBytes[16];
+            guidToBytes(guid, guidBytes);
+            expect(guidBytes, 16);
+            texts.push_back(std::move(text));
+        }
+        if (round == 4) {
+            ASSERT_EQ(stream.data(), expected);
+        }
+    }
+    ASSERT_EQ(stream.data(), expected);
+    EXPECT_EQ(stream.position(), stream.length());
+
+    stream.setPosition(0);
+    std::string reused;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        stream.readInt();
+        if (i % 2) {
+            ASSERT_EQ(stream.readString(), texts[i]);
+        } else {
+            ASSERT_TRUE(stream.readString(reused));
+            ASSERT_EQ(reused, texts[i]);
+        }
+        stream.readGUID();
+    }
+    EXPECT_TRUE(stream.isEndPosition());
+}
+
 TEST(CProtocolStreamTest, FixedWidthReadsAreSigned) {
     CProtocolStream s = replyOf("FF FF FF 61 C9 FE FF FF FF 08 07 06 05 04 03 02 81");
     EXPECT_EQ(s.readChar(), -1);

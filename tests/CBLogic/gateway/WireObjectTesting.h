@@ -100,6 +100,45 @@ inline HexBody itemBody(std::string_view code, std::string_view name) {
     return body;
 }
 
+// Objects whose envelopes understate their bodies so that the elements of their lists
+// overlap. Level k is an envelope whose length covers only `fields` (the fields before a
+// class's list of objects of its own kind) and the count 2 of that list, and level k - 1
+// follows it. The list's first element is level k - 1; moved back to that element's short
+// end, the second element starts at level k - 2. Reading level k thus reads levels k - 1
+// and k - 2 whole: the work grows like the Fibonacci numbers while the bytes grow by a
+// fixed step. Level 0 is a plain object with an empty list, followed by a missing object
+// (the second element of level 1).
+struct OverlappingEnvelopes {
+    Data bytes;
+    // The bytes that a reader without a bound passes over to read the outermost object.
+    uint64_t readCost = 0;
+};
+
+inline OverlappingEnvelopes overlappingEnvelopes(const HexBody& fields, int levels) {
+    const Data& fieldBytes = fields.bytes();
+    HexBody plain = fields;
+    plain.emptyList();
+    OverlappingEnvelopes chain{HexBody().envelope(plain).missingObject().bytes(), 0};
+    // What reading level k - 2 and level k - 1 cost; "level -1" is the missing object.
+    uint64_t beforeLast = HexBody().missingObject().bytes().size();
+    uint64_t last = chain.bytes.size() - beforeLast;
+    for (int level = 1; level <= levels; ++level) {
+        HexBody head;
+        head.i8(1).i32(1).i32(static_cast<int32_t>(fieldBytes.size() + 4));
+        Data bytes = head.bytes();
+        bytes.insert(bytes.end(), fieldBytes.begin(), fieldBytes.end());
+        const Data count = HexBody().i32(2).bytes();
+        bytes.insert(bytes.end(), count.begin(), count.end());
+        bytes.insert(bytes.end(), chain.bytes.begin(), chain.bytes.end());
+        const uint64_t cost = head.bytes().size() + fieldBytes.size() + 4 + last + beforeLast;
+        beforeLast = last;
+        last = cost;
+        chain.bytes = std::move(bytes);
+    }
+    chain.readCost = last;
+    return chain;
+}
+
 inline CProtocolStream streamOf(std::string_view hex) {
     return CProtocolStream(hexBytes(hex));
 }
