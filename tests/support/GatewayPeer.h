@@ -99,7 +99,10 @@ struct GatewayRequest {
     // The payload after the header: the command's request fields.
     Data body;
 
-    FrameReader bodyReader() const { return FrameReader(body); }
+    // The reader reads the request's own body: a temporary request would leave it reading
+    // freed bytes, so only a request that outlives the reader gives one.
+    FrameReader bodyReader() const& { return FrameReader(body); }
+    FrameReader bodyReader() const&& = delete;
 };
 
 // How the peer answers one request. Built with the factories and refined with the modifiers:
