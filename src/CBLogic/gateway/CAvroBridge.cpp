@@ -147,8 +147,38 @@ void CAvroSchema::EnumAvroSchema(
 
 // ---- CAvroValueIFace ----
 
+namespace {
+
+// Whether a schema names a type inside itself (a record whose field is that record, directly
+// or through arrays, maps and unions) or nests deeper than any row needs. The library makes
+// a generic value by making every part of it, so such a schema from a reply would recurse
+// until the stack ran out.
+bool refersToNamedType(avro_schema_t schema, int depth = 0) {
+    constexpr int kMaxDepth = 32;
+    if (!schema) return false;
+    if (depth > kMaxDepth || is_avro_link(schema)) return true;
+    if (is_avro_record(schema)) {
+        for (size_t i = 0; i < avro_schema_record_size(schema); ++i) {
+            if (refersToNamedType(avro_schema_record_field_get_by_index(schema, int(i)), depth + 1))
+                return true;
+        }
+    } else if (is_avro_array(schema)) {
+        return refersToNamedType(avro_schema_array_items(schema), depth + 1);
+    } else if (is_avro_map(schema)) {
+        return refersToNamedType(avro_schema_map_values(schema), depth + 1);
+    } else if (is_avro_union(schema)) {
+        for (size_t i = 0; i < avro_schema_union_size(schema); ++i) {
+            if (refersToNamedType(avro_schema_union_branch(schema, int(i)), depth + 1)) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 CAvroValueIFace::CAvroValueIFace(const CAvroSchema& schema) {
-    if (schema.m_schema) m_iface = avro_generic_class_from_schema(schema.m_schema);
+    if (schema.m_schema && !refersToNamedType(schema.m_schema))
+        m_iface = avro_generic_class_from_schema(schema.m_schema);
 }
 
 CAvroValueIFace::~CAvroValueIFace() {

@@ -74,7 +74,7 @@ private:
 class CAvroValueIFace {
 public:
     // initWithSchema: the generic value interface of the schema (none when the schema
-    // holds nothing).
+    // holds nothing, or names a type inside itself: no value of it could be made).
     explicit CAvroValueIFace(const CAvroSchema& schema);
     ~CAvroValueIFace();
     CAvroValueIFace(const CAvroValueIFace&) = delete;

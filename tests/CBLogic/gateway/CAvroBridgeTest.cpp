@@ -183,6 +183,23 @@ TEST(CAvroBridgeTest, SchemaFailuresAreReported) {
     auto loop = readRows(empty, Data{0x02});
     EXPECT_FALSE(loop.ok);
     EXPECT_TRUE(loop.rows.empty());
+
+    // A schema from a reply that holds itself, however deep, is refused: no value of it can
+    // be made, and making one would never end.
+    const std::string selfHolding[] = {
+        R"({"type":"record","name":"m","fields":[{"name":"next","type":"m"}]})",
+        R"({"type":"record","name":"m","fields":[{"name":"a","type":"string"},)"
+        R"({"name":"inner","type":{"type":"record","name":"n","fields":[)"
+        R"({"name":"back","type":["null","m"]}]}}]})",
+        R"({"type":"record","name":"m","fields":[{"name":"all","type":{"type":"map",)"
+        R"("values":{"type":"array","items":"m"}}}]})",
+    };
+    for (const std::string& schema : selfHolding) {
+        auto rows = readRows(schema, Data{0x02, 0x31});
+        EXPECT_FALSE(rows.ok) << schema;
+        EXPECT_EQ(rows.error, "no value can be made for the schema") << schema;
+        EXPECT_FALSE(writeRows(schema, {{"1"}}, &error)) << schema;
+    }
 }
 
 TEST(CAvroBridgeTest, TheWriterGrowsByTheWholeWrite) {
