@@ -174,7 +174,10 @@ struct AvroC {
     }
 };
 
-void BM_AvroCEncode(benchmark::State& state) {
+// Writes every row as a record with the C library alone, the text of field f of a row being
+// textOf(row, f); the bytes written of the last round.
+template <typename Rows, typename TextOf>
+void writeRecordsWithAvroC(benchmark::State& state, const Rows& rows, TextOf textOf) {
     const Sample& s = sample();
     AvroC avro;
     // Room for all records, as a growable buffer would end up with.
@@ -183,11 +186,11 @@ void BM_AvroCEncode(benchmark::State& state) {
     for (auto _ : state) {
         avro_writer_t writer =
             avro_writer_memory(buffer.data(), static_cast<int64_t>(buffer.size()));
-        for (const auto& row : s.values) {
+        for (const auto& row : rows) {
             for (int f = 0; f < kFields; ++f) {
                 avro_value_t field;
                 avro_value_get_by_index(&avro.record, static_cast<size_t>(f), &field, nullptr);
-                const std::string& v = row[static_cast<size_t>(f)];
+                const std::string& v = textOf(row, static_cast<size_t>(f));
                 avro_value_set_string_len(&field, v.c_str(), v.size() + 1);
             }
             if (avro_value_write(writer, &avro.record) != 0) state.SkipWithError("write failed");
@@ -197,6 +200,11 @@ void BM_AvroCEncode(benchmark::State& state) {
         benchmark::DoNotOptimize(buffer.data());
     }
     setRows(state, bytes);
+}
+
+void BM_AvroCEncode(benchmark::State& state) {
+    writeRecordsWithAvroC(state, sample().values,
+                          [](const auto& row, size_t f) -> const std::string& { return row[f]; });
 }
 
 void BM_AvroCDecode(benchmark::State& state) {
@@ -228,28 +236,10 @@ void BM_AvroCDecode(benchmark::State& state) {
 
 // The strings of the input's cells, as the exchange takes them.
 void BM_AvroCCellsEncode(benchmark::State& state) {
-    const Sample& s = sample();
-    AvroC avro;
-    std::vector<char> buffer(s.payload->itemstream()->size() + 4096);
-    size_t bytes = 0;
-    for (auto _ : state) {
-        avro_writer_t writer =
-            avro_writer_memory(buffer.data(), static_cast<int64_t>(buffer.size()));
-        for (const auto& row : *s.input->arBackupfield()) {
-            const ObjectArray<CDictionaryObj>& cells = *row->arBackupfield();
-            for (int f = 0; f < kFields; ++f) {
-                avro_value_t field;
-                avro_value_get_by_index(&avro.record, static_cast<size_t>(f), &field, nullptr);
-                const std::string& v = *cells[static_cast<size_t>(f)]->szItemname();
-                avro_value_set_string_len(&field, v.c_str(), v.size() + 1);
-            }
-            if (avro_value_write(writer, &avro.record) != 0) state.SkipWithError("write failed");
-        }
-        bytes = static_cast<size_t>(avro_writer_tell(writer));
-        avro_writer_free(writer);
-        benchmark::DoNotOptimize(buffer.data());
-    }
-    setRows(state, bytes);
+    writeRecordsWithAvroC(state, *sample().input->arBackupfield(),
+                          [](const auto& row, size_t f) -> const std::string& {
+                              return *(*row->arBackupfield())[f]->szItemname();
+                          });
 }
 
 // Every record as a row of cells named by the fields, in an output, as the exchange makes.
