@@ -24,6 +24,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CAVROExchange.h"
@@ -174,6 +175,16 @@ struct AvroC {
     }
 };
 
+// The text of field f of a record read with the C library (whose size counts the NUL).
+std::string_view fieldText(avro_value_t& record, int f) {
+    avro_value_t field;
+    avro_value_get_by_index(&record, static_cast<size_t>(f), &field, nullptr);
+    const char* text = nullptr;
+    size_t size = 0;
+    avro_value_get_string(&field, &text, &size);
+    return std::string_view(text ? text : "", size ? size - 1 : 0);
+}
+
 // Writes every row as a record with the C library alone, the text of field f of a row being
 // textOf(row, f); the bytes written of the last round.
 template <typename Rows, typename TextOf>
@@ -217,14 +228,7 @@ void BM_AvroCDecode(benchmark::State& state) {
         int rows = 0;
         size_t total = 0;
         while (!avro_reader_is_eof(reader) && avro_value_read(reader, &avro.record) == 0) {
-            for (int f = 0; f < kFields; ++f) {
-                avro_value_t field;
-                avro_value_get_by_index(&avro.record, static_cast<size_t>(f), &field, nullptr);
-                const char* text = nullptr;
-                size_t size = 0;
-                avro_value_get_string(&field, &text, &size);
-                total += size;
-            }
+            for (int f = 0; f < kFields; ++f) total += fieldText(avro.record, f).size();
             ++rows;
         }
         avro_reader_free(reader);
@@ -258,14 +262,8 @@ void BM_AvroCCellsDecode(benchmark::State& state) {
             ObjectArray<CDictionaryObj> cells;
             cells.reserve(kFields);
             for (int f = 0; f < kFields; ++f) {
-                avro_value_t field;
-                avro_value_get_by_index(&avro.record, static_cast<size_t>(f), &field, nullptr);
-                const char* text = nullptr;
-                size_t size = 0;
-                avro_value_get_string(&field, &text, &size);
-                // The size counts the terminating NUL.
                 cells.push_back(std::make_shared<CDictionaryObj>(
-                    names[static_cast<size_t>(f)], std::string(text, size ? size - 1 : 0)));
+                    names[static_cast<size_t>(f)], std::string(fieldText(avro.record, f))));
             }
             rows.push_back(std::make_shared<CRowObj>(std::move(cells)));
         }
