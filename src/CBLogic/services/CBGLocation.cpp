@@ -1,0 +1,3 @@
+#include "CBGLocation.h"
+
+void CBGLocation::reciveMessage(const std::shared_ptr<CMessageInstanceObj>& /*message*/) {}
