@@ -25,6 +25,18 @@ public:
     virtual int32_t XMPPConnect(const std::string& host, int32_t port,
                                 const std::string& domain) = 0;
 
+    // Loads the sound, creates the stream if there is none and resumes the engine.
+    virtual void InitHeartBeat() = 0;
+    // Fetches, delivers and acknowledges the messages pushed while the client was away,
+    // blocking: 1, 10001 offline, 0 while another fetch runs.
+    virtual int32_t GetOffLineMessageList() = 0;
+    // Tears the stream down and stops the engine's requests for good.
+    virtual void ReleaseHeartBeat() = 0;
+
+    // Creates the engine unless it exists.
+    static void InitHeartBeatEngine();
+    // Releases the engine (`ReleaseHeartBeat`) and empties the slot.
+    static void CloseHeartBeat();
     // The engine; null before it is created and after it is closed.
     static std::shared_ptr<CHeartBeatEngine> GetHeartBeatEngine();
     static void setHeartBeatEngine(std::shared_ptr<CHeartBeatEngine> engine);

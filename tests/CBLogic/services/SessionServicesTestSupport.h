@@ -89,10 +89,20 @@ public:
         m_onMain = m_onMain || isMainThread();
         return 1;
     }
+    void InitHeartBeat() override { record("init"); }
+    int32_t GetOffLineMessageList() override {
+        record("offline list");
+        return 1;
+    }
+    void ReleaseHeartBeat() override { record("release"); }
 
     std::vector<std::string> calls() const {
         std::lock_guard lock(m_mutex);
         return m_calls;
+    }
+    void record(const std::string& call) {
+        std::lock_guard lock(m_mutex);
+        m_calls.push_back(call);
     }
     bool calledOnMain() const {
         std::lock_guard lock(m_mutex);
