@@ -35,10 +35,6 @@ enum : UIStyleSkinType {
     UIStyleSkinTypeCount = 8,
 };
 
-using ColorPtr = std::shared_ptr<UIColor>;
-using FontPtr = std::shared_ptr<UIFont>;
-using ImagePtr = std::shared_ptr<UIImage>;
-
 // Declares a field m_<name> with its getter <name>() and setter <setter>(value).
 #define OBRIN_SKIN_FIELD(Type, name, setter, init) \
 public:                                            \
@@ -54,6 +50,10 @@ private:                                           \
 
 class CUIStyleSkin : public Object {
 public:
+    using ColorPtr = std::shared_ptr<UIColor>;
+    using FontPtr = std::shared_ptr<UIFont>;
+    using ImagePtr = std::shared_ptr<UIImage>;
+
     CUIStyleSkin() = default;
     CUIStyleSkin(const CUIStyleSkin&) = default;
     CUIStyleSkin& operator=(const CUIStyleSkin&) = default;
