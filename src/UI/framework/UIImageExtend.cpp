@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <optional>
 
-#include "Bundle.h"
 #include "CDispatchHelpers.h"
 #include "CFileHelper.h"
 #include "FileManager.h"
@@ -17,8 +16,9 @@ namespace {
 
 // The path of a file of the bundle: in its images folder, else at its top.
 std::optional<std::string> bundleFile(const std::string& file) {
-    for (const std::string& dir : {UIImage::namedImageDirectory(), Bundle::main().bundlePath()}) {
-        const std::string path = (std::filesystem::path(dir) / file).string();
+    const std::filesystem::path images = UIImage::namedImageDirectory();
+    for (const auto& dir : {images, images.parent_path()}) {
+        const std::string path = (dir / file).string();
         if (CFileHelper::isFileExist(path)) return path;
     }
     return std::nullopt;
@@ -42,9 +42,10 @@ UIImageExtend::ImagePtr drawImage(CGSize size, CGFloat scale,
 
 UIImageExtend::ImagePtr UIImageExtend::imageWithMainBundle(const std::string& name) {
     const std::filesystem::path file(name);
-    const std::string base = file.stem().string();
+    const std::string stem = file.stem().string();
+    if (stem.empty()) return nullptr;
+    const std::string base = (file.parent_path() / stem).string();
     std::string ext = file.extension().string();
-    if (base.empty()) return nullptr;
     if (ext.empty()) ext = ".png";
     const std::string plain = base + ext;
     const std::string doubled = base + "@2x" + ext;
