@@ -168,8 +168,8 @@ void CBGLocation::updateConfig(const std::string& config) {
     // In the morning part of a window that runs past midnight, the window began yesterday.
     if (start > end && minuteOfDay(now) < end) day = Calendar::addDays(day, -1);
     const DateComponents c = Calendar::components(day);
-    const auto begin = Calendar::dateFromComponents(c.year, c.month, c.day, _startHour,
-                                                    _startMinute, 0);
+    const auto begin =
+        Calendar::dateFromComponents(c.year, c.month, c.day, _startHour, _startMinute, 0);
     _nextTime = begin ? begin->seconds : now;
 }
 
@@ -312,19 +312,18 @@ void CBGLocation::SendUserGISBatch() {
     const CContextFields fields = context->snapshot();
     CSQLiteHelper db(owner->m_sqlhandle());
     ObjectArray<CGISDataObj> samples;
-    db.selectTable(
-        "select * from location where enterprisenumber=" +
-            std::to_string(fields.m_nEnterprisenumber),
-        [&](bool&) {
-            auto sample = std::make_shared<CGISDataObj>();
-            sample->setNLatitude(db.getFieldInt(1));
-            sample->setNLongitude(db.getFieldInt(2));
-            sample->setRecordtime(db.getFieldNSDate(3));
-            sample->setNEnterprisenumber(db.getFieldInt(4));
-            sample->setNUsernumber(fields.m_nUsernumber);
-            sample->setNSource(kSourceLocation);
-            samples.push_back(std::move(sample));
-        });
+    db.selectTable("select * from location where enterprisenumber=" +
+                       std::to_string(fields.m_nEnterprisenumber),
+                   [&](bool&) {
+                       auto sample = std::make_shared<CGISDataObj>();
+                       sample->setNLatitude(db.getFieldInt(1));
+                       sample->setNLongitude(db.getFieldInt(2));
+                       sample->setRecordtime(db.getFieldNSDate(3));
+                       sample->setNEnterprisenumber(db.getFieldInt(4));
+                       sample->setNUsernumber(fields.m_nUsernumber);
+                       sample->setNSource(kSourceLocation);
+                       samples.push_back(std::move(sample));
+                   });
     ConsoleLog::format("-- prepare send %d coord", static_cast<int>(samples.size()));
     if (samples.empty()) return;
 

@@ -61,9 +61,8 @@ void CDataSourceMessageManager::simpleUploadDataSourceWithDSName(
             request->setArInput(ObjectArray<CDictionaryObj>{});
             request->setArBackupfield(input);
             request->setSzDatasurceid(name);
-            return manager.UploadSheetDataToDataSource(context.m_nEnterprisenumber,
-                                                       CGUID::emptyGUID(), request, 0, output,
-                                                       error);
+            return manager.UploadSheetDataToDataSource(
+                context.m_nEnterprisenumber, CGUID::emptyGUID(), request, 0, output, error);
         },
         std::move(complete));
 }

@@ -38,9 +38,8 @@ public:
 private:
     // The steps both operations share; `run` does the exchange on an attached business
     // manager.
-    using Run = std::function<int32_t(class CBusinessMessageManager& manager,
-                                      const CContextFields& context,
-                                      std::shared_ptr<CDataSourceMessageOutputObj>* output,
-                                      CGWService::ErrorPtr* error)>;
+    using Run = std::function<int32_t(
+        class CBusinessMessageManager& manager, const CContextFields& context,
+        std::shared_ptr<CDataSourceMessageOutputObj>* output, CGWService::ErrorPtr* error)>;
     void dataSourceRequest(Run run, Complete complete);
 };

@@ -8,9 +8,9 @@ int32_t CGISMessageManager::SendUserGISBetachWith(const ObjectArray<CGISDataObj>
     const CContextFields fields = context->snapshot();
     int32_t result = 0;
     serviceWith(fields.m_szEip, fields.m_nEport, [&](CGWService& service) {
-        result = service.SendUserGISBetach(fields.m_sessionid, fields.m_nUsernumber,
-                                           fields.m_nEnterprisenumber, gisdata, output,
-                                           protocolerror);
+        result =
+            service.SendUserGISBetach(fields.m_sessionid, fields.m_nUsernumber,
+                                      fields.m_nEnterprisenumber, gisdata, output, protocolerror);
     });
     return result;
 }

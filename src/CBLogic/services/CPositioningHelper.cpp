@@ -201,8 +201,7 @@ void CPositioningHelper::viewDidGetLocatingUser(UserLocationService& service,
     publicCoord(coordinate, nullptr);
 }
 
-void CPositioningHelper::publicCoord(const CLLocationCoordinate2D& coord,
-                                     const NSErrorPtr& error) {
+void CPositioningHelper::publicCoord(const CLLocationCoordinate2D& coord, const NSErrorPtr& error) {
     Objs waiting;
     {
         LockGuard guard(m_coordlock);
@@ -337,8 +336,8 @@ bool CPositioningHelper::removeAddrReceiver(const PositioningReceiver& receiver)
     Objs cancelled;
     {
         LockGuard guard(m_addrLock);
-        cancelled = takeIf(m_arAddrPositioningObjs,
-                           [&](const auto& obj) { return obj->isFrom(receiver); });
+        cancelled =
+            takeIf(m_arAddrPositioningObjs, [&](const auto& obj) { return obj->isFrom(receiver); });
         if (m_arAddrPositioningObjs.empty()) cancelGetAddress();
     }
     for (const auto& obj : cancelled)

@@ -46,8 +46,8 @@ public:
 };
 
 using PositioningReceiver = std::weak_ptr<CPositioningHelperDelegate>;
-using CoordComplete = std::function<void(bool success, const CLLocationCoordinate2D& coord,
-                                         const NSErrorPtr& error)>;
+using CoordComplete =
+    std::function<void(bool success, const CLLocationCoordinate2D& coord, const NSErrorPtr& error)>;
 // The result is a MapAddrResult (address requests) or a MapRouteResult (route requests).
 using ResultComplete = std::function<void(bool success, const std::shared_ptr<Object>& result,
                                           const NSErrorPtr& error)>;
@@ -177,7 +177,7 @@ private:
     mutable Lock m_coordlock;
     mutable Lock m_addrLock;
     mutable Lock m_routeLock;
-    bool _bGettingCoord = false;  // under m_coordlock
+    bool _bGettingCoord = false;                          // under m_coordlock
     std::shared_ptr<UserLocationService> m_userLocation;  // under m_coordlock
     // The search object is shared by both search kinds, so its flags sit under one mutex of
     // their own (taken inside a queue lock, never the other way round).
