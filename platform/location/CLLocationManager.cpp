@@ -75,10 +75,11 @@ size_t ScriptedFixSource::locatings() const {
 std::optional<LocationFixSource::Fix> ScriptedFixSource::nextFix() {
     std::lock_guard lock(m_mutex);
     ++m_locatings;
-    if (m_steps.empty()) return std::nullopt;
-    auto step = m_steps.front();
-    if (m_steps.size() > 1) m_steps.pop_front();
-    return step;
+    if (!m_steps.empty()) {
+        m_last = m_steps.front();
+        m_steps.pop_front();
+    }
+    return m_last;
 }
 
 // --- The user-location service ------------------------------------------------------------------

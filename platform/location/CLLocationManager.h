@@ -53,8 +53,9 @@ private:
     std::optional<CLLocationCoordinate2D> m_position;
 };
 
-// A script for tests: each locating takes the next step; the last step answers every further
-// locating. With no step, never a fix. Counts the locatings started.
+// A script for tests: each locating takes the next step of the script; once the script is
+// used up, the last step taken answers every further locating (never a fix before any step).
+// Counts the locatings started.
 class ScriptedFixSource : public LocationFixSource {
 public:
     void fixNow(CLLocationCoordinate2D coordinate);
@@ -66,6 +67,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::deque<std::optional<Fix>> m_steps;
+    std::optional<Fix> m_last;
     size_t m_locatings = 0;
 };
 
