@@ -278,6 +278,34 @@ TEST_F(CPositioningHelperTest, AnUnusableServiceAnswersAtOnce) {
     EXPECT_EQ(fixes->locatings(), 0u);
 }
 
+TEST_F(CPositioningHelperTest, ALocatingThatCannotStartFailsItsRequestsAndReportsNothing) {
+    // Location services switched off after the service was found usable.
+    CPositioningHelper::openService();
+    CLLocationManager::setLocationServicesEnabled(false);
+    EXPECT_TRUE(helper()->addCoordReceiver(a, {}, a->coordBlock()));
+    EXPECT_TRUE(helper()->addCoordReceiver(b, Value(3), nullptr));
+    ASSERT_EQ(a->count(), 1u);
+    const auto call = a->calls()[0];
+    EXPECT_FALSE(call.success);
+    EXPECT_EQ(call.latitude, 0);
+    EXPECT_EQ(call.domain, "");
+    EXPECT_EQ(call.code, 1);
+    ASSERT_EQ(b->count(), 1u);
+    EXPECT_EQ(b->calls()[0].code, 1);
+    EXPECT_EQ(helper()->coordRequestCount(), 0u);
+    EXPECT_EQ(fixes->locatings(), 0u);
+
+    // No (0, 0) sample reaches the server: the next report is the next real fix's.
+    CLLocationManager::setLocationServicesEnabled(true);
+    fixes->fixNow({4, 5});
+    CPositioningHelper::getCoordWithReceiver(c, c->coordBlock());
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return c->count() == 1; }));
+    ASSERT_TRUE(batchesAnswered(1));
+    const auto reported = batches();
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(samplesOf(reported[0])[0].latitude, 4000000);
+}
+
 TEST_F(CPositioningHelperTest, WithoutAFixRequestsWaitUntilTheirReceiverCancels) {
     fixes->never();
     CPositioningHelper::getCoordWithReceiver(a, a->coordBlock());
