@@ -29,8 +29,6 @@ std::shared_ptr<CBGLocation>& sharedService() {
     return service;
 }
 
-constexpr int32_t kSourceLocation = 32;
-
 std::vector<std::string> split(const std::string& text, char separator) {
     std::vector<std::string> fields;
     size_t begin = 0;
@@ -295,8 +293,8 @@ void CBGLocation::storeStep(const CLLocationCoordinate2D& coord) {
     int result = db.prepareExecSQL(
         "insert into location(latitude,longitude,timestamp,enterprisenumber) values(?,?,?,?)");
     if (result == 0) {
-        db.putFieldInt(static_cast<int32_t>(std::trunc(coord.latitude * 1000000.0)), 1);
-        db.putFieldInt(static_cast<int32_t>(std::trunc(coord.longitude * 1000000.0)), 2);
+        db.putFieldInt(CGISMessageManager::microDegrees(coord.latitude), 1);
+        db.putFieldInt(CGISMessageManager::microDegrees(coord.longitude), 2);
         db.putFieldNSDate(Date{Clock::now()}, 3);
         db.putFieldInt(enterprise, 4);
         result = db.execSQL();
@@ -321,7 +319,7 @@ void CBGLocation::SendUserGISBatch() {
                        sample->setRecordtime(db.getFieldNSDate(3));
                        sample->setNEnterprisenumber(db.getFieldInt(4));
                        sample->setNUsernumber(fields.m_nUsernumber);
-                       sample->setNSource(kSourceLocation);
+                       sample->setNSource(CGISMessageManager::kSourceLocation);
                        samples.push_back(std::move(sample));
                    });
     ConsoleLog::format("-- prepare send %d coord", static_cast<int>(samples.size()));

@@ -1,5 +1,11 @@
 #include "CGISMessageManager.h"
 
+#include <cmath>
+
+int32_t CGISMessageManager::microDegrees(double degrees) {
+    return static_cast<int32_t>(std::trunc(degrees * 1000000.0));
+}
+
 int32_t CGISMessageManager::SendUserGISBetachWith(const ObjectArray<CGISDataObj>& gisdata,
                                                   int32_t* output,
                                                   CGWService::ErrorPtr* protocolerror) {

@@ -1,7 +1,6 @@
 #include "CPositioningHelper.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "CDispatchHelpers.h"
 #include "CGISMessageManager.h"
@@ -34,11 +33,6 @@ std::vector<std::shared_ptr<CPositioningObj>> takeIf(
     taken.assign(std::make_move_iterator(keep), std::make_move_iterator(queue.end()));
     queue.erase(keep, queue.end());
     return taken;
-}
-
-// Millionths of a degree, truncated toward zero.
-int32_t microDegrees(double degrees) {
-    return static_cast<int32_t>(std::trunc(degrees * 1000000.0));
 }
 
 }  // namespace
@@ -225,9 +219,9 @@ void CPositioningHelper::reportPosition(const CLLocationCoordinate2D& coord) {
         if (!context) return;
         const CContextFields fields = context->snapshot();
         auto sample = std::make_shared<CGISDataObj>();
-        sample->setNLatitude(microDegrees(coord.latitude));
-        sample->setNLongitude(microDegrees(coord.longitude));
-        sample->setNSource(32);
+        sample->setNLatitude(CGISMessageManager::microDegrees(coord.latitude));
+        sample->setNLongitude(CGISMessageManager::microDegrees(coord.longitude));
+        sample->setNSource(CGISMessageManager::kSourceLocation);
         sample->setRecordtime(Date{Clock::now()});
         sample->setNUsernumber(fields.m_nUsernumber);
         sample->setNEnterprisenumber(fields.m_nEnterprisenumber);
