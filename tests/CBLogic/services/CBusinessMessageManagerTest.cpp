@@ -91,23 +91,6 @@ Data workflowReply(const Workflow& w) {
     return out.data();
 }
 
-Data rowsReply(const std::vector<std::pair<std::string, std::string>>& cells) {
-    CProtocolStream out;
-    uint32_t at = CModelBaseObj::writeEnvelopeHead(out);
-    out.writeString("");
-    out.writeInt(1);
-    uint32_t rowAt = CModelBaseObj::writeEnvelopeHead(out);
-    out.writeInt(0);
-    out.writeString("");
-    ObjectArray<CDictionaryObj> items;
-    for (const auto& [code, name] : cells)
-        items.push_back(CDictionaryObj::InitWithItemcode(code, name));
-    CDictionaryObj::writeObjs(out, items);
-    CModelBaseObj::patchEnvelope(out, rowAt);
-    CModelBaseObj::patchEnvelope(out, at);
-    return out.data();
-}
-
 std::shared_ptr<CDataSourceMessageInputObj> queryInput() {
     auto input = std::make_shared<CDataSourceMessageInputObj>();
     input->setSzDatasurceid("6F9619FF-8B86-D011-B42D-00C04FC964FF");

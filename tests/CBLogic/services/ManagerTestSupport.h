@@ -19,9 +19,11 @@
 
 #include "CCommonIndexTables.h"
 #include "CContext.h"
+#include "CDictionaryObj.h"
 #include "CGUID.h"
 #include "CGWService.h"
 #include "CProtocolBase.h"
+#include "CProtocolStream.h"
 #include "CRequestChannelPoolShell.h"
 #include "Clock.h"
 #include "FileManager.h"
@@ -272,6 +274,24 @@ inline Data updateReply(const Update& u) {
     items(body, u.backup);
     FrameWriter out;
     return envelope(out, body.take()).take();
+}
+
+// A data-source query's reply: one row of these cells.
+inline Data rowsReply(const std::vector<std::pair<std::string, std::string>>& cells) {
+    CProtocolStream out;
+    uint32_t at = CModelBaseObj::writeEnvelopeHead(out);
+    out.writeString("");
+    out.writeInt(1);
+    uint32_t rowAt = CModelBaseObj::writeEnvelopeHead(out);
+    out.writeInt(0);
+    out.writeString("");
+    ObjectArray<CDictionaryObj> items;
+    for (const auto& [code, name] : cells)
+        items.push_back(CDictionaryObj::InitWithItemcode(code, name));
+    CDictionaryObj::writeObjs(out, items);
+    CModelBaseObj::patchEnvelope(out, rowAt);
+    CModelBaseObj::patchEnvelope(out, at);
+    return out.data();
 }
 
 // --- The common index tables ----------------------------------------------------------------
