@@ -1,0 +1,98 @@
+#pragma once
+// One node of a compiled form expression, and one statement of a compiled logic expression.
+// Both are built once by CRichTextLogicExpress and never changed afterwards, so a compiled
+// tree may be shared and evaluated any number of times.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// The kinds of CExpressNode::m_expressnodetype.
+enum ExpressNodeType : int {
+    kExpressNodeBracket = 0,  // "(" or ")" while tokenizing; never part of a finished tree
+    kExpressNodeOperator = 1,
+    kExpressNodeValue = 2,
+    kExpressNodeFunction = 3,
+};
+
+// The operators of CExpressNode::m_expressoperationtype, with the words that write them.
+enum ExpressOperationType : int {
+    kExpressOpAdd = 1,            // "+"
+    kExpressOpSubtract = 2,       // "-"
+    kExpressOpMultiply = 3,       // "*"
+    kExpressOpDivide = 4,         // "/"
+    kExpressOpLess = 5,           // "lt"
+    kExpressOpGreater = 6,        // "gt"
+    kExpressOpEqual = 7,          // "="
+    kExpressOpNotEqual = 8,       // "!="
+    kExpressOpContains = 9,       // "ct"
+    kExpressOpNotContains = 10,   // "nct"
+    kExpressOpLessEqual = 11,     // "lt="
+    kExpressOpGreaterEqual = 12,  // "gt="
+    kExpressOpAnd = 13,           // "and"
+    kExpressOpOr = 14,            // "or"
+};
+
+// The functions of CExpressNode::m_expressfunctiontype.
+enum ExpressFunctionType : int {
+    kExpressFuncGuid = 1,        // "Guid()"
+    kExpressFuncRamInt = 2,      // "RamInt()"
+    kExpressFuncGetDate = 3,     // "GetDate()"
+    kExpressFuncTempString = 4,  // "TempString(" text ")"
+    kExpressFuncUserInfo = 5,    // "UserInfo(" name ")"
+    kExpressFuncGetFormID = 6,   // "GetFormID()"
+};
+
+class CExpressNode {
+public:
+    int m_expressfunctiontype() const { return m_expressfunctiontypeValue; }
+    void setM_expressfunctiontype(int type) { m_expressfunctiontypeValue = type; }
+    // The operands of an operator node.
+    const std::shared_ptr<CExpressNode>& m_expressnodeleft() const { return m_left; }
+    void setM_expressnodeleft(std::shared_ptr<CExpressNode> node) { m_left = std::move(node); }
+    const std::shared_ptr<CExpressNode>& m_expressnoderight() const { return m_right; }
+    void setM_expressnoderight(std::shared_ptr<CExpressNode> node) { m_right = std::move(node); }
+    int m_expressnodetype() const { return m_expressnodetypeValue; }
+    void setM_expressnodetype(int type) { m_expressnodetypeValue = type; }
+    int m_expressoperationtype() const { return m_expressoperationtypeValue; }
+    void setM_expressoperationtype(int type) { m_expressoperationtypeValue = type; }
+    // 1 on every value node.
+    int m_expressvaluetype() const { return m_expressvaluetypeValue; }
+    void setM_expressvaluetype(int type) { m_expressvaluetypeValue = type; }
+    // The literal of a value node, or the argument of a function node.
+    const std::string& m_szStringvalue() const { return m_szStringvalueValue; }
+    void setM_szStringvalue(std::string value) { m_szStringvalueValue = std::move(value); }
+
+private:
+    int m_expressfunctiontypeValue = 0;
+    std::shared_ptr<CExpressNode> m_left;
+    std::shared_ptr<CExpressNode> m_right;
+    int m_expressnodetypeValue = kExpressNodeBracket;
+    int m_expressoperationtypeValue = 0;
+    int m_expressvaluetypeValue = 0;
+    std::string m_szStringvalueValue;
+};
+
+// One statement of a logic expression. A node with an if-branch is an if-node: its
+// expression is the condition, and the branches are taken when it holds (left) or not
+// (right). Any other node is plain and its expression is the statement's value.
+class CLogicExpNode {
+public:
+    const std::shared_ptr<CExpressNode>& m_expressnode() const { return m_expression; }
+    void setM_expressnode(std::shared_ptr<CExpressNode> node) { m_expression = std::move(node); }
+    const std::shared_ptr<CLogicExpNode>& m_logicexpnodeleft() const { return m_left; }
+    void setM_logicexpnodeleft(std::shared_ptr<CLogicExpNode> node) { m_left = std::move(node); }
+    const std::shared_ptr<CLogicExpNode>& m_logicexpnoderight() const { return m_right; }
+    void setM_logicexpnoderight(std::shared_ptr<CLogicExpNode> node) { m_right = std::move(node); }
+    int m_type() const { return m_typeValue; }
+    void setM_type(int type) { m_typeValue = type; }
+
+private:
+    std::shared_ptr<CExpressNode> m_expression;
+    std::shared_ptr<CLogicExpNode> m_left;
+    std::shared_ptr<CLogicExpNode> m_right;
+    int m_typeValue = 0;
+};
+
+// A compiled logic expression: one node per statement, in order.
+using CLogicExpNodeArray = std::vector<std::shared_ptr<CLogicExpNode>>;
