@@ -158,6 +158,10 @@ bool tokenize(std::string_view s, TokenList& list) {
             take(1);
             continue;
         }
+        if (std::string_view("lgaonc!GRTU").find(c) == npos) {
+            ++i;
+            continue;
+        }
         const Word* found = nullptr;
         for (const Word& word : kOperatorWords) {
             if (rest.starts_with(word.text)) {
