@@ -31,7 +31,9 @@ struct Expression {
     int operators;
 };
 
-std::string keyValue(int key) { return std::to_string(key * 3 + 1) + ".5"; }
+std::string keyValue(int key) {
+    return std::to_string(key * 3 + 1) + ".5";
+}
 
 const std::vector<Expression>& expressions() {
     static const std::vector<Expression> all = [] {
@@ -48,17 +50,19 @@ const std::vector<Expression>& expressions() {
             const std::vector<std::string> four{keyValue(a), sn, keyValue(b), sm};
             switch (i % 4) {
                 case 0:
-                    list.push_back({Kind::Infix, ka + "*" + sn + "+(" + kb + "-" + sm + ")/4",
-                                    {keyValue(a), sn, keyValue(b), sm, "4"}, 4});
+                    list.push_back({Kind::Infix,
+                                    ka + "*" + sn + "+(" + kb + "-" + sm + ")/4",
+                                    {keyValue(a), sn, keyValue(b), sm, "4"},
+                                    4});
                     break;
                 case 1:
-                    list.push_back({Kind::Infix, ka + " gt " + sn + " and " + kb + " lt= " + sm,
-                                    four, 3});
+                    list.push_back(
+                        {Kind::Infix, ka + " gt " + sn + " and " + kb + " lt= " + sm, four, 3});
                     break;
                 case 2:
                     list.push_back({Kind::Statement,
-                                    "{if}{" + ka + " gt " + sn + "}{big}{else}{if}{" + kb +
-                                        " = " + sm + "}{same}{else}{small}",
+                                    "{if}{" + ka + " gt " + sn + "}{big}{else}{if}{" + kb + " = " +
+                                        sm + "}{same}{else}{small}",
                                     four, 2});
                     break;
                 default:
@@ -99,7 +103,9 @@ void BM_Expressions_CompileAndEvaluate(benchmark::State& state) {
                     value = expr.calculateLogicExpressionWithNodeArray(&array, error);
                     break;
                 }
-                case Kind::ValueText: value = expr.calculateExpressionWithString(e.text); break;
+                case Kind::ValueText:
+                    value = expr.calculateExpressionWithString(e.text);
+                    break;
             }
             if (value) produced += value->size();
         }

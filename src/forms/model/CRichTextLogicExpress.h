@@ -31,6 +31,7 @@
 #include <string_view>
 
 #include "CExpressNode.h"
+#include "CLogicExpNode.h"
 #include "NSRange.h"
 
 class CRichTextLogicExpress {
