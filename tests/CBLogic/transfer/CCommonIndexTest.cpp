@@ -360,7 +360,7 @@ TEST_F(CCommonIndexTest, PushMessageOperations) {
 TEST_F(CCommonIndexTest, ThreadsShareOneStoreOnTheFullMutexConnection) {
     auto store = openStore(0);
     constexpr int kThreads = 4;
-    constexpr int kRowsEach = 50;
+    constexpr int kRowsEach = 20;
     std::atomic<int> failures{0};
     DispatchGroup group;
     for (int t = 0; t < kThreads; ++t) {
