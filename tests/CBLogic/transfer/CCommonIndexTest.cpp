@@ -347,6 +347,13 @@ TEST_F(CCommonIndexTest, PushMessageOperations) {
     EXPECT_EQ(CCommonIndex::GetPushMessage(0, CCommonIndex::kRSS, &list), kOK);
     EXPECT_EQ(idsOf(list), std::vector<std::string>{"O'2"});
 
+    // Type 3 keeps the files of a message in "recvinfo".
+    openStore(CCommonIndex::kRecvInfo, 0);
+    ASSERT_EQ(CCommonIndex::InsertPushMessage(0, CCommonIndex::kRecvInfo, first), 1);
+    ASSERT_TRUE(FileManager::createDirectory(entFolder(0) + "/recvinfo/F1", true));
+    EXPECT_EQ(CCommonIndex::DeletePushMessage(0, CCommonIndex::kRecvInfo, "F1"), kDone);
+    EXPECT_FALSE(FileManager::fileExists(entFolder(0) + "/recvinfo/F1"));
+
     // The waiting-read count; a file that does not exist is not made by these operations.
     openStore(CCommonIndex::kWaitingRead, 0);
     EXPECT_EQ(CCommonIndex::GetWaitingReadTableCount(0), 0);

@@ -17,6 +17,7 @@
 #include "CFsfilesObj.h"
 #include "CPackFileDown.h"
 #include "CProtocolStream.h"
+#include "CProtocolTransformType.h"
 #include "CRequestChannelPoolShell.h"
 #include "Clock.h"
 #include "Digest.h"
@@ -651,6 +652,22 @@ TEST_F(CPackFileUpTest, NothingToReadCallsTheBlockAtOnceWithNo) {
     Outcome outcome = upload(writeFile("a.bin", patterned(10)));
     EXPECT_EQ(outcome.calls, 1);
     EXPECT_FALSE(outcome.success);
+}
+
+TEST_F(CPackFileUpTest, FileServerCommandsOverHTTPNeedNoSocket) {
+    struct Case {
+        std::vector<int16_t> overHTTP;
+        int32_t connected;
+    };
+    const Case cases[] = {{{kQuery}, 0}, {{kChunk}, 0}, {{kQuery, kChunk}, 1}};
+    for (const Case& c : cases) {
+        CProtocolTransformType::addTransformType(CProtocolTransformType::kHTTPSREST, c.overHTTP);
+        EXPECT_EQ(uploader->connect(), c.connected);
+        uploader->close();
+        CProtocolTransformType::addTransformType(CProtocolTransformType::kSocketStream,
+                                                 {kQuery, kChunk});
+    }
+    EXPECT_EQ(peer.connectionCount(), 0u);
 }
 
 class RecordingDownloadDelegate : public CPackFileDownDelegate {
