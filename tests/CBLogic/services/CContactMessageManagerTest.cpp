@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CCommonIndex.h"
 #include "CSQLiteHelper.h"
 #include "CUserManager.h"
 #include "ManagerTestSupport.h"
@@ -20,7 +21,7 @@ using ListAnswer =
 class CContactMessageManagerTest : public ManagerTest {
 protected:
     CContactMessageManagerTest() {
-        CCommonIndexTables::setShared(indexTables);
+        CCommonIndex::installCommonIndexTables();
         EXPECT_EQ(std::make_shared<CUserManager>()->InitUserDir(), 0);
     }
 
@@ -69,8 +70,30 @@ protected:
         return FileManager::fileExists(entFolder(enterprise) + "/affair/unsent");
     }
 
-    std::shared_ptr<RecordingCommonIndexTables> indexTables =
-        std::make_shared<RecordingCommonIndexTables>();
+    // The message index files of the send queue and the download manager in the enterprise
+    // folder, each as "<file>:<its tables and indexes>".
+    static std::vector<std::string> indexFiles(int32_t enterprise) {
+        std::vector<std::string> found;
+        for (const std::string name : {"download", "waitingsend"}) {
+            const std::string path = entFolder(enterprise) + "/" + name + ".db";
+            if (!FileManager::isFile(path)) continue;
+            CSQLiteHelper db;
+            EXPECT_EQ(db.openTable(path, kSQLiteOpenReadOnly), 0) << path;
+            std::string entry = name + ":";
+            db.selectTable("select name from sqlite_master order by name",
+                           [&](bool&) { entry += db.getFieldNSString(0) + ","; });
+            found.push_back(entry);
+        }
+        return found;
+    }
+    static std::vector<std::string> bothIndexFiles() {
+        return {"download:download,downloadindex,", "waitingsend:waitingsend,waitingsendindex,"};
+    }
+    static void removeIndexFiles(int32_t enterprise) {
+        for (const char* name : {"/download.db", "/waitingsend.db"})
+            ASSERT_TRUE(FileManager::removeItem(entFolder(enterprise) + name));
+    }
+
     std::shared_ptr<CContactMessageManager> manager = std::make_shared<CContactMessageManager>();
 };
 
@@ -106,9 +129,9 @@ TEST_F(CContactMessageManagerTest, TheListIsStoredInReplyOrderWithItsFolders) {
              {"cleards.db", "cipherds.db", "entcontactinfo.db", "location.db", "information.db"})
             EXPECT_TRUE(FileManager::isFile(entFolder(n) + "/" + db)) << n << db;
     }
-    // The index tables of types 5 then 0, for each new folder in list order.
-    EXPECT_EQ(indexTables->calls(), (std::vector<std::pair<int32_t, int32_t>>{
-                                        {30, 5}, {30, 0}, {10, 5}, {10, 0}, {20, 5}, {20, 0}}));
+    // The message index tables of the send queue and the download manager, in each new
+    // folder.
+    for (int32_t n : {30, 10, 20}) EXPECT_EQ(indexFiles(n), bothIndexFiles()) << n;
     // No enterprise was current: the first listed becomes the default.
     EXPECT_EQ(context()->m_nEnterprisenumber(), 30);
     EXPECT_EQ(storedDefault(), "30");
@@ -162,12 +185,14 @@ TEST_F(CContactMessageManagerTest, TheSameListAgainKeepsEveryFolder) {
     synchronize({{10, "Ten Co."}, {20, "Twenty Co."}});
     putData(10);
     putData(20);
-    const size_t tablesMade = indexTables->calls().size();
+    // Index files that went are not made again for a folder that exists.
+    removeIndexFiles(10);
 
     synchronize({{10, "Ten Co. renamed"}, {20, "Twenty Co."}});
     EXPECT_TRUE(hasData(10));
     EXPECT_TRUE(hasData(20));
-    EXPECT_EQ(indexTables->calls().size(), tablesMade);
+    EXPECT_TRUE(indexFiles(10).empty());
+    EXPECT_EQ(indexFiles(20), bothIndexFiles());
     EXPECT_EQ(storedNumbers(), (std::vector<int32_t>{10, 20}));
     std::optional<ObjectArray<CEnterpriseObj>> ten;
     EXPECT_EQ(manager->GetEnterpriseInfo(10, &ten), 1);
@@ -244,16 +269,16 @@ TEST_F(CContactMessageManagerTest, AnExistingEnterpriseFolderIsLeftAlone) {
     ASSERT_TRUE(FileManager::createDirectory(entFolder(55), true));
     manager->InitEnterpriseDir(55);
     EXPECT_EQ(FileManager::contentsOfDirectory(entFolder(55)).value(), std::vector<std::string>{});
-    EXPECT_TRUE(indexTables->calls().empty());
 
     manager->InitEnterpriseDir(56);
     EXPECT_TRUE(FileManager::isFile(entFolder(56) + "/cleards.db"));
-    EXPECT_EQ(indexTables->calls(), (std::vector<std::pair<int32_t, int32_t>>{{56, 5}, {56, 0}}));
+    EXPECT_EQ(indexFiles(56), bothIndexFiles());
 
     // Without the transfer queues' tables the folder is made all the same.
     CCommonIndexTables::setShared(nullptr);
     manager->InitEnterpriseDir(57);
     EXPECT_TRUE(FileManager::isDirectory(entFolder(57) + "/historyaffair"));
+    EXPECT_TRUE(indexFiles(57).empty());
 }
 
 TEST_F(CContactMessageManagerTest, ReadingTheStoredList) {

@@ -1,8 +1,7 @@
 #pragma once
 // What the business manager tests share: a logged-in context whose gateway and enterprise
 // server are loopback peers on 127.0.0.1, the user's folder in the documents directory, the
-// recorded answer of an asynchronous operation, reply bodies in the server's layouts, and a
-// recording stand-in for the transfer queues' common index tables.
+// recorded answer of an asynchronous operation and reply bodies in the server's layouts.
 
 #include <gtest/gtest.h>
 
@@ -293,24 +292,5 @@ inline Data rowsReply(const std::vector<std::pair<std::string, std::string>>& ce
     CModelBaseObj::patchEnvelope(out, at);
     return out.data();
 }
-
-// --- The common index tables ----------------------------------------------------------------
-
-// Records every table asked for, in order.
-class RecordingCommonIndexTables : public CCommonIndexTables {
-public:
-    void CreateCommonIndexTable(int32_t enterprisenumber, int32_t type) override {
-        std::lock_guard lock(m_mutex);
-        m_calls.emplace_back(enterprisenumber, type);
-    }
-    std::vector<std::pair<int32_t, int32_t>> calls() const {
-        std::lock_guard lock(m_mutex);
-        return m_calls;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<std::pair<int32_t, int32_t>> m_calls;
-};
 
 }  // namespace mgrtest
