@@ -16,12 +16,12 @@ uint32_t CUserManager::ChangePasswordWithNewPassword(const std::string& newPassw
     return requestAsyncComplete([this, newPassword, oldPassword, complete = std::move(complete)] {
         int32_t changed = 0;
         ErrorPtr error;
-        const int32_t result = businessExchange(
-            {.endpoint = Endpoint::Gateway, .offlineTest = true},
-            [&](CGWService& service, const CContextFields& f) {
-                return service.ChangePassword(f.m_nUsernumber, newPassword, oldPassword, &changed,
-                                              &error);
-            });
+        const int32_t result =
+            businessExchange({.endpoint = Endpoint::Gateway, .offlineTest = true},
+                             [&](CGWService& service, const CContextFields& f) {
+                                 return service.ChangePassword(f.m_nUsernumber, newPassword,
+                                                               oldPassword, &changed, &error);
+                             });
         // The next offline login must take the new password.
         if (result == GR::kSuccess) {
             if (auto context = CContext::GetContext()) context->setM_szPsw(newPassword);
@@ -40,12 +40,12 @@ uint32_t CUserManager::resetPasswordWithUserName(const std::string& userName,
         [this, userName, mobileNo, safeCode, newPassword, complete = std::move(complete)] {
             int32_t reset = 0;
             ErrorPtr error;
-            const int32_t result = businessExchange(
-                {.endpoint = Endpoint::Gateway, .offlineTest = false},
-                [&](CGWService& service, const CContextFields&) {
-                    return service.resetPasswordWithUserName(userName, mobileNo, safeCode,
-                                                             newPassword, &reset, &error);
-                });
+            const int32_t result =
+                businessExchange({.endpoint = Endpoint::Gateway, .offlineTest = false},
+                                 [&](CGWService& service, const CContextFields&) {
+                                     return service.resetPasswordWithUserName(
+                                         userName, mobileNo, safeCode, newPassword, &reset, &error);
+                                 });
             if (complete) complete(result, reset != 0, error);
         });
 }
@@ -74,8 +74,7 @@ uint32_t CUserManager::getQuickCodeWithMobileNumber(const std::string& mobileNum
             const int32_t result = businessExchange(
                 {.endpoint = Endpoint::Gateway, .offlineTest = false},
                 [&](CGWService& service, const CContextFields&) {
-                    return service.getQuickCodeWithMobileNumber(mobileNumber, param, &sent,
-                                                                &error);
+                    return service.getQuickCodeWithMobileNumber(mobileNumber, param, &sent, &error);
                 });
             if (complete) complete(result, sent, error);
         });
@@ -84,17 +83,17 @@ uint32_t CUserManager::getQuickCodeWithMobileNumber(const std::string& mobileNum
 uint32_t CUserManager::quickRegisterWithEnterpriseNumber(int32_t enterpriseNumber,
                                                          const std::string& roleCode,
                                                          const std::string& mobileNumber,
-                                                         const std::string& quickCode,
-                                                         Params param, RegisterComplete complete) {
+                                                         const std::string& quickCode, Params param,
+                                                         RegisterComplete complete) {
     return requestAsyncComplete([this, enterpriseNumber, roleCode, mobileNumber, quickCode,
                                  param = std::move(param), complete = std::move(complete)] {
         std::shared_ptr<CRegisterObj> registered;
         ErrorPtr error;
         const int32_t result = lastingServiceExchange(
             {.offlineTest = false}, [&](CGWService& service, const CContextFields&) {
-                return service.quickRegisterWithEnterpriseNumber(
-                    enterpriseNumber, roleCode, mobileNumber, quickCode, param, &registered,
-                    &error);
+                return service.quickRegisterWithEnterpriseNumber(enterpriseNumber, roleCode,
+                                                                 mobileNumber, quickCode, param,
+                                                                 &registered, &error);
             });
         if (complete) complete(result, registered, error);
     });
@@ -122,12 +121,12 @@ uint32_t CUserManager::applyEnterpriseAccountWithMobileNo(
                                  param = std::move(param), complete = std::move(complete)] {
         bool applied = false;
         ErrorPtr error;
-        const int32_t result = businessExchange(
-            {.endpoint = Endpoint::Gateway, .offlineTest = false},
-            [&](CGWService& service, const CContextFields&) {
-                return service.applyEnterpriseAccountWithMobileNo(mobileNo, safeCode, enterpriseObj,
-                                                                  param, &applied, &error);
-            });
+        const int32_t result =
+            businessExchange({.endpoint = Endpoint::Gateway, .offlineTest = false},
+                             [&](CGWService& service, const CContextFields&) {
+                                 return service.applyEnterpriseAccountWithMobileNo(
+                                     mobileNo, safeCode, enterpriseObj, param, &applied, &error);
+                             });
         if (complete) complete(result, applied, error);
     });
 }
@@ -153,12 +152,12 @@ uint32_t CUserManager::setWebLoginKeyWithKeyTD(const std::string& keyTD, Params 
             progressViewBegin("setWebLoginKeyWithKeyTD:paras:asyncComplete:");
             bool set = false;
             ErrorPtr error;
-            const int32_t result = businessExchange(
-                {.endpoint = Endpoint::Gateway, .offlineTest = false},
-                [&](CGWService& service, const CContextFields& f) {
-                    return service.setWebLoginKeyWithUserNumber(f.m_nUsernumber, keyTD, paras,
-                                                                &set, &error);
-                });
+            const int32_t result =
+                businessExchange({.endpoint = Endpoint::Gateway, .offlineTest = false},
+                                 [&](CGWService& service, const CContextFields& f) {
+                                     return service.setWebLoginKeyWithUserNumber(
+                                         f.m_nUsernumber, keyTD, paras, &set, &error);
+                                 });
             if (complete) complete(result, set, error);
             progressViewEnd();
         });

@@ -148,9 +148,9 @@ void saveLastUser(const CContext& context, const LastUser& last, const AccountMa
         userinfo.set(kSSONumberKey, Value(typed));
     if (!mapping.matchedKey) userinfo.set(kNicknameKey, Value(""));
 
-    const std::string loginkey = sso                             ? kSSONumberKey
-                                 : f.m_szUsernumber == typed     ? kUserNumberKey
-                                                                 : kMobileNumberKey;
+    const std::string loginkey = sso                         ? kSSONumberKey
+                                 : f.m_szUsernumber == typed ? kUserNumberKey
+                                                             : kMobileNumberKey;
     Dictionary record = last.record;
     record.set(kLoginKey, Value(loginkey));
     record.set(kDisplayKey, Value(mapping.matchedKey.value_or(loginkey)));
@@ -197,7 +197,8 @@ int32_t CUserManager::Login(const std::string& account, const std::string& passw
                             const LoginFunction& loginfun, ErrorPtr* protocolerror) {
     // A fresh monitor, so the answer below is the network's state now.
     Reachability::releaseReachability();
-    Reachability::initReachability([] { return Reachability::reachabilityForInternetConnection(); });
+    Reachability::initReachability(
+        [] { return Reachability::reachabilityForInternetConnection(); });
     auto context = CContext::GetContext();
     if (!context) return GR::kNotCompleted;
     if (!offline) {
@@ -375,10 +376,10 @@ int32_t CUserManager::LoginBySSO(const std::string& account, const std::string& 
         account, password, offline,
         [this](const std::optional<std::string>& number, const std::string& psw,
                std::shared_ptr<CRegisterObj>* output, ErrorPtr* error) {
-            return lastingServiceExchange(
-                {.offlineTest = false}, [&](CGWService& service, const CContextFields&) {
-                    return service.loginSSO(number, psw, output, error);
-                });
+            return lastingServiceExchange({.offlineTest = false},
+                                          [&](CGWService& service, const CContextFields&) {
+                                              return service.loginSSO(number, psw, output, error);
+                                          });
         },
         protocolerror);
 }
@@ -391,10 +392,9 @@ Value errorValue(const std::shared_ptr<NSError>& error) {
 
 // A login function that sends nothing and answers the reply the caller already holds.
 CUserManager::LoginFunction answerWith(std::shared_ptr<CRegisterObj> registerObj) {
-    return [registerObj = std::move(registerObj)](const std::optional<std::string>&,
-                                                  const std::string&,
-                                                  std::shared_ptr<CRegisterObj>* output,
-                                                  CUserManager::ErrorPtr*) {
+    return [registerObj = std::move(registerObj)](
+               const std::optional<std::string>&, const std::string&,
+               std::shared_ptr<CRegisterObj>* output, CUserManager::ErrorPtr*) {
         if (output) *output = registerObj;
         return GR::kSuccess;
     };

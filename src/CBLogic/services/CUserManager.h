@@ -91,23 +91,20 @@ public:
                                                 std::shared_ptr<NSError> error)>;
     // Performs the login exchange for the account to send (nothing when the record names a
     // key it lacks) and the password; fills the reply slot on success.
-    using LoginFunction =
-        std::function<int32_t(const std::optional<std::string>& account,
-                              const std::string& password,
-                              std::shared_ptr<CRegisterObj>* output, ErrorPtr* error)>;
+    using LoginFunction = std::function<int32_t(
+        const std::optional<std::string>& account, const std::string& password,
+        std::shared_ptr<CRegisterObj>* output, ErrorPtr* error)>;
     // The same, given the manager's default gateway service.
     using SimpleLoginFunction = std::function<int32_t(
-        CGWService& service, const std::optional<std::string>& account,
-        const std::string& password, std::shared_ptr<CRegisterObj>* output, ErrorPtr* error)>;
+        CGWService& service, const std::optional<std::string>& account, const std::string& password,
+        std::shared_ptr<CRegisterObj>* output, ErrorPtr* error)>;
     using LoginComplete = std::function<void(int32_t result, ErrorPtr error)>;
     // The account requests: the result code, the output, the gateway's error.
     using FlagComplete = std::function<void(int32_t result, bool output, ErrorPtr error)>;
-    using RegisterComplete = std::function<void(int32_t result,
-                                                std::shared_ptr<CRegisterObj> output,
-                                                ErrorPtr error)>;
-    using AccountComplete = std::function<void(int32_t result,
-                                               std::shared_ptr<CAccountObj> output,
-                                               ErrorPtr error)>;
+    using RegisterComplete =
+        std::function<void(int32_t result, std::shared_ptr<CRegisterObj> output, ErrorPtr error)>;
+    using AccountComplete =
+        std::function<void(int32_t result, std::shared_ptr<CAccountObj> output, ErrorPtr error)>;
     using Params = std::optional<std::vector<std::shared_ptr<CDataObj>>>;
 
     // Result codes of the login beside the gateway's.
@@ -171,8 +168,7 @@ public:
                                      bool offline, LoginComplete complete);
     // The sequence with a login that sends nothing and answers the given reply (an account
     // the demo or registration screens obtained); the block on the worker.
-    uint32_t loginByRegisterObj(std::shared_ptr<CRegisterObj> registerObj,
-                                LoginComplete complete);
+    uint32_t loginByRegisterObj(std::shared_ptr<CRegisterObj> registerObj, LoginComplete complete);
     // The sequence with the quick-code login request; the block on the worker.
     uint32_t loginByQuickCode(const std::string& quickCode, LoginComplete complete);
 
@@ -215,8 +211,8 @@ public:
     uint32_t ChangePasswordWithNewPassword(const std::string& newPassword,
                                            const std::string& oldPassword, FlagComplete complete);
     uint32_t resetPasswordWithUserName(const std::string& userName, const std::string& mobileNo,
-                                       const std::string& safeCode,
-                                       const std::string& newPassword, FlagComplete complete);
+                                       const std::string& safeCode, const std::string& newPassword,
+                                       FlagComplete complete);
     uint32_t getSafeCodeWithMobileNumber(const std::string& mobileNumber, Params param,
                                          FlagComplete complete);
     uint32_t getQuickCodeWithMobileNumber(const std::string& mobileNumber, Params param,
@@ -235,8 +231,7 @@ public:
                                                 Params param, FlagComplete complete);
     uint32_t userRegisterWithObj(std::shared_ptr<CUserRegisterObj> obj, AccountComplete complete);
     // Between the progress hooks named after the operation.
-    uint32_t setWebLoginKeyWithKeyTD(const std::string& keyTD, Params paras,
-                                     FlagComplete complete);
+    uint32_t setWebLoginKeyWithKeyTD(const std::string& keyTD, Params paras, FlagComplete complete);
 
 private:
     // The delegate when it answers the login's messages.

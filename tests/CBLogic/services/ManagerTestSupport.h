@@ -21,7 +21,9 @@
 #include "CContext.h"
 #include "CGUID.h"
 #include "CGWService.h"
+#include "CModelBaseObj.h"
 #include "CProtocolBase.h"
+#include "CProtocolStream.h"
 #include "CRequestChannelPoolShell.h"
 #include "Clock.h"
 #include "FileManager.h"
@@ -264,14 +266,34 @@ struct Update {
     int8_t enforce = 0;
     int32_t build = 0;
     std::vector<Item> backup = {};
+    std::string url = "http://dl/2.4";
 };
 inline Data updateReply(const Update& u) {
     FrameWriter body;
-    body.guid(PeerGuid{}).i32(2).string("phone").i32(24).string("2.4.0").string("http://dl/2.4");
+    body.guid(PeerGuid{}).i32(2).string("phone").i32(24).string("2.4.0").string(u.url);
     body.i8(u.enforce).i64(0).i32(u.build).i32(1);
     items(body, u.backup);
     FrameWriter out;
     return envelope(out, body.take()).take();
+}
+
+// A node of the business catalogue's directory.
+struct Node {
+    std::string name;
+    std::string code;
+};
+inline Data directoryReply(const std::vector<Node>& nodes) {
+    CProtocolStream out;
+    out.writeInt(static_cast<int32_t>(nodes.size()));
+    if (nodes.empty()) out.writeChar(0);
+    for (const auto& node : nodes) {
+        uint32_t at = CModelBaseObj::writeEnvelopeHead(out);
+        out.writeGUID(_GUID{});
+        out.writeString(node.name);
+        out.writeString(node.code);
+        CModelBaseObj::patchEnvelope(out, at);
+    }
+    return out.data();
 }
 
 // --- The common index tables ----------------------------------------------------------------
