@@ -629,6 +629,94 @@ TEST_F(LoginTest, AnOfflineLoginRunsTheRefreshWhoseOperationsFailFast) {
     EXPECT_EQ(gateway.requestCount() + enterprise.requestCount(), 0u);
 }
 
+// --- The other ways in ------------------------------------------------------------------------
+
+TEST_F(LoginTest, ARegistrationObjectOpensTheSessionWithoutALoginRequest) {
+    auto registered = std::make_shared<CRegisterObj>();
+    registered->setMobile(std::string(kMobile));
+    registered->setUserNumber(kUser);
+    registered->setSession(guidFromBytes(session.data()));
+    LoginAnswer answer;
+    manager->loginByRegisterObj(registered, answer.block());
+    ASSERT_TRUE(answer.wait());
+    EXPECT_EQ(answer.get<0>(), 1);
+    EXPECT_NE(answer.thread(), std::this_thread::get_id());
+    EXPECT_TRUE(gateway.requestsFor(kLoginByMobile).empty());
+    EXPECT_EQ(context()->m_sessionid(), guidFromBytes(session.data()));
+    EXPECT_EQ(context()->m_szUsernumber(), kUserText);
+    EXPECT_TRUE(context()->m_bLogined());
+
+    // The quick code is sent as the account of its own login request.
+    forgetEverything();
+    gateway.script(14093, GatewayReply::ok(registerReply(kMobile, kUser, session)));
+    LoginAnswer quick;
+    manager->loginByQuickCode("9999", quick.block());
+    ASSERT_TRUE(quick.wait());
+    EXPECT_EQ(quick.get<0>(), 1);
+    EXPECT_EQ(sentAccount(14093), "9999");
+    EXPECT_TRUE(context()->m_bLogined());
+}
+
+TEST_F(LoginTest, TheShortenedLoginOpensTheSessionOnly) {
+    Reachability::initReachability(
+        [] { return Reachability::reachabilityForInternetConnection(); });
+    LoginAnswer online;
+    manager->SimpleLoginByMobile(kMobile, "secret", false, online.block());
+    ASSERT_TRUE(online.wait());
+    EXPECT_EQ(online.get<0>(), 1);
+    // The session takes the password the server sent back.
+    EXPECT_EQ(context()->m_szPsw(), "server copy");
+    EXPECT_EQ(context()->m_szUsernumber(), kUserText);
+    EXPECT_EQ(gateway.requestsFor(kCheckVersion).size(), 1u);
+    EXPECT_FALSE(FileManager::fileExists(userFolder()));
+    EXPECT_FALSE(storedLastUser().has_value());
+    EXPECT_FALSE(context()->m_bLogined());
+    EXPECT_FALSE(log->contains("will start services"));
+
+    // Offline: the password of the folder the mapped account names.
+    leaveEarlierLogin("secret");
+    for (const auto& [password, result] : {std::pair{"guess", 50003}, {"secret", 1}}) {
+        SCOPED_TRACE(password);
+        freshContext(storedRecord("usernumber"));
+        LoginAnswer offline;
+        manager->SimpleLoginByMobile(kMobile, password, true, offline.block());
+        ASSERT_TRUE(offline.wait());
+        EXPECT_EQ(offline.get<0>(), result);
+        EXPECT_EQ(context()->m_szUsernumber(), result == 1 ? kUserText : "");
+        EXPECT_EQ(context()->m_bIsoffline(), result == 1);
+        EXPECT_FALSE(context()->m_bLogined());
+    }
+    EXPECT_EQ(gateway.requestsFor(kLoginByMobile).size(), 1u);
+}
+
+TEST_F(LoginTest, ADummyLoginFillsTheSessionAndPreparesTheFolders) {
+    Answer<int32_t> answer;
+    dispatchGlobalQueueAsync([&, block = answer.block()] {
+        block(manager->LoginByDummy(kUserText, "2001", "51525354-5556-5758-595A-5B5C5D5E5F60"));
+    });
+    ASSERT_TRUE(answer.wait());
+    EXPECT_EQ(answer.get<0>(), 1);
+    const CContextFields f = context()->snapshot();
+    EXPECT_EQ(f.m_nUsernumber, kUser);
+    EXPECT_EQ(f.m_szAccountno.size(), 8u);
+    EXPECT_EQ(f.m_szPsw, f.m_szAccountno);
+    EXPECT_EQ(f.m_nEnterprisenumber, kEnt);
+    EXPECT_EQ(f.m_szUserdefaulteppath, entFolder(kEnt));
+    EXPECT_EQ(CGUID::GUIDStringWithGUIDBytes(f.m_sessionid),
+              "51525354-5556-5758-595A-5B5C5D5E5F60");
+    EXPECT_TRUE(FileManager::fileExists(entFolder(kEnt) + "/cleards.db"));
+    EXPECT_TRUE(FileManager::fileExists(userFolder() + "/enterpriseinfo.db"));
+    EXPECT_EQ(gateway.requestCount(), 0u);
+}
+
+TEST_F(LoginTest, TheLogoutTellsTheServer) {
+    LoginAnswer answer;
+    manager->logoutComplete(answer.block());
+    ASSERT_TRUE(answer.wait());
+    EXPECT_EQ(answer.get<0>(), 1);
+    EXPECT_EQ(gateway.requestsFor(11836).size(), 1u);
+}
+
 // --- Stopping --------------------------------------------------------------------------------
 
 TEST_F(LoginTest, AStoppedManagerRunsNothingAndNeverAnswers) {
