@@ -16,8 +16,8 @@
 //   "displaykey" the key of "userinfo" whose value the user typed
 // The account typed is looked up among the values of "userinfo", whose pairs are walked in
 // their stored order: at the first equal value the value under "loginkey" is sent instead.
-// A record whose "loginkey" is not a non-empty text or whose "userinfo" is not a dictionary
-// counts as no record.
+// A record whose "loginkey" is not a non-empty text, or whose "userinfo" is not a dictionary
+// or holds no text under "loginkey", counts as no record: the typed account is sent.
 //
 // Result codes of a login: 1 logged in; 0 success without a reply object, or the version
 // check answered 0; 10001 unreachable before an online login; 20001 refused by the server;
@@ -43,9 +43,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <string>
-
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "CAccountObj.h"
@@ -89,8 +88,8 @@ public:
     using ErrorPtr = std::shared_ptr<NSError>;
     using UserInfoComplete = std::function<void(int32_t code, std::shared_ptr<CUserinfoObj> info,
                                                 std::shared_ptr<NSError> error)>;
-    // Performs the login exchange for the account to send (nothing when the record names a
-    // key it lacks) and the password; fills the reply slot on success.
+    // Performs the login exchange for the account to send and the password; fills the reply
+    // slot on success.
     using LoginFunction = std::function<int32_t(
         const std::optional<std::string>& account, const std::string& password,
         std::shared_ptr<CRegisterObj>* output, ErrorPtr* error)>;
