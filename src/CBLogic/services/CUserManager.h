@@ -1,6 +1,30 @@
 #pragma once
-// The user manager: the user's folder in the documents directory, the password file of the
-// offline login and the cached user information.
+// The user manager: the login that opens a session, the start of the background services
+// after it, the account requests around the login, the user's folder in the documents
+// directory, the password file of the offline login and the cached user information.
+//
+// Login (CUserManager+Login.cpp): either the password is checked against the copy stored at
+// the last online login (offline login: only the last user recorded on this device can log
+// in, whatever account is typed) or the login request is sent; then the context is filled,
+// the client version checked, the user's folder, password file, user information and
+// enterprise list prepared, the last user recorded and the background services started. The
+// sequence runs on one worker thread and blocks it on every gateway call and nested manager.
+//
+// Last-user record: the "lastuser" dictionary of the documents "syscfg.plist":
+//   "userinfo"   "usernumber", "mobilenumber", "ssonumber", "nickname" (texts)
+//   "loginkey"   the key of "userinfo" whose value is sent as the account
+//   "displaykey" the key of "userinfo" whose value the user typed
+// The account typed is looked up among the values of "userinfo", whose pairs are walked in
+// their stored order: at the first equal value the value under "loginkey" is sent instead.
+// A record whose "loginkey" is not a non-empty text, or whose "userinfo" is not a dictionary
+// or holds no text under "loginkey", counts as no record: the typed account is sent.
+//
+// Result codes of a login: 1 logged in; 0 success without a reply object, or the version
+// check answered 0; 10001 unreachable before an online login; 20001 refused by the server;
+// 30005 not completed (a nested manager not created, the login stopped, a request failed);
+// 30001-30004, 30012 transport failures of the login request; 50001 the user information
+// failed; 50002 the enterprise list failed; 50003 the offline password does not match; 90001,
+// 90002 a new client version whose download page was opened.
 //
 // User folder (the context's m_szUserpath: documents directory + user number):
 //   "usercfg.plist", "location.db", "enterpriseinfo.db"  copied from the bundle at the first
@@ -19,16 +43,73 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "CAccountObj.h"
+#include "CDataObj.h"
+#include "CEnterpriseObj.h"
 #include "CManagerService.h"
+#include "CRegisterObj.h"
+#include "CUpdateSoftwareObj.h"
+#include "CUserRegisterObj.h"
 #include "CUserinfoObj.h"
 #include "NSError.h"
 
+// What the login screen answers during a login, besides the progress hooks. Every message is
+// optional: respondsToLogin says which ones the delegate answers; the others are never sent.
+// All of them arrive on the login's worker thread.
+class CUserManagerDelegate : public CManagerServiceDelegate {
+public:
+    enum class LoginOp {
+        loginStatus,
+        newVersionNeedUpdate,
+        willStartInitBackgroundService,
+        didFinishInitBackgroundService,
+    };
+    virtual bool respondsToLogin(LoginOp) const { return false; }
+
+    // A progress text.
+    virtual void loginStatus(const std::string& /*text*/) {}
+    // A newer client exists (90001 optional, 90002 forced). The answer decides: 90001 or
+    // 90002 opens the download page, anything else goes on with the login. The answer may
+    // wait for the user; the worker waits with it.
+    virtual int32_t newVersionNeedUpdate(int32_t /*code*/,
+                                         const std::shared_ptr<CUpdateSoftwareObj>& /*update*/) {
+        return 0;
+    }
+    virtual void willStartInitBackgroundService() {}
+    virtual void didFinishInitBackgroundService() {}
+};
+
 class CUserManager : public CManagerService {
 public:
+    using ErrorPtr = std::shared_ptr<NSError>;
     using UserInfoComplete = std::function<void(int32_t code, std::shared_ptr<CUserinfoObj> info,
                                                 std::shared_ptr<NSError> error)>;
+    // Performs the login exchange for the account to send and the password; fills the reply
+    // slot on success.
+    using LoginFunction = std::function<int32_t(
+        const std::optional<std::string>& account, const std::string& password,
+        std::shared_ptr<CRegisterObj>* output, ErrorPtr* error)>;
+    // The same, given the manager's default gateway service.
+    using SimpleLoginFunction = std::function<int32_t(
+        CGWService& service, const std::optional<std::string>& account, const std::string& password,
+        std::shared_ptr<CRegisterObj>* output, ErrorPtr* error)>;
+    using LoginComplete = std::function<void(int32_t result, ErrorPtr error)>;
+    // The account requests: the result code, the output, the gateway's error.
+    using FlagComplete = std::function<void(int32_t result, bool output, ErrorPtr error)>;
+    using RegisterComplete =
+        std::function<void(int32_t result, std::shared_ptr<CRegisterObj> output, ErrorPtr error)>;
+    using AccountComplete =
+        std::function<void(int32_t result, std::shared_ptr<CAccountObj> output, ErrorPtr error)>;
+    using Params = std::optional<std::vector<std::shared_ptr<CDataObj>>>;
+
+    // Result codes of the login beside the gateway's.
+    static constexpr int32_t kUserInfoFailed = 50001;
+    static constexpr int32_t kEnterpriseListFailed = 50002;
+    static constexpr int32_t kWrongOfflinePassword = 50003;
 
     static constexpr const char* kPasswordFileName = "password";
     static constexpr const char* kUserInfoFileName = "userinfo";
@@ -66,4 +147,102 @@ public:
     // When the documents copy of "syscfg.plist" exists and its "versionname" differs from the
     // bundle copy's, removes every entry of the documents directory (errors ignored).
     static void ClearUpDocumentDir();
+
+    // --- Login (never on the main thread: it blocks on the network).
+    // The whole sequence; answers the login's result code.
+    int32_t Login(const std::string& account, const std::string& password, bool offline,
+                  const LoginFunction& loginfun, ErrorPtr* protocolerror);
+    // The sequence with the login by account (mobile number or user number) or by
+    // single-sign-on number, sent through the manager's default gateway service.
+    int32_t LoginByMobile(const std::string& account, const std::string& password, bool offline,
+                          ErrorPtr* protocolerror);
+    int32_t LoginBySSO(const std::string& account, const std::string& password, bool offline,
+                       ErrorPtr* protocolerror);
+    // Off the main thread, between the progress hooks: LoginByMobile, then the block on the
+    // main queue (dropped when the manager was rejected meanwhile).
+    uint32_t loginByMobile(const std::string& account, const std::string& password, bool offline,
+                           LoginComplete complete);
+    // Off the main thread, between the progress hooks: LoginBySSO, the block on the worker.
+    uint32_t LoginBySSOAsyncComplete(const std::string& account, const std::string& password,
+                                     bool offline, LoginComplete complete);
+    // The sequence with a login that sends nothing and answers the given reply (an account
+    // the demo or registration screens obtained); the block on the worker.
+    uint32_t loginByRegisterObj(std::shared_ptr<CRegisterObj> registerObj, LoginComplete complete);
+    // The sequence with the quick-code login request; the block on the worker.
+    uint32_t loginByQuickCode(const std::string& quickCode, LoginComplete complete);
+
+    // A shortened login: the reachability monitor as it is, no single-sign-on, the account
+    // mapped without remembering a key; offline only the password check and the session
+    // fields; online the login (no retry; the reply's password becomes the session's) and the
+    // version check. No user data, last-user record or service start.
+    int32_t SimpleLogin(const std::string& account, const std::string& password, bool offline,
+                        const SimpleLoginFunction& loginfun, ErrorPtr* protocolerror);
+    // Off the main thread; the block on the worker with the result, or 30005 when the
+    // manager could no longer request.
+    uint32_t SimpleLoginByMobile(const std::string& account, const std::string& password,
+                                 bool offline, LoginComplete complete);
+    uint32_t simpleLoginByQuickCode(const std::string& quickCode, LoginComplete complete);
+    uint32_t simpleLoginByRegisterObj(std::shared_ptr<CRegisterObj> registerObj,
+                                      LoginComplete complete);
+
+    // Fills the context's session from the texts without any request, prepares the user's
+    // folder and the enterprise's; 1.
+    int32_t LoginByDummy(const std::string& usernumber, const std::string& enterprisenumber,
+                         const std::string& sessionid);
+    // Off the main thread: the logout request through the default gateway service, then the
+    // block on the worker.
+    uint32_t logoutComplete(LoginComplete complete);
+
+    // --- The background services (CUserManager+Services.cpp).
+    // Starts the process-wide engines of the session in their fixed order and, unless the
+    // context's offline-login flag is set, refreshes the enterprise's data in three groups on
+    // the shared operation queue, each waited for. Blocks the caller; answers 1.
+    int32_t InitBackgroundService(bool offline);
+
+    // --- Account requests (CUserManager+Account.cpp). Each runs off the main thread, sends
+    // one gateway request and calls the block on the worker; a manager that refuses the work
+    // sends nothing and never calls the block. A manager with a gateway service bound (an
+    // exchange in progress, or the default service of a login) sends nothing and answers
+    // 30005.
+    //
+    // 10001 offline. On success the session's password and the password file take the new
+    // password.
+    uint32_t ChangePasswordWithNewPassword(const std::string& newPassword,
+                                           const std::string& oldPassword, FlagComplete complete);
+    uint32_t resetPasswordWithUserName(const std::string& userName, const std::string& mobileNo,
+                                       const std::string& safeCode, const std::string& newPassword,
+                                       FlagComplete complete);
+    uint32_t getSafeCodeWithMobileNumber(const std::string& mobileNumber, Params param,
+                                         FlagComplete complete);
+    uint32_t getQuickCodeWithMobileNumber(const std::string& mobileNumber, Params param,
+                                          FlagComplete complete);
+    // Through the default gateway service.
+    uint32_t quickRegisterWithEnterpriseNumber(int32_t enterpriseNumber,
+                                               const std::string& roleCode,
+                                               const std::string& mobileNumber,
+                                               const std::string& quickCode, Params param,
+                                               RegisterComplete complete);
+    uint32_t quickLoginWithQuickCode(const std::string& quickCode, Params param,
+                                     RegisterComplete complete);
+    uint32_t applyEnterpriseAccountWithMobileNo(const std::string& mobileNo,
+                                                const std::string& safeCode,
+                                                std::shared_ptr<CEnterpriseObj> enterpriseObj,
+                                                Params param, FlagComplete complete);
+    uint32_t userRegisterWithObj(std::shared_ptr<CUserRegisterObj> obj, AccountComplete complete);
+    // Between the progress hooks named after the operation.
+    uint32_t setWebLoginKeyWithKeyTD(const std::string& keyTD, Params paras, FlagComplete complete);
+
+private:
+    // The delegate when it answers the login's messages.
+    std::shared_ptr<CUserManagerDelegate> loginDelegate() const;
+    void sendLoginStatus(const std::string& text) const;
+    // The login sequence between the progress hooks.
+    int32_t runLogin(const std::string& account, const std::string& password, bool offline,
+                     const LoginFunction& loginfun, ErrorPtr* protocolerror);
+    // The version check of an online login: 1 to go on, else the login's result.
+    int32_t checkVersion();
+    // The user's folder, password file, user information and enterprise list after an
+    // online login: 1 to go on, else the login's result.
+    int32_t prepareUserData(const std::string& password,
+                            const std::shared_ptr<CRegisterObj>& reply);
 };

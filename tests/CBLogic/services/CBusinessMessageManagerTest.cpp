@@ -29,29 +29,11 @@ _GUID wf(uint8_t n) {
     return guid;
 }
 
-struct Node {
-    std::string name;
-    std::string code;
-};
 struct Workflow {
     uint8_t id;
     std::string node;
     double created;
 };
-
-Data directoryReply(const std::vector<Node>& nodes) {
-    CProtocolStream out;
-    out.writeInt(static_cast<int32_t>(nodes.size()));
-    if (nodes.empty()) out.writeChar(0);
-    for (const auto& node : nodes) {
-        uint32_t at = CModelBaseObj::writeEnvelopeHead(out);
-        out.writeGUID(_GUID{});
-        out.writeString(node.name);
-        out.writeString(node.code);
-        CModelBaseObj::patchEnvelope(out, at);
-    }
-    return out.data();
-}
 
 void writeWorkflow(CProtocolStream& out, const Workflow& w) {
     uint32_t at = CModelBaseObj::writeEnvelopeHead(out);

@@ -15,20 +15,6 @@ namespace {
 
 constexpr int32_t kEnterprise = 1234;
 
-// The item name of the one parameter item of a best-server request ("1,<enterprise>").
-std::string askedEnterprises(const GatewayRequest& request, int32_t* user) {
-    FrameReader body = request.bodyReader();
-    *user = body.i32();
-    EXPECT_EQ(body.i32(), 0);
-    EXPECT_EQ(body.i32(), 1);
-    EXPECT_EQ(body.u8(), 1);
-    body.i32();
-    body.i32();
-    body.i32();
-    EXPECT_EQ(body.string(), "enterprise");
-    return body.string();
-}
-
 class LoadBalanceTest : public ManagerTest {
 protected:
     LoadBalanceTest() {

@@ -21,6 +21,7 @@
 #include "CDictionaryObj.h"
 #include "CGUID.h"
 #include "CGWService.h"
+#include "CModelBaseObj.h"
 #include "CProtocolBase.h"
 #include "CProtocolStream.h"
 #include "CRequestChannelPoolShell.h"
@@ -265,10 +266,11 @@ struct Update {
     int8_t enforce = 0;
     int32_t build = 0;
     std::vector<Item> backup = {};
+    std::string url = "http://dl/2.4";
 };
 inline Data updateReply(const Update& u) {
     FrameWriter body;
-    body.guid(PeerGuid{}).i32(2).string("phone").i32(24).string("2.4.0").string("http://dl/2.4");
+    body.guid(PeerGuid{}).i32(2).string("phone").i32(24).string("2.4.0").string(u.url);
     body.i8(u.enforce).i64(0).i32(u.build).i32(1);
     items(body, u.backup);
     FrameWriter out;
@@ -290,6 +292,25 @@ inline Data rowsReply(const std::vector<std::pair<std::string, std::string>>& ce
     CDictionaryObj::writeObjs(out, items);
     CModelBaseObj::patchEnvelope(out, rowAt);
     CModelBaseObj::patchEnvelope(out, at);
+    return out.data();
+}
+
+// A node of the business catalogue's directory.
+struct Node {
+    std::string name;
+    std::string code;
+};
+inline Data directoryReply(const std::vector<Node>& nodes) {
+    CProtocolStream out;
+    out.writeInt(static_cast<int32_t>(nodes.size()));
+    if (nodes.empty()) out.writeChar(0);
+    for (const auto& node : nodes) {
+        uint32_t at = CModelBaseObj::writeEnvelopeHead(out);
+        out.writeGUID(_GUID{});
+        out.writeString(node.name);
+        out.writeString(node.code);
+        CModelBaseObj::patchEnvelope(out, at);
+    }
     return out.data();
 }
 

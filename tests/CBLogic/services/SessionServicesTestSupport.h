@@ -52,6 +52,20 @@ inline Data serversReply(const std::vector<Server>& list) {
     return out.take();
 }
 
+// The item name of the one parameter item of a best-server request ("1,<enterprise>").
+inline std::string askedEnterprises(const GatewayRequest& request, int32_t* user) {
+    FrameReader body = request.bodyReader();
+    *user = body.i32();
+    EXPECT_EQ(body.i32(), 0);
+    EXPECT_EQ(body.i32(), 1);
+    EXPECT_EQ(body.u8(), 1);
+    body.i32();
+    body.i32();
+    body.i32();
+    EXPECT_EQ(body.string(), "enterprise");
+    return body.string();
+}
+
 // Runs the main loop, with virtual time standing still, until no request of the managers
 // runs and the condition holds (the peers answer in real time meanwhile). A block that a
 // timer queued has started by the time Clock::advance returns, so a manager whose count is 0

@@ -1,0 +1,164 @@
+// The account requests around the login: one gateway request each, off the main thread.
+
+#include <utility>
+
+#include "CUserManager.h"
+
+namespace {
+
+using GR = GatewayResultCode;
+
+}  // namespace
+
+uint32_t CUserManager::ChangePasswordWithNewPassword(const std::string& newPassword,
+                                                     const std::string& oldPassword,
+                                                     FlagComplete complete) {
+    return requestAsyncComplete([this, newPassword, oldPassword, complete = std::move(complete)] {
+        int32_t changed = 0;
+        ErrorPtr error;
+        const int32_t result =
+            businessExchange({.endpoint = Endpoint::Gateway, .offlineTest = true},
+                             [&](CGWService& service, const CContextFields& f) {
+                                 return service.ChangePassword(f.m_nUsernumber, newPassword,
+                                                               oldPassword, &changed, &error);
+                             });
+        // The next offline login must take the new password.
+        if (result == GR::kSuccess) {
+            if (auto context = CContext::GetContext()) context->setM_szPsw(newPassword);
+            SavePsw(newPassword);
+        }
+        if (complete) complete(result, changed != 0, error);
+    });
+}
+
+uint32_t CUserManager::resetPasswordWithUserName(const std::string& userName,
+                                                 const std::string& mobileNo,
+                                                 const std::string& safeCode,
+                                                 const std::string& newPassword,
+                                                 FlagComplete complete) {
+    return requestAsyncComplete(
+        [this, userName, mobileNo, safeCode, newPassword, complete = std::move(complete)] {
+            int32_t reset = 0;
+            ErrorPtr error;
+            const int32_t result =
+                businessExchange({.endpoint = Endpoint::Gateway, .offlineTest = false},
+                                 [&](CGWService& service, const CContextFields&) {
+                                     return service.resetPasswordWithUserName(
+                                         userName, mobileNo, safeCode, newPassword, &reset, &error);
+                                 });
+            if (complete) complete(result, reset != 0, error);
+        });
+}
+
+uint32_t CUserManager::getSafeCodeWithMobileNumber(const std::string& mobileNumber, Params param,
+                                                   FlagComplete complete) {
+    return requestAsyncComplete(
+        [this, mobileNumber, param = std::move(param), complete = std::move(complete)] {
+            bool sent = false;
+            ErrorPtr error;
+            const int32_t result = businessExchange(
+                {.endpoint = Endpoint::Gateway, .offlineTest = false},
+                [&](CGWService& service, const CContextFields&) {
+                    return service.getSafeCodeWithMobileNumber(mobileNumber, param, &sent, &error);
+                });
+            if (complete) complete(result, sent, error);
+        });
+}
+
+uint32_t CUserManager::getQuickCodeWithMobileNumber(const std::string& mobileNumber, Params param,
+                                                    FlagComplete complete) {
+    return requestAsyncComplete(
+        [this, mobileNumber, param = std::move(param), complete = std::move(complete)] {
+            bool sent = false;
+            ErrorPtr error;
+            const int32_t result = businessExchange(
+                {.endpoint = Endpoint::Gateway, .offlineTest = false},
+                [&](CGWService& service, const CContextFields&) {
+                    return service.getQuickCodeWithMobileNumber(mobileNumber, param, &sent, &error);
+                });
+            if (complete) complete(result, sent, error);
+        });
+}
+
+uint32_t CUserManager::quickRegisterWithEnterpriseNumber(int32_t enterpriseNumber,
+                                                         const std::string& roleCode,
+                                                         const std::string& mobileNumber,
+                                                         const std::string& quickCode, Params param,
+                                                         RegisterComplete complete) {
+    return requestAsyncComplete([this, enterpriseNumber, roleCode, mobileNumber, quickCode,
+                                 param = std::move(param), complete = std::move(complete)] {
+        std::shared_ptr<CRegisterObj> registered;
+        ErrorPtr error;
+        const int32_t result = lastingServiceExchange(
+            {.offlineTest = false}, [&](CGWService& service, const CContextFields&) {
+                return service.quickRegisterWithEnterpriseNumber(enterpriseNumber, roleCode,
+                                                                 mobileNumber, quickCode, param,
+                                                                 &registered, &error);
+            });
+        if (complete) complete(result, registered, error);
+    });
+}
+
+uint32_t CUserManager::quickLoginWithQuickCode(const std::string& quickCode, Params param,
+                                               RegisterComplete complete) {
+    return requestAsyncComplete(
+        [this, quickCode, param = std::move(param), complete = std::move(complete)] {
+            std::shared_ptr<CRegisterObj> registered;
+            ErrorPtr error;
+            const int32_t result = businessExchange(
+                {.endpoint = Endpoint::Gateway, .offlineTest = false},
+                [&](CGWService& service, const CContextFields&) {
+                    return service.quickLoginWithQuickCode(quickCode, param, &registered, &error);
+                });
+            if (complete) complete(result, registered, error);
+        });
+}
+
+uint32_t CUserManager::applyEnterpriseAccountWithMobileNo(
+    const std::string& mobileNo, const std::string& safeCode,
+    std::shared_ptr<CEnterpriseObj> enterpriseObj, Params param, FlagComplete complete) {
+    return requestAsyncComplete([this, mobileNo, safeCode, enterpriseObj = std::move(enterpriseObj),
+                                 param = std::move(param), complete = std::move(complete)] {
+        bool applied = false;
+        ErrorPtr error;
+        const int32_t result =
+            businessExchange({.endpoint = Endpoint::Gateway, .offlineTest = false},
+                             [&](CGWService& service, const CContextFields&) {
+                                 return service.applyEnterpriseAccountWithMobileNo(
+                                     mobileNo, safeCode, enterpriseObj, param, &applied, &error);
+                             });
+        if (complete) complete(result, applied, error);
+    });
+}
+
+uint32_t CUserManager::userRegisterWithObj(std::shared_ptr<CUserRegisterObj> obj,
+                                           AccountComplete complete) {
+    return requestAsyncComplete([this, obj = std::move(obj), complete = std::move(complete)] {
+        std::shared_ptr<CAccountObj> account;
+        ErrorPtr error;
+        const int32_t result =
+            businessExchange({.endpoint = Endpoint::Gateway, .offlineTest = false},
+                             [&](CGWService& service, const CContextFields&) {
+                                 return service.userRegisterWithObj(obj, &account, &error);
+                             });
+        if (complete) complete(result, account, error);
+    });
+}
+
+uint32_t CUserManager::setWebLoginKeyWithKeyTD(const std::string& keyTD, Params paras,
+                                               FlagComplete complete) {
+    return requestAsyncComplete(
+        [this, keyTD, paras = std::move(paras), complete = std::move(complete)] {
+            progressViewBegin("setWebLoginKeyWithKeyTD:paras:asyncComplete:");
+            bool set = false;
+            ErrorPtr error;
+            const int32_t result =
+                businessExchange({.endpoint = Endpoint::Gateway, .offlineTest = false},
+                                 [&](CGWService& service, const CContextFields& f) {
+                                     return service.setWebLoginKeyWithUserNumber(
+                                         f.m_nUsernumber, keyTD, paras, &set, &error);
+                                 });
+            if (complete) complete(result, set, error);
+            progressViewEnd();
+        });
+}
