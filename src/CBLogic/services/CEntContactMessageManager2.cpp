@@ -609,23 +609,25 @@ int32_t CEntContactMessageManager2::RefreshEntContactsInfo(int32_t enterprise,
         conditionItems({{"nodecode", nodecode}, {"nodetype", "1"}, {"detailtype", "1"}});
     int32_t count = -1;  // stays below 0 when the reply carried no count
     int32_t usernumber = 0;
-    ObjectArray<CContactObj> listed;
-    const int32_t result = enterpriseExchange([&](CGWService& service, const CContextFields& f) {
+    int32_t result = enterpriseExchange([&](CGWService& service, const CContextFields& f) {
         usernumber = f.m_nUsernumber;
-        int32_t rc = service.GetEntContactsCountByCondition2(
-            f.m_sessionid, f.m_nUsernumber, enterprise, condition, &count, protocolerror);
-        const int32_t pages = count / kPageSize + (count % kPageSize > 0 ? 1 : 0);
-        for (int32_t page = 0; rc == GR::kSuccess && page < pages; ++page) {
-            std::optional<ObjectArray<CContactObj>> contacts;
-            rc = service.GetEntContactsByCondition2(f.m_sessionid, f.m_nUsernumber, enterprise,
-                                                    condition, page + 1, kPageSize, &contacts,
-                                                    protocolerror);
-            for (auto& contact : contacts.value_or(ObjectArray<CContactObj>{})) {
-                if (contact) listed.push_back(std::move(contact));
-            }
-        }
-        return rc;
+        return service.GetEntContactsCountByCondition2(f.m_sessionid, f.m_nUsernumber, enterprise,
+                                                       condition, &count, protocolerror);
     });
+    // Each exchange serves one request: every page has its own.
+    ObjectArray<CContactObj> listed;
+    const int32_t pages = count / kPageSize + (count % kPageSize > 0 ? 1 : 0);
+    for (int32_t page = 0; result == GR::kSuccess && page < pages; ++page) {
+        std::optional<ObjectArray<CContactObj>> contacts;
+        result = enterpriseExchange([&](CGWService& service, const CContextFields& f) {
+            return service.GetEntContactsByCondition2(f.m_sessionid, f.m_nUsernumber, enterprise,
+                                                      condition, page + 1, kPageSize, &contacts,
+                                                      protocolerror);
+        });
+        for (auto& contact : contacts.value_or(ObjectArray<CContactObj>{})) {
+            if (contact) listed.push_back(std::move(contact));
+        }
+    }
     if (result != GR::kSuccess) return result;
     // The server has no contact there any more: neither has the book.
     if (count == 0) return deleteSubtree(enterprise, nodecode);
@@ -791,15 +793,18 @@ void CEntContactMessageManager2::SearchEntContactOnNet(int32_t enterprise,
                   {{"contactcode", condition}, {"contactname", condition}, {"detailtype", "1"}});
     ErrorPtr error;
     std::optional<ObjectArray<CContactObj>> found;
-    const int32_t result = enterpriseExchange([&](CGWService& service, const CContextFields& f) {
-        int32_t count = 0;
-        int32_t rc = service.GetEntContactsCountByCondition2(f.m_sessionid, f.m_nUsernumber,
-                                                             enterprise, items, &count, &error);
-        if (rc != GR::kSuccess) return rc;
-        error.reset();
-        return service.GetEntContactsByCondition2(f.m_sessionid, f.m_nUsernumber, enterprise, items,
-                                                  0, count, &found, &error);
+    int32_t count = 0;
+    int32_t result = enterpriseExchange([&](CGWService& service, const CContextFields& f) {
+        return service.GetEntContactsCountByCondition2(f.m_sessionid, f.m_nUsernumber, enterprise,
+                                                       items, &count, &error);
     });
+    if (result == GR::kSuccess) {
+        error.reset();
+        result = enterpriseExchange([&](CGWService& service, const CContextFields& f) {
+            return service.GetEntContactsByCondition2(f.m_sessionid, f.m_nUsernumber, enterprise,
+                                                      items, 0, count, &found, &error);
+        });
+    }
     if (isCanRequest() && complete) {
         if (result == GR::kSuccess) {
             ObjectArray<CContactInfo> contacts;
