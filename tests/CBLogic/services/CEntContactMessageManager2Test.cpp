@@ -796,6 +796,61 @@ TEST_F(EntContactBook, TheOwnAddressBookFindsTheUsersNodeFirst) {
     EXPECT_TRUE(view.isNil());
 }
 
+TEST_F(EntContactBook, AKnownOwnNodeWithoutContactsSynchronisesTheRoot) {
+    storeNodes({{"1.1", 0, 0, 0}, {"1.1.5", 1, 1, 0}});
+    directory.setPeople({{kUser, "我", "1.1.5"}, {2, "Bob", "1.1.5"}, {3, "Ann", "1.1.6"}});
+    Manager::ErrorPtr error;
+    Value view;
+    ASSERT_EQ(manager->GetCurrentUserDefaultAddressBook(kEnt, &view, &error), 1);
+    EXPECT_EQ(keysOf(view), (std::vector<std::string>{"B", "W"}));
+    EXPECT_TRUE(enterprise.requestsFor(kOrg).empty());
+    ASSERT_EQ(queries(kCount).size(), 1u);
+    EXPECT_EQ(queries(kCount)[0].value("nodecode"), "1.1");
+    EXPECT_EQ(numbers(), (std::set<int32_t>{2, 3, kUser}));
+
+    // A failing root synchronisation is answered with its code.
+    sql({"delete from contactinfo"});
+    override(kCount, {GatewayReply::error(-6, "down")});
+    view = Value();
+    EXPECT_NE(manager->GetCurrentUserDefaultAddressBook(kEnt, &view, &error), 1);
+    EXPECT_TRUE(view.isNil());
+}
+
+// The progress hooks a view shows its screen, in the order they came.
+class Progress : public CManagerServiceDelegate {
+public:
+    bool respondsTo(Op op) const override {
+        return op == Op::beginProgressView || op == Op::endProgressView;
+    }
+    void beginProgressView(const Manager&) override { record("begin"); }
+    void endProgressView(const Manager&) override { record("end"); }
+    std::vector<std::string> seen() const {
+        std::lock_guard lock(m_mutex);
+        return m_events;
+    }
+
+private:
+    void record(const std::string& event) {
+        std::lock_guard lock(m_mutex);
+        m_events.push_back(event);
+    }
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_events;
+};
+
+TEST_F(EntContactBook, AViewShowsProgressForTheTreeAndForTheNode) {
+    auto screen = std::make_shared<Progress>();
+    auto withScreen = CManagerService::initWithManagerServiceDelegate<Manager>(screen);
+    directory.setNodes({{"1.1", "Head"}});
+    directory.setPeople({{1, "Ann", "1.1.1"}});
+    Manager::ErrorPtr error;
+    Value view;
+    ASSERT_EQ(withScreen->GetEntContactsInfo(kEnt, "1.1.1", {"username"}, 0, &view, false, &error),
+              1);
+    RunLoop::main().runPending();
+    EXPECT_EQ(screen->seen(), (std::vector<std::string>{"begin", "end", "begin", "end"}));
+}
+
 // ---- The server's directory ----
 
 TEST_F(EntContactBook, ASearchAsksByNumberOrByCodeAndName) {
