@@ -64,6 +64,29 @@ int readRows(CSQLiteHelper& db, int prepared, const std::function<void()>& row) 
     return code;
 }
 
+// The first row of a statement (the user number bound as ?1 when given): 1 after row() read
+// it, 0 when there is none, else the failure.
+int32_t firstRow(CSQLiteHelper& db, const std::string& sql, std::optional<int32_t> usernumber,
+                 const std::function<void()>& row) {
+    int rc = db.prepareExecSQL(sql);
+    if (rc == kStoreOk && usernumber) rc = db.putFieldInt(*usernumber, 1);
+    if (rc == kStoreOk) rc = db.execStatement();
+    if (rc == kStoreRow) row();
+    db.finalizeStatement();
+    if (rc == kStoreRow) return GR::kSuccess;
+    return rc == kStoreDone ? 0 : failureOf(rc);
+}
+
+// The column names joined by ",", or nothing when there is none or one is no plain name: the
+// names are written into the statement, not bound.
+std::optional<std::string> columnList(const std::vector<std::string>& names) {
+    if (names.empty() || !std::all_of(names.begin(), names.end(), CSQLiteHelper::isPlainIdentifier))
+        return std::nullopt;
+    std::string columns;
+    for (const auto& name : names) columns += (columns.empty() ? "" : ",") + name;
+    return columns;
+}
+
 // Steps a statement that a builder prepared; SQLite's code (101 when it completed).
 int stepBuilt(CSQLiteHelper& db, int prepared) {
     if (prepared != kStoreOk) {
@@ -464,13 +487,9 @@ int32_t CEntContactMessageManager2::GetCurrentUserDefaultOrg(int32_t enterprise,
     if (nodecode) nodecode->reset();
     CSQLiteHelper db;
     if (openStore(db, enterprise, kSQLiteOpenReadOnly) != kStoreOk) return 0;
-    int rc = db.prepareExecSQL("select nodecode from entorg where isdeforg=1");
-    if (rc != kStoreOk) return failureOf(rc);
-    rc = db.execStatement();
-    if (rc == kStoreRow && nodecode) *nodecode = db.getFieldNSString(0);
-    db.finalizeStatement();
-    if (rc == kStoreRow) return GR::kSuccess;
-    return rc == kStoreDone ? 0 : failureOf(rc);
+    return firstRow(db, "select nodecode from entorg where isdeforg=1", std::nullopt, [&] {
+        if (nodecode) *nodecode = db.getFieldNSString(0);
+    });
 }
 
 // ---- Local contact reads ----
@@ -491,20 +510,18 @@ bool CEntContactMessageManager2::GetEntContactsInfo(
     int32_t enterprise, const std::string& nodecode, const std::vector<std::string>& param,
     std::optional<ObjectArray<CContactInfo>>* contactinfo, bool isGetCurrentNodecode) {
     if (contactinfo) contactinfo->reset();
-    if (param.empty() || !std::all_of(param.begin(), param.end(), CSQLiteHelper::isPlainIdentifier))
-        return false;
+    const auto columns = columnList(param);
+    if (!columns) return false;
     const auto at = [&](const char* name) {
         auto found = std::find(param.begin(), param.end(), name);
         return found == param.end() ? -1 : static_cast<int>(found - param.begin());
     };
     const int nameColumn = at("username");
     const int numberColumn = at("usernumber");
-    std::string columns;
-    for (const auto& name : param) columns += (columns.empty() ? "" : ",") + name;
 
     CSQLiteHelper db;
     if (openStore(db, enterprise, kSQLiteOpenReadWrite) != kStoreOk) return false;
-    const std::string sql = "select " + columns + " from contactinfo " +
+    const std::string sql = "select " + *columns + " from contactinfo " +
                             GetEntContactsInfoCondition(nodecode, nullptr, isGetCurrentNodecode);
     ObjectArray<CContactInfo> contacts;
     const int code = readRows(db, prepareWithCode(db, sql, nodecode), [&] {
@@ -527,31 +544,21 @@ int32_t CEntContactMessageManager2::GetEntContactDetailInfo(
     int32_t enterprise, int32_t usernumber, const std::vector<std::string>& param,
     std::shared_ptr<CContactInfo>* contactinfo) {
     if (contactinfo) contactinfo->reset();
-    if (param.empty() || !std::all_of(param.begin(), param.end(), CSQLiteHelper::isPlainIdentifier))
-        return kSQLiteStatementError;
+    const auto columns = columnList(param);
+    if (!columns) return kSQLiteStatementError;
     CSQLiteHelper db;
     if (openStore(db, enterprise, kSQLiteOpenReadOnly) != kStoreOk) return 0;
-    std::string columns;
-    for (const auto& name : param) columns += (columns.empty() ? "" : ",") + name;
-    int rc = db.prepareExecSQL("select " + columns + " from contactinfo where usernumber=?1");
-    if (rc == kStoreOk) rc = db.putFieldInt(usernumber, 1);
-    if (rc != kStoreOk) {
-        db.finalizeStatement();
-        return failureOf(rc);
-    }
-    rc = db.execStatement();
-    if (rc == kStoreRow) {
-        auto contact = std::make_shared<CContactInfo>();
-        for (size_t i = 0; i < param.size(); ++i) {
-            if (param[i] == "mail") contact->setSzMail(db.getFieldNSString(static_cast<int>(i)));
-            if (param[i] == "mobile")
-                contact->setSzMobile(db.getFieldNSString(static_cast<int>(i)));
-        }
-        if (contactinfo) *contactinfo = std::move(contact);
-    }
-    db.finalizeStatement();
-    if (rc == kStoreRow) return GR::kSuccess;
-    return rc == kStoreDone ? 0 : failureOf(rc);
+    return firstRow(db, "select " + *columns + " from contactinfo where usernumber=?1", usernumber,
+                    [&] {
+                        auto contact = std::make_shared<CContactInfo>();
+                        for (size_t i = 0; i < param.size(); ++i) {
+                            const int column = static_cast<int>(i);
+                            if (param[i] == "mail") contact->setSzMail(db.getFieldNSString(column));
+                            if (param[i] == "mobile")
+                                contact->setSzMobile(db.getFieldNSString(column));
+                        }
+                        if (contactinfo) *contactinfo = std::move(contact);
+                    });
 }
 
 int32_t CEntContactMessageManager2::GetEntContactDetailInfo(
@@ -559,16 +566,10 @@ int32_t CEntContactMessageManager2::GetEntContactDetailInfo(
     if (contactinfo) contactinfo->reset();
     CSQLiteHelper db;
     if (openStore(db, enterprise, kSQLiteOpenReadOnly) != kStoreOk) return 0;
-    int rc = db.prepareExecSQL(
+    const char* sql =
         "select usernumber,username,sex,qq,msn,address,postcode,mail,mobile,landline,position,"
-        "company,nodecode from contactinfo where usernumber=?1");
-    if (rc == kStoreOk) rc = db.putFieldInt(usernumber, 1);
-    if (rc != kStoreOk) {
-        db.finalizeStatement();
-        return failureOf(rc);
-    }
-    rc = db.execStatement();
-    if (rc == kStoreRow) {
+        "company,nodecode from contactinfo where usernumber=?1";
+    return firstRow(db, sql, usernumber, [&] {
         auto c = std::make_shared<CContactInfo>();
         c->setNUsernumber(db.getFieldInt(0));
         c->setSzUsername(db.getFieldNSString(1));
@@ -584,10 +585,7 @@ int32_t CEntContactMessageManager2::GetEntContactDetailInfo(
         c->setSzCompany(db.getFieldNSString(11));
         c->setSzNodecode(db.getFieldNSString(12));
         if (contactinfo) *contactinfo = std::move(c);
-    }
-    db.finalizeStatement();
-    if (rc == kStoreRow) return GR::kSuccess;
-    return rc == kStoreDone ? 0 : failureOf(rc);
+    });
 }
 
 int32_t CEntContactMessageManager2::GetContactCountByNode(int32_t enterprise,
