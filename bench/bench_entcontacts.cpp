@@ -7,7 +7,8 @@
 //   RawInserts       the same rows through bare prepared SQLite inserts in one transaction
 //   PeerPages        the 100 page round trips alone (count and pages, nothing stored)
 //
-// Counter contacts_per_s: contacts handled per second of the timed part.
+// Counter contacts_per_s: contacts handled per second of wall-clock time in the timed part
+// (the synchronisation waits on the peer, so CPU time alone would flatter it).
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -279,8 +280,9 @@ BENCHMARK(BM_Sync)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->Iterations(5);
-BENCHMARK(BM_RawInserts)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_PeerPages)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RawInserts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_PeerPages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
