@@ -615,7 +615,7 @@ TEST_F(EntContactBook, TheStoreFollowsTheServerByUserNumber) {
                          {kUser, "Me", "1.2.2"},
                          {5, "Five", "1.2.1.9"}});
     ASSERT_EQ(manager->RefreshEntContactsInfo(kEnt, "1.2", &error), 1);
-    // The two rows of number 2 as read by node: the one in the subtree was updated in place.
+    // Number 2 filed outside the subtree is left alone; the one inside was updated in place.
     CSQLiteHelper db;
     ASSERT_EQ(db.openTable(dbPath(), kSQLiteOpenReadOnly), 0);
     std::vector<std::vector<std::string>> rows;
