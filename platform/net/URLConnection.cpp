@@ -100,8 +100,8 @@ std::string percentEscapeURL(const std::string& text) {
     std::string out;
     out.reserve(text.size());
     for (unsigned char c : text) {
-        if (c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '\\' ||
-            c == '^' || c == '`' || c == '{' || c == '|' || c == '}') {
+        if (c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '\\' || c == '^' ||
+            c == '`' || c == '{' || c == '|' || c == '}') {
             out += '%';
             out += hex[c >> 4];
             out += hex[c & 15];
@@ -137,8 +137,7 @@ std::optional<std::string> URLRequest::valueForHTTPHeaderField(const std::string
     return findField(m_fields, name);
 }
 
-std::optional<std::string> HTTPURLResponse::valueForHTTPHeaderField(
-    const std::string& name) const {
+std::optional<std::string> HTTPURLResponse::valueForHTTPHeaderField(const std::string& name) const {
     return findField(headerFields, name);
 }
 
@@ -515,8 +514,7 @@ struct URLConnection::Core : std::enable_shared_from_this<URLConnection::Core> {
                 d = delegate.lock();
                 connection = owner.lock();
             }
-            if (event.kind == Event::Kind::Finished || event.kind == Event::Kind::Failed)
-                release();
+            if (event.kind == Event::Kind::Finished || event.kind == Event::Kind::Failed) release();
             if (!d || !connection) continue;
             switch (event.kind) {
                 case Event::Kind::Response:
