@@ -121,16 +121,17 @@ void URLRequest::setAllHTTPHeaderFields(HeadFields fields) {
 }
 
 void URLRequest::setValueForHTTPHeaderField(const std::string& value, const std::string& name) {
-    for (auto it = m_fields.begin(); it != m_fields.end(); ++it) {
-        if (!sameName(it->first, name)) continue;
-        if (value.empty()) {
-            m_fields.erase(it);
-        } else {
-            it->second = value;
+    for (auto& field : m_fields) {
+        if (sameName(field.first, name)) {
+            field.second = value;
+            return;
         }
-        return;
     }
-    if (!value.empty()) m_fields.emplace_back(name, value);
+    m_fields.emplace_back(name, value);
+}
+
+void URLRequest::removeHTTPHeaderField(const std::string& name) {
+    std::erase_if(m_fields, [&](const auto& field) { return sameName(field.first, name); });
 }
 
 std::optional<std::string> URLRequest::valueForHTTPHeaderField(const std::string& name) const {
@@ -302,7 +303,9 @@ struct URLConnection::Core : std::enable_shared_from_this<URLConnection::Core> {
         bool acceptEncoding = false;
         for (const auto& [name, value] : request.allHTTPHeaderFields()) {
             if (sameName(name, "Accept-Encoding")) acceptEncoding = true;
-            headers = curl_slist_append(headers, (name + ": " + value).c_str());
+            // "Name;" is how libcurl sends a field with an empty value.
+            const std::string line = value.empty() ? name + ";" : name + ": " + value;
+            headers = curl_slist_append(headers, line.c_str());
         }
         // What libcurl would add on its own is left out unless the request asks for it.
         if (!acceptEncoding) headers = curl_slist_append(headers, "Accept-Encoding:");

@@ -78,8 +78,10 @@ public:
     const HeadFields& allHTTPHeaderFields() const { return m_fields; }
     // Replaces every head field.
     void setAllHTTPHeaderFields(HeadFields fields);
-    // Sets one field, replacing a field of the same name; an empty value removes it.
+    // Sets one field, replacing a field of the same name; an empty value is sent as an
+    // empty field.
     void setValueForHTTPHeaderField(const std::string& value, const std::string& name);
+    void removeHTTPHeaderField(const std::string& name);
     std::optional<std::string> valueForHTTPHeaderField(const std::string& name) const;
 
 private:
