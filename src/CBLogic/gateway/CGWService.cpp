@@ -509,9 +509,8 @@ int32_t CGWService::sendHTTPRequest(const CProtocolHTTPSREST& request,
 
 int32_t CGWService::HTTPRESTRequestURI(const std::string& URI,
                                        const std::optional<Dictionary>& extendHeadField,
-                                       const std::optional<Dictionary>& dicData,
-                                       int32_t HTTPMethod, Value* output,
-                                       ErrorPtr* protocolError) {
+                                       const std::optional<Dictionary>& dicData, int32_t HTTPMethod,
+                                       Value* output, ErrorPtr* protocolError) {
     CHTTPProtocolBase request;
     request.setURI(URI);
     request.setDicData(dicData);

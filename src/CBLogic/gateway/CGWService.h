@@ -158,8 +158,8 @@ public:
     // expired session that the session-expiry handler took. A 401 answers 401, or 30005 when
     // the session-expiry handler takes it. A body that is not a JSON reply with an
     // "error_code" answers 30002. A failed connection answers the connection's error code.
-    int32_t sendHTTPProtocol(CProtocolBase& request, const CRequestAddress& address,
-                             Value* output, ErrorPtr* protocolError);
+    int32_t sendHTTPProtocol(CProtocolBase& request, const CRequestAddress& address, Value* output,
+                             ErrorPtr* protocolError);
     // One HTTP exchange on a fresh channel registered in the pool, to "<website>/<URI>": 1
     // (and the response body in `output`), 401, the connection's error code, or 30005 when
     // the pool refused the channel or it was terminated.

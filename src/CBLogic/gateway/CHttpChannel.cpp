@@ -7,8 +7,8 @@
 
 std::shared_ptr<CHttpChannel> CHttpChannel::initWithURLString(const std::string& url) {
     auto channel = std::make_shared<CHttpChannel>();
-    channel->m_request = URLRequest(percentEscapeURL(url),
-                                    URLRequest::CachePolicy::ReloadIgnoringLocalCacheData, kTimeout);
+    channel->m_request = URLRequest(
+        percentEscapeURL(url), URLRequest::CachePolicy::ReloadIgnoringLocalCacheData, kTimeout);
     return channel;
 }
 

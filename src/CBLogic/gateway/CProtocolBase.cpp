@@ -71,8 +71,8 @@ Value CProtocolBase::readHTTPSREEST(CProtocolHTTPSREST& rest) {
         throw RestReplyError("the REST reply has no error code");
     const Value* message = reply->find("error_msg");
     m_nErrorcode = static_cast<int32_t>(code->integerValue());
-    m_szErrormsg = message && message->isString() ? std::optional(*message->string())
-                                                  : std::nullopt;
+    m_szErrormsg =
+        message && message->isString() ? std::optional(*message->string()) : std::nullopt;
     if (m_nErrorcode != 0 || (m_szErrormsg && !m_szErrormsg->empty())) return Value();
     const Value* params = reply->find("response_params");
     return params ? *params : Value();

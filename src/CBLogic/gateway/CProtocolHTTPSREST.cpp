@@ -12,7 +12,7 @@ std::shared_ptr<CProtocolHTTPSREST> CProtocolHTTPSREST::protocolHTTSRESTWithRequ
     head.set("content-type", "application/json;charset=utf-8");
     head.set("appid", CProtocolTransformType::getHTTPSRESTAppID());
     head.set("sig", session == CGUID::emptyGUID() ? std::string()
-                                                   : CGUID::GUIDLowStringWithGUIDBytes(session));
+                                                  : CGUID::GUIDLowStringWithGUIDBytes(session));
     head.set("v", "v2");
     head.set("s", "m");
     head.set("e", CProtocolTransformType::getHTTPSRESTEntNumber());

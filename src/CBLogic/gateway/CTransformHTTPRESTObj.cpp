@@ -186,8 +186,8 @@ std::optional<Array> CTransformHTTPRESTObj::JSONObjsTransformToProtocolObj(
 }
 
 void CTransformHTTPRESTObj::registerTransformObjKey(const std::string& key,
-                                                   const PropertyClass& cls,
-                                                   const PairList& pairs) {
+                                                    const PropertyClass& cls,
+                                                    const PairList& pairs) {
     for (const auto& pair : pairs) {
         if (!pair) continue;
         pair->setPropertyType(NSObjectProperty::NSObjectPropertyType(

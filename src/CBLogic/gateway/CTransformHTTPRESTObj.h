@@ -27,7 +27,8 @@ public:
     using PairList = std::vector<std::shared_ptr<CObjTransformPropertyPair>>;
     using ToDictionary = std::function<Dictionary(const std::shared_ptr<Object>&)>;
     using FromDictionary = std::function<std::shared_ptr<Object>(const Dictionary&)>;
-    using FillFromDictionary = std::function<void(const Dictionary&, const std::shared_ptr<Object>&)>;
+    using FillFromDictionary =
+        std::function<void(const Dictionary&, const std::shared_ptr<Object>&)>;
     // Converts an array or dictionary value of a JSON row: (JSON key, type code, value).
     using ComplexType = std::function<Value(const std::string&, uint32_t, const Value&)>;
 
@@ -38,7 +39,8 @@ public:
                                    FillFromDictionary fromDictionary);
 
     // JSONObj:transformToProtocolObj: a new object of the class from the dictionary, or nil.
-    static Value JSONObjTransformToProtocolObj(const Dictionary& json, const std::string& className);
+    static Value JSONObjTransformToProtocolObj(const Dictionary& json,
+                                               const std::string& className);
     // JSONObjFromProtocolObj: the protocol form of the object, or nothing.
     static std::optional<Dictionary> JSONObjFromProtocolObj(const Value& object);
     // JSONObj:transformToCustomObj: fills the object from the dictionary with its custom form.

@@ -19,8 +19,9 @@ namespace {
 void post(CProtocolHTTPSREST& rest, const char* uri, const Dictionary& body, bool pretty) {
     rest.setURI(uri);
     rest.setHTTPRESTMethod(CProtocolHTTPSREST::kMethodPOST);
-    auto json = writeJSON(Value(NSJSONSerializationExtend::dictionaryTransformToNSJSONBaseData(body)),
-                          pretty ? JSONStyle::Pretty : JSONStyle::Compact);
+    auto json =
+        writeJSON(Value(NSJSONSerializationExtend::dictionaryTransformToNSJSONBaseData(body)),
+                  pretty ? JSONStyle::Pretty : JSONStyle::Compact);
     const std::string text = json.value_or("{}");
     rest.setBody(Data(text.begin(), text.end()));
 }
@@ -97,8 +98,8 @@ Value decimal(int32_t value) {
 void CLoginByMobileProtocol::writeHTTPSREEST(CProtocolHTTPSREST& rest) {
     rest.requestHead().set("userno", text(m_szMobile));
     post(rest, "api/loginbymobile",
-         {{"accountobj", Dictionary{{"usernumber", text(m_szMobile)},
-                                    {"password", text(m_szPassword)}}}},
+         {{"accountobj",
+           Dictionary{{"usernumber", text(m_szMobile)}, {"password", text(m_szPassword)}}}},
          false);
 }
 
@@ -145,14 +146,12 @@ void CQuickRegisterByMobileProtocol::writeHTTPSREEST(CProtocolHTTPSREST& rest) {
          {{"mobileno", text(_mobileNo)}, {"quickcode", text(_quickCode)}}, false);
 }
 
-void CQuickRegisterByMobileProtocol::readHTTPSREESTOutput(CProtocolHTTPSREST& rest,
-                                                          Value& output) {
+void CQuickRegisterByMobileProtocol::readHTTPSREESTOutput(CProtocolHTTPSREST& rest, Value& output) {
     readRegister(*this, rest, output);
 }
 
 void CQuickLoginByMobileProtocol::writeHTTPSREEST(CProtocolHTTPSREST& rest) {
-    post(rest, "api/quickexperience/QuickLoginByMobile", {{"quickcode", text(_quickCode)}},
-         false);
+    post(rest, "api/quickexperience/QuickLoginByMobile", {{"quickcode", text(_quickCode)}}, false);
 }
 
 void CQuickLoginByMobileProtocol::readHTTPSREESTOutput(CProtocolHTTPSREST& rest, Value& output) {
@@ -238,14 +237,16 @@ void CUploadFSChunksProtocol::writeHTTPSREEST(CProtocolHTTPSREST& rest) {
         return "\"" + value.value_or("") + "\"";
     };
     std::string head = "\r\n--" + boundary + "\r\n";
-    head += "Content-Disposition: form-data; name=" + quoted(chunk ? chunk->szFileid() : std::nullopt) +
-            "; filename=" + quoted(chunk ? chunk->szFilename() : std::nullopt) +
-            "; range=" + quoted(chunk ? chunk->szChunkrange() : std::nullopt) +
-            "; chunknum=\"" + std::to_string(chunk ? chunk->nChunknum() : 0) + "\"\r\n";
+    head +=
+        "Content-Disposition: form-data; name=" + quoted(chunk ? chunk->szFileid() : std::nullopt) +
+        "; filename=" + quoted(chunk ? chunk->szFilename() : std::nullopt) +
+        "; range=" + quoted(chunk ? chunk->szChunkrange() : std::nullopt) + "; chunknum=\"" +
+        std::to_string(chunk ? chunk->nChunknum() : 0) + "\"\r\n";
     head += "Content-Type: application/octet-stream\r\n\r\n";
     const std::string tail = "\r\n--" + boundary + "--\r\n";
     Data body(head.begin(), head.end());
-    if (chunk && chunk->data()) body.insert(body.end(), chunk->data()->begin(), chunk->data()->end());
+    if (chunk && chunk->data())
+        body.insert(body.end(), chunk->data()->begin(), chunk->data()->end());
     body.insert(body.end(), tail.begin(), tail.end());
     rest.setBody(std::move(body));
 }
@@ -254,6 +255,7 @@ void CUploadFSChunksProtocol::readHTTPSREESTOutput(CProtocolHTTPSREST& rest, Val
     auto reply = replyObject(*this, rest);
     if (!reply) return;
     auto file = std::make_shared<CFsfilesObj>();
-    if (const Value* url = reply->find("url"); url && url->isString()) file->setSzUrl(*url->string());
+    if (const Value* url = reply->find("url"); url && url->isString())
+        file->setSzUrl(*url->string());
     output = Value(file);
 }

@@ -25,8 +25,8 @@ void CHTTPManagerService::HTTPRESTRequestURI(const std::string& URI,
 
 void CHTTPManagerService::HTTPRESTRequestURI(const std::string& URI,
                                              const Dictionary& requestKeyObj,
-                                             const ObjTransBlock& objTransBlock,
-                                             int32_t HTTPMethod, const Complete& complete) {
+                                             const ObjTransBlock& objTransBlock, int32_t HTTPMethod,
+                                             const Complete& complete) {
     auto context = CContext::GetContext();
     if (!context || context->snapshot().m_bIsoffline) return;
     Dictionary body;

@@ -14,7 +14,8 @@
 
 class CHTTPManagerService : public CManagerService {
 public:
-    using Complete = std::function<void(int32_t result, const Value& reply, CGWService::ErrorPtr error)>;
+    using Complete =
+        std::function<void(int32_t result, const Value& reply, CGWService::ErrorPtr error)>;
     // Called for every entry of a request built from objects: the key, the value passed in
     // and the value stored in the body for it (the value passed in when none was stored).
     using ObjTransBlock =
@@ -22,7 +23,8 @@ public:
 
     // Offline: 10001 and nothing is sent. Otherwise one REST exchange with the extra head
     // fields added to the standard ones (replacing same-named ones).
-    void HTTPRESTRequestURI(const std::string& URI, const std::optional<Dictionary>& extendHeadField,
+    void HTTPRESTRequestURI(const std::string& URI,
+                            const std::optional<Dictionary>& extendHeadField,
                             const std::optional<Dictionary>& dicData, int32_t HTTPMethod,
                             const Complete& complete);
     void HTTPRESTRequestURI(const std::string& URI, const std::optional<Dictionary>& dicData,

@@ -22,8 +22,8 @@
 
 namespace {
 
-using gwtest::CallResult;
 using gwtest::callOnWorker;
+using gwtest::CallResult;
 using gwtest::FixedEndpoints;
 using gwtest::WorkerCall;
 
@@ -65,9 +65,9 @@ protected:
         CGWService::setSessionOutHandler(nullptr);
         CProtocolBase::setProtocolSessionID(CGUID::emptyGUID());
         // Registrations last for the process: every id a test switched goes back to the socket.
-        CProtocolTransformType::addTransformType(CProtocolTransformType::kSocketStream,
-                                                 {kServerTime, kLoginByMobile, kLogout,
-                                                  kUploadChunk});
+        CProtocolTransformType::addTransformType(
+            CProtocolTransformType::kSocketStream,
+            {kServerTime, kLoginByMobile, kLogout, kUploadChunk});
         CProtocolTransformType::setHTTPSRESTAppID({});
         CProtocolTransformType::setHTTPSRESTEntNumber({});
         CProtocolTransformType::setHTTPSRESTUserNumber({});
@@ -108,7 +108,8 @@ TEST_F(RestTransportTest, RegistrationSwitchesRequestsCreatedAfterIt) {
 
 TEST_F(RestTransportTest, ServerTimeIsAGetWithTheNineHeadFieldsAndNoBody) {
     useREST(kServerTime);
-    peer.script("GET", "/api/ServiceTime", HttpReply::ok(accepted("{\"servicetime\":1700000000123}")));
+    peer.script("GET", "/api/ServiceTime",
+                HttpReply::ok(accepted("{\"servicetime\":1700000000123}")));
     int64_t time = 0;
     CallResult call = callOnWorker([&, service = service](Value*, CGWService::ErrorPtr* error) {
         return service->GetServerTime(7, std::nullopt, &time, error);
@@ -121,13 +122,18 @@ TEST_F(RestTransportTest, ServerTimeIsAGetWithTheNineHeadFieldsAndNoBody) {
     EXPECT_EQ(request.path, "/api/ServiceTime");
     EXPECT_TRUE(request.body.empty());
     const std::vector<std::pair<std::string, std::string>> fields = {
-        {"Accept-Encoding", "gzip"}, {"content-type", "application/json;charset=utf-8"},
-        {"appid", ""},               {"sig", ""},
-        {"v", "v2"},                 {"s", "m"},
-        {"e", ""},                   {"userno", ""}};
+        {"Accept-Encoding", "gzip"},
+        {"content-type", "application/json;charset=utf-8"},
+        {"appid", ""},
+        {"sig", ""},
+        {"v", "v2"},
+        {"s", "m"},
+        {"e", ""},
+        {"userno", ""}};
     for (const auto& [name, value] : fields) EXPECT_EQ(request.header(name), value) << name;
-    EXPECT_TRUE(std::regex_match(request.header("reqid").value_or(""),
-                                 std::regex("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")));
+    EXPECT_TRUE(std::regex_match(
+        request.header("reqid").value_or(""),
+        std::regex("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")));
 }
 
 TEST_F(RestTransportTest, HeadFieldsCarryTheSessionTheProvidersAndANewRequestId) {
@@ -160,9 +166,11 @@ TEST_F(RestTransportTest, RepliesAndStatusesMapToResults) {
         std::string errorDomain;
     };
     std::vector<Case> cases = {
-        {"accepted", HttpReply::ok(accepted("{\"a\":1}")), false, 1, Value(Dictionary{{"a", 1}}), 0, ""},
-        {"accepted, gzip in pieces", HttpReply::ok(accepted("{\"a\":1}")).gzipped().inPieces({5, 9}),
-         false, 1, Value(Dictionary{{"a", 1}}), 0, ""},
+        {"accepted", HttpReply::ok(accepted("{\"a\":1}")), false, 1, Value(Dictionary{{"a", 1}}), 0,
+         ""},
+        {"accepted, gzip in pieces",
+         HttpReply::ok(accepted("{\"a\":1}")).gzipped().inPieces({5, 9}), false, 1,
+         Value(Dictionary{{"a", 1}}), 0, ""},
         {"other status hands the body on", HttpReply::status(500, accepted("{\"a\":2}")), false, 1,
          Value(Dictionary{{"a", 2}}), 0, ""},
         {"server error", HttpReply::ok("{\"error_code\":5,\"error_msg\":\"bad input\"}"), false,
@@ -170,8 +178,9 @@ TEST_F(RestTransportTest, RepliesAndStatusesMapToResults) {
         {"message without code: no reply object",
          HttpReply::ok("{\"error_code\":0,\"error_msg\":\"note\",\"response_params\":{\"a\":1}}"),
          false, 1, Value("untouched"), 0, ""},
-        {"expired session taken", HttpReply::ok("{\"error_code\":-25013,\"error_msg\":\"expired\"}"),
-         true, 30005, Value("untouched"), 0, ""},
+        {"expired session taken",
+         HttpReply::ok("{\"error_code\":-25013,\"error_msg\":\"expired\"}"), true, 30005,
+         Value("untouched"), 0, ""},
         {"not JSON", HttpReply::ok("<html>oops</html>"), false, 30002, Value("untouched"), 0, ""},
         {"no error code", HttpReply::ok("{\"response_params\":{}}"), false, 30002,
          Value("untouched"), 0, ""},
@@ -246,7 +255,8 @@ TEST_F(RestTransportTest, LoginSetsTheSessionAndLogoutResetsIt) {
 
 TEST_F(RestTransportTest, ChunkUploadIsAMultipartFormWithoutAcceptEncoding) {
     useREST(kUploadChunk);
-    peer.script("POST", "/api/file/upload", HttpReply::ok(accepted("{\"url\":\"http://files/1\"}")));
+    peer.script("POST", "/api/file/upload",
+                HttpReply::ok(accepted("{\"url\":\"http://files/1\"}")));
     auto chunk = std::make_shared<CFschunksObj>();
     chunk->setSzFileid("F-1");
     chunk->setSzFilename("a.jpg");
@@ -298,7 +308,8 @@ TEST_F(RestTransportTest, FailedExchangesAnswerTheirCode) {
 TEST_F(RestTransportTest, TerminatedChannelAnswers30005) {
     peer.script("POST", "/api/slow", HttpReply::never());
     WorkerCall call([service = service](Value* output, CGWService::ErrorPtr* error) {
-        return service->HTTPRESTRequestURI("api/slow", std::nullopt, std::nullopt, 3, output, error);
+        return service->HTTPRESTRequestURI("api/slow", std::nullopt, std::nullopt, 3, output,
+                                           error);
     });
     ASSERT_TRUE(peer.waitForRequests(1));
     service->terminateService();
@@ -308,7 +319,8 @@ TEST_F(RestTransportTest, TerminatedChannelAnswers30005) {
 TEST_F(RestTransportTest, SilentServerTimesOutAfterThirtySecondsOnTheManualClock) {
     peer.script("POST", "/api/slow", HttpReply::never());
     WorkerCall call([service = service](Value* output, CGWService::ErrorPtr* error) {
-        return service->HTTPRESTRequestURI("api/slow", std::nullopt, std::nullopt, 3, output, error);
+        return service->HTTPRESTRequestURI("api/slow", std::nullopt, std::nullopt, 3, output,
+                                           error);
     });
     ASSERT_TRUE(peer.waitForRequests(1));
     const double took = call.advanceUntilDone(120);

@@ -31,9 +31,7 @@ public:
 
 class CHTTPManagerServiceTest : public ManagerTest {
 protected:
-    CHTTPManagerServiceTest() {
-        context()->setHTTPaddress(peer.baseURL() + "/rest");
-    }
+    CHTTPManagerServiceTest() { context()->setHTTPaddress(peer.baseURL() + "/rest"); }
     ~CHTTPManagerServiceTest() override {
         CProtocolTransformType::addTransformType(CProtocolTransformType::kSocketStream,
                                                  {kServerTime});
@@ -51,8 +49,9 @@ protected:
 };
 
 TEST_F(CHTTPManagerServiceTest, FreeCallReachesTheRestSiteAndAnswersTheReplyObject) {
-    peer.script("POST", "/rest/api/orders",
-                HttpReply::ok("{\"error_code\":0,\"error_msg\":\"\",\"response_params\":{\"n\":3}}"));
+    peer.script(
+        "POST", "/rest/api/orders",
+        HttpReply::ok("{\"error_code\":0,\"error_msg\":\"\",\"response_params\":{\"n\":3}}"));
     RestAnswer answer;
     onWorker([&, block = answer.block()] {
         manager->HTTPRESTRequestURI("api/orders", Dictionary{{"page", 1}}, 3, block);
