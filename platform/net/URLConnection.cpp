@@ -40,6 +40,43 @@ void curlGlobalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// What every connection of the process shares: TLS sessions (a new connection to a server
+// seen before resumes its session instead of a full handshake) and resolved host names.
+class SharedState {
+public:
+    SharedState() {
+        curlGlobalInit();
+        m_share = curl_share_init();
+        curl_share_setopt(m_share, CURLSHOPT_LOCKFUNC, &SharedState::lock);
+        curl_share_setopt(m_share, CURLSHOPT_UNLOCKFUNC, &SharedState::unlock);
+        curl_share_setopt(m_share, CURLSHOPT_USERDATA, this);
+        curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    }
+    CURLSH* handle() const { return m_share; }
+
+private:
+    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+        static_cast<SharedState*>(user)->mutexFor(data).lock();
+    }
+    static void unlock(CURL*, curl_lock_data data, void* user) {
+        static_cast<SharedState*>(user)->mutexFor(data).unlock();
+    }
+    std::mutex& mutexFor(curl_lock_data data) {
+        return m_mutexes[static_cast<size_t>(data) % kMutexes];
+    }
+
+    static constexpr size_t kMutexes = 8;
+    CURLSH* m_share = nullptr;
+    std::mutex m_mutexes[kMutexes];
+};
+
+// Kept for the life of the process: connections of any thread may still use it at exit.
+CURLSH* sharedHandle() {
+    static auto* state = new SharedState();
+    return state->handle();
+}
+
 std::mutex& caMutex() {
     static std::mutex m;
     return m;
@@ -262,6 +299,7 @@ struct URLConnection::Core : std::enable_shared_from_this<URLConnection::Core> {
 
     void configureEasy() {
         curl_easy_setopt(easy, CURLOPT_URL, request.url().c_str());
+        curl_easy_setopt(easy, CURLOPT_SHARE, sharedHandle());
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
