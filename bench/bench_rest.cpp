@@ -19,9 +19,9 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <vector>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CGWService.h"
 #include "CProtocolHTTPSREST.h"
@@ -88,8 +88,8 @@ void Service(benchmark::State& state) {
     for (auto _ : state) {
         Value reply;
         CGWService::ErrorPtr error;
-        int32_t result = service->HTTPRESTRequestURI("api/call", std::nullopt, body, 3, &reply,
-                                                     &error);
+        int32_t result =
+            service->HTTPRESTRequestURI("api/call", std::nullopt, body, 3, &reply, &error);
         if (result != GatewayResultCode::kSuccess) state.SkipWithError("the call failed");
         benchmark::DoNotOptimize(reply);
     }
@@ -194,7 +194,8 @@ void Paired(benchmark::State& state) {
             result = service->sendHTTPRequest(*request, *provider->rest, response);
         } else {
             Value reply;
-            result = service->HTTPRESTRequestURI("api/call", std::nullopt, json, 3, &reply, nullptr);
+            result =
+                service->HTTPRESTRequestURI("api/call", std::nullopt, json, 3, &reply, nullptr);
         }
         auto middle = Clock::now();
         sink.clear();
