@@ -314,6 +314,14 @@ TEST_F(RestTransportTest, TerminatedChannelAnswers30005) {
     ASSERT_TRUE(peer.waitForRequests(1));
     service->terminateService();
     EXPECT_EQ(call.wait().result, GatewayResultCode::kNotCompleted);
+
+    // Stopping the pool ends the exchange in flight the same way.
+    WorkerCall stopped([service = service](Value* output, CGWService::ErrorPtr* error) {
+        return service->HTTPRESTRequestURI("api/slow", std::nullopt, std::nullopt, 3, output, error);
+    });
+    ASSERT_TRUE(peer.waitForRequests(2));
+    CRequestChannelPoolShell::stopRequestRunLoop();
+    EXPECT_EQ(stopped.wait().result, GatewayResultCode::kNotCompleted);
 }
 
 TEST_F(RestTransportTest, SilentServerTimesOutAfterThirtySecondsOnTheManualClock) {
