@@ -344,7 +344,10 @@ struct HttpPeer::State {
     size_t accepted = 0;
     size_t handshakeFailures = 0;
     std::vector<int> openHandles;
-    std::vector<std::thread> connectionThreads;
+    std::map<size_t, std::thread> connectionThreads;  // by connection number
+    // Connections whose thread has finished serving; joined at the next accept, so that a
+    // long run does not keep a thread per connection it ever served.
+    std::vector<size_t> finished;
 
     void acceptLoop();
     void serve(std::unique_ptr<Link> link, size_t number);
@@ -385,7 +388,7 @@ HttpPeer::HttpPeer(TlsIdentity identity) : m_state(std::make_shared<State>()) {
 
 HttpPeer::~HttpPeer() {
     auto& s = *m_state;
-    std::vector<std::thread> threads;
+    std::map<size_t, std::thread> threads;
     {
         std::lock_guard lock(s.mutex);
         s.stopping = true;
@@ -399,7 +402,7 @@ HttpPeer::~HttpPeer() {
         std::lock_guard lock(s.mutex);
         threads = std::move(s.connectionThreads);
     }
-    for (auto& thread : threads) thread.join();
+    for (auto& [number, thread] : threads) thread.join();
 }
 
 void HttpPeer::State::acceptLoop() {
@@ -407,7 +410,18 @@ void HttpPeer::State::acceptLoop() {
         std::error_code ec;
         tcp::socket socket(io);
         acceptor.accept(socket, ec);
-        std::lock_guard lock(mutex);
+        std::vector<std::thread> done;
+        std::unique_lock lock(mutex);
+        for (size_t number : finished) {
+            done.push_back(std::move(connectionThreads[number]));
+            connectionThreads.erase(number);
+        }
+        finished.clear();
+        if (!done.empty()) {
+            lock.unlock();
+            for (auto& thread : done) thread.join();
+            lock.lock();
+        }
         if (stopping) return;
         if (ec) continue;
         socket.set_option(tcp::no_delay(true), ec);
@@ -420,8 +434,10 @@ void HttpPeer::State::acceptLoop() {
             link = std::make_unique<PlainLink>(std::move(socket));
         }
         changed.notify_all();
-        connectionThreads.emplace_back(
-            [this, number, l = std::move(link)]() mutable { serve(std::move(l), number); });
+        connectionThreads.emplace(number,
+                                  std::thread([this, number, l = std::move(link)]() mutable {
+                                      serve(std::move(l), number);
+                                  }));
     }
 }
 
@@ -432,6 +448,7 @@ void HttpPeer::State::serve(std::unique_ptr<Link> link, size_t number) {
         openHandles.erase(std::remove(openHandles.begin(), openHandles.end(), handle),
                           openHandles.end());
         ::shutdown(handle, SHUT_RDWR);
+        finished.push_back(number);
         changed.notify_all();
     };
     if (auto* secure = dynamic_cast<TlsLink*>(link.get()); secure && !secure->handshake()) {
