@@ -9,7 +9,9 @@
 //
 // The request's time-out is an idle time-out measured on the clock of platform/dispatch:
 // when nothing arrives for that long the connection fails with kNSURLErrorTimedOut. It
-// starts with the connection.
+// starts with the connection. From its start to its end a connection counts as ExternalWork
+// (Clock.h): on the manual clock, runUntil waits for the server rather than jumping virtual
+// time ahead of it; Clock::advance moves time (and fires the time-out) regardless.
 //
 // TLS: the server's certificate chain and host name are always verified, against the
 // system's trust store plus an optional CA file (setAdditionalTrustedCAFile). A failed
