@@ -9,7 +9,7 @@ packages=(
   libxml2-dev libzbar-dev libopencore-amrnb-dev
   libavro-dev libjansson-dev
   libstrophe-dev prosody
-  libcurl4-openssl-dev libssl-dev libicu-dev
+  libcurl4-openssl-dev libssl-dev zlib1g-dev libicu-dev
   libplist-dev libplist-utils nlohmann-json3-dev libasio-dev
   libcairo2-dev libpango1.0-dev libpng-dev libjpeg-dev
   uuid-dev liboping-dev libmpg123-dev libsdl2-dev xvfb

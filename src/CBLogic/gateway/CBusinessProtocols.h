@@ -49,10 +49,8 @@
 // "missing ObjectArray" is a parameter list of CDictionaryObj that nothing fills: the five
 // bytes 00 00 00 00 00.
 //
-// REST form: the data-source operation (COptDataSource) also has a REST form. It is not
-// built yet: the class keeps the base's writeHTTPSREEST / readHTTPSREEST, which do nothing,
-// until the HTTP channel brings it. Nothing registers a REST transform type, so every
-// command travels over the socket.
+// REST form (RestForms.cpp): the data-source operation (COptDataSource) travels as a REST
+// request once its command id is registered with transform type 1.
 
 #include <cstdint>
 #include <memory>
@@ -191,6 +189,9 @@ public:
     COptDataSource(const _GUID& sessionid, int32_t enterprisenumber,
                    std::shared_ptr<CDataObj> dataObj);
     std::string className() const override { return "COptDataSource"; }
+    // The REST form (RestForms.cpp).
+    void writeHTTPSREEST(CProtocolHTTPSREST& rest) override;
+    void readHTTPSREESTOutput(CProtocolHTTPSREST& rest, Value& output) override;
     void write(CProtocolStream& stream) override;
     void readOutput(CProtocolStream& stream, Value& output) override;
 

@@ -8,9 +8,7 @@
 // the fields below; readOutput reads the reply header and, only when bytes remain after it,
 // the reply body into the output (in the forms of ProtocolReply.h).
 //
-// REST forms, for when the HTTP channel carries commands (the senders already send a
-// command registered with transform type 1 through the service's REST path; these classes
-// will then override writeHTTPSREEST / readHTTPSREESTOutput):
+// REST forms (RestForms.cpp), taken when the command is registered with transform type 1:
 //  - CQueryFSFilesProtocol: POST "api/file/query", pretty JSON {"fileobj": the dictionary
 //    form of the file record}; the reply's response object as a CFsfilesObj.
 //  - CUploadFSChunksProtocol: POST "api/file/upload" as a multipart form whose one part
@@ -57,6 +55,8 @@ protected:
           _item(std::move(item)),
           _arParas(std::move(paras)) {}
 
+    const std::shared_ptr<Item>& item() const { return _item; }
+
 private:
     int32_t _nEnterprisenumber;
     std::shared_ptr<Item> _item;
@@ -73,6 +73,9 @@ public:
                           std::optional<ObjectArray<CDataObj>> paras);
 
     std::string className() const override { return "CQueryFSFilesProtocol"; }
+    // The REST form (RestForms.cpp).
+    void writeHTTPSREEST(CProtocolHTTPSREST& rest) override;
+    void readHTTPSREESTOutput(CProtocolHTTPSREST& rest, Value& output) override;
 };
 
 // 14079, one chunk of a file.
@@ -85,4 +88,7 @@ public:
                             std::optional<ObjectArray<CDataObj>> paras);
 
     std::string className() const override { return "CUploadFSChunksProtocol"; }
+    // The REST form (RestForms.cpp).
+    void writeHTTPSREEST(CProtocolHTTPSREST& rest) override;
+    void readHTTPSREESTOutput(CProtocolHTTPSREST& rest, Value& output) override;
 };

@@ -4,7 +4,9 @@
 #include <array>
 #include <exception>
 
+#include "CHTTPProtocolBase.h"
 #include "CProtocolBase.h"
+#include "CProtocolHTTPSREST.h"
 #include "CProtocolStream.h"
 #include "CProtocolTransformType.h"
 #include "CRequestAddress.h"
@@ -50,6 +52,12 @@ CGWService::~CGWService() {
         CRequestChannelPoolShell::removeRequestChannel([&] { return channel; });
     }
     if (sc) sc->closeSocket();
+    if (m_longHttpChannel) {
+        auto channel = m_longHttpChannel;
+        CRequestChannelPoolShell::removeRequestChannel([&] { return channel; });
+        channel->setDelegate({});
+        channel->cancelRequest();
+    }
 }
 
 std::shared_ptr<CGWService> CGWService::init() {
@@ -157,7 +165,10 @@ int32_t CGWService::readReply(CProtocolBase& request, CProtocolStream& reply, Va
         return GatewayResultCode::kReadFailed;
     }
     if (output) *output = std::move(read);
+    return mapReplyError(request, protocolError);
+}
 
+int32_t CGWService::mapReplyError(const CProtocolBase& request, ErrorPtr* protocolError) {
     const int32_t code = request.nErrorcode();
     if (code == 0) return GatewayResultCode::kSuccess;
     if (code == GatewayResultCode::kSessionExpiredErrorCode) {
@@ -241,10 +252,12 @@ int32_t CGWService::sendProtocol(CProtocolBase& request, Value* recvOutput,
             if (!address) return GatewayResultCode::kNotCompleted;
             return sendSocketStreamProtocol(request, *address, recvOutput, protocolError);
         }
-        case CProtocolTransformType::kHTTPSREST:
-            // The REST transport is not built into this client: such a command cannot be
-            // sent.
-            return GatewayResultCode::kNotCompleted;
+        case CProtocolTransformType::kHTTPSREST: {
+            auto address = getGWServiceProtocol(request);
+            // Without a REST site the command cannot be sent.
+            if (!address) return GatewayResultCode::kNotCompleted;
+            return sendHTTPProtocol(request, *address, recvOutput, protocolError);
+        }
         default:
             return GatewayResultCode::kNotSent;
     }
@@ -385,6 +398,12 @@ bool CGWService::terminateService() {
         channel = m_inFlight ? m_inFlight : sc;
     }
     if (channel) CRequestChannelPoolShell::cancelRequestChannel(channel);
+    std::shared_ptr<CHttpChannel> http;
+    {
+        std::lock_guard lock(m_mutex);
+        http = httpchannel;
+    }
+    if (http) CRequestChannelPoolShell::cancelRequestChannel(http);
     return true;
 }
 
@@ -395,6 +414,12 @@ void CGWService::stopQueryWaiting() {
         channel = m_inFlight;
     }
     if (channel) channel->stopWaiting();
+    std::shared_ptr<CHttpChannel> http;
+    {
+        std::lock_guard lock(m_mutex);
+        http = httpchannel;
+    }
+    if (http) http->stopWaiting();
 }
 
 // --- The channel's reports -----------------------------------------------------------------
@@ -417,4 +442,117 @@ void CGWService::socketChannelHadSendBytes(CSocketChannel&, uint32_t count) {
     auto d = delegate();
     if (d && d->responds(CGWServiceDelegate::Method::HadSendBytes))
         d->GWServiceHadSendBytes(*this, count);
+}
+
+// --- The HTTPS REST variant ----------------------------------------------------------------
+
+int32_t CGWService::sendHTTPProtocol(CProtocolBase& request, const CRequestAddress& address,
+                                     Value* output, ErrorPtr* protocolError) {
+    auto rest = CProtocolHTTPSREST::protocolHTTSRESTWithRequestHead();
+    CProtocolHTTPSREST response;
+    request.writeHTTPSREEST(*rest);
+    const int32_t result = sendHTTPRequest(*rest, address, response);
+    if (result == GatewayResultCode::kUnauthorized) {
+        auto handler = sessionOutHandler();
+        if (handler && handler->responseSessionOut()) return GatewayResultCode::kNotCompleted;
+        return result;
+    }
+    if (result != GatewayResultCode::kSuccess) return result;
+    // Read into a copy, so that a reply that cannot be read leaves the caller's value.
+    Value read = output ? *output : Value();
+    try {
+        request.readHTTPSREESTOutput(response, read);
+    } catch (const std::exception&) {
+        // Not a JSON reply, or one whose values cannot be right.
+        return GatewayResultCode::kReadFailed;
+    }
+    if (output) *output = std::move(read);
+    return mapReplyError(request, protocolError);
+}
+
+int32_t CGWService::sendHTTPRequest(const CProtocolHTTPSREST& request,
+                                    const CRequestAddress& address, CProtocolHTTPSREST& output) {
+    m_nResult.store(GatewayResultCode::kNotCompleted);
+    const std::string url = address.website() + "/" + request.URI();
+    std::shared_ptr<CHttpChannel> channel;
+    auto self = weak_from_this();
+    // Made inside the registration, so that no channel exists while the pool is stopped.
+    bool added = CRequestChannelPoolShell::addRequestChannel([&] {
+        channel = CHttpChannel::initWithURLString(url);
+        channel->setDelegate(std::weak_ptr<CHttpChannelDelegate>(self.lock()));
+        channel->setHTTPHeaderFields(request.requestHead());
+        if (request.HTTPRESTMethod() == CProtocolHTTPSREST::kMethodPOST) {
+            channel->setHTTPPostMethod();
+        } else {
+            channel->setHTTPGetMethod();
+        }
+        channel->setHTTPDataBody(request.body());
+        return channel;
+    });
+    if (!added || !channel) return m_nResult.load();
+    {
+        std::lock_guard lock(m_mutex);
+        httpchannel = channel;
+    }
+    if (channel->startRequest()) {
+        channel->waitingFinish();
+        if (m_nResult.load() == GatewayResultCode::kSuccess) output.setBody(channel->data());
+    }
+    CRequestChannelPoolShell::removeRequestChannel([&] { return channel; });
+    channel->setDelegate({});
+    {
+        std::lock_guard lock(m_mutex);
+        httpchannel.reset();
+    }
+    return m_nResult.load();
+}
+
+int32_t CGWService::HTTPRESTRequestURI(const std::string& URI,
+                                       const std::optional<Dictionary>& extendHeadField,
+                                       const std::optional<Dictionary>& dicData, int32_t HTTPMethod,
+                                       Value* output, ErrorPtr* protocolError) {
+    CHTTPProtocolBase request;
+    request.setURI(URI);
+    request.setDicData(dicData);
+    request.setHTTPMethod(HTTPMethod);
+    if (extendHeadField && !extendHeadField->empty()) request.setExternRequestHead(extendHeadField);
+    return sendProtocol(request, output, protocolError);
+}
+
+bool CGWService::createLongConnectHTTPChannel(const std::string& url) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_longHttpChannel) return false;
+    }
+    std::shared_ptr<CHttpChannel> channel;
+    auto self = weak_from_this();
+    bool added = CRequestChannelPoolShell::addRequestChannel([&] {
+        channel = CHttpChannel::initWithURLString(url);
+        channel->setDelegate(std::weak_ptr<CHttpChannelDelegate>(self.lock()));
+        return channel;
+    });
+    if (!added || !channel) return false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_longHttpChannel = channel;
+    }
+    return channel->startRequest();
+}
+
+CGWService::ErrorPtr CGWService::httpError() const {
+    std::lock_guard lock(m_mutex);
+    return m_httpError;
+}
+
+void CGWService::HTTPOperateResult(CHttpChannel& channel, uint32_t type, int32_t result,
+                                   const ErrorPtr& error) {
+    if (type < kHTTPOperateFinished || type > kHTTPOperateUnauthorized) return;
+    // Later reports of the same channel are not heard.
+    channel.setDelegate({});
+    m_nResult.store(type == kHTTPOperateTerminated ? GatewayResultCode::kNotCompleted : result);
+    if (type != kHTTPOperateFinished) {
+        std::lock_guard lock(m_mutex);
+        m_httpError = error;
+    }
+    channel.stopWaiting();
 }

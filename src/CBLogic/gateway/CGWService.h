@@ -26,12 +26,14 @@
 #include <optional>
 #include <string>
 
+#include "CHttpChannel.h"
 #include "CSocketChannel.h"
 #include "NSError.h"
 #include "Value.h"
 
 class CGWService;
 class CProtocolBase;
+class CProtocolHTTPSREST;
 class CProtocolStream;
 class CRequestAddress;
 namespace protocolreply {
@@ -104,7 +106,9 @@ public:
     virtual bool responseSessionOut() = 0;
 };
 
-class CGWService : public CSocketChannelDelegate, public std::enable_shared_from_this<CGWService> {
+class CGWService : public CSocketChannelDelegate,
+                   public CHttpChannelDelegate,
+                   public std::enable_shared_from_this<CGWService> {
     struct Passkey {};
 
 public:
@@ -147,6 +151,33 @@ public:
                                     const CRequestAddress& address,
                                     const std::shared_ptr<CProtocolStream>& output);
 
+    // --- The HTTPS REST variant.
+    // The REST counterpart of Query2: the request object fills a REST request with the
+    // standard head fields, one HTTP exchange runs to the endpoint's web site, and the reply
+    // is read and mapped as for the socket: 1, 20001 with an error object, 30005 for an
+    // expired session that the session-expiry handler took. A 401 answers 401, or 30005 when
+    // the session-expiry handler takes it. A body that is not a JSON reply with an
+    // "error_code" answers 30002. A failed connection answers the connection's error code.
+    int32_t sendHTTPProtocol(CProtocolBase& request, const CRequestAddress& address, Value* output,
+                             ErrorPtr* protocolError);
+    // One HTTP exchange on a fresh channel registered in the pool, to "<website>/<URI>": 1
+    // (and the response body in `output`), 401, the connection's error code, or 30005 when
+    // the pool refused the channel or it was terminated.
+    int32_t sendHTTPRequest(const CProtocolHTTPSREST& request, const CRequestAddress& address,
+                            CProtocolHTTPSREST& output);
+    // A free REST call: a CHTTPProtocolBase with the URI, body, method and extra head fields
+    // (added to the standard ones, replacing same-named ones), sent with sendProtocol to the
+    // REST site of the endpoint provider.
+    int32_t HTTPRESTRequestURI(const std::string& URI,
+                               const std::optional<Dictionary>& extendHeadField,
+                               const std::optional<Dictionary>& dicData, int32_t HTTPMethod,
+                               Value* output, ErrorPtr* protocolError);
+    // Creates, registers and starts an HTTP channel to the URL kept by the service; false when
+    // the service keeps one already or the pool refuses it.
+    bool createLongConnectHTTPChannel(const std::string& url);
+    // The error object of the last HTTP channel report that carried one.
+    ErrorPtr httpError() const;
+
     // --- The long connection (to the file server).
     // Opens it; false when the service already holds a channel, the pool refuses it or the
     // connection cannot be set up (a channel that was made is kept until closed).
@@ -185,6 +216,9 @@ public:
     void socketOperateResult(CSocketChannel& channel, uint32_t type, int32_t result) override;
     void socketChannelWillSendTotalBytes(CSocketChannel& channel, uint32_t count) override;
     void socketChannelHadSendBytes(CSocketChannel& channel, uint32_t count) override;
+    // --- The HTTP channel's report (CHttpChannelDelegate).
+    void HTTPOperateResult(CHttpChannel& channel, uint32_t type, int32_t result,
+                           const ErrorPtr& error) override;
 
     // --- Senders: session, account, version and server choice ---
     // (CGWService+Session.cpp; requests in CSessionProtocols.h.) Each sender builds its
@@ -517,6 +551,9 @@ private:
     // error code, makes the error object.
     int32_t readReply(CProtocolBase& request, CProtocolStream& reply, Value* output,
                       ErrorPtr* protocolError);
+    // The result of a reply that was read: 1 for error code 0, 30005 for an expired session
+    // that the session-expiry handler took, otherwise 20001 with the error object.
+    int32_t mapReplyError(const CProtocolBase& request, ErrorPtr* protocolError);
     // Runs one exchange on a registered, set-up channel: begin, wait; the channel's report has
     // set nResult by then.
     void runExchange(const std::shared_ptr<CSocketChannel>& channel);
@@ -541,5 +578,10 @@ private:
     std::shared_ptr<CSocketChannel> m_inFlight;
     // The long connection was registered in the pool.
     bool m_longConnectRegistered = false;
+    // The HTTP channel of the exchange in progress, which terminateService cancels.
+    std::shared_ptr<CHttpChannel> httpchannel;
+    // The HTTP channel of createLongConnectHTTPChannel.
+    std::shared_ptr<CHttpChannel> m_longHttpChannel;
+    ErrorPtr m_httpError;
     std::weak_ptr<CGWServiceDelegate> delegate_;
 };

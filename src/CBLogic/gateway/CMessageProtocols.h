@@ -63,9 +63,9 @@ private:
 // 14089, a circle message with data rows (nothing in the client sends it).
 // Request: GUID protocolSessionID; ObjectEnvelope CMessageInstanceObj; ObjectArray CDataObj.
 // Reply: ObjectArray of CDataObj.
-// REST form, for when the HTTP channel carries commands: POST "api/sumbitcirclemessage",
-// pretty JSON {"message": the message's dictionary, "inputobjs": the data objects'
-// dictionaries}; the reply's "Values" list. Not built: nothing registers the command for it.
+// REST form (RestForms.cpp): POST "api/sumbitcirclemessage", pretty JSON {"message": the
+// message's dictionary, "inputobjs": the data objects' dictionaries}; the reply's "Values"
+// list of CDataSourceMessageOutputObj.
 class CSubmitCircleMessageProtocol : public CProtocolBase {
 public:
     static constexpr int16_t kCommandID = 14089;
@@ -75,6 +75,9 @@ public:
                                  std::optional<ObjectArray<CDataObj>> dataobj);
 
     std::string className() const override { return "CSubmitCircleMessageProtocol"; }
+    // The REST form (RestForms.cpp).
+    void writeHTTPSREEST(CProtocolHTTPSREST& rest) override;
+    void readHTTPSREESTOutput(CProtocolHTTPSREST& rest, Value& output) override;
     void write(CProtocolStream& stream) override;
     void readOutput(CProtocolStream& stream, Value& output) override;
 
@@ -87,9 +90,8 @@ private:
 // Request: GUID protocolSessionID; the receivers' user numbers as an int32 list;
 // ObjectEnvelope CMessageInstanceObj; ObjectArray CDataObj.
 // Reply: ObjectArray of CDataObj.
-// REST form, for when the HTTP channel carries commands: POST "api/notifymessage", pretty
-// JSON {"receivers": the list, "message": ..., "inputobjs": ...}; the reply's "Values" list.
-// Not built: nothing registers the command for it.
+// REST form (RestForms.cpp): POST "api/notifymessage", pretty JSON {"receivers": the list,
+// "message": ..., "inputobjs": ...}; the reply's "Values" list.
 class CNotifyMessageProtocol : public CProtocolBase {
 public:
     static constexpr int16_t kCommandID = 14090;
@@ -100,6 +102,9 @@ public:
                            std::optional<ObjectArray<CDataObj>> dataobj);
 
     std::string className() const override { return "CNotifyMessageProtocol"; }
+    // The REST form (RestForms.cpp).
+    void writeHTTPSREEST(CProtocolHTTPSREST& rest) override;
+    void readHTTPSREESTOutput(CProtocolHTTPSREST& rest, Value& output) override;
     void write(CProtocolStream& stream) override;
     void readOutput(CProtocolStream& stream, Value& output) override;
 

@@ -2,7 +2,9 @@
 
 #include <mutex>
 
+#include "CProtocolHTTPSREST.h"
 #include "CProtocolTransformType.h"
+#include "Json.h"
 
 namespace {
 
@@ -60,8 +62,20 @@ void CProtocolBase::readOutput(CProtocolStream& /*stream*/, Value& /*output*/) {
 
 void CProtocolBase::writeHTTPSREEST(CProtocolHTTPSREST& /*rest*/) {}
 
-Value CProtocolBase::readHTTPSREEST(CProtocolHTTPSREST& /*rest*/) {
-    return Value();
+Value CProtocolBase::readHTTPSREEST(CProtocolHTTPSREST& rest) {
+    auto parsed = parseJSON(rest.body());
+    const Dictionary* reply = parsed ? parsed->dictionary() : nullptr;
+    if (!reply) throw RestReplyError("the REST reply is not a JSON object");
+    const Value* code = reply->find("error_code");
+    if (!code || !(code->isInt() || code->isDouble()))
+        throw RestReplyError("the REST reply has no error code");
+    const Value* message = reply->find("error_msg");
+    m_nErrorcode = static_cast<int32_t>(code->integerValue());
+    m_szErrormsg =
+        message && message->isString() ? std::optional(*message->string()) : std::nullopt;
+    if (m_nErrorcode != 0 || (m_szErrormsg && !m_szErrormsg->empty())) return Value();
+    const Value* params = reply->find("response_params");
+    return params ? *params : Value();
 }
 
 void CProtocolBase::readHTTPSREESTOutput(CProtocolHTTPSREST& /*rest*/, Value& /*output*/) {}

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "CGUID.h"
@@ -18,6 +19,12 @@
 
 // The request and response of the HTTPS REST variant of a command.
 class CProtocolHTTPSREST;
+
+// A REST response body that cannot be read as a reply.
+class RestReplyError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class CProtocolBase : public Object {
 public:
@@ -39,11 +46,15 @@ public:
     // The base reads nothing.
     virtual void readOutput(CProtocolStream& stream, Value& output);
 
-    // The REST variant: a command that supports it fills the request, and turns the
-    // response into its reply object. No command uses the variant yet; the base does
-    // nothing and answers nil.
+    // The REST variant: a command that supports it fills the request (the base does
+    // nothing), and turns the response into its reply object (readHTTPSREESTOutput; the base
+    // reads nothing).
     virtual void writeHTTPSREEST(CProtocolHTTPSREST& rest);
-    virtual Value readHTTPSREEST(CProtocolHTTPSREST& rest);
+    // Reads the response body, a JSON object: "error_code" (0 = success) becomes nErrorcode,
+    // "error_msg" szErrormsg; answers "response_params" when the code is 0 and the message
+    // empty, otherwise nil. A body that is not a JSON object, or has no integer
+    // "error_code", throws RestReplyError and changes no field.
+    Value readHTTPSREEST(CProtocolHTTPSREST& rest);
     virtual void readHTTPSREESTOutput(CProtocolHTTPSREST& rest, Value& output);
 
     // The session GUID of every request header, all zero until a login reply sets it.

@@ -10,11 +10,32 @@ namespace {
 struct Registry {
     std::mutex mutex;
     std::unordered_map<int16_t, uint32_t> types;
+    CProtocolTransformType::TextProvider appID;
+    CProtocolTransformType::TextProvider entNumber;
+    CProtocolTransformType::TextProvider userNumber;
 };
 
 Registry& registry() {
     static Registry r;
     return r;
+}
+
+void setProvider(CProtocolTransformType::TextProvider Registry::*slot,
+                 CProtocolTransformType::TextProvider provider) {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.*slot = std::move(provider);
+}
+
+// Asked outside the lock: a provider may read state of its own that takes other locks.
+std::string askProvider(CProtocolTransformType::TextProvider Registry::*slot) {
+    CProtocolTransformType::TextProvider provider;
+    {
+        Registry& r = registry();
+        std::lock_guard lock(r.mutex);
+        provider = r.*slot;
+    }
+    return provider ? provider() : std::string();
 }
 
 }  // namespace
@@ -34,4 +55,28 @@ uint32_t CProtocolTransformType::getTransformType(int16_t commandId) {
     std::lock_guard lock(r.mutex);
     auto it = r.types.find(commandId);
     return it == r.types.end() ? kSocketStream : it->second;
+}
+
+void CProtocolTransformType::setHTTPSRESTAppID(TextProvider provider) {
+    setProvider(&Registry::appID, std::move(provider));
+}
+
+void CProtocolTransformType::setHTTPSRESTEntNumber(TextProvider provider) {
+    setProvider(&Registry::entNumber, std::move(provider));
+}
+
+void CProtocolTransformType::setHTTPSRESTUserNumber(TextProvider provider) {
+    setProvider(&Registry::userNumber, std::move(provider));
+}
+
+std::string CProtocolTransformType::getHTTPSRESTAppID() {
+    return askProvider(&Registry::appID);
+}
+
+std::string CProtocolTransformType::getHTTPSRESTEntNumber() {
+    return askProvider(&Registry::entNumber);
+}
+
+std::string CProtocolTransformType::getHTTPSRESTUserNumber() {
+    return askProvider(&Registry::userNumber);
 }

@@ -6,6 +6,8 @@
 // it over.
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 class CProtocolTransformType {
@@ -21,4 +23,15 @@ public:
     static void addTransformType(uint32_t type, const std::vector<int16_t>& commandIDs);
     // The registered type of a command; 0 when it is not registered.
     static uint32_t getTransformType(int16_t commandId);
+
+    // The REST identification of this client (the head fields "appid", "e" and "userno"):
+    // each provider is kept, replacing an earlier one, and asked whenever a REST request is
+    // made. Nothing sets them at start-up; an empty provider answers the empty text.
+    using TextProvider = std::function<std::string()>;
+    static void setHTTPSRESTAppID(TextProvider provider);
+    static void setHTTPSRESTEntNumber(TextProvider provider);
+    static void setHTTPSRESTUserNumber(TextProvider provider);
+    static std::string getHTTPSRESTAppID();
+    static std::string getHTTPSRESTEntNumber();
+    static std::string getHTTPSRESTUserNumber();
 };

@@ -57,11 +57,12 @@
 // CRegisterObj read from that reply; a logout reply with error code 0 empties it. Quick
 // registration and quick login replies leave it as it was.
 //
-// REST forms: the login by mobile, logout, session keep-alive, safe code, quick code,
-// quick registration, quick login, version check and server time commands also have a
-// REST form. It is not built yet: these classes keep the base's writeHTTPSREEST /
-// readHTTPSREEST, which do nothing, until the HTTP channel brings them. Nothing registers
-// a REST transform type, so every command travels over the socket.
+// REST forms (RestForms.cpp): the login by mobile, logout, session keep-alive, safe code,
+// quick code, quick registration, quick login, version check and server time commands also
+// travel as REST requests once their command id is registered with transform type 1. A
+// REST login reply (mobile, quick registration, quick login) with error code 0 sets the
+// header session to the session of the CRegisterObj read from it; a REST logout reply with
+// error code 0 empties it.
 
 #include <cstdint>
 #include <memory>
@@ -88,6 +89,9 @@ public:
     // initWithMobile:password: empties the header session first.
     CLoginByMobileProtocol(std::optional<std::string> mobile, std::optional<std::string> password);
     std::string className() const override { return "CLoginByMobileProtocol"; }
+    // The REST form (RestForms.cpp).
+    void writeHTTPSREEST(CProtocolHTTPSREST& rest) override;
+    void readHTTPSREESTOutput(CProtocolHTTPSREST& rest, Value& output) override;
     void write(CProtocolStream& stream) override;
     void readOutput(CProtocolStream& stream, Value& output) override;
 
@@ -117,6 +121,9 @@ public:
     static constexpr int16_t kCommandID = 11836;
     CLogoutProtocol();
     std::string className() const override { return "CLogoutProtocol"; }
+    // The REST form (RestForms.cpp).
+    void writeHTTPSREEST(CProtocolHTTPSREST& rest) override;
+    void readHTTPSREESTOutput(CProtocolHTTPSREST& rest, Value& output) override;
     void readOutput(CProtocolStream& stream, Value& output) override;
 };
 
@@ -140,6 +147,9 @@ public:
     // initWithUsernumber:
     explicit CUpdateSessionProtocol(int32_t usernumber);
     std::string className() const override { return "CUpdateSessionProtocol"; }
+    // The REST form (RestForms.cpp).
+    void writeHTTPSREEST(CProtocolHTTPSREST& rest) override;
+    void readHTTPSREESTOutput(CProtocolHTTPSREST& rest, Value& output) override;
     void write(CProtocolStream& stream) override;
     void readOutput(CProtocolStream& stream, Value& output) override;
 
@@ -222,6 +232,9 @@ public:
     CGetSafeCodeProtocol(std::optional<std::string> mobileNo,
                          std::optional<ObjectArray<CDataObj>> param);
     std::string className() const override { return "CGetSafeCodeProtocol"; }
+    // The REST form (RestForms.cpp).
+    void writeHTTPSREEST(CProtocolHTTPSREST& rest) override;
+    void readHTTPSREESTOutput(CProtocolHTTPSREST& rest, Value& output) override;
     void write(CProtocolStream& stream) override;
     void readOutput(CProtocolStream& stream, Value& output) override;
 
@@ -238,6 +251,9 @@ public:
     CGetQuickCodeProtocol(std::optional<std::string> mobileNo,
                           std::optional<ObjectArray<CDataObj>> param);
     std::string className() const override { return "CGetQuickCodeProtocol"; }
+    // The REST form (RestForms.cpp).
+    void writeHTTPSREEST(CProtocolHTTPSREST& rest) override;
+    void readHTTPSREESTOutput(CProtocolHTTPSREST& rest, Value& output) override;
     void write(CProtocolStream& stream) override;
     void readOutput(CProtocolStream& stream, Value& output) override;
 
@@ -255,6 +271,9 @@ public:
                                    std::optional<std::string> quickCode,
                                    std::optional<ObjectArray<CDataObj>> param);
     std::string className() const override { return "CQuickRegisterByMobileProtocol"; }
+    // The REST form (RestForms.cpp).
+    void writeHTTPSREEST(CProtocolHTTPSREST& rest) override;
+    void readHTTPSREESTOutput(CProtocolHTTPSREST& rest, Value& output) override;
     void write(CProtocolStream& stream) override;
     void readOutput(CProtocolStream& stream, Value& output) override;
 
@@ -273,6 +292,9 @@ public:
     CQuickLoginByMobileProtocol(std::optional<std::string> quickCode,
                                 std::optional<ObjectArray<CDataObj>> param);
     std::string className() const override { return "CQuickLoginByMobileProtocol"; }
+    // The REST form (RestForms.cpp).
+    void writeHTTPSREEST(CProtocolHTTPSREST& rest) override;
+    void readHTTPSREESTOutput(CProtocolHTTPSREST& rest, Value& output) override;
     void write(CProtocolStream& stream) override;
     void readOutput(CProtocolStream& stream, Value& output) override;
 
@@ -320,6 +342,9 @@ public:
     CCheckVersionProtocol(int32_t usernumber, int32_t buildno, int32_t versionno,
                           int32_t clienttypeno, std::optional<ObjectArray<CDictionaryObj>> param);
     std::string className() const override { return "CCheckVersionProtocol"; }
+    // The REST form (RestForms.cpp).
+    void writeHTTPSREEST(CProtocolHTTPSREST& rest) override;
+    void readHTTPSREESTOutput(CProtocolHTTPSREST& rest, Value& output) override;
     void write(CProtocolStream& stream) override;
     void readOutput(CProtocolStream& stream, Value& output) override;
 
@@ -353,6 +378,9 @@ public:
     // initWithUsernumber:param:
     CGetServerTime(int32_t usernumber, std::optional<ObjectArray<CDictionaryObj>> param);
     std::string className() const override { return "CGetServerTime"; }
+    // The REST form (RestForms.cpp).
+    void writeHTTPSREEST(CProtocolHTTPSREST& rest) override;
+    void readHTTPSREESTOutput(CProtocolHTTPSREST& rest, Value& output) override;
     void write(CProtocolStream& stream) override;
     void readOutput(CProtocolStream& stream, Value& output) override;
 
