@@ -2,13 +2,45 @@
 
 #include "CBusinessMessageManager.h"
 #include "CGUID.h"
+#include "CHTTPManagerService.h"
 
 using GR = GatewayResultCode;
 
-void CDataSourceMessageManager::dataSourceRequest(Run run, Complete complete) {
+namespace {
+
+// Calls the block exactly once: with the answer, or with 30005 when the request was refused
+// or dropped unrun (a manager terminated between accepting the request and running it drops
+// the request's block, and with it the last reference to this).
+template <class Output>
+class AnswerOnce {
+public:
+    using Complete = std::function<void(int32_t, const Output&, const CGWService::ErrorPtr&)>;
+    explicit AnswerOnce(Complete complete) : m_complete(std::move(complete)) {}
+    AnswerOnce(const AnswerOnce&) = delete;
+    AnswerOnce& operator=(const AnswerOnce&) = delete;
+    ~AnswerOnce() {
+        if (!m_answered && m_complete) m_complete(GR::kNotCompleted, Output{}, nullptr);
+    }
+    void answer(int32_t result, const Output& output, const CGWService::ErrorPtr& error) {
+        m_answered = true;
+        if (m_complete) m_complete(result, output, error);
+    }
+
+private:
+    Complete m_complete;
+    bool m_answered = false;
+};
+
+}  // namespace
+
+template <class Manager, class Output>
+void CDataSourceMessageManager::attachedRequest(
+    Run<Manager, Output> run,
+    std::function<void(int32_t, const Output&, const CGWService::ErrorPtr&)> complete) {
     auto self = std::static_pointer_cast<CDataSourceMessageManager>(shared_from_this());
-    const uint32_t accepted = requestAsyncComplete([self, run = std::move(run), complete] {
-        std::shared_ptr<CDataSourceMessageOutputObj> output;
+    auto once = std::make_shared<AnswerOnce<Output>>(std::move(complete));
+    requestAsyncComplete([self, run = std::move(run), once] {
+        Output output{};
         CGWService::ErrorPtr error;
         int32_t result = GR::kNotCompleted;
         auto context = CContext::GetContext();
@@ -17,26 +49,25 @@ void CDataSourceMessageManager::dataSourceRequest(Run run, Complete complete) {
             result = GR::kOffline;
         } else if (context) {
             self->dataOperationManagerDelegate(
-                {}, {[] { return std::make_shared<CBusinessMessageManager>(); }},
+                {}, {[] { return std::make_shared<Manager>(); }},
                 [&](const std::vector<CDataOperationManager::Ptr>& managers) {
-                    auto& manager = static_cast<CBusinessMessageManager&>(*managers.front());
+                    auto& manager = static_cast<Manager&>(*managers.front());
                     result = run(manager, fields, &output, &error);
                 });
         }
         if (result != GR::kOffline && !self->isCanRequest()) {
             result = GR::kNotCompleted;
-            output.reset();
+            output = Output{};
             error.reset();
         }
-        if (complete) complete(result, output, error);
+        once->answer(result, output, error);
     });
-    if (accepted == kRequestRefused && complete) complete(GR::kNotCompleted, nullptr, nullptr);
 }
 
 void CDataSourceMessageManager::simpleGetDataSourceWithDSName(
     const std::string& name, const std::optional<ObjectArray<CDictionaryObj>>& input,
     Complete complete) {
-    dataSourceRequest(
+    attachedRequest<CBusinessMessageManager, std::shared_ptr<CDataSourceMessageOutputObj>>(
         [name, list = input.value_or(ObjectArray<CDictionaryObj>{})](
             CBusinessMessageManager& manager, const CContextFields& context,
             std::shared_ptr<CDataSourceMessageOutputObj>* output,
@@ -53,7 +84,7 @@ void CDataSourceMessageManager::simpleGetDataSourceWithDSName(
 void CDataSourceMessageManager::simpleUploadDataSourceWithDSName(
     const std::string& name, const std::optional<ObjectArray<CDictionaryObj>>& input,
     Complete complete) {
-    dataSourceRequest(
+    attachedRequest<CBusinessMessageManager, std::shared_ptr<CDataSourceMessageOutputObj>>(
         [name, input](CBusinessMessageManager& manager, const CContextFields& context,
                       std::shared_ptr<CDataSourceMessageOutputObj>* output,
                       CGWService::ErrorPtr* error) {
@@ -63,6 +94,24 @@ void CDataSourceMessageManager::simpleUploadDataSourceWithDSName(
             request->setSzDatasurceid(name);
             return manager.UploadSheetDataToDataSource(
                 context.m_nEnterprisenumber, CGUID::emptyGUID(), request, 0, output, error);
+        },
+        std::move(complete));
+}
+
+void CDataSourceMessageManager::simpleGetDataSourceByREST(const std::string& URI,
+                                                          RestComplete complete) {
+    attachedRequest<CHTTPManagerService, Value>(
+        [URI](CHTTPManagerService& manager, const CContextFields&, Value* reply,
+              CGWService::ErrorPtr* error) {
+            int32_t result = GR::kNotCompleted;
+            manager.HTTPRESTRequestURI(
+                URI, std::nullopt, 2,
+                [&](int32_t code, const Value& value, CGWService::ErrorPtr err) {
+                    result = code;
+                    *reply = value;
+                    *error = std::move(err);
+                });
+            return result;
         },
         std::move(complete));
 }

@@ -24,6 +24,9 @@ public:
     using Complete =
         std::function<void(int32_t result, const std::shared_ptr<CDataSourceMessageOutputObj>&,
                            const CGWService::ErrorPtr& error)>;
+    // The REST query's block: the reply object of an accepted reply (null when none).
+    using RestComplete =
+        std::function<void(int32_t result, const Value& reply, const CGWService::ErrorPtr& error)>;
 
     // Queries the data source of that name with the parameters plus one more, "usernumber"
     // with the context's user number. The caller's list is copied, not changed.
@@ -34,12 +37,17 @@ public:
     void simpleUploadDataSourceWithDSName(const std::string& name,
                                           const std::optional<ObjectArray<CDictionaryObj>>& input,
                                           Complete complete);
+    // Queries the REST site's URI with a GET and no body.
+    void simpleGetDataSourceByREST(const std::string& URI, RestComplete complete);
 
 private:
-    // The steps both operations share; `run` does the exchange on an attached business
-    // manager.
-    using Run = std::function<int32_t(
-        class CBusinessMessageManager& manager, const CContextFields& context,
-        std::shared_ptr<CDataSourceMessageOutputObj>* output, CGWService::ErrorPtr* error)>;
-    void dataSourceRequest(Run run, Complete complete);
+    // The steps every operation shares: off the main thread, offline and stop checks, one
+    // exchange on a manager of type `Manager` attached to this one (`run`), the block once.
+    template <class Manager, class Output>
+    using Run = std::function<int32_t(Manager& manager, const CContextFields& context,
+                                      Output* output, CGWService::ErrorPtr* error)>;
+    template <class Manager, class Output>
+    void attachedRequest(
+        Run<Manager, Output> run,
+        std::function<void(int32_t, const Output&, const CGWService::ErrorPtr&)> complete);
 };

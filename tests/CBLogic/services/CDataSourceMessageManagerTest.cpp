@@ -8,6 +8,7 @@
 
 #include "CBusinessProtocols.h"
 #include "CGISMessageManager.h"
+#include "HttpPeer.h"
 #include "ManagerTestSupport.h"
 
 namespace {
@@ -167,6 +168,50 @@ TEST_F(CDataSourceMessageManagerTest, OfflineOrStoppedAnswersOnceWithoutOutput) 
     EXPECT_EQ(enterprise.requestsFor(kGetDataSource).size(), 1u);
     RunLoop::main().runPending();
     EXPECT_EQ(stopped.calls() + refused.calls(), 2);
+}
+
+using RestReply = Answer<int32_t, Value, CGWService::ErrorPtr>;
+
+TEST_F(CDataSourceMessageManagerTest, TheRestQueryIsAGetOfTheUriWithoutBody) {
+    HttpPeer site;
+    context()->setHTTPaddress(site.baseURL() + "/rest");
+    site.script("GET", "/rest/api/ds/customers",
+                HttpReply::ok("{\"error_code\":0,\"error_msg\":\"\","
+                              "\"response_params\":{\"rows\":2}}"));
+    RestReply answer;
+    manager->simpleGetDataSourceByREST("api/ds/customers", answer.block());
+    ASSERT_TRUE(answer.wait());
+    EXPECT_EQ(answer.get<0>(), GR::kSuccess);
+    EXPECT_EQ(answer.get<1>(), Value(Dictionary{{"rows", 2}}));
+    EXPECT_FALSE(answer.get<2>());
+    ASSERT_EQ(site.requestCount(), 1u);
+    EXPECT_EQ(site.request(0).method, "GET");
+    EXPECT_TRUE(site.request(0).bodyText().empty());
+
+    // The server's refusal comes through with its error.
+    site.script("GET", "/rest/api/ds/visits",
+                HttpReply::ok("{\"error_code\":7,\"error_msg\":\"no such source\"}"));
+    RestReply refused;
+    manager->simpleGetDataSourceByREST("api/ds/visits", refused.block());
+    ASSERT_TRUE(refused.wait());
+    EXPECT_EQ(refused.get<0>(), GR::kServerError);
+    ASSERT_TRUE(refused.get<2>());
+
+    // Offline: 10001 once, nothing sent; a stopped manager: 30005, nothing sent.
+    context()->setM_bIsoffline(true);
+    RestReply offline;
+    manager->simpleGetDataSourceByREST("api/ds/customers", offline.block());
+    ASSERT_TRUE(offline.wait());
+    EXPECT_EQ(offline.get<0>(), GR::kOffline);
+    context()->setM_bIsoffline(false);
+    manager->terminateRequestAsyncComplete();
+    RestReply stopped;
+    manager->simpleGetDataSourceByREST("api/ds/customers", stopped.block());
+    ASSERT_TRUE(stopped.wait());
+    EXPECT_EQ(stopped.get<0>(), GR::kNotCompleted);
+    EXPECT_EQ(site.requestCount(), 2u);
+    RunLoop::main().runPending();
+    EXPECT_EQ(offline.calls() + stopped.calls(), 2);
 }
 
 TEST(CGISMessageManager, WithoutAContextNothingIsSent) {
