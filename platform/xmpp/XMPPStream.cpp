@@ -140,8 +140,10 @@ public:
         m_state = to;
         return true;
     }
+    // A new connection when there is none: its generation, or 0.
     uint64_t beginConnection() {
         std::lock_guard lock(m_stateMutex);
+        if (m_state != State::Disconnected) return 0;
         m_state = State::Connecting;
         return ++m_generation;
     }
@@ -592,6 +594,35 @@ XMPPStream::~XMPPStream() {
     m_core.reset();
 }
 
+std::string XMPPStream::hostName() const {
+    std::lock_guard lock(m_settingsMutex);
+    return m_hostName;
+}
+void XMPPStream::setHostName(std::string host) {
+    std::lock_guard lock(m_settingsMutex);
+    m_hostName = std::move(host);
+}
+uint16_t XMPPStream::hostPort() const {
+    std::lock_guard lock(m_settingsMutex);
+    return m_hostPort;
+}
+void XMPPStream::setHostPort(uint16_t port) {
+    std::lock_guard lock(m_settingsMutex);
+    m_hostPort = port;
+}
+std::string XMPPStream::myJID() const {
+    std::lock_guard lock(m_settingsMutex);
+    return m_myJID;
+}
+void XMPPStream::setMyJID(std::string jid) {
+    std::lock_guard lock(m_settingsMutex);
+    m_myJID = std::move(jid);
+}
+void XMPPStream::setCAFile(std::string path) {
+    std::lock_guard lock(m_settingsMutex);
+    m_caFile = std::move(path);
+}
+
 bool XMPPStream::isDisconnected() const {
     return m_core->state() == Core::State::Disconnected;
 }
@@ -601,13 +632,10 @@ bool XMPPStream::isAuthenticated() const {
 }
 
 bool XMPPStream::connectWithTimeout(double timeout, std::string* error) {
+    std::unique_lock settings(m_settingsMutex);
     const std::string domain = domainOf(m_myJID);
     if (m_myJID.empty() || domain.empty() || localPartOf(m_myJID).empty()) {
         if (error) *error = "the JID has no user or domain";
-        return false;
-    }
-    if (!isDisconnected()) {
-        if (error) *error = "already connected";
         return false;
     }
     Core::Target target;
@@ -616,7 +644,12 @@ bool XMPPStream::connectWithTimeout(double timeout, std::string* error) {
     target.jid = m_myJID;
     target.caFile = m_caFile;
     target.timeout = timeout;
+    settings.unlock();
     target.generation = m_core->beginConnection();
+    if (target.generation == 0) {
+        if (error) *error = "already connected";
+        return false;
+    }
     m_core->post([core = m_core.get(), target] { core->start(target); });
     return true;
 }

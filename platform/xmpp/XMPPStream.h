@@ -17,7 +17,7 @@
 // either ends the connection with an error; the stream never goes on in plain text after
 // the server offered TLS.
 //
-// Operations are called on one thread (the delegates' queue, the main queue as a rule).
+// Operations may be called from any thread; events come on the delegates' queues.
 
 #include <cstdint>
 #include <functional>
@@ -75,15 +75,16 @@ public:
     XMPPStream(const XMPPStream&) = delete;
     XMPPStream& operator=(const XMPPStream&) = delete;
 
-    const std::string& hostName() const { return m_hostName; }
-    void setHostName(std::string host) { m_hostName = std::move(host); }
-    uint16_t hostPort() const { return m_hostPort; }
-    void setHostPort(uint16_t port) { m_hostPort = port; }
+    // The connection's settings; any thread.
+    std::string hostName() const;
+    void setHostName(std::string host);
+    uint16_t hostPort() const;
+    void setHostPort(uint16_t port);
     // "user@domain/resource".
-    const std::string& myJID() const { return m_myJID; }
-    void setMyJID(std::string jid) { m_myJID = std::move(jid); }
+    std::string myJID() const;
+    void setMyJID(std::string jid);
     // A PEM file of further trusted CA certificates; empty: the system's store only.
-    void setCAFile(std::string path) { m_caFile = std::move(path); }
+    void setCAFile(std::string path);
 
     // No connection exists or is being made.
     bool isDisconnected() const;
@@ -130,6 +131,7 @@ private:
     uint64_t generation() const;
     bool registered(const XMPPStreamDelegate* key) const;
 
+    mutable std::mutex m_settingsMutex;  // guards the four settings
     std::string m_hostName;
     uint16_t m_hostPort = 0;
     std::string m_myJID;
