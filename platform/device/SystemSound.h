@@ -13,7 +13,7 @@ public:
     SystemSound() = delete;
 
     static constexpr int32_t kNoError = 0;
-    static constexpr int32_t kFileError = -1;    // the file is missing or not a PCM WAVE
+    static constexpr int32_t kFileError = -1;     // the file is missing or not a PCM WAVE
     static constexpr int32_t kUnknownSound = -2;  // no sound has the id
 
     // A sound from the file: kNoError with the new id (never 0), or an error and no id.

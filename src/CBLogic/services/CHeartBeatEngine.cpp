@@ -50,10 +50,14 @@ constexpr int32_t kDestroyTopic = 4;
 // The refresh flags' keys in "usercfg.plist".
 const char* refreshKey(int32_t type) {
     switch (type) {
-        case kRefreshAffair: return "refreshaffair";
-        case kRefreshAddressBook: return "refreshaddressbook";
-        case kRefreshEntColumn: return "refreshentcolumn";
-        default: return nullptr;
+        case kRefreshAffair:
+            return "refreshaffair";
+        case kRefreshAddressBook:
+            return "refreshaddressbook";
+        case kRefreshEntColumn:
+            return "refreshentcolumn";
+        default:
+            return nullptr;
     }
 }
 
@@ -345,11 +349,11 @@ void CHeartBeatEngine::xmppStreamDidReceiveMessage(XMPPStream& /*sender*/,
                          {CMessageMessageManager::kStatusReceived});
 }
 
-void CHeartBeatEngine::xmppStreamDidReceiveError(XMPPStream& /*sender*/,
-                                                 const XMPPElement& error) {
+void CHeartBeatEngine::xmppStreamDidReceiveError(XMPPStream& /*sender*/, const XMPPElement& error) {
     const auto& children = error.children();
-    const bool conflict = std::any_of(children.begin(), children.end(),
-                                      [](const auto& child) { return child->name() == "conflict"; });
+    const bool conflict = std::any_of(children.begin(), children.end(), [](const auto& child) {
+        return child->name() == "conflict";
+    });
     if (!conflict) return;
     // The account logged in elsewhere: the session is over, not the connection.
     teardownStream();
@@ -430,7 +434,8 @@ int32_t CHeartBeatEngine::GetOffLineMessageList() {
     if (result == GatewayResultCode::kSuccess && messages) {
         auto delivered = deliverList(*messages);
         if (!delivered.empty()) {
-            std::vector<int32_t> statuses(delivered.size(), CMessageMessageManager::kStatusReceived);
+            std::vector<int32_t> statuses(delivered.size(),
+                                          CMessageMessageManager::kStatusReceived);
             ReplyMessageInstance(std::move(delivered), std::move(statuses));
         }
     }
@@ -600,7 +605,8 @@ void CHeartBeatEngine::GetEnterpriseLocalDSFilePath(const CDataFileList& files) 
             transfer->clearExistSameDownloadFinishedFilesWithGUIDs(running, ignore);
         }
     } else {
-        auto finished = forms->ExistSameDownloadOKFilesForEnterpriseDataSourceUpdate(enterprise, files);
+        auto finished =
+            forms->ExistSameDownloadOKFilesForEnterpriseDataSourceUpdate(enterprise, files);
         if (!finished.empty() && transfer)
             transfer->clearExistSameDownloadFinishedFilesWithGUIDs(finished, ignore);
     }

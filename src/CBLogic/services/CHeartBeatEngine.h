@@ -113,7 +113,8 @@ public:
     // Type 52: on the shared operation queue, the changed offline data sources named by the
     // message are prepared and queued for download again.
     void UpdateDataSource(const std::shared_ptr<CMessageInstanceObj>& message);
-    void GetEnterpriseLocalDSFilePath(const std::vector<std::shared_ptr<class CDataFileObj>>& files);
+    void GetEnterpriseLocalDSFilePath(
+        const std::vector<std::shared_ptr<class CDataFileObj>>& files);
 
     // Plays the notification sound unless one played in the last 5 s.
     void PlayShound();
