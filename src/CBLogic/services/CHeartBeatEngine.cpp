@@ -189,7 +189,8 @@ void CHeartBeatEngine::CloseHeartBeat() {
 // --- Life cycle ------------------------------------------------------------------------------
 
 CHeartBeatEngine::CHeartBeatEngine()
-    : m_managerService(CManagerService::initWithManagerServiceDelegate<CManagerService>({})) {}
+    : m_managerService(CManagerService::initWithManagerServiceDelegate<CManagerService>({})),
+      m_replyQueue(DispatchQueue::createSerial("push acknowledgements")) {}
 
 CHeartBeatEngine::~CHeartBeatEngine() {
     teardownStream();
@@ -394,15 +395,22 @@ void CHeartBeatEngine::SetNeedPlayShound() {
 
 void CHeartBeatEngine::ReplyMessageInstance(std::vector<std::shared_ptr<CGUID>> messageids,
                                             std::vector<int32_t> statuses) {
-    dispatchOffMainThread([ms = m_managerService, messageids = std::move(messageids),
-                           statuses = std::move(statuses)] {
+    auto reply = [ms = m_managerService, messageids = std::move(messageids),
+                  statuses = std::move(statuses)] {
         auto manager =
             CManagerService::initWithManagerServiceDelegate<CMessageMessageManager>({}, ms);
         if (!manager) return;
         std::shared_ptr<NSError> error;
         manager->ReplyMessageInstance(messageids, statuses, &error);
         ms->detachManagerService(manager);
-    });
+    };
+    // From the main thread the acknowledgements of pushed messages queue up one after the
+    // other: a burst of pushes must not hold a worker of the shared pool per message, each
+    // waiting for the manager service's state queue that also needs a worker.
+    if (isMainThread())
+        m_replyQueue->async(std::move(reply));
+    else
+        reply();
 }
 
 std::vector<std::shared_ptr<CGUID>> CHeartBeatEngine::deliverList(const MessageList& messages) {

@@ -162,6 +162,8 @@ private:
     // Held while an offline list is fetched; only ever tried, never waited for.
     std::mutex m_gomlock;
     CManagerService::Ptr m_managerService;
+    // Acknowledgements of pushed messages, one at a time off the main thread.
+    std::shared_ptr<DispatchQueue> m_replyQueue;
     std::atomic<bool> m_bRunning{false};
     std::atomic<bool> m_xmppConnected{false};
     std::atomic<bool> m_bXmppConnectting{false};
