@@ -1,7 +1,6 @@
 #include "CHeartBeatEngine.h"
 
 #include <algorithm>
-#include <cctype>
 #include <exception>
 #include <utility>
 
@@ -24,6 +23,7 @@
 #include "PropertyList.h"
 #include "RunLoop.h"
 #include "SharedSlot.h"
+#include "Text.h"
 
 namespace {
 
@@ -61,35 +61,9 @@ const char* refreshKey(int32_t type) {
     }
 }
 
-// The leading digits of a text as a number ("12ab" is 12, "x" is 0).
+// The integer a text starts with (blanks, sign, digits; 0 without digits).
 int32_t leadingInteger(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    int64_t value = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > INT32_MAX) break;
-    }
-    value = std::min<int64_t>(value, INT32_MAX);
-    return static_cast<int32_t>(negative ? -value : value);
-}
-
-std::vector<std::string> split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-        size_t end = text.find(separator, start);
-        parts.push_back(text.substr(start, end - start));
-        if (end == std::string::npos) return parts;
-        start = end + 1;
-    }
-}
-
-std::string upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
+    return Value(text).intValue();
 }
 
 // The text of a row's item, or empty.
@@ -106,7 +80,7 @@ struct PushSetting {
     int32_t port = 0;
 };
 std::optional<PushSetting> pushSetting(const std::string& text) {
-    auto fields = split(text, ';');
+    auto fields = text::componentsSeparatedByString(text, ";");
     if (fields.size() < 3) return std::nullopt;
     PushSetting setting{fields[0], fields[1], leadingInteger(fields[2])};
     if (setting.domain.empty() || setting.host.empty() || setting.port <= 0) return std::nullopt;
@@ -513,7 +487,8 @@ bool CHeartBeatEngine::NewMessageDeliverCategoryOpeateion(
             return false;
         case kDestroyLocalData: {
             const int32_t enterprise = message->nEnterprisenumber();
-            for (const auto& item : split(message->szContent().value_or(""), ',')) {
+            for (const auto& item :
+                 text::componentsSeparatedByString(message->szContent().value_or(""), ",")) {
                 const int32_t what = leadingInteger(item);
                 if (what == kDestroyTopic) {
                     if (auto workspace = CWorkspaceServices::shared())
@@ -565,7 +540,8 @@ void CHeartBeatEngine::UpdateDataSource(const std::shared_ptr<CMessageInstanceOb
         std::vector<std::string> wanted;
         const auto& backup = message->arBackupfields();
         if (backup && !backup->empty() && (*backup)[0])
-            wanted = split(upper((*backup)[0]->szItemname().value_or("")), ',');
+            wanted = text::componentsSeparatedByString(
+                text::asciiUppercase((*backup)[0]->szItemname().value_or("")), ",");
 
         CDataFileList matched;
         for (const auto& file : serverFiles) {
