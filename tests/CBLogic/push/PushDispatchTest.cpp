@@ -7,6 +7,7 @@
 
 #include "Bundle.h"
 #include "CMessageMessageManager.h"
+#include "CPlaySound.h"
 #include "PropertyList.h"
 #include "PushTestSupport.h"
 
@@ -330,6 +331,20 @@ TEST_F(PushDispatchTest, AMalformedListIsReportedAndNothingIsAcknowledged) {
     gateway.script(kGetMessageList, GatewayReply::ok(hexBytes("05 00 00 00 01 01")));
     EXPECT_EQ(engine->GetOffLineMessageList(), 30002);
     EXPECT_TRUE(gateway.requestsFor(kReplyMessageInstance).empty());
+}
+
+TEST_F(PushDispatchTest, TheBundleSoundPlaysAndAMissingOneIsSilent) {
+    CPlaySound notification;
+    notification.soundURLForResource("notification", "wav");
+    ASSERT_TRUE(notification.m_soundFileURLRef().has_value());
+    notification.playSystemSound();
+    EXPECT_EQ(plays(), 1u);
+
+    CPlaySound missing;
+    missing.soundURLForResource("no such sound", "wav");
+    EXPECT_FALSE(missing.m_soundFileURLRef().has_value());
+    missing.playSystemSound();
+    EXPECT_EQ(plays(), 1u);
 }
 
 // --- The message manager -------------------------------------------------------------------
