@@ -138,6 +138,21 @@ TEST_F(CHeartBeatEngineTest, AnAcceptedMessageIsDeliveredSoundedAndAcknowledged)
     EXPECT_EQ(acks[0].statuses, std::vector<int32_t>{2});
 }
 
+TEST_F(CHeartBeatEngineTest, ABurstOfPushesIsAcknowledgedInFull) {
+    // More pushes at once than the shared pool has workers: acknowledging each on a worker of
+    // its own, all waiting for the manager service's state queue, starved that queue.
+    ASSERT_NE(server, nullptr);
+    ASSERT_TRUE(startAndAuthenticate()) << server->logTail();
+    XmppPusher pusher(*server, "pusher", kPassword);
+    constexpr size_t kBurst = 300;
+    const std::string body = bodyOf({.type = 1});
+    for (size_t i = 0; i < kBurst; ++i) pusher.sendChat(bareJID(), body, "2");
+    ASSERT_TRUE(pusher.flush());
+    ASSERT_TRUE(delivered(kBurst));
+    EXPECT_TRUE(gateway.waitForRequests(kBurst, 30));
+    EXPECT_EQ(gateway.requestsFor(kReplyMessageInstance).size(), kBurst);
+}
+
 TEST_F(CHeartBeatEngineTest, MessagesThatFailTheAcceptRuleAreDroppedSilently) {
     ASSERT_NE(server, nullptr);
     ASSERT_TRUE(startAndAuthenticate()) << server->logTail();
