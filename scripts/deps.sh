@@ -8,7 +8,7 @@ packages=(
   libsqlcipher-dev sqlcipher
   libxml2-dev libzbar-dev libopencore-amrnb-dev
   libavro-dev libjansson-dev
-  libstrophe-dev prosody
+  libstrophe-dev prosody openssl
   libcurl4-openssl-dev libssl-dev zlib1g-dev libicu-dev
   libplist-dev libplist-utils nlohmann-json3-dev libasio-dev
   libcairo2-dev libpango1.0-dev libpng-dev libjpeg-dev
