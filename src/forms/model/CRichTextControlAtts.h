@@ -24,11 +24,13 @@ using RTNumberMap = std::vector<std::pair<int, int>>;
 using RTTextList = std::vector<std::string>;
 
 // Declares the class operations every attribute class has.
-#define OBRIN_RT_ATT_CLASS(Class)                                   \
-    std::shared_ptr<CRichTextCtrlAtt> create() const override {     \
-        return std::make_shared<Class>();                           \
-    }                                                               \
-    std::string className() const override { return #Class; }
+#define OBRIN_RT_ATT_CLASS(Class)                               \
+    std::shared_ptr<CRichTextCtrlAtt> create() const override { \
+        return std::make_shared<Class>();                       \
+    }                                                           \
+    std::string className() const override {                    \
+        return #Class;                                          \
+    }
 
 // ---- Records that travel with attributes -----------------------------------------------------
 
@@ -181,8 +183,7 @@ public:
     OBRIN_RT_FIELD(int, m_nPhotoNumLimit, setM_nPhotoNumLimit, 0)
     OBRIN_RT_FIELD(CGSize, resolution, setResolution)
     // The chosen photo's resolution, file size and file name.
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szTakephotoresolution,
-                   setM_szTakephotoresolution)
+    OBRIN_RT_FIELD(std::optional<std::string>, m_szTakephotoresolution, setM_szTakephotoresolution)
     OBRIN_RT_FIELD(std::optional<std::string>, m_szFilesize, setM_szFilesize)
     OBRIN_RT_FIELD(std::optional<std::string>, m_szFilename, setM_szFilename)
 };

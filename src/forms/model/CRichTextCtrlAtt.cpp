@@ -55,8 +55,7 @@ void CRichTextCtrlAtt::setM_frameatt(const std::shared_ptr<CRichTextFrameAtt>& f
     }
 }
 
-bool CRichTextCtrlAtt::walk(const std::shared_ptr<CRichTextCtrlAtt>& node,
-                            const Visitor& visitor) {
+bool CRichTextCtrlAtt::walk(const std::shared_ptr<CRichTextCtrlAtt>& node, const Visitor& visitor) {
     bool stop = false;
     bool skipChildren = false;
     visitor(node, stop, skipChildren);
@@ -75,17 +74,15 @@ bool CRichTextCtrlAtt::enumRichTextCtrlAtts(const Visitor& visitor) {
 
 void CRichTextCtrlAtt::enumRichTextCtrlAttsUsingBlock(const StopVisitor& visitor) {
     if (!visitor) return;
-    enumRichTextCtrlAtts(
-        [&visitor](const std::shared_ptr<CRichTextCtrlAtt>& attribute, bool& stop, bool&) {
-            visitor(attribute, stop);
-        });
+    enumRichTextCtrlAtts([&visitor](const std::shared_ptr<CRichTextCtrlAtt>& attribute, bool& stop,
+                                    bool&) { visitor(attribute, stop); });
 }
 
 void CRichTextCtrlAtt::enumRichTextCtrlAttsSkipFullScreenCtrlChildrenUsingBlock(
     const StopVisitor& visitor) {
     if (!visitor) return;
-    enumRichTextCtrlAtts([&visitor](const std::shared_ptr<CRichTextCtrlAtt>& attribute,
-                                    bool& stop, bool& skipChildren) {
+    enumRichTextCtrlAtts([&visitor](const std::shared_ptr<CRichTextCtrlAtt>& attribute, bool& stop,
+                                    bool& skipChildren) {
         visitor(attribute, stop);
         if (dynamic_cast<const CRichTextFullScreenCtrlAtt*>(attribute.get())) skipChildren = true;
     });
@@ -159,8 +156,8 @@ std::optional<std::vector<std::string>> CRichTextFullScreenCtrlAtt::GetKeyArray(
     for (NSRange range = CRichTextLogicExpress::FindControllKeyStr(rest); range.found();
          range = CRichTextLogicExpress::FindControllKeyStr(rest)) {
         // The reference without its "$" and "#".
-        keys.push_back(text::substringWithRange(rest, NSMakeRange(range.location + 1,
-                                                                  range.length - 2)));
+        keys.push_back(
+            text::substringWithRange(rest, NSMakeRange(range.location + 1, range.length - 2)));
         rest = text::substringToIndex(rest, range.location) +
                text::substringFromIndex(rest, range.end());
     }
@@ -168,8 +165,7 @@ std::optional<std::vector<std::string>> CRichTextFullScreenCtrlAtt::GetKeyArray(
     return keys;
 }
 
-bool CRichTextFullScreenCtrlAtt::IsValueExist(std::string_view text,
-                                              const CQueueDictionary& list) {
+bool CRichTextFullScreenCtrlAtt::IsValueExist(std::string_view text, const CQueueDictionary& list) {
     for (const auto& pair : list) {
         const std::string* value = pair->idValue().string();
         if (value && *value == text) return true;

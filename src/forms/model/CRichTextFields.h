@@ -5,13 +5,19 @@
 
 #include <utility>
 
-#define OBRIN_RT_FIELD(Type, name, setter, ...)                     \
-public:                                                             \
-    const Type& name() const { return name##Value; }                \
-    Type& name() { return name##Value; }                            \
-    void setter(Type value) { name##Value = std::move(value); }     \
-                                                                    \
-private:                                                            \
-    Type name##Value{__VA_ARGS__};                                  \
-                                                                    \
+#define OBRIN_RT_FIELD(Type, name, setter, ...) \
+public:                                         \
+    const Type& name() const {                  \
+        return name##Value;                     \
+    }                                           \
+    Type& name() {                              \
+        return name##Value;                     \
+    }                                           \
+    void setter(Type value) {                   \
+        name##Value = std::move(value);         \
+    }                                           \
+                                                \
+private:                                        \
+    Type name##Value{__VA_ARGS__};              \
+                                                \
 public:

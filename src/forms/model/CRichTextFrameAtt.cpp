@@ -173,8 +173,7 @@ std::shared_ptr<CRichTextCtrlAtt> CRichTextFrameAtt::firstAttributeWithKey(
 }
 
 void CRichTextFrameAtt::setValueFromKey(std::string_view key,
-                                        const std::optional<std::string>& value,
-                                        int type) const {
+                                        const std::optional<std::string>& value, int type) const {
     const auto attribute = firstAttributeWithKey(key);
     if (!attribute) return;
     if (auto control = attribute->m_rtctrl()) {
@@ -192,7 +191,7 @@ void CRichTextFrameAtt::SetValueFromKey(std::string_view key,
 // ---- Sheet key/values ------------------------------------------------------------------------
 
 std::shared_ptr<CQueueDictionary> CRichTextFrameAtt::GetAllKeyValueForSheet(bool sheet,
-                                                                             bool full) const {
+                                                                            bool full) const {
     auto list = std::make_shared<CQueueDictionary>(kvPairClass<CRichTextKv>());
     EnumRichTextCtrlAtt([&](const std::shared_ptr<CRichTextCtrlAtt>& attribute, bool&) {
         if (const auto* fullScreen =
@@ -221,8 +220,8 @@ std::shared_ptr<CQueueDictionary> CRichTextFrameAtt::GetAllKeyValueForSheet(bool
         if (type == kRTCtrlPosition) {
             const auto* position = dynamic_cast<const CPositionRTAtt*>(attribute.get());
             if (position && position->m_szAk() && !position->m_szAk()->empty()) {
-                auto address = CRichTextKv::richTextKVWithKey(
-                    *position->m_szAk(), position->m_szAddress().value_or(""));
+                auto address = CRichTextKv::richTextKVWithKey(*position->m_szAk(),
+                                                              position->m_szAddress().value_or(""));
                 address->setM_nCtrltype(kRTCtrlPosition);
                 list->addKvPair(std::move(address));
             }
@@ -292,8 +291,7 @@ void CRichTextFrameAtt::fillParameters(const DataSourceIOParamList& declared,
                 auto found = newParameter(*param, attribute->m_nCtrltype(), *attributeKey,
                                           attribute->GetText(kRTValueDataSource));
                 if (attribute->m_nCtrltype() == kRTCtrlTakePhoto) {
-                    if (const auto* photo =
-                            dynamic_cast<const CTakePhotoRTAtt*>(attribute.get())) {
+                    if (const auto* photo = dynamic_cast<const CTakePhotoRTAtt*>(attribute.get())) {
                         auto& extra = *found->m_qdExtendkv();
                         extra.setValue(valueOf(photo->m_szTakephotoresolution()),
                                        Value(kPhotoResolutionKey));
@@ -407,8 +405,7 @@ CRichTextLogicExpress CRichTextFrameAtt::InitRichTextLExpWithRTCtrlKvAndDic(
 
 CRichTextLogicExpress CRichTextFrameAtt::InitRichTextLExpWithDictionary(
     Dictionary dictionary) const {
-    return InitRichTextLExpValueBlock([dictionary = std::move(dictionary)](
-                                          const std::string& key) {
+    return InitRichTextLExpValueBlock([dictionary = std::move(dictionary)](const std::string& key) {
         return textOf(dictionary.find(key));
     });
 }

@@ -58,9 +58,9 @@ public:
         std::function<void(const std::string& formId, const Dictionary& parameters)>;
 
     // Parameter keys that the page fills itself.
-    static constexpr const char* kUserNumberKey = "usernumber";      // any letter case
-    static constexpr const char* kCreateTimeKey = "QZCREATETIME";    // exactly so
-    static constexpr const char* kCtrlKeyKey = "QZCtrlKey";          // any letter case
+    static constexpr const char* kUserNumberKey = "usernumber";    // any letter case
+    static constexpr const char* kCreateTimeKey = "QZCREATETIME";  // exactly so
+    static constexpr const char* kCtrlKeyKey = "QZCtrlKey";        // any letter case
     static constexpr const char* kCreateTimeFormat = "yyyy-MM-dd HH:mm:ss";
     // Extra keys of a take-photo parameter.
     static constexpr const char* kPhotoResolutionKey = "resoultion";
@@ -109,17 +109,16 @@ public:
     void SetKeyValueFromLastSheet(const CQueueDictionary& lastSheet) const;
     // Sets each cell of each row on the control of the cell's code (kRTValueDataSource); a
     // later row overwrites an earlier one.
-    void SetKeyValueFromDataSource(const std::shared_ptr<CDataSourceMessageOutputObj>& output)
-        const;
+    void SetKeyValueFromDataSource(
+        const std::shared_ptr<CDataSourceMessageOutputObj>& output) const;
 
     // ---- Data-source parameters ---------------------------------------------------------------
 
     // The data source, with new lists of CDataSourceIOParam for its input and output parameters
     // stored where asked; nil for an unknown id, the out-pointers then untouched.
-    std::shared_ptr<CDataSource> GetKeyValueFromDSID(std::string_view dsid,
-                                                     std::shared_ptr<CQueueDictionary>* input,
-                                                     std::shared_ptr<CQueueDictionary>* output)
-        const;
+    std::shared_ptr<CDataSource> GetKeyValueFromDSID(
+        std::string_view dsid, std::shared_ptr<CQueueDictionary>* input,
+        std::shared_ptr<CQueueDictionary>* output) const;
 
     // ---- Conditions ---------------------------------------------------------------------------
 

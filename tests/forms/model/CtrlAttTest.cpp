@@ -347,8 +347,8 @@ TEST(ContainerAttTest, PanelContentViewIsItsOnlyChild) {
 TEST(ContainerAttTest, TabItemsFromRows) {
     CTabRTAtt tab;
     tab.setM_nSelectedindex(3);
-    tab.setM_datasource(rows({row({{"t", "Day"}, {"url", "a"}, {"x", "ignored"}}),
-                              row({{"t", "Week"}})}));
+    tab.setM_datasource(
+        rows({row({{"t", "Day"}, {"url", "a"}, {"x", "ignored"}}), row({{"t", "Week"}})}));
     EXPECT_EQ(tab.m_nSelectedindex(), 0);
     ASSERT_EQ(tab.m_arTabitem().size(), 2u);
     EXPECT_EQ(tab.m_arTabitem()[0]->m_szTitle(), "Day");
@@ -392,9 +392,8 @@ TEST(ContainerAttTest, StatisticsShowText) {
         string shown;
     };
     const vector<Case> cases = {
-        {"12.3456", "12.34"}, {"12.3", "12.3"}, {"12", "12"},   {"-0.129", "-0.12"},
-        {"12.", "12."},       {"abc", "abc"},   {"1.2.3", "1.2.3"}, {"", ""},
-        {nullopt, ""},
+        {"12.3456", "12.34"}, {"12.3", "12.3"},   {"12", "12"}, {"-0.129", "-0.12"}, {"12.", "12."},
+        {"abc", "abc"},       {"1.2.3", "1.2.3"}, {"", ""},     {nullopt, ""},
     };
     for (const auto& c : cases) {
         auto statistics = std::make_shared<CStatisticsRTAtt>();
@@ -425,8 +424,8 @@ TEST(ContainerAttTest, ButtonPosition) {
         int position;
     };
     const vector<Case> cases = {
-        {"bottom|right", 12}, {"buttom", 8}, {"middle", 0},     {"left|top", 3},
-        {"", 0},              {nullopt, 0},  {"Bottom|left", 1},
+        {"bottom|right", 12}, {"buttom", 8},      {"middle", 0}, {"left|top", 3}, {"", 0},
+        {nullopt, 0},         {"Bottom|left", 1},
     };
     for (const auto& c : cases) {
         CButtonRTAtt button;
@@ -490,8 +489,7 @@ TEST(CtrlTypesTest, AttributeAndRuntimeClassOfEveryCode) {
     }
     // Every code with an attribute class makes an attribute of that class with the code set,
     // full-screen exactly where the table says so.
-    for (int type = CRichTextCtrlTypes::kFirstType; type <= CRichTextCtrlTypes::kLastType;
-         ++type) {
+    for (int type = CRichTextCtrlTypes::kFirstType; type <= CRichTextCtrlTypes::kLastType; ++type) {
         auto attribute = CRichTextCtrlTypes::newAttributeForType(type);
         const auto name = CRichTextCtrlTypes::attributeClassNameForType(type);
         if (!name) {

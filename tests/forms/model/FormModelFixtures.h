@@ -21,7 +21,8 @@ using Cell = std::pair<std::optional<std::string>, std::optional<std::string>>;
 
 inline std::shared_ptr<CRowObj> row(std::initializer_list<Cell> cells) {
     ObjectArray<CDictionaryObj> list;
-    for (const auto& [code, name] : cells) list.push_back(CDictionaryObj::InitWithItemcode(code, name));
+    for (const auto& [code, name] : cells)
+        list.push_back(CDictionaryObj::InitWithItemcode(code, name));
     return std::make_shared<CRowObj>(std::move(list));
 }
 
