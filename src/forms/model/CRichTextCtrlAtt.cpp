@@ -84,7 +84,7 @@ void CRichTextCtrlAtt::enumRichTextCtrlAttsSkipFullScreenCtrlChildrenUsingBlock(
     enumRichTextCtrlAtts([&visitor](const std::shared_ptr<CRichTextCtrlAtt>& attribute, bool& stop,
                                     bool& skipChildren) {
         visitor(attribute, stop);
-        if (dynamic_cast<const CRichTextFullScreenCtrlAtt*>(attribute.get())) skipChildren = true;
+        if (attribute->asFullScreenCtrlAtt()) skipChildren = true;
     });
 }
 

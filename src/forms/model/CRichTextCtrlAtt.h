@@ -29,6 +29,7 @@
 
 class CRichTextCtrlAtt;
 class CRichTextFrameAtt;
+class CRichTextFullScreenCtrlAtt;
 class CRichTextTemplateBase;
 class CStatisticsRTAtt;
 
@@ -87,6 +88,9 @@ public:
         return std::make_shared<CRichTextCtrlAtt>();
     }
     std::string className() const override { return "CRichTextCtrlAtt"; }
+    // This attribute as a full-screen attribute; null for the others. Page walks ask every
+    // attribute, so this is cheaper than a dynamic cast.
+    virtual const CRichTextFullScreenCtrlAtt* asFullScreenCtrlAtt() const { return nullptr; }
 
     // ---- Value ------------------------------------------------------------------------------
 
@@ -196,6 +200,7 @@ public:
         return std::make_shared<CRichTextFullScreenCtrlAtt>();
     }
     std::string className() const override { return "CRichTextFullScreenCtrlAtt"; }
+    const CRichTextFullScreenCtrlAtt* asFullScreenCtrlAtt() const override { return this; }
 
     // The data of the row the user selected, key -> value text (guarded).
     std::optional<Dictionary> m_dicSelecteditemdata() const;

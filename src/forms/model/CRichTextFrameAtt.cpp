@@ -1,5 +1,7 @@
 #include "CRichTextFrameAtt.h"
 
+#include <unordered_map>
+
 #include "CContext.h"
 #include "CDispatchHelpers.h"
 #include "CQueueDictionary+RichText.h"
@@ -140,7 +142,7 @@ std::optional<std::string> CRichTextFrameAtt::GetValueFromKey(std::string_view k
     }
     std::optional<std::string> found;
     EnumRichTextCtrlAtt([&](const std::shared_ptr<CRichTextCtrlAtt>& attribute, bool& goOn) {
-        if (const auto* full = dynamic_cast<const CRichTextFullScreenCtrlAtt*>(attribute.get())) {
+        if (const auto* full = attribute->asFullScreenCtrlAtt()) {
             found = full->selectedItemText(key);
             if (!found && attribute->m_nCtrltype() == kRTCtrlFoldList) {
                 const auto* foldList = dynamic_cast<const CFoldListRTAtt*>(full);
@@ -190,15 +192,54 @@ void CRichTextFrameAtt::SetValueFromKey(std::string_view key,
 
 // ---- Sheet key/values ------------------------------------------------------------------------
 
+namespace {
+
+// A sheet list being built: add-or-replace by key as CQueueDictionary::addKvPair and setValue
+// do, with an index of the keys so that a page of many controls is not scanned per control.
+class SheetBuilder {
+public:
+    void addKvPair(std::shared_ptr<CRichTextKv> entry) {
+        const auto [at, added] = m_index.try_emplace(entry->szKey(), m_pairs.size());
+        if (added) {
+            m_pairs.push_back(std::move(entry));
+        } else {
+            m_pairs[at->second] = std::move(entry);
+        }
+    }
+    // A nil value changes and adds nothing.
+    void setValue(const std::string& key, const Value& value) {
+        if (value.isNil()) return;
+        const auto at = m_index.find(key);
+        if (at != m_index.end()) {
+            m_pairs[at->second]->setIdValue(value);
+            return;
+        }
+        auto entry = std::make_shared<CRichTextKv>();
+        entry->setSzKey(key);
+        entry->setIdValue(value);
+        addKvPair(std::move(entry));
+    }
+    std::shared_ptr<CQueueDictionary> list() const {
+        auto list = std::make_shared<CQueueDictionary>(kvPairClass<CRichTextKv>());
+        list->addKvPairDirectFromArray(m_pairs);
+        return list;
+    }
+
+private:
+    std::vector<CQueueDictionary::PairPtr> m_pairs;
+    std::unordered_map<std::string, size_t> m_index;
+};
+
+}  // namespace
+
 std::shared_ptr<CQueueDictionary> CRichTextFrameAtt::GetAllKeyValueForSheet(bool sheet,
                                                                             bool full) const {
-    auto list = std::make_shared<CQueueDictionary>(kvPairClass<CRichTextKv>());
+    SheetBuilder builder;
     EnumRichTextCtrlAtt([&](const std::shared_ptr<CRichTextCtrlAtt>& attribute, bool&) {
-        if (const auto* fullScreen =
-                dynamic_cast<const CRichTextFullScreenCtrlAtt*>(attribute.get())) {
+        if (const auto* fullScreen = attribute->asFullScreenCtrlAtt()) {
             if (!full) return;
             if (auto selected = fullScreen->m_dicSelecteditemdata()) {
-                list->addKvPairFromDictionary(*selected);
+                for (const auto& [key, value] : *selected) builder.setValue(key, value);
             }
             return;
         }
@@ -215,7 +256,7 @@ std::shared_ptr<CQueueDictionary> CRichTextFrameAtt::GetAllKeyValueForSheet(bool
                     }
                 }
             }
-            list->addKvPair(std::move(entry));
+            builder.addKvPair(std::move(entry));
         }
         if (type == kRTCtrlPosition) {
             const auto* position = dynamic_cast<const CPositionRTAtt*>(attribute.get());
@@ -223,11 +264,11 @@ std::shared_ptr<CQueueDictionary> CRichTextFrameAtt::GetAllKeyValueForSheet(bool
                 auto address = CRichTextKv::richTextKVWithKey(*position->m_szAk(),
                                                               position->m_szAddress().value_or(""));
                 address->setM_nCtrltype(kRTCtrlPosition);
-                list->addKvPair(std::move(address));
+                builder.addKvPair(std::move(address));
             }
         }
     });
-    return list;
+    return builder.list();
 }
 
 void CRichTextFrameAtt::SetKeyValueFromLastSheet(const CQueueDictionary& lastSheet) const {
