@@ -38,10 +38,19 @@ std::shared_ptr<CRichTextCtrlAtt> CRichTextCtrlAtt::copyWithZone() const {
     return copy;
 }
 
+std::shared_ptr<CRichTextCtrlAtt> CRichTextCtrlAtt::self() const {
+    auto* me = const_cast<CRichTextCtrlAtt*>(this);
+    if (auto owner = weak_from_this().lock()) {
+        return std::shared_ptr<CRichTextCtrlAtt>(std::const_pointer_cast<Object>(owner), me);
+    }
+    return std::shared_ptr<CRichTextCtrlAtt>(std::shared_ptr<CRichTextCtrlAtt>(), me);
+}
+
 void CRichTextCtrlAtt::setArChildCtrlAtts(std::shared_ptr<CRichTextCtrlAttList> children) {
     m_children = std::move(children);
     if (!m_children) return;
-    const auto parent = self();
+    // An attribute that no shared pointer holds cannot be pointed back to.
+    const auto parent = weak_from_this().lock() ? self() : nullptr;
     for (const auto& child : *m_children) {
         if (child) child->setParentCtrlAtt(parent);
     }

@@ -176,11 +176,9 @@ public:
 protected:
     // The lock of the value fields; subclasses guard their own value fields with it.
     std::mutex& valueMutex() const { return m_valueMutex; }
-    // This attribute as the shared pointer that holds it.
-    std::shared_ptr<CRichTextCtrlAtt> self() const {
-        return std::static_pointer_cast<CRichTextCtrlAtt>(
-            std::const_pointer_cast<Object>(shared_from_this()));
-    }
+    // This attribute as the shared pointer that holds it; a pointer that owns nothing for an
+    // attribute that no shared pointer holds.
+    std::shared_ptr<CRichTextCtrlAtt> self() const;
 
 private:
     static bool walk(const std::shared_ptr<CRichTextCtrlAtt>& node, const Visitor& visitor);

@@ -135,6 +135,16 @@ TEST(CtrlAttTest, ChildrenGetParentAndPageAtEveryDepth) {
     EXPECT_EQ(panel->contentViewRTAtt()->m_frameatt(), page);
 }
 
+TEST(CtrlAttTest, AttributeWithoutSharedOwnerStillWalks) {
+    CViewRTAtt view;
+    auto child = att(kRTCtrlEdit, "a");
+    view.setArChildCtrlAtts(list({child}));
+    int seen = 0;
+    view.enumRichTextCtrlAttsUsingBlock([&](const auto&, bool&) { ++seen; });
+    EXPECT_EQ(seen, 2);
+    EXPECT_FALSE(child->parentCtrlAtt());
+}
+
 // ---- Walks -----------------------------------------------------------------------------------
 
 // root: a, panel p (content view v: b, c), d
