@@ -71,6 +71,16 @@ public:
     OBRIN_RT_FIELD(std::optional<std::string>, m_szTitle, setM_szTitle)
 };
 
+// One entry of a list's item template.
+class CListTmpItem : public Object {
+public:
+    std::string className() const override { return "CListTmpItem"; }
+
+    OBRIN_RT_FIELD(std::optional<std::string>, m_szTkey, setM_szTkey)
+    OBRIN_RT_FIELD(std::optional<std::string>, m_szSkey, setM_szSkey)
+    OBRIN_RT_FIELD(std::optional<std::string>, m_szFc, setM_szFc)
+};
+
 class CComboBoxRTAtt;
 
 // One column of a table grid.
