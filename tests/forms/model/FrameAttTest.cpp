@@ -289,13 +289,16 @@ TEST_F(FrameAttTest, SetValueFromAWorkerReachesTheLiveControlOnTheMainThread) {
     EXPECT_TRUE(control->calls()[0].onMainThread);
 
     std::atomic<bool> plainSet = false;
-    dispatchGlobalQueueAsync([page = page, &plainSet] {
+    std::atomic<bool> workerDone = false;
+    dispatchGlobalQueueAsync([page = page, &plainSet, &workerDone] {
         page->setValueFromKey("live", "later", kRTValueDataSource);
         page->setValueFromKey("plain", "at once", kRTValueDataSource);
         // Without a live control the attribute is set before the call returns.
         plainSet = page->rootViewRTAtt()->arChildCtrlAtts()->at(1)->m_szText() == "at once";
+        workerDone = true;
     });
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return control->calls().size() == 2; }));
+    ASSERT_TRUE(
+        RunLoop::main().runUntil([&] { return workerDone && control->calls().size() == 2; }));
     EXPECT_TRUE(plainSet);
     const auto call = control->calls()[1];
     EXPECT_EQ(call.text, "later");
