@@ -88,6 +88,26 @@ std::vector<std::string> CDataSource::allOkey() const {
     return keysOf(m_arOparamValue);
 }
 
+std::shared_ptr<CDataSource> CDataSource::copyWithZone() const {
+    auto copy = create();
+    copy->m_szDsidValue = m_szDsidValue;
+    copy->m_szDsnameValue = m_szDsnameValue;
+    copy->m_szTableValue = m_szTableValue;
+    copy->m_nOpValue = m_nOpValue;
+    copy->m_bEncValue = m_bEncValue;
+    copy->m_szSQLValue = m_szSQLValue;
+    for (const auto& param : m_arIparamValue) {
+        copy->m_arIparamValue.push_back(
+            std::static_pointer_cast<CDataSourceIOParam>(param->copyWithZone()));
+    }
+    for (const auto& param : m_arOparamValue) {
+        copy->m_arOparamValue.push_back(
+            std::static_pointer_cast<CDataSourceIOParam>(param->copyWithZone()));
+    }
+    copy->m_typeValue = m_typeValue;
+    return copy;
+}
+
 std::optional<ObjectArray<CDataSource>> CDataSource::ParseDataSourceAtt(const _xmlNode* data) {
     if (!data) return std::nullopt;
     ObjectArray<CDataSource> sources;

@@ -61,6 +61,12 @@ class CDataSource : public Object {
 public:
     std::string className() const override { return "CDataSource"; }
 
+    // A new, empty data source of the receiver's own class. Every subclass overrides it.
+    virtual std::shared_ptr<CDataSource> create() const { return std::make_shared<CDataSource>(); }
+    // A new data source of the same class with the same declaration; its parameters are
+    // copies (CDataSourceIOParam::copyWithZone). Subclasses add their own fields.
+    virtual std::shared_ptr<CDataSource> copyWithZone() const;
+
     // The keys of the input (condition) parameters, in order.
     std::vector<std::string> AllIkey() const;
     // The keys of the output (column) parameters, in order.
