@@ -385,7 +385,7 @@ void CViewBaseViewController::barLeftBtnClick(Object* /*sender*/) {
 }
 
 void CViewBaseViewController::setNavigationBarItemsAlpha(double alpha) {
-    for (const auto* item : {&_centerItem, &_lbtnItem, &_rbtnItem}) {
+    for (const auto* item : {&_lbtnItem, &_rbtnItem, &_centerItem}) {
         if (*item && (*item)->customview()) (*item)->customview()->setAlpha(alpha);
     }
 }
