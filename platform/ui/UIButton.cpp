@@ -12,17 +12,20 @@ std::shared_ptr<UIColor> systemTint() {
 
 std::shared_ptr<UIButton> UIButton::buttonWithType(UIButtonType type) {
     auto button = std::make_shared<UIButton>();
-    button->m_type = type;
+    button->applyButtonType(type);
+    return button;
+}
+
+void UIButton::applyButtonType(UIButtonType type) {
+    m_type = type;
     if (type != UIButtonType::Custom) {
-        button->setTitleColor(systemTint(), UIControlStateNormal);
-        button->setTitleColor(systemTint()->colorWithAlphaComponent(0.2),
-                              UIControlStateHighlighted);
-        button->setTitleColor(UIColor::lightGrayColor(), UIControlStateDisabled);
+        setTitleColor(systemTint(), UIControlStateNormal);
+        setTitleColor(systemTint()->colorWithAlphaComponent(0.2), UIControlStateHighlighted);
+        setTitleColor(UIColor::lightGrayColor(), UIControlStateDisabled);
     }
     if (type == UIButtonType::DetailDisclosure || type == UIButtonType::InfoLight ||
         type == UIButtonType::InfoDark || type == UIButtonType::ContactAdd)
-        button->setFrame(CGRectMake(0, 0, 22, 22));
-    return button;
+        setFrame(CGRectMake(0, 0, 22, 22));
 }
 
 UIButton::UIButton(CGRect frame) : UIControl(frame) {

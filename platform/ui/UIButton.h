@@ -83,6 +83,8 @@ public:
 
 protected:
     void stateDidChange() override;
+    // What buttonWithType gives a new button of the type (subclasses made by a type).
+    void applyButtonType(UIButtonType type);
 
 private:
     // The state's value, else normal's.

@@ -311,11 +311,24 @@ void UIImage::drawInContext(CGContext& context, const CGRect& rect) const {
     // shows between them.
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     cairo_set_operator(cr, cairoOperator(context.blendMode()));
+    // Caps that meet leave a middle of no pixels: it stretches the one pixel line where they
+    // meet, so an image resizable about its centre fills any size.
+    auto middle = [](const double(&edges)[4], int index, double& from, double& extent) {
+        from = edges[index];
+        extent = edges[index + 1] - edges[index];
+        if (index == 1 && extent <= 0 && edges[3] > 0) {
+            from = std::clamp(edges[1], 0.0, edges[3] - 1);
+            extent = 1;
+        }
+    };
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) {
             // Corners keep their size; the middles stretch (or tile).
             const bool tile = m_resizingMode == UIImageResizingMode::Tile && (i == 1 || j == 1);
-            paintSlice(cr, surface, sx[i], sy[j], sx[i + 1] - sx[i], sy[j + 1] - sy[j],
+            double x, y, w, h;
+            middle(sx, i, x, w);
+            middle(sy, j, y, h);
+            paintSlice(cr, surface, x, y, w, h,
                        CGRectMake(dx[i], dy[j], dx[i + 1] - dx[i], dy[j + 1] - dy[j]), tile,
                        m_scale, context.alpha());
         }

@@ -54,7 +54,9 @@ CViewBaseViewController::Ptr screenOfView(const UIView* view) {
 }
 
 CViewBaseViewController::CViewBaseViewController(CGRect frame, ParamPtr param)
-    : _param(std::move(param)), _viewFrame(frame) {
+    : _param(std::move(param)),
+      _viewFrame(frame),
+      _progressViewHelper(std::make_shared<CProgressViewPanelHelper>()) {
     if (_param) {
         _prevVclID = _param->prevVclID();
         _vclType = _param->vclType();
@@ -69,7 +71,11 @@ CViewBaseViewController::~CViewBaseViewController() {
     _lbtnItem.reset();
     _centerItem.reset();
     _navBar.reset();
-    _progressViewHelper.reset();
+    if (_progressViewHelper) {
+        // A panel still shown must not tell a screen that is gone.
+        if (auto panel = _progressViewHelper->pvpanel()) panel->setDelegate(nullptr);
+        _progressViewHelper.reset();
+    }
     if (_screenTap) {
         if (UIView* v = _screenTap->view()) v->removeGestureRecognizer(_screenTap.get());
         _screenTap.reset();
@@ -379,7 +385,7 @@ void CViewBaseViewController::barLeftBtnClick(Object* /*sender*/) {
 }
 
 void CViewBaseViewController::setNavigationBarItemsAlpha(double alpha) {
-    for (const auto* item : {&_centerItem, &_lbtnItem, &_rbtnItem}) {
+    for (const auto* item : {&_lbtnItem, &_rbtnItem, &_centerItem}) {
         if (*item && (*item)->customview()) (*item)->customview()->setAlpha(alpha);
     }
 }

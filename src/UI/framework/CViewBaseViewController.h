@@ -30,15 +30,18 @@
 #include <vector>
 
 #include "CCustomNavigationBarItemContent.h"
+#include "CProgressViewPanelHelper.h"
 #include "CQueueDictionary.h"
 #include "CSwitchViewParam.h"
 #include "CVclClass.h"
+#include "NotificationCenter.h"
+#include "UIBarButtonItem.h"
 #include "UIGestureRecognizer.h"
 #include "UIViewController.h"
 #include "Value.h"
 
 class CCustomNavigationBar;
-class CProgressViewPanelHelper;
+class UILabel;
 
 // The kinds of slide. Any other value moves nothing and sends no move hooks (only the
 // blocks run and the interaction lock is taken and lifted).
@@ -47,7 +50,11 @@ enum VclSwitchAnimationType : int {
     VclSwitchAnimationPrev = 1,
 };
 
-class CViewBaseViewController : public UIViewController {
+// The program's notification of a keyboard whose height changes while it stays up (user
+// info: that of the will-show notification).
+inline constexpr const char* kKeyboardFrameWillChangeNotification = "KBWFC";
+
+class CViewBaseViewController : public UIViewController, public CProgressViewPanelDelegate {
 public:
     using Ptr = std::shared_ptr<CViewBaseViewController>;
     using ParamPtr = std::shared_ptr<CSwitchViewParam>;
@@ -91,6 +98,10 @@ public:
     const std::shared_ptr<UITapGestureRecognizer>& screenTap() const { return _screenTap; }
     // The kept list of child screens.
     const std::vector<Ptr>& arVclmaintain() const { return _arVclmaintain; }
+    bool bKbvisible() const { return _bKbvisible; }
+    const std::shared_ptr<CProgressViewPanelHelper>& progressViewHelper() const {
+        return _progressViewHelper;
+    }
 
     // --- View ------------------------------------------------------------------------
     // initVCLView when the screen was given a frame, else the default view.
@@ -173,6 +184,35 @@ public:
     void initSwipeToPrevViewController(UIView* view);
 
     // --- Navigation bar ----------------------------------------------------------------
+    // The bar is 44 high at VclContentStartY, as wide as the view, with one item: a centre
+    // (a text shown as a title label, or a view; an empty text or nil: none) and the left
+    // and right views the block gives for positions 0 and 1. Button types are those of
+    // CCustomButtonEx: 1 a text button, 8 an image button; any other code gives none.
+    static constexpr CGFloat kNavigationBarHeight = 44;
+    static constexpr CGFloat kBarButtonHeight = 34;
+    static constexpr CGFloat kBarTextButtonWidth = 48;
+    static constexpr CGFloat kBarTitleFontSize = 19;
+    static constexpr int kBarTextButton = 1;
+    static constexpr int kBarImageButton = 8;
+    using MenuItemBlock = std::function<std::shared_ptr<UIView>(int position)>;
+
+    // Where content starts below the status bar: 0 before system 7 or while the root screen
+    // (or what it presents) hides the status bar; else the status bar's extent.
+    static CGFloat VclContentStartY();
+    void createNavigationBar(const Value& centre, int leftBtnType, int rightBtnType);
+    // A text button for each non-empty text, titled with it.
+    void createNavigationBar(const Value& centre, const std::string& leftBtnText,
+                             const std::string& rightBtnText);
+    // The same, the left button dressed as the right one (its backgrounds, no title inset).
+    void createTitleBar(const Value& centre, int leftBtnType, int rightBtnType);
+    void createTitleBar(const Value& centre, const std::string& leftBtnText,
+                        const std::string& rightBtnText);
+    void createMemuBar(const Value& centre, const MenuItemBlock& createMenuItem);
+    // The title of the bar's centre; a centre that is not yet a title label becomes one.
+    void setNavigationBarTitle(const std::string& title);
+    static std::shared_ptr<UIBarButtonItem> createFlexibleLine();
+    static std::shared_ptr<UIBarButtonItem> createToolBarButtonCustomView(
+        std::shared_ptr<UIView> view);
     virtual void barRightBtnClick(Object* /*sender*/) {}
     // Pops one screen in the current main container when there is one, else pops this
     // screen from its own container.
@@ -183,6 +223,46 @@ public:
     // whether a main container existed (and popped).
     using MainContainerPop = std::function<bool()>;
     static void setMainContainerPop(MainContainerPop pop);
+
+    // --- Keyboard ---------------------------------------------------------------------
+    // Observes the keyboard's will-show, did-show and will-hide and (from system 5) "KBWFC".
+    void addKeyboardObserver();
+    void removeKeyboardObserver();
+    void observerKeyboardWillShow(const Notification& notification);
+    void observerKeyboardDidShow(const Notification& notification);
+    void observerKeyboardWillHide(const Notification& notification);
+    void observerkeyboardFrameWillChange(const Notification& notification);
+    // The bookkeeping; screens call these first and lay out only when they answer true,
+    // reading nKboffSet. A height change while the keyboard stays up answers false here and
+    // posts "KBWFC", which reaches keyboardFrameWillChange.
+    virtual bool keyboardWillShow(const Notification& notification);
+    // The keyboard moved without changing its height.
+    virtual bool keyboardDidShow(const Notification& notification);
+    virtual bool keyboardWillHide(const Notification& notification);
+    virtual bool keyboardFrameWillChange(const Notification& notification);
+    // Whoever is first responder resigns.
+    static void closeKeyBoard();
+
+    // --- Progress panel (any thread; the work runs on the main thread) -------------------
+    static constexpr const char* kDefaultProgressTitle = "数据更新中";
+    // Disables the right button, shows the panel (or adds a hold) with an indicator and the
+    // title, then runs the block.
+    void beginProgressViewPanel(const std::string& title, std::function<void()> complete);
+    void beginProgressViewPanel(const std::string& title);
+    void beginProgressViewPanel();
+    // One more hold, on the calling thread.
+    void retainProgressViewPanel();
+    // Drops a hold, then runs the block; when the panel has gone both buttons are enabled.
+    void endProgressViewPanel(std::function<void()> complete);
+    void endProgressViewPanel();
+    void setProgressViewPanelReleaseDelayTime(double seconds);
+    void setProgressViewPanelText(const std::string& text);
+
+    void touchProgressViewPanel(CProgressViewPanel& /*panel*/) override {}
+    std::shared_ptr<UIView> getProgressViewPanelParent(CProgressViewPanel& panel) override;
+    // The view below the bar (the whole view without one).
+    CGRect getProgressViewPanelCoverRect(CProgressViewPanel& panel) override;
+    void progressViewPanelDidRemove(CProgressViewPanel& panel) override;
 
     // --- Switching by view id (hooks for containers) ----------------------------------
     virtual void switchViewNext(int32_t /*vclId*/, const ParamPtr& /*param*/) {}
@@ -305,6 +385,13 @@ protected:
     std::shared_ptr<CProgressViewPanelHelper> _progressViewHelper;
 
 private:
+    // A bar button of the type for position 0 (left) or 1 (right); none for other types.
+    std::shared_ptr<UIView> createBarButton(int type, int position);
+    // The title label of the bar's centre.
+    static std::shared_ptr<UILabel> makeTitleLabel(const std::string& title);
+    // Runs the work on the main thread, the screen kept alive until it has run.
+    void onMainThread(std::function<void(CViewBaseViewController&)> work);
+
     // The subviews now (a copy: the operations change the list while they walk it); none
     // while the view is not loaded.
     std::vector<ViewPtr> subviewsSnapshot() const;

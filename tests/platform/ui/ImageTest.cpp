@@ -627,6 +627,20 @@ TEST(NineSliceTest, StretchableImagesStretchOnePointAfterTheCaps) {
     EXPECT_EQ(whole->capInsets(), UIEdgeInsetsZero);
 }
 
+TEST(NineSliceTest, CapsThatMeetStretchThePixelLineWhereTheyMeet) {
+    // Half the size on every side (an image resizable about its centre): no middle pixels
+    // are left, and the line at the centre (column and row 15, yellow) fills the middle.
+    for (auto mode : {UIImageResizingMode::Stretch, UIImageResizingMode::Tile}) {
+        auto image = nineSliceSource()->resizableImageWithCapInsets({15, 15, 15, 15}, mode);
+        auto canvas = drawn(*image, {100, 60}, CGRectMake(0, 0, 100, 60));
+        expectNear(canvas->pixelAt(50, 30), kYellow, 2);
+        expectNear(canvas->pixelAt(30, 30), kYellow, 2);
+        expectNear(canvas->pixelAt(50, 3), kGreen, 2);
+        expectNear(canvas->pixelAt(2, 2), kRed, 2);
+        expectNear(canvas->pixelAt(97, 57), kRed, 2);
+    }
+}
+
 TEST(NineSliceTest, PlainImagesStretchWhole) {
     auto canvas = drawn(*nineSliceSource(), {60, 60}, CGRectMake(0, 0, 60, 60));
     expectNear(canvas->pixelAt(15, 15), kRed, 2);

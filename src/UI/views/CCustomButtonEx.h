@@ -1,0 +1,85 @@
+#pragma once
+// A button whose title and image rectangles, type-7 title font and click a delegate may
+// decide. Type codes: 0 to 5 the platform's button types; 6, 7 and 8 custom buttons (clear
+// background, black title; 7 also a centred title in the delegate's font or the 13-point
+// system font); 99999 no button at all.
+//
+// The built-in layouts of types 6, 7 and 8 belong to the standard controls and are not
+// here yet: those types lay out as platform custom buttons.
+
+#include <memory>
+#include <string>
+
+#include "OptionalMethods.h"
+#include "UIButton.h"
+#include "UIFont.h"
+
+class CCustomButtonEx;
+
+enum class CCustomButtonExDelegateOp {
+    HandleTitleContentRect,
+    HandleImageContentRect,
+    TitleContentRect,
+    ImageContentRect,
+    TitleFont,
+    ClickUpInside,
+};
+
+// Every operation is optional: declare the ones answered with setResponds.
+class CCustomButtonExDelegate : public OptionalMethods<CCustomButtonExDelegateOp> {
+public:
+    // Whether customButtonExTitleContentRect decides the title rectangle (yes when not
+    // answered).
+    virtual bool handleTitleContentRectOfCustomButtonEx(CCustomButtonEx& /*button*/) {
+        return true;
+    }
+    virtual bool handleImageContentRectOfCustomButtonEx(CCustomButtonEx& /*button*/) {
+        return true;
+    }
+    virtual CGRect customButtonExTitleContentRect(CCustomButtonEx& /*button*/, CGRect contentRect) {
+        return contentRect;
+    }
+    virtual CGRect customButtonExImageContentRect(CCustomButtonEx& /*button*/, CGRect contentRect) {
+        return contentRect;
+    }
+    // The title font of a type-7 button; none falls back to the 13-point system font.
+    virtual std::shared_ptr<UIFont> titleFontInCustomButtonEx(CCustomButtonEx& /*button*/) {
+        return nullptr;
+    }
+    // The touch-up-inside action, registered when the button is made.
+    virtual void clickCustomButtonExUpInside(CCustomButtonEx& /*button*/) {}
+};
+
+class CCustomButtonEx : public UIButton {
+public:
+    static constexpr int kNoButton = 99999;
+
+    // customBtnWithType(type, none).
+    static std::shared_ptr<CCustomButtonEx> customBtnWithType(int type);
+    // None for kNoButton; otherwise a new button of the type with the delegate.
+    static std::shared_ptr<CCustomButtonEx> customBtnWithType(
+        int type, const std::weak_ptr<CCustomButtonExDelegate>& delegate);
+
+    explicit CCustomButtonEx(CGRect frame = CGRect{});
+
+    std::string className() const override { return "CCustomButtonEx"; }
+
+    int customBtnType() const { return m_customBtnType; }
+    void setCustomBtnType(int type) { m_customBtnType = type; }
+    const std::weak_ptr<CCustomButtonExDelegate>& delegate() const { return m_delegate; }
+    void setDelegate(std::weak_ptr<CCustomButtonExDelegate> delegate) {
+        m_delegate = std::move(delegate);
+    }
+    const std::string& szTag() const { return m_szTag; }
+    void setSzTag(std::string tag) { m_szTag = std::move(tag); }
+
+    // The delegate's rectangle when it answers (and does not decline through its handle
+    // operation), else the platform's.
+    CGRect titleRectForContentRect(CGRect contentRect) const override;
+    CGRect imageRectForContentRect(CGRect contentRect) const override;
+
+private:
+    int m_customBtnType = 0;
+    std::weak_ptr<CCustomButtonExDelegate> m_delegate;
+    std::string m_szTag;
+};

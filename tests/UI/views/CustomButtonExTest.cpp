@@ -1,0 +1,118 @@
+// The extended button: what each type code makes, and what its delegate may decide.
+
+#include <gtest/gtest.h>
+
+#include "CCustomButtonEx.h"
+#include "Clock.h"
+#include "HeadlessHost.h"
+#include "UIColor.h"
+#include "UIWindow.h"
+
+namespace {
+
+class ButtonDelegate : public CCustomButtonExDelegate {
+public:
+    explicit ButtonDelegate(std::initializer_list<CCustomButtonExDelegateOp> ops) {
+        setResponds(ops);
+    }
+    bool handleTitleContentRectOfCustomButtonEx(CCustomButtonEx&) override { return handleTitle; }
+    CGRect customButtonExTitleContentRect(CCustomButtonEx&, CGRect) override {
+        return CGRectMake(1, 2, 3, 4);
+    }
+    CGRect customButtonExImageContentRect(CCustomButtonEx&, CGRect) override {
+        return CGRectMake(5, 6, 7, 8);
+    }
+    std::shared_ptr<UIFont> titleFontInCustomButtonEx(CCustomButtonEx&) override { return font; }
+    void clickCustomButtonExUpInside(CCustomButtonEx& button) override {
+        clicks.push_back(button.customBtnType());
+    }
+
+    bool handleTitle = true;
+    std::shared_ptr<UIFont> font;
+    std::vector<int> clicks;
+};
+
+TEST(CustomButtonExTest, TypeCodesDecideTheButton) {
+    EXPECT_FALSE(CCustomButtonEx::customBtnWithType(99999));
+    struct Row {
+        int type;
+        UIButtonType platformType;
+        bool custom;
+    };
+    for (const Row& row :
+         {Row{0, UIButtonType::Custom, true}, Row{1, UIButtonType::System, false},
+          Row{5, UIButtonType::ContactAdd, false}, Row{6, UIButtonType::Custom, true},
+          Row{7, UIButtonType::Custom, true}, Row{8, UIButtonType::Custom, true},
+          Row{42, UIButtonType::Custom, false}}) {
+        SCOPED_TRACE(row.type);
+        auto button = CCustomButtonEx::customBtnWithType(row.type);
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->className(), "CCustomButtonEx");
+        EXPECT_EQ(button->customBtnType(), row.type);
+        EXPECT_EQ(button->buttonType(), row.platformType);
+        if (row.custom) {
+            EXPECT_TRUE(button->backgroundColor()->isEqual(*UIColor::clearColor()));
+            EXPECT_TRUE(
+                button->titleColorForState(UIControlStateNormal)->isEqual(*UIColor::blackColor()));
+        }
+    }
+    // Type 7: a centred 13-point title.
+    auto seven = CCustomButtonEx::customBtnWithType(7);
+    EXPECT_EQ(seven->titleLabel()->font()->pointSize(), 13);
+    EXPECT_EQ(seven->titleLabel()->textAlignment(), NSTextAlignment::Center);
+}
+
+TEST(CustomButtonExTest, TheDelegateDecidesWhatItAnswers) {
+    ManualClockScope clock;
+    const CGRect content = CGRectMake(0, 0, 80, 40);
+    auto all = std::make_shared<ButtonDelegate>(std::initializer_list<CCustomButtonExDelegateOp>{
+        CCustomButtonExDelegateOp::TitleContentRect, CCustomButtonExDelegateOp::ImageContentRect,
+        CCustomButtonExDelegateOp::TitleFont, CCustomButtonExDelegateOp::ClickUpInside});
+    all->font = UIFont::boldSystemFontOfSize(11);
+    auto button = CCustomButtonEx::customBtnWithType(7, all);
+    EXPECT_EQ(button->titleRectForContentRect(content), CGRectMake(1, 2, 3, 4));
+    EXPECT_EQ(button->imageRectForContentRect(content), CGRectMake(5, 6, 7, 8));
+    EXPECT_EQ(button->titleLabel()->font(), all->font);
+
+    // A delegate that declines through its handle operation gets the platform's layout.
+    auto declining =
+        std::make_shared<ButtonDelegate>(std::initializer_list<CCustomButtonExDelegateOp>{
+            CCustomButtonExDelegateOp::TitleContentRect,
+            CCustomButtonExDelegateOp::HandleTitleContentRect});
+    declining->handleTitle = false;
+    auto plain = CCustomButtonEx::customBtnWithType(0);
+    auto declined = CCustomButtonEx::customBtnWithType(0, declining);
+    EXPECT_EQ(declined->titleRectForContentRect(content), plain->titleRectForContentRect(content));
+    declining->handleTitle = true;
+    EXPECT_EQ(declined->titleRectForContentRect(content), CGRectMake(1, 2, 3, 4));
+
+    // A delegate without a font leaves the 13-point font; one gone changes nothing.
+    auto silent =
+        std::make_shared<ButtonDelegate>(std::initializer_list<CCustomButtonExDelegateOp>{});
+    EXPECT_EQ(CCustomButtonEx::customBtnWithType(7, silent)->titleLabel()->font()->pointSize(), 13);
+    {
+        auto shortLived =
+            std::make_shared<ButtonDelegate>(std::initializer_list<CCustomButtonExDelegateOp>{
+                CCustomButtonExDelegateOp::TitleContentRect});
+        button = CCustomButtonEx::customBtnWithType(0, shortLived);
+    }
+    EXPECT_EQ(button->titleRectForContentRect(content), plain->titleRectForContentRect(content));
+
+    // The click is registered when the delegate answers it: a tap reaches it.
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    window->makeKeyAndVisible();
+    auto tapped = CCustomButtonEx::customBtnWithType(8, all);
+    tapped->setFrame(CGRectMake(10, 10, 34, 34));
+    window->addSubview(tapped);
+    auto quiet = CCustomButtonEx::customBtnWithType(8, silent);
+    quiet->setFrame(CGRectMake(100, 10, 34, 34));
+    window->addSubview(quiet);
+    ASSERT_TRUE(HeadlessHost::tapView(*tapped));
+    ASSERT_TRUE(HeadlessHost::tapView(*quiet));
+    EXPECT_EQ(all->clicks, (std::vector<int>{8}));
+    EXPECT_TRUE(silent->clicks.empty());
+    EXPECT_TRUE(quiet->allTargets().empty());
+    window->setHidden(true);
+}
+
+}  // namespace
