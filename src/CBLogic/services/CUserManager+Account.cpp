@@ -10,6 +10,20 @@ using GR = GatewayResultCode;
 
 }  // namespace
 
+template <class Output, class Complete, class Send>
+uint32_t CUserManager::accountRequest(Complete complete, Send send) {
+    return requestAsyncComplete([this, complete = std::move(complete), send = std::move(send)] {
+        Output output{};
+        ErrorPtr error;
+        const int32_t result =
+            businessExchange({.endpoint = Endpoint::Gateway, .offlineTest = false},
+                             [&](CGWService& service, const CContextFields& fields) {
+                                 return send(service, fields, &output, &error);
+                             });
+        if (complete) complete(result, output, error);
+    });
+}
+
 uint32_t CUserManager::ChangePasswordWithNewPassword(const std::string& newPassword,
                                                      const std::string& oldPassword,
                                                      FlagComplete complete) {
@@ -36,48 +50,33 @@ uint32_t CUserManager::resetPasswordWithUserName(const std::string& userName,
                                                  const std::string& safeCode,
                                                  const std::string& newPassword,
                                                  FlagComplete complete) {
-    return requestAsyncComplete(
-        [this, userName, mobileNo, safeCode, newPassword, complete = std::move(complete)] {
-            int32_t reset = 0;
-            ErrorPtr error;
-            const int32_t result =
-                businessExchange({.endpoint = Endpoint::Gateway, .offlineTest = false},
-                                 [&](CGWService& service, const CContextFields&) {
-                                     return service.resetPasswordWithUserName(
-                                         userName, mobileNo, safeCode, newPassword, &reset, &error);
-                                 });
-            if (complete) complete(result, reset != 0, error);
-        });
+    return accountRequest<bool>(std::move(complete), [userName, mobileNo, safeCode, newPassword](
+                                                         CGWService& service, const CContextFields&,
+                                                         bool* reset, ErrorPtr* error) {
+        int32_t flag = 0;
+        const int32_t result = service.resetPasswordWithUserName(userName, mobileNo, safeCode,
+                                                                 newPassword, &flag, error);
+        *reset = flag != 0;
+        return result;
+    });
 }
 
 uint32_t CUserManager::getSafeCodeWithMobileNumber(const std::string& mobileNumber, Params param,
                                                    FlagComplete complete) {
-    return requestAsyncComplete(
-        [this, mobileNumber, param = std::move(param), complete = std::move(complete)] {
-            bool sent = false;
-            ErrorPtr error;
-            const int32_t result = businessExchange(
-                {.endpoint = Endpoint::Gateway, .offlineTest = false},
-                [&](CGWService& service, const CContextFields&) {
-                    return service.getSafeCodeWithMobileNumber(mobileNumber, param, &sent, &error);
-                });
-            if (complete) complete(result, sent, error);
-        });
+    return accountRequest<bool>(std::move(complete), [mobileNumber, param = std::move(param)](
+                                                         CGWService& service, const CContextFields&,
+                                                         bool* sent, ErrorPtr* error) {
+        return service.getSafeCodeWithMobileNumber(mobileNumber, param, sent, error);
+    });
 }
 
 uint32_t CUserManager::getQuickCodeWithMobileNumber(const std::string& mobileNumber, Params param,
                                                     FlagComplete complete) {
-    return requestAsyncComplete(
-        [this, mobileNumber, param = std::move(param), complete = std::move(complete)] {
-            bool sent = false;
-            ErrorPtr error;
-            const int32_t result = businessExchange(
-                {.endpoint = Endpoint::Gateway, .offlineTest = false},
-                [&](CGWService& service, const CContextFields&) {
-                    return service.getQuickCodeWithMobileNumber(mobileNumber, param, &sent, &error);
-                });
-            if (complete) complete(result, sent, error);
-        });
+    return accountRequest<bool>(std::move(complete), [mobileNumber, param = std::move(param)](
+                                                         CGWService& service, const CContextFields&,
+                                                         bool* sent, ErrorPtr* error) {
+        return service.getQuickCodeWithMobileNumber(mobileNumber, param, sent, error);
+    });
 }
 
 uint32_t CUserManager::quickRegisterWithEnterpriseNumber(int32_t enterpriseNumber,
@@ -101,48 +100,34 @@ uint32_t CUserManager::quickRegisterWithEnterpriseNumber(int32_t enterpriseNumbe
 
 uint32_t CUserManager::quickLoginWithQuickCode(const std::string& quickCode, Params param,
                                                RegisterComplete complete) {
-    return requestAsyncComplete(
-        [this, quickCode, param = std::move(param), complete = std::move(complete)] {
-            std::shared_ptr<CRegisterObj> registered;
-            ErrorPtr error;
-            const int32_t result = businessExchange(
-                {.endpoint = Endpoint::Gateway, .offlineTest = false},
-                [&](CGWService& service, const CContextFields&) {
-                    return service.quickLoginWithQuickCode(quickCode, param, &registered, &error);
-                });
-            if (complete) complete(result, registered, error);
+    return accountRequest<std::shared_ptr<CRegisterObj>>(
+        std::move(complete), [quickCode, param = std::move(param)](
+                                 CGWService& service, const CContextFields&,
+                                 std::shared_ptr<CRegisterObj>* registered, ErrorPtr* error) {
+            return service.quickLoginWithQuickCode(quickCode, param, registered, error);
         });
 }
 
 uint32_t CUserManager::applyEnterpriseAccountWithMobileNo(
     const std::string& mobileNo, const std::string& safeCode,
     std::shared_ptr<CEnterpriseObj> enterpriseObj, Params param, FlagComplete complete) {
-    return requestAsyncComplete([this, mobileNo, safeCode, enterpriseObj = std::move(enterpriseObj),
-                                 param = std::move(param), complete = std::move(complete)] {
-        bool applied = false;
-        ErrorPtr error;
-        const int32_t result =
-            businessExchange({.endpoint = Endpoint::Gateway, .offlineTest = false},
-                             [&](CGWService& service, const CContextFields&) {
-                                 return service.applyEnterpriseAccountWithMobileNo(
-                                     mobileNo, safeCode, enterpriseObj, param, &applied, &error);
-                             });
-        if (complete) complete(result, applied, error);
-    });
+    return accountRequest<bool>(
+        std::move(complete),
+        [mobileNo, safeCode, enterpriseObj = std::move(enterpriseObj), param = std::move(param)](
+            CGWService& service, const CContextFields&, bool* applied, ErrorPtr* error) {
+            return service.applyEnterpriseAccountWithMobileNo(mobileNo, safeCode, enterpriseObj,
+                                                              param, applied, error);
+        });
 }
 
 uint32_t CUserManager::userRegisterWithObj(std::shared_ptr<CUserRegisterObj> obj,
                                            AccountComplete complete) {
-    return requestAsyncComplete([this, obj = std::move(obj), complete = std::move(complete)] {
-        std::shared_ptr<CAccountObj> account;
-        ErrorPtr error;
-        const int32_t result =
-            businessExchange({.endpoint = Endpoint::Gateway, .offlineTest = false},
-                             [&](CGWService& service, const CContextFields&) {
-                                 return service.userRegisterWithObj(obj, &account, &error);
-                             });
-        if (complete) complete(result, account, error);
-    });
+    return accountRequest<std::shared_ptr<CAccountObj>>(
+        std::move(complete),
+        [obj = std::move(obj)](CGWService& service, const CContextFields&,
+                               std::shared_ptr<CAccountObj>* account, ErrorPtr* error) {
+            return service.userRegisterWithObj(obj, account, error);
+        });
 }
 
 uint32_t CUserManager::setWebLoginKeyWithKeyTD(const std::string& keyTD, Params paras,

@@ -245,4 +245,8 @@ private:
     // online login: 1 to go on, else the login's result.
     int32_t prepareUserData(const std::string& password,
                             const std::shared_ptr<CRegisterObj>& reply);
+    // One account request off the main thread: `send` runs one gateway exchange that fills
+    // the output; the block gets the result, the output and the server's error.
+    template <class Output, class Complete, class Send>
+    uint32_t accountRequest(Complete complete, Send send);
 };
