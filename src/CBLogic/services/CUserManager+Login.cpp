@@ -24,6 +24,14 @@ namespace {
 using GR = GatewayResultCode;
 using Op = CUserManagerDelegate::LoginOp;
 
+// An online login needs the network: without it the context is marked offline.
+bool reachableForLogin(CContext& context) {
+    auto monitor = Reachability::getReachability();
+    if (monitor && monitor->currentReachabilityStatus() != NotReachable) return true;
+    context.setM_bIsoffline(true);
+    return false;
+}
+
 constexpr const char* kLastUserKey = "lastuser";
 constexpr const char* kUserInfoKey = "userinfo";
 constexpr const char* kLoginKey = "loginkey";
@@ -201,13 +209,7 @@ int32_t CUserManager::Login(const std::string& account, const std::string& passw
         [] { return Reachability::reachabilityForInternetConnection(); });
     auto context = CContext::GetContext();
     if (!context) return GR::kNotCompleted;
-    if (!offline) {
-        auto monitor = Reachability::getReachability();
-        if (!monitor || monitor->currentReachabilityStatus() == NotReachable) {
-            context->setM_bIsoffline(true);
-            return GR::kOffline;
-        }
-    }
+    if (!offline && !reachableForLogin(*context)) return GR::kOffline;
     progressViewBegin();
     const int32_t result = runLogin(account, password, offline, loginfun, protocolerror);
     progressViewEnd();
@@ -464,13 +466,7 @@ int32_t CUserManager::SimpleLogin(const std::string& account, const std::string&
                                   ErrorPtr* protocolerror) {
     auto context = CContext::GetContext();
     if (!context) return GR::kNotCompleted;
-    if (!offline) {
-        auto monitor = Reachability::getReachability();
-        if (!monitor || monitor->currentReachabilityStatus() == NotReachable) {
-            context->setM_bIsoffline(true);
-            return GR::kOffline;
-        }
-    }
+    if (!offline && !reachableForLogin(*context)) return GR::kOffline;
     progressViewBegin();
     const LastUser last = LastUser::of(context->m_dicLastuser());
     const std::optional<std::string> send = mapAccount(last, account).account;
