@@ -25,6 +25,7 @@
 #include "CEntContactMessageManager2.h"
 #include "CProtocolStream.h"
 #include "CRequestChannelPoolShell.h"
+#include "ContactWire.h"
 #include "GatewayPeer.h"
 
 namespace {
@@ -52,41 +53,12 @@ std::vector<Person> directory(int variant) {
 }
 
 void writePerson(CProtocolStream& out, const Person& p) {
-    uint32_t at = CModelBaseObj::writeEnvelopeHead(out);
     _GUID id{};
     id.byte12 = static_cast<uint8_t>(p.number >> 8);
     id.byte15 = static_cast<uint8_t>(p.number);
-    out.writeGUID(id);
-    out.writeInt(p.number);
-    out.writeString(p.name);
-    out.writeInt(0);
-    out.writeInt(0);
-    out.writeString("");
-    out.writeInt(0);
-    out.writeString("2026-01-01 08:00:00");
-    out.writeString(p.node);
-    uint32_t user = CModelBaseObj::writeEnvelopeHead(out);
-    out.writeGUID(_GUID{});
-    out.writeInt(p.number);
-    out.writeString(p.name);
-    out.writeInt(0);
-    out.writeString("");
-    out.writeInt(1);
-    out.writeDateTime(Date{0});
-    out.writeString("msn");
-    out.writeString("qq");
-    for (int i = 0; i < 3; ++i) out.writeInt(0);
-    for (const char* text :
-         {"Street 1", "510000", "p@example.cn", "13800000000", "020-1", "Company", "", "", "", ""})
-        out.writeString(text);
-    out.writeInt(0);
-    out.writeDateTime(Date{0});
-    out.writeString("Clerk");
-    out.writeString("");
-    out.writeString("");
-    CModelBaseObj::patchEnvelope(out, user);
-    CModelBaseObj::writeMissingEnvelope(out);
-    CModelBaseObj::patchEnvelope(out, at);
+    writeContactWire(
+        out,
+        {.id = id, .number = p.number, .name = p.name, .node = p.node, .mail = "p@example.cn"});
 }
 
 // The peer with the count and pages of a directory encoded once; switch() chooses which.

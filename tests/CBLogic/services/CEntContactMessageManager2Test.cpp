@@ -14,6 +14,7 @@
 #include "CEntContactMessageManager2.h"
 #include "CProtocolStream.h"
 #include "CSQLiteHelper.h"
+#include "ContactWire.h"
 #include "ManagerTestSupport.h"
 #include "NSStringExtend.h"
 
@@ -80,41 +81,12 @@ Query decode(const GatewayRequest& request, bool paged) {
 }
 
 void writePerson(CProtocolStream& out, const Person& p) {
-    uint32_t at = CModelBaseObj::writeEnvelopeHead(out);
-    out.writeGUID(contactGuid(p));
-    out.writeInt(p.number);
-    out.writeString(p.name);
-    out.writeInt(0);
-    out.writeInt(0);
-    out.writeString("");
-    out.writeInt(0);
-    out.writeString(p.updated);
-    out.writeString(p.node);
-    // The user record in the server's layout.
-    uint32_t user = CModelBaseObj::writeEnvelopeHead(out);
-    out.writeGUID(_GUID{});
-    out.writeInt(p.number);
-    out.writeString(p.name);
-    out.writeInt(0);
-    out.writeString("");
-    out.writeInt(1);
-    out.writeDateTime(Date{0});
-    out.writeString("msn");
-    out.writeString("qq");
-    for (int i = 0; i < 3; ++i) out.writeInt(0);
-    for (const std::string& text :
-         {std::string("address"), std::string("510000"), p.mail, std::string("138"),
-          std::string("020"), std::string("co"), std::string(""), std::string(""), std::string(""),
-          std::string("")})
-        out.writeString(text);
-    out.writeInt(0);
-    out.writeDateTime(Date{0});
-    out.writeString("clerk");
-    out.writeString("");
-    out.writeString("");
-    CModelBaseObj::patchEnvelope(out, user);
-    CModelBaseObj::writeMissingEnvelope(out);
-    CModelBaseObj::patchEnvelope(out, at);
+    writeContactWire(out, {.id = contactGuid(p),
+                           .number = p.number,
+                           .name = p.name,
+                           .node = p.node,
+                           .mail = p.mail,
+                           .updated = p.updated});
 }
 
 Data peopleReply(const std::vector<Person>& people) {
