@@ -46,6 +46,9 @@ double monotonicFor(double delay) {
     return t < kFarFuture ? t : kNever;
 }
 
+// How often a loop waiting for a predicate looks at it again when nothing woke it.
+constexpr double kPredicatePoll = 0.01;
+
 double clampWait(double seconds) {
     return std::clamp(seconds, 0.0, 3600.0);
 }
@@ -374,8 +377,11 @@ public:
             if (predicate && predicate()) return true;
             double now = Clock::monotonic();
             if (now >= limit) return false;
+            // A predicate may turn true on another thread that posts nothing to this loop:
+            // look again at least every kPredicatePoll seconds of real time.
+            const double poll = predicate ? now + kPredicatePoll : kNever;
             if (!Clock::isManual()) {
-                waitForWake(std::min(limit, nextFire(bits)));
+                waitForWake(std::min({limit, nextFire(bits), poll}));
                 continue;
             }
             if (hasPerforms() || hasDue(bits, now)) continue;
@@ -386,7 +392,7 @@ public:
                 Clock::advanceTo(next >= 0 && next < limit ? next : limit);
                 continue;
             }
-            waitForWake(kNever);
+            waitForWake(poll);
         }
     }
 
