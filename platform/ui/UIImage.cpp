@@ -311,11 +311,24 @@ void UIImage::drawInContext(CGContext& context, const CGRect& rect) const {
     // shows between them.
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     cairo_set_operator(cr, cairoOperator(context.blendMode()));
+    // The source span of slice k (0 to 2) along one side. Caps that leave no middle (caps
+    // of half the size) stretch the one pixel after the first cap instead.
+    auto span = [](const double* s, int k, double& from, double& length) {
+        from = s[k];
+        length = s[k + 1] - s[k];
+        if (k == 1 && length <= 0 && s[3] >= 1) {
+            from = std::min(std::floor(s[1]), s[3] - 1);
+            length = 1;
+        }
+    };
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) {
             // Corners keep their size; the middles stretch (or tile).
             const bool tile = m_resizingMode == UIImageResizingMode::Tile && (i == 1 || j == 1);
-            paintSlice(cr, surface, sx[i], sy[j], sx[i + 1] - sx[i], sy[j + 1] - sy[j],
+            double x, width, y, height;
+            span(sx, i, x, width);
+            span(sy, j, y, height);
+            paintSlice(cr, surface, x, y, width, height,
                        CGRectMake(dx[i], dy[j], dx[i + 1] - dx[i], dy[j + 1] - dy[j]), tile,
                        m_scale, context.alpha());
         }

@@ -627,6 +627,19 @@ TEST(NineSliceTest, StretchableImagesStretchOnePointAfterTheCaps) {
     EXPECT_EQ(whole->capInsets(), UIEdgeInsetsZero);
 }
 
+TEST(NineSliceTest, CapsOfHalfTheSizeStretchThePixelAfterTheFirstCap) {
+    // Caps of 15 leave no middle: column (row) 15 of the source, yellow, fills the centre
+    // and green the edges between the corners.
+    auto image = nineSliceSource()->resizableImageWithCapInsets({15, 15, 15, 15});
+    auto canvas = drawn(*image, {100, 60}, CGRectMake(0, 0, 100, 60));
+    expectNear(canvas->pixelAt(50, 30), kYellow, 2);
+    expectNear(canvas->pixelAt(30, 30), kYellow, 2);
+    expectNear(canvas->pixelAt(50, 3), kGreen, 2);
+    expectNear(canvas->pixelAt(3, 30), kGreen, 2);
+    expectNear(canvas->pixelAt(2, 2), kRed, 2);
+    expectNear(canvas->pixelAt(97, 57), kRed, 2);
+}
+
 TEST(NineSliceTest, PlainImagesStretchWhole) {
     auto canvas = drawn(*nineSliceSource(), {60, 60}, CGRectMake(0, 0, 60, 60));
     expectNear(canvas->pixelAt(15, 15), kRed, 2);
