@@ -1,8 +1,18 @@
 #include "CFormView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "UITouch.h"
+
+namespace {
+
+// Sizes that are negative or not numbers count as 0, so that starts never decrease.
+CGFloat validSize(CGFloat size) {
+    return std::isfinite(size) && size > 0 ? size : 0;
+}
+
+}  // namespace
 
 CFormView::CFormView(CGRect frame)
     : UIScrollView(frame),
@@ -44,10 +54,10 @@ void CFormView::prepareReload() {
     m_arRowHeight.clear();
     m_arColWidth.clear();
     for (uint32_t r = 0; r < m_rowNumber; ++r)
-        m_arRowHeight.push_back(rowSizes ? formDelegate->formViewHeightForRow(*this, r)
+        m_arRowHeight.push_back(rowSizes ? validSize(formDelegate->formViewHeightForRow(*this, r))
                                          : kDefaultRowHeight);
     for (uint32_t c = 0; c < m_colNumber; ++c)
-        m_arColWidth.push_back(colSizes ? formDelegate->formViewWidthForCol(*this, c)
+        m_arColWidth.push_back(colSizes ? validSize(formDelegate->formViewWidthForCol(*this, c))
                                         : kDefaultColWidth);
     m_arRowStartY.assign(m_rowNumber + size_t{1}, 0);
     m_arColStartX.assign(m_colNumber + size_t{1}, 0);
@@ -216,7 +226,7 @@ CGFloat CFormView::widthForCol(uint32_t col) const {
 
 void CFormView::setHeightForRow(CGFloat height, uint32_t row, bool animated) {
     if (row >= m_rowNumber || row >= m_arRowHeight.size()) return;
-    m_arRowHeight[row] = height;
+    m_arRowHeight[row] = validSize(height);
     const CGFloat total = restack(m_arRowStartY, m_arRowHeight, row);
     setContentSize(CGSizeMake(contentSize().width, total));
     applyResize([this, row] { moveLoadedRows(row); }, animated);
@@ -224,7 +234,7 @@ void CFormView::setHeightForRow(CGFloat height, uint32_t row, bool animated) {
 
 void CFormView::setWidthForCol(CGFloat width, uint32_t col, bool animated) {
     if (col >= m_colNumber || col >= m_arColWidth.size()) return;
-    m_arColWidth[col] = width;
+    m_arColWidth[col] = validSize(width);
     const CGFloat total = restack(m_arColStartX, m_arColWidth, col);
     setContentSize(CGSizeMake(total, contentSize().height));
     applyResize([this, col] { moveLoadedCols(col); }, animated);

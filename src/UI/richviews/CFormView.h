@@ -11,7 +11,8 @@
 // frame is set after its first reload shows its cells at once.
 //
 // Indexes outside the grid give none, the zero rectangle or nothing; a pane without rows or
-// without columns loads no cells and ignores touches.
+// without columns loads no cells and ignores touches; sizes below 0 or not numbers count
+// as 0.
 
 #include <cstdint>
 #include <functional>

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "CFormView.h"
 #include "GridTestSupport.h"
 
@@ -69,6 +71,18 @@ TEST_F(FormViewTest, SizesDefaultOrComeFromTheDelegate) {
     EXPECT_TRUE(CGRectEqualToRect(pane->cellFrameOfIndex(*at(1, 1)), CGRectMake(100, 30, 100, 50)));
     EXPECT_EQ(pane->heightForRow(1), 50);
     EXPECT_EQ(pane->widthForCol(0), 100);
+}
+
+TEST_F(FormViewTest, SizesBelowZeroOrNotNumbersCountAsZero) {
+    auto grid = std::make_shared<RecordingGrid>(3, 2);
+    grid->answerSizes({-5, std::nan(""), 0}, {INFINITY, 30});
+    auto pane = loosePane(grid);
+    EXPECT_EQ(pane->arRowStartY(), (std::vector<CGFloat>{0, 0, 0, 0}));
+    EXPECT_EQ(pane->arColStartX(), (std::vector<CGFloat>{0, 0, 30}));
+    EXPECT_EQ(pane->pointToIndex(CGPointMake(0, 0))->row(), 2u);  // past every row: the last
+    pane->setHeightForRow(-1, 0, false);
+    pane->setWidthForCol(std::nan(""), 1, false);
+    EXPECT_TRUE(CGSizeEqualToSize(pane->contentSize(), CGSizeZero));
 }
 
 TEST_F(FormViewTest, PointToIndex) {

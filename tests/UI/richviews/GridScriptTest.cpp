@@ -27,7 +27,7 @@ std::shared_ptr<CFormCellView> makeCell(const std::string& kind) {
     return std::make_shared<CFormCellView>(kind);
 }
 
-void fill(CFormCellView& cell, uint32_t row) {
+void fill(CFormCellView& cell, uint32_t row, uint32_t col) {
     const std::string& kind = cell.reuseIdentifier();
     if (auto* link = dynamic_cast<CFormLinkCellView*>(&cell)) {
         link->setHasClicked(false);
@@ -46,7 +46,7 @@ void fill(CFormCellView& cell, uint32_t row) {
     } else if (kind == "call") {
         cell.textLable()->setText("1380000" + std::to_string(1000 + row));
     } else {
-        cell.textLable()->setText(CFormCellIndex(row, 0).description());
+        cell.textLable()->setText(CFormCellIndex(row, col).description());
     }
     cell.setBorderMask(12);
 }
@@ -58,8 +58,7 @@ public:
             const std::string kind = kKinds[index.col() % kKindCount];
             auto cell = pane.dequeueReusableCellWithIdentifier(kind);
             if (!cell) cell = makeCell(kind);
-            fill(*cell, index.row());
-            if (kind == "text") cell->textLable()->setText(index.description());
+            fill(*cell, index.row(), index.col());
             return cell;
         };
     }
@@ -76,7 +75,7 @@ TEST_F(GridScriptTest, EveryCellKindNormalPressedAndSelected) {
     for (size_t state = 0; state < 3; ++state) {
         for (size_t k = 0; k < kKindCount; ++k) {
             auto cell = makeCell(kKinds[k]);
-            fill(*cell, static_cast<uint32_t>(k));
+            fill(*cell, static_cast<uint32_t>(k), 0);
             cell->setFrame(CGRectMake(k * kWidth, state * kHeight, kWidth, kHeight));
             sheet.addSubview(cell);
             if (state == 1) cell->setSelectedState(true, false);
