@@ -15,9 +15,38 @@ UILabel::UILabel(CGRect frame)
 }
 
 void UILabel::setText(std::string text) {
-    if (text == m_text) return;
+    if (text == m_text && !m_attributedText) return;
     m_text = std::move(text);
+    m_attributedText.reset();
     setNeedsDisplay();
+}
+
+void UILabel::setAttributedText(std::shared_ptr<NSAttributedString> text) {
+    m_text = text ? text->string() : std::string();
+    m_attributedText = std::move(text);
+    setNeedsDisplay();
+}
+
+std::shared_ptr<NSAttributedString> UILabel::styledAttributedText() const {
+    auto styled = std::make_shared<NSMutableAttributedString>(*m_attributedText);
+    const NSRange all{0, m_attributedText->length()};
+    m_attributedText->enumerateAttribute(
+        NSFontAttributeName, all, 0, [&](const Value& value, NSRange range, bool&) {
+            if (value.isNil()) styled->addAttribute(NSFontAttributeName, m_font, range);
+        });
+    const auto highlighted = m_highlighted ? m_highlightedTextColor : nullptr;
+    m_attributedText->enumerateAttributes(
+        all, 0, [&](const Dictionary& attributes, NSRange range, bool&) {
+            const bool coloured = attributes.contains(NSForegroundColorAttributeName) ||
+                                  attributes.contains(kCTForegroundColorAttributeName);
+            if (highlighted) {
+                styled->removeAttribute(kCTForegroundColorAttributeName, range);
+                styled->addAttribute(NSForegroundColorAttributeName, highlighted, range);
+            } else if (!coloured) {
+                styled->addAttribute(NSForegroundColorAttributeName, m_textColor, range);
+            }
+        });
+    return styled;
 }
 
 void UILabel::setFont(std::shared_ptr<UIFont> font) {
@@ -114,6 +143,15 @@ std::shared_ptr<UIFont> UILabel::drawingFont() const {
 
 CGSize UILabel::measure(CGSize bounds, int lines) const {
     if (m_text.empty()) return CGSizeZero;
+    if (m_attributedText) {
+        const auto styled = styledAttributedText();
+        if (lines == 1) {
+            CGSize s = styled->size();
+            s.width = std::min(s.width, bounds.width);
+            return s;
+        }
+        return styled->boundingRectWithSize(bounds, NSStringDrawingUsesLineFragmentOrigin).size;
+    }
     if (lines == 1) {
         CGSize s = measureTextLine(m_text, *m_font);
         s.width = std::min(s.width, bounds.width);
@@ -164,6 +202,24 @@ CGColor UILabel::currentColor() const {
 void UILabel::drawTextInRect(CGRect rect) {
     CGContext* context = UIGraphicsGetCurrentContext();
     if (!context || m_text.empty()) return;
+    if (m_attributedText) {
+        const auto styled = styledAttributedText();
+        // Placed as one block as wide as its widest line (rounded up, so that laying it out
+        // again in that width breaks no line).
+        const CGFloat width = std::min(
+            rect.size.width,
+            std::ceil(styled->boundingRectWithSize(rect.size, NSStringDrawingUsesLineFragmentOrigin)
+                          .size.width));
+        if (m_alignment == NSTextAlignment::Center) {
+            rect.origin.x += (rect.size.width - width) / 2;
+            rect.size.width = width;
+        } else if (m_alignment == NSTextAlignment::Right) {
+            rect.origin.x += rect.size.width - width;
+            rect.size.width = width;
+        }
+        styled->drawInRect(rect);
+        return;
+    }
     const auto font = drawingFont();
     if (m_shadowColor) {
         const CGRect shadowRect = CGRectOffset(rect, m_shadowOffset.width, m_shadowOffset.height);

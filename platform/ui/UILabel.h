@@ -7,10 +7,16 @@
 // in half points down to its minimum (the minimum font size, or the font's size times the
 // minimum scale factor, whichever is larger), at which the text fits; at the minimum it
 // truncates. A shadow colour draws the text once more beneath, moved by the shadow offset.
+//
+// Attributed text draws with its own attributes (underlines, colours, fonts); where a run
+// has no font or colour the label's stand in, and a highlighted label with a highlighted
+// colour draws all of it in that colour. It is laid out within the width and placed by
+// the alignment as one block.
 
 #include <memory>
 #include <string>
 
+#include "NSAttributedString.h"
 #include "NSStringDrawing.h"
 #include "TextMeasure.h"
 #include "UIColor.h"
@@ -24,7 +30,11 @@ public:
     std::string className() const override { return "UILabel"; }
 
     const std::string& text() const { return m_text; }
+    // Drops the attributed text.
     void setText(std::string text);
+    // None unless set; setting it sets text to its characters (none: no text).
+    const std::shared_ptr<NSAttributedString>& attributedText() const { return m_attributedText; }
+    void setAttributedText(std::shared_ptr<NSAttributedString> text);
     // The system font of 17 points by default; none restores it.
     const std::shared_ptr<UIFont>& font() const { return m_font; }
     void setFont(std::shared_ptr<UIFont> font);
@@ -74,8 +84,11 @@ public:
 private:
     CGSize measure(CGSize bounds, int lines) const;
     CGColor currentColor() const;
+    // The attributed text with the label's font and colour where it has none.
+    std::shared_ptr<NSAttributedString> styledAttributedText() const;
 
     std::string m_text;
+    std::shared_ptr<NSAttributedString> m_attributedText;
     std::shared_ptr<UIFont> m_font;
     std::shared_ptr<UIColor> m_textColor;
     std::shared_ptr<UIColor> m_highlightedTextColor;

@@ -43,6 +43,9 @@ enum class Kind {
     Line,         // a thin separator
     Cross,        // an x in a circle
     Pin,          // a map pin
+    Radio,        // a ring, with a dot inside when on (single choice)
+    Check,        // a rounded box, with a tick inside when on (multiple choice)
+    Camera,       // a camera body with its lens
 };
 
 struct Spec {
@@ -249,6 +252,43 @@ void draw(cairo_t* cr, const Spec& s) {
             setRgb(cr, kWhite);
             cairo_fill(cr);
             break;
+        case Kind::Radio:
+            setRgb(cr, s.a);
+            cairo_set_line_width(cr, m / 10);
+            cairo_arc(cr, w / 2, h / 2, m / 2 - m / 10, 0, 2 * M_PI);
+            cairo_stroke(cr);
+            if (s.flag) {
+                cairo_arc(cr, w / 2, h / 2, m / 4, 0, 2 * M_PI);
+                cairo_fill(cr);
+            }
+            break;
+        case Kind::Check:
+            setRgb(cr, s.a);
+            cairo_set_line_width(cr, m / 10);
+            roundedRect(cr, m / 10, m / 10, w - m / 5, h - m / 5, m / 6);
+            if (s.flag) {
+                cairo_fill(cr);
+                setRgb(cr, kWhite);
+                cairo_set_line_width(cr, m / 8);
+                cairo_move_to(cr, w * 0.27, h * 0.52);
+                cairo_line_to(cr, w * 0.44, h * 0.70);
+                cairo_line_to(cr, w * 0.75, h * 0.32);
+            }
+            cairo_stroke(cr);
+            break;
+        case Kind::Camera:
+            setRgb(cr, s.a);
+            roundedRect(cr, w * 0.08, h * 0.28, w * 0.84, h * 0.62, m / 8);
+            cairo_fill(cr);
+            cairo_rectangle(cr, w * 0.35, h * 0.14, w * 0.3, h * 0.16);
+            cairo_fill(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+            cairo_arc(cr, w / 2, h * 0.59, m * 0.2, 0, 2 * M_PI);
+            cairo_fill(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+            cairo_arc(cr, w / 2, h * 0.59, m * 0.12, 0, 2 * M_PI);
+            cairo_fill(cr);
+            break;
     }
 }
 
@@ -347,6 +387,14 @@ const std::vector<Spec> kImages = {
     {"loginbackground.png", 320, 480, Kind::Backdrop, kSky, kNavy},
     {"loginbackground568h.png", 320, 568, Kind::Backdrop, kSky, kNavy},
     {"aboutBackground.png", 320, 480, Kind::Backdrop, kWhite, kGreyLight},
+    // Spreadsheet grid cells.
+    {"gtv_cell_bg_selected.png", 30, 30, Kind::Field, {0.55, 0.75, 0.95}, kSky},
+    {"select_unique.png", 20, 20, Kind::Radio, kSky, kSky, true},
+    {"unselect_unique.png", 20, 20, Kind::Radio, kGreyDark, kGreyDark, false},
+    {"select_multiple.png", 20, 20, Kind::Check, kSky, kSky, true},
+    {"unselect_multiple.png", 20, 20, Kind::Check, kGreyDark, kGreyDark, false},
+    {"tprt_camera_blue.png", 30, 24, Kind::Camera, kSky, kSky},
+    {"tprt_camera_white.png", 30, 24, Kind::Camera, kWhite, kWhite},
 };
 
 }  // namespace

@@ -10,11 +10,13 @@
 #include "CTParagraphStyle.h"
 #include "NSAttributedString.h"
 #include "NSStringDrawing.h"
+#include "Snapshot.h"
 #include "TextMeasure.h"
 #include "UIColor.h"
 #include "UIFont.h"
 #include "UIGraphics.h"
 #include "UIImage.h"
+#include "UILabel.h"
 
 namespace {
 
@@ -464,3 +466,50 @@ TEST(TextDrawingTest, ThreadsDrawAndMeasureTogether) {
 }
 
 }  // namespace
+
+// Columns of the image holding a pixel close to the colour (each component within 40).
+std::pair<int, int> columnsOf(const CGImage& image, RGBA8 colour) {
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y) {
+            const RGBA8 p = image.pixelAt(x, y);
+            if (p.alpha > 200 && std::abs(p.red - colour.red) < 40 &&
+                std::abs(p.green - colour.green) < 40 && std::abs(p.blue - colour.blue) < 40) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+        }
+    return {first, last};
+}
+
+TEST(AttributedLabelTest, DrawsItsAttributesCentredAndDropsThemForPlainText) {
+    UILabel label(CGRectMake(0, 0, 200, 30));
+    label.setFont(UIFont::systemFontOfSize(14));
+    label.setTextAlignment(NSTextAlignment::Center);
+    label.setHighlightedTextColor(UIColor::greenColor());
+    auto text = NSAttributedString::initWithString(
+        "link", Dictionary{{NSUnderlineStyleAttributeName, Value(NSUnderlineStyleSingle)},
+                           {NSForegroundColorAttributeName, UIColor::redColor()}});
+    label.setAttributedText(text);
+    EXPECT_EQ(label.text(), "link");
+    EXPECT_EQ(label.attributedText(), text);
+
+    // The label's font stands in for the missing one: it measures as that font's text.
+    const CGSize fits = label.sizeThatFits(CGSizeMake(200, 30));
+    EXPECT_EQ(fits.width, std::ceil(measureTextLine("link", *UIFont::systemFontOfSize(14)).width));
+
+    auto red = columnsOf(*Snapshot::renderView(label, 1), {255, 0, 0, 255});
+    ASSERT_GE(red.first, 0);
+    EXPECT_NEAR((red.first + red.second) / 2.0, 100, 3);    // centred
+    EXPECT_GE(red.second - red.first + 1, fits.width - 4);  // the underline spans the text
+
+    label.setHighlighted(true);
+    EXPECT_LT(columnsOf(*Snapshot::renderView(label, 1), {255, 0, 0, 255}).first, 0);
+    EXPECT_GE(columnsOf(*Snapshot::renderView(label, 1), {0, 255, 0, 255}).first, 0);
+
+    label.setText("link");
+    EXPECT_EQ(label.attributedText(), nullptr);
+    label.setAttributedText(nullptr);
+    EXPECT_EQ(label.text(), "");
+}

@@ -636,6 +636,7 @@ TEST(NineSliceTest, CapsThatMeetStretchThePixelLineWhereTheyMeet) {
         expectNear(canvas->pixelAt(50, 30), kYellow, 2);
         expectNear(canvas->pixelAt(30, 30), kYellow, 2);
         expectNear(canvas->pixelAt(50, 3), kGreen, 2);
+        expectNear(canvas->pixelAt(3, 30), kGreen, 2);
         expectNear(canvas->pixelAt(2, 2), kRed, 2);
         expectNear(canvas->pixelAt(97, 57), kRed, 2);
     }
