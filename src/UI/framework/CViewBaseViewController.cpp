@@ -55,6 +55,8 @@ CViewBaseViewController::Ptr screenOfView(const UIView* view) {
 
 CViewBaseViewController::CViewBaseViewController(CGRect frame, ParamPtr param)
     : _param(std::move(param)), _viewFrame(frame) {
+    setResponds({UIGestureRecognizerDelegateOp::ShouldBegin,
+                 UIGestureRecognizerDelegateOp::ShouldReceiveTouch});
     if (_param) {
         _prevVclID = _param->prevVclID();
         _vclType = _param->vclType();
