@@ -59,7 +59,8 @@ void LayerRenderer::render(CALayer& model, CGContext& context, bool root) {
         context.fillPath();
         context.restoreGState();
     }
-    if (const auto& pattern = layer.backgroundPattern(); pattern && !CGRectIsEmpty(layer.bounds())) {
+    if (const auto& pattern = layer.backgroundPattern();
+        pattern && !CGRectIsEmpty(layer.bounds())) {
         // Tiles from the bounds' origin, clipped to the (rounded) bounds.
         const CGRect b = layer.bounds();
         const double scale = layer.backgroundPatternScale();

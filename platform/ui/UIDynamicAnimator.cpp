@@ -71,31 +71,32 @@ CGRect UIDynamicAnimator::restFrame(const UIView& reference, const UIView& item,
                    c && c->translatesReferenceBoundsIntoBoundary()) {
             const CGRect b = reference.bounds();
             const UIEdgeInsets in = c->insets();
-            boundary = CGRectMake(b.origin.x + in.left, b.origin.y + in.top,
-                                  b.size.width - in.left - in.right,
-                                  b.size.height - in.top - in.bottom);
+            boundary =
+                CGRectMake(b.origin.x + in.left, b.origin.y + in.top,
+                           b.size.width - in.left - in.right, b.size.height - in.top - in.bottom);
         }
     }
     if (!pulled || !boundary) return frame;
     const CGRect to = *boundary;
     CGFloat distance = 0;
     if (gravity.dx > 0) {
-        distance = std::max(distance, std::fabs(to.origin.x + to.size.width - frame.size.width -
-                                                frame.origin.x));
+        distance = std::max(
+            distance, std::fabs(to.origin.x + to.size.width - frame.size.width - frame.origin.x));
         frame.origin.x = to.origin.x + to.size.width - frame.size.width;
     } else if (gravity.dx < 0) {
         distance = std::max(distance, std::fabs(to.origin.x - frame.origin.x));
         frame.origin.x = to.origin.x;
     }
     if (gravity.dy > 0) {
-        distance = std::max(distance, std::fabs(to.origin.y + to.size.height - frame.size.height -
-                                                frame.origin.y));
+        distance = std::max(
+            distance, std::fabs(to.origin.y + to.size.height - frame.size.height - frame.origin.y));
         frame.origin.y = to.origin.y + to.size.height - frame.size.height;
     } else if (gravity.dy < 0) {
         distance = std::max(distance, std::fabs(to.origin.y - frame.origin.y));
         frame.origin.y = to.origin.y;
     }
-    const double g = std::hypot(gravity.dx, gravity.dy) * UIGravityBehavior::kPointsPerSecondSquared;
+    const double g =
+        std::hypot(gravity.dx, gravity.dy) * UIGravityBehavior::kPointsPerSecondSquared;
     if (g > 0) seconds = std::sqrt(2 * distance / g);
     return frame;
 }

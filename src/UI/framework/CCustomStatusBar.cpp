@@ -37,9 +37,9 @@ CStaticTextLabel& CCustomStatusBar::label() {
         m_textlabel = std::make_shared<CStaticTextLabel>(bounds());
         m_textlabel->setDelegate(std::static_pointer_cast<CCustomStatusBar>(shared_from_this()));
         m_textlabel->setFont(UIFont::systemFontOfSize(12));
-        const bool darkText = systemSevenOrLater() &&
-                              UIApplication::sharedApplication()->statusBarStyle() ==
-                                  UIStatusBarStyle::Default;
+        const bool darkText =
+            systemSevenOrLater() &&
+            UIApplication::sharedApplication()->statusBarStyle() == UIStatusBarStyle::Default;
         m_textlabel->setTextColor(darkText ? UIColor::blackColor() : UIColor::whiteColor());
         m_textlabel->setBackgroundColor(UIColor::clearColor());
         m_textlabel->setTextAlignment(NSTextAlignment::Right);

@@ -306,7 +306,8 @@ void CEmbeddedViewController::changeLeft(float d, float L) {
     if (has(CEmbeddedTypeCenterZoom) && uses(_centerZoomScale)) {
         setScale(*_scroll, 1 - (1 - _centerZoomScale) * L / ML);
     }
-    if (uses(_embedShadowAlpha)) setBlackAlpha(_embedShadow.get(), _embedShadowAlpha * (1 - L / ML));
+    if (uses(_embedShadowAlpha))
+        setBlackAlpha(_embedShadow.get(), _embedShadowAlpha * (1 - L / ML));
 }
 
 void CEmbeddedViewController::changeRight(float d, float L) {
@@ -522,10 +523,10 @@ void CEmbeddedViewController::recvNextVCLReturnParam(const Value& param) {
     if (_centerVcl) _centerVcl->recvNextVCLReturnParam(param);
 }
 
-#define OBRIN_FORWARD_HOOK(hook)                         \
-    void CEmbeddedViewController::hook() {               \
-        CViewBaseViewController::hook();                 \
-        if (_centerVcl) _centerVcl->hook();              \
+#define OBRIN_FORWARD_HOOK(hook)            \
+    void CEmbeddedViewController::hook() {  \
+        CViewBaseViewController::hook();    \
+        if (_centerVcl) _centerVcl->hook(); \
     }
 
 OBRIN_FORWARD_HOOK(viewControllerWillMoveCenterToLeft)

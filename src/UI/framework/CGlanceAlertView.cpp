@@ -71,14 +71,12 @@ void CGlanceAlertView::setViewLocation(int32_t location) {
             place = Place{{x0, y0}, {x0, y0}, CRoundViewCornerAll};
             break;
         case 1:
-            place = Place{{-kWidth, y0},
-                          {0, y0},
-                          CRoundViewCornerTopRight | CRoundViewCornerBottomRight};
+            place = Place{
+                {-kWidth, y0}, {0, y0}, CRoundViewCornerTopRight | CRoundViewCornerBottomRight};
             break;
         case 2:
-            place = Place{{x0, -kHeight},
-                          {x0, 0},
-                          CRoundViewCornerBottomLeft | CRoundViewCornerBottomRight};
+            place = Place{
+                {x0, -kHeight}, {x0, 0}, CRoundViewCornerBottomLeft | CRoundViewCornerBottomRight};
             break;
         case 3:
             place = Place{{p.width, y0},
@@ -128,7 +126,8 @@ void CGlanceAlertView::show() {
         },
         [weak](bool) {
             auto me = std::static_pointer_cast<CGlanceAlertView>(weak.lock());
-            if (me && me->m_state == CGlanceAlertStateAppearing) me->m_state = CGlanceAlertStateShown;
+            if (me && me->m_state == CGlanceAlertStateAppearing)
+                me->m_state = CGlanceAlertStateShown;
         });
 }
 

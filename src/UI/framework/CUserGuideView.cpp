@@ -172,8 +172,8 @@ void CUserGuideCircleNoteView::drawInfo() {
         _information, font, CGSizeMake(isMidArrow ? w / 2 : w / 3, 100));
     const bool startAbove = arrowBodyStartPoint.y < arrowBodyEndPoint.y;
     const CGFloat x = std::max<CGFloat>(arrowBodyStartPoint.x - size.width / 2, 20);
-    const CGFloat y = startAbove ? arrowBodyStartPoint.y - size.height - 5
-                                 : arrowBodyStartPoint.y + 5;
+    const CGFloat y =
+        startAbove ? arrowBodyStartPoint.y - size.height - 5 : arrowBodyStartPoint.y + 5;
     m_infoLable->setFrame(CGRectMake(x, y, size.width, size.height));
     // From 20 points further away: below its place when the tail is above the arrow's end.
     fadeInto(*m_infoLable, startAbove ? -20 : 20, 1.0, 0.5);
@@ -223,9 +223,11 @@ CUserGuideView::CUserGuideView(CGRect frame,
             }
             case CUserGuideUnitText: {
                 auto font = unit->textFont() ? unit->textFont() : UIFont::boldSystemFontOfSize(16);
-                const CGSize size = NSStringExtend::stringSizeWithFont(unit->text(), font, area.size);
-                auto label = std::make_shared<UILabel>(CGRectMake(
-                    middle.x - size.width / 2, middle.y - size.height / 2, size.width, size.height));
+                const CGSize size =
+                    NSStringExtend::stringSizeWithFont(unit->text(), font, area.size);
+                auto label = std::make_shared<UILabel>(CGRectMake(middle.x - size.width / 2,
+                                                                  middle.y - size.height / 2,
+                                                                  size.width, size.height));
                 label->setBackgroundColor(UIColor::clearColor());
                 label->setFont(font);
                 label->setTextColor(UIColor::whiteColor());
@@ -247,8 +249,8 @@ void CUserGuideView::acceptTapsLater() {
     dispatchMainThreadAfterDelay(kTapDelay, [weak] {
         auto me = std::static_pointer_cast<CUserGuideView>(weak.lock());
         if (!me) return;
-        me->addGestureRecognizer(std::make_shared<UITapGestureRecognizer>(
-            me.get(), [weak](UIGestureRecognizer&) {
+        me->addGestureRecognizer(
+            std::make_shared<UITapGestureRecognizer>(me.get(), [weak](UIGestureRecognizer&) {
                 if (auto view = std::static_pointer_cast<CUserGuideView>(weak.lock())) {
                     view->tapGestureTrigger();
                 }
@@ -274,9 +276,8 @@ void CUserGuideView::dismiss() {
 }
 
 void CUserGuideView::tapGestureTrigger() {
-    const bool handled = sendOptional(_delegate, CUserGuideViewDelegateOp::HasClicked,
-                                      [&](CUserGuideViewDelegate& d) {
-                                          d.userGuideViewHasClicked(*this);
-                                      });
+    const bool handled =
+        sendOptional(_delegate, CUserGuideViewDelegateOp::HasClicked,
+                     [&](CUserGuideViewDelegate& d) { d.userGuideViewHasClicked(*this); });
     if (!handled) dismiss();
 }

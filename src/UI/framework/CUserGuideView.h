@@ -26,8 +26,7 @@ enum : int32_t {
 class CUserGuideUnit : public Object {
 public:
     // The text font is the bold system font of 16.
-    static std::shared_ptr<CUserGuideUnit> unitWithType(int32_t type, CGRect area,
-                                                        std::string text,
+    static std::shared_ptr<CUserGuideUnit> unitWithType(int32_t type, CGRect area, std::string text,
                                                         std::shared_ptr<UIImage> image);
     std::string className() const override { return "CUserGuideUnit"; }
 

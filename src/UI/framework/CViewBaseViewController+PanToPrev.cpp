@@ -129,7 +129,8 @@ void moveScreens(Recognizer& r, CViewBaseViewController& first, CViewBaseViewCon
     setLeft(top, nx);
     if (r.moveType() == 1) {
         const CGFloat screenWidth = UIScreen::mainScreen()->bounds().size.width;
-        setLeft(below, Recognizer::kSlideOffset / screenWidth * r.m_nMove - Recognizer::kSlideOffset);
+        setLeft(below,
+                Recognizer::kSlideOffset / screenWidth * r.m_nMove - Recognizer::kSlideOffset);
     } else {
         const double s = r.m_nZoomscale + (1 - r.m_nZoomscale) / r.m_nMaxmove * nx;
         below.setTransform(CGAffineTransformMakeScale(s, s));
@@ -207,7 +208,8 @@ void CViewBaseViewController::initPanToPrevViewController(
     auto pan = std::make_shared<CPanToPrevVclGestureRecognizer>(
         this, [weak](UIGestureRecognizer& recognizer) {
             if (auto me = std::static_pointer_cast<CViewBaseViewController>(weak.lock())) {
-                me->PanToPrevGestureRecognizer(static_cast<CPanToPrevVclGestureRecognizer&>(recognizer));
+                me->PanToPrevGestureRecognizer(
+                    static_cast<CPanToPrevVclGestureRecognizer&>(recognizer));
             }
         });
     pan->m_delegate = std::move(transformDelegate);

@@ -284,7 +284,6 @@ public:
     virtual void viewControllerWillMoveDestoryAppear() {}
     virtual void recvNextVCLReturnParam(const Value& /*param*/) {}
 
-
     // --- Pan to previous (CViewBaseViewController+PanToPrev.cpp) ------------------------
     // Dragging this screen to the right uncovers the screen below it in the container;
     // letting go at kCloseDistance or more closes this screen (the container drops it),

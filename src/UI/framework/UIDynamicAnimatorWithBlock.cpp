@@ -21,8 +21,8 @@ void UIDynamicAnimatorWithBlock::animatorWithReferenceView(const std::shared_ptr
                                                            const Behaviors& behaviors,
                                                            Block willResumBlock,
                                                            Block didPauseBlock) {
-    auto me = initWithReferenceView(view, behaviors, std::move(willResumBlock),
-                                    std::move(didPauseBlock));
+    auto me =
+        initWithReferenceView(view, behaviors, std::move(willResumBlock), std::move(didPauseBlock));
     if (me) me->m_keepAlive = me;
 }
 

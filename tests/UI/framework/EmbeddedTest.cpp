@@ -16,8 +16,9 @@ namespace {
 class CenterScreen : public RecordingScreen, public CEmbeddedCenterViewController {
 public:
     CenterScreen(std::string name, Trace& trace) : RecordingScreen(std::move(name), trace) {
-        CEmbeddedCenterViewController::setResponds({CEmbeddedCenterOp::WillMoveOpen, CEmbeddedCenterOp::FinalOpenToRight,
-                     CEmbeddedCenterOp::FinalOpenToLeft});
+        CEmbeddedCenterViewController::setResponds({CEmbeddedCenterOp::WillMoveOpen,
+                                                    CEmbeddedCenterOp::FinalOpenToRight,
+                                                    CEmbeddedCenterOp::FinalOpenToLeft});
     }
     void centerViewControllerWillMoveOpen(CViewBaseViewController&) override {
         log("WillMoveOpen");
@@ -47,8 +48,7 @@ protected:
     // A container in the root with a centre and a left panel of 200; settings are applied
     // before the panels are set.
     std::shared_ptr<CEmbeddedViewController> container(
-        const std::function<void(CEmbeddedViewController&)>& settings = nullptr,
-        float right = 0) {
+        const std::function<void(CEmbeddedViewController&)>& settings = nullptr, float right = 0) {
         auto c = std::make_shared<CEmbeddedViewController>(CGRectMake(0, 0, 320, 480));
         root->addViewController(c);
         if (settings) settings(*c);
@@ -180,9 +180,8 @@ TEST_F(EmbeddedTest, ZoomFlagsScaleThePanelAndTheCentre) {
 }
 
 TEST_F(EmbeddedTest, SlidingPanelsMoveAtHalfTheCentresSpeed) {
-    auto c = container([](CEmbeddedViewController& s) {
-        s.setEmbeddedViewControllerType(CEmbeddedTypeSlide);
-    });
+    auto c = container(
+        [](CEmbeddedViewController& s) { s.setEmbeddedViewControllerType(CEmbeddedTypeSlide); });
     EXPECT_EQ(left->view()->frame().origin.x, -100);
     drag(100, {110, 210});
     EXPECT_EQ(left->view()->frame().origin.x, -50);
@@ -207,9 +206,8 @@ TEST_F(EmbeddedTest, TheOverlayOverThePanels) {
 }
 
 TEST_F(EmbeddedTest, WithPhysicsTheCentreFallsOpenAndBack) {
-    auto c = container([](CEmbeddedViewController& s) {
-        s.setEmbeddedViewControllerType(CEmbeddedTypePhysics);
-    });
+    auto c = container(
+        [](CEmbeddedViewController& s) { s.setEmbeddedViewControllerType(CEmbeddedTypePhysics); });
     c->openLeftEmbeddedViewController();
     EXPECT_EQ(c->centerDirectionType(), 0);
     EXPECT_FALSE(root->view()->isUserInteractionEnabled());
@@ -233,7 +231,8 @@ TEST(UIDynamicAnimatorWithBlock, LivesUntilItsFirstPause) {
     auto item = std::make_shared<UIView>(CGRectMake(0, 0, 40, 40));
     reference->addSubview(item);
     auto gravity = std::make_shared<UIGravityBehavior>(std::vector<std::shared_ptr<UIView>>{item});
-    auto collision = std::make_shared<UICollisionBehavior>(std::vector<std::shared_ptr<UIView>>{item});
+    auto collision =
+        std::make_shared<UICollisionBehavior>(std::vector<std::shared_ptr<UIView>>{item});
     collision->setTranslatesReferenceBoundsIntoBoundaryWithInsets({0, 0, 40, 0});
     std::vector<std::string> heard;
     UIDynamicAnimatorWithBlock::animatorWithReferenceView(

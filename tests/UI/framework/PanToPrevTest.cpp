@@ -222,9 +222,9 @@ TEST_F(PanToPrevTest, MoveTypeOneSlidesTheScreenBelowWithTheFinger) {
 }
 
 TEST_F(PanToPrevTest, MoveTypeZeroGrowsTheScreenBelow) {
-    CUIStyleSkinManager::initUIStyleSkin(UIStyleSkinTypePanToPrevViewController, [](CUIStyleSkin& s) {
-        static_cast<CPanToPrevViewControllerStyleSkin&>(s).setMoveType(0);
-    });
+    CUIStyleSkinManager::initUIStyleSkin(
+        UIStyleSkinTypePanToPrevViewController,
+        [](CUIStyleSkin& s) { static_cast<CPanToPrevViewControllerStyleSkin&>(s).setMoveType(0); });
     twoScreens();
     auto& r = recognizer(*detail);
     ASSERT_EQ(r.moveType(), 0u);
@@ -256,8 +256,8 @@ TEST_F(PanToPrevTest, TheTopScreenHearsOfTheCloseOncePerDrag) {
 TEST_F(PanToPrevTest, OtherRecognisersOfTheScreenGetNoTouches) {
     twoScreens();
     int taps = 0;
-    auto tap = std::make_shared<UITapGestureRecognizer>(nullptr,
-                                                        [&](UIGestureRecognizer&) { ++taps; });
+    auto tap =
+        std::make_shared<UITapGestureRecognizer>(nullptr, [&](UIGestureRecognizer&) { ++taps; });
     tap->setDelegate(detail);
     detail->view()->addGestureRecognizer(tap);
     HeadlessHost::tap({100, 240});

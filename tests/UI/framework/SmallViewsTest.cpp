@@ -39,9 +39,8 @@ TEST_F(SmallViewsTest, TheToastSlidesInFromItsLocation) {
         int32_t corners;
     };
     const Case cases[] = {
-        {0, {95, 195}, {95, 195}, 15}, {1, {-130, 195}, {0, 195}, 10},
-        {2, {95, -90}, {95, 0}, 12},   {3, {320, 195}, {190, 195}, 5},
-        {4, {95, 480}, {95, 390}, 3},
+        {0, {95, 195}, {95, 195}, 15},  {1, {-130, 195}, {0, 195}, 10}, {2, {95, -90}, {95, 0}, 12},
+        {3, {320, 195}, {190, 195}, 5}, {4, {95, 480}, {95, 390}, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.location);
@@ -166,9 +165,9 @@ TEST_F(SmallViewsTest, TheRingDrawsTheFractionFromTheTopClockwise) {
                          Case{-0.5f, false, false, false}}) {
         SCOPED_TRACE(c.rate);
         ring->setProcessRate(c.rate);
-        for (auto [point, arc] : {std::pair{upperRight, c.upperRightArc},
-                                  std::pair{lowerRight, c.lowerRightArc},
-                                  std::pair{lowerLeft, c.lowerLeftArc}}) {
+        for (auto [point, arc] :
+             {std::pair{upperRight, c.upperRightArc}, std::pair{lowerRight, c.lowerRightArc},
+              std::pair{lowerLeft, c.lowerLeftArc}}) {
             const RGBA8 p = ringPixel(*ring, point);
             EXPECT_TRUE(arc ? isArc(p) : isTrack(p))
                 << point.x << "," << point.y << " " << int(p.red) << " " << int(p.blue);

@@ -24,7 +24,8 @@ std::string plistutilXml(const std::filesystem::path& file) {
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         std::array<char, 512> buffer{};
-        while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
+        while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
+            out.append(buffer.data(), n);
         pclose(pipe);
     }
     return out;
@@ -55,7 +56,8 @@ TEST(CUserGuideManager, FlagsPersistInTheStatusFile) {
 TEST(CUserGuideManager, ACorruptStatusFileStartsEmptyAndIsRewritten) {
     TempDir dir;
     const auto file = dir / "userGuideStatus.plist";
-    for (const char* bad : {"not a plist", "<plist><array><integer>1</integer></array></plist>", ""}) {
+    for (const char* bad :
+         {"not a plist", "<plist><array><integer>1</integer></array></plist>", ""}) {
         SCOPED_TRACE(bad);
         std::ofstream(file) << bad;
         CUserGuideManager manager(file.string());
@@ -68,7 +70,8 @@ TEST(CUserGuideManager, ACorruptStatusFileStartsEmptyAndIsRewritten) {
 
 TEST(CUserGuideManager, TheSharedManagerLivesInTheDocumentsFolder) {
     CFileHelper::initPath();
-    const auto file = std::filesystem::path(CFileHelper::getDocumentPath()) / "userGuideStatus.plist";
+    const auto file =
+        std::filesystem::path(CFileHelper::getDocumentPath()) / "userGuideStatus.plist";
     std::filesystem::remove(file);
     CUserGuideManager::releaseUserGuideManager();
     EXPECT_EQ(CUserGuideManager::userGuideStatusForKey("HandWritingViewDel"), 0);

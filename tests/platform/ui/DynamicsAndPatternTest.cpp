@@ -55,7 +55,8 @@ TEST(PatternColor, TilesTheImageOverAViewsBackground) {
 class RecordingDynamics : public UIDynamicAnimatorDelegate {
 public:
     RecordingDynamics() {
-        setResponds({UIDynamicAnimatorDelegateOp::WillResume, UIDynamicAnimatorDelegateOp::DidPause});
+        setResponds(
+            {UIDynamicAnimatorDelegateOp::WillResume, UIDynamicAnimatorDelegateOp::DidPause});
     }
     void dynamicAnimatorWillResume(UIDynamicAnimator&) override { heard.push_back("resume"); }
     void dynamicAnimatorDidPause(UIDynamicAnimator&) override { heard.push_back("pause"); }
@@ -82,7 +83,8 @@ TEST(UIDynamicAnimator, ItemsComeToRestAgainstTheBoundaryGravityPullsTo) {
         auto delegate = std::make_shared<RecordingDynamics>();
         auto animator = std::make_shared<UIDynamicAnimator>(reference);
         animator->setDelegate(delegate);
-        auto gravity = std::make_shared<UIGravityBehavior>(std::vector<std::shared_ptr<UIView>>{item});
+        auto gravity =
+            std::make_shared<UIGravityBehavior>(std::vector<std::shared_ptr<UIView>>{item});
         gravity->setGravityDirection(c.gravity);
         auto collision =
             std::make_shared<UICollisionBehavior>(std::vector<std::shared_ptr<UIView>>{item});
