@@ -293,3 +293,29 @@ TEST_F(EmbeddedTest, SnapshotOfAHalfOpenSidePanel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EmbeddedTest, TheWholeContainerIsDraggedBackOnlyAtRest) {
+    auto list = screen("list");
+    root->addViewController(list);
+    auto c = container();
+    c->initPanToPrevViewController(root);
+    // The container's own drag would take these touches first.
+    c->setEnableEmbedGesture(false);
+    c->openLeftEmbeddedViewController();
+    AnimationEngine::advance(0.26);
+    drag(100, {110, 200});
+    EXPECT_EQ(c->view()->frame().origin.x, 0);
+    release();
+    c->closeLeftEmbeddedViewController();
+    AnimationEngine::advance(0.26);
+    drag(100, {110, 200});
+    EXPECT_EQ(c->view()->frame().origin.x, 90);
+    EXPECT_EQ(c->centerLeft(), 0);
+    release();
+    AnimationEngine::advance(0.31);
+    EXPECT_EQ(root->getTopViewController(), list);
+}
+
+}  // namespace
