@@ -3,8 +3,13 @@
 #include <cstdlib>
 #include <utility>
 
+#include "CGContext.h"
+#include "Snapshot.h"
 #include "UIApplication.h"
 #include "UIDevice.h"
+#include "UIGraphics.h"
+#include "UIImage.h"
+#include "UIScreen.h"
 
 namespace {
 
@@ -12,7 +17,29 @@ bool systemSevenOrLater() {
     return std::atoi(UIDevice::currentDevice()->systemVersion().c_str()) >= 7;
 }
 
+CCustomStatusBar::NavigationBarBackground& navigationBarBackground() {
+    static CCustomStatusBar::NavigationBarBackground source;
+    return source;
+}
+
 }  // namespace
+
+void CCustomStatusBar::setNavigationBarBackground(NavigationBarBackground source) {
+    navigationBarBackground() = std::move(source);
+}
+
+std::shared_ptr<UIColor> CCustomStatusBar::patternUnderFrame(UIView& view, CGRect frame) {
+    const double scale = UIScreen::mainScreen()->scale();
+    CGImageRef whole = Snapshot::renderLayer(*view.layer(), scale);
+    if (!whole || CGRectIsEmpty(frame)) return nullptr;
+    const CGSize size = view.bounds().size;
+    UIGraphicsBeginImageContextWithOptions(frame.size, false, scale);
+    UIGraphicsGetCurrentContext()->drawImageUpright(
+        CGRectMake(-frame.origin.x, -frame.origin.y, size.width, size.height), *whole);
+    auto part = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return part ? UIColor::colorWithPatternImage(part) : nullptr;
+}
 
 CCustomStatusBar::CCustomStatusBar() : UIWindow(CGRect{}) {
     CStaticTextLabelDelegate::setResponds({CStaticTextLabelDelegateOp::Click});
@@ -24,6 +51,10 @@ CCustomStatusBar::CCustomStatusBar() : UIWindow(CGRect{}) {
     setFrame(CGRectMake(bar.size.width - kInset, bar.origin.y, kWidth, bar.size.height));
     setWindowLevel(UIWindowLevelStatusBar + 1);
     setBackgroundColor(UIColor::blackColor());
+    if (!systemSevenOrLater() || !navigationBarBackground()) return;
+    if (auto background = navigationBarBackground()()) {
+        if (auto pattern = patternUnderFrame(*background, frame())) setBackgroundColor(pattern);
+    }
 }
 
 std::shared_ptr<CCustomStatusBar> CCustomStatusBar::make() {

@@ -2,6 +2,7 @@
 // A narrow window over the right end of the status bar that shows a short text (or any
 // view) above everything else and reports taps on the text to its delegate.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,9 +26,19 @@ public:
     static constexpr CGFloat kInset = 120;
 
     // 117 wide over the status bar's right end (3 points short of it), one level above
-    // the status bar, black, shown. Use make(): the label reports taps to the bar through
-    // a weak reference.
+    // the status bar, black, shown. On system 7 and later, when the navigation bar behind
+    // it has a background view (see setNavigationBarBackground), the window shows the part
+    // of that background under it instead of black. Use make(): the label reports taps to
+    // the bar through a weak reference.
     CCustomStatusBar();
+
+    // The background view of the navigation bar of the main container's top screen, or
+    // none; filled by the main container's layer.
+    using NavigationBarBackground = std::function<std::shared_ptr<UIView>()>;
+    static void setNavigationBarBackground(NavigationBarBackground source);
+    // The part of the view's rendering under the frame (in the view's space), as a
+    // pattern colour; none when the view renders nothing.
+    static std::shared_ptr<UIColor> patternUnderFrame(UIView& view, CGRect frame);
     static std::shared_ptr<CCustomStatusBar> make();
     std::string className() const override { return "CCustomStatusBar"; }
 

@@ -260,3 +260,38 @@ TEST_F(SmallViewsTest, TheStatusBarReportsTapsOnItsText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SmallViewsTest, TheStatusBarShowsTheNavigationBarBackgroundBehindIt) {
+    // A bar background red up to x 200, blue beyond.
+    auto background = std::make_shared<UIView>(CGRectMake(0, 0, 320, 64));
+    background->setBackgroundColor(UIColor::redColor());
+    auto right = std::make_shared<UIView>(CGRectMake(200, 0, 120, 64));
+    right->setBackgroundColor(UIColor::blueColor());
+    background->addSubview(right);
+    CCustomStatusBar::setNavigationBarBackground([background] { return background; });
+    struct Case {
+        const char* version;
+        bool pattern;
+    };
+    for (const Case c : {Case{"7.0", true}, Case{"6.1", false}}) {
+        SCOPED_TRACE(c.version);
+        UIDevice::currentDevice()->setSystemVersion(c.version);
+        auto bar = CCustomStatusBar::make();
+        auto image = Snapshot::imageOfView(*bar, 1);
+        ASSERT_TRUE(image);
+        const RGBA8 p = image->pixelAt(50, 10);
+        if (c.pattern) {
+            EXPECT_TRUE(bar->backgroundColor()->patternImage());
+            EXPECT_GT(p.blue, 200);
+            EXPECT_LT(p.red, 50);
+        } else {
+            EXPECT_TRUE(bar->backgroundColor()->isEqual(*UIColor::blackColor()));
+            EXPECT_LT(p.blue, 50);
+        }
+    }
+    CCustomStatusBar::setNavigationBarBackground(nullptr);
+}
+
+}  // namespace
