@@ -187,6 +187,11 @@ void CALayer::setBorderColor(std::optional<CGColor> color) {
     m_borderColor = color;
 }
 
+void CALayer::setBackgroundPattern(CGImageRef image, double scale) {
+    m_backgroundPattern = std::move(image);
+    m_backgroundPatternScale = std::isfinite(scale) && scale > 0 ? scale : 1;
+}
+
 void CALayer::setContents(CGImageRef image) {
     m_contents = std::move(image);
     m_contentsFromDisplay = false;

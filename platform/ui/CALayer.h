@@ -110,6 +110,11 @@ public:
 
     // An image drawn over the background, scaled to fill the bounds. Display replaces it
     // with what drawInContext painted when the layer draws anything.
+    // An image tiled over the bounds below the contents (a view's pattern background):
+    // tiles of the image's size in points (its pixel size over its scale).
+    const CGImageRef& backgroundPattern() const { return m_backgroundPattern; }
+    double backgroundPatternScale() const { return m_backgroundPatternScale; }
+    void setBackgroundPattern(CGImageRef image, double scale = 1);
     const CGImageRef& contents() const { return m_contents; }
     void setContents(CGImageRef image);
 
@@ -247,6 +252,8 @@ private:
     bool m_hidden = false;
     double m_contentsScale = 1;
     std::optional<CGColor> m_backgroundColor;
+    CGImageRef m_backgroundPattern;
+    double m_backgroundPatternScale = 1;
     double m_cornerRadius = 0;
     bool m_masksToBounds = false;
     double m_borderWidth = 0;

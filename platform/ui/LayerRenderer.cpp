@@ -59,6 +59,24 @@ void LayerRenderer::render(CALayer& model, CGContext& context, bool root) {
         context.fillPath();
         context.restoreGState();
     }
+    if (const auto& pattern = layer.backgroundPattern();
+        pattern && !CGRectIsEmpty(layer.bounds())) {
+        // Tiles from the bounds' origin, clipped to the (rounded) bounds.
+        const CGRect b = layer.bounds();
+        const double scale = layer.backgroundPatternScale();
+        const CGFloat tw = pattern->width() / scale, th = pattern->height() / scale;
+        if (tw > 0 && th > 0) {
+            context.saveGState();
+            addBoundsPath(context, layer, 0);
+            context.clip();
+            for (CGFloat y = b.origin.y; y < b.origin.y + b.size.height; y += th) {
+                for (CGFloat x = b.origin.x; x < b.origin.x + b.size.width; x += tw) {
+                    context.drawImageUpright(CGRectMake(x, y, tw, th), *pattern);
+                }
+            }
+            context.restoreGState();
+        }
+    }
     context.saveGState();
     if (layer.masksToBounds()) {
         addBoundsPath(context, layer, 0);

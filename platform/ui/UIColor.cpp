@@ -94,3 +94,27 @@ std::string UIColor::description() const {
                   m_color.green, m_color.blue, m_color.alpha);
     return buf;
 }
+
+namespace {
+
+class UIPatternColor : public UIColor {
+public:
+    UIPatternColor(std::shared_ptr<UIImage> image)
+        : UIColor(PassKey{}, 0, 0, 0, 0), m_image(std::move(image)) {}
+    std::string className() const override { return "UIPatternColor"; }
+    std::shared_ptr<UIImage> patternImage() const override { return m_image; }
+    bool isEqual(const Object& other) const override {
+        const auto* pattern = dynamic_cast<const UIPatternColor*>(&other);
+        return pattern && pattern->m_image == m_image;
+    }
+
+private:
+    std::shared_ptr<UIImage> m_image;
+};
+
+}  // namespace
+
+std::shared_ptr<UIColor> UIColor::colorWithPatternImage(std::shared_ptr<UIImage> image) {
+    if (!image) return clearColor();
+    return std::make_shared<UIPatternColor>(std::move(image));
+}

@@ -14,6 +14,8 @@
 #include "Geometry.h"
 #include "Value.h"
 
+class UIImage;
+
 struct CGColor {
     CGFloat red = 0;
     CGFloat green = 0;
@@ -34,6 +36,10 @@ public:
                                                  CGFloat alpha);
     static std::shared_ptr<UIColor> colorWithWhite(CGFloat white, CGFloat alpha);
     static std::shared_ptr<UIColor> colorWithCGColor(const CGColor& color);
+    // A colour that paints the image tiled from the origin of what it fills (a view's
+    // background). Its plain components are clear: it paints nothing where only a plain
+    // colour can go. A nil image gives the clear colour.
+    static std::shared_ptr<UIColor> colorWithPatternImage(std::shared_ptr<UIImage> image);
 
     // Named colours.
     static std::shared_ptr<UIColor> clearColor();      // 0, 0, 0 at alpha 0
@@ -57,6 +63,8 @@ public:
     bool getWhite(CGFloat* white, CGFloat* alpha) const;
 
     CGColor cgColor() const { return m_color; }
+    // The tiled image of a pattern colour; none for a plain colour.
+    virtual std::shared_ptr<UIImage> patternImage() const { return nullptr; }
     CGFloat alpha() const { return m_color.alpha; }
 
     // Makes the colour the fill (setFill), stroke (setStroke) or both (set) colour of

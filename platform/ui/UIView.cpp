@@ -1,5 +1,7 @@
 #include "UIView.h"
 
+#include "UIImage.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -227,6 +229,9 @@ void UIView::setBackgroundColor(std::shared_ptr<UIColor> color) {
     std::optional<CGColor> cg;
     if (m_backgroundColor) cg = m_backgroundColor->cgColor();
     changeAnimatable({"backgroundColor"}, [&] { m_layer->setBackgroundColor(cg); });
+    auto pattern = m_backgroundColor ? m_backgroundColor->patternImage() : nullptr;
+    m_layer->setBackgroundPattern(pattern ? pattern->cgImage() : nullptr,
+                                  pattern ? pattern->scale() : 1);
 }
 
 bool UIView::clipsToBounds() const {

@@ -57,6 +57,8 @@ CViewBaseViewController::CViewBaseViewController(CGRect frame, ParamPtr param)
     : _param(std::move(param)),
       _viewFrame(frame),
       _progressViewHelper(std::make_shared<CProgressViewPanelHelper>()) {
+    setResponds({UIGestureRecognizerDelegateOp::ShouldBegin,
+                 UIGestureRecognizerDelegateOp::ShouldReceiveTouch});
     if (_param) {
         _prevVclID = _param->prevVclID();
         _vclType = _param->vclType();

@@ -42,6 +42,8 @@
 
 class CCustomNavigationBar;
 class UILabel;
+class CPanToPrevVclGestureRecognizer;
+class GestureRecognizerVclDelegate;
 
 // The kinds of slide. Any other value moves nothing and sends no move hooks (only the
 // blocks run and the interaction lock is taken and lifted).
@@ -54,7 +56,9 @@ enum VclSwitchAnimationType : int {
 // info: that of the will-show notification).
 inline constexpr const char* kKeyboardFrameWillChangeNotification = "KBWFC";
 
-class CViewBaseViewController : public UIViewController, public CProgressViewPanelDelegate {
+class CViewBaseViewController : public UIViewController,
+                                public CProgressViewPanelDelegate,
+                                public UIGestureRecognizerDelegate {
 public:
     using Ptr = std::shared_ptr<CViewBaseViewController>;
     using ParamPtr = std::shared_ptr<CSwitchViewParam>;
@@ -361,6 +365,29 @@ public:
     virtual void viewControllerWillMoveLeftToCenter();
     virtual void viewControllerWillMoveDestoryAppear() {}
     virtual void recvNextVCLReturnParam(const Value& /*param*/) {}
+
+    // --- Pan to previous (CViewBaseViewController+PanToPrev.cpp) ------------------------
+    // Dragging this screen to the right uncovers the screen below it in the container;
+    // letting go at kCloseDistance or more closes this screen (the container drops it),
+    // else it slides back. Drags that move no screens go to the transform delegate.
+    void initPanToPrevViewController(const Ptr& container,
+                                     std::weak_ptr<GestureRecognizerVclDelegate> transformDelegate);
+    virtual void initPanToPrevViewController(const Ptr& container);
+    // Whether a touch may start the drag; the point is this view's origin in its
+    // superview's space. Yes in the base.
+    virtual bool vclCanPanToPrevVcl(CGPoint point);
+    // Switches the pan-to-previous recognisers of the root's first-level screens.
+    static void enablePanToPrevVclGestureRecognizer(bool enable);
+    // As recogniser delegate: only a pan-to-previous recogniser gets touches, and only
+    // while this screen sits at the left edge (or a drag is under way) and allows it.
+    bool gestureRecognizerShouldReceiveTouch(UIGestureRecognizer& recognizer,
+                                             UITouch& touch) override;
+    // A pan-to-previous recogniser begins only when the finger has moved right.
+    bool gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) override;
+    // The recogniser's action.
+    virtual void PanToPrevGestureRecognizer(CPanToPrevVclGestureRecognizer& recognizer);
+    // Sent to the top screen once per drag, when the drag first moves screens.
+    virtual void gestureRecognizerVclWillMoveClose(const Ptr& /*screen*/) {}
 
 protected:
     // This screen as a shared pointer; none while it is not owned by one.

@@ -1,0 +1,56 @@
+#include "CUserGuideManager.h"
+
+#include <filesystem>
+
+#include "CFileHelper.h"
+#include "PropertyList.h"
+
+namespace {
+
+std::shared_ptr<CUserGuideManager>& shared() {
+    static std::shared_ptr<CUserGuideManager> manager;
+    return manager;
+}
+
+}  // namespace
+
+CUserGuideManager::CUserGuideManager(std::string statusFilePath)
+    : _userGuideStatusFilePath(std::move(statusFilePath)) {
+    if (auto stored = PropertyList::readDictionary(_userGuideStatusFilePath)) {
+        _status = std::move(*stored);
+        return;
+    }
+    // Missing or unreadable: start empty and put a well-formed file in its place.
+    PropertyList::writeDictionary(_status, _userGuideStatusFilePath, true);
+}
+
+std::shared_ptr<CUserGuideManager> CUserGuideManager::userGuideManager() {
+    auto& manager = shared();
+    if (!manager) {
+        const auto path = std::filesystem::path(CFileHelper::getDocumentPath()) / kFileName;
+        manager = std::make_shared<CUserGuideManager>(path.string());
+    }
+    return manager;
+}
+
+void CUserGuideManager::releaseUserGuideManager() {
+    shared().reset();
+}
+
+int32_t CUserGuideManager::userGuideStatusForKey(const std::string& key) {
+    return userGuideManager()->statusForKey(key);
+}
+
+void CUserGuideManager::setUserGuideStatus(int32_t status, const std::string& key) {
+    userGuideManager()->setStatus(status, key);
+}
+
+int32_t CUserGuideManager::statusForKey(const std::string& key) const {
+    const Value* value = _status.find(key);
+    return value ? value->intValue() : 0;
+}
+
+bool CUserGuideManager::setStatus(int32_t status, const std::string& key) {
+    _status.set(key, Value(static_cast<int64_t>(status)));
+    return PropertyList::writeDictionary(_status, _userGuideStatusFilePath, true);
+}
