@@ -21,7 +21,7 @@ void moveSwitchViewNextAndDeallocSelf(const Ptr& container, const Ptr& screen,
 
 Ptr makeScreen(const Ptr& container, const CVclClass* vclClass, const ParamPtr& param) {
     if (!container || !vclClass) return nullptr;
-    const CGRect frame = container->isViewLoaded() ? container->view()->bounds() : CGRectZero;
+    const CGRect frame = container->view()->bounds();
     return asKindOf<CViewBaseViewController>(vclClass->make(frame, param));
 }
 
@@ -153,7 +153,7 @@ CViewBaseViewController::Ptr CMainBaseViewController::currentMoveSwitchNavigatio
 
 CGRect CMainBaseViewController::mainBaseVclBounds() {
     const Ptr main = mainBaseViewController();
-    return main && main->isViewLoaded() ? main->view()->bounds() : CGRectZero;
+    return main ? main->view()->bounds() : CGRectZero;
 }
 
 #define FORWARD_TO_TOP(hook)                                     \

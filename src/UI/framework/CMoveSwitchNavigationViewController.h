@@ -54,8 +54,8 @@ void moveSwitchViewNext(const Ptr& container, const Ptr& screen,
 // The push; once done, the old screen is deallocated from the container.
 void moveSwitchViewNextAndDeallocSelf(const Ptr& container, const Ptr& screen,
                                       const Ptr& oldScreen);
-// A new screen of the class on the container's view bounds (a zero frame without a view);
-// none when the class is none or cannot be made.
+// A new screen of the class on the container's view bounds; none when the class is none or
+// cannot be made.
 Ptr makeScreen(const Ptr& container, const CVclClass* vclClass, const ParamPtr& param);
 // Pushes a new screen of the class; once done, the main container deallocates the owning
 // screens of its subviews from the second from the top down, counting plain views too,
@@ -156,7 +156,7 @@ public:
     // The last main container made, while it lives.
     static Ptr currentMoveSwitchNavigationViewController();
     static Ptr mainBaseViewController() { return currentMoveSwitchNavigationViewController(); }
-    // The bounds of its view; the zero rectangle without one.
+    // The bounds of its view; the zero rectangle without a main container.
     static CGRect mainBaseVclBounds();
 
     // The base behaviour, then the same hook to the top child.
