@@ -319,6 +319,8 @@ void CPopupMenuView::initialize() {
     inset.top = _arrorDirection == CPopupArrowTop ? kArrowRoom : 0;
     inset.bottom = _arrorDirection == CPopupArrowTop ? 0 : kArrowRoom;
     _tableView->setContentInset(inset);
+    // The first row starts below the arrow, not under it.
+    _tableView->setContentOffset(CGPointMake(0, -inset.top));
 }
 
 CGFloat CPopupMenuView::slideTowardAnchor() const {
