@@ -38,7 +38,7 @@ CPresentSwitchViewController::CPresentSwitchViewController(const CVclClass* vclC
     currentPresent = this;
 }
 
-CPresentSwitchViewController::CPresentSwitchViewController(CGRect frame, const Ptr& /*screen*/)
+CPresentSwitchViewController::CPresentSwitchViewController(CGRect frame)
     : CMoveSwitchNavigationViewController(frame, nullptr) {
     currentPresent = this;
 }
@@ -46,7 +46,7 @@ CPresentSwitchViewController::CPresentSwitchViewController(CGRect frame, const P
 std::shared_ptr<CPresentSwitchViewController> CPresentSwitchViewController::withViewController(
     const Ptr& screen) {
     auto container = std::shared_ptr<CPresentSwitchViewController>(
-        new CPresentSwitchViewController(boundsOf(screen), screen));
+        new CPresentSwitchViewController(boundsOf(screen)));
     container->addViewController(screen);
     return container;
 }
@@ -54,7 +54,7 @@ std::shared_ptr<CPresentSwitchViewController> CPresentSwitchViewController::with
 std::shared_ptr<CPresentSwitchViewController> CPresentSwitchViewController::withFullScreen(
     const Ptr& screen) {
     auto container = std::shared_ptr<CPresentSwitchViewController>(
-        new CPresentSwitchViewController(fullScreenFrame(), screen));
+        new CPresentSwitchViewController(fullScreenFrame()));
     container->addViewController(screen);
     return container;
 }

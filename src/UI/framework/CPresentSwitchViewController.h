@@ -100,7 +100,7 @@ public:
     const std::shared_ptr<UIViewController>& rootvcl() const { return _rootvcl; }
 
 private:
-    CPresentSwitchViewController(CGRect frame, const Ptr& screen);
+    explicit CPresentSwitchViewController(CGRect frame);
     void present(const std::shared_ptr<UIViewController>& presenter, bool fullScreen,
                  const Completion& complete);
     void finishDismissal(const Completion& complete);

@@ -161,10 +161,11 @@ void RWTabBar::setTabs(std::vector<std::shared_ptr<RWTab>> tabs) {
         tab->removeTarget(this, "tabSelected:", UIControlEventTouchDown);
         if (tab->superview() == this) tab->removeFromSuperview();
     }
+    // Empty places in the list are left out.
+    tabs.erase(std::remove(tabs.begin(), tabs.end(), nullptr), tabs.end());
     _tabs = std::move(tabs);
     bool selectedKept = false;
     for (const auto& tab : _tabs) {
-        if (!tab) continue;
         if (tab.get() == _selectedTab) selectedKept = true;
         tab->setUserInteractionEnabled(true);
         tab->addTarget(this,
@@ -182,9 +183,7 @@ void RWTabBar::setTabs(std::vector<std::shared_ptr<RWTab>> tabs) {
 void RWTabBar::setSelectedTab(RWTab* tab, bool /*animated*/) {
     if (tab == _selectedTab) return;
     _selectedTab = tab;
-    for (const auto& t : _tabs) {
-        if (t) t->setSelected(t.get() == tab);
-    }
+    for (const auto& t : _tabs) t->setSelected(t.get() == tab);
     if (_showMoveImage && m_moveimage && tab) {
         const CGRect target = tab->frame();
         auto image = m_moveimage;
@@ -198,10 +197,7 @@ void RWTabBar::tabSelected(RWTab& tab) {
 
 void RWTabBar::layoutSubviews() {
     UIView::layoutSubviews();
-    std::vector<std::shared_ptr<RWTab>> tabs;
-    for (const auto& t : _tabs) {
-        if (t) tabs.push_back(t);
-    }
+    const auto& tabs = _tabs;
     const CGRect b = bounds();
     if (!tabs.empty()) {
         const CGFloat w = b.size.width / static_cast<CGFloat>(tabs.size());

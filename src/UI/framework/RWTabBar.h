@@ -81,7 +81,8 @@ public:
     std::string className() const override { return "RWTabBar"; }
 
     const std::vector<std::shared_ptr<RWTab>>& tabs() const { return _tabs; }
-    // The old tabs leave the bar; each new one reports touch-down to the bar.
+    // The old tabs leave the bar; each new one reports touch-down to the bar (empty places
+    // in the list are left out).
     void setTabs(std::vector<std::shared_ptr<RWTab>> tabs);
     RWTab* selectedTab() const { return _selectedTab; }
     // Nothing for the selected tab; else it alone is selected and the selection image

@@ -11,7 +11,9 @@
 #include "CActionSheetView.h"
 #include "CBubbleView.h"
 #include "CPopupView.h"
+#include "CPresentSwitchViewController.h"
 #include "NSStringExtend.h"
+#include "RWTabBar.h"
 #include "ScreenTestSupport.h"
 #include "Snapshot.h"
 #include "UIFont.h"
@@ -684,6 +686,53 @@ TEST_F(PopupTest, SnapshotOfAnActionSheet) {
     EXPECT_LT(dim.red, 120);
     sheet->close();
     AnimationEngine::advance(CActionSheetView::kSlideDuration);
+}
+
+// --- Missing input ------------------------------------------------------------------------
+
+TEST_F(PopupTest, MissingAnchorsImagesDelegatesAndScreensGiveNothing) {
+    // No root screen yet: the sheet does not show.
+    auto sheet = std::make_shared<CActionSheetView>("", std::weak_ptr<CActionSheetViewDelegate>{},
+                                                    "Cancel", std::vector<std::string>{});
+    sheet->show();
+    EXPECT_EQ(sheet->superview(), nullptr);
+    EXPECT_EQ(sheet->cancelBtn(), nullptr);
+
+    showRoot();
+    // A menu without anchor, titles or delegate shows in the corner and closes.
+    auto menu = std::make_shared<CPopupMenuView>(std::weak_ptr<CPopupMenuViewDelegate>{}, nullptr);
+    menu->show();
+    AnimationEngine::advance(CPopupView::kFadeDuration);
+    EXPECT_EQ(menu->contentView()->frame(), CGRectMake(15, 15, 160, 47));
+    menu->tapBgView(*menu->subviews().front()->gestureRecognizers().front());
+    menu->dismiss();
+    AnimationEngine::advance(CPopupView::kFadeDuration);
+    EXPECT_EQ(menu->superview(), nullptr);
+    // A popup over no parent places nothing.
+    auto orphan = std::make_shared<CPopupView>(nullptr);
+    orphan->setView(std::make_shared<UIView>(CGRectMake(0, 0, 10, 10)));
+    EXPECT_EQ(orphan->frame(), CGRectZero);
+
+    // Tabs without images, and empty places in a tab list.
+    auto tab = RWTab::tabWithIconImageName("");
+    EXPECT_EQ(tab->imageForState(UIControlStateNormal), nullptr);
+    auto bar = std::make_shared<RWTabBar>(CGRectMake(0, 0, 320, 49));
+    bar->setTabs({nullptr, tab});
+    bar->layoutIfNeeded();
+    EXPECT_EQ(tab->frame(), CGRectMake(0, 0, 320, 49));
+    bar->setSelectedTab(nullptr);
+    bar->tabSelected(*tab);  // no delegate
+
+    // A modal container of no screen presents and closes.
+    auto modal = CPresentSwitchViewController::withViewController(nullptr);
+    EXPECT_EQ(modal->getTopViewController(), nullptr);
+    bool closed = false;
+    modal->presentModalViewComplete(nullptr);
+    AnimationEngine::advance(UIViewController::kPresentationDuration);
+    modal->dismissViewComplete([&] { closed = true; });
+    AnimationEngine::advance(UIViewController::kPresentationDuration);
+    RunLoop::main().runPending();
+    EXPECT_TRUE(closed);
 }
 
 }  // namespace
