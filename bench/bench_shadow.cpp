@@ -3,9 +3,10 @@
 //
 // Path: each card's shadow is given as a path (as the popup's outline is). Painted: the
 // shadow takes the shape of what the card paints (as the bubble's does), which renders the
-// card twice. The argument is the shadow radius in points.
+// card twice. The argument is the shadow radius in points (0: the shape without a blur).
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <memory>
 #include <vector>
@@ -19,6 +20,16 @@
 namespace {
 
 enum class Shadow { None, Path, Painted };
+
+// Each frame's 640 × 960 bitmap is freed at the top of the heap; glibc would hand it back to
+// the system and fault it in again on the next frame, unless later small allocations (such
+// as the shadows' masks) happen to pin it. Keeping freed memory makes the variants compare
+// the painting alone.
+const bool keepFreedMemory = [] {
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    return true;
+}();
 
 std::shared_ptr<UIWindow> buildWindow(Shadow shadow, double radius) {
     auto window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
@@ -46,6 +57,8 @@ std::shared_ptr<UIWindow> buildWindow(Shadow shadow, double radius) {
 
 void renderWindow(benchmark::State& state, Shadow shadow) {
     auto window = buildWindow(shadow, static_cast<double>(state.range(0)));
+    // The first frame pays for the process's first drawing.
+    benchmark::DoNotOptimize(Snapshot::renderView(*window));
     for (auto _ : state) benchmark::DoNotOptimize(Snapshot::renderView(*window));
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -61,8 +74,13 @@ void BM_RenderPaintedShadows(benchmark::State& state) {
     renderWindow(state, Shadow::Painted);
 }
 
-BENCHMARK(BM_RenderWithoutShadows)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RenderShadowPaths)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderWithoutShadows)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderShadowPaths)
+    ->Arg(0)
+    ->Arg(3)
+    ->Arg(10)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_RenderPaintedShadows)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

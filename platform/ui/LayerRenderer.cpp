@@ -46,28 +46,48 @@ CGRect paintedBox(const CALayer& layer) {
     return box;
 }
 
-// One pass of a box blur of the radius (in pixels) along the rows, or the columns, of an
-// 8-bit alpha image.
-void boxBlurPass(std::vector<uint8_t>& pixels, int width, int height, int stride, int radius,
-                 bool alongRows) {
-    if (radius <= 0) return;
-    const int lines = alongRows ? height : width;
-    const int length = alongRows ? width : height;
-    const size_t step = alongRows ? 1 : static_cast<size_t>(stride);
+// One box blur of the radius (in pixels) of an 8-bit alpha image, along the rows or down
+// the columns, from one buffer into another. Both directions walk the rows in memory order
+// (the columns keep one running sum each), and the average is taken with a fixed-point
+// reciprocal rather than a division per pixel.
+void boxBlur(const uint8_t* src, uint8_t* dst, int width, int height, size_t stride, int radius,
+             bool alongRows) {
     const int window = 2 * radius + 1;
-    std::vector<int> line(static_cast<size_t>(length));
-    for (int l = 0; l < lines; ++l) {
-        uint8_t* base =
-            pixels.data() + (alongRows ? static_cast<size_t>(l) * stride : static_cast<size_t>(l));
-        for (int i = 0; i < length; ++i) line[static_cast<size_t>(i)] = base[i * step];
-        int sum = 0;
-        for (int i = 0; i <= radius && i < length; ++i) sum += line[static_cast<size_t>(i)];
-        for (int i = 0; i < length; ++i) {
-            base[i * step] = static_cast<uint8_t>((sum + window / 2) / window);
-            const int out = i - radius;
-            const int in = i + radius + 1;
-            if (out >= 0) sum -= line[static_cast<size_t>(out)];
-            if (in < length) sum += line[static_cast<size_t>(in)];
+    const uint32_t reciprocal =
+        ((1u << 16) + static_cast<uint32_t>(window) / 2) / static_cast<uint32_t>(window);
+    const auto average = [reciprocal](uint32_t sum) {
+        return static_cast<uint8_t>(std::min<uint32_t>(255, (sum * reciprocal + 32768) >> 16));
+    };
+    const auto offset = [stride](int y) { return static_cast<size_t>(y) * stride; };
+    if (alongRows) {
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* in = src + offset(y);
+            uint8_t* out = dst + offset(y);
+            uint32_t sum = 0;
+            for (int x = 0; x <= radius && x < width; ++x) sum += in[x];
+            for (int x = 0; x < width; ++x) {
+                out[x] = average(sum);
+                if (x - radius >= 0) sum -= in[x - radius];
+                if (x + radius + 1 < width) sum += in[x + radius + 1];
+            }
+        }
+        return;
+    }
+    std::vector<uint32_t> sums(static_cast<size_t>(width), 0);
+    for (int y = 0; y <= radius && y < height; ++y) {
+        const uint8_t* in = src + offset(y);
+        for (int x = 0; x < width; ++x) sums[static_cast<size_t>(x)] += in[x];
+    }
+    for (int y = 0; y < height; ++y) {
+        uint8_t* out = dst + offset(y);
+        for (int x = 0; x < width; ++x) out[x] = average(sums[static_cast<size_t>(x)]);
+        if (y - radius >= 0) {
+            const uint8_t* leaving = src + offset(y - radius);
+            for (int x = 0; x < width; ++x) sums[static_cast<size_t>(x)] -= leaving[x];
+        }
+        if (y + radius + 1 < height) {
+            const uint8_t* entering = src + offset(y + radius + 1);
+            for (int x = 0; x < width; ++x) sums[static_cast<size_t>(x)] += entering[x];
         }
     }
 }
@@ -215,13 +235,17 @@ void LayerRenderer::paintShadow(CALayer& layer, CALayer& model, CGContext& conte
     cairo_surface_flush(alpha);
     const int stride = cairo_image_surface_get_stride(alpha);
     unsigned char* data = cairo_image_surface_get_data(alpha);
-    std::vector<uint8_t> pixels(data, data + static_cast<size_t>(stride) * height);
-    for (int pass = 0; pass < 3; ++pass) {
-        boxBlurPass(pixels, width, height, stride, blur, true);
-        boxBlurPass(pixels, width, height, stride, blur, false);
+    if (blur > 0) {
+        const auto rowBytes = static_cast<size_t>(stride);
+        std::vector<uint8_t> pixels(data, data + rowBytes * static_cast<size_t>(height));
+        std::vector<uint8_t> scratch(pixels.size());
+        for (int pass = 0; pass < 3; ++pass) {
+            boxBlur(pixels.data(), scratch.data(), width, height, rowBytes, blur, true);
+            boxBlur(scratch.data(), pixels.data(), width, height, rowBytes, blur, false);
+        }
+        std::copy(pixels.begin(), pixels.end(), data);
+        cairo_surface_mark_dirty(alpha);
     }
-    std::copy(pixels.begin(), pixels.end(), data);
-    cairo_surface_mark_dirty(alpha);
 
     const CGColor& color = *layer.shadowColor();
     const double opacity = std::clamp(layer.shadowOpacity(), 0.0, 1.0) * color.alpha;
