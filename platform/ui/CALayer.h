@@ -10,7 +10,10 @@
 // its contents (an image set by the code, or what `drawInContext` painted at the last
 // display), its sublayers, its border. Opacity applies to the whole; `masksToBounds` clips
 // contents and sublayers to the rounded bounds; a mask layer's alpha masks everything.
-// Shadows are recorded, not painted.
+// Under all of it the shadow, when its opacity is above 0: the shadow path, or else the
+// shape of everything the layer paints, filled with the shadow colour at the shadow
+// opacity, moved by the offset (y down) and blurred so that it fades out over about the
+// radius on either side of the shape's edge.
 //
 // Animatable values are read and written by key path ("position.x", "transform.rotation.z",
 // "bounds.size", "lineWidth", a subclass's own keys). A layer subclass with animatable
@@ -95,8 +98,7 @@ public:
     const std::optional<CGColor>& borderColor() const { return m_borderColor; }
     void setBorderColor(std::optional<CGColor> color);
 
-    // Shadows are recorded only.
-    // Opaque black by default.
+    // The shadow (see the top of the file); opaque black by default.
     const std::optional<CGColor>& shadowColor() const { return m_shadowColor; }
     void setShadowColor(std::optional<CGColor> color) { m_shadowColor = color; }
     CGSize shadowOffset() const { return m_shadowOffset; }

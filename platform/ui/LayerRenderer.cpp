@@ -2,9 +2,12 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "CALayer.h"
 #include "CGContextCairo.h"
@@ -22,7 +25,74 @@ public:
 
 private:
     static void addBoundsPath(CGContext& context, const CALayer& layer, double inset = 0);
+    // Background, contents, own painting, sublayers and border, in the layer's bounds space.
+    static void paintBody(CALayer& layer, CALayer& model, CGContext& context);
+    // The shadow under the layer: its shadow path, or else the shape of what it paints,
+    // filled with the shadow colour at the shadow opacity, moved by the offset and blurred
+    // by the radius.
+    static void paintShadow(CALayer& layer, CALayer& model, CGContext& context);
 };
+
+namespace {
+
+// The box of everything a layer may paint (its bounds and its sublayers'), in its space.
+CGRect paintedBox(const CALayer& layer) {
+    CGRect box = layer.bounds();
+    for (const auto& sub : layer.sublayers()) {
+        if (sub->isHidden()) continue;
+        box = CGRectUnion(
+            box, CGRectApplyAffineTransform(paintedBox(*sub), sub->transformToSuperlayer()));
+    }
+    return box;
+}
+
+// One box blur of the radius (in pixels) of an 8-bit alpha image, along the rows or down
+// the columns, from one buffer into another. Both directions walk the rows in memory order
+// (the columns keep one running sum each), and the average is taken with a fixed-point
+// reciprocal rather than a division per pixel.
+void boxBlur(const uint8_t* src, uint8_t* dst, int width, int height, size_t stride, int radius,
+             bool alongRows) {
+    const int window = 2 * radius + 1;
+    const uint32_t reciprocal =
+        ((1u << 16) + static_cast<uint32_t>(window) / 2) / static_cast<uint32_t>(window);
+    const auto average = [reciprocal](uint32_t sum) {
+        return static_cast<uint8_t>(std::min<uint32_t>(255, (sum * reciprocal + 32768) >> 16));
+    };
+    const auto offset = [stride](int y) { return static_cast<size_t>(y) * stride; };
+    if (alongRows) {
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* in = src + offset(y);
+            uint8_t* out = dst + offset(y);
+            uint32_t sum = 0;
+            for (int x = 0; x <= radius && x < width; ++x) sum += in[x];
+            for (int x = 0; x < width; ++x) {
+                out[x] = average(sum);
+                if (x - radius >= 0) sum -= in[x - radius];
+                if (x + radius + 1 < width) sum += in[x + radius + 1];
+            }
+        }
+        return;
+    }
+    std::vector<uint32_t> sums(static_cast<size_t>(width), 0);
+    for (int y = 0; y <= radius && y < height; ++y) {
+        const uint8_t* in = src + offset(y);
+        for (int x = 0; x < width; ++x) sums[static_cast<size_t>(x)] += in[x];
+    }
+    for (int y = 0; y < height; ++y) {
+        uint8_t* out = dst + offset(y);
+        for (int x = 0; x < width; ++x) out[x] = average(sums[static_cast<size_t>(x)]);
+        if (y - radius >= 0) {
+            const uint8_t* leaving = src + offset(y - radius);
+            for (int x = 0; x < width; ++x) sums[static_cast<size_t>(x)] -= leaving[x];
+        }
+        if (y + radius + 1 < height) {
+            const uint8_t* entering = src + offset(y + radius + 1);
+            for (int x = 0; x < width; ++x) sums[static_cast<size_t>(x)] += entering[x];
+        }
+    }
+}
+
+}  // namespace
 
 void LayerRenderer::addBoundsPath(CGContext& context, const CALayer& layer, double inset) {
     CGRect b = CGRectInset(layer.bounds(), inset, inset);
@@ -52,6 +122,37 @@ void LayerRenderer::render(CALayer& model, CGContext& context, bool root) {
     const bool grouped = layer.opacity() < 1 || masked;
     if (grouped) cairo_push_group(cr);
 
+    // The shadow is part of the layer: its opacity and mask apply to it too.
+    if (layer.shadowOpacity() > 0 && layer.shadowColor() && layer.shadowColor()->alpha > 0) {
+        paintShadow(layer, model, context);
+    }
+    paintBody(layer, model, context);
+
+    if (grouped) {
+        cairo_pattern_t* content = cairo_pop_group(cr);
+        if (masked) {
+            // The mask layer sits in this layer's bounds space.
+            cairo_push_group(cr);
+            render(*layer.mask(), context, false);
+            cairo_pattern_t* alpha = cairo_pop_group(cr);
+            cairo_push_group(cr);
+            cairo_set_source(cr, content);
+            cairo_mask(cr, alpha);
+            cairo_pattern_destroy(alpha);
+            cairo_pattern_destroy(content);
+            content = cairo_pop_group(cr);
+        }
+        cairo_save(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_set_source(cr, content);
+        cairo_paint_with_alpha(cr, layer.opacity());
+        cairo_restore(cr);
+        cairo_pattern_destroy(content);
+    }
+    context.restoreGState();
+}
+
+void LayerRenderer::paintBody(CALayer& layer, CALayer& model, CGContext& context) {
     if (layer.backgroundColor() && layer.backgroundColor()->alpha > 0) {
         context.saveGState();
         addBoundsPath(context, layer, 0);
@@ -99,29 +200,82 @@ void LayerRenderer::render(CALayer& model, CGContext& context, bool root) {
         context.strokePath();
         context.restoreGState();
     }
+}
 
-    if (grouped) {
-        cairo_pattern_t* content = cairo_pop_group(cr);
-        if (masked) {
-            // The mask layer sits in this layer's bounds space.
-            cairo_push_group(cr);
-            render(*layer.mask(), context, false);
-            cairo_pattern_t* alpha = cairo_pop_group(cr);
-            cairo_push_group(cr);
-            cairo_set_source(cr, content);
-            cairo_mask(cr, alpha);
-            cairo_pattern_destroy(alpha);
-            cairo_pattern_destroy(content);
-            content = cairo_pop_group(cr);
-        }
-        cairo_save(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-        cairo_set_source(cr, content);
-        cairo_paint_with_alpha(cr, layer.opacity());
-        cairo_restore(cr);
-        cairo_pattern_destroy(content);
+void LayerRenderer::paintShadow(CALayer& layer, CALayer& model, CGContext& context) {
+    cairo_t* cr = cairoOf(context);
+    // Pixels per point of the destination here.
+    double ux = 1, uy = 0, vx = 0, vy = 1;
+    cairo_user_to_device_distance(cr, &ux, &uy);
+    cairo_user_to_device_distance(cr, &vx, &vy);
+    const double scale = std::max(std::hypot(ux, uy), std::hypot(vx, vy));
+    if (!std::isfinite(scale) || scale <= 0) return;
+
+    const auto& path = layer.shadowPath();
+    CGRect shape = path ? path->boundingBox() : paintedBox(model);
+    if (CGRectIsNull(shape) || CGRectIsEmpty(shape)) return;
+    // Three box passes of half the radius each come close to a Gaussian that fades out
+    // over about the shadow radius on either side of the edge.
+    const double radius = std::isfinite(layer.shadowRadius()) ? layer.shadowRadius() : 0;
+    const int blur = static_cast<int>(std::lround(std::max(0.0, radius) * scale / 2));
+    const double margin = std::ceil(3.0 * blur / scale) + 1;
+    shape = CGRectInset(shape, -margin, -margin);
+    const double pixelWidth = std::ceil(shape.size.width * scale);
+    const double pixelHeight = std::ceil(shape.size.height * scale);
+    constexpr double kMaxSide = 8192;
+    if (!(pixelWidth > 0 && pixelWidth <= kMaxSide && pixelHeight > 0 && pixelHeight <= kMaxSide)) {
+        return;
     }
-    context.restoreGState();
+    const int width = static_cast<int>(pixelWidth);
+    const int height = static_cast<int>(pixelHeight);
+
+    // The shape's coverage in an alpha bitmap.
+    cairo_surface_t* alpha = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+    if (cairo_surface_status(alpha) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(alpha);
+        return;
+    }
+    cairo_t* ac = cairo_create(alpha);
+    cairo_scale(ac, scale, scale);
+    cairo_translate(ac, -shape.origin.x, -shape.origin.y);
+    {
+        auto shapeContext = contextForCairo(ac, shape.size, scale);
+        if (path) {
+            shapeContext->beginPath();
+            shapeContext->addPath(*path);
+            shapeContext->setFillColor(CGColor{0, 0, 0, 1});
+            shapeContext->fillPath();
+        } else {
+            paintBody(layer, model, *shapeContext);
+        }
+    }
+    cairo_destroy(ac);
+    cairo_surface_flush(alpha);
+    const int stride = cairo_image_surface_get_stride(alpha);
+    unsigned char* data = cairo_image_surface_get_data(alpha);
+    if (blur > 0) {
+        const auto rowBytes = static_cast<size_t>(stride);
+        std::vector<uint8_t> pixels(data, data + rowBytes * static_cast<size_t>(height));
+        std::vector<uint8_t> scratch(pixels.size());
+        for (int pass = 0; pass < 3; ++pass) {
+            boxBlur(pixels.data(), scratch.data(), width, height, rowBytes, blur, true);
+            boxBlur(scratch.data(), pixels.data(), width, height, rowBytes, blur, false);
+        }
+        std::copy(pixels.begin(), pixels.end(), data);
+        cairo_surface_mark_dirty(alpha);
+    }
+
+    const CGColor& color = *layer.shadowColor();
+    const double opacity = std::clamp(layer.shadowOpacity(), 0.0, 1.0) * color.alpha;
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_set_source_rgba(cr, color.red, color.green, color.blue, opacity);
+    cairo_translate(cr, shape.origin.x + layer.shadowOffset().width,
+                    shape.origin.y + layer.shadowOffset().height);
+    cairo_scale(cr, 1 / scale, 1 / scale);
+    cairo_mask_surface(cr, alpha, 0, 0);
+    cairo_restore(cr);
+    cairo_surface_destroy(alpha);
 }
 
 void CALayer::renderInContext(CGContext& context) {

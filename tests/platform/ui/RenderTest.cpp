@@ -242,3 +242,92 @@ TEST_F(ViewTest, RendersAlphaTransformsClippingMasksAndHiding) {
     image = Snapshot::renderView(*root);
     EXPECT_NEAR(at(*image, 10, 10).red, 191, 3);
 }
+
+// --- Painted shadows ------------------------------------------------------------------------
+
+namespace {
+
+// A 60 × 60 clear root holding one 10 × 10 layer at (20, 20) with the shadow given.
+struct ShadowScene {
+    std::shared_ptr<CALayer> root = CALayer::layer();
+    std::shared_ptr<CALayer> layer = CALayer::layer();
+    ShadowScene() {
+        root->setBounds(CGRectMake(0, 0, 60, 60));
+        layer->setFrame(CGRectMake(20, 20, 10, 10));
+        layer->setShadowColor(CGColor{1, 0, 0, 1});
+        layer->setShadowRadius(0);
+        root->addSublayer(layer);
+    }
+    CGImageRef render() { return Snapshot::renderLayer(*root, 1, false); }
+};
+
+}  // namespace
+
+TEST_F(ViewTest, ShadowsArePaintedUnderTheLayerMovedAndAtTheirOpacity) {
+    struct Case {
+        const char* what;
+        bool withPath;  // a shadow path of the layer's bounds, or the painted shape
+        CGSize offset;
+        double opacity;
+        CGPoint shadowed;  // a point (root space) the shadow covers, or (-1, -1)
+        CGPoint clear;     // a point it leaves clear
+    };
+    const Case cases[] = {
+        {"path moved right and down", true, CGSizeMake(12, 12), 0.5, {37, 37}, {25, 36}},
+        {"path moved left", true, CGSizeMake(-15, 0), 1, {10, 25}, {25, 45}},
+        {"painted shape moved down", false, CGSizeMake(0, 15), 1, {25, 40}, {40, 25}},
+        {"no opacity, no shadow", true, CGSizeMake(12, 12), 0, {-1, -1}, {37, 37}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShadowScene scene;
+        if (c.withPath) {
+            CGPath path;
+            path.addRect(CGRectMake(0, 0, 10, 10));
+            scene.layer->setShadowPath(path);
+        } else {
+            scene.layer->setBackgroundColor(CGColor{0, 0, 1, 1});
+        }
+        scene.layer->setShadowOffset(c.offset);
+        scene.layer->setShadowOpacity(c.opacity);
+        auto image = scene.render();
+        ASSERT_TRUE(image);
+        if (c.shadowed.x >= 0) {
+            const RGBA8 p =
+                image->pixelAt(static_cast<int>(c.shadowed.x), static_cast<int>(c.shadowed.y));
+            EXPECT_NEAR(p.alpha, 255 * c.opacity, 2);
+            EXPECT_GT(p.red, 240);  // unpremultiplied colour
+            EXPECT_EQ(p.blue, 0);
+        }
+        EXPECT_EQ(image->pixelAt(static_cast<int>(c.clear.x), static_cast<int>(c.clear.y)).alpha,
+                  0);
+        // The layer's own painting stays on top of its shadow.
+        if (!c.withPath) {
+            EXPECT_EQ(image->pixelAt(25, 25), (RGBA8{0, 0, 255, 255}));
+        }
+    }
+}
+
+TEST_F(ViewTest, ShadowBlurFallsOffOverItsRadiusAndLeavesTheRestClear) {
+    ShadowScene scene;
+    CGPath path;
+    path.addRect(CGRectMake(0, 0, 10, 10));
+    scene.layer->setShadowPath(path);
+    scene.layer->setShadowOffset(CGSizeMake(0, 0));
+    scene.layer->setShadowOpacity(1);
+    scene.layer->setShadowRadius(6);
+    auto image = scene.render();
+    ASSERT_TRUE(image);
+    // Along the row through the middle, from the centre out past the right edge (x = 30).
+    std::vector<int> alphas;
+    for (int x = 25; x <= 45; ++x) alphas.push_back(image->pixelAt(x, 25).alpha);
+    for (size_t i = 1; i < alphas.size(); ++i) EXPECT_LE(alphas[i], alphas[i - 1]) << i;
+    EXPECT_GT(alphas[0], 150);  // the narrow shape is strongest in its middle
+    EXPECT_NEAR(image->pixelAt(30, 25).alpha, 128, 40);  // half way at the edge
+    EXPECT_GT(image->pixelAt(33, 25).alpha, 0);          // still shadow past the edge
+    EXPECT_LT(image->pixelAt(34, 25).alpha, 100);
+    EXPECT_EQ(image->pixelAt(40, 25).alpha, 0);  // clear beyond the blur
+    EXPECT_EQ(image->pixelAt(5, 5).alpha, 0);
+    // Symmetric on the left edge (x = 20).
+    EXPECT_NEAR(image->pixelAt(17, 25).alpha, image->pixelAt(32, 25).alpha, 3);
+}
