@@ -67,13 +67,13 @@ TEST_F(SendQueue, AdditionsAreDeliveredInOrderAndKeptAsHistory) {
     ASSERT_EQ(bodies.size(), 3u);
     for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(holds(bodies[i], std::to_string(i + 1)));
 
-    std::optional<ObjectArray<CMessageInstanceObj>> history;
-    manager->getFinishSendItemsAsyncComplete(
-        [&](const ObjectArray<CMessageInstanceObj>& rows) { history = rows; });
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return history.has_value(); }));
-    ASSERT_EQ(history->size(), 3u);
-    EXPECT_EQ((*history)[0]->szExtendid(), ids[2]);
-    EXPECT_EQ((*history)[2]->szExtendid(), ids[0]);
+    mgrtest::Answer<ObjectArray<CMessageInstanceObj>> answer;
+    manager->getFinishSendItemsAsyncComplete(answer.block());
+    ASSERT_TRUE(answer.wait());
+    const auto history = answer.get<0>();
+    ASSERT_EQ(history.size(), 3u);
+    EXPECT_EQ(history[0]->szExtendid(), ids[2]);
+    EXPECT_EQ(history[2]->szExtendid(), ids[0]);
     expectNumbered(*manager);
 }
 
@@ -87,21 +87,21 @@ TEST_F(SendQueue, TheHistoryListsAtMostTheHundredNewest) {
         ASSERT_EQ(CCommonIndex::AddPushMessage(kEnt, CCommonIndex::kWaitingSend, row), 101);
     }
     auto manager = start();
-    std::optional<ObjectArray<CMessageInstanceObj>> history;
-    manager->getFinishSendItemsAsyncComplete(
-        [&](const ObjectArray<CMessageInstanceObj>& rows) { history = rows; });
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return history.has_value(); }));
-    ASSERT_EQ(history->size(), 100u);
-    EXPECT_EQ(history->front()->szExtendid(), "h104");
-    EXPECT_EQ(history->back()->szExtendid(), "h5");
+    mgrtest::Answer<ObjectArray<CMessageInstanceObj>> answer;
+    manager->getFinishSendItemsAsyncComplete(answer.block());
+    ASSERT_TRUE(answer.wait());
+    const auto history = answer.get<0>();
+    ASSERT_EQ(history.size(), 100u);
+    EXPECT_EQ(history.front()->szExtendid(), "h104");
+    EXPECT_EQ(history.back()->szExtendid(), "h5");
 
-    bool deleted = false;
-    manager->deleteFinishSendItems({"h104"}, [&] { deleted = true; });
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return deleted; }));
+    mgrtest::Answer<> deleted;
+    manager->deleteFinishSendItems({"h104"}, deleted.block());
+    ASSERT_TRUE(deleted.wait());
     EXPECT_EQ(rowsWhere("where targettype=2").size(), 104u);
-    deleted = false;
-    manager->deleteAllFinishSendItemsAsyncComplete([&] { deleted = true; });
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return deleted; }));
+    mgrtest::Answer<> deletedAll;
+    manager->deleteAllFinishSendItemsAsyncComplete(deletedAll.block());
+    ASSERT_TRUE(deletedAll.wait());
     EXPECT_TRUE(rowsWhere("").empty());
 }
 
