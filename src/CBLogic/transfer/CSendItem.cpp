@@ -110,8 +110,7 @@ void CSendItem::removeAllSendItemDelegate() {
 }
 
 void CSendItem::setUIOperationDelegateFromArray(const DelegateList& delegates) {
-    _sendqueuemanager->uilockqueue()->dispatchThreadSync(
-        [&] { _arSendItemDelegate = delegates; });
+    _sendqueuemanager->uilockqueue()->dispatchThreadSync([&] { _arSendItemDelegate = delegates; });
 }
 
 void CSendItem::handDelegatesTo(const std::shared_ptr<CSendItem>& fresh) {
@@ -142,7 +141,8 @@ void CSendItem::hadSendedBytes(uint32_t bytes) {
     if (kind > kUploadChunks) return;
     int32_t sent = static_cast<int32_t>(bytes);
     if (kind == kUploadChunks)
-        sent = _nHadsendedbytes.fetch_add(static_cast<int32_t>(bytes)) + static_cast<int32_t>(bytes);
+        sent =
+            _nHadsendedbytes.fetch_add(static_cast<int32_t>(bytes)) + static_cast<int32_t>(bytes);
     else
         _nHadsendedbytes = sent;
     tellDelegates([sent](CSendItemDelegate& d, CSendItem& item) {
@@ -277,8 +277,8 @@ int32_t CSendItem::sendItemProc(Value* output) {
         const bool record = file.fileext() == recordExt;
         const int32_t result =
             record ? sendRecord(folder, file, output) : sendAttachment(folder, file, files);
-        if (result != kSuccess) return result == kServerError || result == kPermanent ? result
-                                                                                      : kFailed;
+        if (result != kSuccess)
+            return result == kServerError || result == kPermanent ? result : kFailed;
         if (record && i + 1 == total) {
             CSendQueueManager::reachPoint(CSendQueuePoint::RecordAccepted);
             // Delivered: the row says so before the record leaves, so that no restart sends
@@ -316,8 +316,7 @@ int32_t CSendItem::sendAttachment(const std::string& folder, const CSendFileName
     return kSuccess;
 }
 
-int32_t CSendItem::sendRecord(const std::string& folder, const CSendFileName& file,
-                              Value* output) {
+int32_t CSendItem::sendRecord(const std::string& folder, const CSendFileName& file, Value* output) {
     const std::string path = folder + "/" + file.filename();
     const std::string id = _mi->szExtendid().value_or("");
     const int32_t type = _mi->nMessagetype();
@@ -332,8 +331,7 @@ int32_t CSendItem::sendRecord(const std::string& folder, const CSendFileName& fi
         holdService(manager, true);
         _sbtype = kUploadRecord;
         CBusinessMessageManager::ErrorPtr error;
-        const int32_t result =
-            manager->SubmitBussiness(_mi->nEnterprisenumber(), workflow, &error);
+        const int32_t result = manager->SubmitBussiness(_mi->nEnterprisenumber(), workflow, &error);
         holdService(nullptr, true);
         return result;
     }
@@ -352,16 +350,16 @@ int32_t CSendItem::sendRecord(const std::string& folder, const CSendFileName& fi
         logItem(id + ": " + file.filename() + " does not read as a record");
         return kPermanent;
     }
-    const bool enc = FileManager::fileExists(folder + "/" + input->szDatasurceid().value_or("") +
-                                             ".enc");
+    const bool enc =
+        FileManager::fileExists(folder + "/" + input->szDatasurceid().value_or("") + ".enc");
     const int32_t result = sendDataSourceMessageInputObj(input, enc, output);
     if (type == 0) {
         std::string cells;
         if (input->arBackupfield() && !input->arBackupfield()->empty())
             for (const auto& cell : (*input->arBackupfield())[0]->arBackupfield().value_or(
                      ObjectArray<CDictionaryObj>{}))
-                cells += cell->szItemcode().value_or("") + "=" + cell->szItemname().value_or("") +
-                         ";";
+                cells +=
+                    cell->szItemcode().value_or("") + "=" + cell->szItemname().value_or("") + ";";
         logItem(id + " : " + (result == kSuccess ? "success" : "fail") + " " + cells);
     }
     return result;
@@ -377,8 +375,8 @@ int32_t CSendItem::sendDataSourceMessageInputObj(
     CBusinessMessageManager::ErrorPtr error;
     const int32_t result = manager->UploadSheetDataToDataSource(
         _mi->nEnterprisenumber(),
-        CGUID::GUIDBytesWithGUIDString(record->szDatasurceid().value_or("")), record,
-        enc ? 1 : 0, &reply, &error);
+        CGUID::GUIDBytesWithGUIDString(record->szDatasurceid().value_or("")), record, enc ? 1 : 0,
+        &reply, &error);
     holdService(nullptr, true);
     return result;
 }
@@ -408,9 +406,9 @@ int32_t CSendItem::uploadFileServerWay(CUploadFileObj& file, std::optional<std::
         } else if (result == kSuccess && described) {
             _sbtype = kUploadChunks;
             _nHadsendedbytes = 0;
-            totalWillSendBytes(static_cast<uint32_t>(std::max<int64_t>(
-                0, static_cast<int64_t>(contents.size()) -
-                       CPackFileUp::caleFileUploadLength(*described))));
+            totalWillSendBytes(static_cast<uint32_t>(
+                std::max<int64_t>(0, static_cast<int64_t>(contents.size()) -
+                                         CPackFileUp::caleFileUploadLength(*described))));
             std::optional<std::string> address;
             result = uploader->uploadFSChunksPackage(*described, contents, std::nullopt, &address,
                                                      &error);
@@ -493,8 +491,7 @@ bool CSendItem::updateUploadFileName(const std::string& fileName,
 
 bool CSendItem::recordMultimediaAddress(const std::string& folder, const std::string& kind,
                                         const std::string& fileName, const std::string& url) {
-    const std::string path =
-        folder + "/" + _mi->szExtendid().value_or("") + "." + kMultimedia;
+    const std::string path = folder + "/" + _mi->szExtendid().value_or("") + "." + kMultimedia;
     const bool written = PropertyList::updateDictionary(path, [&](Dictionary& all) {
         Dictionary inner;
         if (const Value* existing = all.find(kind); existing && existing->dictionary())
@@ -507,8 +504,7 @@ bool CSendItem::recordMultimediaAddress(const std::string& folder, const std::st
 
 // --- Hooks ------------------------------------------------------------------------------------
 
-int32_t CSendItem::sendItemOtherDataFormatCategoryOpeateion(const std::string&,
-                                                            const std::string&,
+int32_t CSendItem::sendItemOtherDataFormatCategoryOpeateion(const std::string&, const std::string&,
                                                             const std::string&,
                                                             std::shared_ptr<CManagerService>*,
                                                             Value*) {

@@ -133,7 +133,7 @@ public:
     bool updateUploadFileName(const std::string& fileName, const std::optional<std::string>& url,
                               const std::string& folder, const std::vector<CSendFileName>& files);
     // The record upload; the business call's result code.
-    int32_t sendDataSourceMessageInputObj(
+    virtual int32_t sendDataSourceMessageInputObj(
         const std::shared_ptr<CDataSourceMessageInputObj>& record, bool enc, Value* output);
 
     // Progress, passed to the delegates on "uilockqueue".

@@ -235,14 +235,11 @@ void CSendQueueManager::placeNewItem(const std::shared_ptr<CMessageInstanceObj>&
         // Behind everything waiting or sending, in front of the trailing stopped, failed and
         // refused items.
         size_t position = _arQueue.size();
-        while (position > 0 &&
-               inStates(_arQueue[position - 1]->mi()->nReadstatus(),
-                        {kSendItemStopped, kSendItemFailed, kSendItemRefused}))
+        while (position > 0 && inStates(_arQueue[position - 1]->mi()->nReadstatus(),
+                                        {kSendItemStopped, kSendItemFailed, kSendItemRefused}))
             --position;
-        mi->setNStatus(static_cast<int32_t>(position));
-        modifySendItemStatus(mi->nStatus(), *mi->szExtendid());
         _arQueue.insert(_arQueue.begin() + static_cast<std::ptrdiff_t>(position), item);
-        if (position + 1 < _arQueue.size()) renumber(position + 1, _arQueue.size() - 1, false);
+        renumber(position, _arQueue.size() - 1, false);
         exchangeSendItemStatus(item);
     });
     // A suspended queue starts again only when it is resumed.
@@ -261,9 +258,7 @@ void CSendQueueManager::addSendQueueManagerDelegate(const ManagerDelegatePtr& de
 }
 
 void CSendQueueManager::removeSendQueueManagerDelegate(const ManagerDelegatePtr& delegate) {
-    _uilockqueue->dispatchThreadSync([&] {
-        std::erase(_arSenditemanager, delegate);
-    });
+    _uilockqueue->dispatchThreadSync([&] { std::erase(_arSenditemanager, delegate); });
 }
 
 int32_t CSendQueueManager::enumeSendItem(const EnumBlock& block) {
@@ -368,31 +363,29 @@ bool CSendQueueManager::commitDelivered(const CMessageInstanceObj& mi) {
 }
 
 void CSendQueueManager::renumber(size_t from, size_t to, bool withState) {
-    for (size_t i = from; i <= to && i < _arQueue.size(); ++i) {
-        auto& mi = *_arQueue[i]->mi();
-        mi.setNStatus(static_cast<int32_t>(i));
-        if (withState)
-            modifySendItemStatus(mi.nStatus(), mi.nReadstatus(), mi.szExtendid().value_or(""));
-        else
-            modifySendItemStatus(mi.nStatus(), mi.szExtendid().value_or(""));
-    }
-}
-
-void CSendQueueManager::renumberAll() {
-    if (_arQueue.empty()) return;
+    to = std::min(to, _arQueue.size() - 1);
+    if (_arQueue.empty() || from > to) return;
+    // One transaction: a commit per row would sync the file once for every later item.
     LockGuard guard(_storeLock);
     _commonindex.m_sql().exec([&] {
-        for (size_t i = 0; i < _arQueue.size(); ++i) {
+        for (size_t i = from; i <= to; ++i) {
             auto& mi = *_arQueue[i]->mi();
             mi.setNStatus(static_cast<int32_t>(i));
+            SQLKvList values{CSQLKv("status", Value(mi.nStatus()), kSQLKvInt)};
+            if (withState)
+                values.push_back(CSQLKv("readstatus", Value(mi.nReadstatus()), kSQLKvInt));
+            values.push_back(CSQLKv("id", Value(mi.szExtendid().value_or("")), kSQLKvText));
             _commonindex.ModifyIndexOnTable(
-                "update waitingsend set status=?,readstatus=? where id=?",
-                {CSQLKv("status", Value(mi.nStatus()), kSQLKvInt),
-                 CSQLKv("readstatus", Value(mi.nReadstatus()), kSQLKvInt),
-                 CSQLKv("id", Value(mi.szExtendid().value_or("")), kSQLKvText)});
+                withState ? "update waitingsend set status=?,readstatus=? where id=?"
+                          : "update waitingsend set status=? where id=?",
+                values);
         }
         return 1;
     });
+}
+
+void CSendQueueManager::renumberAll() {
+    if (!_arQueue.empty()) renumber(0, _arQueue.size() - 1, true);
 }
 
 int32_t CSendQueueManager::indexOf(const CSendItem& item) const {
@@ -482,10 +475,9 @@ void CSendQueueManager::finishSendItem(const std::shared_ptr<CSendItem>& item, i
             mi.setNReadstatus(kSendItemFailed);
             size_t j = 0;
             for (size_t k = _arQueue.size(); k-- > 1;) {
-                if (k != position &&
-                    inStates(_arQueue[k]->mi()->nReadstatus(),
-                             {kSendItemSending, kSendItemFirst, kSendItemWaiting,
-                              kSendItemStopped, kSendItemFailed})) {
+                if (k != position && inStates(_arQueue[k]->mi()->nReadstatus(),
+                                              {kSendItemSending, kSendItemFirst, kSendItemWaiting,
+                                               kSendItemStopped, kSendItemFailed})) {
                     j = k;
                     break;
                 }
@@ -672,23 +664,22 @@ int32_t CSendQueueManager::resumeSendQueueManager() {
 // --- User operations --------------------------------------------------------------------------
 
 void CSendQueueManager::userOperation(
-    const char* name, const _GUID& extendid, const ProgressDelegatePtr& delegate,
-    Complete complete,
+    const char* name, const _GUID& extendid, const ProgressDelegatePtr& delegate, Complete complete,
     std::function<bool(int32_t index, const std::shared_ptr<CSendItem>&)> body) {
     auto self = shared_from_this();
-    dispatchGlobalQueueAsync([self, name, extendid, delegate, complete = std::move(complete),
-                              body = std::move(body)] {
-        if (delegate) delegate->sendQueueBeginProgressView(*self, name);
-        bool changed = false;
-        self->onList([&] {
-            int32_t index = -1;
-            auto item = self->findItem(extendid, &index);
-            if (item) changed = body(index, item);
-            if (changed) self->exchangeSendItemStatus(item);
+    dispatchGlobalQueueAsync(
+        [self, name, extendid, delegate, complete = std::move(complete), body = std::move(body)] {
+            if (delegate) delegate->sendQueueBeginProgressView(*self, name);
+            bool changed = false;
+            self->onList([&] {
+                int32_t index = -1;
+                auto item = self->findItem(extendid, &index);
+                if (item) changed = body(index, item);
+                if (changed) self->exchangeSendItemStatus(item);
+            });
+            if (delegate) delegate->sendQueueEndProgressView();
+            if (complete) complete(changed);
         });
-        if (delegate) delegate->sendQueueEndProgressView();
-        if (complete) complete(changed);
-    });
 }
 
 void CSendQueueManager::deleteItem(const _GUID& extendid, const ProgressDelegatePtr& delegate,
@@ -752,28 +743,26 @@ void CSendQueueManager::resend(const _GUID& extendid, const ProgressDelegatePtr&
 
 void CSendQueueManager::upPriority(const _GUID& extendid, const ProgressDelegatePtr& delegate,
                                    Complete complete) {
-    userOperation("upPriority:delegate:asyncComplete:", extendid, delegate, std::move(complete),
-                  [this](int32_t index, const std::shared_ptr<CSendItem>& item) {
-                      auto& mi = *item->mi();
-                      if (!inStates(mi.nReadstatus(),
-                                    {kSendItemFirst, kSendItemWaiting, kSendItemStopped,
-                                     kSendItemRefused, kSendItemFailed}))
-                          return false;
-                      const auto from = static_cast<size_t>(index);
-                      size_t to = from;
-                      while (to > 0 && _arQueue[to - 1]->mi()->nReadstatus() != kSendItemSending)
-                          --to;
-                      mi.setNReadstatus(kSendItemFirst);
-                      relocate(from, to);
-                      wakeScanning();
-                      return true;
-                  });
+    userOperation(
+        "upPriority:delegate:asyncComplete:", extendid, delegate, std::move(complete),
+        [this](int32_t index, const std::shared_ptr<CSendItem>& item) {
+            auto& mi = *item->mi();
+            if (!inStates(mi.nReadstatus(), {kSendItemFirst, kSendItemWaiting, kSendItemStopped,
+                                             kSendItemRefused, kSendItemFailed}))
+                return false;
+            const auto from = static_cast<size_t>(index);
+            size_t to = from;
+            while (to > 0 && _arQueue[to - 1]->mi()->nReadstatus() != kSendItemSending) --to;
+            mi.setNReadstatus(kSendItemFirst);
+            relocate(from, to);
+            wakeScanning();
+            return true;
+        });
 }
 
 void CSendQueueManager::terminalSendingItemWithSendItemID(const std::string& extendid) {
     enumeSendItem([&](int32_t, bool, const std::shared_ptr<CSendItem>& item, bool* stop) {
-        if (item->mi()->szExtendid() == extendid &&
-            item->mi()->nReadstatus() == kSendItemSending) {
+        if (item->mi()->szExtendid() == extendid && item->mi()->nReadstatus() == kSendItemSending) {
             item->setForceTerminal(true);
             *stop = true;
         }

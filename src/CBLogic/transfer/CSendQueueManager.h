@@ -83,8 +83,8 @@ public:
                                                const std::shared_ptr<CSendItem>& item,
                                                int32_t state) = 0;
     // Every item in state `from` is now in state `to` (always 5 to 1).
-    virtual void exchangeManagerAllSendItemStatus(CSendQueueManager& /*manager*/,
-                                                  uint32_t /*from*/, uint32_t /*to*/) {}
+    virtual void exchangeManagerAllSendItemStatus(CSendQueueManager& /*manager*/, uint32_t /*from*/,
+                                                  uint32_t /*to*/) {}
 };
 
 // Told around each of the four user operations, on the worker that runs it.
@@ -99,7 +99,8 @@ public:
 // A one-shot carrier of an addition.
 class CAddSendItem {
 public:
-    CAddSendItem(std::shared_ptr<CSendQueueManager> manager, std::shared_ptr<CMessageInstanceObj> mi,
+    CAddSendItem(std::shared_ptr<CSendQueueManager> manager,
+                 std::shared_ptr<CMessageInstanceObj> mi,
                  std::shared_ptr<CSendItemDelegate> uitarget);
     static std::shared_ptr<CAddSendItem> initWhthSendQueueManager(
         std::shared_ptr<CSendQueueManager> manager, std::shared_ptr<CMessageInstanceObj> mi,
@@ -240,8 +241,8 @@ private:
     void removeItemAt(size_t index);
     std::shared_ptr<CSendItem> freshItem(const std::shared_ptr<CSendItem>& item);
     void deleteSubmission(const CMessageInstanceObj& mi);
-    void userOperation(const char* name, const _GUID& extendid,
-                       const ProgressDelegatePtr& delegate, Complete complete,
+    void userOperation(const char* name, const _GUID& extendid, const ProgressDelegatePtr& delegate,
+                       Complete complete,
                        std::function<bool(int32_t index, const std::shared_ptr<CSendItem>&)> body);
     void wakeScanning();
     void stopScanning();
@@ -263,7 +264,7 @@ private:
     DispatchGroup _scanEnded;
     std::atomic<bool> _bRunning{false};
     CCommonIndex _commonindex;
-    Lock _storeLock;  // one statement or transaction at a time on the store's connection
+    Lock _storeLock;    // one statement or transaction at a time on the store's connection
     ItemList _arQueue;  // on "arraylockqueue"
     std::shared_ptr<CDispatchQueueWrapper> _arraylockqueue;
     std::shared_ptr<CDispatchQueueWrapper> _uilockqueue;

@@ -39,7 +39,35 @@ public:
     std::optional<Dictionary> seen;
 };
 
+// An item that records how its record would go out.
+class RecordingItem : public CSendItem {
+public:
+    using CSendItem::CSendItem;
+    int32_t sendDataSourceMessageInputObj(const std::shared_ptr<CDataSourceMessageInputObj>&,
+                                          bool enc, Value*) override {
+        encrypted.push_back(enc);
+        return 1;
+    }
+    std::vector<bool> encrypted;
+};
+
 using SendItem = SendQueueTest;
+
+TEST_F(SendItem, TheMarkerFileOfTheDataSourceEncryptsTheRecord) {
+    auto manager = std::make_shared<CSendQueueManager>();
+    for (bool marked : {false, true}) {
+        SCOPED_TRACE(marked);
+        Submission s(marked ? 2 : 1, 2);
+        s.record({{"n", "1"}});
+        // A marker of another data source says nothing.
+        s.file("00000000-0000-0000-0000-000000000000.enc", "enc");
+        if (marked) s.file(std::string(kDataSource) + ".enc", "enc");
+        auto item = std::make_shared<RecordingItem>(manager, s.message());
+        Value output;
+        EXPECT_EQ(item->sendItemProc(&output), 1);
+        EXPECT_EQ(item->encrypted, std::vector<bool>{marked});
+    }
+}
 
 TEST_F(SendItem, AMultimediaSubmissionWritesEachAddressOnce) {
     Submission s(1, 3);
@@ -163,8 +191,8 @@ TEST_F(SendItem, ChunkProgressAddsUpAndRecordProgressReplaces) {
     std::vector<std::string> files;
     for (const auto& e : events)
         if (e.rfind("file ", 0) == 0 || e.rfind("text ", 0) == 0) files.push_back(e);
-    EXPECT_EQ(files, (std::vector<std::string>{"file 0/2", "text 正在发送", "file 1/2",
-                                               "text 正在发送"}));
+    EXPECT_EQ(files,
+              (std::vector<std::string>{"file 0/2", "text 正在发送", "file 1/2", "text 正在发送"}));
     // The picture: each report adds the slice to the bytes sent so far.
     const auto picture = countsOf(events, 0, "had");
     ASSERT_GE(picture.size(), 3u);

@@ -60,8 +60,7 @@ TEST_F(SendQueue, AdditionsAreDeliveredInOrderAndKeptAsHistory) {
         EXPECT_EQ(row->nStatus(), 9999);
         EXPECT_EQ(row->nReadstatus(), 2);
         // Only the preview copy stays.
-        EXPECT_EQ(Submission(n, 2).files(),
-                  std::vector<std::string>{id + ".dskv"});
+        EXPECT_EQ(Submission(n, 2).files(), std::vector<std::string>{id + ".dskv"});
     }
     const auto bodies = records();
     ASSERT_EQ(bodies.size(), 3u);
@@ -111,7 +110,8 @@ TEST_F(SendQueue, AnOfflineAdditionWaitsForTheNetwork) {
     Submission s(1, 2);
     s.record({{"seq", "1"}});
     add(*manager, s);
-    EXPECT_FALSE(runQueue(*manager, [&] { return listOf(*manager).empty(); }, 30));
+    EXPECT_FALSE(runQueue(
+        *manager, [&] { return listOf(*manager).empty(); }, 30));
     EXPECT_EQ(listOf(*manager).size(), 1u);
     EXPECT_TRUE(records().empty());
     EXPECT_EQ(manager->resumeSendQueueManager(), 10001);
@@ -143,7 +143,8 @@ TEST_F(SendQueue, AFailedAttemptIsRetriedAfterTheRetryInterval) {
     Clock::advance(295);
     EXPECT_TRUE(failed());
     EXPECT_EQ(records().size(), 1u);
-    ASSERT_TRUE(runQueue(*manager, [&] { return listOf(*manager).empty(); }, 30));
+    ASSERT_TRUE(runQueue(
+        *manager, [&] { return listOf(*manager).empty(); }, 30));
     EXPECT_GE(Clock::monotonic() - failedAt, 300);
     EXPECT_LE(Clock::monotonic() - failedAt, 304);
     drainNotifications(*manager);
@@ -215,7 +216,8 @@ TEST_F(SendQueue, PicturesGoFirstAndTheirServerNamesArePatchedIn) {
 
         // The attachments were asked for in reverse listing order, the record last.
         std::vector<std::string> listed;
-        for (const auto& f : CSendItem::findNeedSendFile(s.folder())) listed.push_back(f.filename());
+        for (const auto& f : CSendItem::findNeedSendFile(s.folder()))
+            listed.push_back(f.filename());
         EXPECT_TRUE(listed.empty());
         const auto queries = files.requestsFor(fstest::kQuery);
         ASSERT_EQ(queries.size() - queriesBefore, 2u);
@@ -267,13 +269,20 @@ TEST_F(SendQueue, AFolderTheQueueCannotSendIsKeptForTheUser) {
     };
     const Case cases[] = {
         {"a foreign ws file", 0,
-         [](Submission& s) { s.record({{"a", "b"}}).file("notes.wsfoo", "?"); }},
+         [](Submission& s) {
+             s.record({{"a", "b"}}).file("notes.wsfoo", "?");
+         }},
         {"a record that does not unarchive", 2,
          [](Submission& s) { s.file(s.id() + ".wsdskv", "not an archive"); }},
         {"an attachment that does not unarchive", 0,
-         [](Submission& s) { s.record({{"a", "b"}}).file("pic.wsimage", "not an archive"); }},
+         [](Submission& s) {
+             s.record({{"a", "b"}}).file("pic.wsimage", "not an archive");
+         }},
         {"no file to send", 2, [](Submission& s) { s.file(s.id() + ".dskv", "copy"); }},
-        {"an unknown message type", 7, [](Submission& s) { s.record({{"a", "b"}}); }},
+        {"an unknown message type", 7,
+         [](Submission& s) {
+             s.record({{"a", "b"}});
+         }},
     };
     auto manager = start();
     uint8_t n = 0;
@@ -332,11 +341,9 @@ TEST_F(SendQueue, TheUserOperationsMoveItemsAsTheirTableSays) {
         {"resend", 'A', false, "A1 C1 D1 B3 "},     // already waiting
         {"resend", 'B', true, "A1 C1 D1 B1 "},      // right behind the last waiting item
         {"upPriority", 'D', true, "D9 A1 C1 B1 "},  // first: nothing is sending
-        {"upPriority", 'D', true, "D9 A1 C1 B1 "},
-        {"stop", 'D', true, "A1 C1 B1 D3 "},
+        {"upPriority", 'D', true, "D9 A1 C1 B1 "}, {"stop", 'D', true, "A1 C1 B1 D3 "},
         {"upPriority", 'D', true, "D9 A1 C1 B1 "},  // a stopped item may go first
-        {"stop", 'A', true, "D9 C1 B1 A3 "},
-        {"delete", 'C', true, "D9 B1 A3 "},
+        {"stop", 'A', true, "D9 C1 B1 A3 "},       {"delete", 'C', true, "D9 B1 A3 "},
         {"delete", 'C', false, "D9 B1 A3 "},  // no such item
         {"resend", 'A', true, "D9 B1 A1 "},
     };
@@ -351,8 +358,8 @@ TEST_F(SendQueue, TheUserOperationsMoveItemsAsTheirTableSays) {
         if (name == "upPriority") manager->upPriority(id, progress, op.block());
         if (name == "delete") manager->deleteItem(id, progress, op.block());
         EXPECT_EQ(op.wait(), step.changed);
-        EXPECT_EQ(op.calls(), (std::vector<std::string>{
-                                  "begin " + name + ":delegate:asyncComplete:", "end"}));
+        EXPECT_EQ(op.calls(),
+                  (std::vector<std::string>{"begin " + name + ":delegate:asyncComplete:", "end"}));
         EXPECT_EQ(order(), step.order);
         expectNumbered(*manager);
     }
@@ -374,11 +381,36 @@ TEST_F(SendQueue, TheUserOperationsMoveItemsAsTheirTableSays) {
     expectNumbered(*manager);
 }
 
+// The file change counter of the queue's database: one more for every committed write.
+uint32_t changeCounter() {
+    const auto bytes = FileManager::readFile(CCommonIndex::Path(kEnt, CCommonIndex::kWaitingSend))
+                           .value_or(Data{});
+    if (bytes.size() < 28) return 0;
+    return uint32_t(bytes[24]) << 24 | uint32_t(bytes[25]) << 16 | uint32_t(bytes[26]) << 8 |
+           bytes[27];
+}
+
+TEST_F(SendQueue, RenumberingTheListIsOneCommit) {
+    setOffline(true);
+    auto manager = start();
+    for (uint8_t n = 1; n <= 20; ++n) {
+        Submission s(n, 2);
+        s.record({{"n", std::to_string(n)}});
+        add(*manager, s);
+    }
+    // Every later item moves up one place: the row goes, the others are renumbered at once.
+    const uint32_t before = changeCounter();
+    UserOperation op;
+    manager->deleteItem(submissionGuid(1), nullptr, op.block());
+    EXPECT_TRUE(op.wait());
+    EXPECT_LE(changeCounter() - before, 2u);
+    expectNumbered(*manager);
+}
+
 TEST_F(SendQueue, TheItemBeingSentRefusesTheUserOperations) {
     enterprise.clearScript();
-    enterprise.script(kRecordCommand,
-                      {GatewayReply::ok(mgrtest::rowsReply({{"ok", "1"}})).held(),
-                       GatewayReply::ok(mgrtest::rowsReply({{"ok", "1"}}))});
+    enterprise.script(kRecordCommand, {GatewayReply::ok(mgrtest::rowsReply({{"ok", "1"}})).held(),
+                                       GatewayReply::ok(mgrtest::rowsReply({{"ok", "1"}}))});
     auto manager = start();
     Submission s(1, 2);
     s.record({{"n", "1"}});
@@ -386,9 +418,8 @@ TEST_F(SendQueue, TheItemBeingSentRefusesTheUserOperations) {
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return sending(*manager); }));
     ASSERT_TRUE(enterprise.waitForHeld(1));
     EXPECT_TRUE(manager->isNeedBackgroundMaintain());
-    using Call = void (CSendQueueManager::*)(const _GUID&,
-                                             const CSendQueueManager::ProgressDelegatePtr&,
-                                             CSendQueueManager::Complete);
+    using Call = void (CSendQueueManager::*)(
+        const _GUID&, const CSendQueueManager::ProgressDelegatePtr&, CSendQueueManager::Complete);
     for (Call call : {&CSendQueueManager::stop, &CSendQueueManager::resend,
                       &CSendQueueManager::upPriority, &CSendQueueManager::deleteItem}) {
         UserOperation op;
@@ -415,7 +446,8 @@ TEST_F(SendQueue, MovingAFailedItemToTheFrontEndsTheRetryWait) {
     UserOperation op;
     manager->upPriority(submissionGuid(1), nullptr, op.block());
     EXPECT_TRUE(op.wait());
-    ASSERT_TRUE(runQueue(*manager, [&] { return listOf(*manager).empty(); }, 10));
+    ASSERT_TRUE(runQueue(
+        *manager, [&] { return listOf(*manager).empty(); }, 10));
     EXPECT_LT(Clock::monotonic() - waitingFrom, 5);
     drainNotifications(*manager);
     EXPECT_EQ(log->statesOf(s.id()), (std::vector<int32_t>{1, 4, 5, 9, 4, 2}));
@@ -423,9 +455,8 @@ TEST_F(SendQueue, MovingAFailedItemToTheFrontEndsTheRetryWait) {
 
 TEST_F(SendQueue, ASuspendedAttemptResumesFirstWithoutResendingItsPictures) {
     enterprise.clearScript();
-    enterprise.script(kRecordCommand,
-                      {GatewayReply::ok(mgrtest::rowsReply({{"ok", "1"}})).held(),
-                       GatewayReply::ok(mgrtest::rowsReply({{"ok", "1"}}))});
+    enterprise.script(kRecordCommand, {GatewayReply::ok(mgrtest::rowsReply({{"ok", "1"}})).held(),
+                                       GatewayReply::ok(mgrtest::rowsReply({{"ok", "1"}}))});
     auto manager = start();
     Submission first(1, 0), second(2, 2);
     first.attach("a.jpg", pictureBytes(60000, 3)).record({{"photo", "a.jpg"}});
@@ -452,8 +483,11 @@ TEST_F(SendQueue, ASuspendedAttemptResumesFirstWithoutResendingItsPictures) {
     Clock::advance(600);
     EXPECT_EQ(listOf(*manager)[0].state, kSendItemInterrupted);
 
+    // Held back from starting, to see the state the resumption gave it.
+    manager->setMaxSendingCount(0);
     EXPECT_EQ(manager->resumeSendQueueManager(), 1);
     EXPECT_EQ(listOf(*manager)[0].state, kSendItemFirst);
+    manager->setMaxSendingCount(1);
     ASSERT_TRUE(runQueue(*manager, [&] { return listOf(*manager).empty(); }));
     drainNotifications(*manager);
     EXPECT_EQ(log->sentOrder(), (std::vector<std::string>{first.id(), second.id()}));
@@ -483,9 +517,11 @@ TEST_F(SendQueue, ARowLeftSendingLoadsInterruptedAndGoesFirst) {
     EXPECT_EQ(list[0].id, cut.id());
     EXPECT_EQ(list[0].state, kSendItemInterrupted);
     setOffline(false);
+    manager->setMaxSendingCount(0);
     EXPECT_EQ(manager->resumeSendQueueManager(), 1);
     EXPECT_EQ(listOf(*manager)[0].state, kSendItemFirst);
     expectNumbered(*manager);
+    manager->setMaxSendingCount(1);
     ASSERT_TRUE(runQueue(*manager, [&] { return listOf(*manager).empty(); }));
     drainNotifications(*manager);
     EXPECT_EQ(log->sentOrder(), (std::vector<std::string>{cut.id(), waiting.id()}));

@@ -154,5 +154,4 @@ private:
     const std::optional<int32_t> m_enterprise;
 };
 
-
 }  // namespace fstest

@@ -95,8 +95,8 @@ public:
         EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
         // The child's report goes to a file, shown when the child did not end as expected.
         m_outputPath = temporary + "/child.out";
-        const int output = ::open(m_outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                                  0600);
+        const int output =
+            ::open(m_outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         std::vector<char*> argv, envp;
         for (auto& a : m_args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -158,10 +158,10 @@ bool passed(int status) {
 
 struct Row {
     const char* name;
-    int point;           // the hook's moment, or -1 when the parent kills
-    bool queued;         // the submission counts as queued
-    size_t records;      // records the enterprise server received in all
-    bool patched;        // the record sent last names the picture by its server name
+    int point;              // the hook's moment, or -1 when the parent kills
+    bool queued;            // the submission counts as queued
+    size_t records;         // records the enterprise server received in all
+    bool patched;           // the record sent last names the picture by its server name
     bool historyOnRestart;  // the restart found the row delivered and sent nothing
 };
 

@@ -137,14 +137,16 @@ public:
         return *this;
     }
     Submission& file(const std::string& name, const std::string& contents) {
-        EXPECT_TRUE(FileManager::writeFile(Data(contents.begin(), contents.end()), path(name), true));
+        EXPECT_TRUE(
+            FileManager::writeFile(Data(contents.begin(), contents.end()), path(name), true));
         return *this;
     }
     std::string path(const std::string& name) const { return folder() + "/" + name; }
 
     // The files of the folder, sorted.
     std::vector<std::string> files() const {
-        auto names = FileManager::contentsOfDirectory(folder()).value_or(std::vector<std::string>{});
+        auto names =
+            FileManager::contentsOfDirectory(folder()).value_or(std::vector<std::string>{});
         std::sort(names.begin(), names.end());
         return names;
     }
