@@ -210,8 +210,9 @@ void CSendItem::suspendSendItem() {
 void CSendItem::main() {
     auto me = self();
     setCurrentSendingFile(kPreparing);
-    _sendqueuemanager->beginSendItem(me);
+    const bool started = _sendqueuemanager->beginSendItem(me);
     setCurrentSendingFile(std::nullopt);
+    if (!started) return;
     CSendQueueManager::reachPoint(CSendQueuePoint::AttemptStarted);
     Value output;
     const int32_t result = sendItemProc(&output);
@@ -284,6 +285,7 @@ int32_t CSendItem::sendItemProc(Value* output) {
             // Delivered: the row says so before the record leaves, so that no restart sends
             // it again.
             if (!_sendqueuemanager->commitDelivered(*_mi)) return kFailed;
+            _deliveredCommitted = true;
             CSendQueueManager::reachPoint(CSendQueuePoint::DeliveredCommitted);
         }
         if (!retireFile(folder, file.filename())) return kFailed;

@@ -116,6 +116,8 @@ public:
     void suspendSendItem();
     bool isSuspended() const { return _bWillenterforceground.load(); }
     void clearSuspended() { _bWillenterforceground = false; }
+    // The attempt committed the row as delivered.
+    bool deliveredCommitted() const { return _deliveredCommitted.load(); }
     // A fresh item takes over the progress of the one it replaces.
     void takeProgressFrom(const CSendItem& other);
 
@@ -185,5 +187,6 @@ private:
     DelegateList _arSendItemDelegate;       // on "uilockqueue"
     std::atomic<bool> _bWillenterforceground{false};
     std::atomic<bool> _forceTerminal{false};
+    std::atomic<bool> _deliveredCommitted{false};
     mutable Lock m_lock;
 };

@@ -427,11 +427,24 @@ void CSendQueueManager::deleteSubmission(const CMessageInstanceObj& mi) {
 
 // --- Attempts ---------------------------------------------------------------------------------
 
-void CSendQueueManager::beginSendItem(const std::shared_ptr<CSendItem>& item) {
+bool CSendQueueManager::beginSendItem(const std::shared_ptr<CSendItem>& item) {
+    bool started = false;
     onList([&] {
+        const int32_t index = indexOf(*item);
+        if (index < 0) return;  // deleted or released since the scan step picked it
+        const int32_t state = item->mi()->nReadstatus();
+        if (state != kSendItemWaiting && state != kSendItemFirst) {
+            // Stopped since it was picked: it stays, on an operation that has not run yet.
+            auto fresh = freshItem(item);
+            item->handDelegatesTo(fresh);
+            _arQueue[static_cast<size_t>(index)] = fresh;
+            return;
+        }
         item->mi()->setNReadstatus(kSendItemSending);
         exchangeSendItemStatus(item);
+        started = true;
     });
+    return started;
 }
 
 void CSendQueueManager::finishSendItem(const std::shared_ptr<CSendItem>& item, int32_t result) {
@@ -451,7 +464,7 @@ void CSendQueueManager::finishSendItem(const std::shared_ptr<CSendItem>& item, i
         } else if (result == GatewayResultCode::kSuccess) {
             mi.setNReadstatus(kSendItemSent);
             removeItemAt(position);
-            commitDelivered(mi);
+            if (!item->deliveredCommitted()) commitDelivered(mi);
             mi.setNStatus(kDeliveredStatus);
             mi.setNTargettype(kDelivered);
             item->sendItemSuccessCategoryOpeateion(id);

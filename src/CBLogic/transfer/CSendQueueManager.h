@@ -210,8 +210,9 @@ public:
                       const std::shared_ptr<CSendItemDelegate>& uiTarget);
     // Ends an attempt with its result, on "arraylockqueue".
     void finishSendItem(const std::shared_ptr<CSendItem>& item, int32_t result);
-    // Marks the item sending, on "arraylockqueue".
-    void beginSendItem(const std::shared_ptr<CSendItem>& item);
+    // Marks the item sending, on "arraylockqueue"; NO when it may no longer start (deleted,
+    // released or stopped since the scan step picked it).
+    bool beginSendItem(const std::shared_ptr<CSendItem>& item);
     // Commits the row as delivered; YES when written.
     bool commitDelivered(const CMessageInstanceObj& mi);
     const std::shared_ptr<CDispatchQueueWrapper>& uilockqueue() const { return _uilockqueue; }
