@@ -381,6 +381,62 @@ TEST_F(SendQueue, TheUserOperationsMoveItemsAsTheirTableSays) {
     expectNumbered(*manager);
 }
 
+TEST_F(SendQueue, NewAndStoppedItemsGoInFrontOfTheFailedOnes) {
+    // Stored rows: waiting, stopped, failed, refused.
+    const std::pair<char, int32_t> stored[] = {{'A', kSendItemWaiting},
+                                               {'B', kSendItemStopped},
+                                               {'C', kSendItemFailed},
+                                               {'D', kSendItemRefused}};
+    int32_t status = 0;
+    for (const auto& [name, state] : stored) {
+        Submission s(static_cast<uint8_t>(name), 2);
+        s.record({{"n", std::string(1, name)}});
+        auto mi = s.message();
+        mi->setNReadstatus(state);
+        mi->setNStatus(status++);
+        mi->setNTargettype(1);
+        ASSERT_EQ(CCommonIndex::AddPushMessage(kEnt, CCommonIndex::kWaitingSend, *mi), 101);
+    }
+    setOffline(true);
+    auto manager = start();
+    auto order = [&] {
+        std::string text;
+        for (const auto& item : listOf(*manager))
+            for (char name : std::string("ABCDE"))
+                if (item.id == submissionId(static_cast<uint8_t>(name)))
+                    text += std::string(1, name) + std::to_string(item.state) + " ";
+        return text;
+    };
+    EXPECT_EQ(order(), "A1 B3 C5 D6 ");
+    Submission e('E', 2);
+    e.record({{"n", "E"}});
+    add(*manager, e);
+    EXPECT_EQ(order(), "A1 E1 B3 C5 D6 ");
+
+    struct Step {
+        const char* operation;
+        char item;
+        const char* order;
+    };
+    const Step steps[] = {
+        {"stop", 'A', "E1 B3 A3 C5 D6 "},        // in front of the first failed item
+        {"resend", 'C', "E1 C1 B3 A3 D6 "},      // right behind the last waiting item
+        {"upPriority", 'D', "D9 E1 C1 B3 A3 "},  // first: nothing is sending
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.operation);
+        UserOperation op;
+        const _GUID id = submissionGuid(static_cast<uint8_t>(step.item));
+        const std::string name = step.operation;
+        if (name == "stop") manager->stop(id, nullptr, op.block());
+        if (name == "resend") manager->resend(id, nullptr, op.block());
+        if (name == "upPriority") manager->upPriority(id, nullptr, op.block());
+        EXPECT_TRUE(op.wait());
+        EXPECT_EQ(order(), step.order);
+        expectNumbered(*manager);
+    }
+}
+
 // The file change counter of the queue's database: one more for every committed write.
 uint32_t changeCounter() {
     const auto bytes = FileManager::readFile(CCommonIndex::Path(kEnt, CCommonIndex::kWaitingSend))
