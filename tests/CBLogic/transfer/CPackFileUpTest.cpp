@@ -22,16 +22,27 @@
 #include "Clock.h"
 #include "Digest.h"
 #include "FileManager.h"
+#include "FileServerPeer.h"
 #include "GatewayPeer.h"
 #include "TestSupport.h"
 
 namespace {
 
-constexpr int16_t kQuery = 14080;
-constexpr int16_t kChunk = 14079;
+using fstest::kChunk;
+using fstest::kQuery;
 constexpr int16_t kHeldLength = 13959;
 constexpr int16_t kPackage = 13960;
 constexpr int32_t kEnt = 10;
+
+using fstest::envelopeOf;
+using fstest::FileServer;
+
+// The item of a file-server request, sent for enterprise kEnt.
+template <class Item>
+std::shared_ptr<Item> itemOf(const GatewayRequest& request,
+                             std::optional<ObjectArray<CDataObj>>* paras = nullptr) {
+    return fstest::fileServerItem<Item>(request, paras, kEnt);
+}
 
 Data patterned(size_t length, uint8_t seed = 7) {
     Data bytes(length);
@@ -41,27 +52,6 @@ Data patterned(size_t length, uint8_t seed = 7) {
 
 Data slice(const Data& bytes, size_t offset, size_t length) {
     return Data(bytes.begin() + offset, bytes.begin() + offset + length);
-}
-
-Data envelopeOf(const std::shared_ptr<CFsfilesObj>& file) {
-    CProtocolStream stream;
-    CFsfilesObj::writeObj(stream, file);
-    return stream.data();
-}
-
-// The item of a file-server request (14080: the file, 14079: the chunk) and its backup items.
-template <class Item>
-std::shared_ptr<Item> fileServerItem(const GatewayRequest& request,
-                                     std::optional<ObjectArray<CDataObj>>* paras = nullptr) {
-    CProtocolStream stream(request.body);
-    stream.readGUID();
-    EXPECT_EQ(stream.readInt(), kEnt);
-    std::shared_ptr<Item> item;
-    Item::readObj(stream, item);
-    std::optional<ObjectArray<CDataObj>> list;
-    CDataObj::readObjs(stream, list);
-    if (paras) *paras = list;
-    return item;
 }
 
 struct ReceivedPackage {
@@ -98,104 +88,6 @@ Data intReply(int32_t value) {
     body.i32(value);
     return body.take();
 }
-
-// The file server: files by name, with the chunks each holds, kept across connections. A
-// file is complete, and has its address, once every chunk arrived.
-class FileServer {
-public:
-    explicit FileServer(GatewayPeer& peer) {
-        peer.script(kQuery, [this](const GatewayRequest& r) { return query(r); });
-        peer.script(kChunk, [this](const GatewayRequest& r) { return chunk(r); });
-    }
-
-    struct Chunk {
-        std::string range;
-        Data data;
-    };
-
-    // Called for each chunk before it is stored; a reply it gives is sent instead.
-    void onChunk(std::function<std::optional<GatewayReply>(const CFschunksObj&)> hook) {
-        std::lock_guard lock(m_mutex);
-        m_hook = std::move(hook);
-    }
-    void holdWhole(const std::string& name, const std::string& url) {
-        std::lock_guard lock(m_mutex);
-        m_files[name].url = url;
-    }
-    std::map<int32_t, Chunk> chunks(const std::string& name) {
-        std::lock_guard lock(m_mutex);
-        return m_files[name].chunks;
-    }
-
-private:
-    struct File {
-        int32_t length = 0;
-        int32_t size = 0;
-        std::map<int32_t, Chunk> chunks;
-        std::string url;
-        int32_t total() const { return size > 0 ? (length + size - 1) / size : 0; }
-    };
-
-    static std::string heldText(const File& file) {
-        // Runs of held chunks as "a-b", single ones as "a".
-        std::string text;
-        for (auto it = file.chunks.begin(); it != file.chunks.end();) {
-            int32_t first = it->first, last = first;
-            while (++it != file.chunks.end() && it->first == last + 1) last = it->first;
-            if (!text.empty()) text += ",";
-            text += first == last ? std::to_string(first)
-                                  : std::to_string(first) + "-" + std::to_string(last);
-        }
-        return text;
-    }
-
-    std::shared_ptr<CFsfilesObj> describe(const std::string& name, const File& file) {
-        auto reply = std::make_shared<CFsfilesObj>();
-        reply->setSzFileid(name.substr(0, name.find('.')));
-        reply->setSzFilename(name);
-        reply->setNLength(file.length);
-        reply->setNChunksize(file.size);
-        reply->setNChunktotal(file.total());
-        reply->setSzUploadchunks(heldText(file));
-        reply->setSzUrl(file.url);
-        return reply;
-    }
-
-    GatewayReply query(const GatewayRequest& request) {
-        auto asked = fileServerItem<CFsfilesObj>(request);
-        if (!asked) return GatewayReply::error(-1, "no file");
-        std::lock_guard lock(m_mutex);
-        File& file = m_files[asked->szFilename().value_or("")];
-        file.length = asked->nLength();
-        file.size = asked->nChunksize();
-        return GatewayReply::ok(envelopeOf(describe(asked->szFilename().value_or(""), file)));
-    }
-
-    GatewayReply chunk(const GatewayRequest& request) {
-        auto sent = fileServerItem<CFschunksObj>(request);
-        if (!sent) return GatewayReply::error(-1, "no chunk");
-        std::function<std::optional<GatewayReply>(const CFschunksObj&)> hook;
-        {
-            std::lock_guard lock(m_mutex);
-            hook = m_hook;
-        }
-        if (hook)
-            if (auto reply = hook(*sent)) return *reply;
-        std::lock_guard lock(m_mutex);
-        const std::string name = sent->szFilename().value_or("");
-        File& file = m_files[name];
-        file.chunks[sent->nChunknum()] = {sent->szChunkrange().value_or(""),
-                                          sent->data().value_or(Data{})};
-        if (static_cast<int32_t>(file.chunks.size()) == file.total())
-            file.url = "http://fs.example/files/" + name;
-        auto reply = describe(name, file);
-        return GatewayReply::ok(envelopeOf(reply));
-    }
-
-    std::mutex m_mutex;
-    std::map<std::string, File> m_files;
-    std::function<std::optional<GatewayReply>(const CFschunksObj&)> m_hook;
-};
 
 // The answer of the one-call upload.
 struct Outcome {
@@ -258,7 +150,7 @@ protected:
     ManualClockScope clock;
     TempDir folder;
     GatewayPeer peer;
-    FileServer server{peer};
+    FileServer server{peer, kEnt};
     std::shared_ptr<CPackFileUp> uploader = std::make_shared<CPackFileUp>();
 };
 
@@ -283,7 +175,7 @@ TEST_F(CPackFileUpTest, AFileTheServerHoldsIsNotSentAgain) {
     ASSERT_EQ(queries.size(), 2u);
     for (size_t i = 0; i < queries.size(); ++i) {
         std::optional<ObjectArray<CDataObj>> paras;
-        auto file = fileServerItem<CFsfilesObj>(queries[i], &paras);
+        auto file = itemOf<CFsfilesObj>(queries[i], &paras);
         ASSERT_NE(file, nullptr);
         EXPECT_EQ(file->szFileid(), "photo.wsimage");
         EXPECT_EQ(file->szFilename(), "photo.wsimage.jpg");
@@ -328,7 +220,7 @@ TEST_F(CPackFileUpTest, ChunksOfAFileGoOutOneConnectionEach) {
     size_t previousConnection = peer.requestsFor(kQuery)[0].connection;
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        auto chunk = fileServerItem<CFschunksObj>(chunks[i]);
+        auto chunk = itemOf<CFschunksObj>(chunks[i]);
         ASSERT_NE(chunk, nullptr);
         EXPECT_EQ(chunk->nChunknum(), expected[i].number);
         EXPECT_EQ(chunk->szChunkrange(), expected[i].range);
@@ -353,7 +245,7 @@ TEST_F(CPackFileUpTest, OnlyTheMissingChunksAreSent) {
         GatewayReply::ok(envelopeOf(std::make_shared<CFsfilesObj>(reply(5500, 1000, 6, "1,3-5")))));
     peer.script(kChunk, [](const GatewayRequest& request) {
         auto answer = std::make_shared<CFsfilesObj>();
-        if (fileServerItem<CFschunksObj>(request)->nChunknum() == 6)
+        if (itemOf<CFschunksObj>(request)->nChunknum() == 6)
             answer->setSzUrl("http://fs.example/six");
         return GatewayReply::ok(envelopeOf(answer));
     });
@@ -370,8 +262,8 @@ TEST_F(CPackFileUpTest, OnlyTheMissingChunksAreSent) {
     EXPECT_EQ(address, "http://fs.example/six");
     const auto chunks = peer.requestsFor(kChunk);
     ASSERT_EQ(chunks.size(), 2u);
-    auto two = fileServerItem<CFschunksObj>(chunks[0]);
-    auto six = fileServerItem<CFschunksObj>(chunks[1]);
+    auto two = itemOf<CFschunksObj>(chunks[0]);
+    auto six = itemOf<CFschunksObj>(chunks[1]);
     EXPECT_EQ(two->nChunknum(), 2);
     EXPECT_EQ(two->szChunkrange(), "1000-2000");
     EXPECT_EQ(two->data(), slice(bytes, 1000, 1000));
@@ -483,8 +375,8 @@ TEST_F(CPackFileUpTest, ATerminatedUploadResumesWithTheChunksNotDelivered) {
     ASSERT_EQ(queries.size(), 2u);
     const auto chunks = peer.requestsFor(kChunk);
     ASSERT_EQ(chunks.size(), 4u);
-    EXPECT_EQ(fileServerItem<CFschunksObj>(chunks[2])->nChunknum(), 2);
-    EXPECT_EQ(fileServerItem<CFschunksObj>(chunks[3])->nChunknum(), 3);
+    EXPECT_EQ(itemOf<CFschunksObj>(chunks[2])->nChunknum(), 2);
+    EXPECT_EQ(itemOf<CFschunksObj>(chunks[3])->nChunknum(), 3);
     Data joined;
     for (const auto& [number, chunk] : server.chunks("big.bin"))
         joined.insert(joined.end(), chunk.data.begin(), chunk.data.end());

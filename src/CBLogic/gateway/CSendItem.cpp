@@ -1,3 +1,0 @@
-#include "CSendItem.h"
-
-CSendItem::~CSendItem() = default;

@@ -1,0 +1,192 @@
+#pragma once
+// One delivery attempt of a queued submission, and the format of the submission's folder.
+//
+// The folder <user path>/ent/<enterprise>/historyaffair/<extend id> holds the files the
+// producer wrote. Only files whose extension begins with "ws" (any letter case) are sent:
+//   <name>.wsimage / <name>.wsradio   an attachment: a keyed archive of a CUploadFileObj
+//   <extend id>.wsdskv                the record of types 0, 2 and 3: a CDataSourceMessageInputObj
+//   <name>.wsaffairkv                 the record of type 1: a CWorkflowMessageObj
+//   <extend id>.wsmultimedia          type 3: a plist {"wsimage": {name: address}, "wsradio": ...}
+//   <data-source id>.enc              marker: the record goes encrypted
+// Other files stay for the screens' preview of sent items.
+//
+// An attempt sends the attachments first (the last listed first of all), then the record.
+// Every delivered file leaves the "ws" set durably (deleted, or renamed out of it when it
+// cannot be deleted, and the folder synced) before the next one starts, so a later attempt
+// sends only the rest. Attachments go under their own file names (GUID texts), so the file
+// server's query finds one delivered before and answers its address without a chunk going
+// out again; the address patched into the record is written and synced before the
+// attachment leaves the set. The record itself carries no id the server could recognise:
+// when the process ends between the server's acceptance and the local commit of the
+// delivered row, the next attempt sends the record again, with a byte-identical body (at
+// least once). Everything else is sent exactly once.
+//
+// Results of an attempt: 1 delivered; 20001 the server refused the data; kPermanent a local
+// fault that a resend cannot mend (no "ws" file, an archive that does not read, a file kind
+// or message type the queue does not know, a server copy longer than the file); 0 any
+// other failure, which the queue retries.
+//
+// Threads: the attempt runs on the send queue's operation thread; progress arrives from
+// the gateway's thread and is passed to the delegates on the queue's "uilockqueue"; the
+// suspension and termination flags are set from other threads.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CGWService.h"
+#include "CMessageInstanceObj.h"
+#include "CUploadFileObj.h"
+#include "Lock.h"
+#include "OperationQueue.h"
+#include "Value.h"
+
+class CDataSourceMessageInputObj;
+class CManagerService;
+class CSendItem;
+class CSendQueueManager;
+
+// What a screen showing one item hears of its progress. Every call arrives on the queue's
+// "uilockqueue" thread.
+class CSendItemDelegate {
+public:
+    virtual ~CSendItemDelegate() = default;
+    virtual void sendItemTotalWillSendBytes(CSendItem& /*item*/, uint32_t /*bytes*/) {}
+    virtual void sendItemHadSendedBytes(CSendItem& /*item*/, uint32_t /*bytes*/) {}
+    virtual void sendItemUpdateSendingFile(CSendItem& /*item*/,
+                                           const std::optional<std::string>& /*text*/) {}
+    // Before file `index` of `total`; the name is always nothing.
+    virtual void sendItemWillSendFileNumsAtIndex(CSendItem& /*item*/, int32_t /*index*/,
+                                                 int32_t /*total*/,
+                                                 const std::optional<std::string>& /*name*/) {}
+};
+
+// One file of a folder listing.
+class CSendFileName {
+public:
+    CSendFileName(std::string filename, std::string fileext)
+        : m_filename(std::move(filename)), m_fileext(std::move(fileext)) {}
+    const std::string& filename() const { return m_filename; }
+    const std::string& fileext() const { return m_fileext; }
+
+private:
+    std::string m_filename;  // with its extension
+    std::string m_fileext;
+};
+
+class CSendItem : public Operation, public CGWServiceDelegate {
+public:
+    using DelegatePtr = std::shared_ptr<CSendItemDelegate>;
+    using DelegateList = std::vector<DelegatePtr>;
+
+    static constexpr int32_t kPermanent = 40001;
+    // Upload kinds: how byte reports are counted.
+    enum : uint32_t { kUploadNone = 0, kUploadRecord = 1, kUploadChunks = 2 };
+
+    static constexpr const char* kPreparing = "准备发送";
+    static constexpr const char* kSending = "正在发送";
+
+    CSendItem(std::shared_ptr<CSendQueueManager> manager, std::shared_ptr<CMessageInstanceObj> mi);
+    static std::shared_ptr<CSendItem> initWhthSendQueueManager(
+        std::shared_ptr<CSendQueueManager> manager, std::shared_ptr<CMessageInstanceObj> mi);
+
+    // The submission's message, shared with the items that replace this one. Its state and
+    // position change only on the queue's "arraylockqueue".
+    const std::shared_ptr<CMessageInstanceObj>& mi() const { return _mi; }
+    std::optional<std::string> currentSendingFile() const;
+    int32_t nHadsendedbytes() const { return _nHadsendedbytes.load(); }
+    int32_t nTotalwillsendbytes() const { return _nTotalwillsendbytes.load(); }
+
+    // The delegate list, each at most once, held strongly; changed on "uilockqueue".
+    void addSendItemDelegate(const DelegatePtr& delegate);
+    void removeSendItemDelegate(const DelegatePtr& delegate);
+    void removeAllSendItemDelegate();
+    void setUIOperationDelegateFromArray(const DelegateList& delegates);
+    // The fresh item that replaces this one gets its delegates (queued on "uilockqueue", so
+    // that the queue may call it while it holds the list).
+    void handDelegatesTo(const std::shared_ptr<CSendItem>& fresh);
+
+    // Termination: the attempt in flight is cut and, unless it delivered, ends as terminated.
+    void setForceTerminal(bool value);
+    bool forceTerminal() const { return _forceTerminal.load(); }
+    // Suspension: the service in flight is cut and the attempt stops before the next file.
+    void suspendSendItem();
+    bool isSuspended() const { return _bWillenterforceground.load(); }
+    void clearSuspended() { _bWillenterforceground = false; }
+    // The attempt committed the row as delivered.
+    bool deliveredCommitted() const { return _deliveredCommitted.load(); }
+    // A fresh item takes over the progress of the one it replaces.
+    void takeProgressFrom(const CSendItem& other);
+
+    // The sending procedure: 1, 20001, kPermanent or 0 (see the top of this file).
+    int32_t sendItemProc(Value* output);
+    // The files to send, attachments first: "wsimage" and "wsradio" files go to the front.
+    static std::vector<CSendFileName> findNeedSendFile(const std::string& folder);
+    // "1" for "png" and "jpg", "9" for anything else.
+    static std::string getFileType(const std::string& extension);
+    // Uploads one attachment: 1 uploaded, 20001, kPermanent or 0. `fileURL`, when given,
+    // receives the address when one was obtained.
+    int32_t uploadFile(CUploadFileObj& file, std::optional<std::string>* fileURL);
+    // Patches the server's name for the attachment into the record of the listing; false
+    // when the record cannot be read or written back.
+    bool updateUploadFileName(const std::string& fileName, const std::optional<std::string>& url,
+                              const std::string& folder, const std::vector<CSendFileName>& files);
+    // The record upload; the business call's result code.
+    virtual int32_t sendDataSourceMessageInputObj(
+        const std::shared_ptr<CDataSourceMessageInputObj>& record, bool enc, Value* output);
+
+    // Progress, passed to the delegates on "uilockqueue".
+    void totalWillSendBytes(uint32_t bytes);
+    void hadSendedBytes(uint32_t bytes);
+    void updateSendingFile(const std::optional<std::string>& text);
+    void sendItemWillSendFileNumsAtIndex(int32_t index, int32_t total,
+                                         const std::optional<std::string>& fileName);
+
+    // CGWServiceDelegate: the byte reports of the services this item makes.
+    void GWServiceWillSendTotalBytes(CGWService& service, uint32_t count) override;
+    void GWServiceHadSendBytes(CGWService& service, uint32_t count) override;
+
+    // Hooks for kinds of submissions the base class does not send: a multimedia record
+    // (type 3; the base sends nothing and answers 0), and the moment after delivery.
+    virtual int32_t sendItemOtherDataFormatCategoryOpeateion(
+        const std::string& extendid, const std::string& textCache,
+        const std::string& multiMediaCache, std::shared_ptr<CManagerService>* messageManagerAttach,
+        Value* output);
+    virtual void sendItemSuccessCategoryOpeateion(const std::string& extendid);
+
+protected:
+    // One attempt: state 4, the sending procedure, then the queue's finishing.
+    void main() override;
+
+private:
+    std::shared_ptr<CSendItem> self();
+    void setCurrentSendingFile(std::optional<std::string> text);
+    // Keeps the service in flight so that suspension and termination reach it; cut at once
+    // when one of them came first. Null forgets it.
+    void holdService(const std::shared_ptr<CManagerService>& service, bool record);
+    void tellDelegates(std::function<void(CSendItemDelegate&, CSendItem&)> call);
+    int32_t sendAttachment(const std::string& folder, const CSendFileName& file,
+                           const std::vector<CSendFileName>& files);
+    int32_t sendRecord(const std::string& folder, const CSendFileName& file, Value* output);
+    int32_t uploadFileServerWay(CUploadFileObj& file, std::optional<std::string>* fileURL);
+    int32_t uploadPackageWay(CUploadFileObj& file);
+    bool recordMultimediaAddress(const std::string& folder, const std::string& kind,
+                                 const std::string& fileName, const std::string& url);
+
+    std::shared_ptr<CSendQueueManager> _sendqueuemanager;
+    std::shared_ptr<CMessageInstanceObj> _mi;
+    std::optional<std::string> _currentsendingfile;  // guarded by m_lock
+    std::atomic<uint32_t> _sbtype{kUploadNone};
+    std::atomic<int32_t> _nHadsendedbytes{0};
+    std::atomic<int32_t> _nTotalwillsendbytes{0};
+    std::shared_ptr<CManagerService> _ms1;  // guarded by m_lock
+    std::shared_ptr<CManagerService> _ms2;  // guarded by m_lock
+    DelegateList _arSendItemDelegate;       // on "uilockqueue"
+    std::atomic<bool> _bWillenterforceground{false};
+    std::atomic<bool> _forceTerminal{false};
+    std::atomic<bool> _deliveredCommitted{false};
+    mutable Lock m_lock;
+};

@@ -1,0 +1,820 @@
+#include "CSendQueueManager.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "CContext.h"
+#include "CDispatchHelpers.h"
+#include "CFileHelper.h"
+#include "CWriteLog.h"
+#include "Clock.h"
+#include "FileManager.h"
+
+namespace {
+
+constexpr int kSQLiteOK = 0;
+constexpr int kSQLiteDone = 101;
+constexpr int32_t kPending = 1;
+constexpr int32_t kDelivered = 2;
+
+void logQueue(const std::string& text) {
+    CWriteLog::sharedWriteLog("send queue: " + text);
+}
+
+SQLKvList idValue(const std::string& id) {
+    return {CSQLKv("id", Value(id), kSQLKvText)};
+}
+
+bool inStates(int32_t state, std::initializer_list<int32_t> states) {
+    return std::find(states.begin(), states.end(), state) != states.end();
+}
+
+bool syncPath(const std::string& path, bool directory) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (directory ? O_DIRECTORY : 0));
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+std::atomic<CSendQueueManager::DurabilityHook> g_durabilityHook{nullptr};
+
+std::mutex g_sharedMutex;
+std::shared_ptr<CSendQueueManager> g_shared;
+
+}  // namespace
+
+// --- CAddSendItem -----------------------------------------------------------------------------
+
+CAddSendItem::CAddSendItem(std::shared_ptr<CSendQueueManager> manager,
+                           std::shared_ptr<CMessageInstanceObj> mi,
+                           std::shared_ptr<CSendItemDelegate> uitarget)
+    : _sendqueuemanager(std::move(manager)), _mi(std::move(mi)), _uitarget(std::move(uitarget)) {}
+
+std::shared_ptr<CAddSendItem> CAddSendItem::initWhthSendQueueManager(
+    std::shared_ptr<CSendQueueManager> manager, std::shared_ptr<CMessageInstanceObj> mi,
+    std::shared_ptr<CSendItemDelegate> uitarget) {
+    return std::make_shared<CAddSendItem>(std::move(manager), std::move(mi), std::move(uitarget));
+}
+
+void CAddSendItem::addSendItem() {
+    _sendqueuemanager->placeNewItem(_mi, _uitarget);
+}
+
+// --- Life -------------------------------------------------------------------------------------
+
+CSendQueueManager::CSendQueueManager()
+    : _queue(std::make_shared<OperationQueue>()),
+      _arraylockqueue(CDispatchQueueWrapper::DispatchQueueWrapperWithName("arraylockqueue")),
+      _uilockqueue(CDispatchQueueWrapper::DispatchQueueWrapperWithName("uilockqueue")) {
+    _queue->setName("sendqueue");
+    _queue->setMaxConcurrentOperationCount(static_cast<int>(_maxSendingCount.load()));
+    auto context = CContext::GetContext();
+    const int32_t enterprise = context ? context->m_nEnterprisenumber() : 0;
+    CCommonIndex::CreateCommonIndexTable(enterprise, CCommonIndex::kWaitingSend);
+    if (_commonindex.OpenCommonIndexTable(enterprise, CCommonIndex::kWaitingSend,
+                                          kSQLiteOpenShared) != kSQLiteOK) {
+        logQueue("cannot open the store of enterprise " + std::to_string(enterprise));
+        return;
+    }
+    // A queued submission must survive a power loss once addSendItem has answered.
+    _commonindex.m_sql().immediateExecSQL("pragma synchronous=FULL");
+}
+
+CSendQueueManager::~CSendQueueManager() {
+    stopScanning();
+}
+
+void CSendQueueManager::initSendQueueManager() {
+    std::shared_ptr<CSendQueueManager> manager;
+    {
+        std::lock_guard lock(g_sharedMutex);
+        if (g_shared) return;
+        manager = std::make_shared<CSendQueueManager>();
+        g_shared = manager;
+    }
+    manager->initSendQueueManagerInstance();
+}
+
+std::shared_ptr<CSendQueueManager> CSendQueueManager::getSendQueueManager() {
+    std::lock_guard lock(g_sharedMutex);
+    return g_shared;
+}
+
+void CSendQueueManager::releaseSendQueueManager() {
+    std::shared_ptr<CSendQueueManager> manager;
+    {
+        std::lock_guard lock(g_sharedMutex);
+        manager = std::exchange(g_shared, nullptr);
+    }
+    if (manager) manager->releaseSendQueueManagerInstance();
+}
+
+bool CSendQueueManager::isOffline() const {
+    auto context = CContext::GetContext();
+    return !context || context->m_bIsoffline();
+}
+
+void CSendQueueManager::onList(const std::function<void()>& block) {
+    _arraylockqueue->dispatchThreadSync(block);
+}
+
+template <typename Work>
+auto CSendQueueManager::withStore(Work&& work) {
+    LockGuard guard(_storeLock);
+    return work(_commonindex);
+}
+
+// --- Loading ----------------------------------------------------------------------------------
+
+void CSendQueueManager::initSendQueueManagerInstance() {
+    std::optional<ObjectArray<CMessageInstanceObj>> rows;
+    withStore([&](CCommonIndex& store) {
+        return store.GetIndexsOnTable(CCommonIndex::kWaitingSend, &rows, "where targettype=?",
+                                      {CSQLKv("targettype", Value(kPending), kSQLKvInt)});
+    });
+    auto self = shared_from_this();
+    onList([&] {
+        ItemList list;
+        for (const auto& mi : rows.value_or(ObjectArray<CMessageInstanceObj>{})) {
+            // The process ended during this item's attempt.
+            if (mi->nReadstatus() == kSendItemSending) mi->setNReadstatus(kSendItemInterrupted);
+            list.push_back(CSendItem::initWhthSendQueueManager(self, mi));
+        }
+        std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+            return a->mi()->nStatus() < b->mi()->nStatus();
+        });
+        _arQueue = std::move(list);
+        // An addition cut off before its item was placed left its row at 9999.
+        bool numbered = true;
+        for (size_t i = 0; i < _arQueue.size(); ++i)
+            numbered = numbered && _arQueue[i]->mi()->nStatus() == static_cast<int32_t>(i);
+        if (!numbered) renumberAll();
+    });
+    if (isOffline()) return;
+    bool empty = true;
+    onList([&] { empty = _arQueue.empty(); });
+    if (!empty) {
+        resendAllFailedSendItem();
+        openScanThread();
+    }
+    _bRunning = true;
+}
+
+void CSendQueueManager::releaseSendQueueManagerInstance() {
+    suspendSendQueueManager();
+    _queue->waitUntilAllOperationsAreFinished();
+    _scanEnded.wait();
+    onList([&] { _arQueue.clear(); });
+}
+
+// --- Adding -----------------------------------------------------------------------------------
+
+std::string CSendQueueManager::folderOf(const CMessageInstanceObj& mi) {
+    auto context = CContext::GetContext();
+    const std::string userpath = context ? context->m_szUserpath() : std::string();
+    return userpath + "/ent/" + std::to_string(mi.nEnterprisenumber()) + "/historyaffair/" +
+           mi.szExtendid().value_or("");
+}
+
+bool CSendQueueManager::syncFolder(const std::string& folder, bool withFiles) {
+    if (withFiles) {
+        std::vector<std::string> files;
+        CFileHelper::isDirEmptyFiles(folder, &files);
+        for (const auto& name : files) {
+            const std::string path = folder + "/" + name;
+            if (FileManager::isFile(path) && !syncPath(path, false)) return false;
+        }
+    }
+    return syncPath(folder, true);
+}
+
+bool CSendQueueManager::addSendItem(const std::shared_ptr<CMessageInstanceObj>& mi) {
+    return addSendItem(mi, nullptr);
+}
+
+bool CSendQueueManager::addSendItem(const std::shared_ptr<CMessageInstanceObj>& mi,
+                                    const std::shared_ptr<CSendItemDelegate>& uiTarget) {
+    if (!mi || mi->szExtendid().value_or("").empty()) {
+        logQueue("a submission without an id is not queued");
+        return false;
+    }
+    reachPoint(CSendQueuePoint::FolderWritten);
+    const std::string folder = folderOf(*mi);
+    // The folder's entry in "historyaffair" must be as durable as the files in it.
+    if (!syncFolder(folder, true) || !syncFolder(folder.substr(0, folder.rfind('/')), false)) {
+        logQueue("cannot sync the folder of " + *mi->szExtendid() + "; not queued");
+        return false;
+    }
+    mi->setNReadstatus(kSendItemWaiting);
+    mi->setNStatus(kDeliveredStatus);
+    mi->setNTargettype(kPending);
+    const int rc = withStore([&](CCommonIndex& store) {
+        return store.AddIndexOnTable(CCommonIndex::kWaitingSend, *mi);
+    });
+    if (rc != kSQLiteDone) {
+        logQueue("cannot write the row of " + *mi->szExtendid() + " (" + std::to_string(rc) +
+                 "); not queued");
+        return false;
+    }
+    reachPoint(CSendQueuePoint::RowCommitted);
+    auto adding = CAddSendItem::initWhthSendQueueManager(shared_from_this(), mi, uiTarget);
+    dispatchOffMainThread([adding] { adding->addSendItem(); });
+    return true;
+}
+
+void CSendQueueManager::placeNewItem(const std::shared_ptr<CMessageInstanceObj>& mi,
+                                     const std::shared_ptr<CSendItemDelegate>& uiTarget) {
+    auto self = shared_from_this();
+    auto item = CSendItem::initWhthSendQueueManager(self, mi);
+    if (uiTarget) item->addSendItemDelegate(uiTarget);
+    onList([&] {
+        // Behind everything waiting or sending, in front of the trailing stopped, failed and
+        // refused items.
+        size_t position = _arQueue.size();
+        while (position > 0 && inStates(_arQueue[position - 1]->mi()->nReadstatus(),
+                                        {kSendItemStopped, kSendItemFailed, kSendItemRefused}))
+            --position;
+        _arQueue.insert(_arQueue.begin() + static_cast<std::ptrdiff_t>(position), item);
+        renumber(position, _arQueue.size() - 1, false);
+        exchangeSendItemStatus(item);
+    });
+    // A suspended queue starts again only when it is resumed.
+    if (!isOffline() && _bRunning) openScanThread();
+}
+
+// --- Delegates and the list -------------------------------------------------------------------
+
+void CSendQueueManager::addSendQueueManagerDelegate(const ManagerDelegatePtr& delegate) {
+    if (!delegate) return;
+    _uilockqueue->dispatchThreadSync([&] {
+        if (std::find(_arSenditemanager.begin(), _arSenditemanager.end(), delegate) ==
+            _arSenditemanager.end())
+            _arSenditemanager.push_back(delegate);
+    });
+}
+
+void CSendQueueManager::removeSendQueueManagerDelegate(const ManagerDelegatePtr& delegate) {
+    _uilockqueue->dispatchThreadSync([&] { std::erase(_arSenditemanager, delegate); });
+}
+
+int32_t CSendQueueManager::enumeSendItem(const EnumBlock& block) {
+    int32_t count = 0;
+    onList([&] {
+        count = static_cast<int32_t>(_arQueue.size());
+        bool stop = false;
+        for (size_t i = 0; i < _arQueue.size() && !stop; ++i)
+            block(static_cast<int32_t>(i), i + 1 == _arQueue.size(), _arQueue[i], &stop);
+    });
+    return count;
+}
+
+void CSendQueueManager::exchangeSendItemStatus(const std::shared_ptr<CSendItem>& item) {
+    const int32_t state = item->mi()->nReadstatus();
+    auto self = shared_from_this();
+    _uilockqueue->dispatchThreadAsync([self, item, state] {
+        for (const auto& delegate : self->_arSenditemanager)
+            delegate->exchangeManagerSendItemStatus(*self, item, state);
+    });
+}
+
+void CSendQueueManager::exchangeAllSendItemStatus(uint32_t from, uint32_t to) {
+    auto self = shared_from_this();
+    _uilockqueue->dispatchThreadAsync([self, from, to] {
+        for (const auto& delegate : self->_arSenditemanager)
+            delegate->exchangeManagerAllSendItemStatus(*self, from, to);
+    });
+}
+
+// --- History ----------------------------------------------------------------------------------
+
+void CSendQueueManager::getFinishSendItemsAsyncComplete(
+    std::function<void(const ObjectArray<CMessageInstanceObj>&)> complete) {
+    auto self = shared_from_this();
+    dispatchOffMainThread([self, complete = std::move(complete)] {
+        std::optional<ObjectArray<CMessageInstanceObj>> rows;
+        self->withStore([&](CCommonIndex& store) {
+            return store.GetIndexsOnTable(
+                CCommonIndex::kWaitingSend, &rows,
+                "where targettype=? order by sendtime desc limit " + std::to_string(kHistoryLimit),
+                {CSQLKv("targettype", Value(kDelivered), kSQLKvInt)});
+        });
+        if (complete) complete(rows.value_or(ObjectArray<CMessageInstanceObj>{}));
+    });
+}
+
+void CSendQueueManager::deleteFinishSendItems(const std::vector<std::string>& ids,
+                                              std::function<void()> complete) {
+    auto self = shared_from_this();
+    dispatchOffMainThread([self, ids, complete = std::move(complete)] {
+        for (const auto& id : ids)
+            self->withStore([&](CCommonIndex& store) {
+                return store.DeleteIndexOnTable(CCommonIndex::kWaitingSend, "id=?", idValue(id));
+            });
+        if (complete) complete();
+    });
+}
+
+void CSendQueueManager::deleteAllFinishSendItemsAsyncComplete(std::function<void()> complete) {
+    auto self = shared_from_this();
+    dispatchOffMainThread([self, complete = std::move(complete)] {
+        self->withStore([&](CCommonIndex& store) {
+            return store.DeleteIndexOnTable(CCommonIndex::kWaitingSend, "targettype=?",
+                                            {CSQLKv("targettype", Value(kDelivered), kSQLKvInt)});
+        });
+        if (complete) complete();
+    });
+}
+
+// --- Rows -------------------------------------------------------------------------------------
+
+int CSendQueueManager::modifySendItemStatus(int32_t status, const std::string& condition) {
+    return withStore([&](CCommonIndex& store) {
+        return store.ModifyIndexOnTable("update waitingsend set status=? where id=?",
+                                        {CSQLKv("status", Value(status), kSQLKvInt),
+                                         CSQLKv("id", Value(condition), kSQLKvText)});
+    });
+}
+
+int CSendQueueManager::modifySendItemStatus(int32_t status, int32_t readStatus,
+                                            const std::string& condition) {
+    return withStore([&](CCommonIndex& store) {
+        return store.ModifyIndexOnTable("update waitingsend set status=?,readstatus=? where id=?",
+                                        {CSQLKv("status", Value(status), kSQLKvInt),
+                                         CSQLKv("readstatus", Value(readStatus), kSQLKvInt),
+                                         CSQLKv("id", Value(condition), kSQLKvText)});
+    });
+}
+
+bool CSendQueueManager::commitDelivered(const CMessageInstanceObj& mi) {
+    const int rc = withStore([&](CCommonIndex& store) {
+        return store.ModifyIndexOnTable(
+            "update waitingsend set replytime=?,readstatus=?,status=?,targettype=? where id=?",
+            {CSQLKv("replytime", Value(Clock::now()), kSQLKvDouble),
+             CSQLKv("readstatus", Value(static_cast<int32_t>(kSendItemSent)), kSQLKvInt),
+             CSQLKv("status", Value(kDeliveredStatus), kSQLKvInt),
+             CSQLKv("targettype", Value(kDelivered), kSQLKvInt),
+             CSQLKv("id", Value(mi.szExtendid().value_or("")), kSQLKvText)});
+    });
+    return rc == kSQLiteDone;
+}
+
+void CSendQueueManager::renumber(size_t from, size_t to, bool withState) {
+    to = std::min(to, _arQueue.size() - 1);
+    if (_arQueue.empty() || from > to) return;
+    // One transaction: a commit per row would sync the file once for every later item.
+    LockGuard guard(_storeLock);
+    _commonindex.m_sql().exec([&] {
+        for (size_t i = from; i <= to; ++i) {
+            auto& mi = *_arQueue[i]->mi();
+            mi.setNStatus(static_cast<int32_t>(i));
+            SQLKvList values{CSQLKv("status", Value(mi.nStatus()), kSQLKvInt)};
+            if (withState)
+                values.push_back(CSQLKv("readstatus", Value(mi.nReadstatus()), kSQLKvInt));
+            values.push_back(CSQLKv("id", Value(mi.szExtendid().value_or("")), kSQLKvText));
+            _commonindex.ModifyIndexOnTable(
+                withState ? "update waitingsend set status=?,readstatus=? where id=?"
+                          : "update waitingsend set status=? where id=?",
+                values);
+        }
+        return 1;
+    });
+}
+
+void CSendQueueManager::renumberAll() {
+    if (!_arQueue.empty()) renumber(0, _arQueue.size() - 1, true);
+}
+
+int32_t CSendQueueManager::indexOf(const CSendItem& item) const {
+    for (size_t i = 0; i < _arQueue.size(); ++i)
+        if (_arQueue[i].get() == &item) return static_cast<int32_t>(i);
+    return -1;
+}
+
+std::shared_ptr<CSendItem> CSendQueueManager::findItem(const _GUID& extendid,
+                                                       int32_t* index) const {
+    for (size_t i = 0; i < _arQueue.size(); ++i) {
+        if (CGUID::compareGUID(_arQueue[i]->mi()->extendid(), extendid) == 0) {
+            *index = static_cast<int32_t>(i);
+            return _arQueue[i];
+        }
+    }
+    return nullptr;
+}
+
+void CSendQueueManager::relocate(size_t from, size_t to) {
+    auto item = _arQueue[from];
+    _arQueue.erase(_arQueue.begin() + static_cast<std::ptrdiff_t>(from));
+    _arQueue.insert(_arQueue.begin() + static_cast<std::ptrdiff_t>(to), item);
+    renumber(std::min(from, to), std::max(from, to), true);
+}
+
+std::shared_ptr<CSendItem> CSendQueueManager::freshItem(const std::shared_ptr<CSendItem>& item) {
+    return CSendItem::initWhthSendQueueManager(shared_from_this(), item->mi());
+}
+
+void CSendQueueManager::deleteSubmission(const CMessageInstanceObj& mi) {
+    const std::string id = mi.szExtendid().value_or("");
+    withStore([&](CCommonIndex& store) {
+        return store.DeleteIndexOnTable(CCommonIndex::kWaitingSend, "id=?", idValue(id));
+    });
+    if (!id.empty() && id.find('/') == std::string::npos && id != "." && id != "..")
+        CFileHelper::deleteFileDir(folderOf(mi));
+}
+
+// --- Attempts ---------------------------------------------------------------------------------
+
+bool CSendQueueManager::beginSendItem(const std::shared_ptr<CSendItem>& item) {
+    bool started = false;
+    onList([&] {
+        const int32_t index = indexOf(*item);
+        if (index < 0) return;  // deleted or released since the scan step picked it
+        const int32_t state = item->mi()->nReadstatus();
+        if (state != kSendItemWaiting && state != kSendItemFirst) {
+            // Stopped since it was picked: it stays, on an operation that has not run yet.
+            auto fresh = freshItem(item);
+            item->handDelegatesTo(fresh);
+            _arQueue[static_cast<size_t>(index)] = fresh;
+            return;
+        }
+        item->mi()->setNReadstatus(kSendItemSending);
+        exchangeSendItemStatus(item);
+        started = true;
+    });
+    return started;
+}
+
+void CSendQueueManager::finishSendItem(const std::shared_ptr<CSendItem>& item, int32_t result) {
+    onList([&] {
+        auto& mi = *item->mi();
+        const std::string id = mi.szExtendid().value_or("");
+        const int32_t index = indexOf(*item);
+        if (index < 0) return;  // released meanwhile
+        const auto position = static_cast<size_t>(index);
+        if (result == GatewayResultCode::kServerError || result == CSendItem::kPermanent) {
+            if (result == CSendItem::kPermanent)
+                logQueue(id + " cannot be sent as it is; kept for the user");
+            mi.setNReadstatus(kSendItemRefused);
+            removeItemAt(position);
+            _arQueue.push_back(freshItem(item));
+            renumber(position, _arQueue.size() - 1, true);
+        } else if (result == GatewayResultCode::kSuccess) {
+            mi.setNReadstatus(kSendItemSent);
+            removeItemAt(position);
+            if (!item->deliveredCommitted()) commitDelivered(mi);
+            mi.setNStatus(kDeliveredStatus);
+            mi.setNTargettype(kDelivered);
+            item->sendItemSuccessCategoryOpeateion(id);
+            renumber(position, _arQueue.size() - 1, false);
+        } else if (item->isSuspended()) {
+            mi.setNReadstatus(kSendItemInterrupted);
+            auto fresh = freshItem(item);
+            item->handDelegatesTo(fresh);
+            fresh->takeProgressFrom(*item);
+            item->clearSuspended();
+            _arQueue[position] = fresh;
+            modifySendItemStatus(mi.nStatus(), mi.nReadstatus(), id);
+        } else if (item->forceTerminal()) {
+            mi.setNReadstatus(kSendItemTerminated);
+            removeItemAt(position);
+            deleteSubmission(mi);
+            renumber(position, _arQueue.size() - 1, false);
+        } else {
+            // Behind every waiting, sending, stopped and failed item, in front of the
+            // trailing refused and interrupted ones.
+            mi.setNReadstatus(kSendItemFailed);
+            size_t j = 0;
+            for (size_t k = _arQueue.size(); k-- > 1;) {
+                if (k != position && inStates(_arQueue[k]->mi()->nReadstatus(),
+                                              {kSendItemSending, kSendItemFirst, kSendItemWaiting,
+                                               kSendItemStopped, kSendItemFailed})) {
+                    j = k;
+                    break;
+                }
+            }
+            auto fresh = freshItem(item);
+            _arQueue.insert(_arQueue.begin() + static_cast<std::ptrdiff_t>(j + 1), fresh);
+            removeItemAt(j + 1 <= position ? position + 1 : position);
+            renumber(0, _arQueue.size() - 1, true);
+        }
+        exchangeSendItemStatus(item);
+        item->removeAllSendItemDelegate();
+    });
+    if (CBackgroundMaintain::sharedIsBackgrounsService(kBackgroundMaintainKey) &&
+        !isNeedBackgroundMaintain())
+        CBackgroundMaintain::sharedBackgroundTaskIsFinished(kBackgroundMaintainKey);
+}
+
+void CSendQueueManager::removeItemAt(size_t index) {
+    _arQueue.erase(_arQueue.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void CSendQueueManager::insertItem(size_t index, const std::shared_ptr<CSendItem>& item) {
+    _arQueue.insert(_arQueue.begin() + static_cast<std::ptrdiff_t>(index), item);
+}
+
+// --- The retry pass ---------------------------------------------------------------------------
+
+bool CSendQueueManager::resendAllFailedSendItem() {
+    bool changed = false;
+    onList([&] {
+        if (_arQueue.empty()) return;
+        size_t first = 0;
+        for (size_t i = 0; i < _arQueue.size(); ++i) {
+            auto& mi = *_arQueue[i]->mi();
+            switch (mi.nReadstatus()) {
+                case kSendItemInterrupted:
+                    mi.setNReadstatus(kSendItemFirst);
+                    ++first;
+                    changed = true;
+                    break;
+                case kSendItemFailed: {
+                    mi.setNReadstatus(kSendItemWaiting);
+                    auto item = _arQueue[i];
+                    removeItemAt(i);
+                    insertItem(first, item);
+                    ++first;
+                    changed = true;
+                    break;
+                }
+                case kSendItemWaiting:
+                case kSendItemFirst:
+                    ++first;
+                    break;
+                default:
+                    break;
+            }
+        }
+        if (changed) renumberAll();
+    });
+    return changed;
+}
+
+int32_t CSendQueueManager::sendAllFaildItem() {
+    if (isOffline()) return kOffline;
+    if (resendAllFailedSendItem()) exchangeAllSendItemStatus(kSendItemFailed, kSendItemWaiting);
+    openScanThread();
+    return 1;
+}
+
+// --- Scanning ---------------------------------------------------------------------------------
+
+void CSendQueueManager::openScanThread() {
+    uint64_t generation = 0;
+    {
+        LockGuard guard(_scanCondition);
+        _currentscaninterval = 1.0;
+        if (_scanThread && _bRunloop) {
+            _scanWake = true;
+            _scanCondition.signal();
+            return;
+        }
+        _bRunloop = true;
+        _scanThread = true;
+        generation = ++_scanGeneration;
+    }
+    auto self = shared_from_this();
+    _scanEnded.async(DispatchQueue::global(), [self, generation] { self->scanLoop(generation); });
+}
+
+void CSendQueueManager::wakeScanning() {
+    LockGuard guard(_scanCondition);
+    if (_currentscaninterval != 1.0) {
+        _currentscaninterval = 1.0;
+        _scanWake = true;
+        _scanCondition.signal();
+    }
+}
+
+void CSendQueueManager::stopScanning() {
+    LockGuard guard(_scanCondition);
+    _bRunloop = false;
+    _scanThread = false;
+    _scanWake = true;
+    _scanCondition.broadcast();
+}
+
+void CSendQueueManager::scanLoop(uint64_t generation) {
+    auto current = [&] { return _bRunloop && generation == _scanGeneration; };
+    for (;;) {
+        {
+            LockGuard guard(_scanCondition);
+            if (!current()) break;
+        }
+        size_t count = 0;
+        onList([&] { count = scanSendItemIndex(); });
+        LockGuard guard(_scanCondition);
+        if (!current()) break;
+        if (count > 0) {
+            const double deadline = Clock::now() + _currentscaninterval;
+            while (!_scanWake && current())
+                if (!_scanCondition.waitUntilDate(deadline)) break;
+        } else {
+            while (!_scanWake && current()) _scanCondition.wait();
+        }
+        _scanWake = false;
+    }
+}
+
+size_t CSendQueueManager::scanSendItemIndex() {
+    const size_t running = _queue->operationCount();
+    if (running < _maxSendingCount.load() && !_arQueue.empty()) {
+        double interval = 0;
+        {
+            LockGuard guard(_scanCondition);
+            interval = _currentscaninterval;
+        }
+        if (interval == 1.0) {
+            if (running < _arQueue.size()) {
+                const auto& item = _arQueue[running];
+                const int32_t state = item->mi()->nReadstatus();
+                if (state == kSendItemWaiting || state == kSendItemFirst) {
+                    _queue->addOperation(item);
+                } else if (state != kSendItemSending) {
+                    LockGuard guard(_scanCondition);
+                    _currentscaninterval = _resendIntervalTime;
+                }
+            }
+        } else if (resendAllFailedSendItem()) {
+            exchangeAllSendItemStatus(kSendItemFailed, kSendItemWaiting);
+            LockGuard guard(_scanCondition);
+            _currentscaninterval = 1.0;
+        }
+    }
+    return _arQueue.size();
+}
+
+// --- Suspension -------------------------------------------------------------------------------
+
+void CSendQueueManager::suspendSendQueueManager() {
+    _bRunning = false;
+    stopScanning();
+    onList([&] {
+        for (const auto& operation : _queue->operations())
+            if (auto item = std::dynamic_pointer_cast<CSendItem>(operation))
+                item->suspendSendItem();
+    });
+}
+
+int32_t CSendQueueManager::resumeSendQueueManager() {
+    if (isOffline()) return kOffline;
+    if (_bRunning.exchange(true)) return 1;
+    bool empty = true;
+    onList([&] { empty = _arQueue.empty(); });
+    if (!empty && resendAllFailedSendItem()) {
+        std::vector<ManagerDelegatePtr> delegates;
+        _uilockqueue->dispatchThreadSync([&] { delegates = _arSenditemanager; });
+        for (const auto& delegate : delegates)
+            delegate->exchangeManagerAllSendItemStatus(*this, kSendItemFailed, kSendItemWaiting);
+    }
+    openScanThread();
+    return 1;
+}
+
+// --- User operations --------------------------------------------------------------------------
+
+void CSendQueueManager::userOperation(
+    const char* name, const _GUID& extendid, const ProgressDelegatePtr& delegate, Complete complete,
+    std::function<bool(int32_t index, const std::shared_ptr<CSendItem>&)> body) {
+    auto self = shared_from_this();
+    dispatchGlobalQueueAsync(
+        [self, name, extendid, delegate, complete = std::move(complete), body = std::move(body)] {
+            if (delegate) delegate->sendQueueBeginProgressView(*self, name);
+            bool changed = false;
+            self->onList([&] {
+                int32_t index = -1;
+                auto item = self->findItem(extendid, &index);
+                if (item) changed = body(index, item);
+                if (changed) self->exchangeSendItemStatus(item);
+            });
+            if (delegate) delegate->sendQueueEndProgressView();
+            if (complete) complete(changed);
+        });
+}
+
+void CSendQueueManager::deleteItem(const _GUID& extendid, const ProgressDelegatePtr& delegate,
+                                   Complete complete) {
+    userOperation("delete:delegate:asyncComplete:", extendid, delegate, std::move(complete),
+                  [this](int32_t index, const std::shared_ptr<CSendItem>& item) {
+                      auto& mi = *item->mi();
+                      if (mi.nReadstatus() == kSendItemSending) return false;
+                      mi.setNReadstatus(kSendItemDeleted);
+                      const auto position = static_cast<size_t>(index);
+                      removeItemAt(position);
+                      deleteSubmission(mi);
+                      renumber(position, _arQueue.size() - 1, false);
+                      item->removeAllSendItemDelegate();
+                      return true;
+                  });
+}
+
+void CSendQueueManager::stop(const _GUID& extendid, const ProgressDelegatePtr& delegate,
+                             Complete complete) {
+    userOperation("stop:delegate:asyncComplete:", extendid, delegate, std::move(complete),
+                  [this](int32_t index, const std::shared_ptr<CSendItem>& item) {
+                      auto& mi = *item->mi();
+                      if (inStates(mi.nReadstatus(), {kSendItemStopped, kSendItemSending}))
+                          return false;
+                      const auto from = static_cast<size_t>(index);
+                      size_t before = _arQueue.size();
+                      for (size_t k = 0; k < _arQueue.size(); ++k) {
+                          if (k != from && inStates(_arQueue[k]->mi()->nReadstatus(),
+                                                    {kSendItemFailed, kSendItemRefused})) {
+                              before = k;
+                              break;
+                          }
+                      }
+                      mi.setNReadstatus(kSendItemStopped);
+                      relocate(from, before > from ? before - 1 : before);
+                      item->removeAllSendItemDelegate();
+                      return true;
+                  });
+}
+
+void CSendQueueManager::resend(const _GUID& extendid, const ProgressDelegatePtr& delegate,
+                               Complete complete) {
+    userOperation(
+        "resend:delegate:asyncComplete:", extendid, delegate, std::move(complete),
+        [this](int32_t index, const std::shared_ptr<CSendItem>& item) {
+            auto& mi = *item->mi();
+            if (inStates(mi.nReadstatus(), {kSendItemSending, kSendItemFirst, kSendItemWaiting}))
+                return false;
+            const auto from = static_cast<size_t>(index);
+            size_t to = from;
+            while (to > 0 && !inStates(_arQueue[to - 1]->mi()->nReadstatus(),
+                                       {kSendItemSending, kSendItemFirst, kSendItemWaiting}))
+                --to;
+            mi.setNReadstatus(kSendItemWaiting);
+            relocate(from, to);
+            wakeScanning();
+            return true;
+        });
+}
+
+void CSendQueueManager::upPriority(const _GUID& extendid, const ProgressDelegatePtr& delegate,
+                                   Complete complete) {
+    userOperation(
+        "upPriority:delegate:asyncComplete:", extendid, delegate, std::move(complete),
+        [this](int32_t index, const std::shared_ptr<CSendItem>& item) {
+            auto& mi = *item->mi();
+            if (!inStates(mi.nReadstatus(), {kSendItemFirst, kSendItemWaiting, kSendItemStopped,
+                                             kSendItemRefused, kSendItemFailed}))
+                return false;
+            const auto from = static_cast<size_t>(index);
+            size_t to = from;
+            while (to > 0 && _arQueue[to - 1]->mi()->nReadstatus() != kSendItemSending) --to;
+            mi.setNReadstatus(kSendItemFirst);
+            relocate(from, to);
+            wakeScanning();
+            return true;
+        });
+}
+
+void CSendQueueManager::terminalSendingItemWithSendItemID(const std::string& extendid) {
+    enumeSendItem([&](int32_t, bool, const std::shared_ptr<CSendItem>& item, bool* stop) {
+        if (item->mi()->szExtendid() == extendid && item->mi()->nReadstatus() == kSendItemSending) {
+            item->setForceTerminal(true);
+            *stop = true;
+        }
+    });
+}
+
+bool CSendQueueManager::isNeedBackgroundMaintain() {
+    bool need = false;
+    enumeSendItem([&](int32_t, bool, const std::shared_ptr<CSendItem>& item, bool* stop) {
+        if (inStates(item->mi()->nReadstatus(),
+                     {kSendItemSending, kSendItemFirst, kSendItemWaiting})) {
+            need = true;
+            *stop = true;
+        }
+    });
+    return need;
+}
+
+void CSendQueueManager::setMaxSendingCount(uint32_t count) {
+    _maxSendingCount = count;
+    _queue->setMaxConcurrentOperationCount(static_cast<int>(count));
+}
+
+double CSendQueueManager::resendIntervalTime() const {
+    LockGuard guard(_scanCondition);
+    return _resendIntervalTime;
+}
+
+void CSendQueueManager::setResendIntervalTime(double seconds) {
+    LockGuard guard(_scanCondition);
+    _resendIntervalTime = seconds;
+}
+
+// --- Crash points -----------------------------------------------------------------------------
+
+void CSendQueueManager::setDurabilityHook(DurabilityHook hook) {
+    g_durabilityHook = hook;
+}
+
+void CSendQueueManager::reachPoint(CSendQueuePoint point) {
+    if (auto hook = g_durabilityHook.load()) hook(point);
+}

@@ -1,0 +1,273 @@
+#pragma once
+// The process-wide offline send queue. Every submission (a form sheet, a data-source upload,
+// a comment, feedback) is written into its folder (see CSendItem.h) and handed to the queue,
+// which keeps it as a row of table "waitingsend" of the enterprise's common index store and
+// delivers the queued submissions one at a time, in list order, whenever the network is
+// there; failed ones are retried after the retry interval, and the user may stop, resend,
+// delete and move items to the front. Delivered rows stay as history.
+//
+// Item states (the message's m_nReadstatus, column readstatus):
+//   1 waiting  2 sent  3 stopped  4 sending  5 failed  6 refused (server error 20001, or a
+//   local fault a retry cannot mend)  7 deleted  8 interrupted  9 moved to the front
+//   10 terminated
+// The column status holds the item's index in the list (9999 once delivered); targettype
+// is 1 while pending and 2 once delivered. After every operation each item's status equals
+// its index, in memory and in the table.
+//
+// Durability: addSendItem syncs every file of the submission's folder and the folder
+// itself, then inserts and commits the row (synchronous=FULL) before it returns; only a
+// submission it answered YES for is queued. Placing the item in the list, renumbering and
+// telling the delegates continue off the main thread. A row found in state 4 at loading
+// (the process ended during an attempt) loads as interrupted, so the retry pass puts it
+// first. See CSendItem.h for what an attempt guarantees.
+//
+// Threads: the list and the items' states change only on the serial "arraylockqueue"; the
+// delegate lists live on "uilockqueue", where every notification is delivered (never on
+// the main thread by itself, except resume, which tells its delegates on its caller's
+// thread). Attempts run on an operation queue limited to one; a scanning loop on a worker
+// starts them, waking every second while the list is not empty, or after the retry interval
+// when the first item cannot start.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CBackgroundMaintain.h"
+#include "CCommonIndex.h"
+#include "CDispatchQueueWrapper.h"
+#include "CGUID.h"
+#include "CMessageInstanceObj.h"
+#include "CSendItem.h"
+#include "Dispatch.h"
+#include "Lock.h"
+#include "OperationQueue.h"
+
+class CSendQueueManager;
+
+// SendItemState.
+enum : int32_t {
+    kSendItemWaiting = 1,
+    kSendItemSent = 2,
+    kSendItemStopped = 3,
+    kSendItemSending = 4,
+    kSendItemFailed = 5,
+    kSendItemRefused = 6,
+    kSendItemDeleted = 7,
+    kSendItemInterrupted = 8,
+    kSendItemFirst = 9,
+    kSendItemTerminated = 10,
+};
+
+// The moments at which the crash tests end the process. The hook is empty in the
+// application; a test process installs one that kills itself at its chosen moment.
+enum class CSendQueuePoint {
+    FolderWritten,           // in addSendItem, before the folder is synced and the row written
+    RowCommitted,            // the row is committed, addSendItem has not returned
+    AttemptStarted,          // the attempt is in state 4, nothing uploaded yet
+    AttachmentAcknowledged,  // an attachment is on the server, its archive still in the set
+    RecordAccepted,          // the server accepted the record, the row is not delivered yet
+    DeliveredCommitted,      // the row is delivered, the record file is still there
+};
+
+// What the send-queue screens hear. Both calls arrive on "uilockqueue". `state` is the
+// item's state when the change was told (the message keeps changing on the queue's threads).
+class CSendQueueManagerDelegate {
+public:
+    virtual ~CSendQueueManagerDelegate() = default;
+    virtual void exchangeManagerSendItemStatus(CSendQueueManager& manager,
+                                               const std::shared_ptr<CSendItem>& item,
+                                               int32_t state) = 0;
+    // Every item in state `from` is now in state `to` (always 5 to 1).
+    virtual void exchangeManagerAllSendItemStatus(CSendQueueManager& /*manager*/, uint32_t /*from*/,
+                                                  uint32_t /*to*/) {}
+};
+
+// Told around each of the four user operations, on the worker that runs it.
+class CSendQueueProgressViewDelegate {
+public:
+    virtual ~CSendQueueProgressViewDelegate() = default;
+    virtual void sendQueueBeginProgressView(CSendQueueManager& manager,
+                                            const std::string& name) = 0;
+    virtual void sendQueueEndProgressView() = 0;
+};
+
+// A one-shot carrier of an addition.
+class CAddSendItem {
+public:
+    CAddSendItem(std::shared_ptr<CSendQueueManager> manager,
+                 std::shared_ptr<CMessageInstanceObj> mi,
+                 std::shared_ptr<CSendItemDelegate> uitarget);
+    static std::shared_ptr<CAddSendItem> initWhthSendQueueManager(
+        std::shared_ptr<CSendQueueManager> manager, std::shared_ptr<CMessageInstanceObj> mi,
+        std::shared_ptr<CSendItemDelegate> uitarget);
+    // Places the queued item in the list (its row is committed already).
+    void addSendItem();
+
+private:
+    std::shared_ptr<CSendQueueManager> _sendqueuemanager;
+    std::shared_ptr<CMessageInstanceObj> _mi;
+    std::shared_ptr<CSendItemDelegate> _uitarget;
+};
+
+class CSendQueueManager : public CBackgroundMaintainDelegate,
+                          public std::enable_shared_from_this<CSendQueueManager> {
+public:
+    using ManagerDelegatePtr = std::shared_ptr<CSendQueueManagerDelegate>;
+    using ProgressDelegatePtr = std::shared_ptr<CSendQueueProgressViewDelegate>;
+    using Complete = std::function<void(bool changed)>;
+    using EnumBlock = std::function<void(int32_t index, bool isLast,
+                                         const std::shared_ptr<CSendItem>& item, bool* stop)>;
+    using DurabilityHook = void (*)(CSendQueuePoint point);
+
+    static constexpr const char* kBackgroundMaintainKey = "CSendQueueManagerBackgroundMaintainKey";
+    static constexpr int32_t kOffline = 10001;
+    static constexpr int32_t kDeliveredStatus = 9999;
+    static constexpr int32_t kHistoryLimit = 100;
+
+    // Opens the store of the context's current enterprise (type 0, shared connection).
+    CSendQueueManager();
+    ~CSendQueueManager() override;
+    CSendQueueManager(const CSendQueueManager&) = delete;
+    CSendQueueManager& operator=(const CSendQueueManager&) = delete;
+
+    // --- The process-wide queue ---------------------------------------------------------
+    // Once: creates the queue and loads it; nothing while one exists.
+    static void initSendQueueManager();
+    static std::shared_ptr<CSendQueueManager> getSendQueueManager();
+    // Stops the queue (the attempt in flight ends as interrupted) and forgets it.
+    static void releaseSendQueueManager();
+
+    // Loads the pending rows and, online, starts.
+    void initSendQueueManagerInstance();
+    // Stops the scanning loop and the attempt in flight, waits for both to end, and empties
+    // the list. The rows stay.
+    void releaseSendQueueManagerInstance();
+
+    // --- Adding ---------------------------------------------------------------------------
+    // Queues the submission: syncs its folder, commits its row in state 1, then places it
+    // in the list off the main thread. YES when it is queued; NO (logged) when the folder
+    // cannot be synced or the row not written.
+    bool addSendItem(const std::shared_ptr<CMessageInstanceObj>& mi);
+    bool addSendItem(const std::shared_ptr<CMessageInstanceObj>& mi,
+                     const std::shared_ptr<CSendItemDelegate>& uiTarget);
+
+    // --- Delegates and the list -----------------------------------------------------------
+    void addSendQueueManagerDelegate(const ManagerDelegatePtr& delegate);
+    void removeSendQueueManagerDelegate(const ManagerDelegatePtr& delegate);
+    // Calls the block for each item in list order until it sets its stop flag; the number
+    // of items before the walk.
+    int32_t enumeSendItem(const EnumBlock& block);
+
+    // --- History (off the main thread) ----------------------------------------------------
+    void getFinishSendItemsAsyncComplete(
+        std::function<void(const ObjectArray<CMessageInstanceObj>&)> complete);
+    void deleteFinishSendItems(const std::vector<std::string>& ids, std::function<void()> complete);
+    void deleteAllFinishSendItemsAsyncComplete(std::function<void()> complete);
+
+    // --- Running --------------------------------------------------------------------------
+    // 10001 offline; otherwise a retry pass and the scanning loop; 1.
+    int32_t sendAllFaildItem();
+    int32_t resumeSendQueueManager();
+    void suspendSendQueueManager();
+    void openScanThread();
+    // The retry pass: failed items wait again behind the waiting ones, interrupted ones go
+    // first in line; YES when an item changed.
+    bool resendAllFailedSendItem();
+    void exchangeSendItemStatus(const std::shared_ptr<CSendItem>& item);
+    void exchangeAllSendItemStatus(uint32_t from, uint32_t to);
+    int modifySendItemStatus(int32_t status, const std::string& condition);
+    int modifySendItemStatus(int32_t status, int32_t readStatus, const std::string& condition);
+
+    // --- The user operations --------------------------------------------------------------
+    // On a worker: begin, the change on "arraylockqueue", end, then the block (YES only
+    // when the item changed).
+    void deleteItem(const _GUID& extendid, const ProgressDelegatePtr& delegate, Complete complete);
+    void stop(const _GUID& extendid, const ProgressDelegatePtr& delegate, Complete complete);
+    void resend(const _GUID& extendid, const ProgressDelegatePtr& delegate, Complete complete);
+    void upPriority(const _GUID& extendid, const ProgressDelegatePtr& delegate, Complete complete);
+
+    // The item with that id, when it is being sent, is terminated.
+    void terminalSendingItemWithSendItemID(const std::string& extendid);
+    // YES while an item is in state 1, 4 or 9.
+    bool isNeedBackgroundMaintain() override;
+
+    uint32_t maxSendingCount() const { return _maxSendingCount.load(); }
+    void setMaxSendingCount(uint32_t count);
+    double resendIntervalTime() const;
+    void setResendIntervalTime(double seconds);
+    bool isRunning() const { return _bRunning.load(); }
+
+    // --- Used by the items ------------------------------------------------------------------
+    // The submission's folder.
+    static std::string folderOf(const CMessageInstanceObj& mi);
+    // Places an item whose row is committed (the second half of an addition).
+    void placeNewItem(const std::shared_ptr<CMessageInstanceObj>& mi,
+                      const std::shared_ptr<CSendItemDelegate>& uiTarget);
+    // Ends an attempt with its result, on "arraylockqueue".
+    void finishSendItem(const std::shared_ptr<CSendItem>& item, int32_t result);
+    // Marks the item sending, on "arraylockqueue"; NO when it may no longer start (deleted,
+    // released or stopped since the scan step picked it).
+    bool beginSendItem(const std::shared_ptr<CSendItem>& item);
+    // Commits the row as delivered; YES when written.
+    bool commitDelivered(const CMessageInstanceObj& mi);
+    const std::shared_ptr<CDispatchQueueWrapper>& uilockqueue() const { return _uilockqueue; }
+
+    // Syncs the files of a folder (when asked) and the folder itself to the disk; false when
+    // one of them cannot be synced.
+    static bool syncFolder(const std::string& folder, bool withFiles);
+    static void setDurabilityHook(DurabilityHook hook);
+    static void reachPoint(CSendQueuePoint point);
+
+private:
+    using ItemList = std::vector<std::shared_ptr<CSendItem>>;
+
+    // Runs the block on "arraylockqueue" and waits for it.
+    void onList(const std::function<void()>& block);
+    // The store, one statement at a time.
+    template <typename Work>
+    auto withStore(Work&& work);
+    int32_t indexOf(const CSendItem& item) const;
+    std::shared_ptr<CSendItem> findItem(const _GUID& extendid, int32_t* index) const;
+    // Writes status (and state) of the items from..to (both included) as their indexes.
+    void renumber(size_t from, size_t to, bool withState);
+    // The whole list in one transaction.
+    void renumberAll();
+    void relocate(size_t from, size_t to);
+    void insertItem(size_t index, const std::shared_ptr<CSendItem>& item);
+    void removeItemAt(size_t index);
+    std::shared_ptr<CSendItem> freshItem(const std::shared_ptr<CSendItem>& item);
+    void deleteSubmission(const CMessageInstanceObj& mi);
+    void userOperation(const char* name, const _GUID& extendid, const ProgressDelegatePtr& delegate,
+                       Complete complete,
+                       std::function<bool(int32_t index, const std::shared_ptr<CSendItem>&)> body);
+    void wakeScanning();
+    void stopScanning();
+    void scanLoop(uint64_t generation);
+    // One scan step; the number of items.
+    size_t scanSendItemIndex();
+    bool isOffline() const;
+
+    std::shared_ptr<OperationQueue> _queue;
+    std::vector<ManagerDelegatePtr> _arSenditemanager;  // on "uilockqueue"
+    // The scanning loop: guarded by _scanCondition.
+    mutable Condition _scanCondition;
+    bool _bRunloop = false;
+    bool _scanWake = false;
+    uint64_t _scanGeneration = 0;
+    bool _scanThread = false;
+    double _currentscaninterval = 1.0;
+    double _resendIntervalTime = 300.0;
+    DispatchGroup _scanEnded;
+    std::atomic<bool> _bRunning{false};
+    CCommonIndex _commonindex;
+    Lock _storeLock;    // one statement or transaction at a time on the store's connection
+    ItemList _arQueue;  // on "arraylockqueue"
+    std::shared_ptr<CDispatchQueueWrapper> _arraylockqueue;
+    std::shared_ptr<CDispatchQueueWrapper> _uilockqueue;
+    std::atomic<uint32_t> _maxSendingCount{1};
+};
