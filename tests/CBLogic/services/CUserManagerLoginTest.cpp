@@ -1,7 +1,9 @@
 // The login: reachability, the offline check, the account mapping, the load-balance retry,
 // the version check, the user data, the last-user record and the service start; the account
-// requests; and one whole session from an empty documents directory.
+// requests; and one whole session from an empty documents directory, its push engine logged in
+// to a real prosody.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -14,6 +16,7 @@
 #include "LoginTestSupport.h"
 #include "NetworkReachability.h"
 #include "PropertyList.h"
+#include "ProsodyServer.h"
 #include "UIApplication.h"
 
 using namespace logintest;
@@ -37,6 +40,15 @@ Dictionary storedRecord(const std::string& loginkey) {
                                       {"nickname", Value("Li")}})},
     };
 }
+
+// How the push engine's login to the server ended, heard on the main queue.
+class AuthenticationOutcome : public XMPPStreamDelegate {
+public:
+    bool ended = false;
+    bool authenticated = false;
+    void xmppStreamDidAuthenticate(XMPPStream&) override { ended = authenticated = true; }
+    void xmppStreamDidNotAuthenticate(XMPPStream&, const XMPPElement&) override { ended = true; }
+};
 
 class LoginTest : public ManagerTest {
 protected:
@@ -84,7 +96,8 @@ protected:
     }
     // The gateway's answers: a successful login of user 1001 with its one enterprise, unless
     // `changes` replaces some.
-    void scriptGateway(const std::map<int16_t, GatewayReply>& changes = {}) {
+    std::map<int16_t, GatewayReply> gatewayReplies(
+        const std::map<int16_t, GatewayReply>& changes = {}) const {
         std::map<int16_t, GatewayReply> replies = {
             {kLoginByMobile, GatewayReply::ok(registerReply(kMobile, kUser, session))},
             {kLoginSSO, GatewayReply::ok(registerReply(kMobile, kUser, session))},
@@ -93,8 +106,25 @@ protected:
             {kSynchronizeDownload, GatewayReply::ok(enterpriseListReply({{kEnt, "A"}}))},
         };
         for (const auto& [command, reply] : changes) replies.insert_or_assign(command, reply);
+        return replies;
+    }
+    void scriptGateway(const std::map<int16_t, GatewayReply>& changes = {}) {
         gateway.clearScript();
-        for (const auto& [command, reply] : replies) gateway.script(command, reply);
+        for (const auto& [command, reply] : gatewayReplies(changes)) gateway.script(command, reply);
+    }
+    // Answers the peer from `replies` (any other command with an empty success) and adds each
+    // request to `requests` as "<name> <command>", so that the requests of several peers show
+    // in the one order in which they arrived.
+    static void answerAndRecord(GatewayPeer& peer, const std::string& name,
+                                std::map<int16_t, GatewayReply> replies,
+                                std::shared_ptr<CallLog> requests) {
+        peer.clearScript();
+        peer.fallback([name, replies = std::move(replies),
+                       requests = std::move(requests)](const GatewayRequest& request) {
+            requests->add(name + " " + std::to_string(request.commandId));
+            auto reply = replies.find(request.commandId);
+            return reply == replies.end() ? GatewayReply::ok() : reply->second;
+        });
     }
     // Back to a device on which nobody has logged in.
     void forgetEverything() {
@@ -902,20 +932,49 @@ TEST_F(AccountRequestTest, AChangedPasswordIsTheOneTheOfflineLoginTakes) {
 
 // --- One whole session -----------------------------------------------------------------------
 
-// From an empty documents directory: the online login by mobile number, the engines released
-// as the shell's logout does, then the offline login. The push engine here is the recording
-// one; with the real engine and a push server the same sequence connects it.
-TEST_F(LoginTest, EndToEndSessionWithRecordingPushEngine) {
+// From an empty documents directory: the online login by mobile number with push on, its
+// engine connected to prosody, the engines released as the shell's logout does, then the
+// offline login.
+TEST_F(LoginTest, EndToEndSessionWithThePushEngineConnectedToProsody) {
+    // The plain server: the TLS one would need its CA file named in the documents directory,
+    // which starts empty here (the push engine's own tests cover TLS).
+    ProsodyServer* push = ProsodyServer::shared(ProsodyServer::Variant::Plain);
+    ASSERT_NE(push, nullptr);
+    push->addAccount(kUserText, CHeartBeatEngine::kPassword);
     ASSERT_FALSE(FileManager::fileExists(userFolder()));
     ASSERT_FALSE(FileManager::fileExists(CContext::documentSysCfgPath()));
-    context()->setM_bBgrecvmsg(true);
-    CHeartBeatEngine::setHeartBeatEngine(std::make_shared<LoggingHeartBeatEngine>(log));
-    neighbours->stamp = [this] {
-        return "after " + std::to_string(gateway.requestCount()) + "+" +
-               std::to_string(enterprise.requestCount());
-    };
+    ASSERT_EQ(CHeartBeatEngine::GetHeartBeatEngine(), nullptr);
+    context()->update([&](CContextFields& f) {
+        f.m_bBgrecvmsg = true;
+        f.m_szXMPP = "@" + push->host() + ";127.0.0.1;" + std::to_string(push->port());
+    });
+    // Group 1's fetch is held: by then the service start has made the engine and its stream,
+    // and the recorder listens before the engine's authentication, which starts on the main
+    // queue, can run.
+    auto requests = std::make_shared<CallLog>();
+    FrameWriter noMessages;
+    answerAndRecord(gateway, "gateway",
+                    gatewayReplies({{kGetMessageList,
+                                     GatewayReply::ok(missingList(noMessages).take()).held()}}),
+                    requests);
+    answerAndRecord(enterprise, "enterprise",
+                    {{kBusinessDirectory, GatewayReply::ok(directoryReply({{"Sales", "N1"}}))}},
+                    requests);
+    neighbours->stamp = [requests] { return "after " + std::to_string(requests->calls().size()); };
 
-    ASSERT_EQ(login(kMobile, "secret", false), 1);
+    LoginAnswer answer;
+    ASSERT_EQ(manager->loginByMobile(kMobile, "secret", false, answer.block()),
+              CDataOperationManager::kRequestAccepted);
+    ASSERT_TRUE(gateway.waitForHeld(1));
+    auto engine = CHeartBeatEngine::GetHeartBeatEngine();
+    ASSERT_NE(engine, nullptr);
+    auto stream = engine->xmppStream();
+    ASSERT_NE(stream, nullptr);
+    auto outcome = std::make_shared<AuthenticationOutcome>();
+    stream->addDelegate(outcome, DispatchQueue::main());
+    gateway.release();
+    ASSERT_TRUE(answer.wait());
+    ASSERT_EQ(answer.get<0>(), 1);
 
     const CContextFields f = context()->snapshot();
     EXPECT_EQ(f.m_sessionid, guidFromBytes(session.data()));
@@ -941,25 +1000,53 @@ TEST_F(LoginTest, EndToEndSessionWithRecordingPushEngine) {
     EXPECT_TRUE(FileManager::isDirectory(entFolder(kEnt)));
     EXPECT_TRUE(FileManager::fileExists(userFolder() + "/userinfo"));
     EXPECT_EQ(std::make_shared<CContactMessageManager>()->IsEnterpriseDBEmpty(), 1);
-    EXPECT_TRUE(log->contains("push engine"));
-    EXPECT_TRUE(log->contains("offline messages"));
 
-    // The requests in order: login, version, user, enterprises; then the refresh groups.
-    EXPECT_EQ(commands(gateway), (std::vector<int16_t>{kLoginByMobile, kCheckVersion, kGetUserInfo,
-                                                       kSynchronizeDownload}));
-    EXPECT_TRUE(log->contains("topic check 2001 after 4+0"));
-    EXPECT_TRUE(log->contains("offline data files after 4+3"));
+    // The engine logs in to prosody as the user; its events come on the main queue.
+    {
+        ExternalWork serverAnswers;
+        RunLoop::main().runUntil([&] { return outcome->ended || stream->isDisconnected(); });
+    }
+    ASSERT_TRUE(outcome->authenticated) << push->logTail();
+    EXPECT_TRUE(stream->isAuthenticated());
+    EXPECT_TRUE(engine->m_bIsXmppConnected());
+    EXPECT_EQ(stream->myJID(), std::string(kUserText) + "@" + push->host() + "/" + kUserText);
+
+    // The requests in order: login, version, user information, enterprise list; group 1's
+    // fetch of the messages pushed while away; after the decision, group 2's definitions and
+    // catalogue, whose two operations run at the same time.
+    const auto request = [](const char* peer, int16_t command) {
+        return std::string(peer) + " " + std::to_string(command);
+    };
+    std::vector<std::string> sent = requests->calls();
+    ASSERT_EQ(sent.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + 5),
+              (std::vector<std::string>{
+                  request("gateway", kLoginByMobile), request("gateway", kCheckVersion),
+                  request("gateway", kGetUserInfo), request("gateway", kSynchronizeDownload),
+                  request("gateway", kGetMessageList)}));
+    std::sort(sent.begin() + 5, sent.end());
+    EXPECT_EQ(std::vector<std::string>(sent.begin() + 5, sent.end()),
+              (std::vector<std::string>{request("enterprise", kBusinessDirectory),
+                                        request("enterprise", kBusinessList),
+                                        request("enterprise", kDataSourceDefine)}));
+    // Group 1's topic check runs beside the fetch; group 3 comes after every request.
+    EXPECT_THAT(log->calls(), ::testing::Contains(::testing::AnyOf("topic check 2001 after 4",
+                                                                   "topic check 2001 after 5")));
+    EXPECT_TRUE(log->contains("offline data files after 8"));
 
     log->clear();
     releaseSessionEngines();
     EXPECT_EQ(log->calls(),
               (std::vector<std::string>{"release data-source expander", "release topic expander",
                                         "release expander list", "release information",
-                                        "release push engine", "release download manager",
-                                        "release send queue", "release data sources"}));
+                                        "release download manager", "release send queue",
+                                        "release data sources"}));
+    EXPECT_EQ(CHeartBeatEngine::GetHeartBeatEngine(), nullptr);
+    EXPECT_EQ(engine->xmppStream(), nullptr);
+    EXPECT_FALSE(engine->m_bIsXmppConnected());
 
     // The next start of the application: the configuration as stored, then offline.
-    const size_t requests = gateway.requestCount() + enterprise.requestCount();
+    const size_t before = requests->calls().size();
     CContext::loadSyscfgplist(CContext::documentSysCfgPath());
     context()->update([&](CContextFields& f) {
         f.m_szVip = gateway.host();
@@ -972,7 +1059,7 @@ TEST_F(LoginTest, EndToEndSessionWithRecordingPushEngine) {
     EXPECT_EQ(context()->m_szUsernumber(), kUserText);
     EXPECT_TRUE(context()->m_bIsoffline());
     EXPECT_TRUE(context()->m_bLogined());
-    EXPECT_EQ(gateway.requestCount() + enterprise.requestCount(), requests);
+    EXPECT_EQ(requests->calls().size(), before);
 }
 
 }  // namespace

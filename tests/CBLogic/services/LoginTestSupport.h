@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CBGLocation.h"
 #include "CHeartBeatEngine.h"
 #include "CNeighbourServices.h"
 #include "CUpdateSession.h"
@@ -29,6 +30,7 @@ constexpr int16_t kLoginSSO = 14076;
 constexpr int16_t kBusinessDirectory = 13387;
 constexpr int16_t kBusinessList = 13882;
 constexpr int16_t kDataSourceDefine = 13982;
+constexpr int16_t kGetMessageList = 13731;
 
 inline Data registerReply(const std::string& mobile, int32_t usernumber, const PeerGuid& session) {
     FrameWriter body;
@@ -218,10 +220,9 @@ private:
 };
 
 // The shell's logout teardown of the engines that the service start created, in its order:
-// the package expanders and the download manager's expander list, (background location, which
-// holds nothing yet), the reachability notifier, the session keep-alive, the information messages,
-// the push engine, the download manager, the send queue, load balancing and the data-source
-// database.
+// the package expanders and the download manager's expander list, background location, the
+// reachability notifier, the session keep-alive, the information messages, the push engine,
+// the download manager, the send queue, load balancing and the data-source database.
 inline void releaseSessionEngines() {
     auto transfer = CTransferServices::shared();
     auto forms = CFormDataServices::shared();
@@ -229,6 +230,7 @@ inline void releaseSessionEngines() {
     if (forms) forms->releaseEntDataExpand();
     if (workspace) workspace->releaseEntTopicDataExpand();
     if (transfer) transfer->releasePackageExpanders();
+    CBGLocation::ReleaseBGLoction();
     Reachability::releaseReachability();
     CUpdateSession::releaseUpdateSessionTimer();
     if (auto information = CInformationServices::shared()) information->releaseInfoMsgManager();
