@@ -301,8 +301,9 @@ void CRefreshHeaderView::subtractTopInsets() {
             header->m_addedTopInset = false;
             header->m_subtractingTopInset = false;
             auto scroll = weakScroll.lock();
-            if (scroll && scroll->contentOffset().y <= scroll->contentInset().top &&
-                !scroll->isDragging()) {
+            // A scroll view that has gone is not scrolled any more.
+            if (!scroll || (scroll->contentOffset().y <= scroll->contentInset().top &&
+                            !scroll->isDragging())) {
                 header->reset();
             } else {
                 header->m_refreshingState = Ending;
