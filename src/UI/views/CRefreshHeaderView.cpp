@@ -36,7 +36,6 @@ std::string lastUpdateLine(const std::string& prefix, const std::string& when) {
 std::shared_ptr<UIActivityIndicatorView> greyIndicator() {
     auto spinner = std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyle::Gray);
     spinner->setFrame(CGRectMake(0, 0, 20, 20));
-    spinner->setHidesWhenStopped(false);
     spinner->stopAnimating();
     spinner->setHidden(true);
     return spinner;
