@@ -283,9 +283,12 @@ TEST_F(DropDownTest, TipButtonArrowAndTaps) {
     HeadlessHost::touchUp();
     EXPECT_EQ(owner->clicks, 1);
 
-    tip->setBackgroundColor(UIColorExtend::colorWithHex(0x2D7DD2));
-    tip->setImage(UIImage::imageNamed("refresh_head.png"), false);
-    Snapshot::save(*tip, "dropdown_tip_button", 2);
+    // As a navigation title: the built-in arrow, a head image.
+    auto title = std::make_shared<CDropdownTipButton>(CGRectMake(0, 0, 200, 44), 0);
+    title->setBackgroundColor(UIColorExtend::colorWithHex(0x2D7DD2));
+    title->setText("我的客户", false);
+    title->setImage(UIImage::imageNamed("refresh_head.png"), false);
+    Snapshot::save(*title, "dropdown_tip_button", 2);
 }
 
 }  // namespace
