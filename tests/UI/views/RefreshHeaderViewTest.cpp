@@ -9,6 +9,7 @@
 #include "CRefreshHeaderView.h"
 #include "CRefreshScrollView.h"
 #include "CUIStyleSkin.h"
+#include "HostScript.h"
 #include "Snapshot.h"
 #include "UIActivityIndicatorView.h"
 #include "ViewsTestSupport.h"
@@ -459,6 +460,36 @@ TEST_F(RefreshHeaderTest, RefreshScrollScreenHasTheHooksOnly) {
     EXPECT_FALSE(screen->ScrollRefreshViewCloseAtOnce(*screen->scrollView()));
     screen->scrollView()->setM_bEnablerefreshhead(true);
     EXPECT_TRUE(screen->scrollView()->m_bEnablerefreshhead());
+}
+
+TEST_F(RefreshHeaderTest, AHostScriptPullsToRefresh) {
+    for (bool skinned : {false, true}) {
+        SCOPED_TRACE(skinned);
+        CUIStyleSkinManager::resetForTesting();
+        if (scroll) scroll->removeFromSuperview();
+        owner = std::make_shared<HeaderOwner>();
+        build(skinned);
+        scroll->setBackgroundColor(UIColor::whiteColor());
+        const std::string look = skinned ? "skin" : "plain";
+        // A finger pulls the content down a long way and lets go.
+        const HostScriptResult result = HostScript::run(
+            "drag 160 100 to 160 400 steps 12 seconds 0.6\n"
+            "wait 3\n"
+            "snapshot \"refresh_header_script_" + look + ".png\"\n");
+        ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+        EXPECT_EQ(owner->begun, 1);
+        if (skinned) {
+            // Ended at once; back at rest it is ready for the next pull.
+            EXPECT_EQ(owner->ended, 1);
+            EXPECT_EQ(header->refreshingState(), 0u);
+        } else {
+            EXPECT_TRUE(header->isRefreshing());
+            EXPECT_EQ(scroll->contentInset().top, 60);
+            header->endRefreshing();
+            AnimationEngine::advance(0.3);
+            EXPECT_EQ(header->refreshingState(), 0u);
+        }
+    }
 }
 
 TEST_F(RefreshHeaderTest, SnapshotsOfTheStrip) {
