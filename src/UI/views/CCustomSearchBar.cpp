@@ -34,7 +34,8 @@ void widen(UIView* view, CGFloat distance) {
 
 CGRect CCustomSearchBarTextField::insetRect(CGRect b, CGFloat narrow, CGFloat wide) const {
     if (rightView()) return b;
-    if (leftView()) return CGRectMake(b.origin.x + 27, b.origin.y, b.size.width - wide, b.size.height);
+    if (leftView())
+        return CGRectMake(b.origin.x + 27, b.origin.y, b.size.width - wide, b.size.height);
     return CGRectMake(b.origin.x + 7, b.origin.y, b.size.width - narrow, b.size.height);
 }
 
@@ -78,8 +79,9 @@ public:
 
     bool textFieldShouldBeginEditing(UITextField&) override {
         if (!(m_bar._type & SearchField)) return false;
-        return ask(CCustomSearchBarDelegateOp::ShouldBeginEditing,
-                   [&](CCustomSearchBarDelegate& d) { return d.searchBarShouldBeginEditing(m_bar); });
+        return ask(
+            CCustomSearchBarDelegateOp::ShouldBeginEditing,
+            [&](CCustomSearchBarDelegate& d) { return d.searchBarShouldBeginEditing(m_bar); });
     }
     void textFieldDidBeginEditing(UITextField&) override {
         tell(CCustomSearchBarDelegateOp::TextDidBeginEditing,
@@ -98,11 +100,10 @@ public:
         // Typing after a scan ends the scan's hold on the clear button.
         m_bar._bScanbtnclick = false;
         if (!(m_bar._type & SearchField)) return false;
-        return ask(CCustomSearchBarDelegateOp::ShouldChangeTextInRange,
-                   [&](CCustomSearchBarDelegate& d) {
-                       return d.searchBarShouldChangeTextInRangeReplacementText(m_bar, range,
-                                                                                replacement);
-                   });
+        return ask(
+            CCustomSearchBarDelegateOp::ShouldChangeTextInRange, [&](CCustomSearchBarDelegate& d) {
+                return d.searchBarShouldChangeTextInRangeReplacementText(m_bar, range, replacement);
+            });
     }
     bool textFieldShouldClear(UITextField& field) override {
         // Right after a scan the keyboard goes away with the text.
@@ -111,8 +112,9 @@ public:
                    [&](CCustomSearchBarDelegate& d) { return d.clearSearchField(m_bar); });
     }
     bool textFieldShouldReturn(UITextField&) override {
-        return ask(CCustomSearchBarDelegateOp::SearchButtonClicked,
-                   [&](CCustomSearchBarDelegate& d) { return d.searchBarSearchButtonClicked(m_bar); });
+        return ask(
+            CCustomSearchBarDelegateOp::SearchButtonClicked,
+            [&](CCustomSearchBarDelegate& d) { return d.searchBarSearchButtonClicked(m_bar); });
     }
 
     void dropDownButtonClick(CDropDownButton& button) override {
@@ -163,7 +165,8 @@ std::shared_ptr<UIButton> CCustomSearchBar::makeButton(const std::string& title,
     auto button = UIButton::buttonWithType(UIButtonType::Custom);
     UIButtonExtend::SetTitle(*button, title);
     UIButtonExtend::SetBackgroundImage(
-        *button, UIImageExtend::resizeableCenterImage(UIImage::imageNamed("searchbar_btn_normal.png")));
+        *button,
+        UIImageExtend::resizeableCenterImage(UIImage::imageNamed("searchbar_btn_normal.png")));
     UIButtonExtend::SetTitleColor(*button, UIColor::blackColor());
     UIButtonExtend::SetFont(*button, UIFont::systemFontOfSize(15));
     button->setFrame(frame);
@@ -193,13 +196,15 @@ void CCustomSearchBar::create(CGRect rect, int type) {
     const CGFloat y = (bounds().size.height - elementHeight) / 2;
     CGFloat A = _customAreaW;
     if (type & HideButton) {
-        _hideBtn = makeButton("取消", CGRectMake(A - kSmallButtonRoom, y, kSmallButtonWidth, elementHeight),
+        _hideBtn = makeButton("取消",
+                              CGRectMake(A - kSmallButtonRoom, y, kSmallButtonWidth, elementHeight),
                               "hideButtonClecked:", &CCustomSearchBar::hideButtonClecked);
         A -= kSmallButtonRoom;
     }
     if (type & ScanButton) {
-        _barCodeBtn = makeButton("扫码", CGRectMake(A - kSmallButtonRoom, y, kSmallButtonWidth, elementHeight),
-                                 "barCodeBtnClicked:", &CCustomSearchBar::barCodeBtnClicked);
+        _barCodeBtn = makeButton(
+            "扫码", CGRectMake(A - kSmallButtonRoom, y, kSmallButtonWidth, elementHeight),
+            "barCodeBtnClicked:", &CCustomSearchBar::barCodeBtnClicked);
         A -= kSmallButtonRoom;
     }
     if (type & DropDownButton) {
@@ -233,7 +238,8 @@ void CCustomSearchBar::create(CGRect rect, int type) {
     _searchfield->setFont(UIFont::systemFontOfSize(15));
     if (auto skin = CUIStyleSkinManager::getCustomerBarBarStyleSkin()) {
         _searchfield->setReturnKeyType(skin->searchFieldReturnKeyType());
-        _searchfield->setBorderStyle(static_cast<UITextBorderStyle>(skin->searchFieldBorderStyle()));
+        _searchfield->setBorderStyle(
+            static_cast<UITextBorderStyle>(skin->searchFieldBorderStyle()));
         _searchfield->setBackground(skin->searchFieldBorderImage());
     }
     _searchfield->setDelegate(m_relay);

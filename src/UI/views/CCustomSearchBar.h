@@ -67,8 +67,8 @@ public:
     virtual bool searchBarShouldEndEditing(CCustomSearchBar& /*bar*/) { return true; }
     virtual void searchBarTextDidEndEditing(CCustomSearchBar& /*bar*/) {}
     virtual void searchBarTextDidChange(CCustomSearchBar& /*bar*/, const std::string& /*text*/) {}
-    virtual bool searchBarShouldChangeTextInRangeReplacementText(CCustomSearchBar& /*bar*/, NSRange /*range*/,
-                                                  const std::string& /*replacement*/) {
+    virtual bool searchBarShouldChangeTextInRangeReplacementText(
+        CCustomSearchBar& /*bar*/, NSRange /*range*/, const std::string& /*replacement*/) {
         return true;
     }
     // The return key; the answer is the field's should-return answer.
@@ -137,7 +137,8 @@ private:
     friend class Relay;
 
     std::shared_ptr<UIButton> makeButton(const std::string& title, CGRect frame,
-                                         const char* actionName, void (CCustomSearchBar::*action)());
+                                         const char* actionName,
+                                         void (CCustomSearchBar::*action)());
     void hideButtonClecked();
     void barCodeBtnClicked();
     void textFieldDidChange();

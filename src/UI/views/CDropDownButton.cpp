@@ -127,8 +127,9 @@ void CDropDownButton::btnClick() {
 void CDropDownButton::presentPopover() {
     if (!_popver) return;
     auto popover = _popver;
-    sendOptional(_delegate, CDropDownButtonDelegateOp::WillShowPopover,
-                 [&](CDropDownButtonDelegate& d) { d.popoverControllerWillShowPopover(*this, *popover); });
+    sendOptional(
+        _delegate, CDropDownButtonDelegateOp::WillShowPopover,
+        [&](CDropDownButtonDelegate& d) { d.popoverControllerWillShowPopover(*this, *popover); });
     popover->presentPopoverFromRect(frame(), superview(), _arrowdirection, true);
 }
 
@@ -136,8 +137,9 @@ void CDropDownButton::dismissPopover() {
     if (!_popver) return;
     auto popover = _popver;
     popover->dismissPopoverAnimated(true);
-    sendOptional(_delegate, CDropDownButtonDelegateOp::DidDismissPopover,
-                 [&](CDropDownButtonDelegate& d) { d.popoverControllerDidDismissPopover(*this, *popover); });
+    sendOptional(
+        _delegate, CDropDownButtonDelegateOp::DidDismissPopover,
+        [&](CDropDownButtonDelegate& d) { d.popoverControllerDidDismissPopover(*this, *popover); });
 }
 
 void CDropDownButton::reset() {
@@ -151,7 +153,8 @@ void CDropDownButton::setPopver(std::shared_ptr<UIPopoverController> popover) {
     if (_popver) _popver->setDelegate(m_relay);
 }
 
-void CDropDownButton::setPopoverViewController(const std::shared_ptr<UIViewController>& controller) {
+void CDropDownButton::setPopoverViewController(
+    const std::shared_ptr<UIViewController>& controller) {
     if (!controller) {
         if (_popver) _popver->setContentViewController(nullptr);
         return;
@@ -174,7 +177,8 @@ CDropdownTipButton::CDropdownTipButton(CGRect frame, int type) : UIView(frame) {
     if (type == 0) {
         _arrow = std::make_shared<UIImageView>(UIImage::imageNamed("img_dropdowninstruct.png"));
         CGRect a = _arrow->frame();
-        a.origin = CGPointMake(frame.size.width - a.size.width, (frame.size.height - a.size.height) / 2);
+        a.origin =
+            CGPointMake(frame.size.width - a.size.width, (frame.size.height - a.size.height) / 2);
         _arrow->setFrame(a);
         addSubview(_arrow);
         _textLabel = std::make_shared<UILabel>(
@@ -198,7 +202,8 @@ CGFloat CDropdownTipButton::headWidth() const {
 CGFloat CDropdownTipButton::titleWidth() const {
     if (!_textLabel) return 0;
     const CGFloat arrowWidth = _arrow ? _arrow->frame().size.width : 0;
-    const CGFloat T = NSStringExtend::stringSizeWithFont(_textLabel->text(), _textLabel->font()).width;
+    const CGFloat T =
+        NSStringExtend::stringSizeWithFont(_textLabel->text(), _textLabel->font()).width;
     return std::min(bounds().size.width - 5 - arrowWidth - headWidth(), T);
 }
 
@@ -322,7 +327,8 @@ void CDropdownTipButton::setArrowImage(const std::shared_ptr<UIImage>& image, bo
         next->setCenter(old->center());
     } else {
         CGRect f = next->frame();
-        f.origin = CGPointMake(bounds().size.width - f.size.width, (bounds().size.height - f.size.height) / 2);
+        f.origin = CGPointMake(bounds().size.width - f.size.width,
+                               (bounds().size.height - f.size.height) / 2);
         next->setFrame(f);
     }
     if (old) {

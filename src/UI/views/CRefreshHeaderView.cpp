@@ -69,7 +69,9 @@ void CRefreshHeaderView::build() {
 
     auto arrow = std::make_shared<UIImageView>(UIImage::imageNamed("refresh_head.png"));
     const CGSize imageSize = arrow->image() ? arrow->image()->size() : CGSize{};
-    const auto side = [](CGFloat v) { return v == 0 ? kIndicatorMaxSide : std::min(v, kIndicatorMaxSide); };
+    const auto side = [](CGFloat v) {
+        return v == 0 ? kIndicatorMaxSide : std::min(v, kIndicatorMaxSide);
+    };
     arrow->setFrame(CGRectMake(0, 0, side(imageSize.width), side(imageSize.height)));
     arrow->setBackgroundColor(UIColor::clearColor());
     m_refreshIndicatorView = arrow;
@@ -156,8 +158,9 @@ std::string CRefreshHeaderView::statusText(const char* key) const {
 void CRefreshHeaderView::beginRefreshing() {
     if (isRefreshing()) return;
     showRefreshing();
-    sendOptional(m_delegate, CRefreshHeaderViewDelegateOp::BeginRefreshing,
-                 [this](CRefreshHeaderViewDelegate& d) { d.refreshHeaderViewBeginRefreshing(*this); });
+    sendOptional(
+        m_delegate, CRefreshHeaderViewDelegateOp::BeginRefreshing,
+        [this](CRefreshHeaderViewDelegate& d) { d.refreshHeaderViewBeginRefreshing(*this); });
 }
 
 void CRefreshHeaderView::showRefreshing() {
@@ -184,8 +187,9 @@ void CRefreshHeaderView::endRefreshing() {
     if (delegate && delegate->responds(CRefreshHeaderViewDelegateOp::LastUpdateTime)) {
         setLastUpdateTime(delegate->refreshHeaderViewLastUpdateTime(*this));
     }
-    sendOptional(m_delegate, CRefreshHeaderViewDelegateOp::RefreshingEnded,
-                 [this](CRefreshHeaderViewDelegate& d) { d.refreshHeaderViewRefreshingEnded(*this); });
+    sendOptional(
+        m_delegate, CRefreshHeaderViewDelegateOp::RefreshingEnded,
+        [this](CRefreshHeaderViewDelegate& d) { d.refreshHeaderViewRefreshingEnded(*this); });
 }
 
 void CRefreshHeaderView::reset() {
@@ -267,6 +271,8 @@ void CRefreshHeaderView::addTopInsets() {
     if (CGRectIsEmpty(m_headContentView->frame())) reLayout();
     if (!scroll) return;
     const CGFloat h = m_refreshHeadViewHeight;
+    // A bounce under way would carry the content past the opened strip to the old edge.
+    if (!scroll->isDragging()) scroll->stopScrolling();
     UIView::animateWithDuration(kInsetDuration, [scroll, h] {
         UIEdgeInsets insets = scroll->contentInset();
         insets.top += h;
@@ -293,6 +299,10 @@ void CRefreshHeaderView::subtractTopInsets() {
             UIEdgeInsets insets = scroll->contentInset();
             insets.top -= h;
             scroll->setContentInset(insets);
+            // Content left above the new edge follows it, unless a finger holds it.
+            if (!scroll->isDragging() && scroll->contentOffset().y < -insets.top) {
+                scroll->setContentOffset(CGPointMake(scroll->contentOffset().x, -insets.top));
+            }
         },
         [self, weakScroll](bool) {
             auto header = self.lock();
@@ -375,7 +385,8 @@ void CRefreshHeaderView::didMoveToSuperview() {
         if (m_presentType == 2) {
             if (auto* table = dynamic_cast<UITableView*>(scroll)) {
                 // Behind the rows, or inert when the table has nowhere to put it.
-                addBehindTableView(std::static_pointer_cast<UITableView>(table->shared_from_this()));
+                addBehindTableView(
+                    std::static_pointer_cast<UITableView>(table->shared_from_this()));
                 return;
             }
         }
@@ -391,8 +402,7 @@ void CRefreshHeaderView::addBehindTableView(const std::shared_ptr<UITableView>& 
     if (!tableView || !tableView->backgroundView()) return;
     m_tableView = tableView;
     const CGSize size = tableView->frame().size;
-    tableView->backgroundView()->addSubview(
-        std::static_pointer_cast<UIView>(shared_from_this()));
+    tableView->backgroundView()->addSubview(std::static_pointer_cast<UIView>(shared_from_this()));
     setFrame(CGRectMake(0, m_refreshHeadViewHeight - size.height, size.width, size.height));
 }
 
@@ -417,10 +427,9 @@ void CRefreshHeaderView::reLayout() {
     const CGFloat stripWidth = m_headContentView->frame().size.width;
 
     const CGSize S = NSStringExtend::stringSizeWithFont(kStatusSample, m_stateLable->font());
-    const CGSize T = m_titleLable->text().empty()
-                         ? CGSize{}
-                         : NSStringExtend::stringSizeWithFont(m_titleLable->text(),
-                                                              m_titleLable->font());
+    const CGSize T = m_titleLable->text().empty() ? CGSize{}
+                                                  : NSStringExtend::stringSizeWithFont(
+                                                        m_titleLable->text(), m_titleLable->font());
     UIView* indicator = m_refreshIndicatorView.get();
     const CGFloat indicatorWidth = indicator ? indicator->frame().size.width : 0;
     const auto placeIndicator = [&](CGFloat textWidth) {

@@ -2,10 +2,11 @@
 
 CRefreshScrollViewController::CRefreshScrollViewController(CGRect frame, ParamPtr param)
     : CViewBaseViewController(frame, std::move(param)) {
-    UIScrollViewDelegate::setResponds({UIScrollViewDelegateOp::DidScroll, UIScrollViewDelegateOp::DidEndDragging});
-    CRefreshScrollViewDelegate::setResponds(
-        {CRefreshScrollViewDelegateOp::RefreshContent, CRefreshScrollViewDelegateOp::CloseAtOnce,
-         CRefreshScrollViewDelegateOp::DataSourceIsLoading});
+    UIScrollViewDelegate::setResponds(
+        {UIScrollViewDelegateOp::DidScroll, UIScrollViewDelegateOp::DidEndDragging});
+    CRefreshScrollViewDelegate::setResponds({CRefreshScrollViewDelegateOp::RefreshContent,
+                                             CRefreshScrollViewDelegateOp::CloseAtOnce,
+                                             CRefreshScrollViewDelegateOp::DataSourceIsLoading});
 }
 
 void CRefreshScrollViewController::CreateRefreshTipHead() {

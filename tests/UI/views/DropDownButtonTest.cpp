@@ -2,9 +2,9 @@
 // menu arrow laid out and changed.
 
 #include "CDropDownButton.h"
+#include "CGContext.h"
 #include "NSStringExtend.h"
 #include "Snapshot.h"
-#include "CGContext.h"
 #include "UIColorExtend.h"
 #include "UIGraphics.h"
 #include "UIImage.h"
@@ -61,7 +61,8 @@ TEST_F(DropDownTest, Look) {
     EXPECT_EQ(button->font()->pointSize(), 16);
     EXPECT_TRUE(button->fontColor()->isEqual(*UIColor::blackColor()));
     EXPECT_TRUE(button->backgroundImage());
-    EXPECT_EQ(button->titleRectForContentRect(CGRectMake(0, 0, 160, 34)), CGRectMake(10, 5, 130, 24));
+    EXPECT_EQ(button->titleRectForContentRect(CGRectMake(0, 0, 160, 34)),
+              CGRectMake(10, 5, 130, 24));
     // The arrow 5 from the right edge, centred, no taller than the button.
     const CGRect arrow = button->arrowView()->frame();
     EXPECT_EQ(CGRectGetMaxX(arrow), 155);
@@ -90,7 +91,12 @@ TEST_F(DropDownTest, TapsByDevice) {
     for (const Row& row : {
              Row{"phone", UIUserInterfaceIdiom::Phone, true, false, {"click"}, false},
              Row{"no idiom query", UIUserInterfaceIdiom::Pad, false, false, {"click"}, false},
-             Row{"tablet", UIUserInterfaceIdiom::Pad, true, false, {"shouldDelay", "willShow"}, true},
+             Row{"tablet",
+                 UIUserInterfaceIdiom::Pad,
+                 true,
+                 false,
+                 {"shouldDelay", "willShow"},
+                 true},
              Row{"tablet, delayed", UIUserInterfaceIdiom::Pad, true, true, {"shouldDelay"}, false},
          }) {
         SCOPED_TRACE(row.name);
@@ -156,9 +162,9 @@ TEST_F(DropDownTest, ResetAndDismiss) {
     EXPECT_FALSE(button->popver()->userDismiss());
     owner->allowDismiss = true;
     EXPECT_TRUE(button->popver()->userDismiss());
-    EXPECT_EQ(owner->log, (std::vector<std::string>{"willShow", "didDismiss", "willShow",
-                                                    "shouldDismiss", "shouldDismiss",
-                                                    "didDismiss"}));
+    EXPECT_EQ(owner->log,
+              (std::vector<std::string>{"willShow", "didDismiss", "willShow", "shouldDismiss",
+                                        "shouldDismiss", "didDismiss"}));
     button->setPopoverViewController(nullptr);
     EXPECT_FALSE(button->popver()->contentViewController());
 }
@@ -242,7 +248,8 @@ TEST_F(DropDownTest, TipButtonWorkedExample) {
         NSStringExtend::stringSizeWithFont("国国国国", UIFont::systemFontOfSize(15)).width;
     tip->textLabel()->setFont(UIFont::systemFontOfSize(15 * 60 / oneSize));
     tip->setText("国国国国", false);
-    const CGFloat T = NSStringExtend::stringSizeWithFont("国国国国", tip->textLabel()->font()).width;
+    const CGFloat T =
+        NSStringExtend::stringSizeWithFont("国国国国", tip->textLabel()->font()).width;
     ASSERT_NEAR(T, 60, 0.5);
     EXPECT_NEAR(tip->headImage()->frame().origin.x, 50, 0.5);
     EXPECT_NEAR(tip->textLabel()->frame().origin.x, 75, 0.5);

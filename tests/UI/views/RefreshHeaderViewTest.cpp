@@ -116,10 +116,10 @@ TEST_F(RefreshHeaderTest, PullingArmsAndDisarmsAtTheThreshold) {
         const char* text;
         unsigned state;
     };
-    for (const Step& step : {Step{0, "下拉刷新", 0}, Step{-64, "下拉刷新", 0},
-                             Step{-65, "下拉刷新", 0}, Step{-66, "释放刷新", 1},
-                             Step{-90, "释放刷新", 1}, Step{-65, "下拉刷新", 0},
-                             Step{-66, "释放刷新", 1}}) {
+    for (const Step& step :
+         {Step{0, "下拉刷新", 0}, Step{-64, "下拉刷新", 0}, Step{-65, "下拉刷新", 0},
+          Step{-66, "释放刷新", 1}, Step{-90, "释放刷新", 1}, Step{-65, "下拉刷新", 0},
+          Step{-66, "释放刷新", 1}}) {
         SCOPED_TRACE(step.offset);
         pullTo(step.offset);
         EXPECT_EQ(status(), step.text);
@@ -234,6 +234,7 @@ TEST_F(RefreshHeaderTest, ShowRefreshingOnARestingTable) {
     header->endRefreshing();
     AnimationEngine::advance(0.3);
     EXPECT_EQ(table->contentInset().top, 20);
+    EXPECT_EQ(table->contentOffset(), CGPointMake(0, -20));
     EXPECT_EQ(owner->asked, 1);
 }
 
@@ -339,9 +340,11 @@ TEST_F(RefreshHeaderTest, SkinImageSequence) {
     for (const Row& row : {Row{"good", frames(), true}, Row{"two entries", tooShort, false},
                            Row{"no number first", noNumber, false}}) {
         SCOPED_TRACE(row.name);
-        CUIStyleSkinManager::initUIStyleSkin(UIStyleSkinTypeRefreshHeaderView, [&](CUIStyleSkin& base) {
-            static_cast<CRefreshHeaderViewStyleSkin&>(base).setArRefreshingImage(Value(row.images));
-        });
+        CUIStyleSkinManager::initUIStyleSkin(
+            UIStyleSkinTypeRefreshHeaderView, [&](CUIStyleSkin& base) {
+                static_cast<CRefreshHeaderViewStyleSkin&>(base).setArRefreshingImage(
+                    Value(row.images));
+            });
         auto made = std::make_shared<CRefreshHeaderView>();
         auto* images = dynamic_cast<UIImageView*>(made->refreshingView().get());
         EXPECT_EQ(images != nullptr, row.sequence);
@@ -475,7 +478,8 @@ TEST_F(RefreshHeaderTest, AHostScriptPullsToRefresh) {
         const HostScriptResult result = HostScript::run(
             "drag 160 100 to 160 400 steps 12 seconds 0.6\n"
             "wait 3\n"
-            "snapshot \"refresh_header_script_" + look + ".png\"\n");
+            "snapshot \"refresh_header_script_" +
+            look + ".png\"\n");
         ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
         EXPECT_EQ(owner->begun, 1);
         if (skinned) {
@@ -485,9 +489,11 @@ TEST_F(RefreshHeaderTest, AHostScriptPullsToRefresh) {
         } else {
             EXPECT_TRUE(header->isRefreshing());
             EXPECT_EQ(scroll->contentInset().top, 60);
+            EXPECT_EQ(scroll->contentOffset().y, -60);
             header->endRefreshing();
             AnimationEngine::advance(0.3);
             EXPECT_EQ(header->refreshingState(), 0u);
+            EXPECT_EQ(scroll->contentOffset().y, 0);
         }
     }
 }
@@ -503,8 +509,8 @@ TEST_F(RefreshHeaderTest, SnapshotsOfTheStrip) {
         const std::string look = skinned ? "skin" : "plain";
         const auto shoot = [&](const std::string& state) {
             header->layoutIfNeeded();
-            const std::string path =
-                Snapshot::save(*header->headContentView(), "refresh_header_" + look + "_" + state, 2);
+            const std::string path = Snapshot::save(*header->headContentView(),
+                                                    "refresh_header_" + look + "_" + state, 2);
             EXPECT_FALSE(path.empty());
         };
         scroll->beginDrag();

@@ -55,10 +55,10 @@ public:
 };
 
 const std::initializer_list<Op> kAll = {
-    Op::BarCodeClicked,      Op::ClearSearchField,        Op::DropDownButtonClick,
-    Op::ShouldBeginEditing,  Op::TextDidBeginEditing,     Op::ShouldEndEditing,
-    Op::TextDidEndEditing,   Op::TextDidChange,           Op::ShouldChangeTextInRange,
-    Op::SearchButtonClicked, Op::HideButtonClicked,       Op::ResetFilter,
+    Op::BarCodeClicked,       Op::ClearSearchField,    Op::DropDownButtonClick,
+    Op::ShouldBeginEditing,   Op::TextDidBeginEditing, Op::ShouldEndEditing,
+    Op::TextDidEndEditing,    Op::TextDidChange,       Op::ShouldChangeTextInRange,
+    Op::SearchButtonClicked,  Op::HideButtonClicked,   Op::ResetFilter,
     Op::BookmarkButtonClicked};
 
 class SearchBarTest : public ViewsTest {
@@ -143,7 +143,8 @@ TEST_F(SearchBarTest, FieldRectangles) {
         CGRect text, edit;
     };
     for (const Row& row : {
-             Row{"no side views", false, false, CGRectMake(7, 0, 190, 34), CGRectMake(7, 0, 186, 34)},
+             Row{"no side views", false, false, CGRectMake(7, 0, 190, 34),
+                 CGRectMake(7, 0, 186, 34)},
              Row{"left view", true, false, CGRectMake(27, 0, 150, 34), CGRectMake(27, 0, 146, 34)},
              Row{"right view", true, true, b, b},
          }) {
@@ -170,10 +171,10 @@ TEST_F(SearchBarTest, TypingAndTappingAStyle11Bar) {
     ASSERT_TRUE(HeadlessHost::tapView(*bar->ddbtn()));
     bar->ddbtn()->reset();
     ASSERT_TRUE(HeadlessHost::tapView(*bar->hideBtn()));
-    EXPECT_EQ(owner->log, (std::vector<std::string>{
-                              "shouldBegin", "didBegin", "shouldChange 0 客", "changed 客",
-                              "shouldChange 1 户", "changed 客户", "search", "dropDown",
-                              "resetFilter", "hide"}));
+    EXPECT_EQ(owner->log,
+              (std::vector<std::string>{"shouldBegin", "didBegin", "shouldChange 0 客",
+                                        "changed 客", "shouldChange 1 户", "changed 客户", "search",
+                                        "dropDown", "resetFilter", "hide"}));
     // The owner's answer to the return key is the field's.
     EXPECT_FALSE(bar->searchfield()->delegate().lock()->textFieldShouldReturn(*bar->searchfield()));
     // Code that sets the text tells the owner only of a change.
