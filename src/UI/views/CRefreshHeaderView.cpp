@@ -430,26 +430,26 @@ void CRefreshHeaderView::reLayout() {
     const CGSize T = m_titleLable->text().empty() ? CGSize{}
                                                   : NSStringExtend::stringSizeWithFont(
                                                         m_titleLable->text(), m_titleLable->font());
+    // The indicator may be turned: it is placed by its centre and untransformed size.
     UIView* indicator = m_refreshIndicatorView.get();
-    const CGFloat indicatorWidth = indicator ? indicator->frame().size.width : 0;
+    const CGSize indicatorSize = indicator ? indicator->bounds().size : CGSize{};
+    CGFloat indicatorRight = 0;
     const auto placeIndicator = [&](CGFloat textWidth) {
-        if (!indicator) return;
-        CGRect f = indicator->frame();
-        f.origin.x = (stripWidth - (indicatorWidth + textWidth + kTextGap)) * 0.5;
-        f.origin.y = h * 0.5 - f.size.height * 0.5;
-        indicator->setFrame(f);
+        const CGFloat left = (stripWidth - (indicatorSize.width + textWidth + kTextGap)) * 0.5;
+        indicatorRight = left + indicatorSize.width;
+        if (indicator) indicator->setCenter(CGPointMake(left + indicatorSize.width * 0.5, h * 0.5));
     };
 
     CGRect state = m_stateLable->frame();
     if (hiddenTitle()) {
         placeIndicator(S.width);
-        state.origin.x = (indicator ? CGRectGetMaxX(indicator->frame()) : 0) + kTextGap;
+        state.origin.x = indicatorRight + kTextGap;
         state.origin.y = h * 0.5 - state.size.height * 0.5;
         m_stateLable->setFrame(state);
     } else {
         placeIndicator(std::max(S.width, T.width));
         CGRect title = m_titleLable->frame();
-        title.origin.x = (indicator ? CGRectGetMaxX(indicator->frame()) : 0) + kTextGap;
+        title.origin.x = indicatorRight + kTextGap;
         if (m_stateLable->textAlignment() != NSTextAlignment::Left) {
             state.origin.x = CGRectGetMidX(title) - state.size.width * 0.5;
         } else {

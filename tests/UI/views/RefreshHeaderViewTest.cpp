@@ -262,10 +262,15 @@ TEST_F(RefreshHeaderTest, GeometryOfThePlacementAndTheTurningIndicator) {
     registerLaunchStyleSkins();  // placement 1, indicator animation 1
     build(false, CGRectMake(0, 0, 320, 400));
     EXPECT_EQ(header->frame(), CGRectMake(0, -400, 320, 400));
+    const CGPoint resting = header->refreshIndicatorView()->center();
     scroll->beginDrag();
     pullTo(-20);
     // a × −2π × 10 / H with H = 400, a = −20.
     EXPECT_NEAR(std::fabs(rotationOf(*header->refreshIndicatorView())), std::numbers::pi, 1e-9);
+    pullTo(-27);
+    // A turned indicator keeps its place when laid out again.
+    header->reLayout();
+    EXPECT_EQ(header->refreshIndicatorView()->center(), resting);
     pullTo(-100);
     EXPECT_EQ(header->frame().origin.y, -440);
     pullTo(-30);  // between −h and h: stays
