@@ -282,6 +282,17 @@ TEST_F(DropDownTest, TipButtonArrowAndTaps) {
     EXPECT_FALSE(first->superview());
     EXPECT_EQ(tip->arrow()->alpha(), 1);
 
+    // A new text slides the title and arrow into place over 0.3 s.
+    AnimationEngine::clearLog();
+    const CGFloat arrowBefore = tip->arrow()->frame().origin.x;
+    tip->setText("客户联系人", true);
+    EXPECT_EQ(tip->textLabel()->text(), "客户联系人");
+    EXPECT_LT(tip->arrow()->frame().origin.x, 200);
+    EXPECT_NE(tip->arrow()->frame().origin.x, arrowBefore);
+    ASSERT_FALSE(AnimationEngine::log().empty());
+    EXPECT_EQ(AnimationEngine::log().back().duration, 0.3);
+    AnimationEngine::advance(0.3);
+
     ASSERT_TRUE(HeadlessHost::tapView(*tip));
     EXPECT_EQ(owner->clicks, 1);
     // A touch that ends outside does not count.
