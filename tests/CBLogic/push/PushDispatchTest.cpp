@@ -165,7 +165,7 @@ protected:
     void setLocal(const std::vector<std::shared_ptr<CRowObj>>& rows) {
         auto output = std::make_shared<CDataSourceMessageOutputObj>();
         output->arOutput() = ObjectArray<CRowObj>(rows.begin(), rows.end());
-        formData->localList = output;
+        neighbours->localList = output;
     }
     std::vector<std::string> update(const std::string& ids) {
         const size_t before = log.count();
@@ -179,9 +179,9 @@ protected:
 };
 
 TEST_F(DataSourceUpdateTest, NamedIdsInAnyCaseAreFetchedInLocalOrderOffTheMainThread) {
-    formData->serverFiles = {file(0xA1), file(0xB2), file(0xC3)};
+    neighbours->serverFiles = {file(0xA1), file(0xB2), file(0xC3)};
     setLocal({row(0xC3, "1"), row(0xA1, "1"), row(0xB2, "1")});
-    formData->finishedFiles = {"old"};
+    neighbours->finishedFiles = {"old"};
     EXPECT_EQ(update(lower(idOf(0xA1)) + "," + lower(idOf(0xC3))),
               (std::vector<std::string>{"check 100 off main", "path " + idOf(0xC3),
                                         "path " + idOf(0xA1), "clear finished old",
@@ -189,10 +189,10 @@ TEST_F(DataSourceUpdateTest, NamedIdsInAnyCaseAreFetchedInLocalOrderOffTheMainTh
 }
 
 TEST_F(DataSourceUpdateTest, RunningDownloadsOfTheSameSourcesAreClearedFirst) {
-    formData->serverFiles = {file(0xA1)};
+    neighbours->serverFiles = {file(0xA1)};
     setLocal({row(0xA1, "1")});
-    formData->runningTasks = {"t1"};
-    formData->finishedFiles = {"never asked"};
+    neighbours->runningTasks = {"t1"};
+    neighbours->finishedFiles = {"never asked"};
     EXPECT_EQ(update(idOf(0xA1)),
               (std::vector<std::string>{"check 100 off main", "path " + idOf(0xA1),
                                         "clear downloading t1", "clear finished t1",
@@ -214,16 +214,16 @@ TEST_F(DataSourceUpdateTest, NothingIsDownloadedWithoutAMatchOrAMark) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        formData->serverFiles = {file(0xA1)};
+        neighbours->serverFiles = {file(0xA1)};
         setLocal({row(0xA1, c.isnew)});
-        formData->checkResult = c.checkResult;
-        formData->pathResult = c.pathResult;
+        neighbours->checkResult = c.checkResult;
+        neighbours->pathResult = c.pathResult;
         auto calls = update(idOf(0xA1));
         ASSERT_FALSE(calls.empty());
         EXPECT_EQ(std::vector<std::string>(calls.begin() + 1, calls.end()), c.tail);
     }
     // An id the server does not list.
-    formData->checkResult = formData->pathResult = 1;
+    neighbours->checkResult = neighbours->pathResult = 1;
     setLocal({row(0xA1, "1")});
     EXPECT_EQ(update(idOf(0xEE)), (std::vector<std::string>{"check 100 off main"}));
 }
