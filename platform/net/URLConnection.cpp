@@ -312,8 +312,9 @@ struct URLConnection::Core : std::enable_shared_from_this<URLConnection::Core> {
             curl_easy_setopt(easy, CURLOPT_CAINFO, extraCA.c_str());
             curl_easy_setopt(easy, CURLOPT_CAPATH, kSystemCAPath);
         }
-        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
-                         static_cast<curl_off_t>(kURLMaxBodyLength));
+        if (request.maxBodyLength() > 0)
+            curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                             static_cast<curl_off_t>(request.maxBodyLength()));
         // Encoded bodies are decoded; the request's own Accept-Encoding (or its absence) is
         // what the server is told.
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
@@ -433,7 +434,8 @@ struct URLConnection::Core : std::enable_shared_from_this<URLConnection::Core> {
         auto* self = static_cast<Core*>(user);
         const size_t length = size * count;
         self->received += length;
-        if (self->received > kURLMaxBodyLength) {
+        const uint64_t limit = self->request.maxBodyLength();
+        if (limit > 0 && self->received > limit) {
             self->tooLarge = true;
             return 0;  // ends the transfer with a write error
         }

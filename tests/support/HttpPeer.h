@@ -69,6 +69,9 @@ public:
     HttpReply& inPieces(std::vector<size_t> sizes);
     // Announces the whole body but closes the connection after this many body bytes.
     HttpReply& closeAfterBody(uint64_t bytes);
+    // Sends this many body bytes, then holds the rest back until the test calls
+    // HttpPeer::releaseStalls (or the peer closes).
+    HttpReply& stallAfterBody(uint64_t bytes);
     // Answers "Range: bytes=a-b" / "bytes=a-" with 206 and the part asked for; without it a
     // Range is ignored and the whole body sent with the reply's status.
     HttpReply& honourRange();
@@ -89,6 +92,7 @@ private:
     bool m_brokenChunked = false;
     std::vector<size_t> m_pieces;
     std::optional<uint64_t> m_closeAfterBody;
+    std::optional<uint64_t> m_stallAfterBody;
     bool m_honourRange = false;
 };
 
@@ -166,6 +170,11 @@ public:
     // --- Waiting (real time, up to `seconds`): true once the condition holds.
     bool waitForRequests(size_t count, double seconds = 10);
     bool waitForHandshakeFailures(size_t count, double seconds = 10);
+    // Replies that have reached their stall point (stallAfterBody) so far.
+    size_t stallCount() const;
+    bool waitForStalls(size_t count, double seconds = 10);
+    // Lets every reply held at its stall point go on.
+    void releaseStalls();
 
     struct State;
 
