@@ -385,7 +385,11 @@ std::optional<std::vector<std::string>> CDownloadManager::isExistSameDownloadFin
     const std::string& fileName) {
     std::vector<std::string> urls;
     _dlingIndexQueue->dispatchThreadSync([&] {
-        const std::string escaped = CSQLiteHelper::replaceSpecialString(fileName);
+        // The name is bound, not spliced into the text: keep the LIKE escapes ("/" as the
+        // escape character) but not the doubled quotes that only a literal needs.
+        std::string escaped = CSQLiteHelper::replaceSpecialString(fileName);
+        for (size_t at = escaped.find("''"); at != std::string::npos; at = escaped.find("''", at + 1))
+            escaped.erase(at, 1);
         urls = selectTexts(std::string("select contents from ") + kTable +
                                " where contents like ? escape '/' or contents like ? escape '/'",
                            {text("%\\" + escaped), text("%/" + escaped)});
