@@ -392,7 +392,7 @@ std::optional<std::vector<std::string>> CDownloadManager::isExistSameDownloadFin
             escaped.erase(at, 1);
         urls = selectTexts(std::string("select contents from ") + kTable +
                                " where contents like ? escape '/' or contents like ? escape '/'",
-                           {text("%\\" + escaped), text("%/" + escaped)});
+                           {text("%\\" + escaped), text("%//" + escaped)});  // "//": a literal slash
     });
     if (urls.empty()) return std::nullopt;
     return std::vector<std::string>{urls.back()};

@@ -77,6 +77,7 @@ std::shared_ptr<CDownloadManager> CDownloadManager::create() {
 
 CDownloadManager::CDownloadManager()
     : _queue(std::make_shared<OperationQueue>()),
+      _scanThread(DispatchQueue::createSerial("download scan")),
       _commonindex(CCommonIndex::initWithSQL()),
       _dlingIndexQueue(std::make_shared<CDispatchQueueWrapper>("")),
       _operationDelegateQueue(std::make_shared<CDispatchQueueWrapper>("")) {
@@ -358,27 +359,26 @@ void CDownloadManager::addDownloadTaskWithIndex(
 void CDownloadManager::openScanThread() {
     auto context = CContext::GetContext();
     if (context && context->m_bIsoffline()) return;
-    std::lock_guard threadLock(m_threadMutex);
     _scanCondition.lock();
     m_scanRequested = true;
-    if (_bScanloop) {
+    _bScanloop = true;
+    if (m_scanRunning) {
         _scanCondition.signal();
         _scanCondition.unlock();
         return;
     }
-    _bScanloop = true;
+    m_scanRunning = true;
     _scanCondition.unlock();
-    if (_scanThread.joinable()) _scanThread.join();
-    _scanThread = std::thread([this] { scanLoop(); });
+    _scanThread->async([this] { scanLoop(); });
 }
 
 void CDownloadManager::stopScanThread() {
-    std::lock_guard threadLock(m_threadMutex);
     _scanCondition.lock();
     _bScanloop = false;
     _scanCondition.signal();
     _scanCondition.unlock();
-    if (_scanThread.joinable()) _scanThread.join();
+    // Returns once a running loop has left.
+    _scanThread->sync([] {});
 }
 
 void CDownloadManager::scanLoop() {
@@ -396,6 +396,7 @@ void CDownloadManager::scanLoop() {
         }
         m_scanRequested = false;
         const bool loop = _bScanloop;
+        if (!loop) m_scanRunning = false;
         _scanCondition.unlock();
         if (!loop) return;
     }

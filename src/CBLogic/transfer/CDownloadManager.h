@@ -24,12 +24,12 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "CCommonIndex.h"
 #include "CDownloadOperation.h"
 #include "CDownloadOperationItem.h"
+#include "Dispatch.h"
 #include "Lock.h"
 #include "OperationQueue.h"
 #include "UIDocumentInteractionController.h"
@@ -224,8 +224,10 @@ private:
     Condition _scanCondition;
     bool _bScanloop = false;      // under _scanCondition
     bool m_scanRequested = false; // under _scanCondition
-    std::thread _scanThread;
-    std::mutex m_threadMutex;  // the thread object
+    // The scanning thread: a serial queue running the scan loop while it is open, so that the
+    // clock sees it working or waiting like any other queue.
+    std::shared_ptr<DispatchQueue> _scanThread;
+    bool m_scanRunning = false;  // under _scanCondition: a loop is queued or running
     std::atomic<bool> _bRunning{false};
     CDownloadRange _downloadingRange, _waitingRange, _stopRange, _failedRange;
     std::atomic<uint32_t> _maxDownloadingIndex{2};

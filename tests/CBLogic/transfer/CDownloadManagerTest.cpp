@@ -437,8 +437,11 @@ TEST_F(CDownloadManagerTest, FailuresEndAsFailedAndNeverAsFinished) {
 TEST_F(CDownloadManagerTest, SilentServerFailsAfterTheIdleTimeOut) {
     peer.script("GET", "/slow.bin", HttpReply::ok(bytesOf(5000, 7)).stallAfterBody(100));
     start();
-    ASSERT_TRUE(add(url("/slow.bin")));
+    auto progress = std::make_shared<Progress>();
+    ASSERT_TRUE(add(url("/slow.bin"), 0, progress));
     ASSERT_TRUE(peer.waitForStalls(1));
+    // The idle time is measured from the last byte received.
+    ASSERT_TRUE(waitFor([&] { return progress->last() && progress->last()->writtenSize() == 100; }));
     Clock::advance(CHttpDownloadOperation::kTimeout - 1);
     EXPECT_FALSE(recorder->heard(url("/slow.bin"), 3));
     Clock::advance(1.5);
@@ -631,14 +634,18 @@ TEST_F(CDownloadManagerTest, DeleteLookUpAndDownloadAgain) {
     EXPECT_EQ(progress->last()->writtenSize(), 0);
     ASSERT_TRUE(peer.waitForStalls(2));
     EXPECT_EQ(peer.request(before).header("Range"), "bytes=0-");
-    peer.releaseStalls();
-    ASSERT_TRUE(waitFor([&] { return readFile(store() + "/done.txt").size() == 13; }));
 
-    // Deleting the downloading item ends it without an end report.
+    // Deleting the downloading item ends it without an end report; its partial file goes.
     EXPECT_EQ(keysOf([&](auto done) { manager->deleteDownloadingIndexWithURLs({url("/run.bin")}, done); }),
               std::vector<std::string>{url("/run.bin")});
-    EXPECT_TRUE(list().empty());
+    EXPECT_EQ(list().size(), 1u);
+    EXPECT_FALSE(CFileHelper::isFileExist(store() + "/run.bin.bin"));
+    peer.releaseStalls();
+    ASSERT_TRUE(waitFor([&] { return readFile(store() + "/done.txt").size() == 13; }));
+    ASSERT_TRUE(waitFor([&] { return list().empty(); }));
     EXPECT_FALSE(recorder->heard(url("/run.bin"), 3));
+    EXPECT_FALSE(recorder->heard(url("/run.bin"), 4));
+
 }
 
 TEST_F(CDownloadManagerTest, StoppingSkipsOfflineDataFilesAndDetachesDelegates) {
