@@ -6,7 +6,9 @@
 namespace {
 
 std::mutex g_registryMutex;
-std::shared_ptr<CDownloadManagerExpandDataPackageInternal> g_registry;
+// Lives as long as the process: it observes the default notification centre, which may be
+// gone before static destructors would run.
+auto& g_registry = *new std::shared_ptr<CDownloadManagerExpandDataPackageInternal>();
 
 }  // namespace
 

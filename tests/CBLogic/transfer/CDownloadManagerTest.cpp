@@ -471,24 +471,25 @@ TEST_F(CDownloadManagerTest, ResumingAgainstServersThatDoNotHonourTheRangeEndsIn
         size_t requests;
     };
     std::vector<Case> cases = {
-        {"/ignores.bin", [&](const HttpRequest&) { return HttpReply::ok(body); }, body, 2},
+        {"/ignores.bin", [body](const HttpRequest&) { return HttpReply::ok(body); }, body, 2},
         {"/wrongstart.bin",
-         [&](const HttpRequest& r) {
+         [body](const HttpRequest& r) {
              if (!r.header("Range")) return HttpReply::ok(body);
              Data part(body.begin() + 1000, body.end());
              return HttpReply::status(206, std::string(part.begin(), part.end()))
                  .header("Content-Range", "bytes 1000-599999/600000");
          },
          body, 3},
-        {"/changed.bin", [&](const HttpRequest&) { return HttpReply::ok(changed).honourRange(); }, changed, 3},
+        {"/changed.bin", [changed](const HttpRequest&) { return HttpReply::ok(changed).honourRange(); },
+         changed, 3},
         {"/416.bin",
-         [&](const HttpRequest& r) {
+         [body](const HttpRequest& r) {
              if (r.header("Range")) return HttpReply::status(416);
              return HttpReply::ok(body);
          },
          body, 3},
         {"/alwayswrong.bin",
-         [&](const HttpRequest&) {
+         [](const HttpRequest&) {
              return HttpReply::status(206, "abc").header("Content-Range", "bytes 7-9/600000");
          },
          Data{}, 3},
@@ -497,7 +498,7 @@ TEST_F(CDownloadManagerTest, ResumingAgainstServersThatDoNotHonourTheRangeEndsIn
     for (auto& c : cases) {
         auto first = std::make_shared<std::atomic<bool>>(true);
         auto second = c.second;
-        peer.script("GET", c.name, [&, first, second](const HttpRequest& r) {
+        peer.script("GET", c.name, [body, first, second](const HttpRequest& r) {
             if (first->exchange(false)) return HttpReply::ok(body).honourRange().stallAfterBody(300000);
             return second(r);
         });
