@@ -95,8 +95,9 @@ void CDownloadManager::deleteDownloadingIndexWithCondition(
                     CFileHelper::deleteFileDir(CDownloadOperation::temporaryPath(
                         self->defaultStorePath(), op->mi()->szContent().value_or("")));
                     self->removeAt(i);
-                    self->_commonindex->DeleteIndexOnTable(CCommonIndex::kDownload, "id=?",
-                                                           {text(op->mi()->szExtendid().value_or(""))});
+                    self->_commonindex->DeleteIndexOnTable(
+                        CCommonIndex::kDownload, "id=?",
+                        {text(op->mi()->szExtendid().value_or(""))});
                     CMessageInstanceObj gone;
                     gone.setExtendid(op->mi()->extendid());
                     gone.setSzExtendid(op->mi()->szExtendid());
@@ -183,7 +184,8 @@ void CDownloadManager::redownloadWithURLs(
                 self->place(op, kDownloadItemWaiting, std::nullopt);
                 self->_commonindex->ModifyIndexOnTable(
                     std::string("update ") + kTable +
-                        " set messagetype=0,readstatus=?,status=?,sender=0,receiver=0 where contents=?",
+                        " set messagetype=0,readstatus=?,status=?,sender=0,receiver=0 where "
+                        "contents=?",
                     {CSQLKv("", Value(static_cast<int32_t>(kDownloadItemWaiting)), kSQLKvInt),
                      CSQLKv("", Value(mi->nStatus()), kSQLKvInt), text(url)});
                 auto snapshot = op->item(kDownloadItemWaiting);
@@ -214,7 +216,8 @@ void CDownloadManager::resumeDownloadStatusWithURLs(
                     self->getDownloadIndexs(&rows, "where contents=?", {text(url)});
                     if (!rows || rows->empty()) continue;
                     const auto& mi = *rows->front();
-                    snapshot = CDownloadOperationItem::itemWithRow(mi, mi.nSender(), mi.nReceiver());
+                    snapshot =
+                        CDownloadOperationItem::itemWithRow(mi, mi.nSender(), mi.nReceiver());
                 }
                 self->notify(snapshot);
                 if (delegate) delegate->refreshDownloadOperationItemPercent(snapshot);
@@ -301,13 +304,15 @@ bool CDownloadManager::openDownloadFinishedFile(
     const std::string& fileName, const std::shared_ptr<UIViewController>& viewController) {
     const std::string path = defaultStorePath() + "/" + fileName;
     if (!CFileHelper::isFileExist(path)) return false;
-    auto controller = UIDocumentInteractionController::interactionControllerWithURL("file://" + path);
+    auto controller =
+        UIDocumentInteractionController::interactionControllerWithURL("file://" + path);
     {
         std::lock_guard lock(m_previewMutex);
         m_preview = controller;
         m_previewParent = viewController;
     }
-    controller->setDelegate(std::static_pointer_cast<UIDocumentInteractionControllerDelegate>(shared_from_this()));
+    controller->setDelegate(
+        std::static_pointer_cast<UIDocumentInteractionControllerDelegate>(shared_from_this()));
     controller->presentPreviewAnimated(true);
     return true;
 }
@@ -318,7 +323,8 @@ UIViewController* CDownloadManager::documentInteractionControllerViewControllerF
     return m_previewParent.lock().get();
 }
 
-void CDownloadManager::documentInteractionControllerDidEndPreview(UIDocumentInteractionController&) {
+void CDownloadManager::documentInteractionControllerDidEndPreview(
+    UIDocumentInteractionController&) {
     std::lock_guard lock(m_previewMutex);
     m_preview.reset();
 }
@@ -381,18 +387,20 @@ std::optional<std::vector<std::string>> CDownloadManager::isExistSameDownloading
     return found;
 }
 
-std::optional<std::vector<std::string>> CDownloadManager::isExistSameDownloadFinishedFilesWithFileName(
-    const std::string& fileName) {
+std::optional<std::vector<std::string>>
+CDownloadManager::isExistSameDownloadFinishedFilesWithFileName(const std::string& fileName) {
     std::vector<std::string> urls;
     _dlingIndexQueue->dispatchThreadSync([&] {
         // The name is bound, not spliced into the text: keep the LIKE escapes ("/" as the
         // escape character) but not the doubled quotes that only a literal needs.
         std::string escaped = CSQLiteHelper::replaceSpecialString(fileName);
-        for (size_t at = escaped.find("''"); at != std::string::npos; at = escaped.find("''", at + 1))
+        for (size_t at = escaped.find("''"); at != std::string::npos;
+             at = escaped.find("''", at + 1))
             escaped.erase(at, 1);
-        urls = selectTexts(std::string("select contents from ") + kTable +
-                               " where contents like ? escape '/' or contents like ? escape '/'",
-                           {text("%\\" + escaped), text("%//" + escaped)});  // "//": a literal slash
+        urls =
+            selectTexts(std::string("select contents from ") + kTable +
+                            " where contents like ? escape '/' or contents like ? escape '/'",
+                        {text("%\\" + escaped), text("%//" + escaped)});  // "//": a literal slash
     });
     if (urls.empty()) return std::nullopt;
     return std::vector<std::string>{urls.back()};
@@ -405,10 +413,10 @@ void CDownloadManager::sharedClearExistSameDownloadingIndexWithGUIDs(
         if (complete) complete(false);
         return;
     }
-    manager->clearExistSameDownloadingIndexWithGUIDs(
-        ids, [complete](const std::vector<std::string>&) {
-            if (complete) complete(true);
-        });
+    manager->clearExistSameDownloadingIndexWithGUIDs(ids,
+                                                     [complete](const std::vector<std::string>&) {
+                                                         if (complete) complete(true);
+                                                     });
 }
 
 void CDownloadManager::sharedClearExistSameDownloadFinishedFilesWithGUIDs(

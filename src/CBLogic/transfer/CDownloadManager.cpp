@@ -211,7 +211,8 @@ void CDownloadManager::writeState(const CDownloadOperation& op, int32_t state, b
     const auto& mi = *op.mi();
     if (withStatus) {
         _commonindex->ModifyIndexOnTable(
-            std::string("update ") + kTable + " set readstatus=?,status=?,sender=?,receiver=? where id=?",
+            std::string("update ") + kTable +
+                " set readstatus=?,status=?,sender=?,receiver=? where id=?",
             values({{Value(state), kSQLKvInt},
                     {Value(mi.nStatus()), kSQLKvInt},
                     {size64(op.totalSize()), kSQLKvDouble},
@@ -503,11 +504,11 @@ void CDownloadManager::initDownloadingIndexs() {
                         static_cast<int64_t>(statement.getFieldDouble(2))};
                 });
         }
-        std::vector<std::shared_ptr<CMessageInstanceObj>> list(rows ? rows->begin() : decltype(rows->begin()){},
-                                                               rows ? rows->end() : decltype(rows->end()){});
-        std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
-            return a->nStatus() < b->nStatus();
-        });
+        std::vector<std::shared_ptr<CMessageInstanceObj>> list(
+            rows ? rows->begin() : decltype(rows->begin()){},
+            rows ? rows->end() : decltype(rows->end()){});
+        std::stable_sort(list.begin(), list.end(),
+                         [](const auto& a, const auto& b) { return a->nStatus() < b->nStatus(); });
         for (const auto& mi : list) {
             int32_t state = mi->nReadstatus();
             // Running items after a crash, and suspended ones, wait again; a state that no

@@ -49,7 +49,8 @@ public:
     using Complete = std::function<void(bool added)>;
     using KeysComplete = std::function<void(const std::vector<std::string>& keys)>;
 
-    static constexpr const char* kFinishNotification = "OBSERVER_DOWNLOADMANAGER_DOWNLOADING_FINISH";
+    static constexpr const char* kFinishNotification =
+        "OBSERVER_DOWNLOADMANAGER_DOWNLOADING_FINISH";
     static constexpr int32_t kOffline = 10001;
     // Seconds the scanning thread sleeps while downloads run or wait.
     static constexpr double kScanInterval = 1.0;
@@ -126,8 +127,10 @@ public:
     void stopDownloadingIndexsWithURLs(const std::vector<std::string>& URLs,
                                        const std::shared_ptr<CDownloadOperationDelegate>& delegate,
                                        KeysComplete complete);
-    void deleteDownloadingIndexWithURLs(const std::vector<std::string>& URLs, KeysComplete complete);
-    void deleteDownloadingIndexWithGUIDs(const std::vector<std::string>& ids, KeysComplete complete);
+    void deleteDownloadingIndexWithURLs(const std::vector<std::string>& URLs,
+                                        KeysComplete complete);
+    void deleteDownloadingIndexWithGUIDs(const std::vector<std::string>& ids,
+                                         KeysComplete complete);
     void deleteDownloadingIndexWithCondition(
         const std::vector<std::string>& keys,
         const std::function<bool(const std::string&, const CMessageInstanceObj&)>& compare,
@@ -148,7 +151,8 @@ public:
     void removeDownloaingOperationDelegateWithURLs(const std::vector<std::string>& URLs);
     void removeDownloadingAllOperationDelegate();
     void enumDownloadingIndex(
-        const std::function<void(size_t, const std::shared_ptr<CDownloadOperation>&, bool&)>& block);
+        const std::function<void(size_t, const std::shared_ptr<CDownloadOperation>&, bool&)>&
+            block);
     // Rows of table download matching the condition with its bound values; the store's code.
     int getDownloadIndexs(std::optional<ObjectArray<CMessageInstanceObj>>* rows,
                           const std::string& where, const SQLKvList& values = {});
@@ -192,7 +196,8 @@ public:
     UIViewController* documentInteractionControllerViewControllerForPreview(
         UIDocumentInteractionController& controller) override;
     void documentInteractionControllerDidEndPreview(UIDocumentInteractionController&) override;
-    void documentInteractionControllerDidDismissOpenInMenu(UIDocumentInteractionController&) override;
+    void documentInteractionControllerDidDismissOpenInMenu(
+        UIDocumentInteractionController&) override;
 
 private:
     static int group(int32_t state);
@@ -207,8 +212,8 @@ private:
     void removeAt(size_t index);
     std::optional<size_t> indexOfURL(const std::string& url) const;
     std::optional<size_t> indexOf(const CDownloadOperation* op) const;
-    std::shared_ptr<CDownloadOperation> freshOperation(const std::shared_ptr<CDownloadOperation>& old,
-                                                       bool keepDelegates);
+    std::shared_ptr<CDownloadOperation> freshOperation(
+        const std::shared_ptr<CDownloadOperation>& old, bool keepDelegates);
     void notify(const std::shared_ptr<CDownloadOperationItem>& item);
     void writeState(const CDownloadOperation& op, int32_t state, bool withStatus);
     void stopAll(int32_t state, bool replace);
@@ -222,8 +227,8 @@ private:
     std::shared_ptr<OperationQueue> _queue;
     std::vector<std::weak_ptr<CDownloadManagerDeletage>> _arOperationDelegate;
     Condition _scanCondition;
-    bool _bScanloop = false;      // under _scanCondition
-    bool m_scanRequested = false; // under _scanCondition
+    bool _bScanloop = false;       // under _scanCondition
+    bool m_scanRequested = false;  // under _scanCondition
     // The scanning thread: a serial queue running the scan loop while it is open, so that the
     // clock sees it working or waiting like any other queue.
     std::shared_ptr<DispatchQueue> _scanThread;

@@ -54,7 +54,8 @@ CExpandDataPackageList CDownloadManagerExpandDataPackageInternal::expanders() co
     return m_arExpandcls;
 }
 
-void CDownloadManagerExpandDataPackageInternal::Add(const std::shared_ptr<CMessageInstanceObj>& mi) {
+void CDownloadManagerExpandDataPackageInternal::Add(
+    const std::shared_ptr<CMessageInstanceObj>& mi) {
     bool claimed = false;
     for (const auto& expander : expanders()) {
         if (expander->IsCanExpandDataPackage(*mi) == 1) {
@@ -63,22 +64,24 @@ void CDownloadManagerExpandDataPackageInternal::Add(const std::shared_ptr<CMessa
         }
     }
     if (!claimed) return;
-    auto self = std::static_pointer_cast<CDownloadManagerExpandDataPackageInternal>(
-        shared_from_this());
+    auto self =
+        std::static_pointer_cast<CDownloadManagerExpandDataPackageInternal>(shared_from_this());
     CSingleQueue::runAsyncComplete([self, mi, list = expanders()] { self->expand(mi, list); });
 }
 
-void CDownloadManagerExpandDataPackageInternal::expand(const std::shared_ptr<CMessageInstanceObj>& mi,
-                                                       const CExpandDataPackageList& list) {
+void CDownloadManagerExpandDataPackageInternal::expand(
+    const std::shared_ptr<CMessageInstanceObj>& mi, const CExpandDataPackageList& list) {
     // Under the request bookkeeping, so that ClearAll waits for a running expansion.
     request([&] {
         auto manager = CDownloadManager::getDownloadManager();
-        auto each = [&](const std::function<void(CDownloadManagerExpandDataPackageDelegate&)>& call) {
+        auto each = [&](const std::function<void(CDownloadManagerExpandDataPackageDelegate&)>&
+                            call) {
             if (!manager) return;
             manager->enumDownloadManagerOperationDelegate(
                 [&](size_t, const std::shared_ptr<CDownloadManagerDeletage>& observer, bool&) {
-                    if (auto d = std::dynamic_pointer_cast<CDownloadManagerExpandDataPackageDelegate>(
-                            observer))
+                    if (auto d =
+                            std::dynamic_pointer_cast<CDownloadManagerExpandDataPackageDelegate>(
+                                observer))
                         call(*d);
                 });
         };

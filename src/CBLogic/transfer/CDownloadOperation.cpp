@@ -129,9 +129,8 @@ std::vector<std::weak_ptr<CDownloadOperationDelegate>> CDownloadOperation::arUId
 
 std::shared_ptr<CDownloadOperationItem> CDownloadOperation::item(uint32_t operationType) const {
     return CDownloadOperationItem::downloadOperationItemWithTitle(
-        _mi->szTitle().value_or(""), _mi->szExtendid().value_or(""),
-        _mi->szContent().value_or(""), operationType, _mi->nTargettype(), totalSize(),
-        currentSize());
+        _mi->szTitle().value_or(""), _mi->szExtendid().value_or(""), _mi->szContent().value_or(""),
+        operationType, _mi->nTargettype(), totalSize(), currentSize());
 }
 
 void CDownloadOperation::stopDownload() {}
@@ -142,7 +141,8 @@ void CDownloadOperation::main() {
     const std::string folder = manager ? manager->defaultStorePath() : std::string();
     _filePath = temporaryPath(folder, _mi->szContent().value_or(""));
     std::filesystem::create_directories(folder.empty() ? "." : folder);
-    _fileCurrentSize = CFileHelper::isFileExist(_filePath) ? CFileHelper::getFileSize(_filePath) : 0;
+    _fileCurrentSize =
+        CFileHelper::isFileExist(_filePath) ? CFileHelper::getFileSize(_filePath) : 0;
 }
 
 void CDownloadOperation::step(std::function<void()> block) {
@@ -188,7 +188,8 @@ bool CDownloadOperation::writeDataToFile(const Data& data) {
         auto snapshot = item(kDownloadItemDownloading);
         _core->delegateQueue()->dispatchThreadAsync([delegates, snapshot] {
             for (const auto& d : delegates)
-                if (auto delegate = d.lock()) delegate->refreshDownloadOperationItemPercent(snapshot);
+                if (auto delegate = d.lock())
+                    delegate->refreshDownloadOperationItemPercent(snapshot);
         });
     }
     return true;
@@ -274,8 +275,7 @@ void CHttpDownloadOperation::main() {
     if (!started) {
         // Nothing will ever end it otherwise: the manager would keep it downloading.
         step([this] {
-            fail(kNSURLErrorCannotConnectToHost, "the request channel pool is not running",
-                 false);
+            fail(kNSURLErrorCannotConnectToHost, "the request channel pool is not running", false);
         });
     }
     core->waitingFinish();
@@ -287,7 +287,8 @@ bool CHttpDownloadOperation::startConnection(int64_t from, bool withRange) {
     URLRequest request(percentEscapeURL(mi()->szContent().value_or("")),
                        URLRequest::CachePolicy::ReloadIgnoringLocalCacheData, kTimeout);
     request.setMaxBodyLength(0);
-    if (withRange) request.setValueForHTTPHeaderField("bytes=" + std::to_string(from) + "-", "Range");
+    if (withRange)
+        request.setValueForHTTPHeaderField("bytes=" + std::to_string(from) + "-", "Range");
     auto self = std::static_pointer_cast<CHttpDownloadOperation>(shared_from_this());
     auto connection =
         ::URLConnection::create(std::move(request), std::weak_ptr<URLConnectionDelegate>(self));
@@ -322,7 +323,9 @@ void CHttpDownloadOperation::connectionDidReceiveData(::URLConnection& connectio
             fail(kNSURLErrorBadServerResponse, "more data than announced", true);
             return;
         }
-        if (!writeDataToFile(data)) fail(kNSURLErrorCannotDecodeContentData, std::string("cannot write ") + filePath(), false);
+        if (!writeDataToFile(data))
+            fail(kNSURLErrorCannotDecodeContentData, std::string("cannot write ") + filePath(),
+                 false);
     });
 }
 
@@ -450,8 +453,8 @@ void CSocketDownloadOperation::main() {
     size_t slash = url.find('/');
     if (slash != std::string::npos) {
         size_t next = url.find('/', slash + 1);
-        fsfile->setSzFileid(url.substr(slash + 1, next == std::string::npos ? std::string::npos
-                                                                              : next - slash - 1));
+        fsfile->setSzFileid(url.substr(
+            slash + 1, next == std::string::npos ? std::string::npos : next - slash - 1));
     }
     fsfile->setSzFilename(mi()->szTitle().value_or(""));
     fsfile->setNEnterprisenumber(mi()->nEnterprisenumber());
@@ -479,8 +482,10 @@ void CSocketDownloadOperation::FileDownloadError(int32_t code,
 
 void CSocketDownloadOperation::FileDownloadFinish() {
     step([this] {
-        if (currentSize() == totalSize()) endWith(kEndFinished, nullptr, false);
-        else endWith(kEndFailed, nullptr, true);
+        if (currentSize() == totalSize())
+            endWith(kEndFinished, nullptr, false);
+        else
+            endWith(kEndFailed, nullptr, true);
     });
 }
 

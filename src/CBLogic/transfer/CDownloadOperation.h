@@ -90,7 +90,8 @@ public:
 
     // Progress delegates, each at most once, held weakly.
     void addOperationDelegate(const std::shared_ptr<CDownloadOperationDelegate>& delegate);
-    void addOperationDelegateFromArray(const std::vector<std::weak_ptr<CDownloadOperationDelegate>>& delegates);
+    void addOperationDelegateFromArray(
+        const std::vector<std::weak_ptr<CDownloadOperationDelegate>>& delegates);
     void removeOperationDelegate(const std::shared_ptr<CDownloadOperationDelegate>& delegate);
     void removeAllOperationdelegate();
     std::vector<std::weak_ptr<CDownloadOperationDelegate>> arUIdelegate() const;
@@ -153,8 +154,7 @@ public:
     // The idle time-out of a download's connection.
     static constexpr double kTimeout = 20.0;
 
-    CHttpDownloadOperation(std::shared_ptr<CMessageInstanceObj> mi, int64_t total,
-                           int64_t written);
+    CHttpDownloadOperation(std::shared_ptr<CMessageInstanceObj> mi, int64_t total, int64_t written);
     std::shared_ptr<CHttpDownloadOperationCore> httpCore() const;
 
     void stopDownload() override;
@@ -163,7 +163,8 @@ public:
     void connectionDidReceiveResponse(::URLConnection&, const HTTPURLResponse& response) override;
     void connectionDidReceiveData(::URLConnection&, const Data& data) override;
     void connectionDidFinishLoading(::URLConnection&) override;
-    void connectionDidFailWithError(::URLConnection&, const std::shared_ptr<NSError>& error) override;
+    void connectionDidFailWithError(::URLConnection&,
+                                    const std::shared_ptr<NSError>& error) override;
 
 protected:
     void main() override;

@@ -38,8 +38,8 @@ public:
         std::string title, std::string extendID, std::string URL, uint32_t operationType,
         int32_t sourceType, int64_t totalSize, int64_t writtenSize) {
         return std::make_shared<CDownloadOperationItem>(std::move(title), std::move(extendID),
-                                                        std::move(URL), operationType,
-                                                        sourceType, totalSize, writtenSize);
+                                                        std::move(URL), operationType, sourceType,
+                                                        totalSize, writtenSize);
     }
     // From a row: title, id, contents, readstatus, targettype and the given sizes.
     static std::shared_ptr<CDownloadOperationItem> itemWithRow(const CMessageInstanceObj& mi,

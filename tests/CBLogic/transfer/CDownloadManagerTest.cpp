@@ -13,14 +13,14 @@
 #include <fstream>
 #include <mutex>
 
+#include <map>
+#include <set>
 #include "CContext.h"
 #include "CDownloadManagerExpandDataPackage.h"
 #include "CFileHelper.h"
 #include "CRequestChannelPoolShell.h"
 #include "Clock.h"
 #include "Dispatch.h"
-#include <set>
-#include <map>
 #include "FileManager.h"
 #include "HttpPeer.h"
 #include "NotificationCenter.h"
@@ -59,7 +59,8 @@ bool waitFor(const std::function<bool()>& predicate) {
 // Records what observers hear: (URL, state) in order, and the expansion calls.
 class Recorder : public CDownloadManagerExpandDataPackageDelegate {
 public:
-    void exchangeManager(CDownloadManager&, const std::shared_ptr<CDownloadOperationItem>& item) override {
+    void exchangeManager(CDownloadManager&,
+                         const std::shared_ptr<CDownloadOperationItem>& item) override {
         std::lock_guard lock(m_mutex);
         m_events.emplace_back(item->URL(), item->operationType());
         m_items.push_back(item);
@@ -68,7 +69,8 @@ public:
         std::lock_guard lock(m_mutex);
         m_expansions.push_back("will " + mi.szContent().value_or(""));
     }
-    void DownloadFinishDidExpandDataPackageResutl(const CMessageInstanceObj& mi, int32_t result) override {
+    void DownloadFinishDidExpandDataPackageResutl(const CMessageInstanceObj& mi,
+                                                  int32_t result) override {
         std::lock_guard lock(m_mutex);
         m_expansions.push_back("did " + mi.szContent().value_or("") + " " + std::to_string(result));
     }
@@ -103,7 +105,8 @@ private:
 
 class Progress : public CDownloadOperationDelegate {
 public:
-    void refreshDownloadOperationItemPercent(const std::shared_ptr<CDownloadOperationItem>& item) override {
+    void refreshDownloadOperationItemPercent(
+        const std::shared_ptr<CDownloadOperationItem>& item) override {
         std::lock_guard lock(m_mutex);
         m_last = item;
         ++m_count;
@@ -215,9 +218,10 @@ protected:
     // (URL, state) of the list in order.
     std::vector<std::pair<std::string, int32_t>> list() {
         std::vector<std::pair<std::string, int32_t>> out;
-        manager->enumDownloadingIndex([&](size_t, const std::shared_ptr<CDownloadOperation>& op, bool&) {
-            out.emplace_back(op->mi()->szContent().value_or(""), op->mi()->nReadstatus());
-        });
+        manager->enumDownloadingIndex(
+            [&](size_t, const std::shared_ptr<CDownloadOperation>& op, bool&) {
+                out.emplace_back(op->mi()->szContent().value_or(""), op->mi()->nReadstatus());
+            });
         return out;
     }
 
@@ -236,19 +240,22 @@ protected:
         };
         std::vector<Entry> entries;
         CDownloadRange r[4];
-        manager->enumDownloadingIndex([&](size_t, const std::shared_ptr<CDownloadOperation>& op, bool&) {
-            entries.push_back({op->mi()->szContent().value_or(""), op->mi()->szExtendid().value_or(""),
-                               op->mi()->nReadstatus(), op->mi()->nStatus()});
-            r[0] = manager->downloadingRange();
-            r[1] = manager->waitingRange();
-            r[2] = manager->stopRange();
-            r[3] = manager->failedRange();
-        });
+        manager->enumDownloadingIndex(
+            [&](size_t, const std::shared_ptr<CDownloadOperation>& op, bool&) {
+                entries.push_back({op->mi()->szContent().value_or(""),
+                                   op->mi()->szExtendid().value_or(""), op->mi()->nReadstatus(),
+                                   op->mi()->nStatus()});
+                r[0] = manager->downloadingRange();
+                r[1] = manager->waitingRange();
+                r[2] = manager->stopRange();
+                r[3] = manager->failedRange();
+            });
         if (entries.empty()) {
             EXPECT_EQ(manager->failedRange().location + manager->failedRange().length, 0u);
         } else {
             EXPECT_EQ(r[0].location, 0u);
-            for (int g = 1; g < 4; ++g) EXPECT_EQ(r[g].location, r[g - 1].location + r[g - 1].length);
+            for (int g = 1; g < 4; ++g)
+                EXPECT_EQ(r[g].location, r[g - 1].location + r[g - 1].length);
             EXPECT_EQ(r[3].location + r[3].length, entries.size());
         }
         std::set<std::string> urls;
@@ -262,7 +269,8 @@ protected:
             EXPECT_TRUE(urls.insert(e.url).second) << e.url;
             int g = e.state == 0 ? 0 : (e.state == 1 || e.state == 6) ? 1 : e.state == 2 ? 2 : 3;
             EXPECT_EQ(e.state, g == 3 ? 3 : e.state);
-            EXPECT_TRUE(i >= r[g].location && i < r[g].location + r[g].length) << e.url << " state " << e.state;
+            EXPECT_TRUE(i >= r[g].location && i < r[g].location + r[g].length)
+                << e.url << " state " << e.state;
         }
     }
 
@@ -275,7 +283,8 @@ protected:
 
 TEST_F(CDownloadManagerTest, FirstDownloadAsksFromZeroBuffersAndFinishesRenamed) {
     const Data body = bytesOf(500000, 1);
-    peer.script("GET", "/files/report.pdf", HttpReply::ok(body).honourRange().stallAfterBody(100000));
+    peer.script("GET", "/files/report.pdf",
+                HttpReply::ok(body).honourRange().stallAfterBody(100000));
     start();
     std::vector<std::string> finished;
     NotificationCenter::defaultCenter().addObserver(
@@ -319,11 +328,13 @@ TEST_F(CDownloadManagerTest, FirstDownloadAsksFromZeroBuffersAndFinishesRenamed)
 }
 
 TEST_F(CDownloadManagerTest, WritesAboveTheThresholdReachTheFileWhileReceiving) {
-    peer.script("GET", "/big.bin", HttpReply::ok(bytesOf(600000, 2)).honourRange().stallAfterBody(300000));
+    peer.script("GET", "/big.bin",
+                HttpReply::ok(bytesOf(600000, 2)).honourRange().stallAfterBody(300000));
     start();
     ASSERT_TRUE(add(url("/big.bin")));
     ASSERT_TRUE(peer.waitForStalls(1));
-    ASSERT_TRUE(waitFor([&] { return CFileHelper::getFileSize(store() + "/big.bin.bin") > 204800; }));
+    ASSERT_TRUE(
+        waitFor([&] { return CFileHelper::getFileSize(store() + "/big.bin.bin") > 204800; }));
     EXPECT_LT(CFileHelper::getFileSize(store() + "/big.bin.bin"), 300001);
     peer.releaseStalls();
     ASSERT_TRUE(waitFor([&] { return recorder->heard(url("/big.bin"), 4); }));
@@ -359,7 +370,8 @@ TEST_F(CDownloadManagerTest, TwoRunAtOnceAndTheThirdStartsWithinAScanSecondOfAnE
     expectInvariants();
 
     peer.releaseStalls();
-    ASSERT_TRUE(waitFor([&] { return recorder->heard(url("/1.bin"), 4) && recorder->heard(url("/2.bin"), 4); }));
+    ASSERT_TRUE(waitFor(
+        [&] { return recorder->heard(url("/1.bin"), 4) && recorder->heard(url("/2.bin"), 4); }));
     Clock::advance(CDownloadManager::kScanInterval);
     ASSERT_TRUE(peer.waitForStalls(3));
     peer.releaseStalls();
@@ -375,11 +387,13 @@ TEST_F(CDownloadManagerTest, StopKeepsThePartialFileAndReAddingResumesFromIt) {
     auto progress = std::make_shared<Progress>();
     ASSERT_TRUE(add(u, 0, progress));
     ASSERT_TRUE(peer.waitForStalls(1));
-    ASSERT_TRUE(waitFor([&] { return progress->count() > 0 && progress->last()->writtenSize() == 300000; }));
+    ASSERT_TRUE(waitFor(
+        [&] { return progress->count() > 0 && progress->last()->writtenSize() == 300000; }));
     const std::string id = rowOf(u)->szExtendid().value_or("");
 
-    EXPECT_EQ(keysOf([&](auto done) { manager->stopDownloadingIndexsWithURLs({u}, nullptr, done); }),
-              std::vector<std::string>{u});
+    EXPECT_EQ(
+        keysOf([&](auto done) { manager->stopDownloadingIndexsWithURLs({u}, nullptr, done); }),
+        std::vector<std::string>{u});
     EXPECT_EQ(stateOf(u), 2);
     EXPECT_EQ(rowOf(u)->nReadstatus(), 2);
     EXPECT_EQ(rowOf(u)->nReceiver(), 300000);
@@ -411,7 +425,8 @@ TEST_F(CDownloadManagerTest, FailuresEndAsFailedAndNeverAsFinished) {
         {"/short.bin", HttpReply::ok(body).closeAfterBody(1000), true},
         // A 206 whose Content-Range is garbage is not trusted.
         {"/garbage.bin",
-         HttpReply::status(206, std::string(3000, 'g')).header("Content-Range", "bytes x-y/z"), false},
+         HttpReply::status(206, std::string(3000, 'g')).header("Content-Range", "bytes x-y/z"),
+         false},
     };
     for (auto& c : cases) peer.script("GET", c.name, c.reply);
     start();
@@ -441,7 +456,8 @@ TEST_F(CDownloadManagerTest, SilentServerFailsAfterTheIdleTimeOut) {
     ASSERT_TRUE(add(url("/slow.bin"), 0, progress));
     ASSERT_TRUE(peer.waitForStalls(1));
     // The idle time is measured from the last byte received.
-    ASSERT_TRUE(waitFor([&] { return progress->last() && progress->last()->writtenSize() == 100; }));
+    ASSERT_TRUE(
+        waitFor([&] { return progress->last() && progress->last()->writtenSize() == 100; }));
     Clock::advance(CHttpDownloadOperation::kTimeout - 1);
     EXPECT_FALSE(recorder->heard(url("/slow.bin"), 3));
     Clock::advance(1.5);
@@ -461,7 +477,8 @@ TEST_F(CDownloadManagerTest, WithoutARunningPoolTheDownloadFailsInsteadOfHanging
 
 // Each server holds the first 300000 bytes on disk from a first request that was stopped; the
 // second request meets a server that behaves in its own way.
-TEST_F(CDownloadManagerTest, ResumingAgainstServersThatDoNotHonourTheRangeEndsInACorrectFileOrAFailure) {
+TEST_F(CDownloadManagerTest,
+       ResumingAgainstServersThatDoNotHonourTheRangeEndsInACorrectFileOrAFailure) {
     const Data body = bytesOf(600000, 8);
     const Data changed = bytesOf(650000, 9);
     struct Case {
@@ -480,8 +497,9 @@ TEST_F(CDownloadManagerTest, ResumingAgainstServersThatDoNotHonourTheRangeEndsIn
                  .header("Content-Range", "bytes 1000-599999/600000");
          },
          body, 3},
-        {"/changed.bin", [changed](const HttpRequest&) { return HttpReply::ok(changed).honourRange(); },
-         changed, 3},
+        {"/changed.bin",
+         [changed](const HttpRequest&) { return HttpReply::ok(changed).honourRange(); }, changed,
+         3},
         {"/416.bin",
          [body](const HttpRequest& r) {
              if (r.header("Range")) return HttpReply::status(416);
@@ -499,7 +517,8 @@ TEST_F(CDownloadManagerTest, ResumingAgainstServersThatDoNotHonourTheRangeEndsIn
         auto first = std::make_shared<std::atomic<bool>>(true);
         auto second = c.second;
         peer.script("GET", c.name, [body, first, second](const HttpRequest& r) {
-            if (first->exchange(false)) return HttpReply::ok(body).honourRange().stallAfterBody(300000);
+            if (first->exchange(false))
+                return HttpReply::ok(body).honourRange().stallAfterBody(300000);
             return second(r);
         });
     }
@@ -511,7 +530,8 @@ TEST_F(CDownloadManagerTest, ResumingAgainstServersThatDoNotHonourTheRangeEndsIn
         auto progress = std::make_shared<Progress>();
         ASSERT_TRUE(add(u, 0, progress));
         ASSERT_TRUE(peer.waitForStalls(stalls + 1));
-        ASSERT_TRUE(waitFor([&] { return progress->last() && progress->last()->writtenSize() == 300000; }));
+        ASSERT_TRUE(
+            waitFor([&] { return progress->last() && progress->last()->writtenSize() == 300000; }));
         keysOf([&](auto done) { manager->stopDownloadingIndexsWithURLs({u}, nullptr, done); });
         EXPECT_EQ(CFileHelper::getFileSize(CDownloadOperation::temporaryPath(store(), u)), 300000);
         peer.releaseStalls();
@@ -541,7 +561,8 @@ TEST_F(CDownloadManagerTest, SuspendTurnsRunningAndWaitingIntoSuspendedAndResume
     ASSERT_TRUE(peer.waitForStalls(1));
     manager->suspendDownloadManager();
     expectInvariants();
-    EXPECT_EQ(list(), (std::vector<std::pair<std::string, int32_t>>{{url("/s1.bin"), 6}, {url("/s2.bin"), 6}}));
+    EXPECT_EQ(list(), (std::vector<std::pair<std::string, int32_t>>{{url("/s1.bin"), 6},
+                                                                    {url("/s2.bin"), 6}}));
     EXPECT_EQ(rowOf(url("/s1.bin"))->nReadstatus(), 6);
     EXPECT_EQ(rowOf(url("/s2.bin"))->nReadstatus(), 6);
     EXPECT_EQ(manager->waitingRange(), (CDownloadRange{0, 2}));
@@ -554,7 +575,8 @@ TEST_F(CDownloadManagerTest, SuspendTurnsRunningAndWaitingIntoSuspendedAndResume
     CContext::GetContext()->setM_bIsoffline(false);
     EXPECT_EQ(manager->resumeDownloadManger(), 1);
     manager->setMaxDownloadingIndex(2);
-    ASSERT_TRUE(waitFor([&] { return recorder->heard(url("/s1.bin"), 4) && recorder->heard(url("/s2.bin"), 4); }));
+    ASSERT_TRUE(waitFor(
+        [&] { return recorder->heard(url("/s1.bin"), 4) && recorder->heard(url("/s2.bin"), 4); }));
     EXPECT_EQ(readFile(store() + "/s1.bin"), bytesOf(2000, 10));
     expectInvariants();
 }
@@ -596,7 +618,8 @@ TEST_F(CDownloadManagerTest, LoadingRewritesSuspendedAndRunningRowsAndRenumbers)
 }
 
 TEST_F(CDownloadManagerTest, DeleteLookUpAndDownloadAgain) {
-    peer.script("GET", "/run.bin", HttpReply::ok(bytesOf(2000, 12)).honourRange().stallAfterBody(10));
+    peer.script("GET", "/run.bin",
+                HttpReply::ok(bytesOf(2000, 12)).honourRange().stallAfterBody(10));
     peer.script("GET", "/done.txt", HttpReply::ok(std::string_view("finished text")).honourRange());
     start();
     manager->setMaxDownloadingIndex(1);
@@ -608,12 +631,15 @@ TEST_F(CDownloadManagerTest, DeleteLookUpAndDownloadAgain) {
     std::ofstream(CDownloadOperation::temporaryPath(store(), url("/done.txt"))) << "part";
 
     // Deleting the waiting item: state 7 with its id, row and partial file gone.
-    EXPECT_EQ(keysOf([&](auto done) { manager->deleteDownloadingIndexWithGUIDs({waitingId, "nope"}, done); }),
+    EXPECT_EQ(keysOf([&](auto done) {
+                  manager->deleteDownloadingIndexWithGUIDs({waitingId, "nope"}, done);
+              }),
               std::vector<std::string>{waitingId});
     ASSERT_TRUE(waitFor([&] { return recorder->heard(url("/done.txt"), 7); }));
     EXPECT_EQ(recorder->last(url("/done.txt"))->extendID(), waitingId);
     EXPECT_EQ(rowOf(url("/done.txt")), nullptr);
-    EXPECT_FALSE(CFileHelper::isFileExist(CDownloadOperation::temporaryPath(store(), url("/done.txt"))));
+    EXPECT_FALSE(
+        CFileHelper::isFileExist(CDownloadOperation::temporaryPath(store(), url("/done.txt"))));
 
     // Now let it finish, then look it up and download it again.
     manager->setMaxDownloadingIndex(2);
@@ -621,15 +647,19 @@ TEST_F(CDownloadManagerTest, DeleteLookUpAndDownloadAgain) {
     ASSERT_TRUE(waitFor([&] { return recorder->heard(url("/done.txt"), 4); }));
     auto progress = std::make_shared<Progress>();
     const std::vector<std::string> lookups = {url("/done.txt"), url("/unknown.txt")};
-    EXPECT_EQ(keysOf([&](auto done) { manager->resumeDownloadStatusWithURLs(lookups, progress, done); }), lookups);
+    EXPECT_EQ(
+        keysOf([&](auto done) { manager->resumeDownloadStatusWithURLs(lookups, progress, done); }),
+        lookups);
     ASSERT_TRUE(waitFor([&] { return progress->count() == 1; }));
     EXPECT_EQ(progress->last()->operationType(), 4u);
     EXPECT_TRUE(recorder->statesOf(url("/unknown.txt")).empty());
 
-    peer.script("GET", "/done.txt", HttpReply::ok(std::string_view("finished text")).honourRange().stallAfterBody(3));
+    peer.script("GET", "/done.txt",
+                HttpReply::ok(std::string_view("finished text")).honourRange().stallAfterBody(3));
     const size_t before = peer.requestCount();
-    EXPECT_EQ(keysOf([&](auto done) { manager->redownloadWithURLs({url("/done.txt")}, progress, done); }),
-              std::vector<std::string>{url("/done.txt")});
+    EXPECT_EQ(
+        keysOf([&](auto done) { manager->redownloadWithURLs({url("/done.txt")}, progress, done); }),
+        std::vector<std::string>{url("/done.txt")});
     EXPECT_FALSE(CFileHelper::isFileExist(store() + "/done.txt"));
     EXPECT_EQ(progress->last()->operationType(), 1u);
     EXPECT_EQ(progress->last()->writtenSize(), 0);
@@ -637,7 +667,9 @@ TEST_F(CDownloadManagerTest, DeleteLookUpAndDownloadAgain) {
     EXPECT_EQ(peer.request(before).header("Range"), "bytes=0-");
 
     // Deleting the downloading item ends it without an end report; its partial file goes.
-    EXPECT_EQ(keysOf([&](auto done) { manager->deleteDownloadingIndexWithURLs({url("/run.bin")}, done); }),
+    EXPECT_EQ(keysOf([&](auto done) {
+                  manager->deleteDownloadingIndexWithURLs({url("/run.bin")}, done);
+              }),
               std::vector<std::string>{url("/run.bin")});
     EXPECT_EQ(list().size(), 1u);
     EXPECT_FALSE(CFileHelper::isFileExist(store() + "/run.bin.bin"));
@@ -646,31 +678,36 @@ TEST_F(CDownloadManagerTest, DeleteLookUpAndDownloadAgain) {
     ASSERT_TRUE(waitFor([&] { return list().empty(); }));
     EXPECT_FALSE(recorder->heard(url("/run.bin"), 3));
     EXPECT_FALSE(recorder->heard(url("/run.bin"), 4));
-
 }
 
 TEST_F(CDownloadManagerTest, StoppingSkipsOfflineDataFilesAndDetachesDelegates) {
-    peer.script("GET", "/data.db", HttpReply::ok(bytesOf(2000, 13)).honourRange().stallAfterBody(10));
-    peer.script("GET", "/plain.bin", HttpReply::ok(bytesOf(2000, 14)).honourRange().stallAfterBody(10));
+    peer.script("GET", "/data.db",
+                HttpReply::ok(bytesOf(2000, 13)).honourRange().stallAfterBody(10));
+    peer.script("GET", "/plain.bin",
+                HttpReply::ok(bytesOf(2000, 14)).honourRange().stallAfterBody(10));
     start();
     auto mine = std::make_shared<Progress>();
     auto other = std::make_shared<Progress>();
     ASSERT_TRUE(add(url("/data.db"), 3));
     ASSERT_TRUE(add(url("/plain.bin"), 0, mine));
-    keysOf([&](auto done) { manager->resumeDownloadStatusWithURLs({url("/plain.bin")}, other, done); });
+    keysOf([&](auto done) {
+        manager->resumeDownloadStatusWithURLs({url("/plain.bin")}, other, done);
+    });
     ASSERT_TRUE(peer.waitForStalls(2));
     EXPECT_EQ(keysOf([&](auto done) {
-                  manager->stopDownloadingIndexsWithURLs({url("/data.db"), url("/plain.bin")}, mine, done);
+                  manager->stopDownloadingIndexsWithURLs({url("/data.db"), url("/plain.bin")}, mine,
+                                                         done);
               }),
               std::vector<std::string>{url("/plain.bin")});
     EXPECT_EQ(stateOf(url("/data.db")), 0);
     EXPECT_EQ(list().back(), (std::pair<std::string, int32_t>{url("/plain.bin"), 2}));
-    manager->enumDownloadingIndex([&](size_t, const std::shared_ptr<CDownloadOperation>& op, bool&) {
-        if (op->mi()->szContent() == url("/plain.bin")) {
-            ASSERT_EQ(op->arUIdelegate().size(), 1u);
-            EXPECT_EQ(op->arUIdelegate().front().lock(), other);
-        }
-    });
+    manager->enumDownloadingIndex(
+        [&](size_t, const std::shared_ptr<CDownloadOperation>& op, bool&) {
+            if (op->mi()->szContent() == url("/plain.bin")) {
+                ASSERT_EQ(op->arUIdelegate().size(), 1u);
+                EXPECT_EQ(op->arUIdelegate().front().lock(), other);
+            }
+        });
     peer.releaseStalls();
     ASSERT_TRUE(waitFor([&] { return recorder->heard(url("/data.db"), 4); }));
 }
@@ -680,7 +717,8 @@ TEST_F(CDownloadManagerTest, DuplicateChecksOnFinishedRows) {
     auto store = CCommonIndex::initWithSQL();
     ASSERT_EQ(store->OpenCommonIndexTable(kEnt, CCommonIndex::kDownload, kSQLiteOpenShared), 0);
     std::vector<std::string> ids;
-    for (const char* u : {"http://h/a/50%_'x.pdf", "http://h/b/50%_'x.pdf", "http://h/c/500_'x.pdf"}) {
+    for (const char* u :
+         {"http://h/a/50%_'x.pdf", "http://h/b/50%_'x.pdf", "http://h/c/500_'x.pdf"}) {
         CMessageInstanceObj mi;
         _GUID g = CGUID::GUIDBytes();
         mi.setExtendid(g);
@@ -699,7 +737,9 @@ TEST_F(CDownloadManagerTest, DuplicateChecksOnFinishedRows) {
               std::vector<std::string>{"http://h/b/50%_'x.pdf"});
     EXPECT_EQ(manager->isExistSameDownloadFinishedFilesWithFileName("0_'x.pdf"), std::nullopt);
 
-    EXPECT_EQ(keysOf([&](auto done) { manager->clearExistSameDownloadFinishedFilesWithGUIDs({ids[2], "unknown"}, done); }),
+    EXPECT_EQ(keysOf([&](auto done) {
+                  manager->clearExistSameDownloadFinishedFilesWithGUIDs({ids[2], "unknown"}, done);
+              }),
               std::vector<std::string>{ids[2]});
     EXPECT_EQ(rowOf("http://h/c/500_'x.pdf"), nullptr);
     EXPECT_NE(rowOf("http://h/a/50%_'x.pdf"), nullptr);
@@ -717,19 +757,22 @@ TEST_F(CDownloadManagerTest, TopicPackagesAreExpandedOnceAndOtherFilesClaimNoExp
     ASSERT_TRUE(waitFor([&] { return recorder->heard(url("/info.doc"), 4); }));
     ASSERT_TRUE(add(url("/topic.zip"), 4));
     ASSERT_TRUE(waitFor([&] { return recorder->expansions().size() == 2; }));
-    EXPECT_EQ(recorder->expansions(),
-              (std::vector<std::string>{"will " + url("/topic.zip"), "did " + url("/topic.zip") + " 1"}));
+    EXPECT_EQ(
+        recorder->expansions(),
+        (std::vector<std::string>{"will " + url("/topic.zip"), "did " + url("/topic.zip") + " 1"}));
     EXPECT_EQ(expander->expanded.load(), 1);
 
     // A package whose file is gone expands to 0.
     auto row = rowOf(url("/topic.zip"));
     std::filesystem::remove(store() + "/topic.zip");
-    NotificationCenter::defaultCenter().postNotificationName(CDownloadManager::kFinishNotification, row);
+    NotificationCenter::defaultCenter().postNotificationName(CDownloadManager::kFinishNotification,
+                                                             row);
     ASSERT_TRUE(waitFor([&] { return recorder->expansions().size() == 4; }));
     EXPECT_EQ(recorder->expansions().back(), "did " + url("/topic.zip") + " 0");
 
     CDownloadManagerExpandDataPackage::ClearAll();
-    NotificationCenter::defaultCenter().postNotificationName(CDownloadManager::kFinishNotification, row);
+    NotificationCenter::defaultCenter().postNotificationName(CDownloadManager::kFinishNotification,
+                                                             row);
     RunLoop::main().runFor(1);
     EXPECT_EQ(recorder->expansions().size(), 4u);
 }
