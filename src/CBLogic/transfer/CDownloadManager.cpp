@@ -17,7 +17,8 @@ namespace {
 constexpr const char* kTable = "download";
 
 std::mutex g_managerMutex;
-std::shared_ptr<CDownloadManager> g_manager;
+// Never destroyed: a manager still set at exit must not be torn down after the queues it uses.
+auto& g_manager = *new std::shared_ptr<CDownloadManager>();
 
 SQLKvList values(std::initializer_list<std::pair<Value, uint32_t>> items) {
     SQLKvList list;

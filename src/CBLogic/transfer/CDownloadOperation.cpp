@@ -154,18 +154,17 @@ void CDownloadOperation::step(std::function<void()> block) {
 bool CDownloadOperation::initFileData(int64_t from, int64_t total) {
     closeFile();
     _fileData.clear();
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
-    if (from <= 0) flags |= O_TRUNC;
-    _fd = ::open(_filePath.c_str(), flags, 0644);
-    if (_fd < 0) return false;
-    if (from > 0 && ::lseek(_fd, from, SEEK_SET) != from) {
-        closeFile();
-        return false;
-    }
-    // A longer file than asked for holds bytes that this reply replaces.
-    if (::ftruncate(_fd, from > 0 ? from : 0) != 0) {
-        closeFile();
-        return false;
+    if (from <= 0) {
+        _fd = ::open(_filePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (_fd < 0) return false;
+    } else {
+        _fd = ::open(_filePath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (_fd < 0) return false;
+        // A longer file than asked for holds bytes that this reply replaces.
+        if (::ftruncate(_fd, from) != 0 || ::lseek(_fd, from, SEEK_SET) != from) {
+            closeFile();
+            return false;
+        }
     }
     _fileCurrentSize = from > 0 ? from : 0;
     _fileTotalSize = total;

@@ -551,6 +551,68 @@ TEST_F(CDownloadManagerTest,
     }
 }
 
+TEST_F(CDownloadManagerTest, AFiveGiBTotalIsStoredAndResumedWithSixtyFourBitSizes) {
+    constexpr int64_t kTotal = 5ll << 30;
+    const std::string range = "/" + std::to_string(kTotal);
+    peer.script("GET", "/huge.iso", [range](const HttpRequest& r) {
+        // Each reply announces the rest of the file and breaks off after a little of it.
+        const uint64_t from = r.header("Range") == "bytes=300000-" ? 300000 : 0;
+        return HttpReply::status(206)
+            .generatedBody(kTotal - from)
+            .header("Content-Range",
+                    "bytes " + std::to_string(from) + "-" + std::to_string(kTotal - 1) + range)
+            .closeAfterBody(from == 0 ? 300000 : 1000);
+    });
+    start();
+    const std::string u = url("/huge.iso");
+    ASSERT_TRUE(add(u));
+    ASSERT_TRUE(waitFor([&] { return recorder->heard(u, 3); }));
+    auto sizes = [&] {
+        std::pair<double, double> out{-1, -1};
+        auto store = CCommonIndex::initWithSQL();
+        EXPECT_EQ(store->OpenCommonIndexTable(kEnt, CCommonIndex::kDownload, kSQLiteOpenShared), 0);
+        CSQLiteHelper statement(store->m_sql().m_sqlhandle());
+        statement.selectTable("select sender,receiver from download", [&](bool&) {
+            out = {statement.getFieldDouble(0), statement.getFieldDouble(1)};
+        });
+        return out;
+    };
+    EXPECT_EQ(sizes(), (std::pair<double, double>{static_cast<double>(kTotal), 300000}));
+
+    // Loaded again, the item keeps the 64-bit total and resumes where the file ends.
+    manager->releaseDownloads();
+    manager.reset();
+    CDownloadManager::releaseDownloadManager();
+    start();
+    manager->enumDownloadingIndex(
+        [&](size_t, const std::shared_ptr<CDownloadOperation>& op, bool&) {
+            EXPECT_EQ(op->totalSize(), kTotal);
+            EXPECT_EQ(op->currentSize(), 300000);
+        });
+    ASSERT_TRUE(add(u));
+    ASSERT_TRUE(peer.waitForRequests(2));
+    EXPECT_EQ(peer.request(1).header("Range"), "bytes=300000-");
+    ASSERT_TRUE(waitFor([&] {
+        return recorder->statesOf(u).size() >= 2 && rowOf(u)->nReadstatus() == 3 &&
+               sizes().second == 301000;
+    }));
+    EXPECT_EQ(sizes().first, static_cast<double>(kTotal));
+    EXPECT_EQ(CFileHelper::getFileSize(store() + "/huge.iso.iso"), 301000);
+    expectInvariants();
+}
+
+TEST_F(CDownloadManagerTest, AFailedWriteEndsAsFailed) {
+    std::filesystem::create_directories(store());
+    std::filesystem::create_symlink("/dev/full", store() + "/full.bin.bin");
+    peer.script("GET", "/full.bin", HttpReply::ok(bytesOf(300000, 17)));
+    start();
+    ASSERT_TRUE(add(url("/full.bin")));
+    ASSERT_TRUE(waitFor([&] { return recorder->heard(url("/full.bin"), 3); }));
+    EXPECT_FALSE(recorder->heard(url("/full.bin"), 4));
+    EXPECT_FALSE(CFileHelper::isFileExist(store() + "/full.bin"));
+    expectInvariants();
+}
+
 TEST_F(CDownloadManagerTest, SuspendTurnsRunningAndWaitingIntoSuspendedAndResumeRestartsThem) {
     peer.script("GET", "/s1.bin", stallFirst(bytesOf(2000, 10), 100));
     peer.script("GET", "/s2.bin", HttpReply::ok(bytesOf(2000, 11)).honourRange());
