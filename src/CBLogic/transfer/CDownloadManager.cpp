@@ -82,6 +82,9 @@ CDownloadManager::CDownloadManager()
       _commonindex(CCommonIndex::initWithSQL()),
       _dlingIndexQueue(std::make_shared<CDispatchQueueWrapper>("")),
       _operationDelegateQueue(std::make_shared<CDispatchQueueWrapper>("")) {
+    setResponds({UIDocumentInteractionControllerDelegateOp::ViewControllerForPreview,
+                 UIDocumentInteractionControllerDelegateOp::DidEndPreview,
+                 UIDocumentInteractionControllerDelegateOp::DidDismissOpenInMenu});
     auto context = CContext::GetContext();
     const int32_t enterprise = context ? context->m_nEnterprisenumber() : 0;
     CCommonIndex::CreateCommonIndexTable(enterprise, CCommonIndex::kDownload);

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "CBackgroundMaintain.h"
 #include "CCommonIndex.h"
 #include "CDownloadOperation.h"
 #include "CDownloadOperationItem.h"
@@ -44,7 +45,8 @@ struct CDownloadRange {
 };
 
 class CDownloadManager : public std::enable_shared_from_this<CDownloadManager>,
-                         public UIDocumentInteractionControllerDelegate {
+                         public UIDocumentInteractionControllerDelegate,
+                         public CBackgroundMaintainDelegate {
 public:
     using Complete = std::function<void(bool added)>;
     using KeysComplete = std::function<void(const std::vector<std::string>& keys)>;
@@ -110,7 +112,8 @@ public:
     // The instance side of releaseDownloadManager: stops the scan and every running or
     // waiting item (state 6 in memory and row); the list keeps its order.
     void releaseDownloads();
-    bool isNeedBackgroundMaintain();
+    // YES while an item is downloading or waiting.
+    bool isNeedBackgroundMaintain() override;
 
     // --- The operations' side.
     // Handles an operation's end on the list guard; ends of operations no longer listed (a

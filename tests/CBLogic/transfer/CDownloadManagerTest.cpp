@@ -26,6 +26,7 @@
 #include "NotificationCenter.h"
 #include "RunLoop.h"
 #include "TestSupport.h"
+#include "UIViewController.h"
 
 namespace {
 
@@ -837,6 +838,22 @@ TEST_F(CDownloadManagerTest, TopicPackagesAreExpandedOnceAndOtherFilesClaimNoExp
                                                              row);
     RunLoop::main().runFor(1);
     EXPECT_EQ(recorder->expansions().size(), 4u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CDownloadManagerTest, OpeningAFinishedFilePreviewsItOverTheGivenController) {
+    start();
+    auto controller = std::make_shared<UIViewController>();
+    UIDocumentInteractionController::clearPreviewedURLs();
+    EXPECT_FALSE(manager->openDownloadFinishedFile("missing.pdf", controller));
+    std::filesystem::create_directories(store());
+    std::ofstream(store() + "/report.pdf") << "pdf";
+    EXPECT_TRUE(manager->openDownloadFinishedFile("report.pdf", controller));
+    EXPECT_EQ(UIDocumentInteractionController::previewedURLs(),
+              std::vector<std::string>{"file://" + store() + "/report.pdf"});
 }
 
 }  // namespace
