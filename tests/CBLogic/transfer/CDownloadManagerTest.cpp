@@ -602,6 +602,16 @@ TEST_F(CDownloadManagerTest, AFiveGiBTotalIsStoredAndResumedWithSixtyFourBitSize
     expectInvariants();
 }
 
+TEST_F(CDownloadManagerTest, MalformedURLsEndAsFailed) {
+    start();
+    for (const std::string u : {"http://[::1/x.bin", "ftp://127.0.0.1/y.bin", "not a url/z.bin"}) {
+        ASSERT_TRUE(add(u)) << u;
+        ASSERT_TRUE(waitFor([&] { return recorder->heard(u, 3); })) << u;
+        EXPECT_FALSE(recorder->heard(u, 4)) << u;
+        expectInvariants();
+    }
+}
+
 TEST_F(CDownloadManagerTest, AFailedWriteEndsAsFailed) {
     std::filesystem::create_directories(store());
     std::filesystem::create_symlink("/dev/full", store() + "/full.bin.bin");
