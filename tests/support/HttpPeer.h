@@ -3,7 +3,8 @@
 // by method and path from a script and records every request (method, target, head fields,
 // body) for assertions. Replies can carry any status, head fields and body, be gzip-encoded,
 // sent chunked (or with a broken chunked encoding), split into pieces, cut short by a close,
-// withheld for ever, or answer a Range request with the part asked for (or ignore it).
+// withheld for ever, held back after some bytes until the test releases it, or answer a Range
+// request with the part asked for (or ignore it).
 //
 // TLS certificates are made at test time: TestCertificateAuthority is a throw-away CA that
 // issues server certificates for the names a test asks for; its PEM file is what the client
