@@ -241,8 +241,12 @@ protected:
         };
         std::vector<Entry> entries;
         CDownloadRange r[4];
+        // Memory, ranges and table read in one visit of the list guard, so that a download
+        // ending meanwhile cannot make them disagree.
+        ObjectArray<CMessageInstanceObj> table;
         manager->enumDownloadingIndex(
-            [&](size_t, const std::shared_ptr<CDownloadOperation>& op, bool&) {
+            [&](size_t i, const std::shared_ptr<CDownloadOperation>& op, bool&) {
+                if (i == 0) table = rows();
                 entries.push_back({op->mi()->szContent().value_or(""),
                                    op->mi()->szExtendid().value_or(""), op->mi()->nReadstatus(),
                                    op->mi()->nStatus()});
@@ -261,7 +265,8 @@ protected:
         }
         std::set<std::string> urls;
         std::map<std::string, int32_t> statusById;
-        for (const auto& row : rows()) statusById[row->szExtendid().value_or("")] = row->nStatus();
+        if (entries.empty()) table = rows();
+        for (const auto& row : table) statusById[row->szExtendid().value_or("")] = row->nStatus();
         EXPECT_EQ(statusById.size(), entries.size());
         for (size_t i = 0; i < entries.size(); ++i) {
             const auto& e = entries[i];
