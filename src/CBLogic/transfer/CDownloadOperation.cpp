@@ -300,6 +300,8 @@ bool CHttpDownloadOperation::startConnection(int64_t from, bool withRange) {
         connection->scheduleInRunLoop(loop, RunLoopMode::Default);
         started = connection->start();
     });
+    // A stop that came meanwhile found no connection to cancel.
+    if (core->isRejectRequest()) connection->cancel();
     return ran && started;
 }
 
