@@ -35,6 +35,7 @@ struct Setup {
     std::shared_ptr<CDownloadManager> manager;
 
     Setup() {
+        CContext::initContext();
         CContext::GetContext()->update([&](CContextFields& f) {
             f.m_szUserpath = documents.str() + "/1";
             f.m_szUserdefaulteppath = documents.str() + "/1/ent/1";
