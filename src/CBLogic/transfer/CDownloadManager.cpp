@@ -433,7 +433,12 @@ void CDownloadManager::downloadOperationEndTypeAsync(
     const std::shared_ptr<CDownloadOperation>& operation, int32_t endType) {
     std::weak_ptr<CDownloadManager> weak = weak_from_this();
     _dlingIndexQueue->dispatchThreadAsync([weak, operation, endType] {
-        if (auto self = weak.lock()) self->downloadOperationEndType(operation, endType);
+        auto self = weak.lock();
+        if (!self) return;
+        self->downloadOperationEndType(operation, endType);
+        // Should this be the last reference, the manager must not be torn down on its own
+        // list guard, where it would wait for a scan that waits for the guard.
+        dispatchGlobalQueueAsync([self = std::move(self)] {});
     });
 }
 
