@@ -240,7 +240,7 @@ struct URLConnection::Core : std::enable_shared_from_this<URLConnection::Core> {
     std::map<curl_socket_t, Watch> watches;
     std::unique_ptr<asio::steady_timer> curlTimer;
     std::shared_ptr<Timer> idleTimer;
-    std::unique_ptr<ExternalWork> external;
+    std::shared_ptr<ExternalWork> external;
     HTTPURLResponse response;
     bool inHeaders = false;
     bool responseTold = false;
@@ -270,7 +270,7 @@ struct URLConnection::Core : std::enable_shared_from_this<URLConnection::Core> {
 
     // --- Set-up (loop thread)
 
-    void begin(double timeout) {
+    void begin(double timeout, std::shared_ptr<ExternalWork> work) {
         if (isEnded()) return;
         curlGlobalInit();
         multi = curl_multi_init();
@@ -285,7 +285,7 @@ struct URLConnection::Core : std::enable_shared_from_this<URLConnection::Core> {
         curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
         configureEasy();
         curlTimer = std::make_unique<asio::steady_timer>(*io);
-        external = std::make_unique<ExternalWork>();
+        external = std::move(work);
         if (timeout > 0) {
             std::weak_ptr<Core> weak = shared_from_this();
             idleTimer = Timer::create(timeout, false, [weak](Timer&) {
@@ -312,8 +312,9 @@ struct URLConnection::Core : std::enable_shared_from_this<URLConnection::Core> {
             curl_easy_setopt(easy, CURLOPT_CAINFO, extraCA.c_str());
             curl_easy_setopt(easy, CURLOPT_CAPATH, kSystemCAPath);
         }
-        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
-                         static_cast<curl_off_t>(kURLMaxBodyLength));
+        if (request.maxBodyLength() > 0)
+            curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                             static_cast<curl_off_t>(request.maxBodyLength()));
         // Encoded bodies are decoded; the request's own Accept-Encoding (or its absence) is
         // what the server is told.
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
@@ -433,7 +434,8 @@ struct URLConnection::Core : std::enable_shared_from_this<URLConnection::Core> {
         auto* self = static_cast<Core*>(user);
         const size_t length = size * count;
         self->received += length;
-        if (self->received > kURLMaxBodyLength) {
+        const uint64_t limit = self->request.maxBodyLength();
+        if (limit > 0 && self->received > limit) {
             self->tooLarge = true;
             return 0;  // ends the transfer with a write error
         }
@@ -651,7 +653,10 @@ bool URLConnection::start() {
     }
     const double timeout = m_request.timeoutInterval();
     auto core = m_core;
-    core->post([core, timeout] { core->begin(timeout); });
+    // Counted from here, not from when the loop gets to it: otherwise the manual clock may
+    // see nothing running in between and jump virtual time past the exchange.
+    auto external = std::make_shared<ExternalWork>();
+    core->post([core, timeout, external] { core->begin(timeout, external); });
     return true;
 }
 

@@ -17,8 +17,9 @@
 // system's trust store plus an optional CA file (setAdditionalTrustedCAFile). A failed
 // verification fails the connection like any other connection failure.
 //
-// Bodies larger than kURLMaxBodyLength, broken chunked encodings and cut-off bodies fail the
-// connection; nothing is buffered without bound.
+// Bodies larger than the request's maxBodyLength (kURLMaxBodyLength unless set), broken
+// chunked encodings and bodies cut off before their Content-Length fail the connection;
+// nothing is buffered without bound. The response hands every head field to the delegate.
 
 #include <cstdint>
 #include <memory>
@@ -71,6 +72,9 @@ public:
     void setCachePolicy(CachePolicy policy) { m_cachePolicy = policy; }
     double timeoutInterval() const { return m_timeoutInterval; }
     void setTimeoutInterval(double seconds) { m_timeoutInterval = seconds; }
+    // The largest body taken; 0 for no limit (a download streamed to disk).
+    uint64_t maxBodyLength() const { return m_maxBodyLength; }
+    void setMaxBodyLength(uint64_t bytes) { m_maxBodyLength = bytes; }
     const std::string& HTTPMethod() const { return m_method; }
     void setHTTPMethod(std::string method) { m_method = std::move(method); }
     const Data& HTTPBody() const { return m_body; }
@@ -90,6 +94,7 @@ private:
     std::string m_url;
     CachePolicy m_cachePolicy = CachePolicy::UseProtocolCachePolicy;
     double m_timeoutInterval = 60.0;
+    uint64_t m_maxBodyLength = kURLMaxBodyLength;
     std::string m_method = "GET";
     Data m_body;
     HeadFields m_fields;

@@ -151,6 +151,11 @@ HttpReply& HttpReply::closeAfterBody(uint64_t bytes) {
     return *this;
 }
 
+HttpReply& HttpReply::stallAfterBody(uint64_t bytes) {
+    m_stallAfterBody = bytes;
+    return *this;
+}
+
 HttpReply& HttpReply::honourRange() {
     m_honourRange = true;
     return *this;
@@ -343,6 +348,8 @@ struct HttpPeer::State {
     size_t received = 0;
     size_t accepted = 0;
     size_t handshakeFailures = 0;
+    size_t stalls = 0;
+    size_t releases = 0;  // releaseStalls calls
     std::vector<int> openHandles;
     std::map<size_t, std::thread> connectionThreads;  // by connection number
     // Connections whose thread has finished serving; joined at the next accept, so that a
@@ -680,8 +687,20 @@ bool HttpPeer::State::answer(Link& link, const HttpRequest& request, const HttpR
         }
     } else {
         uint64_t sent = 0;
+        std::optional<uint64_t> stallAt = reply.m_stallAfterBody;
         while (sent < bodyLimit) {
+            if (stallAt && sent == *stallAt) {
+                if (!flush(true)) return false;
+                stallAt.reset();
+                std::unique_lock lock(mutex);
+                const size_t released = releases;
+                ++stalls;
+                changed.notify_all();
+                changed.wait(lock, [&] { return stopping || releases != released; });
+                if (stopping) return false;
+            }
             uint64_t size = std::min<uint64_t>(1u << 20, bodyLimit - sent);
+            if (stallAt && *stallAt > sent) size = std::min(size, *stallAt - sent);
             appendBody(sent, size);
             sent += size;
             if (!flush(false)) return false;
@@ -765,4 +784,21 @@ bool HttpPeer::waitForHandshakeFailures(size_t count, double seconds) {
     std::unique_lock lock(m_state->mutex);
     return m_state->changed.wait_for(lock, std::chrono::duration<double>(seconds),
                                      [&] { return m_state->handshakeFailures >= count; });
+}
+
+size_t HttpPeer::stallCount() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->stalls;
+}
+
+bool HttpPeer::waitForStalls(size_t count, double seconds) {
+    std::unique_lock lock(m_state->mutex);
+    return m_state->changed.wait_for(lock, std::chrono::duration<double>(seconds),
+                                     [&] { return m_state->stalls >= count; });
+}
+
+void HttpPeer::releaseStalls() {
+    std::lock_guard lock(m_state->mutex);
+    ++m_state->releases;
+    m_state->changed.notify_all();
 }

@@ -3,7 +3,8 @@
 // by method and path from a script and records every request (method, target, head fields,
 // body) for assertions. Replies can carry any status, head fields and body, be gzip-encoded,
 // sent chunked (or with a broken chunked encoding), split into pieces, cut short by a close,
-// withheld for ever, or answer a Range request with the part asked for (or ignore it).
+// withheld for ever, held back after some bytes until the test releases it, or answer a Range
+// request with the part asked for (or ignore it).
 //
 // TLS certificates are made at test time: TestCertificateAuthority is a throw-away CA that
 // issues server certificates for the names a test asks for; its PEM file is what the client
@@ -69,6 +70,9 @@ public:
     HttpReply& inPieces(std::vector<size_t> sizes);
     // Announces the whole body but closes the connection after this many body bytes.
     HttpReply& closeAfterBody(uint64_t bytes);
+    // Sends this many body bytes, then holds the rest back until the test calls
+    // HttpPeer::releaseStalls (or the peer closes).
+    HttpReply& stallAfterBody(uint64_t bytes);
     // Answers "Range: bytes=a-b" / "bytes=a-" with 206 and the part asked for; without it a
     // Range is ignored and the whole body sent with the reply's status.
     HttpReply& honourRange();
@@ -89,6 +93,7 @@ private:
     bool m_brokenChunked = false;
     std::vector<size_t> m_pieces;
     std::optional<uint64_t> m_closeAfterBody;
+    std::optional<uint64_t> m_stallAfterBody;
     bool m_honourRange = false;
 };
 
@@ -166,6 +171,11 @@ public:
     // --- Waiting (real time, up to `seconds`): true once the condition holds.
     bool waitForRequests(size_t count, double seconds = 10);
     bool waitForHandshakeFailures(size_t count, double seconds = 10);
+    // Replies that have reached their stall point (stallAfterBody) so far.
+    size_t stallCount() const;
+    bool waitForStalls(size_t count, double seconds = 10);
+    // Lets every reply held at its stall point go on.
+    void releaseStalls();
 
     struct State;
 
