@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <regex>
 #include <sstream>
 
@@ -414,6 +415,50 @@ TEST(ParseQZF, ReadsStepsWithTheirActions) {
 
     EXPECT_FALSE(reader.ParseQZF("<wf"));
     EXPECT_TRUE(reader.m_workflow()->arSteps().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Every fixture, mutated a fixed number of times with a fixed seed (bytes changed, spans cut
+// or repeated), still reads into a page: any text yields a model, never a crash.
+TEST(RichTextParse, MutatedFixturesStillGiveAPage) {
+    std::mt19937 random(20261212);
+    size_t pages = 0;
+    for (const auto& entry : fs::directory_iterator(definitionsDir())) {
+        if (entry.path().extension() != ".xml") continue;
+        const std::string original = readFile(entry.path());
+        for (int round = 0; round < 60; ++round) {
+            std::string text = original;
+            const int edits = 1 + static_cast<int>(random() % 4);
+            for (int edit = 0; edit < edits && !text.empty(); ++edit) {
+                const size_t at = random() % text.size();
+                const size_t span = std::min<size_t>(1 + random() % 24, text.size() - at);
+                switch (random() % 4) {
+                    case 0:
+                        text[at] = static_cast<char>("<>/=\"':;&,|x0"[random() % 13]);
+                        break;
+                    case 1:
+                        text.erase(at, span);
+                        break;
+                    case 2:
+                        text.insert(at, text.substr(at, span));
+                        break;
+                    default:
+                        text[at] = static_cast<char>(random() % 256);
+                        break;
+                }
+            }
+            SourcesScope sources;
+            CRichTextParse parser;
+            auto page = parser.Parse(text, {});
+            ASSERT_TRUE(page && page->rootViewRTAtt() && page->m_menu());
+            (void)richtextdump::dump(*page);
+            ++pages;
+        }
+    }
+    EXPECT_GT(pages, 1000u);
 }
 
 }  // namespace
