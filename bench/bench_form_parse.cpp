@@ -29,7 +29,8 @@ std::string control(int index) {
             return "<s" + common + " in=\"0\" tv=\"A,1;B,2\"><o v=\"1\">First choice</o>" +
                    "<o v=\"2\">Second choice</o><o v=\"3\">Third choice</o></s>";
         case 2:
-            return "<g" + common + "><c c=\"Morning\"/><c c=\"Noon\" ch=\"0\"/><c c=\"Night\"/></g>";
+            return "<g" + common +
+                   "><c c=\"Morning\"/><c c=\"Noon\" ch=\"0\"/><c c=\"Night\"/></g>";
         case 3:
             return "<w" + common + ">A static text explaining field " + n + " to the user</w>";
         case 4:
@@ -41,8 +42,9 @@ std::string control(int index) {
 
 std::string definition() {
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<f t=\"Benchmark\" i=\"B1\">";
-    text += "<data><ds i=\"d1\" tb=\"store\" op=\"3\" sql=\"select * from store where n tsf_gt "
-            "{0}\"><p n=\"a\"/><p n=\"b\" io=\"o\"/></ds></data>";
+    text +=
+        "<data><ds i=\"d1\" tb=\"store\" op=\"3\" sql=\"select * from store where n tsf_gt "
+        "{0}\"><p n=\"a\"/><p n=\"b\" io=\"o\"/></ds></data>";
     for (int index = 0; index < 20; ++index)
         text += "<le i=\"x" + std::to_string(index) + "\">$field" + std::to_string(index) +
                 "# + 1</le>";
@@ -73,9 +75,9 @@ BENCHMARK(BM_ParseDefinition)->Unit(benchmark::kMillisecond);
 
 void BM_LibxmlReadMemory(benchmark::State& state) {
     for (auto _ : state) {
-        xmlDocPtr doc = xmlReadMemory(text().data(), static_cast<int>(text().size()), nullptr,
-                                      nullptr, XML_PARSE_NOBLANKS | XML_PARSE_NOCDATA |
-                                                   XML_PARSE_NONET);
+        xmlDocPtr doc =
+            xmlReadMemory(text().data(), static_cast<int>(text().size()), nullptr, nullptr,
+                          XML_PARSE_NOBLANKS | XML_PARSE_NOCDATA | XML_PARSE_NONET);
         benchmark::DoNotOptimize(doc);
         xmlFreeDoc(doc);
     }

@@ -39,8 +39,9 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 
 // "A,1;B,2": the letter gives the key (A 0, B 3, others 2), the digit the value through the
 // table. Parts without "," or with a digit the table does not take are skipped.
-RTNumberMap readKvTypes(const std::string& text, const std::function<std::optional<int>(
-                                                     const std::string& digit)>& valueOf) {
+RTNumberMap readKvTypes(
+    const std::string& text,
+    const std::function<std::optional<int>(const std::string& digit)>& valueOf) {
     RTNumberMap map;
     for (const std::string& part : componentsSeparatedByString(text, ";")) {
         auto pieces = componentsSeparatedByString(part, ",");
@@ -263,8 +264,8 @@ struct CRichTextParse::Reader {
         if (!children.empty()) {
             CDropDownList entries;
             for (const xmlNode* child : children) {
-                entries.push_back(
-                    CDropDownListKv::initWithKey(richtextxml::attribute(child, "v"), elementText(child)));
+                entries.push_back(CDropDownListKv::initWithKey(richtextxml::attribute(child, "v"),
+                                                               elementText(child)));
             }
             combo->setM_arOrigdropdownlist(entries);
             combo->setM_arDropdownlist(std::move(entries));
@@ -413,8 +414,8 @@ struct CRichTextParse::Reader {
                 }
             }
             auto caption = richtextxml::attribute(child, "t");
-            auto node = CKvPair::kvPairWithKey(caption ? Value(*caption) : Value(),
-                                               std::move(value));
+            auto node =
+                CKvPair::kvPairWithKey(caption ? Value(*caption) : Value(), std::move(value));
             const uint32_t key = CExpressionSources::shared()->randomUInt32();
             tree->addKvPairDirect(CKvPair::kvPairWithKey(Value(std::to_string(key)), Value(node)));
         }
@@ -484,8 +485,8 @@ struct CRichTextParse::Reader {
             if (!controls.empty()) {
                 auto view = rebuildStructureForCtrlAtts(controls, parser.m_curFrameAtt);
                 list->setEmbeddedViewAtt(view);
-                list->setArChildCtrlAtts(std::make_shared<CRichTextCtrlAttList>(
-                    CRichTextCtrlAttList{std::move(view)}));
+                list->setArChildCtrlAtts(
+                    std::make_shared<CRichTextCtrlAttList>(CRichTextCtrlAttList{std::move(view)}));
             }
             break;
         }
@@ -721,9 +722,8 @@ struct CRichTextParse::Reader {
             from->setM_bStatistics(boolAttribute(child, "stat"));
             // The columns are written with a ";" after each; an empty "ti" names none.
             if (auto ti = attribute(child, "ti"); !isEmpty(ti)) {
-                for (const std::string& column :
-                     componentsSeparatedByString(std::string_view(*ti).substr(0, ti->size() - 1),
-                                                 ";")) {
+                for (const std::string& column : componentsSeparatedByString(
+                         std::string_view(*ti).substr(0, ti->size() - 1), ";")) {
                     auto param = std::make_shared<CDataSourceIOParam>();
                     param->setSzKey(column);
                     from->m_arOparam().push_back(std::move(param));
@@ -738,13 +738,11 @@ struct CRichTextParse::Reader {
         return view;
     }
 
-    static void ParseLogicExpressAtt(const xmlNode* element,
-                                     const LogicExpressComplete& complete) {
+    static void ParseLogicExpressAtt(const xmlNode* element, const LogicExpressComplete& complete) {
         auto statements = std::make_shared<CLogicExpNodeArray>();
         const std::string expression = elementText(element);
         if (!expression.empty()) {
-            CRichTextLogicExpress().createLogicExpressTreeArrayWithString(expression,
-                                                                          *statements);
+            CRichTextLogicExpress().createLogicExpressTreeArrayWithString(expression, *statements);
         } else {
             // A statement that yields no value.
             auto node = std::make_shared<CLogicExpNode>();
@@ -803,8 +801,8 @@ struct CRichTextParse::Reader {
         if (rttype == kQueryPageFlags) {
             auto item = std::make_shared<CMenuItem>();
             item->setM_szTitle(kQueryCaption);
-            item->setM_szID(std::to_string(
-                static_cast<int32_t>(CExpressionSources::shared()->randomUInt32())));
+            item->setM_szID(
+                std::to_string(static_cast<int32_t>(CExpressionSources::shared()->randomUInt32())));
             item->setM_bVisible(1);
             auto step = std::make_shared<CMenuItemStep>();
             step->setM_nOp(kQueryOp);

@@ -46,8 +46,8 @@ Document read(std::string_view text, ReadError* error) {
         if (error) *error = {0, "out of memory"};
         return {};
     }
-    Document doc(xmlCtxtReadMemory(context, text.data(), static_cast<int>(text.size()),
-                                   nullptr, nullptr, kOptions));
+    Document doc(xmlCtxtReadMemory(context, text.data(), static_cast<int>(text.size()), nullptr,
+                                   nullptr, kOptions));
     if (!context->wellFormed || !xmlDocGetRootElement(doc.get())) doc.reset();
     if (!doc && error) {
         const xmlError* last = xmlCtxtGetLastError(context);

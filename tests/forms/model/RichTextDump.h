@@ -93,12 +93,11 @@ inline void own(std::ostringstream& out, const std::shared_ptr<CRichTextCtrlAtt>
     } else if (auto t = std::dynamic_pointer_cast<CEditAreaRTAtt>(a)) {
         out << in << "area m=" << t->m_nMaxlength() << "\n";
     } else if (auto s = std::dynamic_pointer_cast<CComboBoxRTAtt>(a)) {
-        out << in << "combo tv=" << numberMap(s->m_dicKvoptype()) << " in="
-            << s->m_nSelectedindex() << " bk=" << q(s->m_bk()) << " kn=" << q(s->m_kn())
+        out << in << "combo tv=" << numberMap(s->m_dicKvoptype()) << " in=" << s->m_nSelectedindex()
+            << " bk=" << q(s->m_bk()) << " kn=" << q(s->m_kn())
             << " orig=" << s->m_arOrigdropdownlist().size() << "\n";
         for (const auto& entry : s->m_arDropdownlist())
-            out << in << "  option " << q(entry->m_szKey()) << "=" << q(entry->m_szValue())
-                << "\n";
+            out << in << "  option " << q(entry->m_szKey()) << "=" << q(entry->m_szValue()) << "\n";
     } else if (auto g = std::dynamic_pointer_cast<CSelectGroupRTAtt>(a)) {
         for (const auto& item : g->m_arSlkv())
             out << in << "item " << q(item->szValue()) << " check=" << item->m_bCheck() << "\n";
@@ -147,8 +146,8 @@ inline void own(std::ostringstream& out, const std::shared_ptr<CRichTextCtrlAtt>
             << " gn=" << groupSearch(ls->m_gsaGn()) << " " << link(ls->m_linkatt())
             << " embedded=" << (ls->embeddedViewAtt() ? "yes" : "no") << "\n";
     } else if (auto cp = std::dynamic_pointer_cast<CTakePhotoRTAtt>(a)) {
-        out << in << "photo wm=" << q(cp->m_szWatermarkFormat()) << " res="
-            << cp->resolution().width << "x" << cp->resolution().height
+        out << in << "photo wm=" << q(cp->m_szWatermarkFormat())
+            << " res=" << cp->resolution().width << "x" << cp->resolution().height
             << " tm=" << cp->takeMode() << " old=" << cp->m_bOldVersion()
             << " limit=" << cp->m_nPhotoNumLimit() << " cg=" << cp->m_bPositioningEnable()
             << " ae=" << cp->m_bAutoEdit() << "\n";
@@ -156,8 +155,8 @@ inline void own(std::ostringstream& out, const std::shared_ptr<CRichTextCtrlAtt>
         out << in << "grid fz=" << q(tb->m_szFz()) << " rows=" << tb->m_freezeRowNum()
             << " cols=" << tb->m_freezeColNum() << " gs=" << q(tb->m_szGs())
             << " cen=" << q(tb->m_szScan()) << " sc=" << textList(tb->m_arSc())
-            << " gn=" << groupSearch(tb->m_gsaGn()) << " key=" << q(tb->m_szKeycolname())
-            << "/" << q(tb->m_szKeycolshowname()) << "/" << tb->m_keycolmode() << "\n";
+            << " gn=" << groupSearch(tb->m_gsaGn()) << " key=" << q(tb->m_szKeycolname()) << "/"
+            << q(tb->m_szKeycolshowname()) << "/" << tb->m_keycolmode() << "\n";
         for (const auto& c : tb->m_arColumn()) {
             out << in << "  column type=" << c->m_type() << " ci=" << q(c->m_szColname())
                 << " name=" << q(c->m_szColshowname()) << " m=" << c->m_mode()
@@ -181,8 +180,7 @@ inline void own(std::ostringstream& out, const std::shared_ptr<CRichTextCtrlAtt>
             << " pic=" << q(fl->m_szPic()) << " kp=" << textList(fl->arChangeableKey())
             << " highlight=" << q(fl->m_szHighlight()) << " cen=" << q(fl->m_szScan())
             << " sc=" << textList(fl->m_arSc()) << " gn=" << groupSearch(fl->m_gsa())
-            << " stat=" << fl->m_arStat().size() << " defs=" << fl->m_arDefCtrlatt().size()
-            << "\n";
+            << " stat=" << fl->m_arStat().size() << " defs=" << fl->m_arDefCtrlatt().size() << "\n";
         if (fl->contentViewRTAtt()) {
             out << in << "  content:\n";
             attribute(out, fl->contentViewRTAtt(), in + "    ");
@@ -194,7 +192,8 @@ inline void own(std::ostringstream& out, const std::shared_ptr<CRichTextCtrlAtt>
     } else if (auto dial = std::dynamic_pointer_cast<CDialRTAtt>(a)) {
         out << in << "dial number=" << q(dial->m_szPhoneNumber()) << "\n";
     } else if (auto sms = std::dynamic_pointer_cast<CSMSRTAtt>(a)) {
-        out << in << "sms ct=" << q(sms->m_szPhoneNumber()) << " bd=" << q(sms->m_szBindContentForDS())
+        out << in << "sms ct=" << q(sms->m_szPhoneNumber())
+            << " bd=" << q(sms->m_szBindContentForDS())
             << " bd2=" << q(sms->m_szBindContentForCtrl())
             << " ss=" << q(sms->m_szSendMessageEffectiveExp()) << "\n";
     } else if (auto cs = std::dynamic_pointer_cast<CCascadeSelectorRTAtt>(a)) {
@@ -255,10 +254,9 @@ inline std::string dump(const CRichTextFrameAtt& page) {
             out << "  main=\"" << view->m_szMaindsid() << "\"\n";
             for (const auto& from : view->m_arFromdatasource()) {
                 out << "  from ds=\"" << from->m_szDsid() << "\" tb=\"" << from->m_szTable()
-                    << "\" op=" << from->m_nOp() << " did=\"" << from->m_szDidcol()
-                    << "\" pro=\"" << from->m_szPro() << "\" stat=" << from->m_bStatistics()
-                    << " sid=\"" << from->m_szSid() << "\" sidcol=\"" << from->m_szSidcol()
-                    << "\" ti=";
+                    << "\" op=" << from->m_nOp() << " did=\"" << from->m_szDidcol() << "\" pro=\""
+                    << from->m_szPro() << "\" stat=" << from->m_bStatistics() << " sid=\""
+                    << from->m_szSid() << "\" sidcol=\"" << from->m_szSidcol() << "\" ti=";
                 for (const auto& p : from->m_arOparam()) out << q(p->szKey()) << ";";
                 out << "\n";
             }

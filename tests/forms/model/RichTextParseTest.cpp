@@ -98,9 +98,12 @@ TEST(RichTextParse, EventTextsSplitIntoKindAndId) {
         int type;
         std::optional<std::string> id;
     } cases[] = {
-        {"menu:12:x", kRTTargetMenuItem, "12"}, {"menu", kRTTargetNone, std::nullopt},
-        {"other:5", kRTTargetNone, "5"},         {"lk:a", kRTTargetLinkCtrl, "a"},
-        {"cg:", kRTTargetPositionCtrl, ""},     {"", kRTTargetNone, std::nullopt},
+        {"menu:12:x", kRTTargetMenuItem, "12"},
+        {"menu", kRTTargetNone, std::nullopt},
+        {"other:5", kRTTargetNone, "5"},
+        {"lk:a", kRTTargetLinkCtrl, "a"},
+        {"cg:", kRTTargetPositionCtrl, ""},
+        {"", kRTTargetNone, std::nullopt},
         {std::nullopt, kRTTargetNone, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -210,9 +213,8 @@ TEST(RichTextParse, NestingDeeperThanTheLimitIsRefused) {
     auto page = parser.Parse(text, {});
     EXPECT_FALSE(parser.parseError());
     bool found = false;
-    page->EnumRichTextCtrlAtt([&](const auto& attribute, bool&) {
-        found = found || attribute->m_szID() == "deep";
-    });
+    page->EnumRichTextCtrlAtt(
+        [&](const auto& attribute, bool&) { found = found || attribute->m_szID() == "deep"; });
     EXPECT_TRUE(found);
 }
 
@@ -313,7 +315,8 @@ TEST(RichTextParse, LinkStringsKeepTheirTargetExactly) {
 
 TEST(RichTextParse, SectionReadersStandAlone) {
     CRichTextParse parser;
-    auto view = parser.ParseDataSourceViewAtt("<view i=\"v\"><s ti=\"a;b;\" sid=\"x:y:z\"/></view>");
+    auto view =
+        parser.ParseDataSourceViewAtt("<view i=\"v\"><s ti=\"a;b;\" sid=\"x:y:z\"/></view>");
     ASSERT_TRUE(view);
     EXPECT_EQ(view->m_type(), 1);
     ASSERT_EQ(view->m_arFromdatasource().size(), 1u);
