@@ -20,7 +20,8 @@ constexpr int kPerPanel = 10;
 std::string control(int index) {
     const std::string n = std::to_string(index);
     const std::string common = " i=\"c" + n + "\" k=\"field" + n + "\" c=\"Field number " + n +
-                               "\" vi=\"$show" + n + "# = 1\" rd=\"0\" na=\"1\"";
+                               " of the store visit sheet" + "\" vi=\"$show" + n +
+                               "# = 1\" rd=\"0\" na=\"1\"";
     switch (index % 6) {
         case 0:
             return "<e" + common + " v=\"value " + n +

@@ -1,5 +1,6 @@
 #include "RichTextXml.h"
 
+#include <cstring>
 #include <mutex>
 
 #include "Text.h"
@@ -68,7 +69,7 @@ std::optional<std::string> attribute(const xmlNode* element, const char* name) {
     if (!element || element->type != XML_ELEMENT_NODE) return std::nullopt;
     for (const xmlAttr* property = element->properties; property; property = property->next) {
         if (property->ns || !property->name ||
-            std::string_view(reinterpret_cast<const char*>(property->name)) != name)
+            std::strcmp(reinterpret_cast<const char*>(property->name), name) != 0)
             continue;
         std::string value;
         appendText(property->children, value);
@@ -88,9 +89,9 @@ std::string elementText(const xmlNode* element) {
     return out;
 }
 
-bool isNamed(const xmlNode* node, std::string_view name) {
+bool isNamed(const xmlNode* node, const char* name) {
     return node && node->type == XML_ELEMENT_NODE && node->name &&
-           std::string_view(reinterpret_cast<const char*>(node->name)) == name;
+           std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
 }
 
 std::vector<const xmlNode*> elements(const xmlNode* parent) {
@@ -118,7 +119,7 @@ std::vector<const xmlNode*> elementsAtPath(const xmlNode* from, std::string_view
         std::vector<const xmlNode*> next;
         for (const xmlNode* node : level)
             for (const xmlNode* child : elements(node))
-                if (isNamed(child, step)) next.push_back(child);
+                if (isNamed(child, step.c_str())) next.push_back(child);
         level = std::move(next);
     }
     return level;

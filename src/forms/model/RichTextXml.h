@@ -42,7 +42,7 @@ inline std::string attributeText(const xmlNode* element, const char* name) {
 int intAttribute(const xmlNode* element, const char* name);
 // The text of the element's text and CDATA descendants, in document order.
 std::string elementText(const xmlNode* element);
-bool isNamed(const xmlNode* node, std::string_view name);
+bool isNamed(const xmlNode* node, const char* name);
 // The element children in document order.
 std::vector<const xmlNode*> elements(const xmlNode* parent);
 const xmlNode* firstElement(const xmlNode* parent);
