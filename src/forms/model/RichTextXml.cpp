@@ -1,6 +1,7 @@
 #include "RichTextXml.h"
 
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 #include "Text.h"
@@ -42,6 +43,10 @@ void appendText(const xmlNode* node, std::string& out) {
 
 Document read(std::string_view text, ReadError* error) {
     prepare();
+    if (text.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
+        if (error) *error = {0, "the text is too long"};
+        return {};
+    }
     xmlParserCtxtPtr context = xmlNewParserCtxt();
     if (!context) {
         if (error) *error = {0, "out of memory"};
