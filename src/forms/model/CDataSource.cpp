@@ -1,8 +1,7 @@
 #include "CDataSource.h"
 
-#include <libxml/tree.h>
-
 #include "NSStringExtend.h"
+#include "RichTextXml.h"
 
 std::shared_ptr<CKvPair> CDataSourceIOParam::copyWithZone() const {
     auto copy = std::make_shared<CDataSourceIOParam>();
@@ -20,18 +19,8 @@ std::vector<std::string> keysOf(const DataSourceIOParamList& params) {
     return keys;
 }
 
-// The attribute's text; nothing when the element does not carry it.
-std::optional<std::string> attribute(const xmlNode* element, const char* name) {
-    xmlChar* text = xmlGetProp(element, reinterpret_cast<const xmlChar*>(name));
-    if (!text) return std::nullopt;
-    std::string value(reinterpret_cast<const char*>(text));
-    xmlFree(text);
-    return value;
-}
-
-int intAttribute(const xmlNode* element, const char* name) {
-    return Value(attribute(element, name).value_or("")).intValue();
-}
+using richtextxml::attribute;
+using richtextxml::intAttribute;
 
 // Definitions write comparisons with words so that the SQL survives inside XML, and may wrap
 // parts in braces that are no SQL.
@@ -47,7 +36,7 @@ std::string sqlOfDefinition(const std::string& text) {
 std::shared_ptr<CDataSourceIOParam> readParam(const xmlNode* element) {
     auto param = std::make_shared<CDataSourceIOParam>();
     auto relation = attribute(element, "r");
-    if (relation == "in") {
+    if (!relation || relation == "in") {
         param->setM_relationtype(kDSRelationIn);
     } else if (relation == "like") {
         param->setM_relationtype(kDSRelationLike);
@@ -69,7 +58,8 @@ std::shared_ptr<CDataSource> readDataSource(const xmlNode* element) {
     for (const xmlNode* child = element->children; child; child = child->next) {
         if (child->type != XML_ELEMENT_NODE) continue;
         auto param = readParam(child);
-        if (attribute(child, "io") == "i") {
+        // Parameters are inputs unless marked otherwise.
+        if (auto io = attribute(child, "io"); !io || io == "i") {
             ds->m_arIparam().push_back(std::move(param));
         } else {
             ds->m_arOparam().push_back(std::move(param));

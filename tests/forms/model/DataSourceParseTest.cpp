@@ -49,14 +49,17 @@ TEST(DataSourceParse, ReadsEverySourceWithItsParametersInDocumentOrder) {
     EXPECT_EQ(ds.m_bEnc(), 1);
     EXPECT_EQ(ds.m_szSQL(), "select * from store where n > 5 and m < @m");
     EXPECT_EQ(ds.m_type(), 0);
-    EXPECT_EQ(ds.AllIkey(), (std::vector<std::string>{"code", "name"}));
-    EXPECT_EQ(ds.allOkey(), (std::vector<std::string>{"area", "city", "addr"}));
-    // Only the lower-case words choose a relation.
-    EXPECT_EQ(ds.m_arIparam()[0]->m_relationtype(), kDSRelationEqual);
+    // A parameter without "io" is an input; only "i" itself marks one among the others.
+    EXPECT_EQ(ds.AllIkey(), (std::vector<std::string>{"code", "name", "addr"}));
+    EXPECT_EQ(ds.allOkey(), (std::vector<std::string>{"area", "city"}));
+    // Without "r" the relation is "in"; only the lower-case words choose one, any other
+    // text compares equal.
+    EXPECT_EQ(ds.m_arIparam()[0]->m_relationtype(), kDSRelationIn);
     EXPECT_EQ(ds.m_arIparam()[1]->m_relationtype(), kDSRelationLike);
+    EXPECT_EQ(ds.m_arIparam()[2]->m_relationtype(), kDSRelationIn);
     EXPECT_EQ(ds.m_arOparam()[0]->m_relationtype(), kDSRelationIn);
     EXPECT_EQ(ds.m_arOparam()[1]->m_relationtype(), kDSRelationEqual);
-    EXPECT_EQ(ds.m_arOparam()[2]->m_nIOColnum(), CDataSourceIOParam::kNoColumn);
+    EXPECT_EQ(ds.m_arIparam()[2]->m_nIOColnum(), CDataSourceIOParam::kNoColumn);
 
     const auto& second = *(*sources)[1];
     EXPECT_EQ(second.m_szTable(), "enc_price");
