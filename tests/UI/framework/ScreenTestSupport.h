@@ -12,6 +12,7 @@
 #include "CViewBaseViewController.h"
 #include "Clock.h"
 #include "HeadlessHost.h"
+#include "HeadlessUiState.h"
 #include "RunLoop.h"
 #include "UIApplication.h"
 #include "UIDevice.h"
@@ -78,22 +79,8 @@ public:
 
 class ScreenTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        UIScreen::resetMainScreen();
-        UIDevice::currentDevice()->reset();
-        UIApplication::sharedApplication()->reset();
-        AnimationEngine::interruptAll();
-        AnimationEngine::clearLog();
-    }
-    void TearDown() override {
-        HeadlessHost::cancelAllTouches();
-        AnimationEngine::interruptAll();
-        RunLoop::main().runPending();
-        AnimationEngine::clearLog();
-        UIApplication::sharedApplication()->reset();
-        UIDevice::currentDevice()->reset();
-        UIScreen::resetMainScreen();
-    }
+    void SetUp() override { resetHeadlessUi(); }
+    void TearDown() override { settleAndResetHeadlessUi(); }
 
     std::shared_ptr<RecordingScreen> screen(const std::string& name) {
         return std::make_shared<RecordingScreen>(name, trace);

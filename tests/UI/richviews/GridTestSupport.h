@@ -15,6 +15,7 @@
 #include "CFormView.h"
 #include "Clock.h"
 #include "HeadlessHost.h"
+#include "HeadlessUiState.h"
 #include "RunLoop.h"
 #include "UIApplication.h"
 #include "UIDevice.h"
@@ -93,22 +94,8 @@ public:
 
 class GridTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        UIScreen::resetMainScreen();
-        UIDevice::currentDevice()->reset();
-        UIApplication::sharedApplication()->reset();
-        AnimationEngine::interruptAll();
-        AnimationEngine::clearLog();
-    }
-    void TearDown() override {
-        HeadlessHost::cancelAllTouches();
-        AnimationEngine::interruptAll();
-        RunLoop::main().runPending();
-        AnimationEngine::clearLog();
-        UIApplication::sharedApplication()->reset();
-        UIDevice::currentDevice()->reset();
-        UIScreen::resetMainScreen();
-    }
+    void SetUp() override { resetHeadlessUi(); }
+    void TearDown() override { settleAndResetHeadlessUi(); }
 
     // A key window of 320 × 480 holding a pane of the frame whose delegate is the grid.
     std::shared_ptr<CFormView> paneInWindow(const std::shared_ptr<RecordingGrid>& grid,

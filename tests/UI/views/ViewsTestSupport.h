@@ -10,6 +10,7 @@
 #include "CUIStyleSkinManager.h"
 #include "Clock.h"
 #include "HeadlessHost.h"
+#include "HeadlessUiState.h"
 #include "RunLoop.h"
 #include "UIApplication.h"
 #include "UIDevice.h"
@@ -19,12 +20,8 @@
 class ViewsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        UIScreen::resetMainScreen();
-        UIDevice::currentDevice()->reset();
-        UIApplication::sharedApplication()->reset();
+        resetHeadlessUi();
         CUIStyleSkinManager::resetForTesting();
-        AnimationEngine::interruptAll();
-        AnimationEngine::clearLog();
         window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
         window->makeKeyAndVisible();
     }
@@ -32,13 +29,8 @@ protected:
         HeadlessHost::cancelAllTouches();
         window->setHidden(true);
         window.reset();
-        AnimationEngine::interruptAll();
-        RunLoop::main().runPending();
-        AnimationEngine::clearLog();
+        settleAndResetHeadlessUi();
         CUIStyleSkinManager::resetForTesting();
-        UIApplication::sharedApplication()->reset();
-        UIDevice::currentDevice()->reset();
-        UIScreen::resetMainScreen();
     }
 
     ManualClockScope clock;

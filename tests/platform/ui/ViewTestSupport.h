@@ -9,6 +9,7 @@
 #include "AnimationEngine.h"
 #include "Clock.h"
 #include "Geometry.h"
+#include "HeadlessUiState.h"
 #include "RunLoop.h"
 #include "UIApplication.h"
 #include "UIDevice.h"
@@ -16,13 +17,7 @@
 
 class ViewTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        UIScreen::resetMainScreen();
-        UIDevice::currentDevice()->reset();
-        UIApplication::sharedApplication()->reset();
-        AnimationEngine::interruptAll();
-        AnimationEngine::clearLog();
-    }
+    void SetUp() override { resetHeadlessUi(); }
     void TearDown() override {
         AnimationEngine::interruptAll();
         AnimationEngine::clearLog();
