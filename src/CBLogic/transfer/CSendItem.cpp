@@ -180,9 +180,7 @@ void CSendItem::holdService(const std::shared_ptr<CManagerService>& service, boo
     if (service && (_bWillenterforceground || _forceTerminal)) service->terminateService();
 }
 
-void CSendItem::setForceTerminal(bool value) {
-    _forceTerminal = value;
-    if (!value) return;
+void CSendItem::terminateServices() {
     std::shared_ptr<CManagerService> ms1, ms2;
     {
         LockGuard guard(m_lock);
@@ -193,16 +191,14 @@ void CSendItem::setForceTerminal(bool value) {
     if (ms2) ms2->terminateService();
 }
 
+void CSendItem::setForceTerminal(bool value) {
+    _forceTerminal = value;
+    if (value) terminateServices();
+}
+
 void CSendItem::suspendSendItem() {
     _bWillenterforceground = true;
-    std::shared_ptr<CManagerService> ms1, ms2;
-    {
-        LockGuard guard(m_lock);
-        ms1 = _ms1;
-        ms2 = _ms2;
-    }
-    if (ms1) ms1->terminateService();
-    if (ms2) ms2->terminateService();
+    terminateServices();
 }
 
 // --- The attempt ------------------------------------------------------------------------------

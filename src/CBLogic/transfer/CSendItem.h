@@ -167,6 +167,8 @@ private:
     // Keeps the service in flight so that suspension and termination reach it; cut at once
     // when one of them came first. Null forgets it.
     void holdService(const std::shared_ptr<CManagerService>& service, bool record);
+    // Terminates the services in flight.
+    void terminateServices();
     void tellDelegates(std::function<void(CSendItemDelegate&, CSendItem&)> call);
     int32_t sendAttachment(const std::string& folder, const CSendFileName& file,
                            const std::vector<CSendFileName>& files);
