@@ -573,12 +573,12 @@ bool HttpPeer::State::answer(Link& link, const HttpRequest& request, const HttpR
     bool partial = false;
     if (reply.m_honourRange) {
         if (auto range = request.header("Range"); range && range->rfind("bytes=", 0) == 0) {
-            std::string spec = range->substr(6);
-            size_t dash = spec.find('-');
+            std::string rangeText = range->substr(6);
+            size_t dash = rangeText.find('-');
             try {
-                first = std::stoull(spec.substr(0, dash));
-                if (dash != std::string::npos && dash + 1 < spec.size())
-                    last = std::min<uint64_t>(std::stoull(spec.substr(dash + 1)), last);
+                first = std::stoull(rangeText.substr(0, dash));
+                if (dash != std::string::npos && dash + 1 < rangeText.size())
+                    last = std::min<uint64_t>(std::stoull(rangeText.substr(dash + 1)), last);
                 partial = true;
             } catch (const std::exception&) {
                 partial = false;

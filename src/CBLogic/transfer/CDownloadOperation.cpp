@@ -356,9 +356,9 @@ namespace {
 // "bytes a-b/T" (T may be "*"): first, last and the total (-1 when "*").
 bool parseContentRange(const std::string& text, int64_t& first, int64_t& last, int64_t& total) {
     if (text.rfind("bytes ", 0) != 0) return false;
-    const std::string spec = text.substr(6);
-    size_t dash = spec.find('-');
-    size_t slash = spec.find('/');
+    const std::string rangeText = text.substr(6);
+    size_t dash = rangeText.find('-');
+    size_t slash = rangeText.find('/');
     if (dash == std::string::npos || slash == std::string::npos || dash > slash) return false;
     auto number = [](const std::string& digits, int64_t& out) {
         if (digits.empty() || digits.size() > 18) return false;
@@ -367,10 +367,10 @@ bool parseContentRange(const std::string& text, int64_t& first, int64_t& last, i
         out = std::stoll(digits);
         return true;
     };
-    if (!number(spec.substr(0, dash), first) ||
-        !number(spec.substr(dash + 1, slash - dash - 1), last))
+    if (!number(rangeText.substr(0, dash), first) ||
+        !number(rangeText.substr(dash + 1, slash - dash - 1), last))
         return false;
-    const std::string t = spec.substr(slash + 1);
+    const std::string t = rangeText.substr(slash + 1);
     if (t == "*") {
         total = -1;
     } else if (!number(t, total)) {

@@ -108,7 +108,9 @@ protected:
         pusher.sendChat(bareJID(), body, property);
         ASSERT_TRUE(pusher.flush());
     }
-    static std::string bodyOf(const MessageSpec& spec) { return base64Encode(envelopeBytes(spec)); }
+    static std::string bodyOf(const MessageSpec& shape) {
+        return base64Encode(envelopeBytes(shape));
+    }
     bool delivered(size_t count) {
         return until([&] { return log.count() >= count; });
     }

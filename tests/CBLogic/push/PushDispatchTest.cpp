@@ -21,9 +21,9 @@ protected:
         bool handled;
         bool sound;
     };
-    Dispatched dispatch(const MessageSpec& spec) {
+    Dispatched dispatch(const MessageSpec& shape) {
         bool sound = true;
-        const bool handled = engine->NewMessageDeliverCategoryOpeateion(makeMessage(spec), &sound);
+        const bool handled = engine->NewMessageDeliverCategoryOpeateion(makeMessage(shape), &sound);
         return {handled, sound};
     }
     // Lets the shared operation queue finish what the dispatch gave it.

@@ -47,23 +47,23 @@ struct MessageSpec {
     std::string backup = "";  // the first back-up field's name, when not empty
 };
 
-inline std::shared_ptr<CMessageInstanceObj> makeMessage(const MessageSpec& spec) {
+inline std::shared_ptr<CMessageInstanceObj> makeMessage(const MessageSpec& shape) {
     auto message = std::make_shared<CMessageInstanceObj>();
-    message->setNMessagetype(spec.type);
-    message->setNEnterprisenumber(spec.enterprise);
-    message->setSzContent(spec.content);
-    message->setMessageid(guidOf(spec.id));
-    message->setSzTitle(spec.title);
-    if (!spec.backup.empty())
+    message->setNMessagetype(shape.type);
+    message->setNEnterprisenumber(shape.enterprise);
+    message->setSzContent(shape.content);
+    message->setMessageid(guidOf(shape.id));
+    message->setSzTitle(shape.title);
+    if (!shape.backup.empty())
         message->setArBackupfields(
-            ObjectArray<CDictionaryObj>{CDictionaryObj::InitWithItemcode("ids", spec.backup)});
+            ObjectArray<CDictionaryObj>{CDictionaryObj::InitWithItemcode("ids", shape.backup)});
     return message;
 }
 
 // A message in its object envelope, as the wire writer writes it.
-inline Data envelopeBytes(const MessageSpec& spec) {
+inline Data envelopeBytes(const MessageSpec& shape) {
     CProtocolStream stream;
-    CMessageInstanceObj::writeObj(stream, makeMessage(spec));
+    CMessageInstanceObj::writeObj(stream, makeMessage(shape));
     return stream.data();
 }
 
@@ -72,7 +72,7 @@ inline Data messageListReply(const std::vector<MessageSpec>& specs) {
     FrameWriter out;
     if (specs.empty()) return missingList(out).take();
     out.i32(static_cast<int32_t>(specs.size()));
-    for (const auto& spec : specs) out.raw(envelopeBytes(spec));
+    for (const auto& shape : specs) out.raw(envelopeBytes(shape));
     return out.take();
 }
 
