@@ -256,3 +256,29 @@ TEST_F(SimpleDownloadTest, TheDelegatesRewritingComesBeforeTheProcessWideOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SimpleDownloadTest, ServerCertificatesAreVerified) {
+    TestCertificateAuthority authority;
+    HttpPeer tls(authority.issueLoopback());
+    tls.script("GET", "/secure.jpg", HttpReply::ok(std::string_view("secure")));
+    const std::string secureURL = tls.baseURL() + "/secure.jpg";
+
+    // Without the authority the certificate is untrusted: nothing is written.
+    manager->addDownloadTask(secureURL, (documents / "untrusted").string(), Value());
+    ASSERT_TRUE(delegate->waitForEnds(1));
+    EXPECT_EQ(delegate->lastEnd().rfind("error 网络连接错误：-12", 0), 0u) << delegate->lastEnd();
+    EXPECT_FALSE(fs::exists(documents / "untrusted"));
+
+    authority.writeCertificate((documents / "ca.pem").string());
+    URLConnection::setAdditionalTrustedCAFile((documents / "ca.pem").string());
+    manager->addDownloadTask(secureURL, (documents / "trusted").string(), Value());
+    const bool ended = delegate->waitForEnds(2);
+    URLConnection::setAdditionalTrustedCAFile("");
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(delegate->lastEnd(), "finished " + secureURL);
+    EXPECT_EQ(contents(documents / "trusted"), "secure");
+}
+
+}  // namespace
