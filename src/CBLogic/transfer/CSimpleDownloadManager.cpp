@@ -76,7 +76,10 @@ void CSimpleDownloadManager::addDownloadTask(const std::string& url, const std::
         helper->startReceiveWaitUntilDone();
         if (auto s = weakSelf.lock()) s->forget(*helper);
     });
-    if (answer == kRequestRefused) forget(*helper);
+    if (answer == kRequestRefused) {
+        CRequestChannelPoolShell::removeRequestChannel(channelOf(helper));
+        forget(*helper);
+    }
 }
 
 void CSimpleDownloadManager::forget(const CSimpleDownloadHelper& helper) {

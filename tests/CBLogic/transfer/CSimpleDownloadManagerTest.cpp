@@ -203,9 +203,13 @@ TEST_F(SimpleDownloadTest, TwoRunAtATimeAndTheSameURLTwiceIsTwoTransfers) {
     EXPECT_EQ(contents(documents / "one"), "0123456789");
     EXPECT_EQ(contents(documents / "two"), "0123456789");
     EXPECT_EQ(contents(documents / "three"), "3");
-    ASSERT_TRUE(
-        RunLoop::main().runUntil([&] { return !manager->isContainDownloadURL(url("/same")); }, 10));
-    EXPECT_FALSE(manager->isContainDownloadURL(url("/third")));
+    // A task leaves the manager when its run ends, just after its delegate call.
+    EXPECT_TRUE(RunLoop::main().runUntil(
+        [&] {
+            return !manager->isContainDownloadURL(url("/same")) &&
+                   !manager->isContainDownloadURL(url("/third"));
+        },
+        10));
 }
 
 TEST_F(SimpleDownloadTest, CancellingAllKeepsWhatArrivedInTheTemporaryFileAndSaysNothing) {
@@ -279,6 +283,24 @@ TEST_F(SimpleDownloadTest, ServerCertificatesAreVerified) {
     ASSERT_TRUE(ended);
     EXPECT_EQ(delegate->lastEnd(), "finished " + secureURL);
     EXPECT_EQ(contents(documents / "trusted"), "secure");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SimpleDownloadTest, ATaskStartedWhileThePoolIsStoppedFailsAndFreesItsSlot) {
+    CRequestChannelPoolShell::stopRequestRunLoop();
+    for (const char* name : {"one", "two", "three"})
+        manager->addDownloadTask(url("/x"), (documents / name).string(), Value());
+    ASSERT_TRUE(delegate->waitForEnds(3));
+    for (const auto& e : delegate->events())
+        if (e.rfind("error", 0) == 0) {
+            EXPECT_EQ(e.rfind("error 网络连接错误：", 0), 0u) << e;
+        }
+    EXPECT_EQ(peer.requestCount(), 0u);
+    EXPECT_TRUE(
+        RunLoop::main().runUntil([&] { return !manager->isContainDownloadURL(url("/x")); }, 10));
 }
 
 }  // namespace
