@@ -304,3 +304,26 @@ TEST_F(SimpleDownloadTest, ATaskStartedWhileThePoolIsStoppedFailsAndFreesItsSlot
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SimpleDownloadTest, ASingleCancelReachesTheDelegateAsACancel) {
+    peer.script("GET", "/one", HttpReply::ok(std::string_view("0123456789")).stallAfterBody(4));
+    const fs::path target = documents / "one";
+    auto helper = CSimpleDownloadHelper::initWithUrl(
+        url("/one"), target.string(), std::weak_ptr<CSimpleDownloadHelperDelegate>(manager));
+    ASSERT_TRUE(CRequestChannelPoolShell::addRequestChannel([helper] { return helper; }));
+    manager->requestQueuePoolAsyncComplete([helper] { helper->startReceiveWaitUntilDone(); });
+    ASSERT_TRUE(peer.waitForStalls(1));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return delegate->written() == 4; }, 10));
+    helper->cancelRequest();
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] { return !delegate->events().empty() && delegate->events().back() == "cancelled"; },
+        10));
+    EXPECT_EQ(helper->netStatus(), CSimpleDownloadHelper::kStatusCancelled);
+    EXPECT_FALSE(fs::exists(target));
+    peer.releaseStalls();
+    CRequestChannelPoolShell::removeRequestChannel([helper] { return helper; });
+}
+
+}  // namespace
