@@ -48,10 +48,38 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
     return CAIRO_STATUS_SUCCESS;
 }
 
+// Deflate writes at most 258 bytes for a length code of two bits or more: no stream inflates
+// to more than about 1032 times its size.
+constexpr uint64_t kMaxDeflateRatio = 1032;
+
+// Whether the PNG's image data chunks are long enough to inflate to the rows its header
+// declares; cairo allocates the whole bitmap before reading them, so a file of a few hundred
+// bytes would otherwise take the memory of the largest picture it may claim.
+bool pngDataCanFill(const uint8_t* bytes, size_t size, uint64_t width, uint64_t height) {
+    static constexpr uint8_t kChannels[7] = {1, 0, 3, 1, 2, 0, 4};  // by colour type
+    const uint8_t depth = bytes[24];
+    const uint8_t colourType = bytes[25];
+    if (colourType > 6 || kChannels[colourType] == 0 || depth == 0 || depth > 16) return false;
+    const uint64_t rowBytes = (width * depth * kChannels[colourType] + 7) / 8;
+    const uint64_t rawBytes = height * (1 + rowBytes);  // each row has its filter byte
+    uint64_t imageData = 0;
+    for (size_t at = 8; at + 8 <= size;) {
+        const uint64_t length = bigEndian32(bytes + at);
+        if (std::memcmp(bytes + at + 4, "IDAT", 4) == 0)
+            imageData += std::min<uint64_t>(length, size - at - 8);
+        at += 12 + length;
+        if (at > size) break;
+    }
+    return rawBytes <= imageData * kMaxDeflateRatio;
+}
+
 CGImageRef decodePNG(const uint8_t* bytes, size_t size) {
     // The header chunk comes first: refuse huge sizes before cairo allocates for them.
-    if (size < 24 || std::memcmp(bytes + 12, "IHDR", 4) != 0) return nullptr;
-    if (!withinDecodeBudget(bigEndian32(bytes + 16), bigEndian32(bytes + 20))) return nullptr;
+    if (size < 26 || std::memcmp(bytes + 12, "IHDR", 4) != 0) return nullptr;
+    const uint32_t width = bigEndian32(bytes + 16);
+    const uint32_t height = bigEndian32(bytes + 20);
+    if (!withinDecodeBudget(width, height)) return nullptr;
+    if (!pngDataCanFill(bytes, size, width, height)) return nullptr;
     // cairo refuses a stream that ends early or fails its checksums.
     ReadCursor cursor{bytes, size, 0};
     cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readBytes, &cursor);
@@ -82,10 +110,22 @@ void jpegWarningStops(j_common_ptr info, int level) {
 void jpegSilence(j_common_ptr, int) {}
 void jpegSilenceOutput(j_common_ptr) {}
 
+// Memory libjpeg may take beside the bitmap: a picture in several scans keeps the
+// coefficients of the whole picture, which a small file could otherwise declare at will.
+constexpr size_t kJpegWorkingMemory = size_t(16) << 20;
+constexpr size_t kJpegWorkingMemoryPerFileByte = 64;
+
+void freeBitmap(void* pixels) {
+    std::free(pixels);
+}
+
 cairo_surface_t* decodeJPEGSurface(const uint8_t* bytes, size_t size) {
     jpeg_decompress_struct info;
     JpegError error;
-    cairo_surface_t* volatile surface = nullptr;
+    // The rows are decoded into memory that grows with them, and the bitmap made of it only
+    // when all are read: a file that ends early stops before its declared size is taken.
+    unsigned char* volatile pixels = nullptr;
+    volatile size_t rowsHeld = 0;
     JSAMPLE* volatile row = nullptr;
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = jpegErrorExit;
@@ -94,10 +134,12 @@ cairo_surface_t* decodeJPEGSurface(const uint8_t* bytes, size_t size) {
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&info);
         std::free(row);
-        if (surface) cairo_surface_destroy(surface);
+        std::free(pixels);
         return nullptr;
     }
     jpeg_create_decompress(&info);
+    info.mem->max_memory_to_use =
+        static_cast<long>(kJpegWorkingMemory + kJpegWorkingMemoryPerFileByte * size);
     jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) longjmp(error.jump, 1);
     if (!withinDecodeBudget(info.image_width, info.image_height)) longjmp(error.jump, 1);
@@ -106,26 +148,38 @@ cairo_surface_t* decodeJPEGSurface(const uint8_t* bytes, size_t size) {
     if (info.output_components != 3) longjmp(error.jump, 1);
     const int width = static_cast<int>(info.output_width);
     const int height = static_cast<int>(info.output_height);
-    surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) longjmp(error.jump, 1);
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
+    if (stride <= 0) longjmp(error.jump, 1);
     row = static_cast<JSAMPLE*>(std::malloc(static_cast<size_t>(width) * 3));
     if (!row) longjmp(error.jump, 1);
-    cairo_surface_flush(surface);
-    unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
     while (info.output_scanline < info.output_height) {
-        const int y = static_cast<int>(info.output_scanline);
+        const size_t y = info.output_scanline;
+        if (y == rowsHeld) {
+            const size_t more = std::min<size_t>(std::max<size_t>(rowsHeld * 2, 16), height);
+            void* grown = std::realloc(pixels, more * static_cast<size_t>(stride));
+            if (!grown) longjmp(error.jump, 1);
+            pixels = static_cast<unsigned char*>(grown);
+            rowsHeld = more;
+        }
         JSAMPROW rows[1] = {row};
         if (jpeg_read_scanlines(&info, rows, 1) != 1) longjmp(error.jump, 1);
-        auto* out = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
+        auto* out = reinterpret_cast<uint32_t*>(pixels + y * static_cast<size_t>(stride));
         for (int x = 0; x < width; ++x)
             out[x] = 0xff000000u | (uint32_t(row[3 * x]) << 16) | (uint32_t(row[3 * x + 1]) << 8) |
                      row[3 * x + 2];
     }
-    cairo_surface_mark_dirty(surface);
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     std::free(row);
+    static cairo_user_data_key_t bitmapKey;
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_RGB24, width, height, stride);
+    if (cairo_surface_set_user_data(surface, &bitmapKey, pixels, freeBitmap) !=
+        CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        std::free(pixels);
+        return nullptr;
+    }
     return surface;
 }
 

@@ -485,6 +485,51 @@ TEST(ImageFileTest, ImagesAboveThePixelBudgetAreRefused) {
     EXPECT_EQ(atBudget->pixelAt(7999, 4999), (RGBA8{0, 0, 0, 255}));
 }
 
+// The most virtual memory the process has held, from the kernel's own account.
+uint64_t peakVirtualMemory() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmPeak:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
+    return 0;
+}
+
+TEST(ImageFileTest, SmallFilesDeclaringLargePicturesFailWithoutTakingTheirMemory) {
+    // A few hundred bytes declaring 8000 × 5000 pixels (within the pixel budget, 160 MB of
+    // bitmap): a PNG whose image data holds a few rows, and a JPEG whose scan is 8 × 8.
+    const uint32_t width = 8000, height = 5000;
+    Data rows(size_t(width + 1) * 3, 0);
+    Data compressed(compressBound(uLong(rows.size())));
+    uLongf length = compressed.size();
+    ASSERT_EQ(compress(compressed.data(), &length, rows.data(), uLong(rows.size())), Z_OK);
+    compressed.resize(length);
+    const Data pngBomb = greyPng(width, height, compressed);
+    auto small = makeImage({8, 8}, 1, [](CGContext& c) {
+        c.setFillColor(color(kRed));
+        c.fillRect(CGRectMake(0, 0, 8, 8));
+    });
+    Data jpegBomb = UIImageJPEGRepresentation(*small, 0.9);
+    const size_t frame = jpegSegment(jpegBomb, 0xC0);
+    ASSERT_GT(frame, 0u);
+    jpegBomb[frame + 5] = uint8_t(height >> 8), jpegBomb[frame + 6] = uint8_t(height);
+    jpegBomb[frame + 7] = uint8_t(width >> 8), jpegBomb[frame + 8] = uint8_t(width);
+    ASSERT_LT(pngBomb.size(), 1000u);
+    ASSERT_LT(jpegBomb.size(), 1000u);
+
+    // Each is decoded in a process of its own, so that the peak it leaves is its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const Data* bomb : std::initializer_list<const Data*>{&pngBomb, &jpegBomb})
+        EXPECT_EXIT(
+            {
+                const uint64_t before = peakVirtualMemory();
+                const bool refused = !UIImage::imageWithData(*bomb);
+                const uint64_t grown = peakVirtualMemory() - before;
+                std::_Exit(refused && grown < (uint64_t(8) << 20) ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "")
+            << (bomb == &pngBomb ? "png" : "jpeg");
+}
+
 TEST(ImageFileTest, TruncatedAndCorruptImagesAreRefusedNotFilled) {
     // A picture with detail in every block, so that its JPEG scan is long.
     auto picture = makeImage({64, 64}, 1, [](CGContext& c) {
