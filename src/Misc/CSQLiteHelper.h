@@ -59,6 +59,15 @@ enum : int {
     kSQLiteBadValue = -4,
 };
 
+// SQLite's own result codes as the callers compare them.
+enum : int {
+    kSQLiteOK = 0,
+    kSQLiteError = 1,
+    kSQLiteCantOpen = 14,
+    kSQLiteRow = 100,
+    kSQLiteDone = 101,
+};
+
 // SQLite's open flags as the callers use them.
 enum : int {
     kSQLiteOpenReadOnly = 1,

@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr int kSQLiteOK = 0;
-constexpr int kSQLiteDone = 101;
-
 // The columns of each table, in the order "select *" gives them.
 constexpr int kContactColumns = 9;
 constexpr int kEnterpriseColumns = 12;

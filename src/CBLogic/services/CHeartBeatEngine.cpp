@@ -62,7 +62,7 @@ const char* refreshKey(int32_t type) {
 }
 
 // The integer a text starts with (blanks, sign, digits; 0 without digits).
-int32_t leadingInteger(const std::string& text) {
+int32_t integerPrefix(const std::string& text) {
     return Value(text).intValue();
 }
 
@@ -82,7 +82,7 @@ struct PushSetting {
 std::optional<PushSetting> pushSetting(const std::string& text) {
     auto fields = text::componentsSeparatedByString(text, ";");
     if (fields.size() < 3) return std::nullopt;
-    PushSetting setting{fields[0], fields[1], leadingInteger(fields[2])};
+    PushSetting setting{fields[0], fields[1], integerPrefix(fields[2])};
     if (setting.domain.empty() || setting.host.empty() || setting.port <= 0) return std::nullopt;
     return setting;
 }
@@ -489,7 +489,7 @@ bool CHeartBeatEngine::NewMessageDeliverCategoryOpeateion(
             const int32_t enterprise = message->nEnterprisenumber();
             for (const auto& item :
                  text::componentsSeparatedByString(message->szContent().value_or(""), ",")) {
-                const int32_t what = leadingInteger(item);
+                const int32_t what = integerPrefix(item);
                 if (what == kDestroyTopic) {
                     if (auto workspace = CWorkspaceServices::shared())
                         workspace->DestoryTopic(enterprise);

@@ -12,12 +12,6 @@
 
 namespace {
 
-// The engine's result codes used here.
-constexpr int kSQLiteOK = 0;
-constexpr int kSQLiteError = 1;
-constexpr int kSQLiteCantOpen = 14;
-constexpr int kSQLiteDone = 101;
-
 // The columns beyond the base ones that a layout adds.
 enum class Extra { Base, Important, MessageIds, NodeCode };
 
@@ -314,10 +308,6 @@ int withPushStore(int32_t enterprisenumber, int32_t type, Work&& work) {
     return work(store);
 }
 
-SQLKvList idValue(const std::string& extendid) {
-    return {CSQLKv("id", Value(extendid), kSQLKvText)};
-}
-
 }  // namespace
 
 int32_t CCommonIndex::GetWaitingReadTableCount(int32_t enterprisenumber) {
@@ -343,7 +333,7 @@ int CCommonIndex::InsertPushMessage(int32_t enterprisenumber, int32_t type,
     return withPushStore(enterprisenumber, type, [&](CCommonIndex& store) {
         std::optional<ObjectArray<CMessageInstanceObj>> existing;
         int rc = store.GetIndexsOnTable(type, &existing, "where id=?",
-                                        idValue(mi.szExtendid().value_or("")));
+                                        CCommonIndex::idValue(mi.szExtendid().value_or("")));
         if (rc != kSQLiteOK) return rc;
         if (!existing->empty()) return 0;
         rc = store.AddIndexOnTable(type, mi);
@@ -375,7 +365,7 @@ int CCommonIndex::GetPushMessage(int32_t enterprisenumber, int32_t type,
 int CCommonIndex::DeletePushMessage(int32_t enterprisenumber, int32_t type,
                                     const std::string& extendid) {
     const int rc = withPushStore(enterprisenumber, type, [&](CCommonIndex& store) {
-        return store.DeleteIndexOnTable(type, "id=?", idValue(extendid));
+        return store.DeleteIndexOnTable(type, "id=?", CCommonIndex::idValue(extendid));
     });
     if (rc != kSQLiteDone) return rc;
     const char* filesFolder = type == kEmail || type == kRSS ? "RSS"
@@ -390,4 +380,8 @@ int CCommonIndex::DeletePushMessage(int32_t enterprisenumber, int32_t type,
 
 void CCommonIndex::installCommonIndexTables() {
     CCommonIndexTables::setShared(std::make_shared<CommonIndexTables>());
+}
+
+SQLKvList CCommonIndex::idValue(const std::string& id) {
+    return {CSQLKv("id", Value(id), kSQLKvText)};
 }

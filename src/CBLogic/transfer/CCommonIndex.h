@@ -37,6 +37,8 @@
 
 class CCommonIndex {
 public:
+    // The bound condition value of one id ("id=?").
+    static SQLKvList idValue(const std::string& id);
     // The index types.
     enum : int32_t {
         kWaitingSend = 0,

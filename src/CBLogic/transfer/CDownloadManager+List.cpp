@@ -14,16 +14,8 @@
 
 namespace {
 
-constexpr const char* kTable = "download";
-
 CSQLKv text(const std::string& value) {
     return CSQLKv("", Value(value), kSQLKvText);
-}
-
-std::string lastPathComponent(const std::string& url) {
-    std::string path = url.substr(0, url.find_first_of("?#"));
-    size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -115,7 +107,7 @@ void CDownloadManager::deleteDownloadingIndexWithCondition(
 
 void CDownloadManager::deleteFinishedFiles(const std::vector<std::string>& URLs) {
     for (const auto& url : URLs) {
-        const std::string name = lastPathComponent(url);
+        const std::string name = urlFileName(url);
         if (!name.empty()) CFileHelper::deleteFileDir(defaultStorePath() + "/" + name);
     }
 }

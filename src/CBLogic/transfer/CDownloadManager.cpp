@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr const char* kTable = "download";
-
 std::mutex g_managerMutex;
 // Never destroyed: a manager still set at exit must not be torn down after the queues it uses.
 auto& g_manager = *new std::shared_ptr<CDownloadManager>();
@@ -28,12 +26,6 @@ SQLKvList values(std::initializer_list<std::pair<Value, uint32_t>> items) {
 
 Value size64(int64_t n) {
     return Value(static_cast<double>(n));
-}
-
-std::string lastPathComponent(const std::string& url) {
-    std::string path = url.substr(0, url.find_first_of("?#"));
-    size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string urlOf(const CDownloadOperation& op) {
@@ -335,9 +327,9 @@ void CDownloadManager::addDownloadTaskWithIndex(
                 return;
             }
             // Two unfinished downloads must not share one partial file.
-            const std::string name = lastPathComponent(url);
+            const std::string name = urlFileName(url);
             for (const auto& other : self->_arDlingindex)
-                if (lastPathComponent(urlOf(*other)) == name) return;
+                if (urlFileName(urlOf(*other)) == name) return;
             auto row = std::make_shared<CMessageInstanceObj>(*mi);
             row->setNMessagetype(0);
             row->setNSender(0);
@@ -626,4 +618,10 @@ CDownloadRange CDownloadManager::failedRange() {
     CDownloadRange r;
     _dlingIndexQueue->dispatchThreadSync([&] { r = _failedRange; });
     return r;
+}
+
+std::string CDownloadManager::urlFileName(const std::string& url) {
+    std::string path = url.substr(0, url.find_first_of("?#"));
+    size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }

@@ -203,6 +203,10 @@ public:
         UIDocumentInteractionController&) override;
 
 private:
+    // The index table, and the file name a URL's path ends in (without query or fragment).
+    static constexpr const char* kTable = "download";
+    static std::string urlFileName(const std::string& url);
+
     static int group(int32_t state);
     // List guard.
     size_t groupEnd(int g) const;

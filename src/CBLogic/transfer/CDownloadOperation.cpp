@@ -60,7 +60,7 @@ bool CHttpDownloadOperationCore::terminateSelfRequest(bool) {
 
 namespace {
 
-std::string lastPathComponent(const std::string& url) {
+std::string downloadFileName(const std::string& url) {
     std::string path = url.substr(0, url.find_first_of("?#"));
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     size_t slash = path.find_last_of('/');
@@ -75,7 +75,7 @@ std::string extensionOf(const std::string& name) {
 }  // namespace
 
 std::string CDownloadOperation::temporaryPath(const std::string& folder, const std::string& url) {
-    const std::string name = lastPathComponent(url);
+    const std::string name = downloadFileName(url);
     return folder + "/" + name + "." + extensionOf(name);
 }
 

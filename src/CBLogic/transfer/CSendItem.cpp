@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int32_t kSuccess = GatewayResultCode::kSuccess;
-constexpr int32_t kServerError = GatewayResultCode::kServerError;
 constexpr int32_t kFailed = 0;
 
 constexpr const char* kImage = "wsimage";
@@ -39,7 +37,8 @@ bool isAttachment(const std::string& ext) {
 
 // An upload's result as the attempt counts it.
 int32_t attemptResult(int32_t result) {
-    if (result == kSuccess || result == kServerError) return result;
+    if (result == GatewayResultCode::kSuccess || result == GatewayResultCode::kServerError)
+        return result;
     return result == CPackFileUp::kServerCopyLonger ? CSendItem::kPermanent : kFailed;
 }
 
@@ -274,8 +273,9 @@ int32_t CSendItem::sendItemProc(Value* output) {
         const bool record = file.fileext() == recordExt;
         const int32_t result =
             record ? sendRecord(folder, file, output) : sendAttachment(folder, file, files);
-        if (result != kSuccess)
-            return result == kServerError || result == kPermanent ? result : kFailed;
+        if (result != GatewayResultCode::kSuccess)
+            return result == GatewayResultCode::kServerError || result == kPermanent ? result
+                                                                                     : kFailed;
         if (record && i + 1 == total) {
             CSendQueueManager::reachPoint(CSendQueuePoint::RecordAccepted);
             // Delivered: the row says so before the record leaves, so that no restart sends
@@ -286,7 +286,7 @@ int32_t CSendItem::sendItemProc(Value* output) {
         }
         if (!retireFile(folder, file.filename())) return kFailed;
     }
-    return kSuccess;
+    return GatewayResultCode::kSuccess;
 }
 
 int32_t CSendItem::sendAttachment(const std::string& folder, const CSendFileName& file,
@@ -304,14 +304,14 @@ int32_t CSendItem::sendAttachment(const std::string& folder, const CSendFileName
     const int32_t result = uploadFile(*upload, wantsAddress ? &url : nullptr);
     const std::string name = upload->szFilename().value_or("");
     if (type == 0)
-        logItem(id + " : " + (result == kSuccess ? "success" : "fail") + " " +
+        logItem(id + " : " + (result == GatewayResultCode::kSuccess ? "success" : "fail") + " " +
                 url.value_or(folder + "/" + file.filename()));
-    if (result != kSuccess) return result;
+    if (result != GatewayResultCode::kSuccess) return result;
     CSendQueueManager::reachPoint(CSendQueuePoint::AttachmentAcknowledged);
     if (type == 0 && !updateUploadFileName(name, url, folder, files)) return kPermanent;
     if (type == 3 && url && !recordMultimediaAddress(folder, file.fileext(), name, *url))
         return kFailed;
-    return kSuccess;
+    return GatewayResultCode::kSuccess;
 }
 
 int32_t CSendItem::sendRecord(const std::string& folder, const CSendFileName& file, Value* output) {
@@ -358,7 +358,8 @@ int32_t CSendItem::sendRecord(const std::string& folder, const CSendFileName& fi
                      ObjectArray<CDictionaryObj>{}))
                 cells +=
                     cell->szItemcode().value_or("") + "=" + cell->szItemname().value_or("") + ";";
-        logItem(id + " : " + (result == kSuccess ? "success" : "fail") + " " + cells);
+        logItem(id + " : " + (result == GatewayResultCode::kSuccess ? "success" : "fail") + " " +
+                cells);
     }
     return result;
 }
@@ -392,16 +393,17 @@ int32_t CSendItem::uploadFileServerWay(CUploadFileObj& file, std::optional<std::
     uploader->service()->setDelegate(std::static_pointer_cast<CGWServiceDelegate>(self()));
     holdService(uploader, false);
     int32_t result = kFailed;
-    if (uploader->connect() == kSuccess) {
+    if (uploader->connect() == GatewayResultCode::kSuccess) {
         const std::string name = file.szFilename().value_or("");
         const Data contents = file.buffer().value_or(Data{});
         std::shared_ptr<CFsfilesObj> described;
         CPackFileUp::ErrorPtr error;
         result = uploader->queryFSFiles(name, contents, std::nullopt, &described, &error);
-        if (result == kSuccess && described && !described->szUrl().value_or("").empty()) {
+        if (result == GatewayResultCode::kSuccess && described &&
+            !described->szUrl().value_or("").empty()) {
             // The server holds the whole file already.
             if (fileURL) *fileURL = described->szUrl();
-        } else if (result == kSuccess && described) {
+        } else if (result == GatewayResultCode::kSuccess && described) {
             _sbtype = kUploadChunks;
             _nHadsendedbytes = 0;
             totalWillSendBytes(static_cast<uint32_t>(
@@ -410,7 +412,7 @@ int32_t CSendItem::uploadFileServerWay(CUploadFileObj& file, std::optional<std::
             std::optional<std::string> address;
             result = uploader->uploadFSChunksPackage(*described, contents, std::nullopt, &address,
                                                      &error);
-            if (result == kSuccess && address && fileURL) *fileURL = address;
+            if (result == GatewayResultCode::kSuccess && address && fileURL) *fileURL = address;
         }
     }
     uploader->close();
@@ -429,12 +431,12 @@ int32_t CSendItem::uploadPackageWay(CUploadFileObj& file) {
     uploader->service()->setDelegate(std::static_pointer_cast<CGWServiceDelegate>(self()));
     holdService(uploader, false);
     int32_t result = kFailed;
-    if (uploader->connect() == kSuccess) {
+    if (uploader->connect() == GatewayResultCode::kSuccess) {
         const Data contents = file.buffer().value_or(Data{});
         int32_t held = 0;
         CPackFileUp::ErrorPtr error;
         result = uploader->getUpLoadFileLength(file.formid(), name, 1, &held, &error);
-        if (result == kSuccess) {
+        if (result == GatewayResultCode::kSuccess) {
             _sbtype = kUploadRecord;
             totalWillSendBytes(static_cast<uint32_t>(
                 std::max<int64_t>(0, static_cast<int64_t>(contents.size()) - held)));

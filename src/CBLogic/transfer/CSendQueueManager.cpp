@@ -15,17 +15,11 @@
 
 namespace {
 
-constexpr int kSQLiteOK = 0;
-constexpr int kSQLiteDone = 101;
 constexpr int32_t kPending = 1;
 constexpr int32_t kDelivered = 2;
 
 void logQueue(const std::string& text) {
     CWriteLog::sharedWriteLog("send queue: " + text);
-}
-
-SQLKvList idValue(const std::string& id) {
-    return {CSQLKv("id", Value(id), kSQLKvText)};
 }
 
 bool inStates(int32_t state, std::initializer_list<int32_t> states) {
@@ -312,7 +306,8 @@ void CSendQueueManager::deleteFinishSendItems(const std::vector<std::string>& id
     dispatchOffMainThread([self, ids, complete = std::move(complete)] {
         for (const auto& id : ids)
             self->withStore([&](CCommonIndex& store) {
-                return store.DeleteIndexOnTable(CCommonIndex::kWaitingSend, "id=?", idValue(id));
+                return store.DeleteIndexOnTable(CCommonIndex::kWaitingSend, "id=?",
+                                                CCommonIndex::idValue(id));
             });
         if (complete) complete();
     });
@@ -419,7 +414,8 @@ std::shared_ptr<CSendItem> CSendQueueManager::freshItem(const std::shared_ptr<CS
 void CSendQueueManager::deleteSubmission(const CMessageInstanceObj& mi) {
     const std::string id = mi.szExtendid().value_or("");
     withStore([&](CCommonIndex& store) {
-        return store.DeleteIndexOnTable(CCommonIndex::kWaitingSend, "id=?", idValue(id));
+        return store.DeleteIndexOnTable(CCommonIndex::kWaitingSend, "id=?",
+                                        CCommonIndex::idValue(id));
     });
     if (!id.empty() && id.find('/') == std::string::npos && id != "." && id != "..")
         CFileHelper::deleteFileDir(folderOf(mi));

@@ -15,7 +15,7 @@ CRequestChannelPool::ChannelBlock channelOf(const std::shared_ptr<CSimpleDownloa
     return [helper]() -> std::shared_ptr<CRequestChannel> { return helper; };
 }
 
-std::string lastPathComponent(const std::string& url) {
+std::string lastURLComponent(const std::string& url) {
     const auto slash = url.find_last_of('/');
     return slash == std::string::npos ? url : url.substr(slash + 1);
 }
@@ -126,7 +126,7 @@ void CSimpleDownloadManager::addDownloadTaskInDefaultPathWithAttachment(const st
                                                                         Value attachment) {
     const std::string folder = currentSimpleDownloadManagerStorePath();
     CFileHelper::createDir(folder);
-    addDownloadTask(url, folder + "/" + lastPathComponent(url), std::move(attachment));
+    addDownloadTask(url, folder + "/" + lastURLComponent(url), std::move(attachment));
 }
 
 void CSimpleDownloadManager::downloadFileWithStorePath(const std::string& fileServerPath,

@@ -13,12 +13,12 @@
 
 namespace {
 
-constexpr CGFloat kTitleFontSize = 17;
+constexpr CGFloat kPanelTitleFontSize = 17;
 constexpr CGFloat kTextFontSize = 15;
 
 std::shared_ptr<UILabel> makeTitleLabel() {
     auto label = std::make_shared<UILabel>(CGRect{});
-    label->setFont(UIFont::systemFontOfSize(kTitleFontSize));
+    label->setFont(UIFont::systemFontOfSize(kPanelTitleFontSize));
     label->setTextColor(UIColor::whiteColor());
     label->setTextAlignment(NSTextAlignment::Center);
     label->setBackgroundColor(UIColor::clearColor());

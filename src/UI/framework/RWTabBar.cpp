@@ -13,7 +13,7 @@ constexpr const char* kMoveImage = "tabbar_move.png";
 constexpr const char* kPointBadge = "point";
 constexpr CGFloat kImageSide = 30;
 constexpr CGFloat kTitleHeight = 12;
-constexpr CGFloat kTitleFontSize = 11;
+constexpr CGFloat kTabTitleFontSize = 11;
 constexpr CGPoint kTextBadgeOffset{-15, 10};
 constexpr CGPoint kPointBadgeOffset{-15, 8};
 
@@ -83,7 +83,7 @@ std::string RWTab::selectedImageName(const std::string& imageName) {
 void RWTab::applyStyle() {
     setTitleColor(normalTitleColor(), UIControlStateNormal);
     setTitleColor(UIColor::whiteColor(), UIControlStateSelected);
-    titleLabel()->setFont(UIFont::systemFontOfSize(kTitleFontSize));
+    titleLabel()->setFont(UIFont::systemFontOfSize(kTabTitleFontSize));
     titleLabel()->setTextAlignment(NSTextAlignment::Center);
 }
 

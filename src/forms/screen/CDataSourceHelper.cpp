@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kSQLiteRow = 100;
-constexpr int kSQLiteDone = 101;
 constexpr int kSQLiteGenericError = 1;
 
 // The shared connection: registered after login, unregistered at logout, used from the
