@@ -1,7 +1,9 @@
 #pragma once
 // The toolkit's base table cell: a free tag to find the cell by, an activity indicator
 // that a cell can put in any of its views, and the per-cell edit menu's items and place
-// (none in the base; cells that want a menu answer their own).
+// (none in the base; cells that want a menu answer their own). In a toolkit table whose
+// cells draw their own separators the cell keeps a half-point line along the bottom of
+// its content view, within the table's separator insets.
 
 #include <memory>
 #include <string>
@@ -10,6 +12,8 @@
 #include "UIActivityIndicatorView.h"
 #include "UIMenuController.h"
 #include "UITableViewCell.h"
+
+class UITableView;
 
 class CCustomBaseTableViewCellMenuDelegate {
 public:
@@ -27,6 +31,7 @@ public:
 
     explicit CCustomBaseTableViewCell(UITableViewCellStyle style = UITableViewCellStyle::Default,
                                       std::string reuseIdentifier = {});
+    ~CCustomBaseTableViewCell() override;
 
     std::string className() const override { return "CCustomBaseTableViewCell"; }
 
@@ -37,6 +42,12 @@ public:
     void startActivityIndicator();
     void stopActivityIndicator();
 
+    // Refuses the self-drawn separator for good.
+    void hiddenFollowSeparateLine();
+    bool separatorRefused() const { return m_hiddenFollowSeparateLine; }
+    const std::shared_ptr<UIView>& separatorView() const { return m_separatorView; }
+    void didMoveToSuperview() override;
+
     const std::string& szTag() const { return m_szTag; }
     void setSzTag(std::string tag) { m_szTag = std::move(tag); }
 
@@ -45,6 +56,12 @@ public:
 
 private:
     UIActivityIndicatorView* activityIndicator();
+    // The separator takes the bottom of the content view, within the table's insets.
+    void placeSeparator();
 
+    std::shared_ptr<UIView> m_separatorView;
+    bool m_hiddenFollowSeparateLine = false;
     std::string m_szTag;
+    // The table the separator's insets come from.
+    std::weak_ptr<UITableView> m_table;
 };

@@ -245,3 +245,37 @@ TEST_F(CustomBaseTableViewTest, SeparatorFollowCell) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CustomBaseTableViewTest, SelfDrawnSeparatorFollowsTheContentView) {
+    table = std::make_shared<CCustomBaseTableView>(CGRectMake(0, 0, 320, 400));
+    table->setSeparatorExistFollowCell(true);
+    table->setSeparatorInset(UIEdgeInsets{0, 15, 0, 0});
+    table->setRowHeight(44);
+    owner->table = table;
+    table->setDataSource(owner);
+    table->setDelegate(owner);
+    window->addSubview(table);
+    table->layoutIfNeeded();
+
+    auto* cell = dynamic_cast<CCustomBaseTableViewCell*>(
+        table->cellForRowAtIndexPath(NSIndexPath(0, 0)).get());
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(cell->separatorView());
+    EXPECT_EQ(cell->separatorView()->frame(), CGRectMake(15, 43.5, 305, 0.5));
+    cell->contentView()->setFrame(CGRectMake(0, 0, 280, 60));
+    EXPECT_EQ(cell->separatorView()->frame(), CGRectMake(15, 59.5, 265, 0.5));
+    EXPECT_FALSE(Snapshot::save(*table, "custom_table_self_drawn_separators", 1).empty());
+
+    auto separator = cell->separatorView();
+    cell->hiddenFollowSeparateLine();
+    EXPECT_FALSE(cell->separatorView());
+    EXPECT_FALSE(separator->superview());
+    // For good: landing in the table again makes none.
+    cell->removeFromSuperview();
+    table->addSubview(std::static_pointer_cast<UIView>(cell->shared_from_this()));
+    EXPECT_FALSE(cell->separatorView());
+}
+
+}  // namespace
