@@ -9,6 +9,7 @@
 
 #include "CCustomBaseTableView.h"
 #include "CCustomBaseTableViewCell.h"
+#include "CUIStyleSkin.h"
 #include "HeadlessHost.h"
 #include "NSIndexPath.h"
 #include "Snapshot.h"
@@ -276,6 +277,34 @@ TEST_F(CustomBaseTableViewTest, SelfDrawnSeparatorFollowsTheContentView) {
     cell->removeFromSuperview();
     table->addSubview(std::static_pointer_cast<UIView>(cell->shared_from_this()));
     EXPECT_FALSE(cell->separatorView());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CustomBaseTableViewTest, TableSkinAppliesOnlyWhatIsSet) {
+    // Unset: the table keeps its own look.
+    CUIStyleSkinManager::initUIStyleSkin(UIStyleSkinTypeCustomTableView, [](CUIStyleSkin&) {});
+    build();
+    EXPECT_EQ(table->separatorInset(), (UIEdgeInsets{0, 15, 0, 0}));
+    EXPECT_EQ(table->backgroundColor()->cgColor(),
+              UIColor::colorWithRed(245 / 255.0, 245 / 255.0, 245 / 255.0, 1)->cgColor());
+
+    // One inset field set: all four apply, with the colours.
+    CUIStyleSkinManager::initUIStyleSkin(UIStyleSkinTypeCustomTableView, [](CUIStyleSkin& skin) {
+        auto& tableSkin = static_cast<CCustomTableViewStyleSkin&>(skin);
+        UIEdgeInsets insets = tableSkin.separatorInset();
+        insets.left = 0;
+        tableSkin.setSeparatorInset(insets);
+        tableSkin.setSeparatorColor(UIColor::redColor());
+        tableSkin.setBackgroundColor(UIColor::whiteColor());
+    });
+    auto skinned = std::make_shared<CCustomBaseTableView>(CGRectMake(0, 0, 320, 400));
+    EXPECT_EQ(skinned->separatorInset().left, 0);
+    EXPECT_EQ(skinned->separatorInset().top, CCustomTableViewStyleSkin::kUnsetInset);
+    EXPECT_EQ(skinned->separatorColor()->cgColor(), UIColor::redColor()->cgColor());
+    EXPECT_EQ(skinned->backgroundColor()->cgColor(), UIColor::whiteColor()->cgColor());
 }
 
 }  // namespace
