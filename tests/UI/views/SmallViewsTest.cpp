@@ -5,6 +5,8 @@
 #include "CGradientView.h"
 #include "CNineGridView.h"
 #include "CRoundButton.h"
+#include "CustomUISwitch.h"
+#include "RunLoop.h"
 #include "Snapshot.h"
 #include "UIColor.h"
 #include "ViewsTestSupport.h"
@@ -174,6 +176,79 @@ TEST_F(SmallViewsTest, GradientDirections) {
             EXPECT_EQ(dense, 0);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+class SwitchTest : public ViewsTest {
+protected:
+    void SetUp() override {
+        ViewsTest::SetUp();
+        uiSwitch = std::make_shared<CustomUISwitch>(CGRectMake(20, 40, 100, 100));
+        window->addSubview(uiSwitch);
+        uiSwitch->addTarget(
+            this,
+            UIControlAction{"changed:",
+                            [this](UIControl&, UIEvent*) { events.push_back(uiSwitch->isOn()); }},
+            UIControlEventValueChanged);
+    }
+    CGFloat knobOnScreen() {
+        return uiSwitch->switchImage()->layer()->presentationLayer()->frame().origin.x;
+    }
+    // Steps the clock in 10 ms frames, noting whether the knob passed the middle.
+    int runCountingMiddles(double seconds) {
+        int middles = 0;
+        bool atMiddle = false;
+        for (double t = 0; t < seconds; t += 0.01) {
+            RunLoop::main().runFor(0.01);
+            const bool now = std::fabs(knobOnScreen() - CustomUISwitch::kKnobMiddle) < 3;
+            if (now && !atMiddle) ++middles;
+            atMiddle = now;
+        }
+        return middles;
+    }
+
+    std::shared_ptr<CustomUISwitch> uiSwitch;
+    std::vector<bool> events;
+};
+
+TEST_F(SwitchTest, TapsToggleOnceEachWithOneEventEach) {
+    EXPECT_EQ(uiSwitch->frame(), CGRectMake(20, 40, 51, 31));
+    EXPECT_TRUE(uiSwitch->isOn());
+    ASSERT_TRUE(HeadlessHost::tapView(*uiSwitch));
+    ASSERT_TRUE(HeadlessHost::tapView(*uiSwitch));
+    ASSERT_TRUE(HeadlessHost::tapView(*uiSwitch));
+    EXPECT_FALSE(uiSwitch->isOn());  // the first toggle starts at once
+    EXPECT_EQ(runCountingMiddles(1.0), 3);
+    EXPECT_EQ(events, (std::vector<bool>{false, true, false}));
+    EXPECT_FALSE(uiSwitch->isOn());
+    EXPECT_NEAR(knobOnScreen(), CustomUISwitch::kKnobOff, 1e-6);
+    Snapshot::save(*uiSwitch, "switch_off");
+}
+
+TEST_F(SwitchTest, WithoutSelfToggleATapOnlyReports) {
+    uiSwitch->setCanHitSelfSwitch(false);
+    ASSERT_TRUE(HeadlessHost::tapView(*uiSwitch));
+    RunLoop::main().runFor(0.5);
+    EXPECT_EQ(events, (std::vector<bool>{true}));
+    EXPECT_TRUE(uiSwitch->isOn());
+    EXPECT_EQ(uiSwitch->switchImage()->frame().origin.x, CustomUISwitch::kKnobOn);
+}
+
+TEST_F(SwitchTest, ChangesFromCodeSendNothingAndLeaveTapsAlone) {
+    uiSwitch->setOn(true, true);  // the same value: nothing moves
+    RunLoop::main().runFor(0.5);
+    uiSwitch->setOn(false);
+    EXPECT_EQ(uiSwitch->switchImage()->frame().origin.x, CustomUISwitch::kKnobOff);
+    uiSwitch->setOn(true, true);
+    EXPECT_EQ(runCountingMiddles(0.5), 1);
+    EXPECT_TRUE(events.empty());
+    // The next tap still toggles.
+    ASSERT_TRUE(HeadlessHost::tapView(*uiSwitch));
+    RunLoop::main().runFor(0.5);
+    EXPECT_EQ(events, (std::vector<bool>{false}));
 }
 
 }  // namespace
