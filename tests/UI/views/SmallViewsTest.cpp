@@ -5,6 +5,7 @@
 #include "CGradientView.h"
 #include "CNineGridView.h"
 #include "CRoundButton.h"
+#include "CStaticGroup.h"
 #include "CustomUISwitch.h"
 #include "RunLoop.h"
 #include "Snapshot.h"
@@ -249,6 +250,49 @@ TEST_F(SwitchTest, ChangesFromCodeSendNothingAndLeaveTapsAlone) {
     ASSERT_TRUE(HeadlessHost::tapView(*uiSwitch));
     RunLoop::main().runFor(0.5);
     EXPECT_EQ(events, (std::vector<bool>{false}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SmallViewsTest, StaticGroupFramesItsTitle) {
+    const std::string longTitle = "Customer visit details and follow-up notes";
+    struct Row {
+        float maximum;
+        bool cut;
+    };
+    for (const Row& row : {Row{0, false}, Row{60, true}}) {
+        SCOPED_TRACE(row.maximum);
+        // Placed low in the window: the top line still follows the title, not the position.
+        auto group =
+            std::make_shared<CStaticGroup>(CGRectMake(10, 200, 300, 120), longTitle, row.maximum);
+        const CGSize size = group->titleactualsize();
+        if (row.cut) {
+            EXPECT_EQ(size.width, 60);
+        } else {
+            EXPECT_GT(size.width, 60);
+        }
+        EXPECT_LE(size.width, 270);
+        EXPECT_EQ(group->title()->frame(), CGRectMake(15, 0, size.width, size.height));
+        EXPECT_EQ(group->title()->lineBreakMode(), LineBreakMode::TruncatingTail);
+        EXPECT_EQ(group->topLineY(), static_cast<int>(size.height / 2));
+        const CGPath path = group->framePath();
+        EXPECT_EQ(path.pathBoundingBox(),
+                  CGRectMake(1, group->topLineY() + 1, 298, 119 - group->topLineY() - 1));
+        // The outline starts at the title's right edge and ends at its left edge.
+        EXPECT_EQ(path.elements().front().points[0],
+                  CGPointMake(15 + size.width, group->topLineY() + 1));
+        EXPECT_EQ(path.currentPoint(), CGPointMake(15, group->topLineY() + 1));
+    }
+    auto group = std::make_shared<CStaticGroup>(CGRectMake(10, 10, 300, 120), "Visit", 0);
+    window->addSubview(group);
+    EXPECT_FALSE(Snapshot::save(*group, "static_group").empty());
+
+    // No title and no room: nothing to cut, no crash.
+    auto empty = std::make_shared<CStaticGroup>(CGRectZero, "", 0);
+    EXPECT_EQ(empty->titleactualsize().width, 0);
+    EXPECT_FALSE(empty->framePath().isEmpty());
 }
 
 }  // namespace
