@@ -296,3 +296,27 @@ TEST_F(SmallViewsTest, StaticGroupFramesItsTitle) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SwitchTest, WindowOfControlsTappedThrough) {
+    auto round = CRoundButton::buttonWithTitle("Round");
+    round->setFrame(CGRectMake(20, 100, round->frame().size.width, 30));
+    window->addSubview(round);
+    int roundTaps = 0;
+    round->addTarget(
+        this, UIControlAction{"tapped:", [&roundTaps](UIControl&, UIEvent*) { ++roundTaps; }},
+        UIControlEventTouchUpInside);
+    auto gradient = std::make_shared<CGradientView>(CGRectMake(0, 160, 320, 20));
+    gradient->setGradientDir(1);
+    window->addSubview(gradient);
+
+    ASSERT_TRUE(HeadlessHost::tapView(*round));
+    ASSERT_TRUE(HeadlessHost::tapView(*uiSwitch));
+    RunLoop::main().runFor(0.5);
+    EXPECT_EQ(roundTaps, 1);
+    EXPECT_EQ(events, (std::vector<bool>{false}));
+    EXPECT_FALSE(Snapshot::save(*window, "controls_window").empty());
+}
+
+}  // namespace
