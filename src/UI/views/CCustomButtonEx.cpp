@@ -1,6 +1,17 @@
 #include "CCustomButtonEx.h"
 
+#include <algorithm>
+
+#include "NSStringExtend.h"
 #include "UIColor.h"
+#include "UIImage.h"
+#include "UIImageExtend.h"
+
+namespace {
+constexpr int kImageLeftType = 6;
+constexpr int kIconAboveTitleType = 7;
+constexpr int kFittedImageType = 8;
+}  // namespace
 
 CCustomButtonEx::CCustomButtonEx(CGRect frame) : UIButton(frame) {}
 
@@ -34,12 +45,8 @@ std::shared_ptr<CCustomButtonEx> CCustomButtonEx::customBtnWithType(
         button->setBackgroundColor(UIColor::clearColor());
         button->setTitleColor(UIColor::blackColor(), UIControlStateNormal);
     }
-    if (type == 7) {
-        std::shared_ptr<UIFont> font;
-        if (d && d->responds(CCustomButtonExDelegateOp::TitleFont)) {
-            font = d->titleFontInCustomButtonEx(*button);
-        }
-        button->titleLabel()->setFont(font ? font : UIFont::systemFontOfSize(13));
+    if (type == kIconAboveTitleType) {
+        button->titleLabel()->setFont(button->typeSevenFont());
         button->titleLabel()->setTextAlignment(NSTextAlignment::Center);
     }
     return button;
@@ -53,7 +60,38 @@ CGRect CCustomButtonEx::titleRectForContentRect(CGRect contentRect) const {
          d->handleTitleContentRectOfCustomButtonEx(self))) {
         return d->customButtonExTitleContentRect(self, contentRect);
     }
+    if (m_customBtnType == kIconAboveTitleType) return iconAboveTitleLayout().title;
+    if (m_customBtnType == kImageLeftType) {
+        // The image is pulled 10 points left of where the platform puts it.
+        self.setImageEdgeInsets(UIEdgeInsets{0, -10, 0, 0});
+    }
     return UIButton::titleRectForContentRect(contentRect);
+}
+
+std::shared_ptr<UIFont> CCustomButtonEx::typeSevenFont() const {
+    auto d = m_delegate.lock();
+    std::shared_ptr<UIFont> font;
+    if (d && d->responds(CCustomButtonExDelegateOp::TitleFont)) {
+        font = d->titleFontInCustomButtonEx(const_cast<CCustomButtonEx&>(*this));
+    }
+    return font ? font : UIFont::systemFontOfSize(13);
+}
+
+CCustomButtonEx::IconLayout CCustomButtonEx::iconAboveTitleLayout() const {
+    const CGSize size = bounds().size;
+    const CGFloat lineHeight = NSStringExtend::charSizeWithFont(typeSevenFont()).height;
+    IconLayout layout;
+    auto image = currentImage();
+    if (!image) {
+        layout.title = CGRectMake(0, size.height - lineHeight, size.width, lineHeight);
+        return layout;
+    }
+    const CGFloat side = std::max<CGFloat>(0, std::min(size.width, size.height - lineHeight));
+    const CGSize fitted = UIImageExtend::caleFitImageSize(image->size(), CGSizeMake(side, side));
+    const CGFloat gap = (size.height - fitted.height - lineHeight) / 3;
+    layout.title = CGRectMake(0, 2 * gap + fitted.height, size.width, lineHeight);
+    layout.image = CGRectMake((size.width - fitted.width) / 2, gap, fitted.width, fitted.height);
+    return layout;
 }
 
 CGRect CCustomButtonEx::imageRectForContentRect(CGRect contentRect) const {
@@ -63,6 +101,15 @@ CGRect CCustomButtonEx::imageRectForContentRect(CGRect contentRect) const {
         (!d->responds(CCustomButtonExDelegateOp::HandleImageContentRect) ||
          d->handleImageContentRectOfCustomButtonEx(self))) {
         return d->customButtonExImageContentRect(self, contentRect);
+    }
+    if (m_customBtnType == kIconAboveTitleType) return iconAboveTitleLayout().image;
+    if (m_customBtnType == kFittedImageType) {
+        const CGSize size = bounds().size;
+        auto image = currentImage();
+        const CGSize imageSize = image ? image->size() : CGSizeZero;
+        const CGSize fitted = UIImageExtend::imageNewSizeFromImageSize(imageSize, size, size);
+        return CGRectMake((size.width - fitted.width) / 2, (size.height - fitted.height) / 2,
+                          fitted.width, fitted.height);
     }
     return UIButton::imageRectForContentRect(contentRect);
 }

@@ -4,8 +4,8 @@
 // background, black title; 7 also a centred title in the delegate's font or the 13-point
 // system font); 99999 no button at all.
 //
-// The built-in layouts of types 6, 7 and 8 belong to the standard controls and are not
-// here yet: those types lay out as platform custom buttons.
+// Built-in layouts: 6 the platform's with the image pulled 10 points left; 7 the image
+// fitted above a one-line title; 8 the image fitted into the button and centred.
 
 #include <memory>
 #include <string>
@@ -79,6 +79,16 @@ public:
     CGRect imageRectForContentRect(CGRect contentRect) const override;
 
 private:
+    struct IconLayout {
+        CGRect title{};
+        CGRect image{};
+    };
+    // The type-7 title font: the delegate's, else the 13-point system font.
+    std::shared_ptr<UIFont> typeSevenFont() const;
+    // Type 7: the image fitted into a square above a title one line high, the three gaps
+    // equal; without an image the title sits at the bottom.
+    IconLayout iconAboveTitleLayout() const;
+
     int m_customBtnType = 0;
     std::weak_ptr<CCustomButtonExDelegate> m_delegate;
     std::string m_szTag;

@@ -5,7 +5,10 @@
 #include "CCustomButtonEx.h"
 #include "Clock.h"
 #include "HeadlessHost.h"
+#include "NSStringExtend.h"
 #include "UIColor.h"
+#include "UIImage.h"
+#include "UIImageExtend.h"
 #include "UIWindow.h"
 
 namespace {
@@ -113,6 +116,58 @@ TEST(CustomButtonExTest, TheDelegateDecidesWhatItAnswers) {
     EXPECT_TRUE(silent->clicks.empty());
     EXPECT_TRUE(quiet->allTargets().empty());
     window->setHidden(true);
+}
+
+TEST(CustomButtonExTest, BuiltInLayoutsOfTheCustomTypes) {
+    auto image = UIImage::imageNamed("image_default.png");
+    ASSERT_TRUE(image);
+    const CGSize imageSize = image->size();
+    const CGFloat line = NSStringExtend::charSizeWithFont(UIFont::systemFontOfSize(13)).height;
+    const CGRect content = CGRectMake(0, 0, 60, 80);
+
+    // Type 7 without an image: the title at the bottom, one line high.
+    auto seven = CCustomButtonEx::customBtnWithType(7);
+    seven->setFrame(content);
+    EXPECT_EQ(seven->titleRectForContentRect(content), CGRectMake(0, 80 - line, 60, line));
+
+    // Type 7 with an image: the fitted image above the title, the three gaps equal.
+    seven->setImage(image, UIControlStateNormal);
+    const CGFloat side = std::min<CGFloat>(60, 80 - line);
+    const CGSize fitted = UIImageExtend::caleFitImageSize(imageSize, CGSizeMake(side, side));
+    const CGFloat gap = (80 - fitted.height - line) / 3;
+    EXPECT_EQ(seven->imageRectForContentRect(content),
+              CGRectMake((60 - fitted.width) / 2, gap, fitted.width, fitted.height));
+    EXPECT_EQ(seven->titleRectForContentRect(content),
+              CGRectMake(0, 2 * gap + fitted.height, 60, line));
+
+    // A delegate declining the title rectangle gets the type's layout.
+    auto declining =
+        std::make_shared<ButtonDelegate>(std::initializer_list<CCustomButtonExDelegateOp>{
+            CCustomButtonExDelegateOp::HandleTitleContentRect,
+            CCustomButtonExDelegateOp::TitleContentRect});
+    declining->handleTitle = false;
+    auto declined = CCustomButtonEx::customBtnWithType(7, declining);
+    declined->setFrame(content);
+    EXPECT_EQ(declined->titleRectForContentRect(content), CGRectMake(0, 80 - line, 60, line));
+
+    // Type 6 pulls the image 10 points left.
+    auto six = CCustomButtonEx::customBtnWithType(6);
+    six->setFrame(content);
+    six->titleRectForContentRect(content);
+    EXPECT_EQ(six->imageEdgeInsets().left, -10);
+    EXPECT_EQ(six->imageEdgeInsets().top, 0);
+
+    // Type 8 fits a larger image into the button and centres it; no image: an empty centre.
+    auto eight = CCustomButtonEx::customBtnWithType(8);
+    const CGRect small = CGRectMake(0, 0, imageSize.width / 2, imageSize.height / 4);
+    eight->setFrame(small);
+    EXPECT_EQ(eight->imageRectForContentRect(small).size, CGSizeZero);
+    eight->setImage(image, UIControlStateNormal);
+    const CGRect placed = eight->imageRectForContentRect(small);
+    EXPECT_LE(placed.size.width, small.size.width + 1e-6);
+    EXPECT_LE(placed.size.height, small.size.height + 1e-6);
+    EXPECT_NEAR(CGRectGetMidX(placed), CGRectGetMidX(small), 1e-6);
+    EXPECT_NEAR(CGRectGetMidY(placed), CGRectGetMidY(small), 1e-6);
 }
 
 }  // namespace
