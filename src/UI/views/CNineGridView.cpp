@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr CGFloat kMargin = 10;
+constexpr CGFloat kGridMargin = 10;
 constexpr CGFloat kColumnPitch = 74;
 constexpr CGFloat kTextHeight = 25;
 constexpr CGFloat kRowGap = 15;
@@ -31,7 +31,7 @@ CNineGridView::CNineGridView(CGRect frame, const Array& buttons,
 }
 
 void CNineGridView::countRowAndCol(CGFloat width, CGFloat /*height*/) {
-    const CGFloat available = width - 2 * kMargin;
+    const CGFloat available = width - 2 * kGridMargin;
     // Narrow grids keep one column rather than dividing by zero columns or gaps.
     m_col = std::max(1, static_cast<int>(available / kColumnPitch));
     m_margin_w = m_col > 1 ? (available - m_col * kButtonSide) / (m_col - 1) : 0;
@@ -90,8 +90,8 @@ void CNineGridView::reSetBTNPosition() {
             button->m_btnType == CCustomButton::kImageAboveTitle ? kTextHeight : 0;
         const int col = static_cast<int>(i) % m_col;
         const int row = static_cast<int>(i) / m_col;
-        button->setFrame(CGRectMake(kMargin + col * (m_margin_w + kButtonSide),
-                                    kMargin + row * (extra + kButtonSide + kRowGap), kButtonSide,
+        button->setFrame(CGRectMake(kGridMargin + col * (m_margin_w + kButtonSide),
+                                    kGridMargin + row * (extra + kButtonSide + kRowGap), kButtonSide,
                                     extra + kButtonSide));
     }
     m_row = m_btnArray.empty() ? 0 : static_cast<int>((m_btnArray.size() + m_col - 1) / m_col);
