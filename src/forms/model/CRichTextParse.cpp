@@ -94,18 +94,7 @@ bool isPanel(const CRichTextCtrlAtt& attribute) {
 
 // Top-level controls that make a page full-screen.
 bool setsFullScreenFlag(int type) {
-    switch (type) {
-        case kRTCtrlTableChart:
-        case kRTCtrlMultipleGroup:
-        case kRTCtrlMultipleFilter:
-        case kRTCtrlList:
-        case kRTCtrlTableGrid:
-        case kRTCtrlTab:
-        case kRTCtrlFoldList:
-            return true;
-        default:
-            return false;
-    }
+    return CRichTextCtrlTypes::isFullScreenType(type);
 }
 
 constexpr int kFullScreenPageFlag = 0x10;

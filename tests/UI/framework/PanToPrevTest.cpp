@@ -307,15 +307,7 @@ std::shared_ptr<PanScreen> paintedScreen(const std::string& name, Trace& trace,
                                          std::shared_ptr<UIColor> fill,
                                          std::shared_ptr<UIColor> bar) {
     auto s = std::make_shared<PanScreen>(name, trace);
-    s->view()->setBackgroundColor(std::move(fill));
-    auto top = std::make_shared<UIView>(CGRectMake(0, 0, 320, 64));
-    top->setBackgroundColor(std::move(bar));
-    auto title = std::make_shared<UILabel>(CGRectMake(0, 20, 320, 44));
-    title->setText(name);
-    title->setTextAlignment(NSTextAlignment::Center);
-    title->setTextColor(UIColor::whiteColor());
-    top->addSubview(title);
-    s->view()->addSubview(top);
+    paintScreen(*s, name, std::move(fill), std::move(bar));
     return s;
 }
 

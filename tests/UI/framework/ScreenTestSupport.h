@@ -16,6 +16,7 @@
 #include "RunLoop.h"
 #include "UIApplication.h"
 #include "UIDevice.h"
+#include "UILabel.h"
 #include "UIScreen.h"
 
 using Trace = std::vector<std::string>;
@@ -76,6 +77,21 @@ public:
     using RecordingScreen::RecordingScreen;
     std::string className() const override { return "DetailScreen"; }
 };
+
+// Paints a screen in one colour with a bar of a darker one titled with its name, so that a
+// snapshot shows where each screen is.
+inline void paintScreen(CViewBaseViewController& s, const std::string& name,
+                        std::shared_ptr<UIColor> fill, std::shared_ptr<UIColor> bar) {
+    s.view()->setBackgroundColor(std::move(fill));
+    auto top = std::make_shared<UIView>(CGRectMake(0, 0, 320, 64));
+    top->setBackgroundColor(std::move(bar));
+    auto title = std::make_shared<UILabel>(CGRectMake(0, 20, 320, 44));
+    title->setText(name);
+    title->setTextAlignment(NSTextAlignment::Center);
+    title->setTextColor(UIColor::whiteColor());
+    top->addSubview(title);
+    s.view()->addSubview(top);
+}
 
 class ScreenTest : public ::testing::Test {
 protected:
