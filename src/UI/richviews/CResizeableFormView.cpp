@@ -10,6 +10,7 @@ namespace {
 
 constexpr CGFloat kResizeableStripCornerRadius = 11;
 constexpr CGFloat kResizeableShownInset = 42;
+constexpr CGFloat kResizeableHandleMinScale = 0.5;
 
 std::string resizeableHandleText(uint32_t number) {
     char text[16];
@@ -292,6 +293,8 @@ std::shared_ptr<CFormCellView> CResizeableFormView::freezeFormViewCellAtIndex(
     label->setText(resizeableHandleText(rows ? index.row() : index.col()));
     label->setNumberOfLines(1);
     label->setAdjustsFontSizeToFitWidth(true);
+    // Numbers of three digits still fit the 20-point handles.
+    label->setMinimumScaleFactor(kResizeableHandleMinScale);
     if (rows) {
         cell->setBorderMask(index.row() + 1 == grid.rowNum() ? 0 : CFormCellView::BorderBottom);
     } else {
