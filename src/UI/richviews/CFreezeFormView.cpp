@@ -57,6 +57,8 @@ CFreezeFormView::~CFreezeFormView() = default;
 void CFreezeFormView::setBorderSize(CGFloat size) {
     m_borderSize = std::isfinite(size) && size > 0 ? size : 0;
     placeMaskAndContent();
+    // The panes fit the new inside at once.
+    if (m_middleFormView) adjustFormViewFrame();
     setNeedsDisplay();
 }
 

@@ -151,6 +151,12 @@ TEST_F(FreezeFormViewTest, FramesOfTheSixPanesAndStrips) {
     EXPECT_EQ(sizeText(grid->curContentDisplaySize()), "300x200");
     EXPECT_EQ(rectText(grid->notFreezeContentFrame()), "(80, 40, 220, 120)");
 
+    // A wider border: the panes fit inside it at once.
+    grid->setBorderSize(2);
+    EXPECT_EQ(rectText(grid->middleFormView()->frame()), "(80, 40, 218, 118)");
+    EXPECT_EQ(rectText(grid->contentFrame()), "(2, 2, 298, 198)");
+    grid->setBorderSize(1);
+
     // The view grows: the panes follow.
     grid->setFrame(CGRectMake(9, 19, 402, 302));
     EXPECT_EQ(rectText(grid->middleFormView()->frame()), "(80, 40, 320, 220)");
