@@ -445,7 +445,7 @@ TEST_F(ResizeableFormViewTest, AHandleScrolledOutCollapsesTheControl) {
     EXPECT_EQ(ctrl->frame().origin.y, before.origin.y + 20);
     view->scrollView()->endDrag(CGPointMake(0, 0));
     Clock::advance(2);
-    EXPECT_FALSE(view->showCtrlView() == false);
+    EXPECT_TRUE(view->showCtrlView());  // 20 points toggle nothing
 }
 
 TEST_F(ResizeableFormViewTest, WithoutAnOwnerNothingBreaks) {
