@@ -46,6 +46,7 @@ enum class Kind {
     Radio,        // a ring, with a dot inside when on (single choice)
     Check,        // a rounded box, with a tick inside when on (multiple choice)
     Camera,       // a camera body with its lens
+    Barcode,      // vertical bars of varied widths with a scan line across
 };
 
 struct Spec {
@@ -289,6 +290,29 @@ void draw(cairo_t* cr, const Spec& s) {
             cairo_arc(cr, w / 2, h * 0.59, m * 0.12, 0, 2 * M_PI);
             cairo_fill(cr);
             break;
+        case Kind::Barcode: {
+            // Bars of one, two or three units from a fixed pattern, then a red scan line.
+            static const int kBarUnits[] = {1, 0, 2, 0, 1, 1, 0, 3, 0, 1, 0, 2, 1, 0, 1, 3, 0, 1};
+            int units = 0;
+            for (int bar : kBarUnits) units += bar == 0 ? 1 : bar;
+            const double unit = w / (units + 4);
+            double x = unit * 2;
+            setRgb(cr, s.a);
+            for (int bar : kBarUnits) {
+                const double width = bar == 0 ? unit : unit * bar;
+                if (bar != 0) {
+                    cairo_rectangle(cr, x, h * 0.12, width, h * 0.76);
+                    cairo_fill(cr);
+                }
+                x += width;
+            }
+            setRgb(cr, s.b, 0.85);
+            cairo_set_line_width(cr, std::fmax(1, h * 0.06));
+            cairo_move_to(cr, w * 0.06, h / 2);
+            cairo_line_to(cr, w * 0.94, h / 2);
+            cairo_stroke(cr);
+            break;
+        }
     }
 }
 
@@ -395,6 +419,8 @@ const std::vector<Spec> kImages = {
     {"unselect_multiple.png", 20, 20, Kind::Check, kGreyDark, kGreyDark, false},
     {"tprt_camera_blue.png", 30, 24, Kind::Camera, kSky, kSky},
     {"tprt_camera_white.png", 30, 24, Kind::Camera, kWhite, kWhite},
+    // Spreadsheet grid demo: the icon of the scan column.
+    {"rtctrl_barcode.png", 30, 20, Kind::Barcode, kGreyDark, kRed},
 };
 
 }  // namespace
