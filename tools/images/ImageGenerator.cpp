@@ -395,6 +395,8 @@ const std::vector<Spec> kImages = {
     {"unselect_multiple.png", 20, 20, Kind::Check, kGreyDark, kGreyDark, false},
     {"tprt_camera_blue.png", 30, 24, Kind::Camera, kSky, kSky},
     {"tprt_camera_white.png", 30, 24, Kind::Camera, kWhite, kWhite},
+    // Swipe menu rows: the mark at a row's right end that slides its menu open.
+    {"sq_more.png", 24, 24, Kind::BackArrow, kGreyDark, kGreyDark},
 };
 
 }  // namespace
