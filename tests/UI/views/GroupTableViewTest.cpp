@@ -187,6 +187,27 @@ TEST_F(GroupTableTest, ANilBackgroundInfoLeavesOnlyThatGroupBare) {
     EXPECT_NE(table->groups()[2]->bgImageView()->image(), nullptr);
 }
 
+TEST_F(GroupTableTest, TheTableHoldsTheGroupColourItHandsOut) {
+    auto owner = std::make_shared<GroupOwner>(std::vector<int>{1, 1},
+                                              std::initializer_list<GOp>{GOp::NumberOfGroups});
+    auto table = std::make_shared<CGroupTableView>(CGRectMake(0, 0, 320, 480));
+    table->setDelegate(owner);
+    window->addSubview(table);
+    EXPECT_EQ(table->groupBackgroundColor()->cgColor(), UIColor::clearColor()->cgColor());
+    {
+        // The caller's colour goes away; the table keeps its own hold.
+        auto colour = UIColor::colorWithRed(1, 0.9, 0.8, 1);
+        table->setGroupBackgroundColor(colour);
+    }
+    table->reloadData();
+    for (const auto& group : table->groups()) {
+        EXPECT_EQ(group->contentView()->backgroundColor()->cgColor(),
+                  UIColor::colorWithRed(1, 0.9, 0.8, 1)->cgColor());
+        EXPECT_EQ(group->backgroundColor()->cgColor(), UIColor::clearColor()->cgColor());
+    }
+    EXPECT_FALSE(Snapshot::save(*table, "group_table_tinted", 1).empty());
+}
+
 TEST_F(GroupTableTest, BadAnswersDoNotBreakTheTable) {
     auto owner = std::make_shared<GroupOwner>(
         std::vector<int>{2, -3},
