@@ -248,9 +248,11 @@ void CGroupTableView::runRestack(Update update, InsertRows inserted, DeleteRows 
     };
     // The table may be gone when an animation ends: the last steps then only report.
     std::weak_ptr<CGroupTableView> weakSelf =
-        std::static_pointer_cast<CGroupTableView>(shared_from_this());
-    auto finish = [weakSelf, update, deleted, height, complete](bool finished) {
-        if (auto self = weakSelf.lock()) {
+        std::static_pointer_cast<CGroupTableView>(weak_from_this().lock());
+    CGroupTableView* const unowned = weakSelf.expired() ? this : nullptr;
+    auto finish = [weakSelf, unowned, update, deleted, height, complete](bool finished) {
+        auto owned = weakSelf.lock();
+        if (CGroupTableView* self = owned ? owned.get() : unowned) {
             self->scrollView()->setContentSize(CGSizeMake(self->frame().size.width, *height));
             if (update == Update::Delete) {
                 for (const auto& [group, rows] : deleted) {

@@ -19,6 +19,12 @@ void CSwipeHiddenMenuView::setMenuItems(
     UIView& hidden = *rightHiddenView();
     const auto old = hidden.subviews();
     for (const auto& view : old) view->removeFromSuperview();
+    // Items that leave this menu stop calling it.
+    for (const auto& item : m_menuItems) {
+        if (item->itemBtn()) {
+            item->itemBtn()->removeTarget(this, "itemBtnClicked:", UIControlEventTouchUpInside);
+        }
+    }
     m_menuItems.clear();
     const CGFloat width = hidden.bounds().size.width;
     CGFloat used = 0;
@@ -33,7 +39,8 @@ void CSwipeHiddenMenuView::setMenuItems(
         item->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin);
         if (const auto& button = item->itemBtn()) {
             button->setTag(index);
-            button->removeTarget(this, "itemBtnClicked:", UIControlEventTouchUpInside);
+            // An item taken over from another menu reports to this one only.
+            button->removeTarget(nullptr, "itemBtnClicked:", UIControlEventTouchUpInside);
             button->addTarget(
                 this,
                 UIControlAction{"itemBtnClicked:",
