@@ -346,6 +346,17 @@ TEST_F(GroupTableTest, ResizeAnimatesForAThirdOfASecondAndSetFrameMovesNoGroup) 
     EXPECT_EQ(done, std::vector<bool>{true});
     EXPECT_EQ(table->groups()[0]->separators()[0]->frame().origin.y, 99.5);
 
+    // A deletion takes 0.3 s.
+    owner->rowsPerGroup = {2, 0};
+    done.clear();
+    table->deleteRowsAtIndexPaths({NSIndexPath(1, 0)}, UITableViewRowAnimation::Fade,
+                                  [&](bool f) { done.push_back(f); });
+    AnimationEngine::advance(0.25);
+    EXPECT_TRUE(done.empty());
+    AnimationEngine::advance(0.06);
+    EXPECT_EQ(done, std::vector<bool>{true});
+    EXPECT_EQ(table->groups()[1]->frame().size.height, 2.5);
+
     const CGRect group0 = table->frameOfGroup(0);
     table->setFrame(CGRectMake(0, 40, 200, 300));
     EXPECT_EQ(table->frameOfGroup(0), group0);
