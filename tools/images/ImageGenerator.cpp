@@ -421,6 +421,8 @@ const std::vector<Spec> kImages = {
     {"tprt_camera_white.png", 30, 24, Kind::Camera, kWhite, kWhite},
     // Spreadsheet grid demo: the icon of the scan column.
     {"rtctrl_barcode.png", 30, 20, Kind::Barcode, kGreyDark, kRed},
+    // Swipe menu rows: the mark at a row's right end that slides its menu open.
+    {"sq_more.png", 24, 24, Kind::BackArrow, kGreyDark, kGreyDark},
 };
 
 }  // namespace
