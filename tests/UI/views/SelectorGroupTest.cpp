@@ -250,6 +250,13 @@ TEST_F(SelectorGroupTest, DemonstrationShowsEveryLook) {
         lastBottom = g->frame().origin.y + g->frame().size.height + 20;
     }
     EXPECT_FALSE(Snapshot::save(*matrix, "selector_sign_matrix", 2).empty());
+
+    // The whole of it, on one tall page.
+    const CGFloat tall = demo->contentSize().height;
+    auto page = CSelectorGroup::testViewWithFrame(CGRectMake(0, 0, 320, tall));
+    window->addSubview(page);
+    EXPECT_EQ(page->contentSize().height, tall);
+    EXPECT_FALSE(Snapshot::save(*page, "selector_demo", 1).empty());
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ std::shared_ptr<UIImage> selectorTestImage(CGFloat width, CGFloat height, CGColo
     return UIImage::imageWithCGImage(context->makeImage());
 }
 
-double presentedLineWidth(CTickLayer& layer) {
+double selectorPresentedLineWidth(CTickLayer& layer) {
     auto shown = std::dynamic_pointer_cast<CTickLayer>(layer.presentationLayer());
     return shown ? shown->lineWidth() : -1;
 }
@@ -231,11 +231,11 @@ TEST_F(SignViewTest, TickAndCircleAnimateOverAQuarterSecond) {
         std::dynamic_pointer_cast<CABasicAnimation>(box->tickLayer()->animationForKey("lineWidth"));
     ASSERT_TRUE(animation);
     EXPECT_EQ(animation->duration(), 0.25);
-    EXPECT_NEAR(presentedLineWidth(*box->tickLayer()), 24, 1e-4);
+    EXPECT_NEAR(selectorPresentedLineWidth(*box->tickLayer()), 24, 1e-4);
     double last = 24;
     for (int step = 1; step <= 5; ++step) {
         RunLoop::main().runFor(0.05);
-        const double now = presentedLineWidth(*box->tickLayer());
+        const double now = selectorPresentedLineWidth(*box->tickLayer());
         SCOPED_TRACE(step);
         EXPECT_LT(now, last + 1e-9);
         if (step == 2) {
@@ -244,7 +244,7 @@ TEST_F(SignViewTest, TickAndCircleAnimateOverAQuarterSecond) {
         last = now;
     }
     RunLoop::main().runFor(0.05);
-    EXPECT_NEAR(presentedLineWidth(*box->tickLayer()), 2.6, 1e-4);
+    EXPECT_NEAR(selectorPresentedLineWidth(*box->tickLayer()), 2.6, 1e-4);
     EXPECT_TRUE(box->tickLayer()->animationKeys().empty());
     EXPECT_TRUE(radio->radioCircleView()->layer()->animationKeys().empty());
     EXPECT_EQ(radio->radioCircleView()->transform(), CGAffineTransformMakeScale(0.375, 0.375));
