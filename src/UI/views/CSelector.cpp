@@ -41,9 +41,9 @@ void CSelector::setupWithFrame(const std::optional<std::string>& title,
         m_titleLabel->setText(*title);
         m_titleLabel->setFont(UIFont::systemFontOfSize(kTitleFontSize));
         m_titleLabel->setBackgroundColor(UIColor::clearColor());
-        addSubview(m_titleLabel);
     }
     addSubview(m_signView);
+    if (m_titleLabel) addSubview(m_titleLabel);
     m_align = SelectorAlignLeft;
     m_direction = SelectorDirectionSignFirst;
 }
