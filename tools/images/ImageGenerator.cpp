@@ -226,8 +226,8 @@ void draw(cairo_t* cr, const Spec& s) {
             drawSwitch(cr, 0, w, h, s.flag);
             break;
         case Kind::SwitchStrip:
-            // The switch shows a window as wide as the height ratio of an on switch: the
-            // strip slides from its left end (on) to its right end (off).
+            // Each end is a whole switch of the view's proportions: the switch shows the
+            // left end when on and slides the strip to its right end when off.
             drawSwitch(cr, 0, h * kSwitchAspect, h, true);
             drawSwitch(cr, w - h * kSwitchAspect, h * kSwitchAspect, h, false);
             break;
