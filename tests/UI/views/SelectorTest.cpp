@@ -232,6 +232,9 @@ TEST_F(SignViewTest, TickAndCircleAnimateOverAQuarterSecond) {
     ASSERT_TRUE(animation);
     EXPECT_EQ(animation->duration(), 0.25);
     EXPECT_NEAR(selectorPresentedLineWidth(*box->tickLayer()), 24, 1e-4);
+    // What is painted follows the animation, not the model: at first the wide white stroke
+    // still covers the corner away from the tick.
+    EXPECT_GT(Snapshot::imageOfView(*box, 1)->pixelAt(16, 16).red, 200);
     double last = 24;
     for (int step = 1; step <= 5; ++step) {
         RunLoop::main().runFor(0.05);
@@ -246,6 +249,9 @@ TEST_F(SignViewTest, TickAndCircleAnimateOverAQuarterSecond) {
     RunLoop::main().runFor(0.05);
     EXPECT_NEAR(selectorPresentedLineWidth(*box->tickLayer()), 2.6, 1e-4);
     EXPECT_TRUE(box->tickLayer()->animationKeys().empty());
+    const auto corner = Snapshot::imageOfView(*box, 1)->pixelAt(16, 16);
+    EXPECT_NEAR(corner.red, 0x34, 6);
+    EXPECT_NEAR(corner.blue, 0xDB, 6);
     EXPECT_TRUE(radio->radioCircleView()->layer()->animationKeys().empty());
     EXPECT_EQ(radio->radioCircleView()->transform(), CGAffineTransformMakeScale(0.375, 0.375));
 
