@@ -39,6 +39,7 @@ enum class Kind {
     Broken,       // a framed placeholder with a red cross
     Magnifier,    // a magnifying glass
     Switch,       // a switch track with its knob on the right (on) or left (off)
+    SwitchStrip,  // the switch's sliding picture: on at the left end, off at the right end
     Backdrop,     // a full-screen background
     Line,         // a thin separator
     Cross,        // an x in a circle
@@ -79,6 +80,24 @@ void verticalGradient(cairo_t* cr, double h, Rgb top, Rgb bottom) {
     cairo_pattern_add_color_stop_rgb(p, 1, bottom.r, bottom.g, bottom.b);
     cairo_set_source(cr, p);
     cairo_pattern_destroy(p);
+}
+
+// A switch's width to its height.
+constexpr double kSwitchAspect = 51.0 / 31.0;
+
+void drawSwitch(cairo_t* cr, double x, double w, double h, bool on) {
+    roundedRect(cr, x + 0.5, 0.5, w - 1, h - 1, h / 2);
+    setRgb(cr, on ? kGreen : kGreyLight);
+    cairo_fill_preserve(cr);
+    setRgb(cr, kGrey);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    const double knob = h / 2 - 2;
+    cairo_arc(cr, on ? x + w - h / 2 : x + h / 2, h / 2, knob, 0, 2 * M_PI);
+    setRgb(cr, kWhite);
+    cairo_fill_preserve(cr);
+    setRgb(cr, kGrey);
+    cairo_stroke(cr);
 }
 
 void draw(cairo_t* cr, const Spec& s) {
@@ -204,21 +223,15 @@ void draw(cairo_t* cr, const Spec& s) {
             cairo_line_to(cr, w * 0.88, h * 0.88);
             cairo_stroke(cr);
             break;
-        case Kind::Switch: {
-            roundedRect(cr, 0.5, 0.5, w - 1, h - 1, h / 2);
-            setRgb(cr, s.flag ? kGreen : kGreyLight);
-            cairo_fill_preserve(cr);
-            setRgb(cr, kGrey);
-            cairo_set_line_width(cr, 1);
-            cairo_stroke(cr);
-            const double knob = h / 2 - 2;
-            cairo_arc(cr, s.flag ? w - h / 2 : h / 2, h / 2, knob, 0, 2 * M_PI);
-            setRgb(cr, kWhite);
-            cairo_fill_preserve(cr);
-            setRgb(cr, kGrey);
-            cairo_stroke(cr);
+        case Kind::Switch:
+            drawSwitch(cr, 0, w, h, s.flag);
             break;
-        }
+        case Kind::SwitchStrip:
+            // Each end is a whole switch of the view's proportions: the switch shows the
+            // left end when on and slides the strip to its right end when off.
+            drawSwitch(cr, 0, h * kSwitchAspect, h, true);
+            drawSwitch(cr, w - h * kSwitchAspect, h * kSwitchAspect, h, false);
+            break;
         case Kind::Backdrop:
             verticalGradient(cr, h, s.a, s.b);
             cairo_paint(cr);
@@ -401,9 +414,10 @@ const std::vector<Spec> kImages = {
     {"image_error.png", 80, 80, Kind::Broken, kGrey, kGrey},
     {"imagepicker_addphoto.png", 70, 70, Kind::Field, kGreyLight, kGrey},
     // Switches.
-    {"switch_on.png", 77, 27, Kind::Switch, kGreen, kGreen, true},
-    {"switch_off.png", 77, 27, Kind::Switch, kGrey, kGrey, false},
-    {"switch.png", 77, 27, Kind::Switch, kGrey, kGrey, false},
+    // The switch is 51 x 31; its knob picture slides 55 points between on and off.
+    {"switch_on.png", 51, 31, Kind::Switch, kGreen, kGreen, true},
+    {"switch_off.png", 51, 31, Kind::Switch, kGrey, kGrey, false},
+    {"switch.png", 106, 31, Kind::SwitchStrip, kGrey, kGrey, false},
     // Screens.
     {"Default.png", 320, 480, Kind::Backdrop, kSky, kNavy},
     {"Default-568h.png", 320, 568, Kind::Backdrop, kSky, kNavy},
