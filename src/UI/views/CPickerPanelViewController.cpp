@@ -258,15 +258,15 @@ void CPickerPanelViewController::done() {
     auto source = _dataSource.lock();
     if (_pickerPanelType == PickerPanelTypeList) {
         if (_pickerView) {
-            const long count = _pickerView->numberOfRowsInComponent(0);
+            // The data source's count now: it may have changed since the wheel last asked.
+            const long count = source ? source->numberOfRowInPickerPanelViewController(*this) : 0;
             const long row = _pickerView->selectedRowInComponent(0);
             // No row to report: the data source must not be handed a row it cannot index.
             if (row < 0 || row >= count) {
                 close();
                 return;
             }
-            if (source)
-                source->pickerPanelViewControllerSelectedRowAtIndex(*this, static_cast<int>(row));
+            source->pickerPanelViewControllerSelectedRowAtIndex(*this, static_cast<int>(row));
         }
     } else if (_datePicker) {
         if (source) source->pickerPanelViewControllerSelectedDate(*this, currentPickerDate());
