@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "CSegmentedControl.h"
 #include "Calendar.h"
 #include "Clock.h"
 #include "NSDateExtend.h"
@@ -51,6 +52,10 @@ CPickerPanelViewController::~CPickerPanelViewController() {
         if (UIView* v = m_tap->view()) v->removeGestureRecognizer(m_tap.get());
         m_tap->removeTarget(nullptr);
     }
+    // The toolbar's items and the switch call back into this panel: whoever still holds its
+    // views must not reach it.
+    if (_toolBar) _toolBar->setItems({});
+    if (m_segment) m_segment->removeTarget(this, "", UIControlEventAllEvents);
 }
 
 std::shared_ptr<CViewBaseViewController> CPickerPanelViewController::rootVcl() const {
@@ -140,7 +145,35 @@ void CPickerPanelViewController::buildDatePicker() {
     if (_pickerPanelType == PickerPanelTypeTime) setTimeWheels(true);
 }
 
-void CPickerPanelViewController::buildSegmentedControl() {}
+void CPickerPanelViewController::buildSegmentedControl() {
+    m_segment = std::make_shared<CSegmentedControl>(std::vector<std::string>{"日期", "时间"});
+    m_segment->setRenderColor(UIColorExtend::colorWithR(16, 130, 255, 1));
+    m_segment->setFrame(CGRectMake(0, 0, 100, 30));
+    m_segment->setCenter(
+        CGPointMake(_toolBar->bounds().size.width / 2, _toolBar->bounds().size.height / 2));
+    m_segment->addTarget(this,
+                         {"segmentedControlClick:",
+                          [this](UIControl& sender, UIEvent*) {
+                              segmentedControlClick(static_cast<CSegmentedControl&>(sender));
+                          }},
+                         UIControlEventValueChanged);
+    _toolBar->addSubview(m_segment);
+    // Sends the change once: the picker starts on the date.
+    m_segment->setSelectedSegmentIndex(0);
+}
+
+void CPickerPanelViewController::segmentedControlClick(CSegmentedControl& sender) {
+    switch (sender.selectedSegmentIndex()) {
+        case 0:
+            setTimeWheels(false);
+            break;
+        case 1:
+            setTimeWheels(true);
+            break;
+        default:
+            break;
+    }
+}
 
 void CPickerPanelViewController::placeTitleLabel() {
     if (!_titleLabel || !_toolBar) return;

@@ -28,6 +28,7 @@
 #include <optional>
 #include <string>
 
+#include "CSegmentedControl.h"
 #include "CViewBaseViewController.h"
 #include "OptionalMethods.h"
 #include "UIDatePicker.h"
@@ -37,7 +38,6 @@
 #include "Value.h"
 
 class CPickerPanelViewController;
-class CSegmentedControl;
 
 enum PickerPanelType : int {
     PickerPanelTypeList = 0,
@@ -152,7 +152,7 @@ public:
     void repositionPickerpanel(float dy);
     // The switch of type 3 changed: segment 0 the date, segment 1 the hour and minute
     // wheels; the picker's date is kept across.
-    void segmentedControlClick(CSegmentedControl& sender);
+    virtual void segmentedControlClick(CSegmentedControl& sender);
     // The dimmed area was tapped: cancels.
     void tapGestureRecognizer(UIGestureRecognizer& recognizer);
 

@@ -395,4 +395,89 @@ TEST_F(PickerPanelTest, TheHourAndMinuteWheelsKeepTheDayAndReportTheChosenTime) 
     }
 }
 
+// Counts the switch's changes.
+class CountingPanel : public CPickerPanelViewController {
+public:
+    using CPickerPanelViewController::CPickerPanelViewController;
+    void segmentedControlClick(CSegmentedControl& sender) override {
+        ++clicks;
+        CPickerPanelViewController::segmentedControlClick(sender);
+    }
+    int clicks = 0;
+};
+
+class DateAndTimePanelTest : public PickerPanelTest {
+protected:
+    std::shared_ptr<CountingPanel> openDateAndTime() {
+        auto panel = std::make_shared<CountingPanel>(PickerPanelTypeDateAndTime);
+        panel->setDataSource(source);
+        panel->setDelegate(source);
+        panel->show();
+        settle();
+        return panel;
+    }
+    // Taps the left ("日期") or right ("时间") half of the switch.
+    void tapSegment(CPickerPanelViewController& panel, int index) {
+        auto& segment = *panel.segmentedControl();
+        const CGFloat w = segment.bounds().size.width;
+        ASSERT_TRUE(HeadlessHost::tapView(segment, CGPointMake(w / 4 + index * w / 2, 15)));
+        RunLoop::main().runPending();
+    }
+
+    std::shared_ptr<RecordingSource> source = std::make_shared<RecordingSource>();
+};
+
+TEST_F(DateAndTimePanelTest, TheSwitchStartsOnTheDateAfterOneEvent) {
+    auto panel = openDateAndTime();
+    const auto& segment = panel->segmentedControl();
+    ASSERT_NE(segment, nullptr);
+    EXPECT_EQ(segment->superview(), panel->toolBar().get());
+    EXPECT_TRUE(CGRectEqualToRect(segment->frame(), CGRectMake(110, 7, 100, 30)));
+    EXPECT_EQ(segment->numberOfSegments(), 2u);
+    EXPECT_EQ(segment->selectedSegmentIndex(), 0);
+    EXPECT_EQ(panel->clicks, 1);
+    EXPECT_EQ(panel->datePicker()->datePickerMode(), UIDatePickerMode::Date);
+    EXPECT_EQ(pickerTestText(panel->datePicker()->date()), "2014-05-20 10:30:45");
+    Snapshot::save(*window, "picker_panel_date_and_time", 2);
+}
+
+TEST_F(DateAndTimePanelTest, TimeAndBackKeepsTheDate) {
+    auto panel = openDateAndTime();
+    const auto& picker = panel->datePicker();
+    tapSegment(*panel, 1);
+    EXPECT_EQ(panel->segmentedControl()->selectedSegmentIndex(), 1);
+    EXPECT_EQ(picker->datePickerMode(), UIDatePickerMode::CountDownTimer);
+    EXPECT_EQ(picker->countDownDuration(), 10 * 3600 + 30 * 60);
+    Snapshot::save(*window, "picker_panel_date_and_time_on_time", 2);
+    tapSegment(*panel, 0);
+    EXPECT_EQ(picker->datePickerMode(), UIDatePickerMode::Date);
+    EXPECT_EQ(pickerTestText(picker->date()), "2014-05-20 10:30:45");
+    EXPECT_EQ(panel->clicks, 3);
+}
+
+TEST_F(DateAndTimePanelTest, ATimeChosenOnTheWheelsReachesTheDate) {
+    struct Case {
+        std::string name;
+        // Back to "日期" before Done.
+        bool backToDate;
+    };
+    for (const Case& c : {Case{"done on the time wheels", false}, Case{"back on the date", true}}) {
+        source->log.clear();
+        auto panel = openDateAndTime();
+        const auto& picker = panel->datePicker();
+        picker->userSetDate(pickerTestDate("2016-02-29 10:30:45"));
+        tapSegment(*panel, 1);
+        picker->userSetCountDownDuration(17 * 3600 + 45 * 60);
+        if (c.backToDate) {
+            tapSegment(*panel, 0);
+            EXPECT_EQ(pickerTestText(picker->date()), "2016-02-29 17:45:00") << c.name;
+        }
+        tapItem(panel, "完成");
+        settle();
+        EXPECT_EQ(source->log, (std::vector<std::string>{"currentDate", "date:2016-02-29 17:45:00",
+                                                         "didFinish"}))
+            << c.name;
+    }
+}
+
 }  // namespace
