@@ -136,8 +136,17 @@ TEST_F(PickerPanelTest, AListPanelSlidesInOverTheRootAndDoneReportsTheRow) {
     // The model values are at their ends at once; the screen shows them moving.
     EXPECT_EQ(UIViewExtend::top(panel->pickerView().get()), h - 216);
     EXPECT_EQ(UIViewExtend::top(panel->toolBar().get()), h - 216 - 44);
+    // Half-way through the 0.3 s slide the picker and the layer are on their way.
     RunLoop::main().runFor(0.15);
+    const auto onScreen = panel->pickerView()->layer()->presentationLayer();
+    ASSERT_NE(onScreen, nullptr);
+    EXPECT_GT(onScreen->frame().origin.y, h - 216);
+    EXPECT_LT(onScreen->frame().origin.y, h);
+    const auto fading = panel->view()->layer()->presentationLayer();
+    EXPECT_GT(fading->opacity(), 0);
+    EXPECT_LT(fading->opacity(), 1);
     settle();
+    EXPECT_EQ(panel->pickerView()->layer()->presentationLayer()->frame().origin.y, h - 216);
     EXPECT_EQ(panel->view()->alpha(), 1);
     EXPECT_EQ(panel->pickerView()->selectedRowInComponent(0), 2);
     EXPECT_EQ(panel->pickerView()->titleForRow(1, 0), "上海");
