@@ -326,6 +326,21 @@ TEST_F(NumberKeyBoardTest, HideResignsAndUnbinds) {
     EXPECT_EQ(field->text(), "");
 }
 
+TEST_F(NumberKeyBoardTest, AFieldThatGoesAwayWhileBoundIsLeftAlone) {
+    auto field = numberField(kNumberKeyBoardTypeDecimal);
+    edit(*field);
+    ASSERT_TRUE(padShows());
+    field->removeFromSuperview();
+    field.reset();
+    EXPECT_EQ(pad->textField(), nullptr);
+    pad->buttonClickAtIndex(*pad->digitBtns()[0]);
+    pad->deleteChar();
+    pad->clearnAllChar();
+    pad->hideKeyboard();
+    pad->selectKeyboardType();
+    EXPECT_EQ(pad->customKeyboardView()->superview(), nullptr);
+}
+
 TEST_F(NumberKeyBoardTest, BindingNilTakesThePadOut) {
     auto field = numberField(kNumberKeyBoardTypeDecimal);
     edit(*field);

@@ -191,6 +191,21 @@ TEST_F(PickerPanelTest, DoneWithoutAValidRowSendsNoRowAndCancels) {
     }
 }
 
+TEST_F(PickerPanelTest, ReloadingAWheelThatGotRowsLetsItTurn) {
+    auto source = std::make_shared<RecordingSource>();
+    auto panel = open(PickerPanelTypeList, source);
+    settle();
+    EXPECT_FALSE(panel->pickerView()->isUserInteractionEnabled());
+    source->rows = {"甲", "乙", "丙"};
+    panel->pickerViewReloadAllRow();
+    EXPECT_TRUE(panel->pickerView()->isUserInteractionEnabled());
+    EXPECT_EQ(panel->pickerView()->titleForRow(2, 0), "丙");
+    ASSERT_TRUE(panel->pickerView()->spinToRow(2, 0));
+    panel->done();
+    settle();
+    EXPECT_EQ(source->log, (std::vector<std::string>{"defaultRow", "row:2", "didFinish"}));
+}
+
 TEST_F(PickerPanelTest, ADateDataSourceWithoutBoundsGetsTheDefaultRange) {
     auto source = std::make_shared<RecordingSource>();
     auto panel = open(PickerPanelTypeDate, source);
