@@ -219,7 +219,11 @@ Date CPickerPanelViewController::currentPickerDate() const {
         return _datePicker->date();
     // Wheels not turned: the held date as it was, seconds and all.
     if (_datePicker->countDownDuration() == m_startDuration) return m_keptDate;
-    return Date{Calendar::startOfDay(m_keptDate).seconds + _datePicker->countDownDuration()};
+    Date chosen{Calendar::startOfDay(m_keptDate).seconds + _datePicker->countDownDuration()};
+    // The picker's bounds hold for a time chosen on the wheels as for a date.
+    if (const auto& max = _datePicker->maximumDate(); max && chosen > *max) chosen = *max;
+    if (const auto& min = _datePicker->minimumDate(); min && chosen < *min) chosen = *min;
+    return chosen;
 }
 
 // --- Showing and closing --------------------------------------------------------------------

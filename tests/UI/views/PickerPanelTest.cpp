@@ -419,6 +419,31 @@ TEST_F(PickerPanelTest, TheHourAndMinuteWheelsKeepTheDayAndReportTheChosenTime) 
     }
 }
 
+TEST_F(PickerPanelTest, ATimeChosenOnTheWheelsStaysInsideTheBounds) {
+    struct Case {
+        double turnedTo;
+        const char* reported;
+    };
+    const std::vector<Case> cases = {
+        {8 * 3600, "2014-05-20 12:00:00"},
+        {15 * 3600, "2014-05-20 15:00:00"},
+        {20 * 3600, "2014-05-20 18:30:00"},
+    };
+    for (const auto& c : cases) {
+        auto source = std::make_shared<RecordingSource>();
+        source->current = pickerTestDate("2014-05-20 13:00:00");
+        source->answerBounds(pickerTestDate("2014-05-20 12:00:00"),
+                             pickerTestDate("2014-05-20 18:30:00"));
+        auto panel = open(PickerPanelTypeTime, source);
+        settle();
+        panel->datePicker()->userSetCountDownDuration(c.turnedTo);
+        panel->done();
+        settle();
+        ASSERT_EQ(source->log.size(), 5u);
+        EXPECT_EQ(source->log[3], std::string("date:") + c.reported) << c.turnedTo;
+    }
+}
+
 // Counts the switch's changes.
 class CountingPanel : public CPickerPanelViewController {
 public:
