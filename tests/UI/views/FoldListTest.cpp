@@ -598,4 +598,24 @@ TEST_F(FoldListTest, WithoutDelegateEverythingFallsBack) {
     list->refreshHeaderView()->beginRefreshing();
 }
 
+TEST_F(FoldListTest, WithoutImagesHeadsAreFlatAndArrowless) {
+    build();
+    list->setM_headbgimage(nullptr);
+    list->setM_headcellarrow(nullptr);
+    fill({2});
+    auto first = head(0);
+    EXPECT_FALSE(first->viewWithTag(CFoldList::kHeadArrowTag));
+    EXPECT_EQ(first->backgroundColor()->cgColor(),
+              UIColor::colorWithRed(245 / 255.0, 245 / 255.0, 245 / 255.0, 1)->cgColor());
+    ASSERT_TRUE(HeadlessHost::tapView(*first));
+    EXPECT_EQ(rows(), std::vector<int>{2});
+    // Questions about sections and rows the list does not have give nothing.
+    EXPECT_EQ(list->numberOfRowsInSection(*list, 5), 0);
+    EXPECT_FALSE(list->viewForHeaderInSection(*list, 5));
+    EXPECT_FALSE(list->willSelectRowAtIndexPath(*list, NSIndexPath(0, 9)));
+    list->didSelectRowAtIndexPath(*list, NSIndexPath(3, 0));
+    list->commitEditingStyle(*list, UITableViewCellEditingStyle::Delete, NSIndexPath(0, 0));
+    EXPECT_EQ(list->m_arHead()[0]->m_arSub().size(), 2u);  // editing is off
+}
+
 }  // namespace
