@@ -82,6 +82,8 @@ public:
     bool bRefreshing() const { return m_bRefreshing; }
     bool bLoadmoring() const { return m_bLoadmoring; }
     // The table: a plain platform table, a fold list or a toolkit table by the flags.
+    // Reload a toolkit table or fold list through customTable(): its own reload also
+    // empties the head cache and refits the search bar.
     const std::shared_ptr<UITableView>& ctable() const { return m_ctable; }
     // The table as a toolkit table; none for a plain platform table or before creation.
     std::shared_ptr<CCustomBaseTableView> customTable() const;

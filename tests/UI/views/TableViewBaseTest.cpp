@@ -107,7 +107,11 @@ protected:
         window->setRootViewController(screen);
         screen->createNavigationBar(Value("客户"), "返回", "");
         screen->createCustomTableView(flags);
-        screen->ctable()->reloadData();
+        if (auto custom = screen->customTable()) {
+            custom->reloadData();
+        } else {
+            screen->ctable()->reloadData();
+        }
         window->layoutIfNeeded();
         return screen;
     }
