@@ -3,7 +3,7 @@
 // showing a title, the number of its sub items and an arrow; a tap inserts or deletes the
 // rows of its sub items and turns the arrow. The list can keep one section open at a time,
 // mark one chosen sub item with a check mark and let sub items be deleted with the delete
-// gesture. Its delegate may replace every piece it shows.
+// gesture. Its delegate may replace anything it shows.
 //
 // Every row update is computed from the list's own model: when the table's idea of the
 // rows no longer matches the model (heads or sub items added without a reload), a toggle
