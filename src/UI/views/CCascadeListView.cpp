@@ -15,7 +15,7 @@ CCascadeListView::CCascadeListView(CGRect frame) : UIView(frame) {
     UITableViewDelegate::setResponds(
         {UITableViewDelegateOp::HeightForRow, UITableViewDelegateOp::DidSelectRow});
     UITableViewDelegate::setResponds(
-        {UIScrollViewDelegateOp::DidScroll, UIScrollViewDelegateOp::DidEndDragging});
+        {UIScrollViewDelegateOp::DidScroll, UIScrollViewDelegateOp::WillEndDragging});
     _tableView = std::make_shared<UITableView>(bounds(), UITableViewStyle::Plain);
     _tableView->setRowHeight(CCascadeListCell::kRowHeight);
     _tableView->setBackgroundColor(UIColor::whiteColor());
@@ -49,7 +49,9 @@ void CCascadeListView::setEdgeInsets(UIEdgeInsets insets) {
     const CGFloat y = _tableView->contentOffset().y;
     const CGFloat distance = y == -oldTop ? 0 : y + oldTop;
     _tableView->setContentInset(insets);
-    if (distance != 0) _tableView->setContentOffset(CGPointMake(0, distance - insets.top));
+    // At rest at its top the list stays at its new top: left where it was, its first rows
+    // would hide under a taller title bar (or leave a gap under a shorter one).
+    _tableView->setContentOffset(CGPointMake(0, distance - insets.top));
 }
 
 std::shared_ptr<CCascadeListCell> CCascadeListView::cellAtIndexPath(const NSIndexPath& indexPath) {
@@ -141,10 +143,17 @@ void CCascadeListView::scrollViewDidScroll(UIScrollView& /*scrollView*/) {
     });
 }
 
-void CCascadeListView::scrollViewDidEndDragging(UIScrollView& /*scrollView*/,
-                                                bool /*willDecelerate*/) {
+void CCascadeListView::scrollViewWillEndDragging(UIScrollView& /*scrollView*/, CGPoint /*velocity*/,
+                                                 CGPoint& targetContentOffset) {
+    // Reported as the finger lifts, before the list springs back: when the delegate
+    // changes the insets then (a pull that uncovers the search field), a list that was
+    // going back to its top goes back to its new top.
+    const CGFloat oldTop = _tableView->contentInset().top;
+    const bool backToTop = targetContentOffset.y <= -oldTop;
     const CGPoint offset = reportedOffset();
     sendOptional(m_delegate, ListOp::DidEndDragAtOffset, [&](CCascadeListViewDelegate& delegate) {
         delegate.cascadeListViewDidEndDragAtOffset(*this, offset);
     });
+    const CGFloat newTop = _tableView->contentInset().top;
+    if (backToTop && newTop != oldTop) targetContentOffset.y = -newTop;
 }

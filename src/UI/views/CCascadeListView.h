@@ -50,8 +50,8 @@ public:
     const std::vector<Node>& filterItems() const { return m_filterItems; }
     bool isFiltering() const { return m_filtering; }
 
-    // Sets the table's insets, keeping the row at the top where it was (a list resting at
-    // its top stays at its new top).
+    // Sets the table's insets, keeping the row at the top where it was; a list resting at
+    // its top stays at its new top.
     void setEdgeInsets(UIEdgeInsets insets);
     // The cell of the row when it is on screen.
     std::shared_ptr<CCascadeListCell> cellAtIndexPath(const NSIndexPath& indexPath);
@@ -76,7 +76,8 @@ public:
     double heightForRowAtIndexPath(UITableView& table, const NSIndexPath& indexPath) override;
     void didSelectRowAtIndexPath(UITableView& table, const NSIndexPath& indexPath) override;
     void scrollViewDidScroll(UIScrollView& scrollView) override;
-    void scrollViewDidEndDragging(UIScrollView& scrollView, bool willDecelerate) override;
+    void scrollViewWillEndDragging(UIScrollView& scrollView, CGPoint velocity,
+                                   CGPoint& targetContentOffset) override;
 
 private:
     const std::vector<Node>& shown() const { return m_filtering ? m_filterItems : m_items; }
