@@ -10,9 +10,9 @@
 
 namespace {
 
-using FrameNavOp = CCascadeNavViewDelegateOp;
-using FrameListOp = CCascadeListViewDelegateOp;
-using FrameSearchOp = CCustomSearchBarDelegateOp;
+using CascadeFrameNavOp = CCascadeNavViewDelegateOp;
+using CascadeFrameListOp = CCascadeListViewDelegateOp;
+using CascadeFrameSearchOp = CCustomSearchBarDelegateOp;
 
 // A pull further than this, let go while the search field is hidden, uncovers it.
 constexpr CGFloat kCascadeFrameSearchPull = -20;
@@ -23,13 +23,13 @@ constexpr CGFloat kCascadeFrameSearchFullPull = -40;
 
 CCascadeListFrameView::CCascadeListFrameView(CGRect frame, std::shared_ptr<CCascadeData> data)
     : UIView(frame), m_data(std::move(data)) {
-    CCascadeNavViewDelegate::setResponds({FrameNavOp::WillPopupTitleAtIndex,
-                                          FrameNavOp::DidPopupTitleAtIndex,
-                                          FrameNavOp::CloseBtnClicked});
+    CCascadeNavViewDelegate::setResponds({CascadeFrameNavOp::WillPopupTitleAtIndex,
+                                          CascadeFrameNavOp::DidPopupTitleAtIndex,
+                                          CascadeFrameNavOp::CloseBtnClicked});
     CCascadeListViewDelegate::setResponds(
-        {FrameListOp::DidScrollToOffset, FrameListOp::DidEndDragAtOffset});
+        {CascadeFrameListOp::DidScrollToOffset, CascadeFrameListOp::DidEndDragAtOffset});
     CCustomSearchBarDelegate::setResponds(
-        {FrameSearchOp::TextDidChange, FrameSearchOp::SearchButtonClicked});
+        {CascadeFrameSearchOp::TextDidChange, CascadeFrameSearchOp::SearchButtonClicked});
 
     const CGFloat W = frame.size.width;
     const CGFloat H = frame.size.height;

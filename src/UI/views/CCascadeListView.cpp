@@ -4,7 +4,7 @@
 
 namespace {
 
-using ListOp = CCascadeListViewDelegateOp;
+using CascadeListOp = CCascadeListViewDelegateOp;
 
 const char* const kCascadeListCellIdentifier = "cell";
 
@@ -138,9 +138,10 @@ CGPoint CCascadeListView::reportedOffset() const {
 
 void CCascadeListView::scrollViewDidScroll(UIScrollView& /*scrollView*/) {
     const CGPoint offset = reportedOffset();
-    sendOptional(m_delegate, ListOp::DidScrollToOffset, [&](CCascadeListViewDelegate& delegate) {
-        delegate.cascadeListViewDidScrollToOffset(*this, offset);
-    });
+    sendOptional(m_delegate, CascadeListOp::DidScrollToOffset,
+                 [&](CCascadeListViewDelegate& delegate) {
+                     delegate.cascadeListViewDidScrollToOffset(*this, offset);
+                 });
 }
 
 void CCascadeListView::scrollViewWillEndDragging(UIScrollView& /*scrollView*/, CGPoint /*velocity*/,
@@ -151,9 +152,10 @@ void CCascadeListView::scrollViewWillEndDragging(UIScrollView& /*scrollView*/, C
     const CGFloat oldTop = _tableView->contentInset().top;
     const bool backToTop = targetContentOffset.y <= -oldTop;
     const CGPoint offset = reportedOffset();
-    sendOptional(m_delegate, ListOp::DidEndDragAtOffset, [&](CCascadeListViewDelegate& delegate) {
-        delegate.cascadeListViewDidEndDragAtOffset(*this, offset);
-    });
+    sendOptional(m_delegate, CascadeListOp::DidEndDragAtOffset,
+                 [&](CCascadeListViewDelegate& delegate) {
+                     delegate.cascadeListViewDidEndDragAtOffset(*this, offset);
+                 });
     const CGFloat newTop = _tableView->contentInset().top;
     if (backToTop && newTop != oldTop) targetContentOffset.y = -newTop;
 }

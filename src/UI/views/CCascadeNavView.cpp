@@ -12,7 +12,7 @@
 
 namespace {
 
-using NavOp = CCascadeNavViewDelegateOp;
+using CascadeNavOp = CCascadeNavViewDelegateOp;
 
 // The title area starts this far from the bar's left edge and ends as far from its right.
 constexpr CGFloat kCascadeNavTitleInset = 25;
@@ -153,8 +153,10 @@ void CCascadeNavView::showBackButton(const UILabel& previous) {
     _popBtn->setHidden(false);
     _popBtn->setAlpha(1);
     _popImageView->setAlpha(1);
+    // As high as the title row: a bar pulled open must not put the button over the search
+    // field below the titles.
     const CGFloat width = std::max(kCascadeNavButtonWidth, UIViewExtend::right(&previous));
-    _popBtn->setFrame(CGRectMake(0, 0, width, UIViewExtend::height(this)));
+    _popBtn->setFrame(CGRectMake(0, 0, width, UIViewExtend::height(_contentView.get())));
 }
 
 void CCascadeNavView::hideBackButton() {
@@ -317,12 +319,12 @@ void CCascadeNavView::popBtnClicked() {
     if (_titles.size() < 2) return;
     const auto index = static_cast<unsigned>(_titles.size() - 1);
     auto delegate = m_delegate.lock();
-    if (delegate && delegate->responds(NavOp::WillPopupTitleAtIndex) &&
+    if (delegate && delegate->responds(CascadeNavOp::WillPopupTitleAtIndex) &&
         !delegate->cascadeNavViewWillPopupTitleAtIndex(*this, index)) {
         return;
     }
     popTitleAnimated(true);
-    if (delegate && delegate->responds(NavOp::DidPopupTitleAtIndex)) {
+    if (delegate && delegate->responds(CascadeNavOp::DidPopupTitleAtIndex)) {
         delegate->cascadeNavViewDidPopupTitleAtIndex(*this, static_cast<unsigned>(_titles.size()));
     }
 }

@@ -20,13 +20,13 @@ using cascadetest::Node;
 using cascadetest::RecordingFrameDelegate;
 using cascadetest::RegionTree;
 
-constexpr CGRect kFrameRect{{10, 60}, {300, 360}};
+constexpr CGRect kCascadeFrameRect{{10, 60}, {300, 360}};
 
 class CascadeFrameTest : public ViewsTest {
 protected:
     std::shared_ptr<CCascadeListFrameView> show(const std::shared_ptr<CCascadeData>& data) {
         if (frame) frame->removeFromSuperview();
-        frame = std::make_shared<CCascadeListFrameView>(kFrameRect, data);
+        frame = std::make_shared<CCascadeListFrameView>(kCascadeFrameRect, data);
         frame->setDelegate(delegate);
         window->addSubview(frame);
         return frame;

@@ -12,11 +12,11 @@
 
 namespace {
 
-using NavOp = CCascadeNavViewDelegateOp;
+using CascadeTestNavOp = CCascadeNavViewDelegateOp;
 
 class RecordingNavDelegate : public CCascadeNavViewDelegate {
 public:
-    explicit RecordingNavDelegate(std::initializer_list<NavOp> ops) { setResponds(ops); }
+    explicit RecordingNavDelegate(std::initializer_list<CascadeTestNavOp> ops) { setResponds(ops); }
     bool cascadeNavViewWillPopupTitleAtIndex(CCascadeNavView&, unsigned index) override {
         log.push_back("will " + std::to_string(index));
         return allowPop;
@@ -233,8 +233,8 @@ TEST_F(CascadeNavViewTest, TitleFramesShareTheWidth) {
 }
 
 TEST_F(CascadeNavViewTest, TheDelegateMayKeepThePath) {
-    auto delegate = std::make_shared<RecordingNavDelegate>(
-        std::initializer_list<NavOp>{NavOp::WillPopupTitleAtIndex, NavOp::DidPopupTitleAtIndex});
+    auto delegate = std::make_shared<RecordingNavDelegate>(std::initializer_list<CascadeTestNavOp>{
+        CascadeTestNavOp::WillPopupTitleAtIndex, CascadeTestNavOp::DidPopupTitleAtIndex});
     bar->setDelegate(delegate);
     bar->pushTitle("选择地区", false);
     bar->pushTitle("浙江省", false);
@@ -255,7 +255,7 @@ TEST_F(CascadeNavViewTest, TheDelegateMayKeepThePath) {
     EXPECT_EQ(delegate->log, (std::vector<std::string>{"will 2", "did 2"}));
 
     // A delegate that answers neither question: the button still pops.
-    auto silent = std::make_shared<RecordingNavDelegate>(std::initializer_list<NavOp>{});
+    auto silent = std::make_shared<RecordingNavDelegate>(std::initializer_list<CascadeTestNavOp>{});
     silent->allowPop = false;
     bar->setDelegate(silent);
     ASSERT_TRUE(HeadlessHost::tapView(*bar->popBtn()));
@@ -265,7 +265,8 @@ TEST_F(CascadeNavViewTest, TheDelegateMayKeepThePath) {
 }
 
 TEST_F(CascadeNavViewTest, TheCloseButtonIsAlwaysReported) {
-    auto delegate = std::make_shared<RecordingNavDelegate>(std::initializer_list<NavOp>{});
+    auto delegate =
+        std::make_shared<RecordingNavDelegate>(std::initializer_list<CascadeTestNavOp>{});
     bar->setDelegate(delegate);
     ASSERT_TRUE(HeadlessHost::tapView(*bar->closeBtn()));
     EXPECT_EQ(delegate->log, std::vector<std::string>{"close"});
@@ -295,6 +296,22 @@ TEST_F(CascadeNavViewTest, TheSearchAreaOpensToEightyPoints) {
     bar->setSearchBarVisible(true);
     EXPECT_TRUE(bar->isSearchBarVisible());
     EXPECT_EQ(bar->frame().size.height, 40);
+}
+
+}  // namespace
+
+namespace {
+
+// With the search field uncovered, a level opened meanwhile must leave the field tappable.
+TEST_F(CascadeNavViewTest, TheBackButtonStaysOnTheTitleRow) {
+    bar->pushTitle("选择地区", false);
+    bar->setSearchBarVisible(true, false);
+    bar->pushTitle("浙江省", false);
+    EXPECT_EQ(bar->popBtn()->frame().size.height, 40);
+    const auto& field = bar->searchBar()->searchfield();
+    ASSERT_TRUE(HeadlessHost::tapView(*field, CGPointMake(20, field->bounds().size.height / 2)));
+    EXPECT_TRUE(field->isFirstResponder());
+    EXPECT_EQ(bar->titles().size(), 2u);
 }
 
 }  // namespace
