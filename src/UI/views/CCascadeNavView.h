@@ -5,6 +5,7 @@
 // right. Titles slide sideways as levels open and close. Pulled to 80 points, the bar
 // uncovers a search field below the titles.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
