@@ -48,6 +48,7 @@ enum class Kind {
     Check,        // a rounded box, with a tick inside when on (multiple choice)
     Camera,       // a camera body with its lens
     Barcode,      // vertical bars of varied widths with a scan line across
+    Tick,         // a plain tick mark
 };
 
 struct Spec {
@@ -326,6 +327,16 @@ void draw(cairo_t* cr, const Spec& s) {
             cairo_stroke(cr);
             break;
         }
+        case Kind::Tick:
+            setRgb(cr, s.a);
+            cairo_set_line_width(cr, std::fmax(2, m / 6));
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+            cairo_move_to(cr, w * 0.12, h * 0.52);
+            cairo_line_to(cr, w * 0.40, h * 0.82);
+            cairo_line_to(cr, w * 0.88, h * 0.18);
+            cairo_stroke(cr);
+            break;
     }
 }
 
@@ -437,6 +448,8 @@ const std::vector<Spec> kImages = {
     {"rtctrl_barcode.png", 30, 20, Kind::Barcode, kGreyDark, kRed},
     // Swipe menu rows: the mark at a row's right end that slides its menu open.
     {"sq_more.png", 24, 24, Kind::BackArrow, kGreyDark, kGreyDark},
+    // Drill-down chooser: the mark of a chosen row.
+    {"list_selected.png", 18, 14, Kind::Tick, kSky, kSky},
 };
 
 }  // namespace
