@@ -1,8 +1,8 @@
 #pragma once
 // One named queue of head images (other people's portraits): the images live in a folder of
 // the queue's own, each under its URL's file name; up to 20 decoded images stay in memory.
-// A missing image is fetched when asked for, and "HeadImageDownloadQueueHeadImageDownloadResult
-// Notification" tells when one arrived (user information: result "1", the URL and the path).
+// A missing image is fetched when asked for, and the result notification (kResultNotification)
+// tells when one arrived: its user information holds the result "1", the URL and the path.
 //
 // The memory cache is emptied whole when it is full and on a memory warning. It is locked on
 // every thread, the main thread included; images are read from disk outside the lock.
