@@ -174,7 +174,10 @@ void CCurrentUser::releaseCurrentUser() {
 void CCurrentUser::simpleDownloadManagerFinishedDownload(CSimpleDownloadManager&,
                                                          const CSimpleDownloadTaskTagPtr& tag) {
     const std::string path = tag->filePath();
-    if (auto u = user()) u->setHeadImagePath(path);
+    // A download begun for an earlier user or head image URL is not this user's head image.
+    auto u = user();
+    if (!u || u->headImageURL() != tag->URL()) return;
+    u->setHeadImagePath(path);
     dispatchMainQueueAsync([path] {
         if (CFileHelper::isFileExist(path)) postHeadImageUpdate(path);
     });
