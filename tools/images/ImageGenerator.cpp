@@ -341,7 +341,7 @@ const std::vector<Spec> kImages = {
     {"nav_back.png", 14, 22, Kind::BackArrow, kWhite, kWhite},
     {"pb_backarrow_normal.png", 30, 30, Kind::BackArrow, kGreyDark, kGreyDark},
     {"pb_backarrow_selected.png", 30, 30, Kind::BackArrow, kSky, kSky},
-    {"gtv_cell_sepline.png", 320, 1, Kind::Line, kGrey, kGrey},
+    {"gtv_cell_sepline.png", 1, 20, Kind::Line, kGrey, kGrey},
     {"searchbar_leftsearch.png", 16, 16, Kind::Magnifier, kGreyDark, kGreyDark},
     {"btn_mapsearch.png", 30, 30, Kind::Magnifier, kNavy, kNavy},
     {"map_cancel.png", 24, 24, Kind::Cross, kGreyDark, kGreyDark},
@@ -395,6 +395,11 @@ const std::vector<Spec> kImages = {
     {"unselect_multiple.png", 20, 20, Kind::Check, kGreyDark, kGreyDark, false},
     {"tprt_camera_blue.png", 30, 24, Kind::Camera, kSky, kSky},
     {"tprt_camera_white.png", 30, 24, Kind::Camera, kWhite, kWhite},
+    // Form pages: a panel's title band, the mark of a finished tab and the tab strip's
+    // selection window.
+    {"rtpanel_title_bg.png", 30, 30, Kind::Bar, kWhite, kGreyLight},
+    {"rttab_bgstate1.png", 14, 14, Kind::Check, kGreen, kGreen, true},
+    {"tabview_bg_selected.png", 30, 30, Kind::Field, kSky, kNavy},
 };
 
 }  // namespace
