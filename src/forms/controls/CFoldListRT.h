@@ -1,0 +1,11 @@
+#pragma once
+// The stand-in control of a fold list: the base of its kind, its title and value, and a record of
+// what the page asked of it.
+
+#include "CRichTextRecordingCtrl.h"
+
+class CFoldListRT : public CRichTextRecordingFullScreenCtrl {
+public:
+    using CRichTextRecordingFullScreenCtrl::CRichTextRecordingFullScreenCtrl;
+    std::string className() const override { return "CFoldListRT"; }
+};
