@@ -42,10 +42,16 @@ const std::shared_ptr<UITableView>& CViewRT::tableView() {
 
 void CViewRT::setArChildRTCtrls(CtrlList children) {
     CRichTextCtrl::setArChildRTCtrls(std::move(children));
-    tableView()->reloadData();
+    const auto& table = tableView();
+    table->reloadData();
+    // Asking the rows measures them, which sets the content size.
+    table->numberOfSections();
     CGRect f = frame();
-    f.size.height = tableView()->contentSize().height;
+    f.size.height = table->contentSize().height;
     setFrame(f);
+    // Every row is on screen in a table as high as its content: the rows take their controls
+    // now, so that the controls are in the page's view tree from the start.
+    table->layoutIfNeeded();
 }
 
 int CViewRT::numberOfRowsInSection(UITableView& /*table*/, int /*section*/) {
