@@ -316,12 +316,28 @@ TEST_F(RichTextPageTest, TheBarcodeReaderIsPresentedOnTheRootScreenForTheAskingC
 }
 
 TEST_F(RichTextPageTest, CancellingReachesEveryControlAndOnlyListsStopLoading) {
-    auto page = show(R"(<f><ls i="l" vi="1"/><tb i="g" vi="1"/></f>)");
-    page->CancelRequest();
-    page->CancelLoadDynamicData();
-    EXPECT_EQ(ctrl<CListRT>(*page, "l")->calls(),
-              (std::vector<std::string>{"CancelRequest", "CancelLoadDynamicData"}));
-    EXPECT_EQ(ctrl<CTableGridRT>(*page, "g")->calls(), std::vector<std::string>{"CancelRequest"});
+    struct Case {
+        const char* xml;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {R"(<f><e i="c" vi="1"/></f>)", {"CancelRequest"}},
+        {R"(<f><ls i="c" vi="1"/></f>)", {"CancelRequest", "CancelLoadDynamicData"}},
+        {R"(<f><tb i="c" vi="1"/></f>)", {"CancelRequest"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xml);
+        auto page = show(c.xml);
+        page->CancelRequest();
+        page->CancelLoadDynamicData();
+        auto control = page->RichTextCtrlOfID("c");
+        ASSERT_TRUE(control);
+        std::vector<std::string> calls;
+        if (auto edit = std::dynamic_pointer_cast<CEditRT>(control)) calls = edit->calls();
+        if (auto list = std::dynamic_pointer_cast<CListRT>(control)) calls = list->calls();
+        if (auto grid = std::dynamic_pointer_cast<CTableGridRT>(control)) calls = grid->calls();
+        EXPECT_EQ(calls, c.calls);
+    }
 }
 
 TEST_F(RichTextPageTest, HighlightsFollowTheLogicExpression) {
