@@ -8,6 +8,7 @@
 CStaticTextRT::CStaticTextRT(CGRect frame, std::shared_ptr<CRichTextCtrlAtt> attribute,
                              std::weak_ptr<CRichTextCtrlDelegate> ctrldelegate)
     : CRichTextCtrl(frame, std::move(attribute), std::move(ctrldelegate)) {
+    CStaticTextLabelDelegate::setResponds({CStaticTextLabelDelegateOp::Click});
     const CGFloat width = frame.size.width;
     m_textLabel = std::make_shared<CStaticTextLabel>(CGRectMake(10, 0, width - 20, 40));
     m_textLabel->setBackgroundColor(UIColor::clearColor());
