@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "CCustomNumberKeyBoard.h"
 #include "CDispatchHelpers.h"
 #include "CFoldListRT.h"
 #include "CRichTextContainerAtts.h"
@@ -13,6 +14,7 @@
 #include "CRichTextParse.h"
 #include "CPanelRT.h"
 #include "CTabRT.h"
+#include "CTableGridRT.h"
 #include "CViewBaseViewController.h"
 #include "Dispatch.h"
 #include "UIColorExtend.h"
@@ -51,6 +53,8 @@ std::string richTextEscapePathValue(const std::string& value) {
 
 CRichText::CRichText(CGRect frame) : UIScrollView(frame) {
     registerRuntimeClasses();
+    CPickerPanelViewDelegate::setResponds(
+        {CPickerPanelViewDelegateOp::DidCancel, CPickerPanelViewDelegateOp::DidFinish});
     setBackgroundColor(UIColorExtend::colorWithHex(kBackgroundColor));
     setClipsToBounds(true);
     setShowsVerticalScrollIndicator(false);
@@ -284,12 +288,19 @@ void CRichText::keyboardWillHide(CGFloat height, const Notification& noti) {
     });
 }
 
-void CRichText::TextFieldDidBeginEditing(CRichTextCtrl& ctrl, UITextField* /*field*/) {
+void CRichText::TextFieldDidBeginEditing(CRichTextCtrl& ctrl, UITextField* field) {
     m_current = ctrl.sharedCtrl();
+    // Only these controls' fields take numbers on the program's own keypad.
+    const std::string kind = ctrl.className();
+    if (kind == "CEditRT" || kind == "CTableGridRT" || kind == "CFoldListRT") {
+        CCustomNumberKeyBoard::handleTextFieldKeyBoard(
+            field ? std::static_pointer_cast<UITextField>(field->shared_from_this()) : nullptr);
+    }
 }
 
 void CRichText::TextViewDidBeginEditing(CRichTextCtrl& ctrl, UITextView* /*view*/) {
     m_current = ctrl.sharedCtrl();
+    CCustomNumberKeyBoard::handleTextFieldKeyBoard(nullptr);
 }
 
 void CRichText::TextFieldDidEndEditing(CRichTextCtrl& ctrl, UITextField* /*field*/) {
@@ -339,6 +350,72 @@ bool CRichText::TextNeedHeightLightByLE(const std::string& expressionId) {
         m_page->InitRichTextLExpWithRTCtrlKv().calculateLogicExpressionWithKeyString(expressionId,
                                                                                     error);
     return !error && result && *result != "0";
+}
+
+// ---- Drop-downs and pickers ------------------------------------------------------------------------
+
+void CRichText::ComboBoxRTClick(CRichTextCtrl& ctrl, UIView* button) {
+    PickerPanelShow(ctrl, button);
+}
+
+void CRichText::DateTimerRTClick(CRichTextCtrl& ctrl, UIView* button) {
+    PickerPanelShow(ctrl, button);
+}
+
+void CRichText::ResolutionDropdownBtnClick(CRichTextCtrl& ctrl, UIView* button) {
+    PickerPanelShow(ctrl, button);
+}
+
+void CRichText::ListRTSearchFilterClick(CRichTextCtrl& ctrl, UIView* button) {
+    PickerPanelShow(ctrl, button);
+}
+
+void CRichText::FoldListRTSearchFilterClick(CRichTextCtrl& ctrl, UIView* button) {
+    PickerPanelShow(ctrl, button);
+}
+
+void CRichText::TableGridDropDownClick(CRichTextCtrl& ctrl, UIView* button) {
+    PickerPanelShow(ctrl, button);
+}
+
+void CRichText::PickerPanelShow(CRichTextCtrl& ctrl, UIView* /*button*/) {
+    ResignFirstResponder();
+    const auto control = ctrl.sharedCtrl();
+    int panelType = -1;
+    std::weak_ptr<CPickerPanelViewDataSource> source =
+        std::dynamic_pointer_cast<CPickerPanelViewDataSource>(control);
+    switch (control->m_att()->m_nCtrltype()) {
+        case kRTCtrlComboBox:
+        case kRTCtrlList:
+        case kRTCtrlTakePhoto:
+        case kRTCtrlFoldList:
+            panelType = PickerPanelTypeList;
+            break;
+        case kRTCtrlTableGrid:
+            panelType = PickerPanelTypeList;
+            if (const auto grid = std::dynamic_pointer_cast<CTableGridRT>(control))
+                source = grid->currentPickerPanDataSourceDelegate();
+            break;
+        case kRTCtrlDateTimer:
+            if (const auto date = std::dynamic_pointer_cast<CDateTimerRTAtt>(control->m_att())) {
+                const int kind = date->m_nDatetimertype();
+                if (kind >= kDateTimerDate && kind <= kDateTimerDateTime) panelType = kind;
+            }
+            break;
+        default:
+            break;
+    }
+    if (panelType < 0) return;
+    auto panel = std::make_shared<CPickerPanelViewController>(panelType);
+    panel->setDataSource(source);
+    panel->setDelegate(std::weak_ptr<CPickerPanelViewDelegate>(sharedPage()));
+    panel->show();
+}
+
+void CRichText::pickerPanelViewControllerDidCancel(CPickerPanelViewController& /*panel*/) {}
+
+void CRichText::pickerPanelViewControllerDidFinish(CPickerPanelViewController& panel) {
+    pickerPanelViewControllerDidCancel(panel);
 }
 
 // ---- Barcode reader --------------------------------------------------------------------------------

@@ -15,13 +15,16 @@
 #include "CRichTextCtrl.h"
 #include "CRichTextCtrlTypes.h"
 #include "CRichTextDelegate.h"
+#include "CPickerPanelViewController.h"
 #include "CRichTextFrameAtt.h"
 #include "NotificationCenter.h"
 #include "UIScrollView.h"
 
 class CTabRT;
 
-class CRichText : public UIScrollView, public CRichTextCtrlDelegate {
+class CRichText : public UIScrollView,
+                  public CRichTextCtrlDelegate,
+                  public CPickerPanelViewDelegate {
 public:
     static constexpr uint32_t kBackgroundColor = 0xE6E6E6;
     // Page types of m_nType.
@@ -92,6 +95,20 @@ public:
     // ---- Conditions ----
     bool calculateStringValueToBoolValue(const std::optional<std::string>& condition) const;
     bool TextNeedHeightLightByLE(const std::string& expressionId) override;
+
+    // ---- Drop-downs and pickers ----
+    void ComboBoxRTClick(CRichTextCtrl& ctrl, UIView* button) override;
+    void DateTimerRTClick(CRichTextCtrl& ctrl, UIView* button) override;
+    void ResolutionDropdownBtnClick(CRichTextCtrl& ctrl, UIView* button) override;
+    void ListRTSearchFilterClick(CRichTextCtrl& ctrl, UIView* button) override;
+    void FoldListRTSearchFilterClick(CRichTextCtrl& ctrl, UIView* button) override;
+    void TableGridDropDownClick(CRichTextCtrl& ctrl, UIView* button) override;
+    // Resigns the keyboard, then shows the picker panel of the control's kind: a list for
+    // drop-downs, lists, photo resolutions, grids and fold lists, the date kind's panel for
+    // dates; other kinds get none. The control (a grid: its current column) gives the choices.
+    void PickerPanelShow(CRichTextCtrl& ctrl, UIView* button);
+    void pickerPanelViewControllerDidCancel(CPickerPanelViewController& panel) override;
+    void pickerPanelViewControllerDidFinish(CPickerPanelViewController& panel) override;
 
     // ---- Barcode reader ----
     void BarCodeRTBarCodeClick(CRichTextCtrl& ctrl) override;
