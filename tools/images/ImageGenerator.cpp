@@ -297,7 +297,7 @@ const std::vector<Spec> kImages = {
     {"nav_navbg.png", 320, 44, Kind::Bar, kSky, kNavy},
     {"tabbar_bg.png", 320, 49, Kind::Bar, {0.25, 0.27, 0.30}, {0.10, 0.11, 0.12}},
     {"tabbarbg.png", 320, 49, Kind::Bar, {0.25, 0.27, 0.30}, {0.10, 0.11, 0.12}},
-    {"tabview_bg.png", 320, 49, Kind::Bar, {0.25, 0.27, 0.30}, {0.10, 0.11, 0.12}},
+    {"tabview_bg.png", 320, 49, Kind::Bar, kWhite, kGreyLight},
     {"tbv_sectionheadbg.png", 320, 22, Kind::Bar, kGreyLight, kGrey},
     {"tableviewheaderbg.png", 320, 60, Kind::Bar, kGreyLight, kGrey},
     {"fl_headbg.png", 320, 40, Kind::Bar, kWhite, kGreyLight},
