@@ -167,8 +167,7 @@ void CTabRT::createRichTextViewAtIndex(unsigned index, PageComplete complete) {
     if (link.size() <= scheme.size() || link.compare(0, scheme.size(), scheme) != 0) return;
     const _GUID workflowId = CGUID::GUIDBytesWithGUIDString(link.substr(scheme.size()));
     const std::weak_ptr<CTabRT> weakSelf = std::static_pointer_cast<CTabRT>(sharedCtrl());
-    const std::weak_ptr<CTabRTDelegate> weakOwner = owner();
-    dispatchOffMainThread([weakSelf, weakOwner, workflowId, complete = std::move(complete)] {
+    dispatchOffMainThread([weakSelf, workflowId, complete = std::move(complete)] {
         const auto context = CContext::GetContext();
         const int32_t enterprise = context ? context->m_nEnterprisenumber() : 0;
         auto manager = std::make_shared<CBusinessMessageManager>();
@@ -192,19 +191,20 @@ void CTabRT::createRichTextViewAtIndex(unsigned index, PageComplete complete) {
             dispatchMainThread(false, [complete, failure] { complete(nullptr, failure); });
             return;
         }
-        // The hosting page's values are read where the page lives.
+        // The owner and the hosting page's values are read where they live.
+        std::shared_ptr<CTabRTDelegate> host;
         std::shared_ptr<CQueueDictionary> values;
         std::shared_ptr<CBusinessMessageManager> hostManager;
         dispatchMainThread(true, [&] {
-            if (const auto owner = weakOwner.lock()) {
-                hostManager = owner->m_bm();
-                if (const auto host = owner->m_rt(); host && host->m_attribute())
-                    values = host->m_attribute()->GetAllKeyValueForSheet(true, false);
-            }
+            const auto tab = weakSelf.lock();
+            host = tab ? tab->owner() : nullptr;
+            if (!host) return;
+            hostManager = host->m_bm();
+            if (const auto hostPage = host->m_rt(); hostPage && hostPage->m_attribute())
+                values = hostPage->m_attribute()->GetAllKeyValueForSheet(true, false);
         });
-        const auto self = weakSelf.lock();
-        if (!self) return;
-        auto page = self->createFrameAttWithXMLText(workflow->szRtxt().value_or(""), values);
+        if (!weakSelf.lock()) return;
+        auto page = parseTabPage(workflow->szRtxt().value_or(""), values, host);
         page->setM_workFlowObj(workflow);
         const int flags = page->m_nQ();
         const auto datasource = page->m_szDS() ? page->FindDS(*page->m_szDS()) : nullptr;
@@ -229,6 +229,12 @@ void CTabRT::createRichTextViewAtIndex(unsigned index, PageComplete complete) {
 
 std::shared_ptr<CRichTextFrameAtt> CTabRT::createFrameAttWithXMLText(
     const std::string& xml, const std::shared_ptr<CQueueDictionary>& param) {
+    return parseTabPage(xml, param, owner());
+}
+
+std::shared_ptr<CRichTextFrameAtt> CTabRT::parseTabPage(
+    const std::string& xml, const std::shared_ptr<CQueueDictionary>& param,
+    const std::shared_ptr<CTabRTDelegate>& host) {
     const auto context = CContext::GetContext();
     const int32_t enterprise = context ? context->m_nEnterprisenumber() : 0;
     const std::string userPath = context ? context->m_szUserpath() : std::string();
@@ -238,7 +244,6 @@ std::shared_ptr<CRichTextFrameAtt> CTabRT::createFrameAttWithXMLText(
                                              "/dsmultimedia/");
         if (param) model->SetKeyValueFromLastSheet(*param);
     });
-    const auto host = owner();
     if (!host) return page;
     page->EnumRichTextCtrlAtt([&](const std::shared_ptr<CRichTextCtrlAtt>& att, bool&) {
         if (!att->m_szDs() || att->m_szDs()->empty()) return;

@@ -90,6 +90,11 @@ public:
 
 private:
     std::shared_ptr<CTabRTDelegate> owner() const;
+    // Parses a tab page's model, asking the host for the data of its drop-downs, text
+    // messages and cascade selectors; any thread.
+    static std::shared_ptr<CRichTextFrameAtt> parseTabPage(
+        const std::string& xml, const std::shared_ptr<CQueueDictionary>& param,
+        const std::shared_ptr<CTabRTDelegate>& host);
     std::shared_ptr<CTabItem> tabItemFor(const CTabItemAtt& item) const;
     void resignCurrentPage();
 
