@@ -74,6 +74,9 @@ void CTabRT::refreshTabItems() {
             std::static_pointer_cast<CTabRT>(sharedCtrl())));
         m_browser->setBackgroundColor(UIColor::clearColor());
         m_browser->setAutoresizingMask(UIViewAutoresizingFlexibleHeight);
+        // The pages follow the control's height (the page lays the control out after making
+        // it), so that they never spill over the controls below it.
+        m_browser->scrollView()->setAutoresizingMask(UIViewAutoresizingFlexibleHeight);
         addSubview(m_browser);
     }
     const auto att = tabAtt();
@@ -139,6 +142,7 @@ std::shared_ptr<UIView> CTabRT::tabViewBorwserContentViewAtIndex(CTabViewBrowser
                                                                  unsigned index) {
     if (auto page = richTextViewAtIndex(index)) return page;
     auto placeholder = std::make_shared<CRichText>(CGRectZero);
+    placeholder->setAutoresizingMask(UIViewAutoresizingFlexibleHeight);
     m_dicRichTextView[index] = placeholder;
     const std::weak_ptr<CTabRT> weakSelf = std::static_pointer_cast<CTabRT>(sharedCtrl());
     createRichTextViewAtIndex(index, [weakSelf, index](const std::shared_ptr<CRichText>& page,
