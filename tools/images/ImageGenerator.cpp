@@ -341,7 +341,7 @@ const std::vector<Spec> kImages = {
     {"nav_back.png", 14, 22, Kind::BackArrow, kWhite, kWhite},
     {"pb_backarrow_normal.png", 30, 30, Kind::BackArrow, kGreyDark, kGreyDark},
     {"pb_backarrow_selected.png", 30, 30, Kind::BackArrow, kSky, kSky},
-    {"gtv_cell_sepline.png", 1, 20, Kind::Line, kGrey, kGrey},
+    {"gtv_cell_sepline.png", 2, 20, Kind::Line, kGrey, kGrey},
     {"searchbar_leftsearch.png", 16, 16, Kind::Magnifier, kGreyDark, kGreyDark},
     {"btn_mapsearch.png", 30, 30, Kind::Magnifier, kNavy, kNavy},
     {"map_cancel.png", 24, 24, Kind::Cross, kGreyDark, kGreyDark},

@@ -10,6 +10,8 @@
 #include "FormControlsTestSupport.h"
 #include "Keyboard.h"
 #include "NSStringExtend.h"
+#include "Snapshot.h"
+#include "UIImage.h"
 #include "UIColorExtend.h"
 #include "UIFont.h"
 #include "UINotifications.h"
@@ -159,6 +161,10 @@ TEST_F(RichTextCtrlTest, TitleBesideSplitsTheRowAtTwoFifths) {
         EXPECT_DOUBLE_EQ(CGRectGetMidX(unit->separatorView()->frame()), 100);
         EXPECT_EQ(unit->separatorView()->frame().origin.y, 5);
         EXPECT_EQ(unit->separatorView()->frame().size.height, 30);
+        // The separator is drawn: a grey line down the row.
+        const auto pixel = Snapshot::imageOfView(*unit, 1)->pixelAt(100, 20);
+        EXPECT_GT(pixel.alpha, 0);
+        EXPECT_LT(pixel.red, 230);
         ASSERT_TRUE(unit->m_titleLabel());
         EXPECT_EQ(unit->m_titleLabel()->frame().origin.x, 10);
         EXPECT_EQ(unit->m_titleLabel()->frame().size.width, c.titleWidth);
