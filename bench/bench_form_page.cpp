@@ -31,9 +31,9 @@ std::shared_ptr<CRichTextFrameAtt> pageOf(int controls) {
 }
 
 void perControl(benchmark::State& state, int controls) {
-    state.counters["per_control"] =
-        benchmark::Counter(static_cast<double>(controls),
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_control"] = benchmark::Counter(
+        static_cast<double>(controls),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_CreateRTCtrls(benchmark::State& state) {

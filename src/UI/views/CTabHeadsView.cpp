@@ -4,8 +4,8 @@
 #include "UIFont.h"
 
 CTabHeadsView::CTabHeadsView(CGSize itemSize, const std::vector<std::shared_ptr<CTabItem>>& items)
-    : UIView(CGRectMake(0, 0, itemSize.width * static_cast<CGFloat>(items.size()),
-                        itemSize.height)) {
+    : UIView(
+          CGRectMake(0, 0, itemSize.width * static_cast<CGFloat>(items.size()), itemSize.height)) {
     setBackgroundColor(UIColor::clearColor());
     setUserInteractionEnabled(false);
     for (size_t i = 0; i < items.size(); ++i) {

@@ -2,8 +2,8 @@
 
 CTabTitlesView::CTabTitlesView(CGSize itemSize, const std::vector<std::shared_ptr<CTabItem>>& items,
                                const std::shared_ptr<UIColor>& titleColor)
-    : UIView(CGRectMake(0, 0, itemSize.width * static_cast<CGFloat>(items.size()),
-                        itemSize.height)) {
+    : UIView(
+          CGRectMake(0, 0, itemSize.width * static_cast<CGFloat>(items.size()), itemSize.height)) {
     setBackgroundColor(UIColor::clearColor());
     for (size_t i = 0; i < items.size(); ++i) {
         auto view = std::make_shared<CTabItemView>(CGRectMake(

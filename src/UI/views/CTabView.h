@@ -56,7 +56,9 @@ public:
     const std::shared_ptr<UIColor>& titleColor();
     void setTitleColor(std::shared_ptr<UIColor> color) { m_titleColor = std::move(color); }
     const std::shared_ptr<UIColor>& selectedTitleColor();
-    void setSelectedTitleColor(std::shared_ptr<UIColor> color) { m_selectedColor = std::move(color); }
+    void setSelectedTitleColor(std::shared_ptr<UIColor> color) {
+        m_selectedColor = std::move(color);
+    }
     const std::shared_ptr<UIImageView>& backgroundView();
     void setBackgroundView(std::shared_ptr<UIImageView> view) { m_background = std::move(view); }
     const std::shared_ptr<UIImageView>& selectedBackgroundView();

@@ -17,8 +17,9 @@ std::shared_ptr<CTabViewBrowser> CTabViewBrowser::initWithFrame(
 }
 
 CTabViewBrowser::CTabViewBrowser(CGRect frame) : UIView(frame) {
-    UIScrollViewDelegate::setResponds({UIScrollViewDelegateOp::DidScroll, UIScrollViewDelegateOp::WillBeginDragging,
-                 UIScrollViewDelegateOp::DidEndDecelerating});
+    UIScrollViewDelegate::setResponds({UIScrollViewDelegateOp::DidScroll,
+                                       UIScrollViewDelegateOp::WillBeginDragging,
+                                       UIScrollViewDelegateOp::DidEndDecelerating});
     const CGFloat width = frame.size.width;
     m_tabView = std::make_shared<CTabView>(CGRectMake(0, 0, width, kTabHeight));
     addSubview(m_tabView);
@@ -67,8 +68,9 @@ void CTabViewBrowser::disableItemFromIndex(unsigned index) {
 }
 
 void CTabViewBrowser::tabViewWillSelectItemAtIndex(CTabView& /*tabView*/, unsigned index) {
-    sendOptional(m_delegate, CTabViewBrowserDelegateOp::WillMoveToIndex,
-                 [&](CTabViewBrowserDelegate& d) { d.tabViewBorwserWillMoveToIndex(*this, index); });
+    sendOptional(
+        m_delegate, CTabViewBrowserDelegateOp::WillMoveToIndex,
+        [&](CTabViewBrowserDelegate& d) { d.tabViewBorwserWillMoveToIndex(*this, index); });
 }
 
 void CTabViewBrowser::tabViewDidSelectItemAtIndex(CTabView& /*tabView*/, unsigned index) {

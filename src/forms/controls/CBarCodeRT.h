@@ -1,7 +1,7 @@
 #pragma once
-// The stand-in control of a barcode field: the base of its kind, its title and value, and a record of
-// what the page asked of it.
-// It takes the decoded result of the barcode reader that the page presents.
+// The stand-in control of a barcode field: the base of its kind, its title and value, and a record
+// of what the page asked of it. It takes the decoded result of the barcode reader that the page
+// presents.
 
 #include "CRichTextRecordingCtrl.h"
 

@@ -16,10 +16,11 @@ CButtonRT::CButtonRT(CGRect frame, std::shared_ptr<CRichTextCtrlAtt> attribute,
     m_button->setBackgroundColor(UIColorExtend::colorWithHex(kBackgroundColor));
     // The button is a subview of this control and goes with it, so it never calls a control
     // that is gone.
-    m_button->addTarget(this,
-                        UIControlAction{"buttonClicked:",
-                                        [this](UIControl& sender, UIEvent*) { buttonClicked(sender); }},
-                        UIControlEventTouchUpInside);
+    m_button->addTarget(
+        this,
+        UIControlAction{"buttonClicked:",
+                        [this](UIControl& sender, UIEvent*) { buttonClicked(sender); }},
+        UIControlEventTouchUpInside);
     addSubview(m_button);
 }
 

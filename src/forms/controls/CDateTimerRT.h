@@ -1,7 +1,7 @@
 #pragma once
-// The stand-in control of a date and time field: the base of its kind, its title and value, and a record of
-// what the page asked of it. It gives the
-// choices of the picker panel the page shows for it.
+// The stand-in control of a date and time field: the base of its kind, its title and value, and a
+// record of what the page asked of it. It gives the choices of the picker panel the page shows for
+// it.
 
 #include "CPickerPanelViewController.h"
 #include "CRichTextRecordingCtrl.h"

@@ -29,8 +29,8 @@ CPanelRT::CPanelRT(CGRect frame, std::shared_ptr<CRichTextCtrlAtt> attribute,
         m_titleBgView->setFrame(bounds());
         m_contentView->addSubview(m_titleBgView);
         const auto font = UIFont::systemFontOfSize(16);
-        m_title = std::make_shared<UILabel>(CGRectMake(
-            10, 0, NSStringExtend::stringSizeWithFont(title, font).width, kTitleHeight));
+        m_title = std::make_shared<UILabel>(
+            CGRectMake(10, 0, NSStringExtend::stringSizeWithFont(title, font).width, kTitleHeight));
         m_title->setFont(font);
         m_title->setBackgroundColor(UIColor::clearColor());
         m_title->setText(title);
@@ -43,8 +43,8 @@ void CPanelRT::setFrame(CGRect frame) {
     const CGFloat width = frame.size.width;
     const CGFloat height = frame.size.height;
     const UIEdgeInsets e = m_insets;
-    m_bgView->setFrame(CGRectMake(10 - e.left, 10 - e.top - e.bottom,
-                                  width - 20 + e.left + e.right, height - 10 + e.top + e.bottom));
+    m_bgView->setFrame(CGRectMake(10 - e.left, 10 - e.top - e.bottom, width - 20 + e.left + e.right,
+                                  height - 10 + e.top + e.bottom));
     m_contentView->setFrame(CGRectMake(10, 10 - e.bottom, width - 20, height - 10));
 }
 

@@ -6,13 +6,13 @@
 #include "CCustomNumberKeyBoard.h"
 #include "CDispatchHelpers.h"
 #include "CFoldListRT.h"
+#include "CPanelRT.h"
 #include "CRichTextContainerAtts.h"
 #include "CRichTextControlAtts.h"
 #include "CRichTextEventDelegate.h"
 #include "CRichTextFullScreenCtrl.h"
 #include "CRichTextLogicExpress.h"
 #include "CRichTextParse.h"
-#include "CPanelRT.h"
 #include "CTabRT.h"
 #include "CTableGridRT.h"
 #include "CViewBaseViewController.h"
@@ -25,8 +25,8 @@ namespace {
 
 // Characters a value keeps as they are inside one path component.
 bool richTextIsUnreservedPathByte(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '.' || c == '_' || c == '~';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
 }
 
 // A value made safe to stand as one path component: it cannot add components, a query, a
@@ -250,7 +250,8 @@ bool CRichText::TriggerBackEvent() {
     return true;
 }
 
-// ---- Keyboard and editing ------------------------------------------------------------------------
+// ---- Keyboard and editing
+// ------------------------------------------------------------------------
 
 void CRichText::keyboardWillShow(CGFloat height, const Notification& noti) {
     CRichTextFullScreenCtrl* fullScreen = nullptr;
@@ -335,7 +336,8 @@ void CRichText::richTextCtrlSizeChange(CRichTextCtrl& /*ctrl*/, CGFloat /*offset
     setContentSize(root ? root->frame().size : CGSizeZero);
 }
 
-// ---- Conditions ----------------------------------------------------------------------------------
+// ---- Conditions
+// ----------------------------------------------------------------------------------
 
 bool CRichText::calculateStringValueToBoolValue(const std::optional<std::string>& condition) const {
     if (m_page) return m_page->calculateStringValueToBoolValue(condition);
@@ -348,11 +350,12 @@ bool CRichText::TextNeedHeightLightByLE(const std::string& expressionId) {
     CRichTextLogicExpress::Error error;
     const auto result =
         m_page->InitRichTextLExpWithRTCtrlKv().calculateLogicExpressionWithKeyString(expressionId,
-                                                                                    error);
+                                                                                     error);
     return !error && result && *result != "0";
 }
 
-// ---- Drop-downs and pickers ------------------------------------------------------------------------
+// ---- Drop-downs and pickers
+// ------------------------------------------------------------------------
 
 void CRichText::ComboBoxRTClick(CRichTextCtrl& ctrl, UIView* button) {
     PickerPanelShow(ctrl, button);
@@ -418,7 +421,8 @@ void CRichText::pickerPanelViewControllerDidFinish(CPickerPanelViewController& p
     pickerPanelViewControllerDidCancel(panel);
 }
 
-// ---- Barcode reader --------------------------------------------------------------------------------
+// ---- Barcode reader
+// --------------------------------------------------------------------------------
 
 void CRichText::BarCodeRTBarCodeClick(CRichTextCtrl& ctrl) {
     const auto root = CViewBaseViewController::getRootViewController();
@@ -442,7 +446,8 @@ void CRichText::TableGridRTBarCodeClick(CRichTextCtrl& ctrl) {
     ListRTBarCodeClick(ctrl);
 }
 
-// ---- Links and requests ------------------------------------------------------------------------------
+// ---- Links and requests
+// ------------------------------------------------------------------------------
 
 int CRichText::ParseLinkString(const std::optional<std::string>& link,
                                const CRichTextFrameAtt::LinkComplete& complete) {
@@ -494,7 +499,7 @@ std::optional<std::string> CRichText::ReplaceURLTempleteString(
         if (dot != std::string::npos) {
             const size_t next = last.find('.', dot + 1);
             filled += "." + last.substr(dot + 1, next == std::string::npos ? std::string::npos
-                                                                            : next - dot - 1);
+                                                                           : next - dot - 1);
         }
         last = filled;
     }

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "CPickerPanelViewController.h"
 #include "CRichTextCtrl.h"
 #include "CRichTextCtrlTypes.h"
 #include "CRichTextDelegate.h"
-#include "CPickerPanelViewController.h"
 #include "CRichTextFrameAtt.h"
 #include "NotificationCenter.h"
 #include "UIScrollView.h"
@@ -51,9 +51,13 @@ public:
     void setM_rtdeleagete(std::weak_ptr<CRichTextDelegate> owner) { m_owner = std::move(owner); }
     std::shared_ptr<CRichTextCtrl> m_currentctrl() const { return m_current.lock(); }
     const std::vector<std::shared_ptr<CRichTextCtrlAtt>>& m_arCtrlatt() const { return m_ctrlAtts; }
-    void setM_arCtrlatt(std::vector<std::shared_ptr<CRichTextCtrlAtt>> list) { m_ctrlAtts = std::move(list); }
+    void setM_arCtrlatt(std::vector<std::shared_ptr<CRichTextCtrlAtt>> list) {
+        m_ctrlAtts = std::move(list);
+    }
     std::vector<std::shared_ptr<CRichTextCtrl>>& arVisibleCtrl() { return m_visible; }
-    void setArVisibleCtrl(std::vector<std::shared_ptr<CRichTextCtrl>> list) { m_visible = std::move(list); }
+    void setArVisibleCtrl(std::vector<std::shared_ptr<CRichTextCtrl>> list) {
+        m_visible = std::move(list);
+    }
     bool m_bHasPanel() const { return m_hasPanel; }
     void setM_bHasPanel(bool has) { m_hasPanel = has; }
     int m_nType() const { return m_type; }
@@ -66,8 +70,8 @@ public:
     // (Re)builds the page's controls.
     void CreateRTCtrls();
     // A new control of the attribute and its children; none when nothing is to be shown.
-    std::shared_ptr<CRichTextCtrl> createRTCtrlWithFrame(CGRect frame,
-                                                         const std::shared_ptr<CRichTextCtrlAtt>& att);
+    std::shared_ptr<CRichTextCtrl> createRTCtrlWithFrame(
+        CGRect frame, const std::shared_ptr<CRichTextCtrlAtt>& att);
     void prepareToCreateCtrlWithAtt(const std::shared_ptr<CRichTextCtrlAtt>& att);
     // The page model shown now: a tab control's current page's, else this page's.
     std::shared_ptr<CRichTextFrameAtt> currentRTFrameAtt() const;
@@ -121,7 +125,8 @@ public:
                         const CRichTextFrameAtt::LinkComplete& complete) override;
     std::shared_ptr<CRichTextCtrlAtt> ParseLinkAtt(const std::string& xml) const;
     // The URL with the key references of its path filled from the page; nil for nil or "".
-    std::optional<std::string> ReplaceURLTempleteString(const std::optional<std::string>& url) const;
+    std::optional<std::string> ReplaceURLTempleteString(
+        const std::optional<std::string>& url) const;
     void CancelRequest();
     void CancelLoadDynamicData();
 

@@ -81,7 +81,9 @@ public:
 
     // ---- Delegates and layout ----
     std::weak_ptr<CRichTextCtrlDelegate> m_ctrldelegate() const { return m_ctrlDelegate; }
-    void setM_ctrldelegate(std::weak_ptr<CRichTextCtrlDelegate> d) { m_ctrlDelegate = std::move(d); }
+    void setM_ctrldelegate(std::weak_ptr<CRichTextCtrlDelegate> d) {
+        m_ctrlDelegate = std::move(d);
+    }
     std::weak_ptr<CRichTextEventDelegate> m_delegate() const { return m_eventDelegate; }
     void setM_delegate(std::weak_ptr<CRichTextEventDelegate> d) { m_eventDelegate = std::move(d); }
     std::weak_ptr<Object> m_ctrlinnerdelegate() const { return m_innerDelegate; }

@@ -13,7 +13,12 @@ class CRichText;
 class CRichTextCtrl;
 class CRichTextCtrlAtt;
 
-enum class CRichTextDelegateOp { DidCreateRTCtrl, WillCreateRTCtrl, DidCreateAllRTCtrl, SizeChange };
+enum class CRichTextDelegateOp {
+    DidCreateRTCtrl,
+    WillCreateRTCtrl,
+    DidCreateAllRTCtrl,
+    SizeChange
+};
 
 class CRichTextDelegate : public OptionalMethods<CRichTextDelegateOp> {
 public:

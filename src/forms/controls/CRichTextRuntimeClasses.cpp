@@ -2,7 +2,6 @@
 
 #include <mutex>
 
-#include "CRichText.h"
 #include "CBarCodeRT.h"
 #include "CButtonRT.h"
 #include "CCascadeSelectorRT.h"
@@ -20,6 +19,7 @@
 #include "CPanelRT.h"
 #include "CPositionRT.h"
 #include "CRecordRT.h"
+#include "CRichText.h"
 #include "CSMSRT.h"
 #include "CSelectGroupRT.h"
 #include "CStaticTextRT.h"
@@ -35,8 +35,9 @@ namespace {
 template <class T>
 void richTextRegister(const char* name) {
     CRichTextCtrlTypes::registerRuntimeClass(
-        name, [](const CGRect& frame, const std::shared_ptr<CRichTextCtrlAtt>& attribute,
-                 const std::shared_ptr<CRichText>& page) -> std::shared_ptr<CRichTextRuntimeCtrl> {
+        name,
+        [](const CGRect& frame, const std::shared_ptr<CRichTextCtrlAtt>& attribute,
+           const std::shared_ptr<CRichText>& page) -> std::shared_ptr<CRichTextRuntimeCtrl> {
             return CRichTextCtrl::create<T>(frame, attribute,
                                             std::weak_ptr<CRichTextCtrlDelegate>(page));
         });

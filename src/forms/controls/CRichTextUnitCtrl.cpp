@@ -32,8 +32,8 @@ CGRect CRichTextUnitCtrl::CreateTitleWithType(int type) {
     const auto font = UIFont::systemFontOfSize(14);
     const CGSize s = NSStringExtend::stringSizeWithFont(title, font);
     m_type = type;
-    const auto color = UIColorExtend::colorWithHex(m_att()->m_bDisable() ? kDisabledTitleColor
-                                                                          : kTitleColor);
+    const auto color =
+        UIColorExtend::colorWithHex(m_att()->m_bDisable() ? kDisabledTitleColor : kTitleColor);
     if (type == kTitleAbove) {
         CGFloat top = b.origin.y + m.height;
         if (!title.empty()) {
@@ -60,7 +60,8 @@ CGRect CRichTextUnitCtrl::CreateTitleWithType(int type) {
         const CGFloat x = b.size.width / 2.5;
         const CGRect content =
             CGRectMake(x + 10, b.origin.y, b.size.width - (x + 20), b.size.height);
-        auto picture = UIImageExtend::resizeableCenterImage(UIImage::imageNamed("gtv_cell_sepline"));
+        auto picture =
+            UIImageExtend::resizeableCenterImage(UIImage::imageNamed("gtv_cell_sepline"));
         const CGSize p = picture ? picture->size() : CGSizeMake(1, 1);
         m_separator = std::make_shared<UIImageView>(picture);
         m_separator->setFrame(CGRectMake(x - p.width / 2, 5, p.width, b.size.height - 10));

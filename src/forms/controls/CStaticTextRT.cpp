@@ -48,12 +48,11 @@ CStaticTextRT::CStaticTextRT(CGRect frame, std::shared_ptr<CRichTextCtrlAtt> att
                 m_textLabel->setFont(UIFont::systemFontOfSize(14));
             }
             const CGFloat labelWidth = m_textLabel->frame().size.width;
-            m_size = NSStringExtend::stringSizeWithFont(
-                m_att()->m_szText().value_or(""), m_textLabel->font(),
-                CGSizeMake(labelWidth, 99999));
+            m_size = NSStringExtend::stringSizeWithFont(m_att()->m_szText().value_or(""),
+                                                        m_textLabel->font(),
+                                                        CGSizeMake(labelWidth, 99999));
             m_textLabel->setFrame(CGRectMake(10, 10, labelWidth, m_size.height));
-            UIView::setFrame(
-                CGRectMake(frame.origin.x, frame.origin.y, width, m_size.height + 20));
+            UIView::setFrame(CGRectMake(frame.origin.x, frame.origin.y, width, m_size.height + 20));
             break;
         }
         default:
@@ -100,8 +99,8 @@ void CStaticTextRT::staticTextLabelClick(CStaticTextLabel& /*label*/) {
 CGSize CStaticTextRT::RecaleStaticTextSize(int width) {
     if (m_att()->m_nCtrltype() == kRTCtrlStaticText) {
         m_size = NSStringExtend::stringSizeWithFont(m_att()->m_szText().value_or(""),
-                                                   UIFont::systemFontOfSize(16),
-                                                   CGSizeMake(width, 5.0 * width));
+                                                    UIFont::systemFontOfSize(16),
+                                                    CGSizeMake(width, 5.0 * width));
     }
     return m_size;
 }

@@ -64,14 +64,15 @@ std::shared_ptr<CTabItem> CTabRT::tabItemFor(const CTabItemAtt& item) const {
     return CTabItem::tabItemWithTitle(title);
 }
 
-// ---- The strip -----------------------------------------------------------------------------------
+// ---- The strip
+// -----------------------------------------------------------------------------------
 
 void CTabRT::refreshTabItems() {
     m_lastFinishIndex = 0;
     if (!m_browser) {
         m_browser = CTabViewBrowser::initWithFrame(bounds());
-        m_browser->setDelegate(std::weak_ptr<CTabViewBrowserDelegate>(
-            std::static_pointer_cast<CTabRT>(sharedCtrl())));
+        m_browser->setDelegate(
+            std::weak_ptr<CTabViewBrowserDelegate>(std::static_pointer_cast<CTabRT>(sharedCtrl())));
         m_browser->setBackgroundColor(UIColor::clearColor());
         m_browser->setAutoresizingMask(UIViewAutoresizingFlexibleHeight);
         // The pages follow the control's height (the page lays the control out after making
@@ -136,7 +137,8 @@ std::shared_ptr<CRichText> CTabRT::currentTextView() const {
     return richTextViewAtIndex(currentRichTextViewIndex());
 }
 
-// ---- Pages -------------------------------------------------------------------------------------------
+// ---- Pages
+// -------------------------------------------------------------------------------------------
 
 std::shared_ptr<UIView> CTabRT::tabViewBorwserContentViewAtIndex(CTabViewBrowser& /*browser*/,
                                                                  unsigned index) {
@@ -156,7 +158,8 @@ std::shared_ptr<UIView> CTabRT::tabViewBorwserContentViewAtIndex(CTabViewBrowser
         }
         self->m_dicRichTextView[index] = page;
         self->m_browser->reloadViewAtIndex(index);
-        if (auto owner = self->owner(); owner && owner->responds(CTabRTDelegateOp::DidLoadRichTextView))
+        if (auto owner = self->owner();
+            owner && owner->responds(CTabRTDelegateOp::DidLoadRichTextView))
             owner->tabRTDidLoadRichTextView(*self, page, index);
     });
     return placeholder;
@@ -188,9 +191,8 @@ void CTabRT::createRichTextViewAtIndex(unsigned index, PageComplete complete) {
                                  error = failure;
                              });
         if (result != kFound || !workflow) {
-            const std::string message = result == kServerMessageCode && error
-                                            ? error->domain()
-                                            : std::string(kMissingForm);
+            const std::string message =
+                result == kServerMessageCode && error ? error->domain() : std::string(kMissingForm);
             auto failure = NSError::errorWithDomain(message, result);
             dispatchMainThread(false, [complete, failure] { complete(nullptr, failure); });
             return;
@@ -222,11 +224,12 @@ void CTabRT::createRichTextViewAtIndex(unsigned index, PageComplete complete) {
             if (query && query(enterprise, datasource, page, hostManager, output) == 1 && output)
                 page->SetKeyValueFromDataSource(output);
         }
-        dispatchMainThread(false, [weakSelf, page, complete] {
+        dispatchMainThread(false, [weakSelf, page, complete, host = std::move(host)] {
             const auto tab = weakSelf.lock();
             if (!tab) return;
             tab->createRichTextViewWithFrameAtt(
-                page, [complete](const std::shared_ptr<CRichText>& view) { complete(view, nullptr); });
+                page,
+                [complete](const std::shared_ptr<CRichText>& view) { complete(view, nullptr); });
         });
     });
 }
@@ -283,40 +286,44 @@ void CTabRT::createRichTextViewWithFrameAtt(
         const int type = ctrl->m_att()->m_nCtrltype();
         if (!tabRTIsDataDriven(type)) return;
         hasRequest = true;
-        dispatchOffMainThread([weakPage, weakHost, ctrl, type] {
-            const auto view = weakPage.lock();
-            const auto owner = weakHost.lock();
-            if (view && owner) {
+        const std::weak_ptr<CRichTextCtrl> weakCtrl = ctrl;
+        dispatchOffMainThread([weakPage, weakHost, weakCtrl, type] {
+            auto view = weakPage.lock();
+            auto control = weakCtrl.lock();
+            auto owner = weakHost.lock();
+            if (view && control && owner) {
                 switch (type) {
                     case kRTCtrlTableChart:
-                        owner->TableChartQueryDataSource(view, ctrl);
+                        owner->TableChartQueryDataSource(view, control);
                         break;
                     case kRTCtrlMultipleFilter:
-                        owner->MulFilterQueryDataSource(view, ctrl);
+                        owner->MulFilterQueryDataSource(view, control);
                         break;
                     case kRTCtrlList:
-                        owner->ListCtrlQueryDataSource(view, ctrl);
+                        owner->ListCtrlQueryDataSource(view, control);
                         break;
                     case kRTCtrlTableGrid:
-                        if (auto grid = std::dynamic_pointer_cast<CTableGridRTAtt>(ctrl->m_att())) {
+                        if (auto grid =
+                                std::dynamic_pointer_cast<CTableGridRTAtt>(control->m_att())) {
                             for (const auto& column : grid->m_arColumn()) {
                                 const auto combo = column ? column->m_comboboxatt() : nullptr;
                                 if (combo && combo->m_szDs() && !combo->m_szDs()->empty())
                                     owner->GetTableGridColDropDataSource(view, combo);
                             }
                         }
-                        owner->TableGridQueryDataSource(view, ctrl);
+                        owner->TableGridQueryDataSource(view, control);
                         break;
                     case kRTCtrlFoldList:
-                        owner->FoldListRTCtrlQueryDataSource(view, ctrl);
+                        owner->FoldListRTCtrlQueryDataSource(view, control);
                         break;
                     default:
                         break;
                 }
             }
             // The page lives on the main thread: its load event is raised there, once for
-            // each request.
-            dispatchMainThread(false, [weakPage] {
+            // each request, and the views held here are let go there too.
+            dispatchMainThread(false, [weakPage, view = std::move(view),
+                                       control = std::move(control), owner = std::move(owner)] {
                 if (const auto loaded = weakPage.lock()) loaded->TriggerLoadEvent();
             });
         });
@@ -345,7 +352,8 @@ void CTabRT::recreatedRichTextViewIndex(unsigned index) {
     });
 }
 
-// ---- Keyboard, requests, delegates --------------------------------------------------------------------
+// ---- Keyboard, requests, delegates
+// --------------------------------------------------------------------
 
 void CTabRT::KeyBoardWillShow(CGFloat height, const Notification& noti) {
     if (const auto page = currentTextView()) page->keyboardWillShow(height, noti);

@@ -37,11 +37,11 @@ public:
                                             const std::shared_ptr<NSError>& error)>;
     // Queries a page's own data source; 1 and the rows on success. The form screen's sheet
     // query serves it.
-    using SheetQuery = std::function<int(
-        int32_t enterprise, const std::shared_ptr<CDataSource>& datasource,
-        const std::shared_ptr<CRichTextFrameAtt>& page,
-        const std::shared_ptr<CBusinessMessageManager>& manager,
-        std::shared_ptr<CDataSourceMessageOutputObj>& output)>;
+    using SheetQuery =
+        std::function<int(int32_t enterprise, const std::shared_ptr<CDataSource>& datasource,
+                          const std::shared_ptr<CRichTextFrameAtt>& page,
+                          const std::shared_ptr<CBusinessMessageManager>& manager,
+                          std::shared_ptr<CDataSourceMessageOutputObj>& output)>;
 
     CTabRT(CGRect frame, std::shared_ptr<CRichTextCtrlAtt> attribute,
            std::weak_ptr<CRichTextCtrlDelegate> ctrldelegate);

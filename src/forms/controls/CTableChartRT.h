@@ -1,6 +1,6 @@
 #pragma once
-// The stand-in control of a table chart: the base of its kind, its title and value, and a record of
-// what the page asked of it.
+// The stand-in control of a table chart: the base of its kind, and a record of what the page asked
+// of it.
 
 #include "CRichTextRecordingCtrl.h"
 

@@ -1,7 +1,7 @@
 #include "CViewRT.h"
 
-#include "CRichTextFullScreenCtrl.h"
 #include "CRichTextCtrlTypes.h"
+#include "CRichTextFullScreenCtrl.h"
 #include "UIColorExtend.h"
 
 namespace {
@@ -70,7 +70,8 @@ double CViewRT::heightForRowAtIndexPath(UITableView& /*table*/, const NSIndexPat
 
 std::shared_ptr<UITableViewCell> CViewRT::cellForRowAtIndexPath(UITableView& table,
                                                                 const NSIndexPath& indexPath) {
-    auto cell = std::dynamic_pointer_cast<CViewRTCell>(table.dequeueReusableCellWithIdentifier("cell"));
+    auto cell =
+        std::dynamic_pointer_cast<CViewRTCell>(table.dequeueReusableCellWithIdentifier("cell"));
     if (!cell) {
         cell = std::make_shared<CViewRTCell>("cell");
         cell->setBackgroundColor(UIColor::clearColor());
@@ -87,8 +88,8 @@ std::shared_ptr<UITableViewCell> CViewRT::cellForRowAtIndexPath(UITableView& tab
     const bool last = row + 1 == children.size();
     if (!viewRTIsPanel(*child) && !child->asFullScreenCtrl() && !last) {
         const CGRect f = child->frame();
-        auto line = std::make_shared<UIView>(
-            CGRectMake(10, f.size.height - 0.5, f.size.width - 10, 0.5));
+        auto line =
+            std::make_shared<UIView>(CGRectMake(10, f.size.height - 0.5, f.size.width - 10, 0.5));
         line->setBackgroundColor(UIColorExtend::colorWithHex(kSeparatorColor));
         content->addSubview(line);
         cell->setSepView(line);

@@ -13,7 +13,8 @@ void CTakePhotoRTAtt::setResolutionWithStr(const std::optional<std::string>& tex
     setResolution(CGSize{static_cast<CGFloat>(width), static_cast<CGFloat>(height)});
 }
 
-// ---- CPositionRTAtt ------------------------------------------------------------------------------
+// ---- CPositionRTAtt
+// ------------------------------------------------------------------------------
 
 void CPositionRTAtt::BeginLocation() {
     const auto receiver = std::static_pointer_cast<CPositionRTAtt>(self());

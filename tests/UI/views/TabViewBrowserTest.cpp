@@ -19,7 +19,8 @@ namespace {
 
 std::vector<std::shared_ptr<CTabItem>> tabItems(size_t count) {
     std::vector<std::shared_ptr<CTabItem>> items;
-    for (size_t i = 0; i < count; ++i) items.push_back(CTabItem::tabItemWithTitle("第" + std::to_string(i + 1) + "页"));
+    for (size_t i = 0; i < count; ++i)
+        items.push_back(CTabItem::tabItemWithTitle("第" + std::to_string(i + 1) + "页"));
     return items;
 }
 
@@ -37,7 +38,8 @@ public:
                      CTabViewBrowserDelegateOp::WillMoveToIndex,
                      CTabViewBrowserDelegateOp::DidMoveToIndex});
     }
-    std::shared_ptr<UIView> tabViewBorwserContentViewAtIndex(CTabViewBrowser&, unsigned index) override {
+    std::shared_ptr<UIView> tabViewBorwserContentViewAtIndex(CTabViewBrowser&,
+                                                             unsigned index) override {
         log.push_back("content " + std::to_string(index));
         if (index == nilIndex) return nullptr;
         auto page = std::make_shared<UIView>();
@@ -71,10 +73,12 @@ protected:
     CGPoint tabCenter(unsigned index) {
         const auto& strip = browser->tabView();
         const CGRect f = strip->titlesView()->itemViews()[index]->frame();
-        return strip->scrollView()->convertPointToView(CGPointMake(CGRectGetMidX(f), CGRectGetMidY(f)), nullptr);
+        return strip->scrollView()->convertPointToView(
+            CGPointMake(CGRectGetMidX(f), CGRectGetMidY(f)), nullptr);
     }
     std::shared_ptr<CTabViewBrowser> browser;
-    std::shared_ptr<RecordingBrowserDelegate> delegate = std::make_shared<RecordingBrowserDelegate>();
+    std::shared_ptr<RecordingBrowserDelegate> delegate =
+        std::make_shared<RecordingBrowserDelegate>();
 };
 
 TEST_F(TabViewBrowserTest, UpToThreeTabsShareTheStripAndMoreScroll) {
@@ -95,9 +99,11 @@ TEST_F(TabViewBrowserTest, UpToThreeTabsShareTheStripAndMoreScroll) {
         EXPECT_TRUE(rectNear(browser->contentViewBounds(), CGRectMake(0, 0, 320, 364)));
         EXPECT_NEAR(browser->scrollView()->contentSize().width, 320.0 * c.count, 1e-6);
         // The highlight window stands on tab 0 in the selected colour.
-        EXPECT_TRUE(rectNear(strip->maskView()->frame(), strip->titlesView()->itemViews()[0]->frame()));
-        EXPECT_TRUE(strip->maskView()->titlesView()->itemViews()[0]->titleLable()->textColor()->isEqual(
-            *UIColor::whiteColor()));
+        EXPECT_TRUE(
+            rectNear(strip->maskView()->frame(), strip->titlesView()->itemViews()[0]->frame()));
+        EXPECT_TRUE(
+            strip->maskView()->titlesView()->itemViews()[0]->titleLable()->textColor()->isEqual(
+                *UIColor::whiteColor()));
         browser->removeFromSuperview();
     }
 }
@@ -125,8 +131,9 @@ TEST_F(TabViewBrowserTest, TitlesAreCutToTheTabAndHeadsStandBesideThem) {
     const CGRect headFrame = heads.at(2)->frame();
     EXPECT_DOUBLE_EQ(headFrame.origin.x, 2 * W + (W - t - 5 - 10) / 2);
     EXPECT_DOUBLE_EQ(headFrame.origin.y, (36 - 10) / 2.0);
-    EXPECT_DOUBLE_EQ(CGRectGetMaxX(headFrame) + 5 + (label.origin.x + 2 * W - CGRectGetMaxX(headFrame) - 5),
-                     label.origin.x + 2 * W);
+    EXPECT_DOUBLE_EQ(
+        CGRectGetMaxX(headFrame) + 5 + (label.origin.x + 2 * W - CGRectGetMaxX(headFrame) - 5),
+        label.origin.x + 2 * W);
 }
 
 TEST_F(TabViewBrowserTest, TapsSelectEnabledTabsAndPageTheContent) {
@@ -142,7 +149,7 @@ TEST_F(TabViewBrowserTest, TapsSelectEnabledTabsAndPageTheContent) {
     RunLoop::main().runPending();
     EXPECT_EQ(browser->scrollView()->contentOffset().x, 640);
     EXPECT_TRUE(rectNear(browser->tabView()->maskView()->frame(),
-                                  browser->tabView()->titlesView()->itemViews()[2]->frame()));
+                         browser->tabView()->titlesView()->itemViews()[2]->frame()));
     // The page is kept: a second visit asks nothing.
     HeadlessHost::tap(tabCenter(1));
     HeadlessHost::tap(tabCenter(2));
@@ -184,7 +191,8 @@ TEST_F(TabViewBrowserTest, DraggedPagesSlideTheHighlightAndBecomeCurrentWhenThey
     EXPECT_GT(offset, 0);
     EXPECT_NEAR(mask->frame().origin.x, offset / (3 * 320) * 320, 0.01);
     EXPECT_NEAR(mask->titlesView()->frame().origin.x, -mask->frame().origin.x, 0.01);
-    EXPECT_EQ(std::count(delegate->log.begin(), delegate->log.end(), "did 1"), 0) << "not while moving";
+    EXPECT_EQ(std::count(delegate->log.begin(), delegate->log.end(), "did 1"), 0)
+        << "not while moving";
     HeadlessHost::touchUp();
     for (int i = 0; i < 30; ++i) {
         Clock::advance(0.1);

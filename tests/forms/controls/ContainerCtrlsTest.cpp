@@ -11,8 +11,8 @@
 #include "CViewRT.h"
 #include "FormControlsTestSupport.h"
 #include "NSStringExtend.h"
-#include "UIColorExtend.h"
 #include "UIButtonExtend.h"
+#include "UIColorExtend.h"
 #include "UIFont.h"
 
 namespace {
@@ -93,8 +93,10 @@ TEST_F(ContainerCtrlsTest, AChildGrowingOrShrinkingResizesItsRowsUpToThePage) {
     EXPECT_EQ(view->frame().size.height, before + 30);
     auto cell = view->cellOfCtrl(*a);
     ASSERT_TRUE(cell && cell->sepView());
-    EXPECT_TRUE(CGRectEqualToRect(cell->sepView()->frame(), CGRectMake(0, f.size.height - 0.5, f.size.width, 0.5)));
-    EXPECT_EQ(view->tableView()->rectForRowAtIndexPath(NSIndexPath(0, 0)).size.height, f.size.height);
+    EXPECT_TRUE(CGRectEqualToRect(cell->sepView()->frame(),
+                                  CGRectMake(0, f.size.height - 0.5, f.size.width, 0.5)));
+    EXPECT_EQ(view->tableView()->rectForRowAtIndexPath(NSIndexPath(0, 0)).size.height,
+              f.size.height);
     EXPECT_EQ(page->contentSize().height, pageBefore + 30);
     bool viewAnimated = false;
     for (const auto& entry : AnimationEngine::log())
@@ -158,7 +160,7 @@ TEST_F(ContainerCtrlsTest, AStaticTextIsAsHighAsItsWrappedText) {
     auto label = CRichTextCtrl::create<CStaticTextRT>(CGRectMake(0, 0, 320, 480), att,
                                                       std::weak_ptr<CRichTextCtrlDelegate>());
     const CGSize measured = NSStringExtend::stringSizeWithFont(text, UIFont::systemFontOfSize(14),
-                                                              CGSizeMake(300, 99999));
+                                                               CGSizeMake(300, 99999));
     EXPECT_GT(measured.height, 20) << "the text wraps";
     EXPECT_EQ(label->frame().size.height, measured.height + 20);
     EXPECT_EQ(label->frame().size.width, 320);
@@ -169,9 +171,9 @@ TEST_F(ContainerCtrlsTest, AStaticTextIsAsHighAsItsWrappedText) {
     label->setFrame(CGRectMake(0, 0, 320, 200));
     EXPECT_TRUE(CGSizeEqualToSize(label->m_label()->frame().size, measured));
     const CGSize again = label->RecaleStaticTextSize(200);
-    EXPECT_TRUE(CGSizeEqualToSize(
-        again, NSStringExtend::stringSizeWithFont(text, UIFont::systemFontOfSize(16),
-                                                  CGSizeMake(200, 1000))));
+    EXPECT_TRUE(
+        CGSizeEqualToSize(again, NSStringExtend::stringSizeWithFont(
+                                     text, UIFont::systemFontOfSize(16), CGSizeMake(200, 1000))));
 
     // Template rows: the title row large and black, the name-and-date row small and grey.
     struct Case {
@@ -179,8 +181,8 @@ TEST_F(ContainerCtrlsTest, AStaticTextIsAsHighAsItsWrappedText) {
         CGFloat size;
         std::shared_ptr<UIColor> color;
     };
-    for (const Case& c : {Case{"9999999", 17, UIColor::blackColor()},
-                         Case{"8888888", 14, UIColor::grayColor()}}) {
+    for (const Case& c :
+         {Case{"9999999", 17, UIColor::blackColor()}, Case{"8888888", 14, UIColor::grayColor()}}) {
         auto templated = attOfType(kRTCtrlStaticText);
         templated->setM_szText("标题");
         auto tmpl = std::make_shared<CRichTextTemplateBase>();
@@ -244,7 +246,8 @@ TEST_F(ContainerCtrlsTest, StatisticsCutTheNameSoThatTheResultStaysWhole) {
         const auto& name = stat->m_label();
         EXPECT_TRUE(CGRectEqualToRect(name->frame(), CGRectMake(10, 0, T, 40)));
         EXPECT_EQ(stat->m_colonLable()->frame().origin.x, CGRectGetMaxX(name->frame()));
-        EXPECT_EQ(stat->m_resultLable()->frame().origin.x, CGRectGetMaxX(stat->m_colonLable()->frame()));
+        EXPECT_EQ(stat->m_resultLable()->frame().origin.x,
+                  CGRectGetMaxX(stat->m_colonLable()->frame()));
         EXPECT_EQ(stat->m_resultLable()->frame().size.width, R);
         EXPECT_EQ(stat->m_resultLable()->text(), c.result);
         EXPECT_EQ(stat->m_szStatisticstext(), c.title);

@@ -57,7 +57,8 @@ public:
         log("created", ctrl->m_att()->m_szID().value_or(""));
         if (becomeEventDelegate) ctrl->setM_delegate(self);
     }
-    void RichTextWillCreateRTCtrl(CRichText&, const std::shared_ptr<CRichTextCtrlAtt>& att) override {
+    void RichTextWillCreateRTCtrl(CRichText&,
+                                  const std::shared_ptr<CRichTextCtrlAtt>& att) override {
         log("will", att->m_szID().value_or(""));
     }
     void OnClick(const Target& t, CRichTextCtrl&) override { log("OnClick", id(t)); }
@@ -67,12 +68,15 @@ public:
     void OnValueChange(const Target& t, CRichTextCtrl&) override { log("OnValueChange", id(t)); }
     void OnLoad(const Target& t, CRichText&) override { log("OnLoad", id(t)); }
     void OnBack(const Target& t, CRichText&) override { log("OnBack", id(t)); }
-    void LinkRTClick(CRichTextCtrl& c) override { log("LinkRTClick", c.m_att()->m_szID().value_or("")); }
+    void LinkRTClick(CRichTextCtrl& c) override {
+        log("LinkRTClick", c.m_att()->m_szID().value_or(""));
+    }
     void PriviewRTClick(CRichTextCtrl& c) override {
         log("PriviewRTClick", c.m_att()->m_szID().value_or(""));
     }
     void tabRTDidLoadRichTextView(CTabRT&, const Page& page, unsigned index) override {
-        log("didLoad", std::to_string(index) + (page && page->rootViewCtrl() ? " built" : " empty"));
+        log("didLoad",
+            std::to_string(index) + (page && page->rootViewCtrl() ? " built" : " empty"));
     }
     Page m_rt() override { return mainPage.lock(); }
     std::shared_ptr<CBusinessMessageManager> m_bm() override { return manager; }
@@ -103,8 +107,8 @@ public:
     }
     size_t count(const std::string& what) const {
         const auto list = entries();
-        return static_cast<size_t>(
-            std::count_if(list.begin(), list.end(), [&](const Entry& e) { return e.what == what; }));
+        return static_cast<size_t>(std::count_if(list.begin(), list.end(),
+                                                 [&](const Entry& e) { return e.what == what; }));
     }
     void clear() {
         std::lock_guard lock(m_mutex);
@@ -117,7 +121,9 @@ public:
     bool becomeEventDelegate = true;
 
 private:
-    static std::string id(const Target& t) { return t ? t->m_szTargettypeid().value_or("") : "nil"; }
+    static std::string id(const Target& t) {
+        return t ? t->m_szTargettypeid().value_or("") : "nil";
+    }
     void log(std::string what, std::string target) {
         std::lock_guard lock(m_mutex);
         m_entries.push_back({std::move(what), std::move(target), isMainThread()});
@@ -151,7 +157,8 @@ protected:
     }
 
     // A page view of the definition, its controls created, in the window.
-    std::shared_ptr<CRichText> show(const std::string& xml, CGRect frame = CGRectMake(0, 0, 320, 480)) {
+    std::shared_ptr<CRichText> show(const std::string& xml,
+                                    CGRect frame = CGRectMake(0, 0, 320, 480)) {
         return showModel(parse(xml), frame);
     }
     std::shared_ptr<CRichText> showModel(const std::shared_ptr<CRichTextFrameAtt>& model,

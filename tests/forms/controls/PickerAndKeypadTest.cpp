@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "CCustomNumberKeyBoard.h"
 #include "CComboBoxRT.h"
+#include "CCustomNumberKeyBoard.h"
 #include "CDateTimerRT.h"
 #include "CEditRT.h"
 #include "CPickerPanelViewController.h"

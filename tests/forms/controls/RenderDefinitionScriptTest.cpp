@@ -35,8 +35,8 @@ TEST_F(RenderDefinitionScriptTest, APersonReadsTheVisitFormFollowsALinkAndSubmit
     const std::string form = std::regex_replace(full, std::regex("<tab [^]*?</tab>"), "");
     auto page = show(form);
     ASSERT_EQ(page->m_nType(), 0);
-    for (const char* id : {"intro", "storesel", "storelink", "visitdate", "contact", "photo",
-                           "submitbtn"}) {
+    for (const char* id :
+         {"intro", "storesel", "storelink", "visitdate", "contact", "photo", "submitbtn"}) {
         EXPECT_TRUE(page->RichTextCtrlOfID(id)) << id;
     }
     // The order panel shows only when the purpose holds "补货".
@@ -68,7 +68,8 @@ TEST_F(RenderDefinitionScriptTest, TheWholeVisitFormIsAFullScreenPageOfItsTabAnd
     EXPECT_TRUE(ctrl<CButtonRT>(*page, "submitbtn"));
     EXPECT_FALSE(page->RichTextCtrlOfID("contact"));
     // The tab takes the page less the button's panel.
-    const CGFloat buttons = ctrl<CButtonRT>(*page, "submitbtn")->parentRTCtrl()->parentRTCtrl()->frame().size.height;
+    const CGFloat buttons =
+        ctrl<CButtonRT>(*page, "submitbtn")->parentRTCtrl()->parentRTCtrl()->frame().size.height;
     EXPECT_EQ(tab->frame().size.height, 480 - (buttons + 10));
     // Its pages stay inside it, above the button.
     const auto pageView = tab->richTextViewAtIndex(0);

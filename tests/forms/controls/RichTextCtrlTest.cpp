@@ -11,9 +11,9 @@
 #include "Keyboard.h"
 #include "NSStringExtend.h"
 #include "Snapshot.h"
-#include "UIImage.h"
 #include "UIColorExtend.h"
 #include "UIFont.h"
+#include "UIImage.h"
 #include "UINotifications.h"
 
 namespace {
@@ -48,7 +48,8 @@ TEST_F(RichTextCtrlTest, EachTriggerSendsOnlyWhenItsBitIsSetAndADelegateListens)
         ((*none).*c.trigger)();
         EXPECT_TRUE(screen->whats("On").empty()) << "no bit, nothing sent";
         ((*all).*c.trigger)();
-        EXPECT_EQ(screen->whats("On"), std::vector<std::string>{std::string(c.sent) + " " + c.target});
+        EXPECT_EQ(screen->whats("On"),
+                  std::vector<std::string>{std::string(c.sent) + " " + c.target});
     }
     // The bit set but no event delegate: nothing.
     all->setM_delegate({});
@@ -86,7 +87,8 @@ TEST_F(RichTextCtrlTest, TheTreeKnowsParentsAndWalksDepthFirst) {
     std::vector<std::string> walked;
     const bool stopped = page->rootViewCtrl()->enumRichTextCtrl(
         [&](const std::shared_ptr<CRichTextCtrl>& c, bool& stop) {
-            walked.push_back(c->m_att()->m_szID().value_or(std::to_string(c->m_att()->m_nCtrltype())));
+            walked.push_back(
+                c->m_att()->m_szID().value_or(std::to_string(c->m_att()->m_nCtrltype())));
             stop = c->m_att()->m_szID() == std::optional<std::string>("a");
         });
     EXPECT_TRUE(stopped);
@@ -108,7 +110,8 @@ std::shared_ptr<CRichTextUnitCtrl> unitCtrl(CGFloat width, CGFloat height, std::
 TEST_F(RichTextCtrlTest, TitleAboveStartsTheContentBelowTheCaption) {
     const CGSize m = CRichTextUnitCtrl::marginSizeForContent();
     EXPECT_EQ(m.width, 10);
-    const CGFloat line = NSStringExtend::stringSizeWithFont("test", UIFont::systemFontOfSize(14)).height;
+    const CGFloat line =
+        NSStringExtend::stringSizeWithFont("test", UIFont::systemFontOfSize(14)).height;
     EXPECT_DOUBLE_EQ(m.height, (40 - line) / 2);
 
     // No caption: no label, the content starts m.height down.
@@ -169,7 +172,8 @@ TEST_F(RichTextCtrlTest, TitleBesideSplitsTheRowAtTwoFifths) {
         EXPECT_EQ(unit->m_titleLabel()->frame().origin.x, 10);
         EXPECT_EQ(unit->m_titleLabel()->frame().size.width, c.titleWidth);
         EXPECT_EQ(unit->m_titleLabel()->text(), "客户名称");
-        EXPECT_TRUE(unit->m_titleLabel()->textColor()->isEqual(*UIColorExtend::colorWithHex(c.color)));
+        EXPECT_TRUE(
+            unit->m_titleLabel()->textColor()->isEqual(*UIColorExtend::colorWithHex(c.color)));
         EXPECT_EQ(static_cast<bool>(unit->requiredMark()), c.required);
         // The separator stretches with the row (its margins take their share).
         unit->setFrame(CGRectMake(0, 0, 250, 80));
@@ -191,11 +195,13 @@ TEST_F(RichTextCtrlTest, AFullScreenControlLosesOnlyTheHeightTheKeyboardCovers) 
         return n;
     };
     // Entirely above the keyboard: the bounds.
-    EXPECT_TRUE(CGRectEqualToRect(list->contentFrameWithKeyboardNoti(note(CGRectMake(0, 420, 320, 216))),
-                                  CGRectMake(0, 0, 320, 300)));
+    EXPECT_TRUE(
+        CGRectEqualToRect(list->contentFrameWithKeyboardNoti(note(CGRectMake(0, 420, 320, 216))),
+                          CGRectMake(0, 0, 320, 300)));
     // The keyboard's top at 264: the bottom 136 points are covered.
-    EXPECT_TRUE(CGRectEqualToRect(list->contentFrameWithKeyboardNoti(note(CGRectMake(0, 264, 320, 216))),
-                                  CGRectMake(0, 0, 320, 164)));
+    EXPECT_TRUE(
+        CGRectEqualToRect(list->contentFrameWithKeyboardNoti(note(CGRectMake(0, 264, 320, 216))),
+                          CGRectMake(0, 0, 320, 164)));
     EXPECT_TRUE(CGSizeEqualToSize(CRichTextFullScreenCtrl::sizeWithAtt(att, CGSizeMake(3, 4)),
                                   CGSizeMake(3, 4)));
     list->removeFromSuperview();

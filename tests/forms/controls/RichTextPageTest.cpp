@@ -8,10 +8,10 @@
 #include "CBarCodeRT.h"
 #include "CEditRT.h"
 #include "CFoldListRT.h"
+#include "CLLocationManager.h"
 #include "CListRT.h"
 #include "CPanelRT.h"
 #include "CPositioningHelper.h"
-#include "CLLocationManager.h"
 #include "CTableGridRT.h"
 #include "CViewRT.h"
 #include "FormControlsTestSupport.h"
@@ -101,9 +101,9 @@ TEST_F(RichTextPageTest, TheOwnerHearsOfEveryControlAndDisabledControlsTakeNoTou
     auto page = show(R"(<f><e i="a" vi="1"/><e i="b" vi="1" rd="1"/><e i="hidden" vi="0"/></f>)");
     const auto notices = screen->whats();
     // Each control: "will" before its children, "created" after them.
-    const std::vector<std::string> expected = {"will ",  "will ",      "will ",  "will a",
-                                               "created a", "will b", "created b", "created ",
-                                               "created ", "created "};
+    const std::vector<std::string> expected = {"will ",     "will ",   "will ",     "will a",
+                                               "created a", "will b",  "created b", "created ",
+                                               "created ",  "created "};
     EXPECT_EQ(notices, expected);
     EXPECT_TRUE(ctrl(*page, "a")->isUserInteractionEnabled());
     EXPECT_FALSE(ctrl(*page, "b")->isUserInteractionEnabled());
@@ -129,7 +129,8 @@ TEST_F(RichTextPageTest, LoadAndBackEventsGoToTheOwnerWhenDeclared) {
 }
 
 TEST_F(RichTextPageTest, FindsAControlByIdInsideAPanelAndWalksInOrder) {
-    auto page = show(R"(<f><e i="top" vi="1"/><panel i="p" vi="1"><e i="inner" vi="1"/></panel></f>)");
+    auto page =
+        show(R"(<f><e i="top" vi="1"/><panel i="p" vi="1"><e i="inner" vi="1"/></panel></f>)");
     auto inner = page->RichTextCtrlOfID("inner");
     ASSERT_TRUE(inner);
     EXPECT_EQ(inner->parentRTCtrl()->parentRTCtrl(), page->RichTextCtrlOfID("p"));
@@ -274,7 +275,8 @@ TEST_F(RichTextPageTest, ResigningAsksTheEditedControlElseTheFoldList) {
     // Resolving a link from another thread resigns on the main thread first.
     auto done = std::make_shared<std::atomic<int>>(-1);
     std::thread worker([page, done] {
-        done->store(page->ParseLinkString(std::string("unknown://x"), [](const auto&, const auto&) {}));
+        done->store(
+            page->ParseLinkString(std::string("unknown://x"), [](const auto&, const auto&) {}));
     });
     {
         ExternalWork theWorker;
@@ -291,7 +293,8 @@ TEST_F(RichTextPageTest, TheBarcodeReaderIsPresentedOnTheRootScreenForTheAskingC
     auto code = ctrl<CBarCodeRT>(*page, "code");
     ASSERT_TRUE(code);
     page->BarCodeRTBarCodeClick(*code);
-    auto reader = std::dynamic_pointer_cast<ZBarReaderViewController>(root->presentedViewController());
+    auto reader =
+        std::dynamic_pointer_cast<ZBarReaderViewController>(root->presentedViewController());
     ASSERT_TRUE(reader);
     EXPECT_EQ(reader->readerDelegate().lock().get(), static_cast<ZBarReaderDelegate*>(code.get()));
     EXPECT_EQ(reader->supportedOrientationsMask(), 30u);

@@ -66,7 +66,8 @@ TEST_F(TabProcessTest, ProcessControlOpensOnTheFirstUnfinishedTabAndLocksTheRest
         // Finished tabs carry the mark.
         const auto& heads = tab->m_tabViewBrowser()->tabView()->headsView()->dicHeadViews();
         for (size_t i = 0; i < c.count; ++i)
-            EXPECT_EQ(heads.count(static_cast<unsigned>(i)) == 1, i < c.states.size() && c.states[i] == 1);
+            EXPECT_EQ(heads.count(static_cast<unsigned>(i)) == 1,
+                      i < c.states.size() && c.states[i] == 1);
         // The shown tab has its (empty) page.
         EXPECT_TRUE(tab->richTextViewAtIndex(c.opensOn));
         page->removeFromSuperview();
@@ -176,7 +177,8 @@ protected:
         screen->manager = std::make_shared<CBusinessMessageManager>();
         context()->setM_nEnterprisenumber(kTabEnt);
         const std::vector<std::pair<std::string, std::string>> forms = {
-            {kFormA, R"(<f t="A"><e i="a1" k="customer" c="客户" vi="1"/><e i="a2" k="qty" c="数量" vi="1"/></f>)"},
+            {kFormA,
+             R"(<f t="A"><e i="a1" k="customer" c="客户" vi="1"/><e i="a2" k="qty" c="数量" vi="1"/></f>)"},
             {kFormB, R"(<f t="B" onload="menu:bl"><ls i="blist" vi="1"/></f>)"},
             {kFormC, R"(<f t="C"><s i="combo" k="kind" c="类别" ds="kinds" vi="1"/></f>)"},
         };
@@ -243,7 +245,8 @@ TEST_F(TabPagesTest, ThreeServedFormsBecomeTabPagesBuiltInTheBackground) {
     ASSERT_TRUE(customer);
     EXPECT_EQ(customer->GetText(kRTValueLookup), "张三");
     EXPECT_EQ(first->superview(), tab->m_tabViewBrowser()->scrollView().get());
-    EXPECT_EQ(first->m_attribute()->m_workFlowObj()->szRtxt().value_or("").substr(0, 10), "<f t=\"A\"><");
+    EXPECT_EQ(first->m_attribute()->m_workFlowObj()->szRtxt().value_or("").substr(0, 10),
+              "<f t=\"A\"><");
     EXPECT_EQ(host->currentRTFrameAtt(), first->m_attribute());
     Snapshot::save(*window, "tab_first_page");
 
