@@ -5,7 +5,10 @@
 // screen does when it recreates a page.
 //
 // "per_control" is the time per control; compare the two sizes to see that the cost stays
-// linear, and the two kinds to see the cost of a control over a plain view.
+// linear, and the two kinds to see the cost of a control over a plain view. A release build
+// on the development machine: 39 µs per control at 2,000 and 33 µs at 4,000 (linear), against
+// 0.22 and 0.25 µs per plain view; a control is some ten views (its own, its row's cell, the
+// title, value and separator), measured text and a table row.
 
 #include <benchmark/benchmark.h>
 
