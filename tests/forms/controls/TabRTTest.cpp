@@ -9,6 +9,7 @@
 #include "CBusinessProtocols.h"
 #include "CDictionaryObj.h"
 #include "CEditRT.h"
+#include "CListRT.h"
 #include "CModelBaseObj.h"
 #include "CProtocolStream.h"
 #include "FormControlsTestSupport.h"
@@ -237,6 +238,8 @@ TEST_F(TabPagesTest, ThreeServedFormsBecomeTabPagesBuiltInTheBackground) {
     const auto placeholder = tab->richTextViewAtIndex(0);
     ASSERT_TRUE(placeholder);
     EXPECT_FALSE(placeholder->rootViewCtrl());
+    // Asked again before it is built: the same placeholder, no second build.
+    EXPECT_EQ(tab->tabViewBorwserContentViewAtIndex(*tab->m_tabViewBrowser(), 0), placeholder);
     ASSERT_TRUE(waitFor([&] { return tab->richTextViewAtIndex(0) != placeholder; }));
     auto first = tab->richTextViewAtIndex(0);
     ASSERT_TRUE(first->rootViewCtrl());
@@ -250,9 +253,12 @@ TEST_F(TabPagesTest, ThreeServedFormsBecomeTabPagesBuiltInTheBackground) {
     EXPECT_EQ(host->currentRTFrameAtt(), first->m_attribute());
     Snapshot::save(*window, "tab_first_page");
 
+    // Moving on ends the editing on the page left.
+    first->TextFieldDidBeginEditing(*customer, nullptr);
     // The second tab: its list asks for its data off the main thread, then the page's load
     // event comes on the main thread, once.
     tab->m_tabViewBrowser()->moveToViewIndex(1);
+    EXPECT_EQ(customer->calls(), std::vector<std::string>{"ResignFirstResponder"});
     ASSERT_TRUE(waitFor([&] { return screen->count("OnLoad") == 1; }));
     for (const auto& e : screen->entries()) {
         if (e.what == "ListCtrlQueryDataSource") {
@@ -266,6 +272,20 @@ TEST_F(TabPagesTest, ThreeServedFormsBecomeTabPagesBuiltInTheBackground) {
         const auto page = tab->richTextViewAtIndex(1);
         return page && page->rootViewCtrl();
     }));
+
+    // The host's requests reach the tab's pages; lists of the page shown stop loading.
+    auto list =
+        std::dynamic_pointer_cast<CListRT>(tab->richTextViewAtIndex(1)->RichTextCtrlOfID("blist"));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(host->currentRTFrameAtt(), tab->richTextViewAtIndex(1)->m_attribute());
+    host->CancelRequest();
+    host->CancelLoadDynamicData();
+    // Cancelled through the tab, and again as a control of the page shown.
+    EXPECT_EQ(list->calls(), (std::vector<std::string>{"CancelRequest", "CancelRequest",
+                                                       "CancelLoadDynamicData"}));
+    // The keyboard goes to the tab, which hands it to the page shown.
+    host->keyboardWillShow(216, Notification{});
+    EXPECT_EQ(list->calls().back(), "KeyBoardWillShow");
 
     // The third: its drop-down's data source is asked for while its model is read, off the
     // main thread.
