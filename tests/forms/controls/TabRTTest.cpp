@@ -12,6 +12,7 @@
 #include "CListRT.h"
 #include "CModelBaseObj.h"
 #include "CProtocolStream.h"
+#include "CRowObj.h"
 #include "FormControlsTestSupport.h"
 #include "ManagerTestSupport.h"
 #include "Snapshot.h"
@@ -131,6 +132,7 @@ constexpr int32_t kTabEnt = 9;
 const char* const kFormA = "6F9619FF-8B86-D011-B42D-00C04FC964A1";
 const char* const kFormB = "6F9619FF-8B86-D011-B42D-00C04FC964B2";
 const char* const kFormC = "6F9619FF-8B86-D011-B42D-00C04FC964C3";
+const char* const kFormD = "6F9619FF-8B86-D011-B42D-00C04FC964D4";
 const char* const kMissing = "6F9619FF-8B86-D011-B42D-00C04FC96400";
 const char* const kRefused = "6F9619FF-8B86-D011-B42D-00C04FC96401";
 
@@ -182,6 +184,10 @@ protected:
              R"(<f t="A"><e i="a1" k="customer" c="客户" vi="1"/><e i="a2" k="qty" c="数量" vi="1"/></f>)"},
             {kFormB, R"(<f t="B" onload="menu:bl"><ls i="blist" vi="1"/></f>)"},
             {kFormC, R"(<f t="C"><s i="combo" k="kind" c="类别" ds="kinds" vi="1"/></f>)"},
+            // A page that fills itself from its own data source (flags 1 and 4).
+            {kFormD, R"(<f t="D" q="5" ds="src">
+                <data><ds i="src" tb="store" op="1"><p n="code" io="o"/></ds></data>
+                <e i="d1" k="code" c="编码" vi="1"/></f>)"},
         };
         enterprise.script(CGetBusiness::kCommandID, [forms](const GatewayRequest& request) {
             const auto has = [&](const std::string& id) {
@@ -311,6 +317,42 @@ TEST_F(TabPagesTest, ThreeServedFormsBecomeTabPagesBuiltInTheBackground) {
     EXPECT_EQ(tab->richTextViewAtIndex(0), first);
     EXPECT_EQ(fetches(), fetched);
     EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
+}
+
+TEST_F(TabPagesTest, APageWithItsOwnDataSourceIsFilledByTheSheetQuery) {
+    struct Query {
+        std::mutex mutex;
+        std::vector<std::string> asked;  // data source id, on the main thread or not
+    };
+    auto query = std::make_shared<Query>();
+    CTabRT::setSheetQuery([query](int32_t enterprise, const std::shared_ptr<CDataSource>& ds,
+                                  const std::shared_ptr<CRichTextFrameAtt>& page,
+                                  const std::shared_ptr<CBusinessMessageManager>& manager,
+                                  std::shared_ptr<CDataSourceMessageOutputObj>& output) {
+        std::lock_guard lock(query->mutex);
+        query->asked.push_back(ds->m_szDsid() + (isMainThread() ? " main" : " worker") +
+                               (manager ? " attached" : "") + (page ? " page" : "") + " ent " +
+                               std::to_string(enterprise));
+        output = CDataSourceMessageOutputObj::initWithArray();
+        ObjectArray<CDictionaryObj> cells{CDictionaryObj::InitWithItemcode("code", "A-17")};
+        output->arOutput()->push_back(std::make_shared<CRowObj>(std::move(cells)));
+        return 1;
+    });
+    auto host = showHost({affair(kFormD)});
+    auto tab = std::dynamic_pointer_cast<CTabRT>(host->RichTextCtrlOfID("t"));
+    ASSERT_TRUE(tab);
+    ASSERT_TRUE(waitFor([&] {
+        const auto page = tab->richTextViewAtIndex(0);
+        return page && page->rootViewCtrl();
+    }));
+    CTabRT::setSheetQuery(nullptr);
+    {
+        std::lock_guard lock(query->mutex);
+        EXPECT_EQ(query->asked, std::vector<std::string>{"src worker attached page ent 9"});
+    }
+    auto code = tab->richTextViewAtIndex(0)->RichTextCtrlOfID("d1");
+    ASSERT_TRUE(code);
+    EXPECT_EQ(code->GetText(kRTValueLookup), "A-17");
 }
 
 TEST_F(TabPagesTest, RebuildingAPageKeepsItsValues) {
