@@ -133,6 +133,7 @@ const char* const kFormA = "6F9619FF-8B86-D011-B42D-00C04FC964A1";
 const char* const kFormB = "6F9619FF-8B86-D011-B42D-00C04FC964B2";
 const char* const kFormC = "6F9619FF-8B86-D011-B42D-00C04FC964C3";
 const char* const kFormD = "6F9619FF-8B86-D011-B42D-00C04FC964D4";
+const char* const kBroken = "6F9619FF-8B86-D011-B42D-00C04FC964E5";
 const char* const kMissing = "6F9619FF-8B86-D011-B42D-00C04FC96400";
 const char* const kRefused = "6F9619FF-8B86-D011-B42D-00C04FC96401";
 
@@ -188,6 +189,8 @@ protected:
             {kFormD, R"(<f t="D" q="5" ds="src">
                 <data><ds i="src" tb="store" op="1"><p n="code" io="o"/></ds></data>
                 <e i="d1" k="code" c="编码" vi="1"/></f>)"},
+            // A definition that is no XML: an empty page.
+            {kBroken, "<f t='broken'><e i="},
         };
         enterprise.script(CGetBusiness::kCommandID, [forms](const GatewayRequest& request) {
             const auto has = [&](const std::string& id) {
@@ -353,6 +356,19 @@ TEST_F(TabPagesTest, APageWithItsOwnDataSourceIsFilledByTheSheetQuery) {
     auto code = tab->richTextViewAtIndex(0)->RichTextCtrlOfID("d1");
     ASSERT_TRUE(code);
     EXPECT_EQ(code->GetText(kRTValueLookup), "A-17");
+}
+
+TEST_F(TabPagesTest, ADefinitionThatCannotBeReadGivesAnEmptyPage) {
+    auto host = showHost({affair(kBroken)});
+    auto tab = std::dynamic_pointer_cast<CTabRT>(host->RichTextCtrlOfID("t"));
+    ASSERT_TRUE(tab);
+    const auto placeholder = tab->richTextViewAtIndex(0);
+    ASSERT_TRUE(waitFor([&] { return tab->richTextViewAtIndex(0) != placeholder; }));
+    const auto page = tab->richTextViewAtIndex(0);
+    bool any = false;
+    page->EnumRichTextCtrl([&](const std::shared_ptr<CRichTextCtrl>&, bool&) { any = true; });
+    EXPECT_FALSE(any);
+    EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
 }
 
 TEST_F(TabPagesTest, RebuildingAPageKeepsItsValues) {
