@@ -27,7 +27,7 @@ public:
     virtual void RichTextWillCreateRTCtrl(CRichText& /*richtext*/,
                                           const std::shared_ptr<CRichTextCtrlAtt>& /*att*/) {}
     virtual void RichTextDidCreateAllRTCtrl(CRichText& /*richtext*/) {}
-    virtual void richTextViewUpdateMenuItemsWithItems(
-        CRichText& /*richtext*/, const std::vector<std::shared_ptr<CVisibleMenuMap>>& /*items*/) {}
+    virtual void richTextView(CRichText& /*richtext*/,
+                              const std::vector<std::shared_ptr<CVisibleMenuMap>>& /*items*/) {}
     virtual void richTextViewSizeChange(CRichText& /*richtext*/) {}
 };

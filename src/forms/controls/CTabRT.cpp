@@ -160,7 +160,7 @@ std::shared_ptr<UIView> CTabRT::tabViewBorwserContentViewAtIndex(CTabViewBrowser
         self->m_browser->reloadViewAtIndex(index);
         if (auto owner = self->owner();
             owner && owner->responds(CTabRTDelegateOp::DidLoadRichTextView))
-            owner->tabRTDidLoadRichTextView(*self, page, index);
+            owner->tabRT(*self, page, index);
     });
     return placeholder;
 }
@@ -409,5 +409,5 @@ void CTabRT::tabViewBorwserWillMoveToIndex(CTabViewBrowser& /*browser*/, unsigne
 void CTabRT::tabViewBorwserDidMoveToIndex(CTabViewBrowser& /*browser*/, unsigned index) {
     const auto host = owner();
     if (host && host->responds(CTabRTDelegateOp::DidLoadRichTextView))
-        host->tabRTDidLoadRichTextView(*this, richTextViewAtIndex(index), index);
+        host->tabRT(*this, richTextViewAtIndex(index), index);
 }

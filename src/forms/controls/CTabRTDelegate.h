@@ -31,8 +31,7 @@ public:
     virtual void CreateEmbeddedRichTextViewController(CTabRT& /*tab*/, int /*viewId*/,
                                                       const std::string& /*affairId*/) {}
     // Sent only when answered.
-    virtual void tabRTDidLoadRichTextView(CTabRT& /*tab*/, const Page& /*page*/,
-                                          unsigned /*index*/) {}
+    virtual void tabRT(CTabRT& /*tab*/, const Page& /*page*/, unsigned /*index*/) {}
 
     // The form screen's main page and business manager.
     virtual Page m_rt() { return nullptr; }

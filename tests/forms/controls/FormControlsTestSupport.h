@@ -74,7 +74,7 @@ public:
     void PriviewRTClick(CRichTextCtrl& c) override {
         log("PriviewRTClick", c.m_att()->m_szID().value_or(""));
     }
-    void tabRTDidLoadRichTextView(CTabRT&, const Page& page, unsigned index) override {
+    void tabRT(CTabRT&, const Page& page, unsigned index) override {
         log("didLoad",
             std::to_string(index) + (page && page->rootViewCtrl() ? " built" : " empty"));
     }
