@@ -139,7 +139,8 @@ void CViewRT::richTextCtrlSizeChange(CRichTextCtrl& ctrl, CGFloat offset) {
 void CViewRT::ResignFirstResponder() {
     for (const auto& child : arChildRTCtrls()) {
         child->enumRichTextCtrl([](const std::shared_ptr<CRichTextCtrl>& ctrl, bool&) {
-            ctrl->ResignFirstResponder();
+            // A nested view container would walk its controls again: this walk reaches them.
+            if (!dynamic_cast<CViewRT*>(ctrl.get())) ctrl->ResignFirstResponder();
         });
     }
 }

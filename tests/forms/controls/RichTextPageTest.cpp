@@ -266,6 +266,14 @@ TEST_F(RichTextPageTest, ResigningAsksTheEditedControlElseTheFoldList) {
     editPage->ResignFirstResponder();
     EXPECT_EQ(edit->calls().size(), 1u);
 
+    // A view container asks every control below it.
+    auto rows = show(R"(<f><e i="r1" vi="1"/><panel i="p" vi="1"><e i="r2" vi="1"/></panel></f>)");
+    rows->rootViewCtrl()->ResignFirstResponder();
+    EXPECT_EQ(ctrl<CEditRT>(*rows, "r1")->calls(),
+              std::vector<std::string>{"ResignFirstResponder"});
+    EXPECT_EQ(ctrl<CEditRT>(*rows, "r2")->calls(),
+              std::vector<std::string>{"ResignFirstResponder"});
+
     auto page = show(R"(<f><fl i="fl" vi="1"/></f>)");
     auto fold = ctrl<CFoldListRT>(*page, "fl");
     ASSERT_TRUE(fold);
