@@ -323,3 +323,21 @@ TEST_F(AxisViewTest, PicturesOfBothAxisViews) {
     EXPECT_GT(xshot->pixelAt(200, 0).alpha, 200);  // the axis line along the top
     EXPECT_FALSE(Snapshot::save(*xview, "chart_x_axis_view", 2).empty());
 }
+
+TEST_F(AxisViewTest, AnyTitlesAndNoLabelFontStillDraw) {
+    auto axis = std::make_shared<CYAxis>();
+    axis->setM_globalrange({0, 2});
+    axis->setM_nSeqperlength(40);
+    axis->m_mainseqfont()->setM_font(nullptr);
+    axis->m_mainseqfont()->setM_color(nullptr);
+    source->yTitles = {"", "abc", "12x"};
+    auto view = std::make_shared<CYAxisView>(CGRectMake(0, 0, 30, 100), axis);
+    view->setM_delegate(source);
+    view->CaleYAxis();
+    EXPECT_EQ(view->m_arCoordpoint().size(), 3u);
+    ASSERT_TRUE(Snapshot::renderView(*view, 1));
+    const auto labels = labelsOf(*view);
+    ASSERT_EQ(labels.size(), 3u);
+    EXPECT_EQ(labels[1]->text(), "abc");
+    EXPECT_EQ(labels[1]->frame().size, CGSizeMake(0, 0));
+}
