@@ -56,7 +56,7 @@ inline std::vector<std::string> countingTitles(int n) {
 }
 
 // One painting operation: "stroke" or "fill", the path as "M x y", "L x y" and
-// "R x y w h" pieces, and for strokes the line width and the dash ("" when solid).
+// "R x y w h" commands, and for strokes the line width and the dash ("" when solid).
 struct PaintedPath {
     std::string op;
     std::string path;
