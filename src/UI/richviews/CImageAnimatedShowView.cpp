@@ -73,8 +73,11 @@ void CImageAnimatedShowView::showContentViewForImage(const std::shared_ptr<UIIma
             },
             done);
     } else {
-        UIView::animateWithDuration(
-            kDuration, 0, 0, [bg] { bg->setAlpha(1); }, done);
+        // The content shows at full size at once, even after a close into a thumbnail.
+        m_maskView->setTransform(CGAffineTransformIdentity);
+        m_maskView->setFrame(bounds());
+        m_contentView->setFrame(m_maskView->bounds());
+        UIView::animateWithDuration(kDuration, 0, 0, [bg] { bg->setAlpha(1); }, done);
     }
 }
 

@@ -73,7 +73,6 @@ CImageBrowserView::CImageBrowserView(CGRect frame) : UIView(frame) {
                                              UIImage::imageNamed("pb_backarrow_normal"),
                                              UIImage::imageNamed("pb_backarrow_selected"));
     m_backBtn->setHidden(true);
-    m_backBtn->setAccessibilityLabel("back");
     m_backBtn->addTarget(
         this, {"backButtonClicked:", [this](UIControl&, UIEvent*) { backButtonClicked(); }},
         UIControlEventTouchUpInside);

@@ -53,10 +53,10 @@ protected:
 
     // Lets the clock run on: animations end and their completions run.
     static void wait(double seconds) {
-        AnimationEngine::advance(seconds);
-        RunLoop::main().runPending();
+        RunLoop::main().runFor(seconds);
     }
 
+public:
     // A picture of the size in four bands of colour, as an image.
     static std::shared_ptr<UIImage> picture(CGFloat width, CGFloat height) {
         UIGraphicsBeginImageContextWithOptions(CGSizeMake(width, height), true, 1);
@@ -74,6 +74,7 @@ protected:
         return image;
     }
 
+protected:
     // The picture written as a file in the temporary folder (JPEG when the name says so).
     std::string writePicture(const std::string& name, CGFloat width, CGFloat height) {
         auto image = picture(width, height);
