@@ -52,9 +52,7 @@ protected:
     }
 
     // Lets the clock run on: animations end and their completions run.
-    static void wait(double seconds) {
-        RunLoop::main().runFor(seconds);
-    }
+    static void wait(double seconds) { RunLoop::main().runFor(seconds); }
 
 public:
     // A picture of the size in four bands of colour, as an image.

@@ -16,7 +16,7 @@
 namespace {
 
 // Counts the control events a control sends.
-struct EventLog {
+struct CircleEventLog {
     int touchUp = 0;
     int changed = 0;
     void listen(UIControl& control) {
@@ -27,11 +27,11 @@ struct EventLog {
     }
 };
 
-bool isIn(const UIView& view, const UIView& parent) {
+bool circleIsIn(const UIView& view, const UIView& parent) {
     return view.superview() == &parent;
 }
 
-std::vector<std::shared_ptr<UIColor>> colors(int n) {
+std::vector<std::shared_ptr<UIColor>> circleColors(int n) {
     const unsigned hex[] = {0xE74C3C, 0x2ECC71, 0x3498DB, 0xF1C40F, 0x9B59B6};
     std::vector<std::shared_ptr<UIColor>> out;
     for (int i = 0; i < n; ++i) out.push_back(UIColorExtend::colorWithHex(hex[i % 5]));
@@ -59,7 +59,7 @@ TEST_F(CircleControlsTest, CaptionOnTheLeftLiesOutsideAndTakesNoTouches) {
 
     button->setFrame(CGRectMake(200, 100, 32, 32));
     window->addSubview(button);
-    EventLog log;
+    CircleEventLog log;
     log.listen(*button);
     HeadlessHost::tap(CGPointMake(200 + CGRectGetMidX(caption), 116));
     EXPECT_EQ(log.touchUp, 0);
@@ -155,16 +155,16 @@ TEST_F(CircleControlsTest, ColourDotCrossFadesAndResizes) {
 TEST_F(CircleControlsTest, ColourSelectorOpensAColumnAndARow) {
     auto selector = std::make_shared<CExtendColorSelector>(CGRectMake(20, 400, 32, 32));
     window->addSubview(selector);
-    selector->setArColors(colors(3));
+    selector->setArColors(circleColors(3));
     selector->setArWidths({2, 6, 12});
     selector->setCurWidthIndex(1);
     const auto& base = selector->baseBtn();
-    EXPECT_TRUE(isIn(*base, *window));
+    EXPECT_TRUE(circleIsIn(*base, *window));
     EXPECT_EQ(base->frame(), CGRectMake(20, 400, 32, 32));
     EXPECT_DOUBLE_EQ(base->colorRadius(), 3);
     EXPECT_EQ(base->colorView()->color(), selector->arColors()[0]);
 
-    EventLog log;
+    CircleEventLog log;
     log.listen(*selector);
     HeadlessHost::tapView(*base);
     EXPECT_EQ(log.touchUp, 1);
@@ -173,7 +173,7 @@ TEST_F(CircleControlsTest, ColourSelectorOpensAColumnAndARow) {
     for (int i = 0; i < 3; ++i) {
         const auto& color = selector->arColorBtns()[i];
         const auto& width = selector->arWidthBtns()[i];
-        EXPECT_TRUE(isIn(*color, *window));
+        EXPECT_TRUE(circleIsIn(*color, *window));
         EXPECT_EQ(color->frame(), CGRectMake(20, 400 - 42 * (i + 1), 32, 32));
         EXPECT_EQ(width->frame(), CGRectMake(20 + 42 * (i + 1), 400, 32, 32));
         EXPECT_DOUBLE_EQ(width->alpha(), 1);
@@ -223,9 +223,9 @@ TEST_F(CircleControlsTest, ColourSelectorCases) {
         SCOPED_TRACE(c.name);
         auto selector = std::make_shared<CExtendColorSelector>(CGRectMake(40, 300, 32, 32));
         window->addSubview(selector);
-        selector->setArColors(colors(c.colors));
+        selector->setArColors(circleColors(c.colors));
         selector->setArWidths(c.widths);
-        EventLog log;
+        CircleEventLog log;
         log.listen(*selector);
         const size_t before = window->subviews().size();
         selector->extend();
@@ -248,7 +248,7 @@ TEST_F(CircleControlsTest, ColourSelectorOutOfRangeAndMoves) {
     CExtendColorSelector empty(CGRectMake(0, 0, 32, 32));
     EXPECT_EQ(empty.curColor(), nullptr);
     EXPECT_FLOAT_EQ(empty.curWidth(), 0);
-    empty.setArColors(colors(2));
+    empty.setArColors(circleColors(2));
     empty.setArWidths({3});
     empty.setCurColorIndex(5);
     empty.setCurWidthIndex(1);
@@ -257,7 +257,7 @@ TEST_F(CircleControlsTest, ColourSelectorOutOfRangeAndMoves) {
 
     auto selector = std::make_shared<CExtendColorSelector>(CGRectMake(40, 300, 32, 32));
     window->addSubview(selector);
-    selector->setArColors(colors(2));
+    selector->setArColors(circleColors(2));
     selector->setArWidths({2, 5});
     selector->extend();
     wait(0.25);
@@ -284,11 +284,11 @@ TEST_F(CircleControlsTest, ItemSelectorOpensUpwardsInListOrder) {
     EXPECT_FALSE(items[2]->highlightedImage());
     EXPECT_FALSE(items[2]->titleLable());
     items[2]->setTitleState(true, true);
-    EXPECT_TRUE(isIn(*items[0], *window));
+    EXPECT_TRUE(circleIsIn(*items[0], *window));
     EXPECT_FALSE(items[1]->superview());
     EXPECT_DOUBLE_EQ(items[0]->titleLable()->alpha(), 0);
 
-    EventLog log;
+    CircleEventLog log;
     log.listen(*selector);
     HeadlessHost::tapView(*items[0]);
     EXPECT_EQ(log.touchUp, 1);
@@ -309,7 +309,7 @@ TEST_F(CircleControlsTest, ItemSelectorOpensUpwardsInListOrder) {
     EXPECT_EQ(selector->curSelectedIndex(), 2u);
     EXPECT_FALSE(selector->bIsExtend());
     wait(0.25);
-    EXPECT_TRUE(isIn(*items[2], *window));
+    EXPECT_TRUE(circleIsIn(*items[2], *window));
     EXPECT_FALSE(items[0]->superview());
     EXPECT_FALSE(items[1]->superview());
     EXPECT_EQ(items[2]->frame(), CGRectMake(250, 410, 32, 32));
@@ -332,7 +332,7 @@ TEST_F(CircleControlsTest, ItemSelectorOpensDownwardsAroundTheChosenItem) {
         CExtendItemSelector::Images{}, std::vector<std::string>{});
     window->addSubview(selector);
     selector->setCurSelectedIndex(1);
-    EXPECT_TRUE(isIn(*selector->arItems()[1], *window));
+    EXPECT_TRUE(circleIsIn(*selector->arItems()[1], *window));
     EXPECT_FALSE(selector->arItems()[0]->superview());
     // Right- and bottom-aligned while closed; the others fill slots 1 and 2.
     EXPECT_EQ(selector->frameOfItemAtIndex(0, false), CGRectMake(108, 50, 32, 32));
@@ -345,14 +345,14 @@ TEST_F(CircleControlsTest, ItemSelectorOpensDownwardsAroundTheChosenItem) {
     // Opened again before the close ended: the items stay.
     selector->extend();
     wait(0.25);
-    for (const auto& item : selector->arItems()) EXPECT_TRUE(isIn(*item, *window));
+    for (const auto& item : selector->arItems()) EXPECT_TRUE(circleIsIn(*item, *window));
 }
 
 TEST_F(CircleControlsTest, BothSelectorsOpenSnapshot) {
     root->view()->setBackgroundColor(UIColorExtend::colorWithHex(0x34495E));
     auto colorSelector = std::make_shared<CExtendColorSelector>(CGRectMake(20, 420, 32, 32));
     window->addSubview(colorSelector);
-    colorSelector->setArColors(colors(5));
+    colorSelector->setArColors(circleColors(5));
     colorSelector->setArWidths({2, 5, 9, 14});
     colorSelector->setCurColorIndex(2);
     colorSelector->setCurWidthIndex(2);

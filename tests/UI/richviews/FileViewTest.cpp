@@ -12,7 +12,7 @@
 
 namespace {
 
-enum class Opens { Browser, Document, Player, Unknown, Missing };
+enum class FileViewOpens { Browser, Document, Player, Unknown, Missing };
 
 }  // namespace
 
@@ -44,30 +44,30 @@ TEST_F(FileViewTest, KindsFollowTheLowerCasedExtension) {
 TEST_F(FileViewTest, EachFileOpensInItsViewer) {
     struct Case {
         std::string name;
-        Opens opens;
+        FileViewOpens opens;
     };
     const Case cases[] = {
-        {"photo.JPG", Opens::Browser},   {"photo.jpeg", Opens::Unknown},
-        {"report.PDF", Opens::Document}, {"notes.txt", Opens::Document},
-        {"sheet.xls", Opens::Document},  {"song.wav", Opens::Player},
-        {"README", Opens::Unknown},      {"missing.png", Opens::Missing},
-        {"missing.mp4", Opens::Missing}, {"missing", Opens::Missing},
+        {"photo.JPG", FileViewOpens::Browser},   {"photo.jpeg", FileViewOpens::Unknown},
+        {"report.PDF", FileViewOpens::Document}, {"notes.txt", FileViewOpens::Document},
+        {"sheet.xls", FileViewOpens::Document},  {"song.wav", FileViewOpens::Player},
+        {"README", FileViewOpens::Unknown},      {"missing.png", FileViewOpens::Missing},
+        {"missing.mp4", FileViewOpens::Missing}, {"missing", FileViewOpens::Missing},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         UIAlertView::resetRecord();
         UIWebView::clearLoadedURLs();
         std::string path = (dir / c.name).string();
-        if (c.opens == Opens::Browser || c.name == "photo.jpeg")
+        if (c.opens == FileViewOpens::Browser || c.name == "photo.jpeg")
             path = writePicture(c.name, 240, 180);
-        else if (c.opens != Opens::Missing)
+        else if (c.opens != FileViewOpens::Missing)
             path = writeText(c.name, "内容");
 
         CFileView::loadWithPath(path);
         wait(0.5);
         auto shown = UIAlertView::shownAlerts();
         switch (c.opens) {
-            case Opens::Browser: {
+            case FileViewOpens::Browser: {
                 CImageBrowserView* browser = browserOnScreen();
                 ASSERT_TRUE(browser);
                 ASSERT_TRUE(browser->imageAtIndex(0));
@@ -81,7 +81,7 @@ TEST_F(FileViewTest, EachFileOpensInItsViewer) {
                 EXPECT_FALSE(UIApplication::sharedApplication()->isStatusBarHidden());
                 break;
             }
-            case Opens::Document: {
+            case FileViewOpens::Document: {
                 auto screen = std::dynamic_pointer_cast<CViewBaseViewController>(
                     root->presentedViewController());
                 ASSERT_TRUE(screen);
@@ -102,7 +102,7 @@ TEST_F(FileViewTest, EachFileOpensInItsViewer) {
                 EXPECT_FALSE(UIApplication::sharedApplication()->isStatusBarHidden());
                 break;
             }
-            case Opens::Player: {
+            case FileViewOpens::Player: {
                 auto player = std::dynamic_pointer_cast<MPMoviePlayerViewController>(
                     root->presentedViewController());
                 ASSERT_TRUE(player);
@@ -114,11 +114,11 @@ TEST_F(FileViewTest, EachFileOpensInItsViewer) {
                 EXPECT_FALSE(CFileView::getFileView()->moivePlayer());
                 break;
             }
-            case Opens::Unknown:
-            case Opens::Missing:
+            case FileViewOpens::Unknown:
+            case FileViewOpens::Missing:
                 ASSERT_EQ(shown.size(), 1u);
                 EXPECT_EQ(shown[0]->message(),
-                          c.opens == Opens::Unknown ? "未知文件类型！" : "文件不存在！");
+                          c.opens == FileViewOpens::Unknown ? "未知文件类型！" : "文件不存在！");
                 EXPECT_EQ(shown[0]->title(), "");
                 EXPECT_EQ(shown[0]->numberOfButtons(), 1);
                 EXPECT_EQ(shown[0]->buttonTitleAtIndex(0), "确定");

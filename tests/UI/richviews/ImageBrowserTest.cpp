@@ -13,7 +13,7 @@
 
 namespace {
 
-std::vector<std::shared_ptr<CImageBrowserButtonItem>> toolbarItems(int n) {
+std::vector<std::shared_ptr<CImageBrowserButtonItem>> browserToolbarItems(int n) {
     const char* titles[] = {"保存", "分享", "旋转", "编辑", "删除"};
     std::vector<std::shared_ptr<CImageBrowserButtonItem>> items;
     for (int i = 0; i < n; ++i)
@@ -22,7 +22,7 @@ std::vector<std::shared_ptr<CImageBrowserButtonItem>> toolbarItems(int n) {
     return items;
 }
 
-bool opacityAnimated(const UIView& view, double duration) {
+bool browserOpacityAnimated(const UIView& view, double duration) {
     for (const auto& entry : AnimationEngine::log())
         if (entry.view == &view && entry.keyPath == "opacity" &&
             std::abs(entry.duration - duration) < 1e-9)
@@ -55,7 +55,7 @@ protected:
 
 TEST_F(ImageBrowserTest, FiveToolbarItemsSpreadAlongTheBottom) {
     auto browser = makeBrowser(1);
-    browser->setButtonItems(toolbarItems(5));
+    browser->setButtonItems(browserToolbarItems(5));
     EXPECT_FALSE(browser->backBtn()->isHidden());
     ASSERT_EQ(browser->optionBtns().size(), 5u);
     for (size_t i = 0; i < 5; ++i) {
@@ -115,7 +115,7 @@ TEST_F(ImageBrowserTest, WithoutToolbarATapZoomsBackThenAsksToLeave) {
 TEST_F(ImageBrowserTest, APageNotOnScreenStillLetsTheUserLeave) {
     auto browser = makeBrowser(2);
     owner->closeOnBack = false;
-    browser->setButtonItems(toolbarItems(2));
+    browser->setButtonItems(browserToolbarItems(2));
     browser->showWithAnchorView(nullptr, owner->pages[0]->image(), 0, 0, nullptr);
     wait(0.3);
     // The owner took every page away behind the browser's back.
@@ -274,7 +274,7 @@ TEST_F(ImageBrowserTest, OpensOutOfTheThumbnailAndShrinksBackIntoIt) {
     EXPECT_EQ(UIApplication::sharedApplication()->lastStatusBarAnimation(),
               UIStatusBarAnimation::Slide);
     EXPECT_EQ(browser->superview(), window.get());
-    EXPECT_TRUE(opacityAnimated(*browser->showView()->bgView(), 0.3));
+    EXPECT_TRUE(browserOpacityAnimated(*browser->showView()->bgView(), 0.3));
     wait(0.15);
     EXPECT_FALSE(shown);
     wait(0.2);
@@ -293,7 +293,7 @@ TEST_F(ImageBrowserTest, OpensOutOfTheThumbnailAndShrinksBackIntoIt) {
     EXPECT_NEAR(mask->center().x, 60, 1e-9);
     EXPECT_NEAR(mask->center().y, 140, 1e-9);
     EXPECT_NEAR(mask->bounds().size.width, 240, 1e-9);
-    EXPECT_TRUE(opacityAnimated(*browser->showView()->bgView(), 0.3));
+    EXPECT_TRUE(browserOpacityAnimated(*browser->showView()->bgView(), 0.3));
     EXPECT_DOUBLE_EQ(browser->showView()->bgView()->alpha(), 0);
     wait(0.35);
     EXPECT_TRUE(owner->heard("closed"));
@@ -317,7 +317,7 @@ TEST_F(ImageBrowserTest, WithoutAnchorItFadesAndShowsAgainAtFullOpacity) {
     auto browser = makeBrowser(2);
     auto thumb = thumbnail();
     owner->fillStyle = 5;
-    browser->setButtonItems(toolbarItems(3));
+    browser->setButtonItems(browserToolbarItems(3));
     // First an opening and closing through the thumbnail, then one without.
     owner->anchor = thumb.get();
     browser->showWithAnchorView(thumb.get(), owner->pages[0]->image(), 0, 5, nullptr);
@@ -335,7 +335,7 @@ TEST_F(ImageBrowserTest, WithoutAnchorItFadesAndShowsAgainAtFullOpacity) {
     wait(0.35);
     AnimationEngine::clearLog();
     browser->backButtonClicked();
-    EXPECT_TRUE(opacityAnimated(*browser->showView(), 0.25));
+    EXPECT_TRUE(browserOpacityAnimated(*browser->showView(), 0.25));
     wait(0.3);
     EXPECT_TRUE(owner->heard("closed"));
     EXPECT_EQ(browser->superview(), nullptr);
