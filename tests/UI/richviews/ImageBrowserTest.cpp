@@ -369,3 +369,23 @@ TEST_F(ImageBrowserTest, NoDelegateNoImagesNoCrash) {
     EXPECT_EQ(layout.scrollDirection(), UICollectionViewScrollDirection::Horizontal);
     EXPECT_DOUBLE_EQ(layout.minimumLineSpacing(), 0);
 }
+
+TEST_F(ImageBrowserTest, WithoutKeyWindowTheThumbnailIsNoTargetAndItFades) {
+    auto browser = makeBrowser(1);
+    auto thumb = thumbnail();
+    owner->anchor = thumb.get();
+    owner->fillStyle = 5;
+    browser->showWithSupperView(window.get(), thumb.get(), owner->pages[0]->image(), 0, 5,
+                                nullptr);
+    wait(0.35);
+    // The application loses its key window: there is no rectangle to shrink into.
+    UIApplication::sharedApplication()->reset();
+    EXPECT_EQ(CImageAnimatedShowView::anchorRectInKeyWindow(thumb.get()), CGRectZero);
+    AnimationEngine::clearLog();
+    browser->backButtonClicked();
+    EXPECT_TRUE(browserOpacityAnimated(*browser->showView(), 0.25));
+    EXPECT_NEAR(browser->showView()->maskView()->transform().a, 1, 1e-9);
+    wait(0.3);
+    EXPECT_TRUE(owner->heard("closed"));
+    EXPECT_EQ(browser->superview(), nullptr);
+}
