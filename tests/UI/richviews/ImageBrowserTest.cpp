@@ -203,6 +203,14 @@ TEST_F(ImageBrowserTest, SwipingPagesTellsTheOwnerWhereItRests) {
     EXPECT_DOUBLE_EQ(browser->imageBrowserView()->contentOffset().x, 640);
     EXPECT_EQ(browser->curImageIndex(), 2u);
     EXPECT_TRUE(owner->heard("move 2"));
+    // At rest only the page in view is laid out there.
+    auto layout = std::dynamic_pointer_cast<CImageBrowserLayout>(
+        browser->imageBrowserView()->collectionViewLayout());
+    ASSERT_TRUE(layout);
+    const auto visible = layout->visibleAttributes();
+    ASSERT_EQ(visible.size(), 1u);
+    EXPECT_EQ(visible[0]->indexPath().item(), 2);
+    EXPECT_EQ(browser->imageBrowserView()->contentSize(), CGSizeMake(960, 480));
 }
 
 // Deleting and inserting pages keeps the index on the image shown.
@@ -375,8 +383,7 @@ TEST_F(ImageBrowserTest, WithoutKeyWindowTheThumbnailIsNoTargetAndItFades) {
     auto thumb = thumbnail();
     owner->anchor = thumb.get();
     owner->fillStyle = 5;
-    browser->showWithSupperView(window.get(), thumb.get(), owner->pages[0]->image(), 0, 5,
-                                nullptr);
+    browser->showWithSupperView(window.get(), thumb.get(), owner->pages[0]->image(), 0, 5, nullptr);
     wait(0.35);
     // The application loses its key window: there is no rectangle to shrink into.
     UIApplication::sharedApplication()->reset();
