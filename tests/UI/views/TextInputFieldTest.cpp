@@ -330,6 +330,19 @@ TEST_F(TextInputFieldTest, TheTextViewPlaceholderFollowsItsOwnEditingOnly) {
     EXPECT_FALSE(label->superview());
     ASSERT_TRUE(HeadlessHost::tapView(*view));
     Keyboard::type("x");
+
+    // A text view that goes while editing hears nothing afterwards.
+    view->setPlaceHolder("再写");
+    ASSERT_TRUE(HeadlessHost::tapView(*view));
+    const void* identity =
+        NotificationObject(static_cast<const UITextView*>(view.get())).identity();
+    view->removeFromSuperview();
+    view.reset();
+    for (const char* name :
+         {UITextViewTextDidChangeNotification, UITextViewTextDidBeginEditingNotification,
+          UITextViewTextDidEndEditingNotification})
+        NotificationCenter::defaultCenter().postNotificationName(name,
+                                                                 NotificationObject(identity));
 }
 
 }  // namespace
