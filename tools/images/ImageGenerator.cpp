@@ -28,6 +28,7 @@ constexpr Rgb kGold{0.98, 0.76, 0.15};
 enum class Kind {
     Bar,          // vertical gradient from top to bottom colour, a hairline at the bottom
     Field,        // white rounded rectangle with a grey border (resizable input background)
+    Frame,        // a grey rounded border around a clear centre (drawn over an input's text)
     Button,       // rounded rectangle with a vertical gradient
     Arrow,        // a downward arrow (pull-to-refresh head)
     Chevron,      // a right-pointing chevron (disclosure)
@@ -117,6 +118,12 @@ void draw(cairo_t* cr, const Spec& s) {
             roundedRect(cr, 0.5, 0.5, w - 1, h - 1, m / 4);
             setRgb(cr, s.a);
             cairo_fill_preserve(cr);
+            setRgb(cr, s.b);
+            cairo_set_line_width(cr, 1);
+            cairo_stroke(cr);
+            break;
+        case Kind::Frame:
+            roundedRect(cr, 0.5, 0.5, w - 1, h - 1, m / 4);
             setRgb(cr, s.b);
             cairo_set_line_width(cr, 1);
             cairo_stroke(cr);
@@ -357,7 +364,7 @@ const std::vector<Spec> kImages = {
     {"tb_infonotibg.png", 320, 30, Kind::Bar, {1.0, 0.97, 0.85}, {0.98, 0.90, 0.70}},
     // Resizable fields and buttons.
     {"searchbar_input_bg.png", 30, 30, Kind::Field, kWhite, kGrey},
-    {"MessageEntryInputField.png", 30, 30, Kind::Field, kWhite, kGrey},
+    {"MessageEntryInputField.png", 30, 30, Kind::Frame, kWhite, kGrey},
     {"loginusername.png", 30, 30, Kind::Field, kWhite, kGrey},
     {"loginpassword.png", 30, 30, Kind::Field, kWhite, kGrey},
     {"login_table_border.png", 30, 30, Kind::Field, kWhite, kGrey},
