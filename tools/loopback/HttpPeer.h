@@ -134,6 +134,9 @@ public:
 
     // A plain HTTP peer, listening on 127.0.0.1 at an ephemeral port.
     HttpPeer();
+    // The same at this port (0: an ephemeral one). A port that cannot be bound throws
+    // std::system_error.
+    explicit HttpPeer(int port);
     // An HTTPS peer presenting this identity.
     explicit HttpPeer(TlsIdentity identity);
     // Closes every connection and stops the peer's threads.
