@@ -1,0 +1,653 @@
+#include "DemoEnterprise.h"
+
+#include <cmath>
+#include <ctime>
+#include <mutex>
+#include <random>
+#include <stdexcept>
+#include <system_error>
+
+#include "CDictionaryObj.h"
+#include "CModelBaseObj.h"
+#include "CProtocolStream.h"
+#include "DemoWire.h"
+#include "PropertyList.h"
+#include "ProsodyServer.h"
+
+namespace demo {
+
+namespace {
+
+// Commands, by id.
+enum : int16_t {
+    kChangePassword = 11726,
+    kResetPassword = 11727,
+    kGetUserInfo = 11729,
+    kLogout = 11836,
+    kSynchronizeDownload = 11902,
+    kBizDirectory = 13387,
+    kMessageList = 13731,
+    kGetBusiness = 13881,
+    kBusinessList = 13882,
+    kGetDataSource = 13886,
+    kSubmitBusiness = 13895,
+    kUpdateSession = 13940,
+    kReplyMessage = 13943,
+    kLoginByMobile = 13955,
+    kSendGIS = 13963,
+    kCheckVersion = 13966,
+    kCheckTopic = 13967,
+    kCheckWorkflow = 13968,
+    kServerTime = 13969,
+    kDataSourceDefine = 13982,
+    kLoginSSO = 14076,
+    kSetWebLoginKey = 14091,
+    kQuickLogin = 14093,
+    kQuickRegister = 14094,
+    kGetSafeCode = 14095,
+    kApplyEnterprise = 14096,
+    kGetQuickCode = 14097,
+    kBestServers = -13983,
+};
+
+// The server codes of the login table.
+constexpr int32_t kWrongPassword = -25058;
+constexpr int32_t kWrongSSOPassword = -25009;
+constexpr int32_t kUnknownNumber = -25057;
+constexpr int32_t kExpiredTemporary = -25051;
+constexpr int32_t kUnregisteredMobile = -25050;
+// Any other refusal.
+constexpr int32_t kRefused = -2;
+
+// Offsets of the ports from 17000 when a port base is given.
+constexpr int kDemoGatewayOffset = 1;
+constexpr int kDemoEnterpriseOffset = 2;
+constexpr int kDemoFileOffset = 4;
+constexpr int kDemoBalancer1Offset = 5;
+constexpr int kDemoBalancer2Offset = 6;
+constexpr int kDemoHttpOffset = 80;
+constexpr int kDemoPushOffset = 222;
+
+std::string demoToday() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
+}
+
+[[maybe_unused]] std::string demoNowText() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char text[24];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+_GUID demoGuid(const PeerGuid& bytes) {
+    return guidFromBytes(bytes.data());
+}
+
+// Metres between two points (longitude, latitude in degrees).
+double demoDistance(double lon1, double lat1, double lon2, double lat2) {
+    constexpr double kRadius = 6371000;
+    constexpr double kDegree = M_PI / 180;
+    const double dlat = (lat2 - lat1) * kDegree;
+    const double dlon = (lon2 - lon1) * kDegree;
+    const double a = std::sin(dlat / 2) * std::sin(dlat / 2) +
+                     std::cos(lat1 * kDegree) * std::cos(lat2 * kDegree) * std::sin(dlon / 2) *
+                         std::sin(dlon / 2);
+    return 2 * kRadius * std::asin(std::sqrt(a));
+}
+
+}  // namespace
+
+struct Server::State {
+    mutable std::mutex mutex;
+    std::shared_ptr<DemoData> data;
+    Options options;
+    // What the client changed, in memory only.
+    std::vector<Account> accounts;
+    std::map<std::string, Table> tables;
+    std::map<_GUID, int32_t> sessions;
+    std::map<std::string, int32_t> quickCodes;  // mobile -> user registered with it
+    int32_t nextUserNumber = 5209001;
+    std::mt19937_64 random{20261201};
+
+    std::unique_ptr<GatewayPeer> gateway;
+    std::unique_ptr<GatewayPeer> enterprise;
+    std::unique_ptr<GatewayPeer> fileServer;
+    std::unique_ptr<GatewayPeer> balancer1;
+    std::unique_ptr<GatewayPeer> balancer2;
+    std::unique_ptr<HttpPeer> http;
+    std::unique_ptr<ProsodyServer> prosody;
+
+    using Handler = std::function<GatewayReply(const GatewayRequest&, CProtocolStream&)>;
+    std::map<int16_t, Handler> handlers;
+
+    void log(const std::string& line) const {
+        if (options.log) options.log(line);
+    }
+
+    GatewayReply dispatch(const char* endpoint, const GatewayRequest& request) {
+        if (!request.hasHeader) {
+            log(std::string(endpoint) + ": a request too short for its header");
+            return GatewayReply::error(kUnsupportedCode, kUnsupportedText);
+        }
+        auto handler = handlers.find(request.commandId);
+        if (handler == handlers.end()) {
+            log(std::string(endpoint) + ": command " + std::to_string(request.commandId) +
+                " is not served");
+            return GatewayReply::error(kUnsupportedCode, kUnsupportedText);
+        }
+        CProtocolStream body(request.body);
+        try {
+            return handler->second(request, body);
+        } catch (const std::exception& e) {
+            log(std::string(endpoint) + ": command " + std::to_string(request.commandId) +
+                " could not be decoded: " + e.what());
+            return GatewayReply::error(
+                kUnsupportedCode,
+                "演示环境无法解析命令 " + std::to_string(request.commandId) + " 的请求");
+        }
+    }
+
+    // --- Accounts (under the lock).
+    Account* accountByMobile(const std::string& mobile) {
+        for (auto& a : accounts)
+            if (a.mobile == mobile) return &a;
+        return nullptr;
+    }
+    Account* accountByNumber(int32_t number) {
+        for (auto& a : accounts)
+            if (a.number == number) return &a;
+        return nullptr;
+    }
+    _GUID newSession(int32_t user) {
+        uint8_t bytes[16];
+        for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
+        const _GUID session = guidFromBytes(bytes);
+        sessions[session] = user;
+        return session;
+    }
+    GatewayReply loginReply(const Account& account) {
+        const _GUID session = newSession(account.number);
+        log("login: " + account.mobile + " (" + std::to_string(account.number) + ")");
+        return GatewayReply::ok(wire::registerReply(account, session));
+    }
+    GatewayReply refuse(int32_t code, const std::string& text, const std::string& who) {
+        log("login refused for " + who + ": " + std::to_string(code) + " " + text);
+        return GatewayReply::error(code, text);
+    }
+
+    // --- Tables (under the lock).
+    // The stores with what the visits made of them.
+    std::vector<std::map<std::string, std::string>> storeRows() const {
+        const std::string today = demoToday();
+        auto rows = tables.at("stores").rows;
+        const auto& visits = tables.at("visits").rows;
+        for (auto& row : rows) {
+            std::string last = row["lastvisitdate"];
+            for (const auto& visit : visits) {
+                auto store = visit.find("storeid");
+                auto date = visit.find("visitdate");
+                if (store == visit.end() || store->second != row["storeid"]) continue;
+                if (date != visit.end() && date->second.substr(0, 10) > last)
+                    last = date->second.substr(0, 10);
+            }
+            row["lastvisitdate"] = last;
+            const bool today_ = last == today;
+            row["visitstate"] = today_ ? "今日已拜访" : (last.empty() ? "未拜访" : "待拜访");
+            row["RHL"] = today_ ? "HLIY" : "HLIN";
+        }
+        return rows;
+    }
+    std::vector<std::map<std::string, std::string>> rowsOf(const std::string& table) const {
+        if (table == "stores") return storeRows();
+        auto it = tables.find(table);
+        return it == tables.end() ? std::vector<std::map<std::string, std::string>>{}
+                                  : it->second.rows;
+    }
+    // The figures of one affair tile, from what was submitted today.
+    std::map<std::string, std::string> statistics(const std::string& key) const {
+        const std::string today = demoToday();
+        auto countToday = [&](const std::string& table, const std::string& dateColumn) {
+            size_t n = 0;
+            for (const auto& row : tables.at(table).rows) {
+                auto date = row.find(dateColumn);
+                if (date != row.end() && date->second.substr(0, 10) == today) ++n;
+            }
+            return n;
+        };
+        if (key == "storevisit") {
+            const size_t visited = countToday("visits", "visitdate");
+            return {{"title1", "今日拜访"},
+                    {"value1", std::to_string(visited)},
+                    {"title2", "门店总数"},
+                    {"value2", std::to_string(tables.at("stores").rows.size())}};
+        }
+        if (key == "orderentry") {
+            double amount = 0;
+            size_t n = 0;
+            for (const auto& row : tables.at("orders").rows) {
+                auto date = row.find("orderdate");
+                if (date == row.end() || date->second.substr(0, 10) != today) continue;
+                ++n;
+                auto a = row.find("amount");
+                if (a != row.end()) amount += std::atof(a->second.c_str());
+            }
+            char text[32];
+            std::snprintf(text, sizeof text, "%.2f", amount);
+            return {{"title1", "今日订单"},
+                    {"value1", std::to_string(n)},
+                    {"title2", "金额"},
+                    {"value2", text}};
+        }
+        if (key == "competitor")
+            return {{"title1", "今日上报"},
+                    {"value1", std::to_string(countToday("competitors", "reportdate"))}};
+        return {};
+    }
+};
+
+Server::Server(Options options)
+    : m_options(std::move(options)), m_state(std::make_shared<State>()) {
+    m_data = DemoData::load(m_options.dataDir);
+    State& s = *m_state;
+    s.data = m_data;
+    s.options = m_options;
+    s.accounts = m_data->accounts;
+    s.tables = m_data->tables;
+
+    // The ports: those of "syscfg.plist", moved to a base, or ephemeral.
+    auto syscfg = PropertyList::readDictionary(m_options.syscfgPath);
+    if (!syscfg) throw std::runtime_error("cannot read " + m_options.syscfgPath);
+    auto portOf = [&](const char* key, int offset) {
+        if (m_options.portBase == 0) return 0;
+        if (m_options.portBase > 0) return m_options.portBase + offset;
+        return syscfg->get(key).intValue();
+    };
+    auto open = [&](const char* name, int port) {
+        try {
+            return std::make_unique<GatewayPeer>(port);
+        } catch (const std::system_error& e) {
+            throw std::runtime_error(std::string("the ") + name + " cannot listen on port " +
+                                     std::to_string(port) + ": " + e.what());
+        }
+    };
+    s.gateway = open("gateway", portOf("vport", kDemoGatewayOffset));
+    s.enterprise = open("enterprise server", portOf("eport", kDemoEnterpriseOffset));
+    s.fileServer = open("file server", portOf("pport", kDemoFileOffset));
+    s.balancer1 = open("first balancer", portOf("lvsport1", kDemoBalancer1Offset));
+    s.balancer2 = open("second balancer", portOf("lvsport2", kDemoBalancer2Offset));
+    {
+        int httpPort = m_options.portBase < 0 ? 17080 : m_options.portBase + kDemoHttpOffset;
+        if (m_options.portBase == 0) httpPort = 0;
+        // The file addresses of the configuration name the HTTP port.
+        const Value& files = syscfg->get("fileHTTPaddress");
+        if (m_options.portBase < 0 && files.isArray() && !files.array()->empty()) {
+            const std::string first = files.array()->front().stringValue();
+            const auto colon = first.rfind(':');
+            if (colon != std::string::npos) httpPort = std::atoi(first.c_str() + colon + 1);
+        }
+        try {
+            s.http = std::make_unique<HttpPeer>(httpPort);
+        } catch (const std::system_error& e) {
+            throw std::runtime_error("the HTTP server cannot listen on port " +
+                                     std::to_string(httpPort) + ": " + e.what());
+        }
+    }
+    for (GatewayPeer* peer : {s.gateway.get(), s.enterprise.get(), s.fileServer.get(),
+                              s.balancer1.get(), s.balancer2.get()})
+        peer->setRequestLogLimit(0);
+    s.http->setRequestLogLimit(0);
+
+    installHandlers();
+    auto serve = [state = m_state](const char* endpoint) {
+        return [state, endpoint](const GatewayRequest& request) {
+            return state->dispatch(endpoint, request);
+        };
+    };
+    s.gateway->fallback(serve("gateway"));
+    s.enterprise->fallback(serve("enterprise server"));
+    s.fileServer->fallback(serve("file server"));
+    s.balancer1->fallback(serve("first balancer"));
+    s.balancer2->fallback(serve("second balancer"));
+
+    if (m_options.push) {
+        const int pushPort = m_options.portBase < 0    ? 5222
+                             : m_options.portBase == 0 ? 0
+                                                       : m_options.portBase + kDemoPushOffset;
+        s.prosody = std::make_unique<ProsodyServer>(ProsodyServer::Variant::Plain, "localhost",
+                                                    static_cast<uint16_t>(pushPort));
+        if (!s.prosody->running()) {
+            s.log("push: prosody did not start; pushes are off");
+            s.prosody.reset();
+        }
+    }
+}
+
+Server::~Server() {
+    // The peers stop before the state they call into goes.
+    State& s = *m_state;
+    s.gateway.reset();
+    s.enterprise.reset();
+    s.fileServer.reset();
+    s.balancer1.reset();
+    s.balancer2.reset();
+    s.http.reset();
+    s.prosody.reset();
+}
+
+int Server::gatewayPort() const {
+    return m_state->gateway->port();
+}
+int Server::enterprisePort() const {
+    return m_state->enterprise->port();
+}
+int Server::filePort() const {
+    return m_state->fileServer->port();
+}
+int Server::balancerPort(int which) const {
+    return which == 1 ? m_state->balancer1->port() : m_state->balancer2->port();
+}
+int Server::httpPort() const {
+    return m_state->http->port();
+}
+std::string Server::httpBase() const {
+    return m_state->http->baseURL();
+}
+ProsodyServer* Server::push() const {
+    return m_state->prosody.get();
+}
+
+std::vector<Endpoint> Server::endpoints() const {
+    std::vector<Endpoint> list = {
+        {"gateway", "127.0.0.1", gatewayPort()},
+        {"enterprise server", "127.0.0.1", enterprisePort()},
+        {"file server", "127.0.0.1", filePort()},
+        {"first balancer", "127.0.0.1", balancerPort(1)},
+        {"second balancer", "127.0.0.1", balancerPort(2)},
+        {"HTTP downloads", "127.0.0.1", httpPort()},
+    };
+    if (push()) list.push_back({"push (XMPP, domain localhost)", "127.0.0.1", push()->port()});
+    return list;
+}
+
+std::vector<std::string> Server::accountLines() const {
+    std::vector<std::string> lines;
+    for (const Account& a : m_data->accounts) {
+        std::string line = a.role + " " + a.name + ": mobile " + a.mobile + ", password " +
+                           a.password + ", user number " + std::to_string(a.number);
+        lines.push_back(std::move(line));
+    }
+    lines.push_back("SMS code of the account requests: " + m_data->safeCode);
+    return lines;
+}
+
+std::vector<std::map<std::string, std::string>> Server::rows(const std::string& table) const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->rowsOf(table);
+}
+
+void Server::installHandlers() {
+    State& s = *m_state;
+    auto& h = s.handlers;
+    State* st = &s;
+
+    // --- Login and accounts.
+    h[kLoginByMobile] = [st](const GatewayRequest&, CProtocolStream& in) {
+        const std::string mobile = in.readString().value_or("");
+        const std::string password = in.readString().value_or("");
+        std::lock_guard lock(st->mutex);
+        const Account* account = st->accountByMobile(mobile);
+        if (!account) return st->refuse(kUnregisteredMobile, "该手机号码尚未注册！", mobile);
+        if (account->expired) return st->refuse(kExpiredTemporary, "临时e号已经过期！", mobile);
+        if (account->password != password)
+            return st->refuse(kWrongPassword, "您输入的帐号和密码不匹配！", mobile);
+        return st->loginReply(*account);
+    };
+    h[kLoginSSO] = [st](const GatewayRequest&, CProtocolStream& in) {
+        const std::string number = in.readString().value_or("");
+        const std::string password = in.readString().value_or("");
+        std::lock_guard lock(st->mutex);
+        const Account* account = st->accountByNumber(std::atoi(number.c_str()));
+        if (!account) return st->refuse(kUnknownNumber, "该e号不存在！", number);
+        if (account->expired) return st->refuse(kExpiredTemporary, "临时e号已经过期！", number);
+        if (account->password != password)
+            return st->refuse(kWrongSSOPassword, "您输入的帐号和密码不匹配！", number);
+        return st->loginReply(*account);
+    };
+    h[kLogout] = [st](const GatewayRequest& request, CProtocolStream&) {
+        std::lock_guard lock(st->mutex);
+        st->sessions.erase(demoGuid(request.session));
+        return GatewayReply::ok();
+    };
+    h[kCheckVersion] = [st](const GatewayRequest&, CProtocolStream& in) {
+        in.readInt();
+        const int32_t build = in.readInt();
+        const VersionOffer offer = st->options.version;
+        const int32_t offered = offer == VersionOffer::Current ? build : build + 1;
+        return GatewayReply::ok(wire::updateReply(build, offered, offer == VersionOffer::Forced));
+    };
+    h[kGetUserInfo] = [st](const GatewayRequest&, CProtocolStream& in) {
+        in.readGUID();
+        const int32_t number = in.readInt();
+        std::lock_guard lock(st->mutex);
+        const Account* account = st->accountByNumber(number);
+        if (!account) return GatewayReply::error(kRefused, "用户不存在");
+        return GatewayReply::ok(wire::userInfoReply(*account));
+    };
+    h[kSynchronizeDownload] = [st](const GatewayRequest&, CProtocolStream& in) {
+        in.readGUID();
+        const std::string team = in.readString().value_or("");
+        const int32_t number = in.readInt();
+        std::lock_guard lock(st->mutex);
+        const Account* account = st->accountByNumber(number);
+        if (!account) return GatewayReply::error(kRefused, "用户不存在");
+        std::vector<const Enterprise*> list;
+        for (int32_t e : account->enterprises)
+            if (const Enterprise* enterprise = st->data->enterprise(e)) list.push_back(enterprise);
+        return GatewayReply::ok(wire::enterpriseListReply(list));
+    };
+    h[kMessageList] = [](const GatewayRequest&, CProtocolStream&) {
+        return GatewayReply::ok(wire::missingList());
+    };
+    h[kUpdateSession] = [](const GatewayRequest&, CProtocolStream&) {
+        return GatewayReply::ok(wire::flagReply(1));
+    };
+    h[kChangePassword] = [st](const GatewayRequest&, CProtocolStream& in) {
+        const int32_t number = in.readInt();
+        const std::string next = in.readString().value_or("");
+        const std::string old = in.readString().value_or("");
+        std::lock_guard lock(st->mutex);
+        Account* account = st->accountByNumber(number);
+        if (!account || account->password != old)
+            return GatewayReply::error(kWrongPassword, "原密码不正确");
+        account->password = next;
+        st->log("password changed for " + account->mobile);
+        return GatewayReply::ok(wire::flagReply(1));
+    };
+    h[kResetPassword] = [st](const GatewayRequest&, CProtocolStream& in) {
+        in.readString();
+        const std::string mobile = in.readString().value_or("");
+        const std::string code = in.readString().value_or("");
+        const std::string next = in.readString().value_or("");
+        std::lock_guard lock(st->mutex);
+        Account* account = st->accountByMobile(mobile);
+        if (!account) return GatewayReply::error(kUnregisteredMobile, "该手机号码尚未注册！");
+        if (code != st->data->safeCode) return GatewayReply::error(kRefused, "验证码不正确");
+        account->password = next;
+        st->log("password reset for " + mobile);
+        return GatewayReply::ok(wire::flagReply(1));
+    };
+    auto sendCode = [st](const char* what) {
+        return [st, what](const GatewayRequest&, CProtocolStream& in) {
+            const std::string mobile = in.readString().value_or("");
+            std::lock_guard lock(st->mutex);
+            st->log(std::string(what) + " for " + mobile + ": " + st->data->safeCode);
+            return GatewayReply::ok(wire::flagReply(1));
+        };
+    };
+    h[kGetSafeCode] = sendCode("SMS code");
+    h[kGetQuickCode] = sendCode("quick code");
+    h[kQuickRegister] = [st](const GatewayRequest&, CProtocolStream& in) {
+        const int32_t enterprise = in.readInt();
+        const std::string role = in.readString().value_or("");
+        const std::string mobile = in.readString().value_or("");
+        const std::string code = in.readString().value_or("");
+        std::lock_guard lock(st->mutex);
+        if (enterprise != st->data->registrationEnterprise || role != st->data->registrationRole)
+            return GatewayReply::error(kRefused, "演示注册的企业或角色不正确");
+        if (code != st->data->safeCode) return GatewayReply::error(kRefused, "验证码不正确");
+        Account* account = st->accountByMobile(mobile);
+        if (!account) {
+            Account a;
+            a.mobile = mobile;
+            a.password = st->data->safeCode;
+            a.number = st->nextUserNumber++;
+            a.name = "体验用户" + mobile.substr(mobile.size() > 4 ? mobile.size() - 4 : 0);
+            a.pinyin = "tiyanyonghu";
+            a.role = "体验用户";
+            a.enterprises = {enterprise};
+            st->accounts.push_back(a);
+            account = &st->accounts.back();
+            st->log("demo registration: " + mobile + " became user " + std::to_string(a.number));
+        }
+        st->quickCodes[code] = account->number;
+        return GatewayReply::ok(wire::registerReply(*account, st->newSession(account->number)));
+    };
+    h[kQuickLogin] = [st](const GatewayRequest&, CProtocolStream& in) {
+        const std::string code = in.readString().value_or("");
+        std::lock_guard lock(st->mutex);
+        auto it = st->quickCodes.find(code);
+        const Account* account =
+            it == st->quickCodes.end() ? nullptr : st->accountByNumber(it->second);
+        if (!account) return GatewayReply::error(kRefused, "快速登录码无效");
+        return GatewayReply::ok(wire::registerReply(*account, st->newSession(account->number)));
+    };
+    h[kApplyEnterprise] = [st](const GatewayRequest&, CProtocolStream& in) {
+        const std::string mobile = in.readString().value_or("");
+        std::lock_guard lock(st->mutex);
+        st->log("trial enterprise applied for by " + mobile);
+        return GatewayReply::ok(wire::flagReply(1));
+    };
+    h[kSetWebLoginKey] = [](const GatewayRequest&, CProtocolStream&) {
+        return GatewayReply::ok(wire::flagReply(1));
+    };
+
+    // --- Catalogue and data sources.
+    h[kBizDirectory] = [st](const GatewayRequest&, CProtocolStream&) {
+        return GatewayReply::ok(wire::directoryReply(st->data->catalogue));
+    };
+    h[kBusinessList] = [st](const GatewayRequest&, CProtocolStream& in) {
+        in.readInt();
+        in.readString();
+        in.readGUID();
+        const int32_t enterprise = in.readInt();
+        return GatewayReply::ok(wire::formListReply(st->data->catalogue, enterprise));
+    };
+    h[kGetBusiness] = [st](const GatewayRequest&, CProtocolStream& in) {
+        const _GUID id = in.readGUID();
+        in.readGUID();
+        const int32_t enterprise = in.readInt();
+        for (const Directory& d : st->data->catalogue)
+            for (const Form& f : d.forms)
+                if (f.id == id) return GatewayReply::ok(wire::formReply(f, d.code, enterprise));
+        return GatewayReply::error(kRefused, "表单不存在");
+    };
+    h[kCheckWorkflow] = [](const GatewayRequest&, CProtocolStream&) {
+        return GatewayReply::ok(wire::missingList());
+    };
+    h[kDataSourceDefine] = [st](const GatewayRequest&, CProtocolStream& in) {
+        in.readGUID();
+        const int32_t enterprise = in.readInt();
+        std::optional<std::vector<std::shared_ptr<CGUID>>> ids;
+        in.readGUIDs(ids);
+        std::vector<const DataSource*> list;
+        for (const DataSource& source : st->data->dataSources) {
+            bool wanted = !ids || ids->empty();
+            if (ids)
+                for (const auto& id : *ids)
+                    if (id && id->guid() == source.id) wanted = true;
+            if (wanted) list.push_back(&source);
+        }
+        return GatewayReply::ok(wire::dataSourceDefineReply(list, enterprise));
+    };
+    h[kGetDataSource] = [st](const GatewayRequest&, CProtocolStream& in) {
+        in.readGUID();
+        in.readInt();
+        in.readGUID();
+        // The input object: the data source's id and its input items.
+        std::string dsid;
+        std::map<std::string, std::string> inputs;
+        uint32_t bodyEnd = 0;
+        if (CModelBaseObj::readEnvelopeHead(in, bodyEnd)) {
+            dsid = in.readString().value_or("");
+            std::optional<ObjectArray<CDictionaryObj>> items;
+            CDictionaryObj::readObjs(in, items);
+            if (items)
+                for (const auto& item : *items)
+                    if (item && item->szItemcode())
+                        inputs[*item->szItemcode()] = item->szItemname().value_or("");
+        }
+        const DataSource* source = st->data->dataSource(guidOfText(dsid));
+        if (!source) {
+            st->log("query of an unknown data source " + dsid);
+            return GatewayReply::error(kRefused, "数据源不存在");
+        }
+        std::lock_guard lock(st->mutex);
+        std::vector<std::vector<std::pair<std::string, std::string>>> rows;
+        auto cellsOf = [&](const std::map<std::string, std::string>& row) {
+            std::vector<std::pair<std::string, std::string>> cells;
+            for (const std::string& field : source->fields) {
+                auto it = row.find(field);
+                cells.emplace_back(field, it == row.end() ? std::string() : it->second);
+            }
+            return cells;
+        };
+        if (source->table.rfind("statistics:", 0) == 0) {
+            auto figures = st->statistics(source->table.substr(11));
+            if (!figures.empty()) rows.push_back(cellsOf(figures));
+            return GatewayReply::ok(wire::rowsReply(rows));
+        }
+        const bool range = inputs.count("speciallat") && inputs.count("speciallng");
+        const double lat = range ? std::atof(inputs["speciallat"].c_str()) : 0;
+        const double lon = range ? std::atof(inputs["speciallng"].c_str()) : 0;
+        const double radius =
+            inputs.count("specialkilo") ? std::atof(inputs["specialkilo"].c_str()) : 1000;
+        for (const auto& row : st->rowsOf(source->table)) {
+            bool match = true;
+            for (const auto& [key, value] : inputs) {
+                if (value.empty() || key.rfind("special", 0) == 0) continue;
+                auto cell = row.find(key);
+                if (cell != row.end() && cell->second != value) match = false;
+            }
+            if (match && range) {
+                auto qlon = row.find("qzlon");
+                auto qlat = row.find("qzlat");
+                match = qlon != row.end() && qlat != row.end() &&
+                        demoDistance(lon, lat, std::atof(qlon->second.c_str()),
+                                     std::atof(qlat->second.c_str())) <= radius;
+            }
+            if (match) rows.push_back(cellsOf(row));
+        }
+        return GatewayReply::ok(wire::rowsReply(rows));
+    };
+    h[kCheckTopic] = [](const GatewayRequest&, CProtocolStream&) {
+        return GatewayReply::ok(wire::textReply(""));
+    };
+    h[kServerTime] = [](const GatewayRequest&, CProtocolStream&) {
+        return GatewayReply::ok(wire::longReply(static_cast<int64_t>(std::time(nullptr)) * 1000));
+    };
+    h[kSendGIS] = [](const GatewayRequest&, CProtocolStream&) {
+        return GatewayReply::ok(wire::flagReply(1));
+    };
+    h[kReplyMessage] = [](const GatewayRequest&, CProtocolStream&) {
+        return GatewayReply::ok(wire::flagReply(1));
+    };
+}
+
+}  // namespace demo
