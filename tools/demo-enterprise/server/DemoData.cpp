@@ -119,6 +119,8 @@ std::shared_ptr<DemoData> DemoData::load(const std::string& folder) {
             form.key = demoDataString(f, "key");
             form.file = demoDataString(f, "file");
             form.hidden = f.dictionary()->get("hidden").boolValue();
+            if (const std::string ds = demoDataString(f, "datasource"); !ds.empty())
+                form.dataSource = guidOfText(ds);
             form.definition = demoDataText(folder + "/forms/" + form.file);
             d.forms.push_back(std::move(form));
         }

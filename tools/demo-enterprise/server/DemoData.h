@@ -47,6 +47,8 @@ struct Form {
     std::string key;
     std::string file;  // the definition's file name under forms/
     std::string definition;
+    // The data source its submissions go to (none for a form that only shows data).
+    _GUID dataSource{};
     bool hidden = false;
 };
 struct Directory {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <deque>
 #include <mutex>
 #include <random>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 #include "CDictionaryObj.h"
 #include "CModelBaseObj.h"
 #include "CProtocolStream.h"
+#include "CWorkflowMessageObj.h"
 #include "DemoWire.h"
 #include "PropertyList.h"
 #include "ProsodyServer.h"
@@ -68,6 +70,8 @@ constexpr int kDemoBalancer2Offset = 6;
 constexpr int kDemoHttpOffset = 80;
 constexpr int kDemoPushOffset = 222;
 
+constexpr size_t kDemoServedLimit = 10000;
+
 std::string demoToday() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -77,7 +81,7 @@ std::string demoToday() {
     return text;
 }
 
-[[maybe_unused]] std::string demoNowText() {
+std::string demoNowText() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     ::localtime_r(&now, &local);
@@ -131,7 +135,17 @@ struct Server::State {
         if (options.log) options.log(line);
     }
 
+    std::deque<Served> served;
+
     GatewayReply dispatch(const char* endpoint, const GatewayRequest& request) {
+        GatewayReply reply = answer(endpoint, request);
+        std::lock_guard lock(mutex);
+        if (served.size() == kDemoServedLimit) served.pop_front();
+        served.push_back({endpoint, request.commandId, reply.errorCode(), reply.message()});
+        return reply;
+    }
+
+    GatewayReply answer(const char* endpoint, const GatewayRequest& request) {
         if (!request.hasHeader) {
             log(std::string(endpoint) + ": a request too short for its header");
             return GatewayReply::error(kUnsupportedCode, kUnsupportedText);
@@ -183,6 +197,31 @@ struct Server::State {
     }
 
     // --- Tables (under the lock).
+    // A row the client uploaded or submitted, stamped with the date and the user.
+    void addRow(const DataSource& source, std::map<std::string, std::string> row, int32_t user) {
+        auto table = tables.find(source.table);
+        if (table == tables.end() || source.table == "stores" || source.table == "products") {
+            log("upload to " + source.name + " refused: its table takes no rows");
+            return;
+        }
+        const std::string now = demoNowText();
+        static const std::map<std::string, std::pair<std::string, std::string>> kStamps = {
+            {"visits", {"visitid", "visitdate"}},
+            {"orders", {"orderid", "orderdate"}},
+            {"competitors", {"reportid", "reportdate"}},
+        };
+        if (auto stamp = kStamps.find(source.table); stamp != kStamps.end()) {
+            auto& [idColumn, dateColumn] = stamp->second;
+            if (row[idColumn].empty())
+                row[idColumn] = source.table + "-" + std::to_string(table->second.rows.size() + 1);
+            if (row[dateColumn].empty()) row[dateColumn] = now;
+        }
+        if (user && row["usernumber"].empty()) row["usernumber"] = std::to_string(user);
+        std::string cells;
+        for (const auto& [key, value] : row) cells += key + "=" + value + ";";
+        log("row added to " + source.name + ": " + cells);
+        table->second.rows.push_back(std::move(row));
+    }
     // The stores with what the visits made of them.
     std::vector<std::map<std::string, std::string>> storeRows() const {
         const std::string today = demoToday();
@@ -387,6 +426,11 @@ std::vector<std::string> Server::accountLines() const {
     return lines;
 }
 
+std::vector<Served> Server::served() const {
+    std::lock_guard lock(m_state->mutex);
+    return {m_state->served.begin(), m_state->served.end()};
+}
+
 std::vector<std::map<std::string, std::string>> Server::rows(const std::string& table) const {
     std::lock_guard lock(m_state->mutex);
     return m_state->rowsOf(table);
@@ -580,9 +624,11 @@ void Server::installHandlers() {
         in.readGUID();
         in.readInt();
         in.readGUID();
-        // The input object: the data source's id and its input items.
+        // The input object: the data source's id, its input items and, for a row the send
+        // queue uploads, the row's cells under a back-up item "row".
         std::string dsid;
         std::map<std::string, std::string> inputs;
+        std::vector<std::map<std::string, std::string>> uploads;
         uint32_t bodyEnd = 0;
         if (CModelBaseObj::readEnvelopeHead(in, bodyEnd)) {
             dsid = in.readString().value_or("");
@@ -592,11 +638,32 @@ void Server::installHandlers() {
                 for (const auto& item : *items)
                     if (item && item->szItemcode())
                         inputs[*item->szItemcode()] = item->szItemname().value_or("");
+            in.readInt();
+            in.readString();
+            in.readListCount();
+            uint32_t unusedEnd = 0;
+            if (CModelBaseObj::readEnvelopeHead(in, unusedEnd)) in.moveToBodyEnd(unusedEnd);
+            std::optional<ObjectArray<CDictionaryObj>> backup;
+            CDictionaryObj::readObjs(in, backup);
+            if (backup)
+                for (const auto& entry : *backup) {
+                    if (!entry || entry->szItemcode() != "row" || !entry->arBackupfield()) continue;
+                    std::map<std::string, std::string> row;
+                    for (const auto& cell : *entry->arBackupfield())
+                        if (cell && cell->szItemcode())
+                            row[*cell->szItemcode()] = cell->szItemname().value_or("");
+                    uploads.push_back(std::move(row));
+                }
         }
         const DataSource* source = st->data->dataSource(guidOfText(dsid));
         if (!source) {
             st->log("query of an unknown data source " + dsid);
             return GatewayReply::error(kRefused, "数据源不存在");
+        }
+        if (!uploads.empty()) {
+            std::lock_guard lock(st->mutex);
+            for (auto& row : uploads) st->addRow(*source, std::move(row), 0);
+            return GatewayReply::ok(wire::rowsReply({}));
         }
         std::lock_guard lock(st->mutex);
         std::vector<std::vector<std::pair<std::string, std::string>>> rows;
@@ -635,6 +702,31 @@ void Server::installHandlers() {
             if (match) rows.push_back(cellsOf(row));
         }
         return GatewayReply::ok(wire::rowsReply(rows));
+    };
+    h[kSubmitBusiness] = [st](const GatewayRequest&, CProtocolStream& in) {
+        const _GUID session = in.readGUID();
+        in.readInt();
+        std::shared_ptr<CWorkflowMessageObj> message;
+        CWorkflowMessageObj::readObj(in, message);
+        if (!message) return GatewayReply::error(kRefused, "提交的内容为空");
+        std::lock_guard lock(st->mutex);
+        const DataSource* source = st->data->dataSource(message->dataSourceid());
+        if (!source)
+            if (const Form* form = st->data->form(message->workflowid()))
+                source = st->data->dataSource(form->dataSource);
+        if (!source) {
+            st->log("submission of an unknown form " + guidText(message->workflowid()));
+            return GatewayReply::error(kRefused, "表单不存在");
+        }
+        std::map<std::string, std::string> row;
+        for (const auto& item : message->arKeyValue().value_or(ObjectArray<CDictionaryObj>{}))
+            if (item && item->szItemcode())
+                row[*item->szItemcode()] = item->szItemname().value_or("");
+        auto user = st->sessions.find(session);
+        st->addRow(*source, std::move(row), user == st->sessions.end() ? 0 : user->second);
+        _GUID process = message->workflowProcessid();
+        if (process == _GUID{}) process = guidOfName(demoNowText() + guidText(message->formid()));
+        return GatewayReply::ok(wire::guidReply(process));
     };
     h[kCheckTopic] = [](const GatewayRequest&, CProtocolStream&) {
         return GatewayReply::ok(wire::textReply(""));

@@ -55,6 +55,15 @@ struct Endpoint {
     int port = 0;
 };
 
+// One request the server answered: where, which command, the error code of the reply (0 for
+// success) and its message.
+struct Served {
+    std::string endpoint;
+    int16_t commandId = 0;
+    int32_t errorCode = 0;
+    std::string message;
+};
+
 class Server {
 public:
     // Loads the data and starts every peer. Throws std::runtime_error naming the file or the
@@ -76,6 +85,9 @@ public:
     std::vector<Endpoint> endpoints() const;
     // The accounts as the program prints them.
     std::vector<std::string> accountLines() const;
+
+    // The requests answered so far, in order (the latest 10000).
+    std::vector<Served> served() const;
 
     // The data as it was loaded at start.
     const DemoData& data() const { return *m_data; }
