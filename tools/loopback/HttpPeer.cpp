@@ -76,7 +76,7 @@ const char* reasonPhrase(int status) {
 }
 
 uint8_t patternByte(uint64_t index) {
-    return static_cast<uint8_t>('a' + index % 26);
+    return HttpReply::generatedByte(index);
 }
 
 }  // namespace

@@ -59,6 +59,8 @@ public:
     // A body of this many bytes (a repeating pattern), made while it is sent rather than
     // held; for large bodies.
     HttpReply& generatedBody(uint64_t length);
+    // The byte at this index of a generated body.
+    static uint8_t generatedByte(uint64_t index) { return static_cast<uint8_t>('a' + index % 26); }
     // Sends the body gzip-encoded (Content-Encoding: gzip).
     HttpReply& gzipped();
     // Sends the body with Transfer-Encoding: chunked.

@@ -131,7 +131,8 @@ std::shared_ptr<DemoData> DemoData::load(const std::string& folder) {
     const Value sources = demoDataJson(sourcesPath);
     for (const Value& item : demoDataList(sources, "datasources", sourcesPath)) {
         DataSource s;
-        s.id = guidOfText(demoDataString(item, "id"));
+        s.idText = demoDataString(item, "id");
+        s.id = guidOfText(s.idText);
         s.name = demoDataString(item, "name");
         s.display = demoDataString(item, "display");
         if (s.display.empty()) s.display = s.name;
@@ -152,7 +153,7 @@ std::shared_ptr<DemoData> DemoData::load(const std::string& folder) {
     const std::string productsPath = folder + "/products.json";
     data->tables["products"] = demoDataTable(
         demoDataList(demoDataJson(productsPath), "products", productsPath), columnsOf("products"));
-    for (const char* table : {"orders", "visits", "competitors"})
+    for (const char* table : {"orders", "visits", "competitors", "comments", "feedback"})
         data->tables[table].columns = columnsOf(table);
 
     for (auto [member, file] :
@@ -160,6 +161,34 @@ std::shared_ptr<DemoData> DemoData::load(const std::string& folder) {
           std::pair{&data->contacts, "contacts.json"}, std::pair{&data->topic, "topic.json"}}) {
         const std::string path = folder + "/" + file;
         if (FileManager::fileExists(path)) *member = demoDataJson(path);
+    }
+    if (data->information.isDictionary()) {
+        // The notices with their details, the comments on them, and the files.
+        for (const Value& item : demoDataList(data->information, "notices", "information.json")) {
+            std::map<std::string, std::string> row;
+            for (const char* key :
+                 {"id", "nodecode", "title", "content", "createtime", "usernumber"})
+                row[key] = demoDataString(item, key);
+            row["contents"] = demoDataString(item, "summary");
+            for (const Value& c : demoDataList(item, "comments", "information.json"))
+                data->tables["comments"].rows.push_back({
+                    {"infocommentid", demoDataString(c, "id")},
+                    {"infonotiid", row["id"]},
+                    {"content", demoDataString(c, "content")},
+                    {"commentname", demoDataString(c, "commenter")},
+                    {"submitdate", demoDataString(c, "date")},
+                });
+            data->tables["notices"].rows.push_back(std::move(row));
+        }
+        for (const Value& item : demoDataList(data->information, "files", "information.json")) {
+            std::map<std::string, std::string> row;
+            for (const char* key :
+                 {"id", "title", "file", "type", "generated", "createtime", "usernumber"})
+                row[key] = demoDataString(item, key);
+            data->tables["files"].rows.push_back(std::move(row));
+        }
+        data->tables["notices"].columns = columnsOf("notices");
+        data->tables["files"].columns = columnsOf("files");
     }
     return data;
 }
@@ -190,8 +219,16 @@ const Form* DemoData::form(const _GUID& id) const {
 }
 
 const DataSource* DemoData::dataSource(const _GUID& id) const {
+    // A source whose id is a name has no GUID: the empty GUID names none.
+    if (id == _GUID{}) return nullptr;
     for (const auto& s : dataSources)
         if (s.id == id) return &s;
+    return nullptr;
+}
+
+const DataSource* DemoData::dataSourceByText(const std::string& text) const {
+    for (const auto& s : dataSources)
+        if (s.idText == text || guidText(s.id) == text || s.name == text) return &s;
     return nullptr;
 }
 

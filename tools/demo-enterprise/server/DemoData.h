@@ -60,6 +60,8 @@ struct Directory {
 // A data source: its definition and the table it answers from.
 struct DataSource {
     _GUID id{};
+    // The id as the data file gives it: GUID text, or a name the client sends as the id.
+    std::string idText;
     std::string name;
     std::string display;
     // The table it reads ("stores", "products", "orders", "visits", "notices", "files", or a
@@ -101,6 +103,8 @@ public:
     const Form* form(const _GUID& id) const;
     const DataSource* dataSource(const _GUID& id) const;
     const DataSource* dataSourceNamed(const std::string& name) const;
+    // By the id text a request carries: GUID text in either case, or the source's name.
+    const DataSource* dataSourceByText(const std::string& text) const;
 };
 
 // GUID <-> "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx" (lower case), and a fixed GUID from a name,

@@ -1,5 +1,6 @@
 #include "DemoEnterprise.h"
 
+#include <atomic>
 #include <cmath>
 #include <ctime>
 #include <deque>
@@ -13,6 +14,7 @@
 #include "CProtocolStream.h"
 #include "CWorkflowMessageObj.h"
 #include "DemoWire.h"
+#include "FileManager.h"
 #include "PropertyList.h"
 #include "ProsodyServer.h"
 
@@ -49,6 +51,12 @@ enum : int16_t {
     kGetSafeCode = 14095,
     kApplyEnterprise = 14096,
     kGetQuickCode = 14097,
+    kInfoDirectory = 13927,
+    kInfoFileList = 14083,
+    kInfoNoticeList = 14084,
+    kInfoNoticeDetail = 14085,
+    kInfoCommentCount = 14086,
+    kInfoComments = 14087,
     kBestServers = -13983,
 };
 
@@ -136,6 +144,8 @@ struct Server::State {
     }
 
     std::deque<Served> served;
+    // The next file download stops after this many bytes until released (0: none).
+    std::atomic<uint64_t> holdDownloadAt{0};
 
     GatewayReply dispatch(const char* endpoint, const GatewayRequest& request) {
         GatewayReply reply = answer(endpoint, request);
@@ -209,6 +219,8 @@ struct Server::State {
             {"visits", {"visitid", "visitdate"}},
             {"orders", {"orderid", "orderdate"}},
             {"competitors", {"reportid", "reportdate"}},
+            {"comments", {"infocommentid", "submitdate"}},
+            {"feedback", {"qzsuggestionid", "qzsubmittime"}},
         };
         if (auto stamp = kStamps.find(source.table); stamp != kStamps.end()) {
             auto& [idColumn, dateColumn] = stamp->second;
@@ -338,6 +350,7 @@ Server::Server(Options options)
                                      std::to_string(httpPort) + ": " + e.what());
         }
     }
+    serveFiles();
     for (GatewayPeer* peer : {s.gateway.get(), s.enterprise.get(), s.fileServer.get(),
                               s.balancer1.get(), s.balancer2.get()})
         peer->setRequestLogLimit(0);
@@ -426,6 +439,18 @@ std::vector<std::string> Server::accountLines() const {
     return lines;
 }
 
+void Server::holdNextDownloadAfter(uint64_t bytes) {
+    m_state->holdDownloadAt = bytes;
+}
+
+bool Server::waitForHeldDownload(double seconds) {
+    return m_state->http->waitForStalls(1, seconds);
+}
+
+void Server::releaseHeldDownloads() {
+    m_state->http->releaseStalls();
+}
+
 std::vector<Served> Server::served() const {
     std::lock_guard lock(m_state->mutex);
     return {m_state->served.begin(), m_state->served.end()};
@@ -434,6 +459,40 @@ std::vector<Served> Server::served() const {
 std::vector<std::map<std::string, std::string>> Server::rows(const std::string& table) const {
     std::lock_guard lock(m_state->mutex);
     return m_state->rowsOf(table);
+}
+
+void Server::serveFiles() {
+    State& s = *m_state;
+    const std::string base = s.http->baseURL() + "/file/";
+    for (auto& row : s.tables["files"].rows) {
+        const std::string name = row["file"];
+        row["netpath"] = base + name;
+        HttpReply reply;
+        if (!row["generated"].empty()) {
+            // A large file made while it is sent, so that a download shows its progress.
+            reply = HttpReply::ok();
+            reply.generatedBody(std::strtoull(row["generated"].c_str(), nullptr, 10));
+            row["size"] = row["generated"];
+        } else {
+            const std::string path = m_data->folder + "/files/" + name;
+            auto bytes = FileManager::readFile(path);
+            if (!bytes) throw std::runtime_error("cannot read " + path);
+            row["size"] = std::to_string(bytes->size());
+            reply = HttpReply::ok(std::move(*bytes));
+        }
+        reply.header("Content-Type", row["type"]).honourRange();
+        s.http->script("GET", "/file/" + name, [state = m_state, reply](const HttpRequest&) {
+            const uint64_t holdAt = state->holdDownloadAt.exchange(0);
+            if (holdAt == 0) return reply;
+            HttpReply held = reply;
+            held.stallAfterBody(holdAt);
+            return held;
+        });
+    }
+    s.http->fallback([state = m_state](const HttpRequest& request) {
+        state->log("HTTP: nothing at " + request.path);
+        return HttpReply::status(404, "演示环境没有这个文件");
+    });
 }
 
 void Server::installHandlers() {
@@ -625,7 +684,7 @@ void Server::installHandlers() {
         in.readInt();
         in.readGUID();
         // The input object: the data source's id, its input items and, for a row the send
-        // queue uploads, the row's cells under a back-up item "row".
+        // queue uploads, the row's cells as the back-up fields of a back-up item.
         std::string dsid;
         std::map<std::string, std::string> inputs;
         std::vector<std::map<std::string, std::string>> uploads;
@@ -647,7 +706,8 @@ void Server::installHandlers() {
             CDictionaryObj::readObjs(in, backup);
             if (backup)
                 for (const auto& entry : *backup) {
-                    if (!entry || entry->szItemcode() != "row" || !entry->arBackupfield()) continue;
+                    if (!entry || !entry->arBackupfield() || entry->arBackupfield()->empty())
+                        continue;
                     std::map<std::string, std::string> row;
                     for (const auto& cell : *entry->arBackupfield())
                         if (cell && cell->szItemcode())
@@ -655,7 +715,7 @@ void Server::installHandlers() {
                     uploads.push_back(std::move(row));
                 }
         }
-        const DataSource* source = st->data->dataSource(guidOfText(dsid));
+        const DataSource* source = st->data->dataSourceByText(dsid);
         if (!source) {
             st->log("query of an unknown data source " + dsid);
             return GatewayReply::error(kRefused, "数据源不存在");
@@ -727,6 +787,50 @@ void Server::installHandlers() {
         _GUID process = message->workflowProcessid();
         if (process == _GUID{}) process = guidOfName(demoNowText() + guidText(message->formid()));
         return GatewayReply::ok(wire::guidReply(process));
+    };
+    // --- Information: notices, their details and comments, files.
+    h[kInfoDirectory] = [](const GatewayRequest&, CProtocolStream&) {
+        return GatewayReply::ok(wire::directoryReply({Directory{"公司通知", "1.1", {}}}));
+    };
+    h[kInfoNoticeList] = [st](const GatewayRequest&, CProtocolStream&) {
+        std::lock_guard lock(st->mutex);
+        return GatewayReply::ok(wire::noticeListReply(st->tables.at("notices").rows));
+    };
+    h[kInfoFileList] = [st](const GatewayRequest&, CProtocolStream&) {
+        std::lock_guard lock(st->mutex);
+        return GatewayReply::ok(wire::fileListReply(st->tables.at("files").rows));
+    };
+    h[kInfoNoticeDetail] = [st](const GatewayRequest&, CProtocolStream& in) {
+        in.readGUID();
+        in.readInt();
+        in.readInt();
+        const std::string id = guidText(in.readGUID());
+        std::lock_guard lock(st->mutex);
+        for (const auto& row : st->tables.at("notices").rows)
+            if (row.at("id") == id) return GatewayReply::ok(wire::noticeDetailReply(row));
+        return GatewayReply::error(kRefused, "通知不存在");
+    };
+    h[kInfoCommentCount] = [st](const GatewayRequest&, CProtocolStream& in) {
+        in.readGUID();
+        in.readInt();
+        in.readInt();
+        const std::string id = guidText(in.readGUID());
+        std::lock_guard lock(st->mutex);
+        int32_t count = 0;
+        for (const auto& row : st->tables.at("comments").rows)
+            if (row.count("infonotiid") && row.at("infonotiid") == id) ++count;
+        return GatewayReply::ok(wire::intReply(count));
+    };
+    h[kInfoComments] = [st](const GatewayRequest&, CProtocolStream& in) {
+        in.readGUID();
+        in.readInt();
+        in.readInt();
+        const std::string id = guidText(in.readGUID());
+        std::lock_guard lock(st->mutex);
+        std::vector<std::map<std::string, std::string>> rows;
+        for (const auto& row : st->tables.at("comments").rows)
+            if (row.count("infonotiid") && row.at("infonotiid") == id) rows.push_back(row);
+        return GatewayReply::ok(wire::commentListReply(rows));
     };
     h[kCheckTopic] = [](const GatewayRequest&, CProtocolStream&) {
         return GatewayReply::ok(wire::textReply(""));

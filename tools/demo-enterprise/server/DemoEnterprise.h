@@ -86,6 +86,12 @@ public:
     // The accounts as the program prints them.
     std::vector<std::string> accountLines() const;
 
+    // For the checks of stopped and resumed downloads: the next file download sends this many
+    // bytes and holds the rest until released (or its connection closes).
+    void holdNextDownloadAfter(uint64_t bytes);
+    bool waitForHeldDownload(double seconds = 10);
+    void releaseHeldDownloads();
+
     // The requests answered so far, in order (the latest 10000).
     std::vector<Served> served() const;
 
@@ -98,6 +104,7 @@ public:
 
 private:
     void installHandlers();
+    void serveFiles();
 
     Options m_options;
     std::shared_ptr<DemoData> m_data;

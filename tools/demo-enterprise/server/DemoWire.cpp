@@ -1,5 +1,7 @@
 #include "DemoWire.h"
 
+#include <ctime>
+
 #include "CBitConvert.h"
 #include "CModelBaseObj.h"
 
@@ -253,6 +255,90 @@ Data rowsReply(const std::vector<std::vector<std::pair<std::string, std::string>
             });
         }
     });
+    return out.data();
+}
+
+namespace {
+
+std::string demoWireCell(const std::map<std::string, std::string>& row, const char* key) {
+    auto it = row.find(key);
+    return it == row.end() ? std::string() : it->second;
+}
+
+// "yyyy-MM-dd HH:mm:ss" in UTC+8, the demo's time zone.
+Date demoWireDate(const std::string& text) {
+    std::tm parts{};
+    if (!strptime(text.c_str(), "%Y-%m-%d %H:%M:%S", &parts)) return Date{0};
+    return Date{static_cast<double>(timegm(&parts) - 8 * 3600)};
+}
+
+}  // namespace
+
+Data noticeListReply(const Rows& notices) {
+    CProtocolStream out;
+    listHead(out, notices.size());
+    for (const auto& n : notices) {
+        envelope(out, [&] {
+            out.writeGUID(guidOfText(demoWireCell(n, "id")));
+            out.writeString(demoWireCell(n, "nodecode"));
+            out.writeString(demoWireCell(n, "title"));
+            out.writeString(demoWireCell(n, "contents"));
+            out.writeString(demoWireCell(n, "usernumber"));
+            out.writeDateTime(demoWireDate(demoWireCell(n, "createtime")));
+            CModelBaseObj::writeMissingEnvelope(out);
+        });
+    }
+    return out.data();
+}
+
+Data noticeDetailReply(const std::map<std::string, std::string>& notice) {
+    CProtocolStream out;
+    envelope(out, [&] {
+        out.writeGUID(guidOfText(demoWireCell(notice, "id")));
+        out.writeString(demoWireCell(notice, "content"));
+        CModelBaseObj::writeMissingEnvelope(out);
+    });
+    return out.data();
+}
+
+Data commentListReply(const Rows& comments) {
+    CProtocolStream out;
+    listHead(out, comments.size());
+    for (const auto& c : comments) {
+        envelope(out, [&] {
+            out.writeGUID(guidOfText(demoWireCell(c, "infocommentid")));
+            out.writeString(demoWireCell(c, "content"));
+            std::string who = demoWireCell(c, "commentname");
+            if (who.empty()) who = demoWireCell(c, "commenter");
+            out.writeString(who);
+            out.writeDateTime(demoWireDate(demoWireCell(c, "submitdate")));
+            CModelBaseObj::writeMissingEnvelope(out);
+        });
+    }
+    return out.data();
+}
+
+Data fileListReply(const Rows& files) {
+    CProtocolStream out;
+    listHead(out, files.size());
+    for (const auto& f : files) {
+        envelope(out, [&] {
+            out.writeGUID(guidOfText(demoWireCell(f, "id")));
+            out.writeString("1.1");
+            out.writeString(demoWireCell(f, "title"));
+            out.writeString(demoWireCell(f, "netpath"));
+            out.writeString(std::string_view());
+            out.writeString(demoWireCell(f, "usernumber"));
+            out.writeDateTime(demoWireDate(demoWireCell(f, "createtime")));
+            CModelBaseObj::writeMissingEnvelope(out);
+        });
+    }
+    return out.data();
+}
+
+Data intReply(int32_t value) {
+    CProtocolStream out;
+    out.writeInt(value);
     return out.data();
 }
 

@@ -39,6 +39,15 @@ Data formReply(const Form& form, const std::string& nodecode, int32_t enterprise
 Data dataSourceDefineReply(const std::vector<const DataSource*>& sources, int32_t enterprise);
 // A data-source result: rows of cells (column, value) in the given column order.
 Data rowsReply(const std::vector<std::vector<std::pair<std::string, std::string>>>& rows);
+// The information centre: notices, a notice's detail, its comments, the files (rows as the
+// server keeps them).
+using Rows = std::vector<std::map<std::string, std::string>>;
+Data noticeListReply(const Rows& notices);
+Data noticeDetailReply(const std::map<std::string, std::string>& notice);
+Data commentListReply(const Rows& comments);
+Data fileListReply(const Rows& files);
+// An int32.
+Data intReply(int32_t value);
 // The missing list.
 Data missingList();
 // An int8 flag.
