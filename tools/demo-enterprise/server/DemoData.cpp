@@ -158,9 +158,24 @@ std::shared_ptr<DemoData> DemoData::load(const std::string& folder) {
 
     for (auto [member, file] :
          {std::pair{&data->information, "information.json"},
-          std::pair{&data->contacts, "contacts.json"}, std::pair{&data->topic, "topic.json"}}) {
+          std::pair{&data->addressBook, "contacts.json"}, std::pair{&data->topic, "topic.json"}}) {
         const std::string path = folder + "/" + file;
         if (FileManager::fileExists(path)) *member = demoDataJson(path);
+    }
+    if (data->addressBook.isDictionary()) {
+        for (const Value& item : demoDataList(data->addressBook, "nodes", "contacts.json"))
+            data->orgNodes.emplace_back(demoDataString(item, "code"), demoDataString(item, "name"));
+        for (const Value& item : demoDataList(data->addressBook, "contacts", "contacts.json")) {
+            Contact c;
+            c.number = item.dictionary()->get("usernumber").intValue();
+            c.name = demoDataString(item, "name");
+            c.node = demoDataString(item, "node");
+            c.mobile = demoDataString(item, "mobile");
+            c.landline = demoDataString(item, "landline");
+            c.mail = demoDataString(item, "mail");
+            c.position = demoDataString(item, "position");
+            data->contacts.push_back(std::move(c));
+        }
     }
     if (data->information.isDictionary()) {
         // The notices with their details, the comments on them, and the files.

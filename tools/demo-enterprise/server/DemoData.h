@@ -70,6 +70,17 @@ struct DataSource {
     std::vector<std::string> fields;
 };
 
+// A person of the address book.
+struct Contact {
+    int32_t number = 0;
+    std::string name;
+    std::string node;
+    std::string mobile;
+    std::string landline;
+    std::string mail;
+    std::string position;
+};
+
 // A table: its columns and rows, each row a column-to-text map.
 struct Table {
     std::vector<std::string> columns;
@@ -92,9 +103,12 @@ public:
     std::vector<Directory> catalogue;
     std::vector<DataSource> dataSources;
     std::map<std::string, Table> tables;
+    // The organisation tree (code, name) in file order, and the address book.
+    std::vector<std::pair<std::string, std::string>> orgNodes;
+    std::vector<Contact> contacts;
     // information.json, contacts.json and topic.json as they are read.
     Value information;
-    Value contacts;
+    Value addressBook;
     Value topic;
 
     const Account* accountByMobile(const std::string& mobile) const;

@@ -57,6 +57,9 @@ enum : int16_t {
     kInfoNoticeDetail = 14085,
     kInfoCommentCount = 14086,
     kInfoComments = 14087,
+    kEntOrg = 13956,
+    kEntContacts = 13957,
+    kEntContactCount = 13958,
     kBestServers = -13983,
 };
 
@@ -204,6 +207,15 @@ struct Server::State {
     GatewayReply refuse(int32_t code, const std::string& text, const std::string& who) {
         log("login refused for " + who + ": " + std::to_string(code) + " " + text);
         return GatewayReply::error(code, text);
+    }
+
+    // The contacts of a node and of every node below it ("1.1.10" is not below "1.1.1").
+    std::vector<const Contact*> contactsUnder(const std::string& node) const {
+        std::vector<const Contact*> out;
+        for (const Contact& c : data->contacts)
+            if (node.empty() || c.node == node || c.node.rfind(node + ".", 0) == 0)
+                out.push_back(&c);
+        return out;
     }
 
     // --- Tables (under the lock).
@@ -831,6 +843,42 @@ void Server::installHandlers() {
         for (const auto& row : st->tables.at("comments").rows)
             if (row.count("infonotiid") && row.at("infonotiid") == id) rows.push_back(row);
         return GatewayReply::ok(wire::commentListReply(rows));
+    };
+    // --- Address book: the organisation tree, the contacts of a subtree in pages.
+    h[kEntOrg] = [st](const GatewayRequest&, CProtocolStream&) {
+        std::vector<Directory> nodes;
+        for (const auto& node : st->data->orgNodes) nodes.push_back({node.second, node.first, {}});
+        return GatewayReply::ok(wire::directoryReply(nodes));
+    };
+    auto readCondition = [](CProtocolStream& in) {
+        in.readInt();
+        in.readGUID();
+        in.readInt();
+        std::optional<ObjectArray<CDictionaryObj>> items;
+        CDictionaryObj::readObjs(in, items);
+        std::string node;
+        if (items)
+            for (const auto& item : *items)
+                if (item && item->szItemcode() == "nodecode")
+                    node = item->szItemname().value_or("");
+        return node;
+    };
+    h[kEntContactCount] = [st, readCondition](const GatewayRequest&, CProtocolStream& in) {
+        const std::string node = readCondition(in);
+        return GatewayReply::ok(
+            wire::intReply(static_cast<int32_t>(st->contactsUnder(node).size())));
+    };
+    h[kEntContacts] = [st, readCondition](const GatewayRequest&, CProtocolStream& in) {
+        const std::string node = readCondition(in);
+        const int32_t page = in.readInt();
+        const int32_t size = in.readInt();
+        if (page < 1 || size < 1) return GatewayReply::error(kRefused, "分页参数不正确");
+        const auto all = st->contactsUnder(node);
+        std::vector<const Contact*> slice;
+        for (size_t i = static_cast<size_t>(page - 1) * static_cast<size_t>(size);
+             i < all.size() && slice.size() < static_cast<size_t>(size); ++i)
+            slice.push_back(all[i]);
+        return GatewayReply::ok(wire::contactListReply(slice));
     };
     h[kCheckTopic] = [](const GatewayRequest&, CProtocolStream&) {
         return GatewayReply::ok(wire::textReply(""));

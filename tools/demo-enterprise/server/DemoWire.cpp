@@ -336,6 +336,51 @@ Data fileListReply(const Rows& files) {
     return out.data();
 }
 
+Data contactListReply(const std::vector<const Contact*>& contacts) {
+    CProtocolStream out;
+    listHead(out, contacts.size());
+    for (const Contact* c : contacts) {
+        envelope(out, [&] {
+            out.writeGUID(guidOfName("contact " + std::to_string(c->number)));
+            out.writeInt(c->number);
+            out.writeString(c->name);
+            out.writeInt(0);
+            out.writeInt(0);
+            out.writeString(std::string_view());
+            out.writeInt(0);
+            out.writeString("2026-12-01 08:00:00");
+            out.writeString(c->node);
+            // The user record.
+            envelope(out, [&] {
+                out.writeGUID(_GUID{});
+                out.writeInt(c->number);
+                out.writeString(c->name);
+                out.writeInt(0);
+                out.writeString(std::string_view());
+                out.writeInt(c->number % 2);
+                out.writeDateTime(Date{0});
+                out.writeString(std::string_view());
+                out.writeString(std::string_view());
+                for (int i = 0; i < 3; ++i) out.writeInt(0);
+                out.writeString("青禾市望江路88号");
+                out.writeString("510600");
+                out.writeString(c->mail);
+                out.writeString(c->mobile);
+                out.writeString(c->landline);
+                out.writeString("演示快消有限公司");
+                for (int i = 0; i < 4; ++i) out.writeString(std::string_view());
+                out.writeInt(0);
+                out.writeDateTime(Date{0});
+                out.writeString(c->position);
+                out.writeString(std::string_view());
+                out.writeString(std::string_view());
+            });
+            CModelBaseObj::writeMissingEnvelope(out);
+        });
+    }
+    return out.data();
+}
+
 Data intReply(int32_t value) {
     CProtocolStream out;
     out.writeInt(value);

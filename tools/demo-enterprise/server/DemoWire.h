@@ -46,6 +46,8 @@ Data noticeListReply(const Rows& notices);
 Data noticeDetailReply(const std::map<std::string, std::string>& notice);
 Data commentListReply(const Rows& comments);
 Data fileListReply(const Rows& files);
+// A page of the address book: each contact with its user record.
+Data contactListReply(const std::vector<const Contact*>& contacts);
 // An int32.
 Data intReply(int32_t value);
 // The missing list.
