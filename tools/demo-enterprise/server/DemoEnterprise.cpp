@@ -17,6 +17,7 @@
 #include "FileManager.h"
 #include "PropertyList.h"
 #include "ProsodyServer.h"
+#include "TopicPackage.h"
 
 namespace demo {
 
@@ -147,6 +148,9 @@ struct Server::State {
     }
 
     std::deque<Served> served;
+    // The topic package offered after a login, and its address.
+    int32_t topicBuild = 0;
+    std::string topicURL;
     // The next file download stops after this many bytes until released (0: none).
     std::atomic<uint64_t> holdDownloadAt{0};
 
@@ -363,6 +367,7 @@ Server::Server(Options options)
         }
     }
     serveFiles();
+    serveTopic();
     for (GatewayPeer* peer : {s.gateway.get(), s.enterprise.get(), s.fileServer.get(),
                               s.balancer1.get(), s.balancer2.get()})
         peer->setRequestLogLimit(0);
@@ -451,6 +456,10 @@ std::vector<std::string> Server::accountLines() const {
     return lines;
 }
 
+std::string Server::topicURL() const {
+    return m_state->topicURL;
+}
+
 void Server::holdNextDownloadAfter(uint64_t bytes) {
     m_state->holdDownloadAt = bytes;
 }
@@ -505,6 +514,40 @@ void Server::serveFiles() {
         state->log("HTTP: nothing at " + request.path);
         return HttpReply::status(404, "演示环境没有这个文件");
     });
+}
+
+void Server::serveTopic() {
+    State& s = *m_state;
+    const Value& topic = m_data->topic;
+    if (!topic.isDictionary()) return;
+    const Dictionary& t = *topic.dictionary();
+    TopicPackageContents contents;
+    contents.build = t.get("build").intValue();
+    contents.published = t.get("published").stringValue();
+    if (const Array* logos = t.get("logos").array())
+        for (const Value& pair : *logos)
+            if (pair.array() && pair.array()->size() == 2)
+                contents.logos.emplace_back((*pair.array())[0].stringValue(),
+                                            (*pair.array())[1].stringValue());
+    auto colour = [](const Value& v, const char* key) {
+        return static_cast<uint32_t>(std::strtoul(
+            v.dictionary() ? v.dictionary()->get(key).stringValue().c_str() : "0", nullptr, 16));
+    };
+    auto picture = [&](const Value& v, int width, int height) {
+        return demoPicture(width, height, colour(v, "top"), colour(v, "bottom"), colour(v, "band"));
+    };
+    contents.loginBackground = picture(t.get("login"), 320, 480);
+    contents.aboutBackground = picture(t.get("about"), 320, 480);
+    if (const Array* tiles = t.get("tiles").array())
+        for (const Value& tile : *tiles) contents.tiles.push_back(picture(tile, 120, 120));
+    const std::string path = "/topic/" + std::to_string(m_data->defaultEnterprise) +
+                             "/topic-build" + std::to_string(contents.build) + ".pkg";
+    s.topicBuild = contents.build;
+    s.topicURL = s.http->baseURL() + path;
+    s.http->script("GET", path,
+                   HttpReply::ok(TopicPackage::write(contents))
+                       .header("Content-Type", "application/octet-stream")
+                       .honourRange());
 }
 
 void Server::installHandlers() {
@@ -880,7 +923,16 @@ void Server::installHandlers() {
             slice.push_back(all[i]);
         return GatewayReply::ok(wire::contactListReply(slice));
     };
-    h[kCheckTopic] = [](const GatewayRequest&, CProtocolStream&) {
+    h[kCheckTopic] = [st](const GatewayRequest&, CProtocolStream& in) {
+        const int32_t enterprise = in.readInt();
+        in.readGUID();
+        in.readInt();
+        in.readInt();
+        in.readInt();
+        const int32_t build = in.readInt();
+        // A newer package than the client's: its address; the client's own build: nothing.
+        if (st->topicBuild > build && st->data->enterprise(enterprise))
+            return GatewayReply::ok(wire::textReply(st->topicURL));
         return GatewayReply::ok(wire::textReply(""));
     };
     h[kServerTime] = [](const GatewayRequest&, CProtocolStream&) {

@@ -92,6 +92,9 @@ public:
     bool waitForHeldDownload(double seconds = 10);
     void releaseHeldDownloads();
 
+    // The address of the topic package the server offers.
+    std::string topicURL() const;
+
     // The requests answered so far, in order (the latest 10000).
     std::vector<Served> served() const;
 
@@ -105,6 +108,7 @@ public:
 private:
     void installHandlers();
     void serveFiles();
+    void serveTopic();
 
     Options m_options;
     std::shared_ptr<DemoData> m_data;
