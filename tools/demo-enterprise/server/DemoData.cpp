@@ -137,6 +137,8 @@ std::shared_ptr<DemoData> DemoData::load(const std::string& folder) {
         s.display = demoDataString(item, "display");
         if (s.display.empty()) s.display = s.name;
         s.table = demoDataString(item, "table");
+        s.offline = item.dictionary()->get("offline").boolValue();
+        s.localTable = demoDataString(item, "localtable");
         for (const Value& field : demoDataList(item, "fields", sourcesPath))
             s.fields.push_back(field.stringValue());
         data->dataSources.push_back(std::move(s));
@@ -242,8 +244,9 @@ const DataSource* DemoData::dataSource(const _GUID& id) const {
 }
 
 const DataSource* DemoData::dataSourceByText(const std::string& text) const {
+    if (const DataSource* byId = dataSource(guidOfText(text))) return byId;
     for (const auto& s : dataSources)
-        if (s.idText == text || guidText(s.id) == text || s.name == text) return &s;
+        if (s.idText == text || s.name == text) return &s;
     return nullptr;
 }
 

@@ -68,6 +68,9 @@ struct DataSource {
     // computed one: "statistics:<affair key>").
     std::string table;
     std::vector<std::string> fields;
+    // Published as an offline data file that fills this local table.
+    bool offline = false;
+    std::string localTable;
 };
 
 // A person of the address book.

@@ -6,15 +6,18 @@
 #include <deque>
 #include <mutex>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 
 #include "CDictionaryObj.h"
+#include "CMessageInstanceObj.h"
 #include "CModelBaseObj.h"
 #include "CProtocolStream.h"
 #include "CWorkflowMessageObj.h"
 #include "DemoWire.h"
 #include "FileManager.h"
+#include "OfflinePackage.h"
 #include "PropertyList.h"
 #include "ProsodyServer.h"
 #include "TopicPackage.h"
@@ -61,6 +64,8 @@ enum : int16_t {
     kEntOrg = 13956,
     kEntContacts = 13957,
     kEntContactCount = 13958,
+    kFilePathByType = 13973,
+    kDataFiles = 13976,
     kBestServers = -13983,
 };
 
@@ -90,6 +95,15 @@ std::string demoToday() {
     ::localtime_r(&now, &local);
     char text[16];
     std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
+}
+
+std::string demoTimeText(double seconds) {
+    const std::time_t now = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char text[24];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
     return text;
 }
 
@@ -148,6 +162,8 @@ struct Server::State {
     }
 
     std::deque<Served> served;
+    // When the stores last changed (start, or the latest visit): the date of their offline file.
+    double storesChanged = static_cast<double>(std::time(nullptr));
     // The topic package offered after a login, and its address.
     int32_t topicBuild = 0;
     std::string topicURL;
@@ -213,6 +229,52 @@ struct Server::State {
         return GatewayReply::error(code, text);
     }
 
+    // Per user: the messages not yet acknowledged. The system messages (refresh the affairs
+    // and the address book, update the offline store file, refresh the columns) wait for
+    // every user from the start.
+    std::map<int32_t, ObjectArray<CMessageInstanceObj>> messages;
+    std::set<int32_t> messagesMade;
+    ObjectArray<CMessageInstanceObj> waitingMessages(int32_t user) {
+        if (messagesMade.insert(user).second) {
+            const Enterprise* home = data->enterprise(data->defaultEnterprise);
+            const int32_t enterprise = home ? home->number : 0;
+            struct System {
+                int32_t type;
+                const char* title;
+            };
+            for (const System& system :
+                 {System{50, "业务表单已更新"}, System{51, "通讯录已更新"},
+                  System{52, "离线数据已更新"}, System{55, "企业栏目已更新"}}) {
+                auto m = std::make_shared<CMessageInstanceObj>();
+                m->setMessageid(guidOfName("system " + std::to_string(user) + " " +
+                                           std::to_string(system.type)));
+                m->setNMessagetype(system.type);
+                m->setNEnterprisenumber(enterprise);
+                m->setSzTitle(system.title);
+                m->setSzContent(system.title);
+                m->setNSender(0);
+                m->setNReceiver(user);
+                m->setSendtime(Date{static_cast<double>(std::time(nullptr))});
+                if (system.type == 52) {
+                    std::string ids;
+                    for (const DataSource& source : data->dataSources)
+                        if (source.offline)
+                            ids += (ids.empty() ? "" : ",") +
+                                   CGUID::GUIDStringWithGUIDBytes(source.id);
+                    m->setArBackupfields(ObjectArray<CDictionaryObj>{
+                        CDictionaryObj::InitWithItemcode("datasourceids", ids)});
+                }
+                messages[user].push_back(std::move(m));
+            }
+        }
+        return messages[user];
+    }
+
+    std::string offlineURL(const DataSource& source) const {
+        return httpBase + "/offline/" + CGUID::GUIDStringWithGUIDBytes(source.id) + ".db";
+    }
+    std::string httpBase;
+
     // The contacts of a node and of every node below it ("1.1.10" is not below "1.1.1").
     std::vector<const Contact*> contactsUnder(const std::string& node) const {
         std::vector<const Contact*> out;
@@ -248,6 +310,7 @@ struct Server::State {
         std::string cells;
         for (const auto& [key, value] : row) cells += key + "=" + value + ";";
         log("row added to " + source.name + ": " + cells);
+        if (source.table == "visits") storesChanged = static_cast<double>(std::time(nullptr));
         table->second.rows.push_back(std::move(row));
     }
     // The stores with what the visits made of them.
@@ -368,6 +431,7 @@ Server::Server(Options options)
     }
     serveFiles();
     serveTopic();
+    serveOfflineFiles();
     for (GatewayPeer* peer : {s.gateway.get(), s.enterprise.get(), s.fileServer.get(),
                               s.balancer1.get(), s.balancer2.get()})
         peer->setRequestLogLimit(0);
@@ -516,6 +580,25 @@ void Server::serveFiles() {
     });
 }
 
+void Server::serveOfflineFiles() {
+    State& s = *m_state;
+    s.httpBase = s.http->baseURL();
+    for (const DataSource& source : m_data->dataSources) {
+        if (!source.offline) continue;
+        const std::string path = "/offline/" + CGUID::GUIDStringWithGUIDBytes(source.id) + ".db";
+        s.http->script("GET", path, [state = m_state, source](const HttpRequest&) {
+            std::vector<std::map<std::string, std::string>> rows;
+            {
+                std::lock_guard lock(state->mutex);
+                rows = state->rowsOf(source.table);
+            }
+            return HttpReply::ok(offlinePackage(source.localTable, source.fields, rows))
+                .header("Content-Type", "application/octet-stream")
+                .honourRange();
+        });
+    }
+}
+
 void Server::serveTopic() {
     State& s = *m_state;
     const Value& topic = m_data->topic;
@@ -610,8 +693,31 @@ void Server::installHandlers() {
             if (const Enterprise* enterprise = st->data->enterprise(e)) list.push_back(enterprise);
         return GatewayReply::ok(wire::enterpriseListReply(list));
     };
-    h[kMessageList] = [](const GatewayRequest&, CProtocolStream&) {
-        return GatewayReply::ok(wire::missingList());
+    // The messages waiting for a user: the system messages once, until acknowledged.
+    h[kMessageList] = [st](const GatewayRequest&, CProtocolStream& in) {
+        in.readGUID();
+        const int32_t user = in.readInt();
+        std::lock_guard lock(st->mutex);
+        auto waiting = st->waitingMessages(user);
+        if (waiting.empty()) return GatewayReply::ok(wire::missingList());
+        CProtocolStream out;
+        wire::listHead(out, waiting.size());
+        for (const auto& message : waiting) CMessageInstanceObj::writeObj(out, message);
+        st->log("message list of " + std::to_string(user) + ": " + std::to_string(waiting.size()) +
+                " waiting");
+        return GatewayReply::ok(out.data());
+    };
+    h[kReplyMessage] = [st](const GatewayRequest&, CProtocolStream& in) {
+        in.readGUID();
+        const int32_t user = in.readInt();
+        std::optional<std::vector<std::shared_ptr<CGUID>>> ids;
+        in.readGUIDs(ids);
+        std::lock_guard lock(st->mutex);
+        auto& waiting = st->messages[user];
+        for (const auto& id : ids.value_or(std::vector<std::shared_ptr<CGUID>>{}))
+            std::erase_if(waiting,
+                          [&](const auto& m) { return id && m->messageid() == id->guid(); });
+        return GatewayReply::ok(wire::flagReply(1));
     };
     h[kUpdateSession] = [](const GatewayRequest&, CProtocolStream&) {
         return GatewayReply::ok(wire::flagReply(1));
@@ -923,6 +1029,40 @@ void Server::installHandlers() {
             slice.push_back(all[i]);
         return GatewayReply::ok(wire::contactListReply(slice));
     };
+    // --- Offline data files: the store table as an SQLite package over HTTP.
+    h[kDataFiles] = [st](const GatewayRequest&, CProtocolStream& in) {
+        const int32_t enterprise = in.readInt();
+        std::vector<const DataSource*> sources;
+        for (const DataSource& source : st->data->dataSources)
+            if (source.offline) sources.push_back(&source);
+        std::lock_guard lock(st->mutex);
+        return GatewayReply::ok(
+            wire::dataFileListReply(sources, enterprise, Date{st->storesChanged}));
+    };
+    h[kFilePathByType] = [st](const GatewayRequest&, CProtocolStream& in) {
+        in.readInt();
+        in.readGUID();
+        in.readInt();
+        in.readInt();
+        std::optional<ObjectArray<CDictionaryObj>> params;
+        CDictionaryObj::readObjs(in, params);
+        std::string dsid;
+        for (const auto& item : params.value_or(ObjectArray<CDictionaryObj>{}))
+            if (item && item->szItemcode() == "datasourceid")
+                dsid = item->szItemname().value_or("");
+        const DataSource* source = st->data->dataSourceByText(dsid);
+        if (!source || !source->offline) {
+            st->log("no offline data file for " + dsid);
+            return GatewayReply::ok(wire::itemListReply({}));
+        }
+        std::lock_guard lock(st->mutex);
+        return GatewayReply::ok(wire::itemListReply({
+            {"filepath", st->offlineURL(*source)},
+            {"enctrans", "0"},
+            {"tablename", source->localTable},
+            {"filetime", demoTimeText(st->storesChanged)},
+        }));
+    };
     h[kCheckTopic] = [st](const GatewayRequest&, CProtocolStream& in) {
         const int32_t enterprise = in.readInt();
         in.readGUID();
@@ -939,9 +1079,6 @@ void Server::installHandlers() {
         return GatewayReply::ok(wire::longReply(static_cast<int64_t>(std::time(nullptr)) * 1000));
     };
     h[kSendGIS] = [](const GatewayRequest&, CProtocolStream&) {
-        return GatewayReply::ok(wire::flagReply(1));
-    };
-    h[kReplyMessage] = [](const GatewayRequest&, CProtocolStream&) {
         return GatewayReply::ok(wire::flagReply(1));
     };
 }

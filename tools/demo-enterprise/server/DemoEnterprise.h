@@ -109,6 +109,7 @@ private:
     void installHandlers();
     void serveFiles();
     void serveTopic();
+    void serveOfflineFiles();
 
     Options m_options;
     std::shared_ptr<DemoData> m_data;

@@ -381,6 +381,37 @@ Data contactListReply(const std::vector<const Contact*>& contacts) {
     return out.data();
 }
 
+Data dataFileListReply(const std::vector<const DataSource*>& sources, int32_t enterprise,
+                       Date date) {
+    CProtocolStream out;
+    listHead(out, sources.size());
+    for (const DataSource* s : sources) {
+        envelope(out, [&] {
+            out.writeGUID(guidOfName("offline " + guidText(s->id)));
+            out.writeString(s->name);
+            out.writeInt(enterprise);
+            out.writeGUID(s->id);
+            out.writeInt(3);  // an offline data-source file
+            out.writeDateTime(date);
+            out.writeInt(1);
+            out.writeString(std::string_view());
+            out.writeListMarker(0, CBitConvert::kMissingMarker);
+        });
+    }
+    return out.data();
+}
+
+Data itemListReply(const std::vector<std::pair<std::string, std::string>>& items) {
+    CProtocolStream out;
+    if (items.empty()) {
+        out.writeListMarker(0, CBitConvert::kMissingMarker);
+        return out.data();
+    }
+    listHead(out, items.size());
+    for (const auto& [code, name] : items) demoWireDictionary(out, code, name);
+    return out.data();
+}
+
 Data intReply(int32_t value) {
     CProtocolStream out;
     out.writeInt(value);

@@ -48,6 +48,11 @@ Data commentListReply(const Rows& comments);
 Data fileListReply(const Rows& files);
 // A page of the address book: each contact with its user record.
 Data contactListReply(const std::vector<const Contact*>& contacts);
+// The offline data files of these data sources, all of this date.
+Data dataFileListReply(const std::vector<const DataSource*>& sources, int32_t enterprise,
+                       Date date);
+// Dictionary items (code, name).
+Data itemListReply(const std::vector<std::pair<std::string, std::string>>& items);
 // An int32.
 Data intReply(int32_t value);
 // The missing list.
