@@ -74,6 +74,13 @@ std::shared_ptr<DemoData> DemoData::load(const std::string& folder) {
     const std::string accountsPath = folder + "/accounts.json";
     const Value accounts = demoDataJson(accountsPath);
     data->safeCode = demoDataString(accounts, "safecode");
+    const Value& push = accounts.dictionary()->get("push");
+    if (push.isDictionary()) {
+        data->pushDomain = demoDataString(push, "domain");
+        data->pushPassword = demoDataString(push, "password");
+        data->pusher = demoDataString(push, "pusher");
+        data->pusherPassword = demoDataString(push, "pusherpassword");
+    }
     const Value& registration = accounts.dictionary()->get("registration");
     data->registrationEnterprise =
         registration.isDictionary() ? registration.dictionary()->get("enterprise").intValue() : 0;

@@ -101,6 +101,11 @@ public:
     std::vector<Enterprise> enterprises;
     int32_t defaultEnterprise = 0;
     std::string safeCode;
+    // The push server's domain, the users' push password, and the pushing account.
+    std::string pushDomain = "localhost";
+    std::string pushPassword;
+    std::string pusher;
+    std::string pusherPassword;
     int32_t registrationEnterprise = 0;
     std::string registrationRole;
     std::vector<Directory> catalogue;

@@ -1,7 +1,9 @@
 #include "DemoEnterprise.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <ctime>
 #include <deque>
 #include <mutex>
@@ -9,7 +11,9 @@
 #include <set>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
+#include "Base64.h"
 #include "CDictionaryObj.h"
 #include "CMessageInstanceObj.h"
 #include "CModelBaseObj.h"
@@ -162,6 +166,110 @@ struct Server::State {
     }
 
     std::deque<Served> served;
+
+    // Pushes: due jobs sent by the push thread through the push server.
+    struct PushJob {
+        std::chrono::steady_clock::time_point due;
+        int32_t user = 0;
+        ObjectArray<CMessageInstanceObj> messages;
+    };
+    std::mutex pushMutex;
+    std::condition_variable pushWake;
+    std::deque<PushJob> pushJobs;
+    bool pushStopping = false;
+    std::thread pushThread;
+    size_t pushesSent = 0;
+
+    // The pushes after a login: a new notice, a file and a new-affair mark.
+    void schedulePushes(const Account& account) {
+        if (!prosody) return;
+        const Enterprise* home = data->enterprise(data->defaultEnterprise);
+        const int32_t enterprise = home ? home->number : 0;
+        auto make = [&](int32_t type, const std::string& title, const std::string& content,
+                        const std::string& seed) {
+            auto m = std::make_shared<CMessageInstanceObj>();
+            m->setMessageid(guidOfName(seed));
+            m->setNMessagetype(type);
+            m->setNEnterprisenumber(enterprise);
+            m->setSzTitle(title);
+            m->setSzContent(content);
+            m->setNReceiver(account.number);
+            m->setSendtime(Date{static_cast<double>(std::time(nullptr))});
+            return m;
+        };
+        const std::string stamp = demoNowText();
+        // The pushed notice is a notice of the enterprise from now on.
+        const std::string noticeId =
+            guidText(guidOfName("pushed notice " + stamp + account.mobile));
+        tables["notices"].rows.push_back(
+            {{"id", noticeId},
+             {"nodecode", "1.1"},
+             {"title", "今日拜访提醒"},
+             {"contents", "请在今天下班前完成门店拜访记录。"},
+             {"content", "请在今天下班前完成门店拜访记录，并上传门头照片。"},
+             {"createtime", stamp},
+             {"usernumber", "5201002"}});
+        PushJob job;
+        job.due = std::chrono::steady_clock::now() +
+                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                      std::chrono::duration<double>(options.pushAfter));
+        job.user = account.number;
+        auto notice = make(1, "今日拜访提醒", noticeId, "push notice " + noticeId);
+        notice->setExtendid(guidOfText(noticeId));
+        job.messages.push_back(notice);
+        const auto& files = tables["files"].rows;
+        if (!files.empty()) {
+            auto file =
+                make(2, files.front().at("title"), files.front().at("id"), "push file " + noticeId);
+            file->setExtendid(guidOfText(files.front().at("id")));
+            job.messages.push_back(file);
+        }
+        for (const Directory& d : data->catalogue)
+            for (const Form& f : d.forms)
+                if (f.key == "storevisit")
+                    job.messages.push_back(
+                        make(15, f.name, guidText(f.id), "push affair " + noticeId));
+        {
+            std::lock_guard lock(pushMutex);
+            pushJobs.push_back(std::move(job));
+        }
+        pushWake.notify_all();
+        log("push: " + std::to_string(options.pushAfter) + " s after the login of " +
+            account.mobile + ", a notice, a file and a new-affair mark");
+    }
+
+    void runPushes() {
+        std::unique_ptr<XmppPusher> pusher;
+        std::unique_lock lock(pushMutex);
+        for (;;) {
+            if (pushStopping) return;
+            if (pushJobs.empty()) {
+                pushWake.wait(lock);
+                continue;
+            }
+            const auto due = pushJobs.front().due;
+            if (std::chrono::steady_clock::now() < due) {
+                pushWake.wait_until(lock, due);
+                continue;
+            }
+            PushJob job = std::move(pushJobs.front());
+            pushJobs.pop_front();
+            lock.unlock();
+            if (!pusher || !pusher->connected())
+                pusher = std::make_unique<XmppPusher>(*prosody, data->pusher, data->pusherPassword);
+            const std::string to = std::to_string(job.user) + "@" + prosody->host();
+            for (const auto& message : job.messages) {
+                CProtocolStream body;
+                CMessageInstanceObj::writeObj(body, message);
+                pusher->sendChat(to, base64Encode(body.data()), "2");
+            }
+            const bool flushed = pusher->flush();
+            log("push: " + std::to_string(job.messages.size()) + " messages to " + to +
+                (flushed ? "" : " (the push server did not confirm)"));
+            lock.lock();
+            pushesSent += job.messages.size();
+        }
+    }
     // When the stores last changed (start, or the latest visit): the date of their offline file.
     double storesChanged = static_cast<double>(std::time(nullptr));
     // The topic package offered after a login, and its address.
@@ -222,6 +330,7 @@ struct Server::State {
     GatewayReply loginReply(const Account& account) {
         const _GUID session = newSession(account.number);
         log("login: " + account.mobile + " (" + std::to_string(account.number) + ")");
+        schedulePushes(account);
         return GatewayReply::ok(wire::registerReply(account, session));
     }
     GatewayReply refuse(int32_t code, const std::string& text, const std::string& who) {
@@ -437,6 +546,24 @@ Server::Server(Options options)
         peer->setRequestLogLimit(0);
     s.http->setRequestLogLimit(0);
 
+    // The push server is up before any request can log in.
+    if (m_options.push) {
+        const int pushPort = m_options.portBase < 0    ? 5222
+                             : m_options.portBase == 0 ? 0
+                                                       : m_options.portBase + kDemoPushOffset;
+        s.prosody = std::make_unique<ProsodyServer>(
+            ProsodyServer::Variant::Plain, m_data->pushDomain, static_cast<uint16_t>(pushPort));
+        if (!s.prosody->running()) {
+            s.log("push: prosody did not start; pushes are off");
+            s.prosody.reset();
+        } else {
+            for (const Account& a : m_data->accounts)
+                s.prosody->addAccount(std::to_string(a.number), m_data->pushPassword);
+            s.prosody->addAccount(m_data->pusher, m_data->pusherPassword);
+            s.pushThread = std::thread([state = m_state.get()] { state->runPushes(); });
+        }
+    }
+
     installHandlers();
     auto serve = [state = m_state](const char* endpoint) {
         return [state, endpoint](const GatewayRequest& request) {
@@ -448,23 +575,19 @@ Server::Server(Options options)
     s.fileServer->fallback(serve("file server"));
     s.balancer1->fallback(serve("first balancer"));
     s.balancer2->fallback(serve("second balancer"));
-
-    if (m_options.push) {
-        const int pushPort = m_options.portBase < 0    ? 5222
-                             : m_options.portBase == 0 ? 0
-                                                       : m_options.portBase + kDemoPushOffset;
-        s.prosody = std::make_unique<ProsodyServer>(ProsodyServer::Variant::Plain, "localhost",
-                                                    static_cast<uint16_t>(pushPort));
-        if (!s.prosody->running()) {
-            s.log("push: prosody did not start; pushes are off");
-            s.prosody.reset();
-        }
-    }
 }
 
 Server::~Server() {
     // The peers stop before the state they call into goes.
     State& s = *m_state;
+    if (s.pushThread.joinable()) {
+        {
+            std::lock_guard lock(s.pushMutex);
+            s.pushStopping = true;
+        }
+        s.pushWake.notify_all();
+        s.pushThread.join();
+    }
     s.gateway.reset();
     s.enterprise.reset();
     s.fileServer.reset();
@@ -518,6 +641,11 @@ std::vector<std::string> Server::accountLines() const {
     }
     lines.push_back("SMS code of the account requests: " + m_data->safeCode);
     return lines;
+}
+
+size_t Server::pushesSent() const {
+    std::lock_guard lock(m_state->pushMutex);
+    return m_state->pushesSent;
 }
 
 std::string Server::topicURL() const {
@@ -776,6 +904,8 @@ void Server::installHandlers() {
             a.pinyin = "tiyanyonghu";
             a.role = "体验用户";
             a.enterprises = {enterprise};
+            if (st->prosody)
+                st->prosody->addAccount(std::to_string(a.number), st->data->pushPassword);
             st->accounts.push_back(a);
             account = &st->accounts.back();
             st->log("demo registration: " + mobile + " became user " + std::to_string(a.number));

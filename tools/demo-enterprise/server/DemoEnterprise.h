@@ -92,6 +92,9 @@ public:
     bool waitForHeldDownload(double seconds = 10);
     void releaseHeldDownloads();
 
+    // Messages pushed so far.
+    size_t pushesSent() const;
+
     // The address of the topic package the server offers.
     std::string topicURL() const;
 
