@@ -13,6 +13,7 @@
 #include "CDataSourceMessageOutputObj.h"
 #include "CMessageInstanceObj.h"
 #include "CSendQueueManager.h"
+#include "CUploadFileObj.h"
 #include "CWorkflowMessageObj.h"
 #include "DemoEnterpriseTestSupport.h"
 #include "KeyedArchive.h"
@@ -140,6 +141,58 @@ TEST_F(DemoDataSourceTest, AVisitSentThroughTheSendQueueShowsInTheStoreAndInTheS
     ASSERT_EQ(visits.size(), 1u);
     EXPECT_EQ(visits[0].at("notes"), "货架已补齐");
     EXPECT_EQ(visits[0].at("storeid"), "S007");
+}
+
+TEST_F(DemoDataSourceTest, AVisitWithAPhotoUploadsThePhotoToTheFileServerFirst) {
+    ASSERT_EQ(login(kSalesMobile, kSalesPassword), 1);
+    const std::string id = "5e000000-0000-0000-0000-0000000000b2";
+    const std::string entFolder =
+        context()->m_szUserpath() + "/ent/" + std::to_string(kDemoEnterprise);
+    const std::string folder = entFolder + "/historyaffair/" + id;
+    ASSERT_TRUE(FileManager::createDirectory(folder, true));
+    ASSERT_TRUE(FileManager::createDirectory(entFolder + "/media", true));
+    CCommonIndex::CreateCommonIndexTable(kDemoEnterprise, CCommonIndex::kWaitingSend);
+    // The photo (a few chunks' worth) in the media store and its archive in the folder.
+    Data photo(300000);
+    for (size_t i = 0; i < photo.size(); ++i) photo[i] = static_cast<uint8_t>(i * 7 + (i >> 11));
+    const std::string media = entFolder + "/media/door.jpg";
+    ASSERT_TRUE(FileManager::writeFile(photo, media, true));
+    auto file = std::make_shared<CUploadFileObj>();
+    file->setSzFilename("door.jpg");
+    file->setNFiletype(1);
+    file->setFormid(CGUID::GUIDBytesWithGUIDString(id));
+    file->setSzFullpath(media);
+    ASSERT_TRUE(KeyedArchiver::archiveRootObject(Value(file), folder + "/door.wsimage"));
+    auto record = std::make_shared<CDataSourceMessageInputObj>();
+    record->setSzDatasurceid(kVisits);
+    auto row = CDictionaryObj::InitWithItemcode("row", std::nullopt);
+    row->setArBackupfield(
+        ObjectArray<CDictionaryObj>{CDictionaryObj::InitWithItemcode("storeid", "S020"),
+                                    CDictionaryObj::InitWithItemcode("photo", "door.jpg")});
+    record->setArBackupfield(ObjectArray<CDictionaryObj>{row});
+    ASSERT_TRUE(KeyedArchiver::archiveRootObject(Value(record), folder + "/" + id + ".wsdskv"));
+
+    CSendQueueManager::initSendQueueManager();
+    auto queue = CSendQueueManager::getSendQueueManager();
+    auto message = std::make_shared<CMessageInstanceObj>();
+    message->setExtendid(CGUID::GUIDBytesWithGUIDString(id));
+    message->setSzExtendid(id);
+    message->setNMessagetype(0);
+    message->setNEnterprisenumber(kDemoEnterprise);
+    message->setSendtime(Date{Clock::now()});
+    message->setSzTitle("门店拜访");
+    ASSERT_TRUE(queue->addSendItem(message));
+    ASSERT_TRUE(sqtest::runQueue(*queue, [&] {
+        return serverLog->containsText("row added to 拜访记录") && sqtest::listOf(*queue).empty();
+    })) << ::testing::PrintToString(serverLog->lines());
+    CSendQueueManager::releaseSendQueueManager();
+
+    // The record names the photo by the server's name for it.
+    EXPECT_TRUE(
+        serverLog->containsText("upload complete: door.jpg (300000 bytes) as demo-door.jpg"));
+    const auto visits = server->rows("visits");
+    ASSERT_EQ(visits.size(), 1u);
+    EXPECT_EQ(visits[0].at("photo"), "demo-door.jpg");
 }
 
 TEST_F(DemoDataSourceTest, ASubmittedOrderIsStoredForItsUserAndCounted) {

@@ -15,6 +15,8 @@
 
 #include "Base64.h"
 #include "CDictionaryObj.h"
+#include "CFschunksObj.h"
+#include "CFsfilesObj.h"
 #include "CMessageInstanceObj.h"
 #include "CModelBaseObj.h"
 #include "CProtocolStream.h"
@@ -70,6 +72,8 @@ enum : int16_t {
     kEntContactCount = 13958,
     kFilePathByType = 13973,
     kDataFiles = 13976,
+    kUploadChunks = 14079,
+    kQueryFiles = 14080,
     kBestServers = -13983,
 };
 
@@ -377,6 +381,38 @@ struct Server::State {
             }
         }
         return messages[user];
+    }
+
+    // Uploaded files by name: their chunks until complete, then their bytes served over HTTP.
+    struct Upload {
+        int32_t length = 0;
+        int32_t chunkSize = 0;
+        std::map<int32_t, Data> chunks;
+        std::string url;
+        int32_t total() const { return chunkSize > 0 ? (length + chunkSize - 1) / chunkSize : 0; }
+    };
+    std::map<std::string, Upload> uploads;
+    HttpPeer* httpPeer = nullptr;
+
+    std::shared_ptr<CFsfilesObj> describeUpload(const std::string& name, const Upload& upload) {
+        std::string held;
+        for (auto it = upload.chunks.begin(); it != upload.chunks.end();) {
+            const int32_t first = it->first;
+            int32_t last = first;
+            while (++it != upload.chunks.end() && it->first == last + 1) last = it->first;
+            if (!held.empty()) held += ",";
+            held += first == last ? std::to_string(first)
+                                  : std::to_string(first) + "-" + std::to_string(last);
+        }
+        auto reply = std::make_shared<CFsfilesObj>();
+        reply->setSzFileid(name.substr(0, name.find('.')));
+        reply->setSzFilename(name);
+        reply->setNLength(upload.length);
+        reply->setNChunksize(upload.chunkSize);
+        reply->setNChunktotal(upload.total());
+        reply->setSzUploadchunks(held);
+        reply->setSzUrl(upload.url);
+        return reply;
     }
 
     std::string offlineURL(const DataSource& source) const {
@@ -711,6 +747,7 @@ void Server::serveFiles() {
 void Server::serveOfflineFiles() {
     State& s = *m_state;
     s.httpBase = s.http->baseURL();
+    s.httpPeer = s.http.get();
     for (const DataSource& source : m_data->dataSources) {
         if (!source.offline) continue;
         const std::string path = "/offline/" + CGUID::GUIDStringWithGUIDBytes(source.id) + ".db";
@@ -1192,6 +1229,53 @@ void Server::installHandlers() {
             {"tablename", source->localTable},
             {"filetime", demoTimeText(st->storesChanged)},
         }));
+    };
+    // --- The file server: chunked uploads of attachments, kept by file name.
+    h[kQueryFiles] = [st](const GatewayRequest&, CProtocolStream& in) {
+        in.readGUID();
+        in.readInt();
+        std::shared_ptr<CFsfilesObj> asked;
+        CFsfilesObj::readObj(in, asked);
+        if (!asked || !asked->szFilename()) return GatewayReply::error(kRefused, "没有文件");
+        std::lock_guard lock(st->mutex);
+        const std::string name = *asked->szFilename();
+        auto& upload = st->uploads[name];
+        if (upload.url.empty()) {
+            upload.length = asked->nLength();
+            upload.chunkSize = asked->nChunksize();
+        }
+        CProtocolStream out;
+        CFsfilesObj::writeObj(out, st->describeUpload(name, upload));
+        return GatewayReply::ok(out.data());
+    };
+    h[kUploadChunks] = [st](const GatewayRequest&, CProtocolStream& in) {
+        in.readGUID();
+        in.readInt();
+        std::shared_ptr<CFschunksObj> chunk;
+        CFschunksObj::readObj(in, chunk);
+        if (!chunk || !chunk->szFilename()) return GatewayReply::error(kRefused, "没有数据");
+        std::lock_guard lock(st->mutex);
+        const std::string name = *chunk->szFilename();
+        auto& upload = st->uploads[name];
+        upload.chunks[chunk->nChunknum()] = chunk->data().value_or(Data{});
+        if (upload.url.empty() && upload.total() > 0 &&
+            static_cast<int32_t>(upload.chunks.size()) == upload.total()) {
+            Data whole;
+            for (const auto& [number, bytes] : upload.chunks)
+                whole.insert(whole.end(), bytes.begin(), bytes.end());
+            // The server's own name for the file, which the client writes into the record; the
+            // file and its thumbnail are served under the configuration's file addresses.
+            const std::string stored = "demo-" + name;
+            upload.url = st->httpBase + "/file/" + stored;
+            const HttpReply reply = HttpReply::ok(std::move(whole)).honourRange();
+            st->httpPeer->script("GET", "/file/" + stored, reply);
+            st->httpPeer->script("GET", "/thumb/" + stored, reply);
+            st->log("upload complete: " + name + " (" + std::to_string(upload.length) +
+                    " bytes) as " + stored);
+        }
+        CProtocolStream out;
+        CFsfilesObj::writeObj(out, st->describeUpload(name, upload));
+        return GatewayReply::ok(out.data());
     };
     h[kCheckTopic] = [st](const GatewayRequest&, CProtocolStream& in) {
         const int32_t enterprise = in.readInt();
