@@ -10,6 +10,7 @@
 #include <set>
 
 #include "CCertificateObj.h"
+#include "CEnterpriseServerObj.h"
 #include "DemoEnterpriseTestSupport.h"
 
 using namespace demotest;
@@ -211,5 +212,20 @@ TEST_F(DemoEnterpriseTest, APortAlreadyTakenStopsTheStartWithItsNumber) {
         EXPECT_NE(std::string(e.what()).find(std::to_string(server->gatewayPort())),
                   std::string::npos)
             << e.what();
+    }
+}
+
+TEST_F(DemoEnterpriseTest, BothBalancersNameTheEnterpriseServer) {
+    for (int which : {1, 2}) {
+        SCOPED_TRACE(which);
+        auto balancer = CGWService::initWithSocketChannel("127.0.0.1", server->balancerPort(which));
+        std::optional<ObjectArray<CEnterpriseServerObj>> servers;
+        std::shared_ptr<NSError> error;
+        ASSERT_EQ(balancer->GetBestEnterpriseServers(kSalesNumber, std::nullopt, &servers, &error),
+                  1);
+        ASSERT_TRUE(servers);
+        ASSERT_EQ(servers->size(), 1u);  // no push server without prosody
+        EXPECT_EQ((*servers)[0]->nPort(), server->enterprisePort());
+        EXPECT_EQ((*servers)[0]->nServertype(), 7);
     }
 }

@@ -15,6 +15,7 @@
 
 #include "Base64.h"
 #include "CDictionaryObj.h"
+#include "CEnterpriseServerObj.h"
 #include "CFschunksObj.h"
 #include "CFsfilesObj.h"
 #include "CMessageInstanceObj.h"
@@ -419,6 +420,7 @@ struct Server::State {
         return httpBase + "/offline/" + CGUID::GUIDStringWithGUIDBytes(source.id) + ".db";
     }
     std::string httpBase;
+    int enterprisePort = 0;
 
     // The contacts of a node and of every node below it ("1.1.10" is not below "1.1.1").
     std::vector<const Contact*> contactsUnder(const std::string& node) const {
@@ -748,6 +750,7 @@ void Server::serveOfflineFiles() {
     State& s = *m_state;
     s.httpBase = s.http->baseURL();
     s.httpPeer = s.http.get();
+    s.enterprisePort = s.enterprise->port();
     for (const DataSource& source : m_data->dataSources) {
         if (!source.offline) continue;
         const std::string path = "/offline/" + CGUID::GUIDStringWithGUIDBytes(source.id) + ".db";
@@ -1275,6 +1278,29 @@ void Server::installHandlers() {
         }
         CProtocolStream out;
         CFsfilesObj::writeObj(out, st->describeUpload(name, upload));
+        return GatewayReply::ok(out.data());
+    };
+    // --- The balancers: the best servers of the enterprise (its server, and push when it runs).
+    h[kBestServers] = [st](const GatewayRequest&, CProtocolStream&) {
+        ObjectArray<CEnterpriseServerObj> servers;
+        auto server = std::make_shared<CEnterpriseServerObj>();
+        server->setSzIpaddress("127.0.0.1");
+        server->setNPort(st->enterprisePort);
+        server->setNEnterprisenumber(st->data->defaultEnterprise);
+        server->setNServertype(7);
+        servers.push_back(server);
+        if (st->prosody) {
+            auto push = std::make_shared<CEnterpriseServerObj>();
+            push->setSzIpaddress("127.0.0.1");
+            push->setNPort(st->prosody->port());
+            push->setNEnterprisenumber(st->data->defaultEnterprise);
+            push->setNServertype(103);
+            push->setArBackfileds(ObjectArray<CDictionaryObj>{
+                CDictionaryObj::InitWithItemcode("xmppdomain", st->prosody->host())});
+            servers.push_back(push);
+        }
+        CProtocolStream out;
+        CEnterpriseServerObj::writeObjs(out, servers);
         return GatewayReply::ok(out.data());
     };
     h[kCheckTopic] = [st](const GatewayRequest&, CProtocolStream& in) {
