@@ -219,6 +219,11 @@ bool ProsodyServer::start(std::string* error) {
         return false;
     }
     if (pid == 0) {
+        // The parent may block signals it waits for itself (a server program blocks SIGTERM
+        // for its own wait); prosody must take them.
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
         // prosody ends with the test process, however that ends.
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (::getppid() != parent) ::_exit(127);
