@@ -195,6 +195,32 @@ TEST_F(DemoDataSourceTest, AVisitWithAPhotoUploadsThePhotoToTheFileServerFirst) 
     EXPECT_EQ(visits[0].at("photo"), "demo-door.jpg");
 }
 
+TEST_F(DemoDataSourceTest, FeedbackIsStoredAndLogged) {
+    ASSERT_EQ(login(kSalesMobile, kSalesPassword), 1);
+    const char* feedbackTable = "b26df98f-9b88-4c2b-8785-93a15faf6d55";
+    auto record = std::make_shared<CDataSourceMessageInputObj>();
+    record->setSzDatasurceid(feedbackTable);
+    auto row = CDictionaryObj::InitWithItemcode("", "");
+    row->setArBackupfield(ObjectArray<CDictionaryObj>{
+        CDictionaryObj::InitWithItemcode("qzsuggestionid", "5e000000-0000-0000-0000-0000000000f1"),
+        CDictionaryObj::InitWithItemcode("qzenterprisenumber", "1007607"),
+        CDictionaryObj::InitWithItemcode("qzusernumber", std::to_string(kSalesNumber)),
+        CDictionaryObj::InitWithItemcode("qztypename", "新功能建议"),
+        CDictionaryObj::InitWithItemcode("qzcontent", "希望地图能显示拜访路线"),
+    });
+    record->setArBackupfield(ObjectArray<CDictionaryObj>{row});
+    std::shared_ptr<CDataSourceMessageOutputObj> output;
+    CBusinessMessageManager::ErrorPtr error;
+    ASSERT_EQ(
+        std::make_shared<CBusinessMessageManager>()->UploadSheetDataToDataSource(
+            999999999, CGUID::GUIDBytesWithGUIDString(feedbackTable), record, 0, &output, &error),
+        1);
+    const auto feedback = server->rows("feedback");
+    ASSERT_EQ(feedback.size(), 1u);
+    EXPECT_EQ(feedback[0].at("qzcontent"), "希望地图能显示拜访路线");
+    EXPECT_TRUE(serverLog->containsText("row added to 用户反馈"));
+}
+
 TEST_F(DemoDataSourceTest, ASubmittedOrderIsStoredForItsUserAndCounted) {
     ASSERT_EQ(login(kSalesMobile, kSalesPassword), 1);
     auto order = std::make_shared<CWorkflowMessageObj>();

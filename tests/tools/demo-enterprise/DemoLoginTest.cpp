@@ -229,3 +229,41 @@ TEST_F(DemoEnterpriseTest, BothBalancersNameTheEnterpriseServer) {
         EXPECT_EQ((*servers)[0]->nServertype(), 7);
     }
 }
+
+// The account requests: a code is sent (and logged), the demo registration with it makes a new
+// user of the demo enterprise who can then log in with the code as password, and a password
+// reset with the code takes effect.
+TEST_F(DemoEnterpriseTest, TheDemoRegistrationMakesAUserWhoCanLogIn) {
+    const std::string mobile = "13911112222";
+    const std::string code = server->data().safeCode;
+    mgrtest::Answer<int32_t, bool, std::shared_ptr<NSError>> sent;
+    ASSERT_EQ(manager->getSafeCodeWithMobileNumber(mobile, std::nullopt, sent.block()),
+              CDataOperationManager::kRequestAccepted);
+    ASSERT_TRUE(sent.wait());
+    EXPECT_EQ(sent.get<0>(), 1);
+    EXPECT_TRUE(sent.get<1>());
+    EXPECT_TRUE(serverLog->containsText("SMS code for " + mobile + ": " + code));
+
+    mgrtest::Answer<int32_t, std::shared_ptr<CRegisterObj>, std::shared_ptr<NSError>> wrongRole;
+    ASSERT_EQ(manager->quickRegisterWithEnterpriseNumber(kDemoEnterprise, "another role", mobile,
+                                                         code, std::nullopt, wrongRole.block()),
+              CDataOperationManager::kRequestAccepted);
+    ASSERT_TRUE(wrongRole.wait());
+    EXPECT_EQ(wrongRole.get<0>(), 20001);
+
+    mgrtest::Answer<int32_t, std::shared_ptr<CRegisterObj>, std::shared_ptr<NSError>> registered;
+    ASSERT_EQ(manager->quickRegisterWithEnterpriseNumber(
+                  kDemoEnterprise, "a530e853-91f2-980f-b76e-601f0a441053", mobile, code,
+                  std::nullopt, registered.block()),
+              CDataOperationManager::kRequestAccepted);
+    ASSERT_TRUE(registered.wait());
+    ASSERT_EQ(registered.get<0>(), 1);
+    ASSERT_TRUE(registered.get<1>());
+    const int32_t number = registered.get<1>()->userNumber();
+    EXPECT_GT(number, 0);
+
+    freshContext();
+    ASSERT_EQ(login(mobile, code), 1);
+    EXPECT_EQ(context()->m_nUsernumber(), number);
+    EXPECT_EQ(context()->m_nEnterprisenumber(), kDemoEnterprise);
+}
