@@ -22,7 +22,12 @@ namespace {
 // The program with its standard output on a pipe.
 class DemoProgram {
 public:
-    explicit DemoProgram(const std::vector<std::string>& arguments) {
+    explicit DemoProgram(const std::vector<std::string>& arguments)
+        : m_program(OBRIN_DEMO_PROGRAM), m_arguments(arguments) {
+        // Everything the child needs is made before the fork: it only execs.
+        std::vector<char*> argv{m_program.data()};
+        for (auto& a : m_arguments) argv.push_back(a.data());
+        argv.push_back(nullptr);
         int out[2];
         if (::pipe(out) != 0) return;
         m_pid = ::fork();
@@ -30,13 +35,7 @@ public:
             ::dup2(out[1], STDOUT_FILENO);
             ::dup2(out[1], STDERR_FILENO);
             ::close(out[0]);
-            std::vector<char*> argv;
-            std::string program = OBRIN_DEMO_PROGRAM;
-            argv.push_back(program.data());
-            std::vector<std::string> copies = arguments;
-            for (auto& a : copies) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(program.c_str(), argv.data());
+            ::execv(argv[0], argv.data());
             ::_exit(127);
         }
         ::close(out[1]);
@@ -76,6 +75,8 @@ public:
     }
 
 private:
+    std::string m_program;
+    std::vector<std::string> m_arguments;
     pid_t m_pid = -1;
     FILE* m_output = nullptr;
     bool m_ended = false;
