@@ -39,6 +39,7 @@ enum class Kind {
     Broken,       // a framed placeholder with a red cross
     Magnifier,    // a magnifying glass
     Switch,       // a switch track with its knob on the right (on) or left (off)
+    SwitchStrip,  // the switch's sliding picture: on at the left end, off at the right end
     Backdrop,     // a full-screen background
     Line,         // a thin separator
     Cross,        // an x in a circle
@@ -46,6 +47,8 @@ enum class Kind {
     Radio,        // a ring, with a dot inside when on (single choice)
     Check,        // a rounded box, with a tick inside when on (multiple choice)
     Camera,       // a camera body with its lens
+    Barcode,      // vertical bars of varied widths with a scan line across
+    Tick,         // a plain tick mark
 };
 
 struct Spec {
@@ -78,6 +81,24 @@ void verticalGradient(cairo_t* cr, double h, Rgb top, Rgb bottom) {
     cairo_pattern_add_color_stop_rgb(p, 1, bottom.r, bottom.g, bottom.b);
     cairo_set_source(cr, p);
     cairo_pattern_destroy(p);
+}
+
+// A switch's width to its height.
+constexpr double kSwitchAspect = 51.0 / 31.0;
+
+void drawSwitch(cairo_t* cr, double x, double w, double h, bool on) {
+    roundedRect(cr, x + 0.5, 0.5, w - 1, h - 1, h / 2);
+    setRgb(cr, on ? kGreen : kGreyLight);
+    cairo_fill_preserve(cr);
+    setRgb(cr, kGrey);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    const double knob = h / 2 - 2;
+    cairo_arc(cr, on ? x + w - h / 2 : x + h / 2, h / 2, knob, 0, 2 * M_PI);
+    setRgb(cr, kWhite);
+    cairo_fill_preserve(cr);
+    setRgb(cr, kGrey);
+    cairo_stroke(cr);
 }
 
 void draw(cairo_t* cr, const Spec& s) {
@@ -203,21 +224,15 @@ void draw(cairo_t* cr, const Spec& s) {
             cairo_line_to(cr, w * 0.88, h * 0.88);
             cairo_stroke(cr);
             break;
-        case Kind::Switch: {
-            roundedRect(cr, 0.5, 0.5, w - 1, h - 1, h / 2);
-            setRgb(cr, s.flag ? kGreen : kGreyLight);
-            cairo_fill_preserve(cr);
-            setRgb(cr, kGrey);
-            cairo_set_line_width(cr, 1);
-            cairo_stroke(cr);
-            const double knob = h / 2 - 2;
-            cairo_arc(cr, s.flag ? w - h / 2 : h / 2, h / 2, knob, 0, 2 * M_PI);
-            setRgb(cr, kWhite);
-            cairo_fill_preserve(cr);
-            setRgb(cr, kGrey);
-            cairo_stroke(cr);
+        case Kind::Switch:
+            drawSwitch(cr, 0, w, h, s.flag);
             break;
-        }
+        case Kind::SwitchStrip:
+            // Each end is a whole switch of the view's proportions: the switch shows the
+            // left end when on and slides the strip to its right end when off.
+            drawSwitch(cr, 0, h * kSwitchAspect, h, true);
+            drawSwitch(cr, w - h * kSwitchAspect, h * kSwitchAspect, h, false);
+            break;
         case Kind::Backdrop:
             verticalGradient(cr, h, s.a, s.b);
             cairo_paint(cr);
@@ -289,6 +304,39 @@ void draw(cairo_t* cr, const Spec& s) {
             cairo_arc(cr, w / 2, h * 0.59, m * 0.12, 0, 2 * M_PI);
             cairo_fill(cr);
             break;
+        case Kind::Barcode: {
+            // Bars of one, two or three units from a fixed pattern, then a red scan line.
+            static const int kBarUnits[] = {1, 0, 2, 0, 1, 1, 0, 3, 0, 1, 0, 2, 1, 0, 1, 3, 0, 1};
+            int units = 0;
+            for (int bar : kBarUnits) units += bar == 0 ? 1 : bar;
+            const double unit = w / (units + 4);
+            double x = unit * 2;
+            setRgb(cr, s.a);
+            for (int bar : kBarUnits) {
+                const double width = bar == 0 ? unit : unit * bar;
+                if (bar != 0) {
+                    cairo_rectangle(cr, x, h * 0.12, width, h * 0.76);
+                    cairo_fill(cr);
+                }
+                x += width;
+            }
+            setRgb(cr, s.b, 0.85);
+            cairo_set_line_width(cr, std::fmax(1, h * 0.06));
+            cairo_move_to(cr, w * 0.06, h / 2);
+            cairo_line_to(cr, w * 0.94, h / 2);
+            cairo_stroke(cr);
+            break;
+        }
+        case Kind::Tick:
+            setRgb(cr, s.a);
+            cairo_set_line_width(cr, std::fmax(2, m / 6));
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+            cairo_move_to(cr, w * 0.12, h * 0.52);
+            cairo_line_to(cr, w * 0.40, h * 0.82);
+            cairo_line_to(cr, w * 0.88, h * 0.18);
+            cairo_stroke(cr);
+            break;
     }
 }
 
@@ -297,7 +345,7 @@ const std::vector<Spec> kImages = {
     {"nav_navbg.png", 320, 44, Kind::Bar, kSky, kNavy},
     {"tabbar_bg.png", 320, 49, Kind::Bar, {0.25, 0.27, 0.30}, {0.10, 0.11, 0.12}},
     {"tabbarbg.png", 320, 49, Kind::Bar, {0.25, 0.27, 0.30}, {0.10, 0.11, 0.12}},
-    {"tabview_bg.png", 320, 49, Kind::Bar, {0.25, 0.27, 0.30}, {0.10, 0.11, 0.12}},
+    {"tabview_bg.png", 320, 49, Kind::Bar, kWhite, kGreyLight},
     {"tbv_sectionheadbg.png", 320, 22, Kind::Bar, kGreyLight, kGrey},
     {"tableviewheaderbg.png", 320, 60, Kind::Bar, kGreyLight, kGrey},
     {"fl_headbg.png", 320, 40, Kind::Bar, kWhite, kGreyLight},
@@ -341,7 +389,7 @@ const std::vector<Spec> kImages = {
     {"nav_back.png", 14, 22, Kind::BackArrow, kWhite, kWhite},
     {"pb_backarrow_normal.png", 30, 30, Kind::BackArrow, kGreyDark, kGreyDark},
     {"pb_backarrow_selected.png", 30, 30, Kind::BackArrow, kSky, kSky},
-    {"gtv_cell_sepline.png", 320, 1, Kind::Line, kGrey, kGrey},
+    {"gtv_cell_sepline.png", 2, 20, Kind::Line, kGrey, kGrey},
     {"searchbar_leftsearch.png", 16, 16, Kind::Magnifier, kGreyDark, kGreyDark},
     {"btn_mapsearch.png", 30, 30, Kind::Magnifier, kNavy, kNavy},
     {"map_cancel.png", 24, 24, Kind::Cross, kGreyDark, kGreyDark},
@@ -377,9 +425,10 @@ const std::vector<Spec> kImages = {
     {"image_error.png", 80, 80, Kind::Broken, kGrey, kGrey},
     {"imagepicker_addphoto.png", 70, 70, Kind::Field, kGreyLight, kGrey},
     // Switches.
-    {"switch_on.png", 77, 27, Kind::Switch, kGreen, kGreen, true},
-    {"switch_off.png", 77, 27, Kind::Switch, kGrey, kGrey, false},
-    {"switch.png", 77, 27, Kind::Switch, kGrey, kGrey, false},
+    // The switch is 51 x 31; its knob picture slides 55 points between on and off.
+    {"switch_on.png", 51, 31, Kind::Switch, kGreen, kGreen, true},
+    {"switch_off.png", 51, 31, Kind::Switch, kGrey, kGrey, false},
+    {"switch.png", 106, 31, Kind::SwitchStrip, kGrey, kGrey, false},
     // Screens.
     {"Default.png", 320, 480, Kind::Backdrop, kSky, kNavy},
     {"Default-568h.png", 320, 568, Kind::Backdrop, kSky, kNavy},
@@ -395,6 +444,17 @@ const std::vector<Spec> kImages = {
     {"unselect_multiple.png", 20, 20, Kind::Check, kGreyDark, kGreyDark, false},
     {"tprt_camera_blue.png", 30, 24, Kind::Camera, kSky, kSky},
     {"tprt_camera_white.png", 30, 24, Kind::Camera, kWhite, kWhite},
+    // Spreadsheet grid demo: the icon of the scan column.
+    {"rtctrl_barcode.png", 30, 20, Kind::Barcode, kGreyDark, kRed},
+    // Swipe menu rows: the mark at a row's right end that slides its menu open.
+    {"sq_more.png", 24, 24, Kind::BackArrow, kGreyDark, kGreyDark},
+    // Drill-down chooser: the mark of a chosen row.
+    {"list_selected.png", 18, 14, Kind::Tick, kSky, kSky},
+    // Form pages: a panel's title band, the mark of a finished tab and the tab strip's
+    // selection window.
+    {"rtpanel_title_bg.png", 30, 30, Kind::Bar, kWhite, kGreyLight},
+    {"rttab_bgstate1.png", 14, 14, Kind::Check, kGreen, kGreen, true},
+    {"tabview_bg_selected.png", 30, 30, Kind::Field, kSky, kNavy},
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "CCustomButtonEx.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "NSStringExtend.h"
 #include "UIColor.h"
@@ -21,35 +22,40 @@ std::shared_ptr<CCustomButtonEx> CCustomButtonEx::customBtnWithType(int type) {
 
 std::shared_ptr<CCustomButtonEx> CCustomButtonEx::customBtnWithType(
     int type, const std::weak_ptr<CCustomButtonExDelegate>& delegate) {
-    if (type == kNoButton) return nullptr;
-    auto button = std::make_shared<CCustomButtonEx>();
+    return customBtnWithType<CCustomButtonEx>(type, delegate);
+}
+
+void CCustomButtonEx::setUpAsType(int type,
+                                  const std::weak_ptr<CCustomButtonExDelegate>& delegate) {
     const bool custom = type == 0 || (type >= 6 && type <= 8);
     // Codes outside the platform's types (and the custom codes) make custom buttons.
-    if (!custom && type >= 1 && type <= 5) button->applyButtonType(static_cast<UIButtonType>(type));
-    button->m_customBtnType = type;
-    button->m_delegate = delegate;
-    auto d = delegate.lock();
-    if (d && d->responds(CCustomButtonExDelegateOp::ClickUpInside)) {
-        std::weak_ptr<CCustomButtonExDelegate> weak = delegate;
-        button->addTarget(d.get(),
-                          UIControlAction{"clickCustomButtonExUpInside:",
-                                          [weak](UIControl& sender, UIEvent*) {
-                                              auto target = weak.lock();
-                                              auto* b = dynamic_cast<CCustomButtonEx*>(&sender);
-                                              if (target && b)
-                                                  target->clickCustomButtonExUpInside(*b);
-                                          }},
-                          UIControlEventTouchUpInside);
+    if (!custom && type >= 1 && type <= 5) applyButtonType(static_cast<UIButtonType>(type));
+    // A subclass's own construction decides its type and delegate: only the class itself
+    // takes them here.
+    if (typeid(*this) == typeid(CCustomButtonEx)) {
+        m_customBtnType = type;
+        m_delegate = delegate;
+        auto d = delegate.lock();
+        if (d && d->responds(CCustomButtonExDelegateOp::ClickUpInside)) {
+            std::weak_ptr<CCustomButtonExDelegate> weak = delegate;
+            addTarget(d.get(),
+                      UIControlAction{"clickCustomButtonExUpInside:",
+                                      [weak](UIControl& sender, UIEvent*) {
+                                          auto target = weak.lock();
+                                          auto* b = dynamic_cast<CCustomButtonEx*>(&sender);
+                                          if (target && b) target->clickCustomButtonExUpInside(*b);
+                                      }},
+                      UIControlEventTouchUpInside);
+        }
     }
     if (custom) {
-        button->setBackgroundColor(UIColor::clearColor());
-        button->setTitleColor(UIColor::blackColor(), UIControlStateNormal);
+        setBackgroundColor(UIColor::clearColor());
+        setTitleColor(UIColor::blackColor(), UIControlStateNormal);
     }
     if (type == kIconAboveTitleType) {
-        button->titleLabel()->setFont(button->typeSevenFont());
-        button->titleLabel()->setTextAlignment(NSTextAlignment::Center);
+        titleLabel()->setFont(typeSevenFont());
+        titleLabel()->setTextAlignment(NSTextAlignment::Center);
     }
-    return button;
 }
 
 CGRect CCustomButtonEx::titleRectForContentRect(CGRect contentRect) const {

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "OptionalMethods.h"
 #include "UIButton.h"
@@ -59,6 +60,18 @@ public:
     // None for kNoButton; otherwise a new button of the type with the delegate.
     static std::shared_ptr<CCustomButtonEx> customBtnWithType(
         int type, const std::weak_ptr<CCustomButtonExDelegate>& delegate);
+    // The same made as a subclass (default-constructible): it gets the platform type and
+    // the custom look of the code, but neither the code as its custom type nor the
+    // delegate, which are the subclass's own business.
+    template <class Button>
+    static std::shared_ptr<Button> customBtnWithType(
+        int type, const std::weak_ptr<CCustomButtonExDelegate>& delegate = {}) {
+        static_assert(std::is_base_of_v<CCustomButtonEx, Button>);
+        if (type == kNoButton) return nullptr;
+        auto button = std::make_shared<Button>();
+        static_cast<CCustomButtonEx&>(*button).setUpAsType(type, delegate);
+        return button;
+    }
 
     explicit CCustomButtonEx(CGRect frame = CGRect{});
 
@@ -77,6 +90,10 @@ public:
     // operation), else the platform's.
     CGRect titleRectForContentRect(CGRect contentRect) const override;
     CGRect imageRectForContentRect(CGRect contentRect) const override;
+
+protected:
+    // The type's platform type and look; the type and delegate only for this very class.
+    void setUpAsType(int type, const std::weak_ptr<CCustomButtonExDelegate>& delegate);
 
 private:
     struct IconLayout {

@@ -1,6 +1,7 @@
 #include "CRoundView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "CGContext.h"
 #include "UIGraphics.h"
@@ -25,27 +26,47 @@ void CRoundView::setStyle(int32_t style) {
     setNeedsDisplay();
 }
 
-CGPath CRoundView::roundedPath() const {
-    const CGRect b = bounds();
-    const CGFloat most = std::min(b.size.width, b.size.height) / 2;
+CGPath CRoundView::roundedPath(CGRect rect) const {
+    const CGFloat most = std::min(rect.size.width, rect.size.height) / 2;
     const CGFloat r = std::clamp<CGFloat>(m_radius, 0, std::max<CGFloat>(most, 0));
-    auto radiusOf = [&](int32_t corner) { return (m_style & corner) ? r : 0; };
-    const CGFloat l = b.origin.x, t = b.origin.y;
-    const CGFloat rt = l + b.size.width, bt = t + b.size.height;
+    const CGFloat minX = rect.origin.x, minY = rect.origin.y;
+    const CGFloat maxX = minX + rect.size.width, maxY = minY + rect.size.height;
+    // Angles grow clockwise on the screen (y down), which is anticlockwise to the path.
+    constexpr bool kOnScreenClockwise = false;
     CGPath path;
-    path.moveToPoint({l + radiusOf(CRoundViewCornerTopLeft), t});
-    path.addArcToPoint({rt, t}, {rt, bt}, radiusOf(CRoundViewCornerTopRight));
-    path.addArcToPoint({rt, bt}, {l, bt}, radiusOf(CRoundViewCornerBottomRight));
-    path.addArcToPoint({l, bt}, {l, t}, radiusOf(CRoundViewCornerBottomLeft));
-    path.addArcToPoint({l, t}, {rt, t}, radiusOf(CRoundViewCornerTopLeft));
+    path.moveToPoint({minX + r, minY});
+    if (m_style & CRoundViewCornerTopRight) {
+        path.addArc({maxX - r, minY + r}, r, 3 * M_PI / 2, 0, kOnScreenClockwise);
+    } else {
+        path.addLineToPoint({maxX, minY});
+    }
+    if (m_style & CRoundViewCornerBottomRight) {
+        path.addArc({maxX - r, maxY - r}, r, 0, M_PI / 2, kOnScreenClockwise);
+    } else {
+        path.addLineToPoint({maxX, maxY});
+    }
+    if (m_style & CRoundViewCornerBottomLeft) {
+        path.addArc({minX + r, maxY - r}, r, M_PI / 2, M_PI, kOnScreenClockwise);
+    } else {
+        path.addLineToPoint({minX, maxY});
+    }
+    if (m_style & CRoundViewCornerTopLeft) {
+        path.addArc({minX + r, minY + r}, r, M_PI, 3 * M_PI / 2, kOnScreenClockwise);
+    } else {
+        path.addLineToPoint({minX, minY});
+    }
     path.closeSubpath();
     return path;
 }
 
-void CRoundView::drawRect(CGRect /*rect*/) {
+void CRoundView::drawRoundRect(CGContext& context, CGRect rect) const {
+    if (!m_color) return;
+    context.setFillColorWithColor(*m_color);
+    context.addPath(roundedPath(rect));
+    context.fillPath();
+}
+
+void CRoundView::drawRect(CGRect rect) {
     CGContext* context = UIGraphicsGetCurrentContext();
-    if (!context || !m_color) return;
-    context->setFillColorWithColor(*m_color);
-    context->addPath(roundedPath());
-    context->fillPath();
+    if (context) drawRoundRect(*context, rect);
 }

@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "CGPath.h"
 #include "UIView.h"
+
+class CGContext;
 
 // The corners a style curves (they combine).
 enum : int32_t {
@@ -30,9 +33,12 @@ public:
     int32_t style() const { return m_style; }
     void setStyle(int32_t style);
 
-    // The outline: the bounds with the style's corners curved by the radius (at most half
-    // the shorter side).
-    CGPath roundedPath() const;
+    // The outline of the rectangle, clockwise from the top edge: each corner of the style
+    // an arc of the radius (held to half the shorter side), the others square.
+    CGPath roundedPath(CGRect rect) const;
+    CGPath roundedPath() const { return roundedPath(bounds()); }
+    // Fills the outline of the rectangle in the colour (nothing without a colour).
+    void drawRoundRect(CGContext& context, CGRect rect) const;
     void drawRect(CGRect rect) override;
 
 private:

@@ -65,6 +65,36 @@ TEST(CustomButtonExTest, TypeCodesDecideTheButton) {
     EXPECT_EQ(seven->titleLabel()->textAlignment(), NSTextAlignment::Center);
 }
 
+class CustomButtonExTestSubclass : public CCustomButtonEx {
+public:
+    std::string className() const override { return "CustomButtonExTestSubclass"; }
+};
+
+TEST(CustomButtonExTest, ASubclassGetsTheLookButNeitherTypeNorDelegate) {
+    auto delegate =
+        std::make_shared<ButtonDelegate>(std::initializer_list<CCustomButtonExDelegateOp>{
+            CCustomButtonExDelegateOp::TitleContentRect, CCustomButtonExDelegateOp::TitleFont,
+            CCustomButtonExDelegateOp::ClickUpInside});
+    delegate->font = UIFont::boldSystemFontOfSize(11);
+    EXPECT_FALSE(CCustomButtonEx::customBtnWithType<CustomButtonExTestSubclass>(99999, delegate));
+    auto button = CCustomButtonEx::customBtnWithType<CustomButtonExTestSubclass>(7, delegate);
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->className(), "CustomButtonExTestSubclass");
+    EXPECT_EQ(button->customBtnType(), 0);
+    EXPECT_FALSE(button->delegate().lock());
+    EXPECT_TRUE(button->allTargets().empty());
+    // The code's look: custom, clear, a black title in the 13-point font, centred.
+    EXPECT_EQ(button->buttonType(), UIButtonType::Custom);
+    EXPECT_TRUE(button->backgroundColor()->isEqual(*UIColor::clearColor()));
+    EXPECT_EQ(button->titleLabel()->font()->pointSize(), 13);
+    EXPECT_EQ(button->titleLabel()->textAlignment(), NSTextAlignment::Center);
+    // The delegate's rectangle is not asked for.
+    const CGRect content = CGRectMake(0, 0, 80, 40);
+    EXPECT_NE(button->titleRectForContentRect(content), CGRectMake(1, 2, 3, 4));
+    auto system = CCustomButtonEx::customBtnWithType<CustomButtonExTestSubclass>(1);
+    EXPECT_EQ(system->buttonType(), UIButtonType::System);
+}
+
 TEST(CustomButtonExTest, TheDelegateDecidesWhatItAnswers) {
     ManualClockScope clock;
     const CGRect content = CGRectMake(0, 0, 80, 40);
