@@ -30,8 +30,19 @@ void CTileWallCellView::relpeceTileView(std::shared_ptr<CTileView> tile, double 
     std::weak_ptr<CTileWallCellView> weak =
         std::static_pointer_cast<CTileWallCellView>(weak_from_this().lock());
     if (weak.expired()) {
-        // A cell nobody holds cannot wait: it replaces at once.
-        replaceNow(tile, generation, complete);
+        // A cell nobody holds cannot wait for a delay or a flip: it swaps at once.
+        const bool showingTile = m_shownView && m_shownView != m_placeHolderView;
+        if (!showingTile && !tile) {
+            finishRequest(complete, false, true);
+            return;
+        }
+        std::shared_ptr<UIView> to =
+            tile ? std::static_pointer_cast<UIView>(tile) : m_placeHolderView;
+        if (m_shownView && m_shownView != to) m_shownView->removeFromSuperview();
+        addSubview(to);
+        m_shownView = to;
+        m_tileView = std::move(tile);
+        finishRequest(complete, true, true);
         return;
     }
     dispatchMainThreadAfterDelay(
@@ -44,25 +55,26 @@ void CTileWallCellView::replaceNow(const std::shared_ptr<CTileView>& tile, unsig
                                    const Completion& complete) {
     if (generation != m_generation) {
         // A later replacement decides what the cell shows.
-        --m_pending;
-        if (complete) complete(false);
+        finishRequest(complete, true, false);
         return;
     }
     const bool showingTile = m_shownView && m_shownView != m_placeHolderView;
     if (!showingTile && !tile) {
-        --m_pending;
+        finishRequest(complete, false, true);
         return;
     }
     std::shared_ptr<UIView> to = tile ? std::static_pointer_cast<UIView>(tile) : m_placeHolderView;
     std::weak_ptr<CTileWallCellView> weak =
         std::static_pointer_cast<CTileWallCellView>(weak_from_this().lock());
     auto done = [weak, tile, to, complete](bool finished) {
-        if (auto cell = weak.lock()) {
-            --cell->m_pending;
-            // A later flip that has already begun owns the cell's tile.
-            if (cell->m_shownView == to) cell->m_tileView = tile;
+        auto cell = weak.lock();
+        if (!cell) {
+            if (complete) complete(finished);
+            return;
         }
-        if (complete) complete(finished);
+        // A later flip that has already begun owns the cell's tile.
+        if (cell->m_shownView == to) cell->m_tileView = tile;
+        cell->finishRequest(complete, true, finished);
     };
     const unsigned options =
         UIViewAnimationOptionTransitionFlipFromLeft | UIViewAnimationOptionAllowAnimatedContent;
@@ -76,4 +88,15 @@ void CTileWallCellView::replaceNow(const std::shared_ptr<CTileView>& tile, unsig
     }
     m_shownView = to;
     UIView::transitionFromView(from, to, kFlipDuration, options, done);
+}
+
+void CTileWallCellView::finishRequest(const Completion& complete, bool callBlock, bool finished) {
+    --m_pending;
+    if (callBlock && complete) complete(finished);
+    if (m_settledHandler) {
+        // The handler may drop the owner's last hold on this cell.
+        auto keep = weak_from_this().lock();
+        auto handler = m_settledHandler;
+        handler(*this);
+    }
 }

@@ -33,10 +33,16 @@ public:
     void setTileView(std::shared_ptr<CTileView> tile) { m_tileView = std::move(tile); }
     // Replacements asked for whose flips have not ended yet.
     int pendingReplacements() const { return m_pending; }
+    // Called after every replacement asked for has been dealt with (its flip ended, it
+    // found nothing to do, or a later one took its place), so that an owner can tidy up.
+    using SettledHandler = std::function<void(CTileWallCellView& cell)>;
+    void setSettledHandler(SettledHandler handler) { m_settledHandler = std::move(handler); }
 
 private:
     void replaceNow(const std::shared_ptr<CTileView>& tile, unsigned generation,
                     const Completion& complete);
+    // One request less pending; the block (when it is to hear of it) and the owner learn.
+    void finishRequest(const Completion& complete, bool callBlock, bool finished);
 
     std::shared_ptr<UIView> m_placeHolderView;
     std::shared_ptr<CTileView> m_tileView;
@@ -45,4 +51,5 @@ private:
     std::shared_ptr<UIView> m_shownView;
     unsigned m_generation = 0;
     int m_pending = 0;
+    SettledHandler m_settledHandler;
 };

@@ -97,6 +97,13 @@ void CTileWallView::reloadData() {
     for (size_t i = 0; i < m; ++i) m_tileCells[i]->setFrame(frameOfTileAtIndex(unsigned(i)));
     for (size_t i = m; i < n; ++i) {
         auto cell = tileCellAtIndex(unsigned(i));
+        const std::weak_ptr<CTileWallView> owner = weakSelf();
+        cell->setSettledHandler([owner](CTileWallCellView& settled) {
+            if (auto wall = owner.lock()) {
+                wall->removeSurplusCell(
+                    std::static_pointer_cast<CTileWallCellView>(settled.shared_from_this()));
+            }
+        });
         m_tileCells.push_back(cell);
         m_scrollWallView->addSubview(cell);
     }
@@ -105,7 +112,6 @@ void CTileWallView::reloadData() {
     RandomEngine generator(m_seedSource ? m_seedSource() : tileWallTimeSeed());
     const auto cells = m_tileCells;
     std::vector<std::shared_ptr<CTileWallCellView>> idle;
-    const std::weak_ptr<CTileWallView> weak = weakSelf();
     for (size_t j = 0; j < cells.size(); ++j) {
         const auto& cell = cells[j];
         std::shared_ptr<CTileView> tile =
@@ -116,12 +122,8 @@ void CTileWallView::reloadData() {
             idle.push_back(cell);
             continue;
         }
-        std::weak_ptr<CTileWallCellView> weakCell = cell;
-        cell->relpeceTileView(std::move(tile), delay, [weak, weakCell](bool) {
-            auto wall = weak.lock();
-            auto done = weakCell.lock();
-            if (wall && done) wall->removeSurplusCell(done);
-        });
+        // The cell's settled handler removes it once it is surplus and at rest.
+        cell->relpeceTileView(std::move(tile), delay, nullptr);
     }
     for (const auto& cell : idle) removeSurplusCell(cell);
 }
