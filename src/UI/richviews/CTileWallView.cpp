@@ -48,6 +48,18 @@ std::weak_ptr<CTileWallView> CTileWallView::weakSelf() {
     return std::static_pointer_cast<CTileWallView>(weak_from_this().lock());
 }
 
+void CTileWallView::connect() {
+    if (!m_scrollWallView->delegate().expired()) return;
+    if (auto self = weakSelf().lock()) {
+        m_scrollWallView->setDelegate(std::weak_ptr<UIScrollViewDelegate>(self));
+    }
+}
+
+void CTileWallView::didMoveToSuperview() {
+    UIView::didMoveToSuperview();
+    connect();
+}
+
 unsigned CTileWallView::tilesPerRow() const {
     const CGFloat step = m_tileSize.width + kGap;
     if (!(step > 0)) return 1;
@@ -81,7 +93,7 @@ std::shared_ptr<CTileView> CTileWallView::tileViewAtIndex(int index) const {
 void CTileWallView::reloadData() {
     auto delegate = m_delegate.lock();
     if (!delegate) return;
-    if (auto self = weakSelf().lock()) m_scrollWallView->setDelegate(self);
+    connect();
 
     const size_t m = m_tileCells.size();
     const unsigned n = delegate->numberOfTilesInTileWallView(*this);

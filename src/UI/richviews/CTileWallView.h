@@ -115,6 +115,8 @@ public:
     void refreshHeaderViewBeginRefreshing(CRefreshHeaderView& header) override;
     Value refreshHeaderViewLastUpdateTime(CRefreshHeaderView& header) override;
 
+    void didMoveToSuperview() override;
+
 private:
     // The number of tiles per row at the present width and tile size; at least one.
     unsigned tilesPerRow() const;
@@ -123,6 +125,8 @@ private:
     // to come; shrinks the content once the places match the count.
     void removeSurplusCell(const std::shared_ptr<CTileWallCellView>& cell);
     std::weak_ptr<CTileWallView> weakSelf();
+    // Becomes its scroll view's delegate once something holds the wall.
+    void connect();
 
     bool m_showRefreshHeader = false;
     std::weak_ptr<CTileWallViewDelegate> m_delegate;

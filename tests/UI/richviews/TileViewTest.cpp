@@ -17,22 +17,22 @@ namespace {
 constexpr CGFloat kTileW = 142;
 constexpr CGFloat kTileH = 142;
 
-Dictionary pairs(const std::string& t1, const std::string& v1, const std::string& t2,
-                 const std::string& v2) {
+Dictionary tileViewPairs(const std::string& t1, const std::string& v1, const std::string& t2,
+                         const std::string& v2) {
     return Dictionary{{"title1", t1}, {"value1", v1}, {"title2", t2}, {"value2", v2}};
 }
 
-CGSize measured10(const std::string& text) {
+CGSize tileViewMeasured10(const std::string& text) {
     return NSStringExtend::stringSizeWithFont(text, UIFont::systemFontOfSize(10));
 }
 
-bool sameColor(const std::shared_ptr<UIColor>& a, const std::shared_ptr<UIColor>& b) {
+bool tileViewSameColor(const std::shared_ptr<UIColor>& a, const std::shared_ptr<UIColor>& b) {
     if (!a || !b) return a == b;
     return a->cgColor() == b->cgColor();
 }
 
 // The transitions and opacity animations logged for a view.
-int loggedFor(const UIView* view, AnimationLogEntry::Kind kind, const std::string& keyPath) {
+int tileViewLogged(const UIView* view, AnimationLogEntry::Kind kind, const std::string& keyPath) {
     int count = 0;
     for (const auto& entry : AnimationEngine::log()) {
         if (entry.view == view && entry.kind == kind && entry.keyPath == keyPath) ++count;
@@ -56,7 +56,7 @@ TEST_F(TileViewTest, ANewTileHasAWhiteStripAndAShadow) {
     EXPECT_EQ(tile->downBgView()->frame(), CGRectMake(0, 108, 142, 34));
     EXPECT_EQ(tile->emptyDownView()->superview(), tile->downBgView().get());
     EXPECT_EQ(tile->emptyDownView()->frame(), CGRectMake(0, 0, 142, 34));
-    EXPECT_TRUE(sameColor(tile->emptyDownView()->backgroundColor(), UIColor::whiteColor()));
+    EXPECT_TRUE(tileViewSameColor(tile->emptyDownView()->backgroundColor(), UIColor::whiteColor()));
     EXPECT_FALSE(tile->downView());
     EXPECT_FALSE(tile->hasUpView());
     EXPECT_FALSE(tile->badgeView());
@@ -74,13 +74,13 @@ TEST_F(TileViewTest, WithoutSubItemsTheGreyTitleStaysOnTheWhiteStrip) {
     tile->setTitle("Visits", UIImage::imageNamed("mothemeiconman"), colour, nullptr);
     ASSERT_TRUE(tile->hasUpView());
     EXPECT_EQ(tile->upView()->frame(), CGRectMake(0, 0, 142, 108));
-    EXPECT_TRUE(sameColor(tile->upView()->backgroundColor(), colour));
+    EXPECT_TRUE(tileViewSameColor(tile->upView()->backgroundColor(), colour));
     EXPECT_EQ(tile->upView()->iconView()->frame(), CGRectMake(46, 29, 50, 50));
     EXPECT_TRUE(tile->upView()->iconView()->image());
     const auto& title = *tile->titleLabel();
     EXPECT_EQ(title.text(), "Visits");
     EXPECT_EQ(title.frame(), CGRectMake(0, 117, 142, 16));
-    EXPECT_TRUE(sameColor(title.textColor(), UIColorExtend::colorWithHex(0x72767D)));
+    EXPECT_TRUE(tileViewSameColor(title.textColor(), UIColorExtend::colorWithHex(0x72767D)));
     EXPECT_EQ(title.textAlignment(), NSTextAlignment::Center);
     EXPECT_EQ(tile->emptyDownView()->superview(), tile->downBgView().get());
     EXPECT_FALSE(tile->downView());
@@ -89,19 +89,19 @@ TEST_F(TileViewTest, WithoutSubItemsTheGreyTitleStaysOnTheWhiteStrip) {
 TEST_F(TileViewTest, WithSubItemsTheWhiteTitleSitsInTheColourAndThePairsShow) {
     auto tile = tileInWindow();
     const auto colour = UIColorExtend::colorWithHex(0xf28779);
-    const Dictionary items = pairs("Due", "3", "Done", "12");
+    const Dictionary items = tileViewPairs("Due", "3", "Done", "12");
     tile->setTitle("Orders", nullptr, colour, &items);
     const auto& title = *tile->titleLabel();
     EXPECT_EQ(title.frame().origin.y, 142 - 60);
-    EXPECT_TRUE(sameColor(title.textColor(), UIColor::whiteColor()));
+    EXPECT_TRUE(tileViewSameColor(title.textColor(), UIColor::whiteColor()));
     ASSERT_TRUE(tile->downView());
     EXPECT_EQ(tile->downView()->superview(), tile->downBgView().get());
     EXPECT_FALSE(tile->emptyDownView()->superview());
     EXPECT_EQ(tile->downView()->valueLabel1()->text(), "3");
     EXPECT_EQ(tile->downView()->titleLabel2()->text(), "Done");
-    EXPECT_TRUE(sameColor(tile->downView()->valueLabel2()->textColor(), colour));
-    EXPECT_TRUE(sameColor(tile->downView()->titleLabel1()->textColor(),
-                          UIColorExtend::colorWithHex(0xA2A7AD)));
+    EXPECT_TRUE(tileViewSameColor(tile->downView()->valueLabel2()->textColor(), colour));
+    EXPECT_TRUE(tileViewSameColor(tile->downView()->titleLabel1()->textColor(),
+                                  UIColorExtend::colorWithHex(0xA2A7AD)));
     // The icon rises 8 points over half a second.
     Clock::advance(0.5);
     EXPECT_EQ(tile->upView()->iconView()->frame(), CGRectMake(46, 21, 50, 50));
@@ -114,10 +114,10 @@ TEST_F(TileViewTest, PairsThatFitTheirHalfStandSideBySideElseBothTakeTwoLines) {
         int style;
     };
     const Case cases[] = {
-        {"short pairs", pairs("Due", "3", "Done", "12"), 0},
+        {"short pairs", tileViewPairs("Due", "3", "Done", "12"), 0},
         {"no texts", Dictionary{}, 0},
-        {"long first pair", pairs("Outstanding amount", "12,345.67", "Done", "1"), 1},
-        {"long second pair", pairs("Due", "3", "Visits this month", "1234567"), 1},
+        {"long first pair", tileViewPairs("Outstanding amount", "12,345.67", "Done", "1"), 1},
+        {"long second pair", tileViewPairs("Due", "3", "Visits this month", "1234567"), 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,7 +133,7 @@ TEST_F(TileViewTest, PairsThatFitTheirHalfStandSideBySideElseBothTakeTwoLines) {
         };
         const auto size = [&](const char* key) {
             const std::string t = text(key);
-            return t.empty() ? CGSizeZero : measured10(t);
+            return t.empty() ? CGSizeZero : tileViewMeasured10(t);
         };
         const CGSize a1 = size("title1"), c1 = size("value1"), a2 = size("title2"),
                      c2 = size("value2");
@@ -169,13 +169,14 @@ TEST_F(TileViewTest, TheFirstSubItemsFlipThePanelInAndRaiseIconAndTitle) {
     auto tile = tileInWindow();
     tile->setTitle("Stock", nullptr, UIColorExtend::colorWithHex(0x5fa5d4), nullptr);
     AnimationEngine::clearLog();
-    tile->updateSubItems(pairs("In", "40", "Out", "7"));
+    tile->updateSubItems(tileViewPairs("In", "40", "Out", "7"));
     ASSERT_TRUE(tile->downView());
     // The panel stands in the empty strip's place at once, flipping from the top.
     EXPECT_EQ(tile->downView()->superview(), tile->downBgView().get());
     EXPECT_FALSE(tile->emptyDownView()->superview());
-    EXPECT_EQ(
-        loggedFor(tile->downBgView().get(), AnimationLogEntry::Kind::Transition, "flipFromTop"), 1);
+    EXPECT_EQ(tileViewLogged(tile->downBgView().get(), AnimationLogEntry::Kind::Transition,
+                             "flipFromTop"),
+              1);
     // The values took their texts at once (nothing to fade from).
     EXPECT_EQ(tile->downView()->valueLabel1()->text(), "40");
     EXPECT_EQ(tile->downView()->subviews().size(), 4u);
@@ -183,10 +184,10 @@ TEST_F(TileViewTest, TheFirstSubItemsFlipThePanelInAndRaiseIconAndTitle) {
     const auto& title = *tile->titleLabel();
     EXPECT_EQ(title.frame().origin.y, 142 - 42);
     EXPECT_DOUBLE_EQ(title.alpha(), 0);
-    EXPECT_TRUE(sameColor(title.textColor(), UIColorExtend::colorWithHex(0x72767D)));
+    EXPECT_TRUE(tileViewSameColor(title.textColor(), UIColorExtend::colorWithHex(0x72767D)));
     Clock::advance(0.25);
     // Out of sight it turns white and rises into the colour.
-    EXPECT_TRUE(sameColor(title.textColor(), UIColor::whiteColor()));
+    EXPECT_TRUE(tileViewSameColor(title.textColor(), UIColor::whiteColor()));
     EXPECT_EQ(title.frame().origin.y, 142 - 60);
     EXPECT_DOUBLE_EQ(title.alpha(), 1);
     Clock::advance(0.25);
@@ -197,7 +198,7 @@ TEST_F(TileViewTest, TheFirstSubItemsFlipThePanelInAndRaiseIconAndTitle) {
 TEST_F(TileViewTest, LaterSubItemsCrossFadeOnlyTheValuesThatChanged) {
     auto tile = tileInWindow();
     tile->setTitle("Stock", nullptr, UIColorExtend::colorWithHex(0x5fa5d4), nullptr);
-    tile->updateSubItems(pairs("In", "40", "Out", ""));
+    tile->updateSubItems(tileViewPairs("In", "40", "Out", ""));
     Clock::advance(1);
     auto& panel = *tile->downView();
     const auto value1 = panel.valueLabel1();
@@ -214,10 +215,10 @@ TEST_F(TileViewTest, LaterSubItemsCrossFadeOnlyTheValuesThatChanged) {
     };
     const Step steps[] = {
         // The second value had no text: it takes its text and frame at once.
-        {"a value without text before", pairs("In", "40", "Out", "7"), 0, "40", "7"},
-        {"one value changes", pairs("In", "41", "Out", "7"), 1, "41", "7"},
-        {"both values change", pairs("In", "42", "Out", "8"), 2, "42", "8"},
-        {"nothing changes", pairs("In", "42", "Out", "8"), 0, "42", "8"},
+        {"a value without text before", tileViewPairs("In", "40", "Out", "7"), 0, "40", "7"},
+        {"one value changes", tileViewPairs("In", "41", "Out", "7"), 1, "41", "7"},
+        {"both values change", tileViewPairs("In", "42", "Out", "8"), 2, "42", "8"},
+        {"nothing changes", tileViewPairs("In", "42", "Out", "8"), 0, "42", "8"},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -226,13 +227,13 @@ TEST_F(TileViewTest, LaterSubItemsCrossFadeOnlyTheValuesThatChanged) {
         EXPECT_EQ(panel.subviews().size(), 4 + step.copies);
         EXPECT_EQ(value1->text(), step.value1);
         EXPECT_EQ(value2->text(), step.value2);
-        const int fades = loggedFor(value1.get(), AnimationLogEntry::Kind::View, "opacity") +
-                          loggedFor(value2.get(), AnimationLogEntry::Kind::View, "opacity");
+        const int fades = tileViewLogged(value1.get(), AnimationLogEntry::Kind::View, "opacity") +
+                          tileViewLogged(value2.get(), AnimationLogEntry::Kind::View, "opacity");
         EXPECT_EQ(static_cast<size_t>(fades), step.copies);
         // No second flip: the panel is already there.
-        EXPECT_EQ(
-            loggedFor(tile->downBgView().get(), AnimationLogEntry::Kind::Transition, "flipFromTop"),
-            0);
+        EXPECT_EQ(tileViewLogged(tile->downBgView().get(), AnimationLogEntry::Kind::Transition,
+                                 "flipFromTop"),
+                  0);
         Clock::advance(0.25);
         EXPECT_EQ(panel.subviews().size(), 4u);
         EXPECT_DOUBLE_EQ(value1->alpha(), 1);
@@ -242,15 +243,15 @@ TEST_F(TileViewTest, LaterSubItemsCrossFadeOnlyTheValuesThatChanged) {
 
 TEST_F(TileViewTest, ACrossFadeShowsBothTextsHalfway) {
     auto tile = tileInWindow();
-    tile->updateSubItems(pairs("In", "40", "Out", "7"));
+    tile->updateSubItems(tileViewPairs("In", "40", "Out", "7"));
     Clock::advance(1);
     auto& panel = *tile->downView();
-    tile->updateSubItems(pairs("In", "99", "Out", "7"));
+    tile->updateSubItems(tileViewPairs("In", "99", "Out", "7"));
     ASSERT_EQ(panel.subviews().size(), 5u);
     auto* copy = dynamic_cast<UILabel*>(panel.subviews().back().get());
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->text(), "40");
-    EXPECT_TRUE(sameColor(copy->textColor(), panel.valueLabel1()->textColor()));
+    EXPECT_TRUE(tileViewSameColor(copy->textColor(), panel.valueLabel1()->textColor()));
     EXPECT_EQ(copy->frame(), panel.valueLabel1()->frame());
     EXPECT_DOUBLE_EQ(copy->alpha(), 0);
     EXPECT_DOUBLE_EQ(panel.valueLabel1()->alpha(), 1);
@@ -289,10 +290,10 @@ TEST_F(TileViewTest, BadgeSizesAndPlaces) {
         EXPECT_DOUBLE_EQ(badge.layer()->cornerRadius(), 12);
         EXPECT_DOUBLE_EQ(badge.textLabel()->layer()->cornerRadius(), 10);
         EXPECT_TRUE(badge.clipsToBounds());
-        EXPECT_TRUE(sameColor(badge.backgroundColor(), UIColor::whiteColor()));
-        EXPECT_TRUE(
-            sameColor(badge.textLabel()->backgroundColor(), UIColorExtend::colorWithHex(0xE74C3C)));
-        EXPECT_TRUE(sameColor(badge.textLabel()->textColor(), UIColor::whiteColor()));
+        EXPECT_TRUE(tileViewSameColor(badge.backgroundColor(), UIColor::whiteColor()));
+        EXPECT_TRUE(tileViewSameColor(badge.textLabel()->backgroundColor(),
+                                      UIColorExtend::colorWithHex(0xE74C3C)));
+        EXPECT_TRUE(tileViewSameColor(badge.textLabel()->textColor(), UIColor::whiteColor()));
         EXPECT_EQ(badge.textLabel()->text(), c.text);
         EXPECT_EQ(tile->badgeText(), c.text);
     }

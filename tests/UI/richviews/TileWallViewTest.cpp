@@ -57,6 +57,7 @@ TEST_F(TileWallViewTest, ANewWallIsGreyWithTwoSquareTilesARow) {
     EXPECT_EQ(scroll.autoresizingMask(),
               UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     EXPECT_TRUE(scroll.alwaysBounceVertical());
+    EXPECT_EQ(scroll.delegate().lock().get(), static_cast<UIScrollViewDelegate*>(wall.get()));
     EXPECT_TRUE(wall->tileCells().empty());
     EXPECT_FALSE(wall->isShowRefreshHeader());
     EXPECT_FALSE(wall->refreshHeaderView());
