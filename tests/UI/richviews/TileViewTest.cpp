@@ -248,7 +248,7 @@ TEST_F(TileViewTest, ACrossFadeShowsBothTextsHalfway) {
     auto& panel = *tile->downView();
     tile->updateSubItems(tileViewPairs("In", "99", "Out", "7"));
     ASSERT_EQ(panel.subviews().size(), 5u);
-    auto* copy = dynamic_cast<UILabel*>(panel.subviews().back().get());
+    auto copy = std::dynamic_pointer_cast<UILabel>(panel.subviews().back());
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->text(), "40");
     EXPECT_TRUE(tileViewSameColor(copy->textColor(), panel.valueLabel1()->textColor()));
