@@ -50,6 +50,13 @@ enum class Kind {
     Camera,       // a camera body with its lens
     Barcode,      // vertical bars of varied widths with a scan line across
     Tick,         // a plain tick mark
+    // Tile wall theme icons: white line drawings on the tile's colour.
+    ThemeMan,   // a head and shoulders
+    ThemeAdd,   // a plus in a ring
+    ThemePic,   // a framed landscape
+    ThemeBook,  // an open book
+    ThemeCal,   // a calendar sheet
+    ThemeList,  // bullet lines
 };
 
 struct Spec {
@@ -100,6 +107,86 @@ void drawSwitch(cairo_t* cr, double x, double w, double h, bool on) {
     cairo_fill_preserve(cr);
     setRgb(cr, kGrey);
     cairo_stroke(cr);
+}
+
+// The tile wall's theme icons: strokes of one colour, about a tenth of the side wide.
+void drawThemeIcon(cairo_t* cr, const Spec& s) {
+    const double w = s.width, h = s.height, m = std::fmin(w, h);
+    setRgb(cr, s.a);
+    cairo_set_line_width(cr, m / 14);
+    switch (s.kind) {
+        case Kind::ThemeMan:
+            cairo_arc(cr, w / 2, h * 0.34, m * 0.17, 0, 2 * M_PI);
+            cairo_stroke(cr);
+            cairo_move_to(cr, w * 0.18, h * 0.86);
+            cairo_curve_to(cr, w * 0.2, h * 0.56, w * 0.8, h * 0.56, w * 0.82, h * 0.86);
+            cairo_close_path(cr);
+            cairo_stroke(cr);
+            break;
+        case Kind::ThemeAdd:
+            cairo_arc(cr, w / 2, h / 2, m * 0.38, 0, 2 * M_PI);
+            cairo_stroke(cr);
+            cairo_move_to(cr, w / 2, h * 0.3);
+            cairo_line_to(cr, w / 2, h * 0.7);
+            cairo_move_to(cr, w * 0.3, h / 2);
+            cairo_line_to(cr, w * 0.7, h / 2);
+            cairo_stroke(cr);
+            break;
+        case Kind::ThemePic:
+            roundedRect(cr, w * 0.12, h * 0.2, w * 0.76, h * 0.6, m / 14);
+            cairo_stroke(cr);
+            cairo_move_to(cr, w * 0.2, h * 0.72);
+            cairo_line_to(cr, w * 0.4, h * 0.46);
+            cairo_line_to(cr, w * 0.56, h * 0.62);
+            cairo_line_to(cr, w * 0.66, h * 0.52);
+            cairo_line_to(cr, w * 0.8, h * 0.72);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+            cairo_arc(cr, w * 0.68, h * 0.34, m * 0.06, 0, 2 * M_PI);
+            cairo_fill(cr);
+            break;
+        case Kind::ThemeBook:
+            cairo_move_to(cr, w / 2, h * 0.28);
+            cairo_curve_to(cr, w * 0.38, h * 0.2, w * 0.22, h * 0.2, w * 0.12, h * 0.26);
+            cairo_line_to(cr, w * 0.12, h * 0.78);
+            cairo_curve_to(cr, w * 0.22, h * 0.72, w * 0.38, h * 0.72, w / 2, h * 0.8);
+            cairo_curve_to(cr, w * 0.62, h * 0.72, w * 0.78, h * 0.72, w * 0.88, h * 0.78);
+            cairo_line_to(cr, w * 0.88, h * 0.26);
+            cairo_curve_to(cr, w * 0.78, h * 0.2, w * 0.62, h * 0.2, w / 2, h * 0.28);
+            cairo_line_to(cr, w / 2, h * 0.8);
+            cairo_stroke(cr);
+            break;
+        case Kind::ThemeCal:
+            roundedRect(cr, w * 0.16, h * 0.22, w * 0.68, h * 0.62, m / 14);
+            cairo_stroke(cr);
+            cairo_rectangle(cr, w * 0.16, h * 0.22, w * 0.68, h * 0.14);
+            cairo_fill(cr);
+            cairo_move_to(cr, w * 0.34, h * 0.14);
+            cairo_line_to(cr, w * 0.34, h * 0.28);
+            cairo_move_to(cr, w * 0.66, h * 0.14);
+            cairo_line_to(cr, w * 0.66, h * 0.28);
+            cairo_stroke(cr);
+            for (int row = 0; row < 2; ++row) {
+                for (int col = 0; col < 3; ++col) {
+                    cairo_rectangle(cr, w * (0.26 + col * 0.18), h * (0.46 + row * 0.16), w * 0.1,
+                                    h * 0.08);
+                }
+            }
+            cairo_fill(cr);
+            break;
+        case Kind::ThemeList:
+            for (int line = 0; line < 3; ++line) {
+                const double y = h * (0.3 + line * 0.2);
+                cairo_arc(cr, w * 0.22, y, m * 0.05, 0, 2 * M_PI);
+                cairo_fill(cr);
+                cairo_move_to(cr, w * 0.36, y);
+                cairo_line_to(cr, w * 0.82, y);
+                cairo_stroke(cr);
+            }
+            break;
+        default:
+            break;
+    }
 }
 
 void draw(cairo_t* cr, const Spec& s) {
@@ -344,6 +431,14 @@ void draw(cairo_t* cr, const Spec& s) {
             cairo_line_to(cr, w * 0.88, h * 0.18);
             cairo_stroke(cr);
             break;
+        case Kind::ThemeMan:
+        case Kind::ThemeAdd:
+        case Kind::ThemePic:
+        case Kind::ThemeBook:
+        case Kind::ThemeCal:
+        case Kind::ThemeList:
+            drawThemeIcon(cr, s);
+            break;
     }
 }
 
@@ -462,6 +557,13 @@ const std::vector<Spec> kImages = {
     {"rtpanel_title_bg.png", 30, 30, Kind::Bar, kWhite, kGreyLight},
     {"rttab_bgstate1.png", 14, 14, Kind::Check, kGreen, kGreen, true},
     {"tabview_bg_selected.png", 30, 30, Kind::Field, kSky, kNavy},
+    // Tile wall: the six theme icons, white on the tiles' colours.
+    {"mothemeiconman.png", 50, 50, Kind::ThemeMan, kWhite, kWhite},
+    {"mothemeiconadd.png", 50, 50, Kind::ThemeAdd, kWhite, kWhite},
+    {"mothemeiconpic.png", 50, 50, Kind::ThemePic, kWhite, kWhite},
+    {"mothemeiconbook.png", 50, 50, Kind::ThemeBook, kWhite, kWhite},
+    {"mothemeiconcal.png", 50, 50, Kind::ThemeCal, kWhite, kWhite},
+    {"mothemeiconlist.png", 50, 50, Kind::ThemeList, kWhite, kWhite},
 };
 
 }  // namespace
