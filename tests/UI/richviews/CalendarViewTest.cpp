@@ -223,7 +223,6 @@ TEST_P(CalendarViewTest, ARowPlacesSevenDaysEvenlyAndColoursTodayAndItsEnds) {
     EXPECT_EQ(row.dayViews()[0]->day(), next->dayModels()[0]->day());
 
     // The row's model is not kept alive by the row.
-    const std::weak_ptr<CCalendarWeekModel> gone = next;
     row.setWeekModel(calendarViewWeek(first));
     EXPECT_FALSE(row.weekModel());
 }
