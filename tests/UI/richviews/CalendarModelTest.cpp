@@ -354,6 +354,8 @@ TEST_P(CalendarModelTest, RangesOfAnyKindGiveListsOrNothing) {
     const std::vector<Case> cases = {
         {"end on the start", calendarDay(2014, 3, 1), calendarDay(2014, 3, 1), 0, 0},
         {"end before the start", calendarDay(2014, 3, 1), calendarDay(2014, 2, 1), 0, 0},
+        {"end before the start within its month", calendarDay(2014, 3, 15),
+         calendarDay(2014, 3, 10), 0, 0},
         {"end a day after the start", calendarDay(2014, 3, 1), calendarDay(2014, 3, 2), 1, 1},
         {"start within its month", calendarDay(2014, 3, 15, 9), calendarDay(2014, 5, 1), 2, 1},
         {"end within a month", calendarDay(2014, 11, 1), calendarDay(2015, 1, 20), 3, 2},

@@ -40,6 +40,8 @@ std::optional<Date> CCalendarViewModel::firstShownMonth() const {
     // An end the calendar cannot place (not a number, infinitely far) shows nothing rather
     // than every month the calendar can represent.
     if (Logic::month(*m_endDate) == 0) return std::nullopt;
+    // An end not after the start shows nothing, even when the start's month began earlier.
+    if (!Logic::isEarlierThanDate(*m_startDate, *m_endDate)) return std::nullopt;
     const auto first = Logic::firstDayOfCurrentMonth(*m_startDate);
     if (!first || !Logic::isEarlierThanDate(*first, *m_endDate)) return std::nullopt;
     return first;
