@@ -414,6 +414,11 @@ TEST_P(CalendarViewTest, TheCalendarViewShowsMonthsOrAllWeeks) {
     // Any other style: one section of empty rows.
     calendar->setLayoutStyle(7);
     window->layoutIfNeeded();
+    ASSERT_FALSE(collection.visibleCells().empty());
+    for (const auto& cell : collection.visibleCells()) {
+        auto week = std::dynamic_pointer_cast<CCalendarWeekViewCell>(cell);
+        EXPECT_FALSE(HeadlessHost::isShown(*week->weekView()));
+    }
     EXPECT_EQ(collection.numberOfSections(), 1);
     EXPECT_EQ(collection.numberOfItemsInSection(0),
               static_cast<int>(calendar->viewModel()->weekModels().size()));

@@ -94,15 +94,19 @@ std::shared_ptr<UICollectionViewCell> CCalendarView::cellForItemAtIndexPath(
     const auto item = static_cast<size_t>(indexPath.item());
     // The row hides the neighbouring months' days only when shown in style 0.
     weekView->setLayoutStyle(layoutStyle());
+    std::shared_ptr<CCalendarWeekModel> week;
     if (showsMonths()) {
         const auto month = m_viewModel->monthModelAtIndex(indexPath.section());
-        if (!month || item >= month->weekModels().size()) return cell;
-        weekView->setWeekModel(month->weekModels()[item]);
-        weekView->setIndexInMonth(indexPath.item());
+        if (month && item < month->weekModels().size()) week = month->weekModels()[item];
     } else if (layoutStyle() == 2) {
         const auto& weeks = m_viewModel->weekModels();
-        if (item < weeks.size()) weekView->setWeekModel(weeks[item]);
+        if (item < weeks.size()) week = weeks[item];
     }
+    // A row of no week stays empty, also when the cell showed a week before.
+    weekView->setHidden(!week);
+    if (!week) return cell;
+    weekView->setWeekModel(week);
+    if (showsMonths()) weekView->setIndexInMonth(indexPath.item());
     return cell;
 }
 
