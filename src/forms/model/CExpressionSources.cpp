@@ -3,6 +3,7 @@
 #include <mutex>
 #include <random>
 
+#include "CCurrentUser.h"
 #include "UUID.h"
 
 namespace {
@@ -29,7 +30,8 @@ std::string CExpressionSources::uuidString() {
 }
 
 std::string CExpressionSources::currentUserName() {
-    return "";
+    const auto user = CCurrentUser::currentUser();
+    return user ? user->userName() : "";
 }
 
 void CExpressionSources::setShared(std::shared_ptr<CExpressionSources> sources) {

@@ -3,8 +3,8 @@
 // ("RamInt()"), fresh ids ("Guid()") and the logged-in user's name ("UserInfo($Name#)").
 //
 // The process has one set of sources. The default draws from the system's random source and
-// knows no user; the layer that keeps the current user installs a set that answers its name,
-// and tests install fakes so that results are repeatable.
+// answers the name of the current user (CCurrentUser); tests install fakes so that results
+// are repeatable.
 
 #include <cstdint>
 #include <memory>

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CContext.h"
 #include "CRequestChannelPoolShell.h"
 #include "CSimpleDownloadManager.h"
 #include "Clock.h"
@@ -324,6 +325,75 @@ TEST_F(SimpleDownloadTest, ASingleCancelReachesTheDelegateAsACancel) {
     EXPECT_FALSE(fs::exists(target));
     peer.releaseStalls();
     CRequestChannelPoolShell::removeRequestChannel([helper] { return helper; });
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SimpleDownloadTest, TheThirdTaskTakesTheSlotOfTheFirstToEnd) {
+    peer.script("GET", "/held", HttpReply::ok(std::string_view("0123456789")).stallAfterBody(2));
+    peer.script("GET", "/silent", HttpReply::never());
+    peer.script("GET", "/third", HttpReply::ok(std::string_view("3")));
+    manager->addDownloadTask(url("/held"), (documents / "held").string(), Value());
+    manager->addDownloadTask(url("/silent"), (documents / "silent").string(), Value());
+    manager->addDownloadTask(url("/third"), (documents / "third").string(), Value());
+    ASSERT_TRUE(peer.waitForStalls(1));
+    ASSERT_TRUE(peer.waitForRequests(2));
+    EXPECT_EQ(peer.requestCount(), 2u);
+    // The second still runs: only the end of the first lets the third start.
+    peer.releaseStalls();
+    ASSERT_TRUE(delegate->waitForEnds(2));
+    EXPECT_EQ(contents(documents / "held"), "0123456789");
+    EXPECT_EQ(contents(documents / "third"), "3");
+    EXPECT_TRUE(manager->isContainDownloadURL(url("/silent")));
+    EXPECT_FALSE(fs::exists(documents / "silent"));
+}
+
+TEST_F(SimpleDownloadTest, MalformedURLsFailWithAConnectionError) {
+    size_t ends = 0;
+    for (const char* bad : {"not a url", "http://", "http://[::1/x", "gopher://host/x"}) {
+        manager->addDownloadTask(bad, (documents / "bad").string(), Value());
+        ASSERT_TRUE(delegate->waitForEnds(++ends)) << bad;
+        EXPECT_EQ(delegate->lastEnd().rfind("error 网络连接错误：", 0), 0u)
+            << bad << ": " << delegate->lastEnd();
+        EXPECT_FALSE(fs::exists(documents / "bad")) << bad;
+    }
+    EXPECT_EQ(peer.requestCount(), 0u);
+}
+
+TEST_F(SimpleDownloadTest, FileServerPathsAreFetchedFromTheConfiguredAddresses) {
+    CContext::clearContext();
+    CContext::GetContext()->update([&](CContextFields& f) {
+        f.fileHTTPaddress = {url("/files"), url("/thumbs")};
+        f.m_szUserdefaulteppath = documents.str();
+    });
+    peer.script("GET", "/files/report.pdf",
+                HttpReply::ok(std::string_view("pdf")).stallAfterBody(1));
+    peer.script("GET", "/thumbs/report.pdf", HttpReply::ok(std::string_view("thumb")));
+    peer.script("GET", "/x/logo.png", HttpReply::ok(std::string_view("logo")));
+    manager->downloadFileWithStorePath("report.pdf", (documents / "full").string(), Value());
+    ASSERT_TRUE(peer.waitForStalls(1));
+    EXPECT_TRUE(manager->isContainDownloadFile("report.pdf"));
+    EXPECT_FALSE(manager->isContainDownloadThumbImageFile("report.pdf"));
+    peer.releaseStalls();
+    ASSERT_TRUE(delegate->waitForEnds(1));
+    manager->downloadThumbImageFileWithStorePath("report.pdf", (documents / "small").string(),
+                                                 Value());
+    ASSERT_TRUE(delegate->waitForEnds(2));
+    EXPECT_EQ(contents(documents / "full"), "pdf");
+    EXPECT_EQ(contents(documents / "small"), "thumb");
+
+    manager->addDownloadTaskInDefaultPathWithAttachment(url("/x/logo.png"), Value());
+    ASSERT_TRUE(delegate->waitForEnds(3));
+    EXPECT_EQ(contents(documents / "SimpleDownload" / "logo.png"), "logo");
+
+    // Without the addresses nothing is fetched.
+    CContext::GetContext()->update([](CContextFields& f) { f.fileHTTPaddress.clear(); });
+    manager->downloadFileWithStorePath("report.pdf", (documents / "none").string(), Value());
+    EXPECT_FALSE(manager->isContainDownloadFile("report.pdf"));
+    EXPECT_FALSE(manager->isContainDownloadThumbImageFile("report.pdf"));
+    CContext::releaseContext();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CContext.h"
+#include "CCurrentUser.h"
 #include "CExpressionSources.h"
 #include "CRichTextLogicExpress.h"
 #include "Clock.h"
@@ -223,6 +224,37 @@ TEST_F(ExpressionTest, FunctionsReadTheClockTheSourcesAndTheContext) {
     };
     for (const auto& [text, value] : cases) EXPECT_EQ(infix(text).value, value) << text;
     CContext::releaseContext();
+}
+
+// The user object the login makes current; only its name matters here.
+class NamedUser : public CCurrentUserBaseAttributeDelegate {
+public:
+    explicit NamedUser(string name) : m_name(std::move(name)) {}
+    string userNumber() const override { return "1001"; }
+    void setUserNumber(const string&) override {}
+    string userName() const override { return m_name; }
+    void setUserName(const string& name) override { m_name = name; }
+    string headImagePath() const override { return ""; }
+    void setHeadImagePath(const string&) override {}
+    string headImageURL() const override { return ""; }
+    void setHeadImageURL(const string&) override {}
+    std::shared_ptr<UIImage> defaultHeadImage() const override { return nullptr; }
+    std::shared_ptr<CContext> context() const override { return nullptr; }
+
+private:
+    string m_name;
+};
+
+TEST_F(ExpressionTest, TheProcesssOwnSourcesNameTheCurrentUser) {
+    CExpressionSources::setShared(nullptr);
+    EXPECT_EQ(infix("UserInfo($Name#)").value, "");
+    auto user = std::make_shared<NamedUser>("李四");
+    CCurrentUser::initCurrentUser(user);
+    EXPECT_EQ(infix("UserInfo($Name#)").value, "李四");
+    user->setUserName("王五");
+    EXPECT_EQ(infix("UserInfo( $Name# )").value, "王五");
+    CCurrentUser::releaseCurrentUser();
+    EXPECT_EQ(infix("UserInfo($Name#)").value, "");
 }
 
 struct ValueCase {

@@ -1,0 +1,39 @@
+#include "CHeadImageCache.h"
+
+#include "Text.h"
+
+CHeadImageCache::CHeadImageCache(const UIImage& image, std::string filePath)
+    : UIImage(image), _filePath(std::move(filePath)) {}
+
+std::shared_ptr<CHeadImageCache> CHeadImageCache::initWithContentsOfFile(const std::string& path) {
+    if (path.empty()) return nullptr;
+    auto image = UIImage::imageWithContentsOfFile(path);
+    if (!image || image->isEmpty()) return nullptr;
+    return std::make_shared<CHeadImageCache>(*image, path);
+}
+
+std::string CHeadImageCache::fileNameOfURL(const std::string& url) {
+    std::string_view path(url);
+    if (const auto end = path.find_first_of("?#"); end != std::string_view::npos)
+        path = path.substr(0, end);
+    // "http://host" has no path: the host is not a file name.
+    if (const auto scheme = path.find("://"); scheme != std::string_view::npos) {
+        const auto slash = path.find('/', scheme + 3);
+        if (slash == std::string_view::npos) return "";
+        path = path.substr(slash);
+    }
+    if (path.empty() || path.back() == '/') return "";
+    std::string name = text::lastPathComponent(path);
+    if (name == "." || name == ".." || name == "/") return "";
+    return name;
+}
+
+std::string CHeadImageCache::filePath() const {
+    std::lock_guard lock(m_filePathMutex);
+    return _filePath;
+}
+
+void CHeadImageCache::setFilePath(std::string filePath) {
+    std::lock_guard lock(m_filePathMutex);
+    _filePath = std::move(filePath);
+}
