@@ -13,7 +13,7 @@ namespace {
 
 bool sameColor(const std::shared_ptr<UIColor>& a, const std::shared_ptr<UIColor>& b) {
     if (!a || !b) return a == b;
-    return *a == *b;
+    return a->isEqual(*b);
 }
 
 TEST(KMoraUIConfig, ColoursFromText) {
