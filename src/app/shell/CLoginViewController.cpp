@@ -206,9 +206,17 @@ void CLoginViewController::viewDidLoad() {
 
     if (config->hasLoginLogo()) {
         auto image = UIImage::imageNamed("logo");
-        const CGSize size = image ? image->size() : CGSize{};
+        CGSize size = image ? image->size() : CGSize{};
+        // A logo taller than the gap above the input area is shown smaller, keeping its
+        // proportions, so that it never covers the account row.
+        const CGFloat room = m_inputFieldStartY - m_logoStartY - 5;
+        if (size.height > room && size.height > 0) {
+            size.width = size.width * room / size.height;
+            size.height = room;
+        }
         _logo = std::make_shared<UIImageView>(CGRectMake(
             (w - size.width) / 2, m_logoStartY + kLoginAppearOffset, size.width, size.height));
+        _logo->setContentMode(UIViewContentMode::ScaleAspectFit);
         _logo->setImage(image);
         view()->addSubview(_logo);
     }
@@ -224,6 +232,9 @@ void CLoginViewController::viewDidLoad() {
     _userInfoInputView->setSectionSpace(kSectionSpace);
     _userInfoInputView->setEdgeInsets(UIEdgeInsets{});
     _userInfoInputView->tableView()->setScrollEnabled(false);
+    _userInfoInputView->setBackgroundColor(UIColor::clearColor());
+    _userInfoInputView->tableView()->setBackgroundColor(UIColor::clearColor());
+    _userInfoInputView->tableView()->setBackgroundView(nullptr);
     _userInfoInputView->setDelegate(std::weak_ptr<CCommonTableViewDelegate>(selfLogin()));
     _bgView->addSubview(_userInfoInputView);
     _userInfoInputView->reloadData();
