@@ -173,6 +173,9 @@ public:
 
     // Starts listening on 127.0.0.1 at an ephemeral port and serving at once.
     GatewayPeer();
+    // The same at this port (0: an ephemeral one). A port that cannot be bound throws
+    // std::system_error.
+    explicit GatewayPeer(int port);
     // Closes every connection and stops the peer's thread.
     ~GatewayPeer();
     GatewayPeer(const GatewayPeer&) = delete;

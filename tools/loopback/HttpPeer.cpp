@@ -76,7 +76,7 @@ const char* reasonPhrase(int status) {
 }
 
 uint8_t patternByte(uint64_t index) {
-    return static_cast<uint8_t>('a' + index % 26);
+    return HttpReply::generatedByte(index);
 }
 
 }  // namespace
@@ -365,11 +365,14 @@ struct HttpPeer::State {
     HttpReply replyFor(const HttpRequest& request);
 };
 
-HttpPeer::HttpPeer() : m_state(std::make_shared<State>()) {
+HttpPeer::HttpPeer() : HttpPeer(0) {}
+
+HttpPeer::HttpPeer(int port) : m_state(std::make_shared<State>()) {
     auto& s = *m_state;
     s.acceptor.open(tcp::v4());
     s.acceptor.set_option(tcp::acceptor::reuse_address(true));
-    s.acceptor.bind(tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    s.acceptor.bind(
+        tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(port)));
     s.acceptor.listen();
     s.port = s.acceptor.local_endpoint().port();
     s.fallback = [](const HttpRequest&) { return HttpReply::status(404); };

@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -16,6 +15,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 // Asio's fences are not understood by the thread sanitizer; its queues are locked anyway.
@@ -24,6 +24,8 @@
 #pragma GCC diagnostic ignored "-Wtsan"
 #endif
 #include <asio.hpp>
+
+#include "LoopbackReport.h"
 
 // ---------------------------------------------------------------------------------------------
 // FrameWriter / FrameReader
@@ -385,8 +387,8 @@ struct Connection : std::enable_shared_from_this<Connection> {
         try {
             job.reply = handler(request);
         } catch (const std::exception& e) {
-            ADD_FAILURE() << "gateway peer: the handler of command " << request.commandId
-                          << " threw: " << e.what();
+            loopback::reportFailure("gateway peer: the handler of command " +
+                                    std::to_string(request.commandId) + " threw: " + e.what());
             job.reply = GatewayReply::closeConnection();
         }
         job.request = std::move(request);
@@ -538,9 +540,11 @@ void GatewayPeer::State::closeAll() {
     for (auto& c : list) c->close(false);
 }
 
-GatewayPeer::GatewayPeer() : m_state(std::make_shared<State>()) {
+GatewayPeer::GatewayPeer() : GatewayPeer(0) {}
+
+GatewayPeer::GatewayPeer(int port) : m_state(std::make_shared<State>()) {
     State& s = *m_state;
-    tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
+    tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(port));
     s.acceptor.open(endpoint.protocol());
     s.acceptor.set_option(tcp::acceptor::reuse_address(true));
     s.acceptor.bind(endpoint);
@@ -768,7 +772,8 @@ UnansweredPort::UnansweredPort() {
     if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
         ::listen(m_listener, 0) != 0 ||
         ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-        ADD_FAILURE() << "unanswered port: cannot listen: " << std::strerror(errno);
+        loopback::reportFailure(std::string("unanswered port: cannot listen: ") +
+                                std::strerror(errno));
         return;
     }
     m_port = ntohs(addr.sin_port);
@@ -779,13 +784,14 @@ UnansweredPort::UnansweredPort() {
         m_fillers.push_back(fd);
         if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) continue;
         if (errno != EINPROGRESS) {
-            ADD_FAILURE() << "unanswered port: filler failed: " << std::strerror(errno);
+            loopback::reportFailure(std::string("unanswered port: filler failed: ") +
+                                    std::strerror(errno));
             return;
         }
         pollfd p{fd, POLLOUT, 0};
         if (::poll(&p, 1, 100) == 0) return;  // pending: the queue is full
     }
-    ADD_FAILURE() << "unanswered port: the accept queue never filled";
+    loopback::reportFailure("unanswered port: the accept queue never filled");
 }
 
 UnansweredPort::~UnansweredPort() {

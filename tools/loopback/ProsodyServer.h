@@ -9,25 +9,27 @@
 // TLS and allows PLAIN authentication without it.
 //
 // One server of each variant per test binary (shared()); it is stopped by its pid when the
-// binary exits, and prosody also dies with the test process if that ends abnormally. When a
-// test of the binary failed, the server's log is copied beside the system's temporary files
-// and its path printed.
+// binary exits, and prosody also dies with the test process if that ends abnormally. When the
+// loopback log keeper says so (in the tests: a test of the binary failed), the server's log is
+// copied beside the system's temporary files and its path printed.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "TestSupport.h"
+#include "TempDir.h"
 
 class ProsodyServer {
 public:
     enum class Variant { TLS, Plain };
 
-    // The server of the variant, started on first use. Fails the calling test (and answers
+    // The server of the variant, started on first use. Reports a failure (and answers
     // null) when prosody cannot start.
     static ProsodyServer* shared(Variant variant = Variant::TLS);
 
     explicit ProsodyServer(Variant variant);
+    // A server of this virtual host at this port (0: a free one).
+    ProsodyServer(Variant variant, std::string host, uint16_t port);
     ~ProsodyServer();
     ProsodyServer(const ProsodyServer&) = delete;
     ProsodyServer& operator=(const ProsodyServer&) = delete;
@@ -53,7 +55,7 @@ private:
 
     Variant m_variant;
     TempDir m_dir;
-    std::string m_host = "push.obrin.test";
+    std::string m_host;
     uint16_t m_port = 0;
     int m_pid = 0;
 };

@@ -59,6 +59,8 @@ public:
     // A body of this many bytes (a repeating pattern), made while it is sent rather than
     // held; for large bodies.
     HttpReply& generatedBody(uint64_t length);
+    // The byte at this index of a generated body.
+    static uint8_t generatedByte(uint64_t index) { return static_cast<uint8_t>('a' + index % 26); }
     // Sends the body gzip-encoded (Content-Encoding: gzip).
     HttpReply& gzipped();
     // Sends the body with Transfer-Encoding: chunked.
@@ -134,6 +136,9 @@ public:
 
     // A plain HTTP peer, listening on 127.0.0.1 at an ephemeral port.
     HttpPeer();
+    // The same at this port (0: an ephemeral one). A port that cannot be bound throws
+    // std::system_error.
+    explicit HttpPeer(int port);
     // An HTTPS peer presenting this identity.
     explicit HttpPeer(TlsIdentity identity);
     // Closes every connection and stops the peer's threads.

@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <strophe.h>
@@ -24,6 +23,8 @@
 #include <sstream>
 #include <thread>
 #include <vector>
+
+#include "LoopbackReport.h"
 
 namespace fs = std::filesystem;
 
@@ -98,13 +99,16 @@ ProsodyServer* ProsodyServer::shared(Variant variant) {
     auto& server = servers[variant];
     if (!server) server = std::make_unique<ProsodyServer>(variant);
     if (!server->running()) {
-        ADD_FAILURE() << "prosody did not start; its log:\n" << server->logTail();
+        loopback::reportFailure("prosody did not start; its log:\n" + server->logTail());
         return nullptr;
     }
     return server.get();
 }
 
-ProsodyServer::ProsodyServer(Variant variant) : m_variant(variant) {
+ProsodyServer::ProsodyServer(Variant variant) : ProsodyServer(variant, "push.obrin.test", 0) {}
+
+ProsodyServer::ProsodyServer(Variant variant, std::string host, uint16_t port)
+    : m_variant(variant), m_host(std::move(host)), m_port(port) {
     std::string error;
     fs::create_directories(m_dir / "data");
     if ((m_variant == Variant::TLS && !makeCertificates(&error)) || !start(&error))
@@ -113,8 +117,7 @@ ProsodyServer::ProsodyServer(Variant variant) : m_variant(variant) {
 
 ProsodyServer::~ProsodyServer() {
     stop();
-    const auto* unit = ::testing::UnitTest::GetInstance();
-    if (unit && unit->failed_test_count() > 0 && fs::exists(logFile())) {
+    if (loopback::keepLogs() && fs::exists(logFile())) {
         const fs::path kept =
             fs::temp_directory_path() / ("obrin-prosody-" + std::to_string(::getpid()) + "-" +
                                          (m_variant == Variant::TLS ? "tls" : "plain") + ".log");
@@ -202,7 +205,7 @@ bool ProsodyServer::writeConfig() {
 }
 
 bool ProsodyServer::start(std::string* error) {
-    m_port = freePort();
+    if (m_port == 0) m_port = freePort();
     if (m_port == 0 || !writeConfig()) {
         if (error) *error = "no port or no configuration";
         return false;
@@ -216,6 +219,11 @@ bool ProsodyServer::start(std::string* error) {
         return false;
     }
     if (pid == 0) {
+        // The parent may block signals it waits for itself (a server program blocks SIGTERM
+        // for its own wait); prosody must take them.
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
         // prosody ends with the test process, however that ends.
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (::getppid() != parent) ::_exit(127);
