@@ -315,6 +315,8 @@ void CLoginViewController::createAllCells() {
         cell->headImageView()->setImage(UIImage::imageNamed(image));
         UITextField* field = cell->infoTextField();
         field->setPlaceholder(placeholder);
+        // Scripts and assistive tools find the fields by what they ask for.
+        field->setAccessibilityLabel(placeholder);
         field->setFont(UIFont::systemFontOfSize(16));
         field->setClearButtonMode(UITextFieldViewMode::WhileEditing);
         field->setDelegate(std::weak_ptr<UITextFieldDelegate>(selfLogin()));
@@ -325,6 +327,7 @@ void CLoginViewController::createAllCells() {
     NumberTextField::setNumberKeyBoardType(*account->infoTextField(), kNumberKeyBoardTypeInteger);
     makeField(password, "loginpassword.png", "请输入密码");
     password->infoTextField()->setReturnKeyType(kLoginReturnKeyGo);
+    password->infoTextField()->setSecureTextEntry(true);
     // The cells own their fields; the screen keeps them through shared pointers of the cells.
     _userNameField = std::shared_ptr<UITextField>(account, account->infoTextField());
     _passwordField = std::shared_ptr<UITextField>(password, password->infoTextField());

@@ -129,6 +129,7 @@ void CMainFrameController::viewDidLoad() {
     CViewBaseViewController::viewDidLoad();
     auto me = std::static_pointer_cast<CMainFrameController>(self());
     mainFrameSetLive(me);
+    view()->setAccessibilityLabel(kAccessibilityLabel);
     tapSwitchView(kTabViewId, nullptr);
     auto context = CContext::GetContext();
     const bool offlineLogin = context && context->m_bIsofflinelogin();

@@ -25,6 +25,8 @@ public:
     static constexpr double kTipReleaseDelay = 3.0;
     static constexpr CGFloat kTipHeight = 30;
     static constexpr const char* kMapManagerStartNotification = "TVKMMSE";
+    // The accessibility label of the frame's view, by which scripts know the login is done.
+    static constexpr const char* kAccessibilityLabel = "main frame";
 
     // The live main frame, or none.
     static std::shared_ptr<CMainFrameController> GetMainFrameController();

@@ -11,6 +11,7 @@
 #include "CRequestChannelPoolShell.h"
 #include "CServiceTime.h"
 #include "CSessionEngines.h"
+#include "CTransferQueueServices.h"
 #include "CUIStyleSkinManager.h"
 #include "CUpdateSession.h"
 #include "CViewBaseViewController.h"
@@ -94,6 +95,7 @@ bool ObrinAppDelegate::didFinishLaunchingWithOptions(UIApplication& /*applicatio
     });
 
     CFileHelper::initPath();
+    CTransferQueueServices::installTransferServices();
     COperationQueueShell::InitOperationQueue();
     CRequestChannelPoolShell::initRequestChannelPool();
     CViewBaseViewController::handlerMemoryWarning(true);

@@ -1,0 +1,175 @@
+// The whole application against the demo enterprise on 127.0.0.1: a person types the demo
+// salesperson's account and password and taps "登录", reaches the main frame, sends the
+// application to the background and back, and logs out to a new login screen; and each
+// refusal of the demo's login table ends with its message and leaves no "usercfg.plist".
+
+#include <gtest/gtest.h>
+
+#include "CLoginViewController.h"
+#include "CMainFrameController.h"
+#include "DemoEnterprise.h"
+#include "HostScript.h"
+#include "NetworkReachability.h"
+#include "ObrinAppDelegate.h"
+#include "ObrinViewController.h"
+#include "PropertyList.h"
+#include "ShellTestSupport.h"
+#include "Snapshot.h"
+
+using namespace shelltest;
+
+namespace {
+
+constexpr const char* kSalesMobile = "13800138001";
+constexpr const char* kSalesPassword = "demo1234";
+constexpr const char* kSalesNumber = "5201001";
+
+class DemoLoginTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        demo::Options options;
+        options.dataDir = OBRIN_DEMO_DATA;
+        options.syscfgPath = OBRIN_DEMO_SYSCFG;
+        options.portBase = 0;
+        options.push = false;
+        options.pushAfter = 100000;
+        server = std::make_unique<demo::Server>(options);
+        NetworkReachability::overrideAllFlags(kNetworkReachabilityFlagsReachable);
+        writeDocumentsConfiguration();
+        HostScript::registerAction("logout", [] {
+            auto frame = CMainFrameController::GetMainFrameController();
+            if (!frame) return false;
+            auto param = std::make_shared<CSwitchViewParam>();
+            param->qdParam()->addKey(Value("isAutoLogin"), Value("NO"));
+            frame->switchViewPrev(CLoginViewController::kViewId, param);
+            return true;
+        });
+    }
+    void TearDown() override {
+        if (auto frame = CMainFrameController::GetMainFrameController())
+            frame->switchViewPrev(CLoginViewController::kViewId, nullptr);
+        RunLoop::main().runFor(1);
+        HostScript::registerAction("logout", nullptr);
+        delegate.reset();
+        UIApplication::sharedApplication()->reset();
+        ShellTest::TearDown();
+        server.reset();
+        NetworkReachability::overrideAllFlags(std::nullopt);
+    }
+    // The bundle's configuration with the demo's ephemeral ports, as the documents copy.
+    void writeDocumentsConfiguration() {
+        auto cfg = CContext::getMainBundleSysCfgDictionary().value_or(Dictionary{});
+        const auto port = [](int p) { return Value(p); };
+        cfg.set("vport", port(server->gatewayPort()));
+        cfg.set("eport", port(server->enterprisePort()));
+        cfg.set("pport", port(server->filePort()));
+        cfg.set("lvsport1", port(server->balancerPort(1)));
+        cfg.set("lvsport2", port(server->balancerPort(2)));
+        cfg.set("loadbalance", Value(false));
+        cfg.set("bglocation", Value(false));
+        ASSERT_TRUE(PropertyList::writeDictionary(cfg, documents() + "/syscfg.plist", true));
+    }
+    void launch() {
+        delegate = std::make_shared<ObrinAppDelegate>();
+        UIApplication::sharedApplication()->launch(delegate);
+        RunLoop::main().runFor(1);
+    }
+    HostScriptResult play(const std::string& script) {
+        return HostScript::run(script, delegate->window().get(), Snapshot::directory());
+    }
+    std::shared_ptr<CLoginViewController> loginScreen() {
+        return std::dynamic_pointer_cast<CLoginViewController>(
+            delegate->obrinViewController()->findViewControllerWithViewTag(
+                CLoginViewController::kViewId));
+    }
+
+    std::unique_ptr<demo::Server> server;
+    std::shared_ptr<ObrinAppDelegate> delegate;
+};
+
+TEST_F(DemoLoginTest, TheSalespersonLogsInGoesAwayComesBackAndLogsOut) {
+    launch();
+    auto result = play(
+        "tap label \"请输入帐号\"\n"
+        "type \"" +
+        std::string(kSalesMobile) +
+        "\"\n"
+        "tap label \"请输入密码\"\n"
+        "type \"" +
+        std::string(kSalesPassword) +
+        "\"\n"
+        "snapshot \"demo_login_typed.png\"\n"
+        "tap text \"登录\"\n"
+        "wait for label \"main frame\" timeout 120\n"
+        "wait 1\n"
+        "snapshot \"demo_main_frame.png\"\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    auto context = CContext::GetContext();
+    ASSERT_TRUE(context);
+    EXPECT_TRUE(context->m_bLogined());
+    EXPECT_EQ(context->m_szUsernumber(), kSalesNumber);
+    EXPECT_FALSE(loginScreen());
+    const std::string userCfg = documents() + "/" + kSalesNumber + "/usercfg.plist";
+    auto saved = PropertyList::readDictionary(userCfg);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->get("offlinelogin").stringValue(), "");
+    EXPECT_EQ(saved->get("usertype").intValue(), 0);
+
+    console.clear();
+    result = play("background\nwait 2\nforeground\nwait 5\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    RunLoop::main().runUntil(
+        [&] { return !linesStarting(console, "application: foreground: check answered").empty(); },
+        60);
+    EXPECT_EQ(linesStarting(console, "application: foreground: check answered"),
+              std::vector<std::string>{"application: foreground: check answered 1"});
+    EXPECT_FALSE(CContext::GetContext()->m_bIsoffline());
+    EXPECT_FALSE(linesStarting(console, "engines: resume push engine").empty());
+
+    result = play(
+        "perform \"logout\"\nwait for tag 20000 timeout 10\nwait 1\n"
+        "snapshot \"demo_after_logout.png\"\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_FALSE(CMainFrameController::GetMainFrameController());
+    auto login = loginScreen();
+    ASSERT_TRUE(login);
+    // The new login screen shows the account that just logged in.
+    EXPECT_EQ(login->userNameField()->text(), kSalesMobile);
+}
+
+TEST_F(DemoLoginTest, EachRefusalShowsItsMessageAndSavesNothing) {
+    struct Case {
+        const char* account;
+        const char* password;
+        const char* message;
+        std::string account_after;
+        std::string password_after;
+    };
+    const Case cases[] = {
+        {kSalesMobile, "wrong-password", "您输入的帐号和密码不匹配！", kSalesMobile, ""},
+        {"13800138009", kSalesPassword, "临时e号已经过期！", "13800138009", ""},
+        {"13900000000", kSalesPassword, "该手机号码尚未注册！", "13900000000", ""},
+    };
+    launch();
+    auto login = loginScreen();
+    ASSERT_TRUE(login);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.account);
+        login->userNameField()->setText(c.account);
+        login->passwordField()->setText(c.password);
+        auto result = play("tap text \"登录\"\n");
+        ASSERT_TRUE(result.ok) << result.message;
+        ASSERT_TRUE(RunLoop::main().runUntil([] { return !alertMessages().empty(); }, 120));
+        EXPECT_EQ(UIAlertView::visibleAlerts().front()->title(), "登录失败");
+        EXPECT_EQ(alertMessages(), std::vector<std::string>{c.message});
+        EXPECT_EQ(login->userNameField()->text(), c.account_after);
+        EXPECT_EQ(login->passwordField()->text(), c.password_after);
+        dismissAlerts();
+        EXPECT_FALSE(CContext::GetContext()->m_bLogined());
+    }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(documents()))
+        EXPECT_NE(entry.path().filename(), "usercfg.plist") << entry.path();
+}
+
+}  // namespace
