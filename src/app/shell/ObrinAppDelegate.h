@@ -56,10 +56,12 @@ public:
 
     // The keep-alive handler (installed while in the background with background location).
     void keepAliveHandler();
+    // The foreground check's answer: the result code, and whether the server reported the
+    // session as no longer valid.
+    void foregroundCheckComplete(int32_t result, bool timedOut);
 
 private:
     void closeAwakeWindow();
-    void foregroundCheckComplete(int32_t result, bool timedOut);
 
     std::shared_ptr<UIWindow> m_window;
     std::shared_ptr<ObrinViewController> m_obrinViewController;

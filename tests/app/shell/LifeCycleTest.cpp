@@ -7,11 +7,15 @@
 
 #include "CBGLocation.h"
 #include "CLoginViewController.h"
+#include "CServiceTime.h"
 #include "CSessionEngines.h"
+#include "CUpdateSession.h"
 #include "Dispatch.h"
+#include "NetworkReachability.h"
 #include "ObrinAppDelegate.h"
 #include "ObrinViewController.h"
 #include "PropertyList.h"
+#include "Reachability.h"
 #include "ShellTestSupport.h"
 
 using namespace shelltest;
@@ -177,6 +181,109 @@ TEST_F(LifeCycleTest, AKeepAliveTickWithoutAWantedPositionDoesNothing) {
     EXPECT_FALSE(delegate->awakeTimer());
     EXPECT_EQ(linesStarting(console, "application: wake"),
               std::vector<std::string>{"application: wake: no position wanted"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LifeCycleTest,
+       AKeepAliveTickInsideTheLocationWindowOpensAWakeWindowThatClosesAfter7Seconds) {
+    auto delegate = launch();
+    auto context = CContext::GetContext();
+    context->setM_bLogined(true);
+    context->setM_bBglocation(true);
+    CBGLocation::InitGBLocation();
+    auto location = CBGLocation::GetBGLocation();
+    ASSERT_TRUE(location);
+    Clock::advance(3600);  // one in the morning: inside the window
+    location->updateConfig("600;00:00;23:59");
+    location->setNextTime(Clock::now() - 1);
+    ASSERT_TRUE(location->isNeedGetUserLocation());
+    auto app = UIApplication::sharedApplication();
+    app->enterBackground();
+    letBackgroundRun();
+    ASSERT_TRUE(app->hasKeepAliveHandler());
+    console.clear();
+    ASSERT_TRUE(app->fireKeepAliveHandler());
+    ASSERT_TRUE(delegate->awakeTimer());
+    EXPECT_TRUE(CServiceTime::isServiceStart());
+    Clock::advance(6.9);
+    pump();
+    EXPECT_TRUE(delegate->awakeTimer());
+    Clock::advance(0.2);
+    pump();
+    EXPECT_FALSE(delegate->awakeTimer());
+    EXPECT_FALSE(CServiceTime::isServiceStart());
+    EXPECT_EQ(linesStarting(console, "application: wake"),
+              (std::vector<std::string>{"application: wake: window opened",
+                                        "application: wake: window closed"}));
+    // The push engine, the send queue and the downloads are not resumed in the window.
+    EXPECT_TRUE(linesStarting(console, "engines: resume").empty());
+    CBGLocation::ReleaseBGLoction();
+}
+
+TEST_F(LifeCycleTest, WithoutASessionAKeepAliveTickClearsTheHandler) {
+    auto delegate = launch();
+    CContext::GetContext()->setM_bLogined(true);
+    CContext::GetContext()->setM_bBglocation(true);
+    CBGLocation::InitGBLocation();
+    auto location = CBGLocation::GetBGLocation();
+    Clock::advance(3600);  // one in the morning: inside the window
+    location->updateConfig("600;00:00;23:59");
+    location->setNextTime(Clock::now() - 1);
+    auto app = UIApplication::sharedApplication();
+    app->enterBackground();
+    letBackgroundRun();
+    ASSERT_TRUE(app->hasKeepAliveHandler());
+    CContext::releaseContext();
+    app->fireKeepAliveHandler();
+    EXPECT_FALSE(delegate->awakeTimer());
+    EXPECT_FALSE(app->hasKeepAliveHandler());
+    CBGLocation::ReleaseBGLoction();
+}
+
+TEST_F(LifeCycleTest, EachForegroundCheckAnswerLeavesTheApplicationOnlineOrOfflineWithItsMessage) {
+    struct Case {
+        int32_t result;
+        bool timedOut;
+        bool offline;
+        std::vector<std::string> alerts;
+        std::string firstEngineStep;  // empty: none
+    };
+    const Case cases[] = {
+        {1, false, false, {}, "engines: make session keep-alive"},
+        {1, true, true, {"登录超时，岚舟快消处于离线操作状态！"}, ""},
+        {30002, false, true, {"登录超时，岚舟快消处于离线操作状态！"}, ""},
+        // Sound behaviour: after 10001 and 30005 the notifier runs again, so the main frame
+        // hears the network come back.
+        {10001,
+         false,
+         true,
+         {"当前网络不可用，岚舟快消处于离线操作状态！"},
+         "engines: start reachability notifier"},
+        {30005, false, true, {}, "engines: start reachability notifier"},
+    };
+    auto delegate = launch();
+    CContext::GetContext()->setM_bLogined(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.result);
+        console.clear();
+        CContext::GetContext()->setM_bIsoffline(false);
+        delegate->foregroundCheckComplete(c.result, c.timedOut);
+        pump();
+        EXPECT_EQ(CContext::GetContext()->m_bIsoffline(), c.offline);
+        EXPECT_EQ(alertMessages(), c.alerts);
+        const auto engines = linesStarting(console, "engines: ");
+        if (c.firstEngineStep.empty()) {
+            EXPECT_TRUE(engines.empty());
+        } else {
+            ASSERT_FALSE(engines.empty());
+            EXPECT_EQ(engines.front(), c.firstEngineStep);
+        }
+        dismissAlerts();
+    }
+    CUpdateSession::releaseUpdateSessionTimer();
 }
 
 }  // namespace
