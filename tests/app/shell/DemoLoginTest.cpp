@@ -8,6 +8,7 @@
 #include "CLoginViewController.h"
 #include "CMainFrameController.h"
 #include "DemoEnterprise.h"
+#include "GatewayPeer.h"
 #include "HostScript.h"
 #include "NetworkReachability.h"
 #include "ObrinAppDelegate.h"
@@ -58,7 +59,7 @@ protected:
         NetworkReachability::overrideAllFlags(std::nullopt);
     }
     // The bundle's configuration with the demo's ephemeral ports, as the documents copy.
-    void writeDocumentsConfiguration() {
+    void writeDocumentsConfiguration(const Dictionary& changes = {}) {
         auto cfg = CContext::getMainBundleSysCfgDictionary().value_or(Dictionary{});
         const auto port = [](int p) { return Value(p); };
         cfg.set("vport", port(server->gatewayPort()));
@@ -68,12 +69,19 @@ protected:
         cfg.set("lvsport2", port(server->balancerPort(2)));
         cfg.set("loadbalance", Value(false));
         cfg.set("bglocation", Value(false));
+        for (const auto& [key, value] : changes) cfg.set(key, value);
         ASSERT_TRUE(PropertyList::writeDictionary(cfg, documents() + "/syscfg.plist", true));
     }
     void launch() {
         delegate = std::make_shared<ObrinAppDelegate>();
         UIApplication::sharedApplication()->launch(delegate);
         RunLoop::main().runFor(1);
+    }
+    // Runs the main loop until the condition holds, the clock standing still while the demo
+    // server answers in real time (a login's time-outs must not pass meanwhile).
+    static bool untilServerAnswers(const std::function<bool()>& condition, double seconds) {
+        ExternalWork serverAnswers;
+        return RunLoop::main().runUntil(condition, seconds);
     }
     HostScriptResult play(const std::string& script) {
         return HostScript::run(script, delegate->window().get(), Snapshot::directory());
@@ -119,7 +127,7 @@ TEST_F(DemoLoginTest, TheSalespersonLogsInGoesAwayComesBackAndLogsOut) {
     console.clear();
     result = play("background\nwait 2\nforeground\nwait 5\n");
     ASSERT_TRUE(result.ok) << result.message;
-    RunLoop::main().runUntil(
+    untilServerAnswers(
         [&] { return !linesStarting(console, "application: foreground: check answered").empty(); },
         60);
     EXPECT_EQ(linesStarting(console, "application: foreground: check answered"),
@@ -160,7 +168,7 @@ TEST_F(DemoLoginTest, EachRefusalShowsItsMessageAndSavesNothing) {
         login->passwordField()->setText(c.password);
         auto result = play("tap text \"登录\"\n");
         ASSERT_TRUE(result.ok) << result.message;
-        ASSERT_TRUE(RunLoop::main().runUntil([] { return !alertMessages().empty(); }, 120));
+        ASSERT_TRUE(untilServerAnswers([] { return !alertMessages().empty(); }, 120));
         EXPECT_EQ(UIAlertView::visibleAlerts().front()->title(), "登录失败");
         EXPECT_EQ(alertMessages(), std::vector<std::string>{c.message});
         EXPECT_EQ(login->userNameField()->text(), c.account_after);
@@ -170,6 +178,67 @@ TEST_F(DemoLoginTest, EachRefusalShowsItsMessageAndSavesNothing) {
     }
     for (const auto& entry : std::filesystem::recursive_directory_iterator(documents()))
         EXPECT_NE(entry.path().filename(), "usercfg.plist") << entry.path();
+}
+
+TEST_F(DemoLoginTest, AnOfflineLoginWithAWrongPasswordIsRefusedAndSavesNothing) {
+    launch();
+    auto result = play("tap label \"请输入帐号\"\ntype \"" + std::string(kSalesMobile) +
+                       "\"\ntap label \"请输入密码\"\ntype \"" + std::string(kSalesPassword) +
+                       "\"\ntap text \"登录\"\nwait for label \"main frame\" timeout 120\n"
+                       "perform \"logout\"\nwait for tag 20000 timeout 10\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    const std::string userCfg = documents() + "/" + kSalesNumber + "/usercfg.plist";
+    const auto before = PropertyList::readDictionary(userCfg);
+    ASSERT_TRUE(before);
+    auto login = loginScreen();
+    ASSERT_TRUE(login);
+    login->passwordField()->setText("not-the-password");
+    result = play("tap text \"离线登录\"\ntap text \"登录\"\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_TRUE(login->offlineLoginSelector()->isSelected());
+    ASSERT_TRUE(untilServerAnswers([] { return !alertMessages().empty(); }, 60));
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"密码错误！"});
+    EXPECT_EQ(login->passwordField()->text(), "");
+    EXPECT_EQ(PropertyList::readDictionary(userCfg), before);
+    EXPECT_FALSE(CMainFrameController::GetMainFrameController());
+}
+
+TEST_F(DemoLoginTest, TheEnterpriseResolutionLetsTheLoginGoOnWhenNoBalancerAnswers) {
+    // Two ports on which nothing listens any more.
+    int closed[2];
+    for (int& port : closed) {
+        GatewayPeer gone;
+        port = gone.port();
+    }
+    writeDocumentsConfiguration(Dictionary{{"epinfo", Value("1007607")},
+                                           {"lvsport1", Value(closed[0])},
+                                           {"lvsport2", Value(closed[1])}});
+    launch();
+    EXPECT_EQ(CContext::GetContext()->m_szGetepinfo(), "1007607");
+    auto login = loginScreen();
+    login->userNameField()->setText(kSalesMobile);
+    login->passwordField()->setText(kSalesPassword);
+    auto result = play("tap text \"登录\"\nwait for label \"main frame\" timeout 120\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(linesStarting(console, "login: enterprise resolution").size(), 1u);
+    EXPECT_EQ(linesStarting(console, "login: result"), std::vector<std::string>{"login: result 1"});
+}
+
+TEST_F(DemoLoginTest, AMalformedGatewayReplyEndsTheLoginWithATimeOut) {
+    GatewayPeer gateway;
+    gateway.script(13955, GatewayReply::rawPayload(Data{0x01, 0x02, 0x03}));
+    writeDocumentsConfiguration(Dictionary{{"vport", Value(gateway.port())}});
+    launch();
+    auto login = loginScreen();
+    login->userNameField()->setText(kSalesMobile);
+    login->passwordField()->setText(kSalesPassword);
+    auto result = play("tap text \"登录\"\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    ASSERT_TRUE(untilServerAnswers([] { return !alertMessages().empty(); }, 120));
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"登录超时！"});
+    EXPECT_EQ(login->userNameField()->text(), kSalesMobile);
+    EXPECT_EQ(login->passwordField()->text(), kSalesPassword);
+    EXPECT_FALSE(CContext::GetContext()->m_bLogined());
 }
 
 }  // namespace
