@@ -199,7 +199,11 @@ void ObrinAppDelegate::applicationWillEnterForeground(UIApplication& application
     appDelegateTrace("foreground: session check");
     CUpdateSession::foregroundCheckSessionIsTimeoutAsyncComplete(
         [weak](int32_t result, bool timedOut) {
-            if (auto self = weak.lock()) self->foregroundCheckComplete(result, timedOut);
+            // The answer arrives on the check's worker; the engines' notifier and the alerts
+            // belong to the main thread.
+            DispatchQueue::main()->async([weak, result, timedOut] {
+                if (auto self = weak.lock()) self->foregroundCheckComplete(result, timedOut);
+            });
         });
 }
 
@@ -221,11 +225,8 @@ void ObrinAppDelegate::foregroundCheckComplete(int32_t result, bool timedOut) {
     } else {
         UIAlertViewExtend::showErrorMsg("登录超时，岚舟快消处于离线操作状态！");
     }
-    std::weak_ptr<ObrinAppDelegate> weak = weak_from_this();
-    DispatchQueue::main()->async([weak] {
-        auto self = weak.lock();
-        if (!self || !self->m_loginingtip) return;
-        self->m_loginingtip->dismissWithClickedButtonIndex(0, true);
-        self->m_loginingtip.reset();
-    });
+    if (m_loginingtip) {
+        m_loginingtip->dismissWithClickedButtonIndex(0, true);
+        m_loginingtip.reset();
+    }
 }

@@ -56,8 +56,8 @@ public:
 
     // The keep-alive handler (installed while in the background with background location).
     void keepAliveHandler();
-    // The foreground check's answer: the result code, and whether the server reported the
-    // session as no longer valid.
+    // The foreground check's answer, on the main thread: the result code, and whether the
+    // server reported the session as no longer valid.
     void foregroundCheckComplete(int32_t result, bool timedOut);
 
 private:

@@ -8,7 +8,9 @@
 #include <thread>
 
 #include "CAlertView.h"
+#include "CCustomNumberKeyBoard.h"
 #include "CLoginViewController.h"
+#include "CUIStyleSkinManager.h"
 #include "CUserManager.h"
 #include "Dispatch.h"
 #include "HeadlessHost.h"
@@ -20,6 +22,7 @@
 #include "PropertyList.h"
 #include "ShellTestSupport.h"
 #include "Snapshot.h"
+#include "UIColorExtend.h"
 #include "UIWindow.h"
 
 using namespace shelltest;
@@ -304,6 +307,51 @@ TEST_F(LoginScreenTest, ANewLoginScreenOfTheMainFrameMayLogInAtOnce) {
     param->qdParam()->addKey(Value("isAutoLogin"), Value("yes"));
     CLoginViewController manual(CGRectMake(0, 0, 320, 480), param);
     EXPECT_FALSE(manual.bIsAutoLogin());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoginScreenTest, MalformedConfigurationsReadAsEmpty) {
+    std::ofstream(documents() + "/syscfg.plist") << "<plist><dict><key>lastuser";
+    auto login = launch();
+    ASSERT_TRUE(login);
+    EXPECT_TRUE(CContext::GetContext());
+    EXPECT_TRUE(login->dicUserLoginInfo().empty());
+    EXPECT_FALSE(login->loginWithSSO());
+    EXPECT_EQ(login->userNameField()->text(), "");
+}
+
+TEST_F(LoginScreenTest, AMalformedUserConfigurationLeavesOnlyTheAccount) {
+    writeLastUser(lastUser("1001"));
+    std::filesystem::create_directories(documents() + "/1001");
+    std::ofstream(documents() + "/1001/usercfg.plist") << "not a property list";
+    auto login = launch();
+    EXPECT_EQ(login->dicUserLoginInfo(), (Dictionary{{"lastuser", Value("1001")}}));
+    EXPECT_EQ(login->userNameField()->text(), "1001");
+    EXPECT_FALSE(login->offlineLoginSelector()->isSelected());
+}
+
+TEST_F(LoginScreenTest, TheLaunchRegistersTheFourSkins) {
+    launch();
+    auto segmented = CUIStyleSkinManager::getSTSegmentedStyleSkin();
+    ASSERT_TRUE(segmented);
+    EXPECT_TRUE(segmented->normalTextColor()->isEqual(*UIColorExtend::colorWithHex(0x72767D)));
+    auto bar = CUIStyleSkinManager::getNavigationBarStyleSkin();
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->titleColor()->isEqual(*UIColorExtend::colorWithHex(0x464A50)));
+    auto search = CUIStyleSkinManager::getCustomerBarBarStyleSkin();
+    ASSERT_TRUE(search);
+    EXPECT_EQ(search->searchFieldReturnKeyType(), 6);
+    EXPECT_TRUE(search->searchFieldBorderImage());
+    auto head = CUIStyleSkinManager::getRefreshHeaderViewStyleSkin();
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->presentType(), 1u);
+    EXPECT_EQ(head->hiddenTitle(), 1);
+    EXPECT_TRUE(head->refreshIndicatorImage());
+    EXPECT_TRUE(CCustomNumberKeyBoard::sharedKeyBoard());
+    CUIStyleSkinManager::resetForTesting();
 }
 
 }  // namespace

@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "CContext.h"
+#include "CCurrentUser.h"
+#include "CCustomNumberKeyBoard.h"
+#include "Reachability.h"
 #include "CFileHelper.h"
 #include "Clock.h"
 #include "ConsoleLog.h"
@@ -75,7 +78,12 @@ protected:
     void TearDown() override {
         dismissAlerts();
         settleAndResetHeadlessUi();
+        // What the launch and the login made process-wide goes with the test.
+        CCustomNumberKeyBoard::releaseCustomNumberKeyBoard();
+        Reachability::releaseReachability();
+        CCurrentUser::releaseCurrentUser();
         CContext::releaseContext();
+        RunLoop::main().runPending();
     }
     void pump() { RunLoop::main().runPending(); }
 
