@@ -29,13 +29,7 @@ class DemoLoginTest : public ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        demo::Options options;
-        options.dataDir = OBRIN_DEMO_DATA;
-        options.syscfgPath = OBRIN_DEMO_SYSCFG;
-        options.portBase = 0;
-        options.push = false;
-        options.pushAfter = 100000;
-        server = std::make_unique<demo::Server>(options);
+        startServer(demo::VersionOffer::Current);
         NetworkReachability::overrideAllFlags(kNetworkReachabilityFlagsReachable);
         writeDocumentsConfiguration();
         HostScript::registerAction("logout", [] {
@@ -46,6 +40,17 @@ protected:
             frame->switchViewPrev(CLoginViewController::kViewId, param);
             return true;
         });
+    }
+    void startServer(demo::VersionOffer version) {
+        server.reset();
+        demo::Options options;
+        options.version = version;
+        options.dataDir = OBRIN_DEMO_DATA;
+        options.syscfgPath = OBRIN_DEMO_SYSCFG;
+        options.portBase = 0;
+        options.push = false;
+        options.pushAfter = 100000;
+        server = std::make_unique<demo::Server>(options);
     }
     void TearDown() override {
         if (auto frame = CMainFrameController::GetMainFrameController())
@@ -239,6 +244,62 @@ TEST_F(DemoLoginTest, AMalformedGatewayReplyEndsTheLoginWithATimeOut) {
     EXPECT_EQ(login->userNameField()->text(), kSalesMobile);
     EXPECT_EQ(login->passwordField()->text(), kSalesPassword);
     EXPECT_FALSE(CContext::GetContext()->m_bLogined());
+}
+
+TEST_F(DemoLoginTest, AnOfferedVersionIsAskedAboutOnTheLoginsThread) {
+    struct Case {
+        demo::VersionOffer offer;
+        long button;  // the person's answer
+        bool loggedIn;
+    };
+    const Case cases[] = {
+        {demo::VersionOffer::Optional, 0, true},   // "取消": the login goes on
+        {demo::VersionOffer::Optional, 1, false},  // "更新": the login ends with 90001
+        {demo::VersionOffer::Forced, 0, false},    // "确定": the login ends with 90002
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        startServer(c.offer);
+        writeDocumentsConfiguration();
+        launch();
+        console.clear();
+        auto login = loginScreen();
+        ASSERT_TRUE(login);
+        login->userNameField()->setText(kSalesMobile);
+        login->passwordField()->setText(kSalesPassword);
+        ASSERT_TRUE(play("tap text \"登录\"\n").ok);
+        ASSERT_TRUE(untilServerAnswers([] { return !alertMessages().empty(); }, 120));
+        EXPECT_EQ(alertMessages().front(), c.offer == demo::VersionOffer::Optional
+                                               ? "发现新版本需要更新，是否进行更新？"
+                                               : "发现新版本需要更新，请按确定进行更新！");
+        ASSERT_TRUE(UIAlertView::answerVisibleAlert(0, c.button));
+        if (c.loggedIn) {
+            ASSERT_TRUE(untilServerAnswers(
+                [] { return static_cast<bool>(CMainFrameController::GetMainFrameController()); },
+                120));
+            EXPECT_EQ(linesStarting(console, "login: result"),
+                      std::vector<std::string>{"login: result 1"});
+            RunLoop::main().runFor(1);
+            CMainFrameController::GetMainFrameController()->switchViewPrev(
+                CLoginViewController::kViewId, nullptr);
+            RunLoop::main().runFor(1);
+        } else {
+            ASSERT_TRUE(untilServerAnswers(
+                [&] { return !linesStarting(console, "login: result").empty(); }, 120));
+            EXPECT_EQ(linesStarting(console, "login: result"),
+                      std::vector<std::string>{c.offer == demo::VersionOffer::Optional
+                                                   ? "login: result 90001"
+                                                   : "login: result 90002"});
+            EXPECT_FALSE(CMainFrameController::GetMainFrameController());
+            EXPECT_FALSE(UIApplication::sharedApplication()->openedURLs().empty());
+            dismissAlerts();
+        }
+        delegate.reset();
+        settleAndResetHeadlessUi();
+        CContext::releaseContext();
+        for (const auto& entry : std::filesystem::directory_iterator(documents()))
+            std::filesystem::remove_all(entry.path());
+    }
 }
 
 }  // namespace
