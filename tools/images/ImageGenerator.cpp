@@ -48,6 +48,7 @@ enum class Kind {
     Check,        // a rounded box, with a tick inside when on (multiple choice)
     Camera,       // a camera body with its lens
     Barcode,      // vertical bars of varied widths with a scan line across
+    Tick,         // a plain tick mark
 };
 
 struct Spec {
@@ -326,6 +327,16 @@ void draw(cairo_t* cr, const Spec& s) {
             cairo_stroke(cr);
             break;
         }
+        case Kind::Tick:
+            setRgb(cr, s.a);
+            cairo_set_line_width(cr, std::fmax(2, m / 6));
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+            cairo_move_to(cr, w * 0.12, h * 0.52);
+            cairo_line_to(cr, w * 0.40, h * 0.82);
+            cairo_line_to(cr, w * 0.88, h * 0.18);
+            cairo_stroke(cr);
+            break;
     }
 }
 
@@ -334,7 +345,7 @@ const std::vector<Spec> kImages = {
     {"nav_navbg.png", 320, 44, Kind::Bar, kSky, kNavy},
     {"tabbar_bg.png", 320, 49, Kind::Bar, {0.25, 0.27, 0.30}, {0.10, 0.11, 0.12}},
     {"tabbarbg.png", 320, 49, Kind::Bar, {0.25, 0.27, 0.30}, {0.10, 0.11, 0.12}},
-    {"tabview_bg.png", 320, 49, Kind::Bar, {0.25, 0.27, 0.30}, {0.10, 0.11, 0.12}},
+    {"tabview_bg.png", 320, 49, Kind::Bar, kWhite, kGreyLight},
     {"tbv_sectionheadbg.png", 320, 22, Kind::Bar, kGreyLight, kGrey},
     {"tableviewheaderbg.png", 320, 60, Kind::Bar, kGreyLight, kGrey},
     {"fl_headbg.png", 320, 40, Kind::Bar, kWhite, kGreyLight},
@@ -378,7 +389,7 @@ const std::vector<Spec> kImages = {
     {"nav_back.png", 14, 22, Kind::BackArrow, kWhite, kWhite},
     {"pb_backarrow_normal.png", 30, 30, Kind::BackArrow, kGreyDark, kGreyDark},
     {"pb_backarrow_selected.png", 30, 30, Kind::BackArrow, kSky, kSky},
-    {"gtv_cell_sepline.png", 320, 1, Kind::Line, kGrey, kGrey},
+    {"gtv_cell_sepline.png", 2, 20, Kind::Line, kGrey, kGrey},
     {"searchbar_leftsearch.png", 16, 16, Kind::Magnifier, kGreyDark, kGreyDark},
     {"btn_mapsearch.png", 30, 30, Kind::Magnifier, kNavy, kNavy},
     {"map_cancel.png", 24, 24, Kind::Cross, kGreyDark, kGreyDark},
@@ -437,6 +448,13 @@ const std::vector<Spec> kImages = {
     {"rtctrl_barcode.png", 30, 20, Kind::Barcode, kGreyDark, kRed},
     // Swipe menu rows: the mark at a row's right end that slides its menu open.
     {"sq_more.png", 24, 24, Kind::BackArrow, kGreyDark, kGreyDark},
+    // Drill-down chooser: the mark of a chosen row.
+    {"list_selected.png", 18, 14, Kind::Tick, kSky, kSky},
+    // Form pages: a panel's title band, the mark of a finished tab and the tab strip's
+    // selection window.
+    {"rtpanel_title_bg.png", 30, 30, Kind::Bar, kWhite, kGreyLight},
+    {"rttab_bgstate1.png", 14, 14, Kind::Check, kGreen, kGreen, true},
+    {"tabview_bg_selected.png", 30, 30, Kind::Field, kSky, kNavy},
 };
 
 }  // namespace

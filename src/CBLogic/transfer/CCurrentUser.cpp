@@ -6,7 +6,6 @@
 #include "CHeadImageCache.h"
 #include "FileManager.h"
 #include "NSStringExtend.h"
-#include "Text.h"
 #include "UIImage.h"
 
 namespace {
@@ -14,6 +13,17 @@ namespace {
 std::mutex g_currentUserMutex;
 // Never destroyed: a holder still set at exit must not be torn down after the queues it uses.
 auto& g_currentUser = *new std::shared_ptr<CCurrentUser>();
+
+// "<folder>/<name>".
+std::string currentUserPathIn(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+// The last component of a path ("" for one ending in "/").
+std::string currentUserFileName(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
 
 std::shared_ptr<CCurrentUser> currentUserHolder() {
     std::lock_guard lock(g_currentUserMutex);
@@ -51,7 +61,7 @@ std::string CCurrentUser::headImageFolder(
     if (!context) context = CContext::GetContext();
     const std::string userPath = context ? context->m_szUserpath() : std::string();
     if (userPath.empty()) return "";
-    return text::stringByAppendingPathComponent(userPath, kHeadImageFolderName);
+    return currentUserPathIn(userPath, kHeadImageFolderName);
 }
 
 void CCurrentUser::postHeadImageUpdate(const std::string& path) {
@@ -77,7 +87,7 @@ void CCurrentUser::initCurrentUser(std::shared_ptr<CCurrentUserBaseAttributeDele
     const std::string name = CHeadImageCache::fileNameOfURL(url);
     if (folder.empty() || name.empty()) return;
     if (!CFileHelper::isDirExist(folder)) CFileHelper::createDir(folder);
-    const std::string path = text::stringByAppendingPathComponent(folder, name);
+    const std::string path = currentUserPathIn(folder, name);
     {
         std::lock_guard lock(holder->m_headImageMutex);
         if (!CFileHelper::isFileExist(path)) {
@@ -99,7 +109,7 @@ void CCurrentUser::downloadCurrentUserHeadImage(const std::string& url) {
     const std::string folder = headImageFolder(user);
     const std::string name = CHeadImageCache::fileNameOfURL(url);
     if (folder.empty() || name.empty()) return;
-    const std::string path = text::stringByAppendingPathComponent(folder, name);
+    const std::string path = currentUserPathIn(folder, name);
     std::lock_guard lock(holder->m_headImageMutex);
     if (CFileHelper::isFileExist(path) || holder->_sdm->isContainDownloadURL(url)) return;
     holder->startHeadImageDownload(url, folder, path);
@@ -116,8 +126,7 @@ std::shared_ptr<UIImage> CCurrentUser::currentUserHeadImage() {
     const std::string headImagePath = user->headImagePath();
     const std::string folder = headImageFolder(user);
     if (!headImagePath.empty() && !folder.empty()) {
-        const std::string path =
-            text::stringByAppendingPathComponent(folder, text::lastPathComponent(headImagePath));
+        const std::string path = currentUserPathIn(folder, currentUserFileName(headImagePath));
         if (CFileHelper::isFileExist(path))
             if (auto image = CHeadImageCache::initWithContentsOfFile(path)) return image;
     }
@@ -125,7 +134,7 @@ std::shared_ptr<UIImage> CCurrentUser::currentUserHeadImage() {
 }
 
 void CCurrentUser::copyAndCacheNewHeadImagePath(const std::string& path) {
-    copyAndCacheNewHeadImagePathWithNewFileName(path, text::lastPathComponent(path));
+    copyAndCacheNewHeadImagePathWithNewFileName(path, currentUserFileName(path));
 }
 
 void CCurrentUser::copyAndCacheNewHeadImagePathWithNewFileName(const std::string& path,
@@ -133,12 +142,12 @@ void CCurrentUser::copyAndCacheNewHeadImagePathWithNewFileName(const std::string
     auto holder = sharedInstance();
     auto user = holder->user();
     const std::string folder = headImageFolder(user);
-    const std::string name = text::lastPathComponent(fileName);
+    const std::string name = currentUserFileName(fileName);
     if (folder.empty() || name.empty() || name == "." || name == ".." || name == "/") return;
     // Read before the folder is emptied: the picture may be the current head image itself.
     const auto picture = FileManager::readFile(path);
     if (!picture) return;
-    const std::string target = text::stringByAppendingPathComponent(folder, name);
+    const std::string target = currentUserPathIn(folder, name);
     {
         std::lock_guard lock(holder->m_headImageMutex);
         CFileHelper::deleteFileDir(folder);
@@ -165,7 +174,10 @@ void CCurrentUser::releaseCurrentUser() {
 void CCurrentUser::simpleDownloadManagerFinishedDownload(CSimpleDownloadManager&,
                                                          const CSimpleDownloadTaskTagPtr& tag) {
     const std::string path = tag->filePath();
-    if (auto u = user()) u->setHeadImagePath(path);
+    // A download begun for an earlier user or head image URL is not this user's head image.
+    auto u = user();
+    if (!u || u->headImageURL() != tag->URL()) return;
+    u->setHeadImagePath(path);
     dispatchMainQueueAsync([path] {
         if (CFileHelper::isFileExist(path)) postHeadImageUpdate(path);
     });

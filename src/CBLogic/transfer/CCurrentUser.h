@@ -70,7 +70,8 @@ public:
     std::shared_ptr<CCurrentUserBaseAttributeDelegate> user() const;
     void setUser(std::shared_ptr<CCurrentUserBaseAttributeDelegate> user);
 
-    // CSimpleDownloadManagerDelegate: the head image arrived.
+    // CSimpleDownloadManagerDelegate: the head image arrived. Ignored when the user or its
+    // head image URL changed since the download began.
     void simpleDownloadManagerFinishedDownload(CSimpleDownloadManager& manager,
                                                const CSimpleDownloadTaskTagPtr& tag) override;
 

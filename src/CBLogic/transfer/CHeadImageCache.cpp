@@ -1,7 +1,5 @@
 #include "CHeadImageCache.h"
 
-#include "Text.h"
-
 CHeadImageCache::CHeadImageCache(const UIImage& image, std::string filePath)
     : UIImage(image), _filePath(std::move(filePath)) {}
 
@@ -23,7 +21,7 @@ std::string CHeadImageCache::fileNameOfURL(const std::string& url) {
         path = path.substr(slash);
     }
     if (path.empty() || path.back() == '/') return "";
-    std::string name = text::lastPathComponent(path);
+    std::string name(path.substr(path.rfind('/') + 1));
     if (name == "." || name == ".." || name == "/") return "";
     return name;
 }

@@ -1,8 +1,17 @@
 #include "CHeadImageDownloadQueueInternal.h"
 
 #include "CFileHelper.h"
-#include "Text.h"
 #include "UIApplication.h"
+
+namespace {
+
+// "<folder>/<name>".
+std::string headImageQueuePathIn(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+}  // namespace
 
 std::shared_ptr<CHeadImageDownloadQueueInternal> CHeadImageDownloadQueueInternal::init() {
     auto queue = std::make_shared<CHeadImageDownloadQueueInternal>();
@@ -37,7 +46,7 @@ std::string CHeadImageDownloadQueueInternal::pathOfURL(const std::string& url) c
     const std::string folder = localPath();
     const std::string name = CHeadImageCache::fileNameOfURL(url);
     if (folder.empty() || name.empty()) return "";
-    return text::stringByAppendingPathComponent(folder, name);
+    return headImageQueuePathIn(folder, name);
 }
 
 std::shared_ptr<CHeadImageCache> CHeadImageDownloadQueueInternal::cachedImage(
@@ -105,7 +114,7 @@ void CHeadImageDownloadQueueInternal::deleteAllHeadImage() {
         std::vector<std::string> names;
         CFileHelper::isDirEmptyContainFiles(folder, &names);
         for (const auto& name : names)
-            CFileHelper::deleteFileDir(text::stringByAppendingPathComponent(folder, name));
+            CFileHelper::deleteFileDir(headImageQueuePathIn(folder, name));
     }
     std::lock_guard lock(_cacheLock);
     _dicImageCache.clear();

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "CPositioningHelper.h"
 #include "CQueueDictionary.h"
 #include "CRichTextContainerAtts.h"
 #include "CRichTextCtrlAtt.h"
@@ -198,9 +199,19 @@ public:
     OBRIN_RT_FIELD(std::optional<std::string>, m_szFilename, setM_szFilename)
 };
 
-class CPositionRTAtt : public CRichTextCtrlAtt {
+class CPositionRTAtt : public CRichTextCtrlAtt, public CPositioningHelperDelegate {
 public:
     OBRIN_RT_ATT_CLASS(CPositionRTAtt)
+
+    // Asks the positioning helper for the device's coordinate, which arrives in m_nLatitude
+    // and m_nLongitude; a page locates so even for a position control it does not show.
+    void BeginLocation();
+    // Withdraws that request.
+    void EndLocation();
+    // Withdraws a pending address look-up of the attribute.
+    void EndGetAddress();
+    void positioningHelperUpdateCoord(const CLLocationCoordinate2D& coord, const Value& userInfo,
+                                      const NSErrorPtr& error) override;
     OBRIN_RT_FIELD(int, m_positionmode, setM_positionmode, 0)
     // The key under which the address goes into the sheet.
     OBRIN_RT_FIELD(std::optional<std::string>, m_szAk, setM_szAk)

@@ -317,4 +317,21 @@ TEST_F(CurrentUserTest, ReleasingTheUserCancelsItsDownloadSilently) {
     EXPECT_FALSE(fs::exists(folder / "slow.png"));
 }
 
+TEST_F(CurrentUserTest, ADownloadBegunForAnEarlierUserDoesNotBecomeTheNewUsersHeadImage) {
+    peer.script("GET", "/portraits/old.png", HttpReply::ok(pictureBytes(3, 3)).stallAfterBody(10));
+    CCurrentUser::initCurrentUser(userWithURL(peer.baseURL() + "/portraits/old.png"));
+    ASSERT_TRUE(peer.waitForStalls(1));
+    writeBytes(folder / "new.png", pictureBytes(6, 6));
+    auto next = userWithURL(peer.baseURL() + "/portraits/new.png");
+    CCurrentUser::initCurrentUser(next);
+    ASSERT_EQ(listener.heard().size(), 1u);
+
+    peer.releaseStalls();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return fs::exists(folder / "old.png"); }, 10));
+    RunLoop::main().runFor(0.1);
+    EXPECT_EQ(listener.heard().size(), 1u);
+    EXPECT_EQ(next->headImagePath(), (folder / "new.png").string());
+    EXPECT_EQ(CCurrentUser::currentUserHeadImage()->size().width, 6);
+}
+
 }  // namespace

@@ -40,7 +40,7 @@ struct Options {
     // base + its offset from 17000 (the push server to base + 222).
     int portBase = -1;
     VersionOffer version = VersionOffer::Current;
-    // Seconds after a login at which one notice and one file are pushed.
+    // Seconds after a login at which a notice, a file and a new-affair mark are pushed.
     double pushAfter = 90;
     // Starts a prosody for the pushes when one can start.
     bool push = false;

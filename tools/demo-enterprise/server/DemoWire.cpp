@@ -4,6 +4,7 @@
 
 #include "CBitConvert.h"
 #include "CModelBaseObj.h"
+#include "ContactWire.h"
 
 namespace demo::wire {
 
@@ -340,43 +341,21 @@ Data contactListReply(const std::vector<const Contact*>& contacts) {
     CProtocolStream out;
     listHead(out, contacts.size());
     for (const Contact* c : contacts) {
-        envelope(out, [&] {
-            out.writeGUID(guidOfName("contact " + std::to_string(c->number)));
-            out.writeInt(c->number);
-            out.writeString(c->name);
-            out.writeInt(0);
-            out.writeInt(0);
-            out.writeString(std::string_view());
-            out.writeInt(0);
-            out.writeString("2026-12-01 08:00:00");
-            out.writeString(c->node);
-            // The user record.
-            envelope(out, [&] {
-                out.writeGUID(_GUID{});
-                out.writeInt(c->number);
-                out.writeString(c->name);
-                out.writeInt(0);
-                out.writeString(std::string_view());
-                out.writeInt(c->number % 2);
-                out.writeDateTime(Date{0});
-                out.writeString(std::string_view());
-                out.writeString(std::string_view());
-                for (int i = 0; i < 3; ++i) out.writeInt(0);
-                out.writeString("青禾市望江路88号");
-                out.writeString("510600");
-                out.writeString(c->mail);
-                out.writeString(c->mobile);
-                out.writeString(c->landline);
-                out.writeString("演示快消有限公司");
-                for (int i = 0; i < 4; ++i) out.writeString(std::string_view());
-                out.writeInt(0);
-                out.writeDateTime(Date{0});
-                out.writeString(c->position);
-                out.writeString(std::string_view());
-                out.writeString(std::string_view());
-            });
-            CModelBaseObj::writeMissingEnvelope(out);
-        });
+        ContactWire entry;
+        entry.id = guidOfName("contact " + std::to_string(c->number));
+        entry.number = c->number;
+        entry.name = c->name;
+        entry.node = c->node;
+        entry.mail = c->mail;
+        entry.updated = "2026-12-01 08:00:00";
+        entry.mobile = c->mobile;
+        entry.landline = c->landline;
+        entry.address = "青禾市望江路88号";
+        entry.postcode = "510600";
+        entry.company = "演示快消有限公司";
+        entry.position = c->position;
+        entry.sex = c->number % 2;
+        writeContactWire(out, entry);
     }
     return out.data();
 }

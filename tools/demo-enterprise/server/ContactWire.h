@@ -1,6 +1,7 @@
 #pragma once
 // One entry of the address book's contact pages (13957) as the server writes it: the contact
-// with its node, then the user record. For the loopback directories of tests and benchmarks.
+// with its node, then the user record. The demo enterprise writes its address book with it, and
+// the loopback directories of tests and benchmarks use it too.
 
 #include <cstdint>
 #include <string>
@@ -16,6 +17,13 @@ struct ContactWire {
     std::string node;
     std::string mail;
     std::string updated = "2026-01-01 08:00:00";
+    std::string mobile = "13800000000";
+    std::string landline = "020-1";
+    std::string address = "Street 1";
+    std::string postcode = "510000";
+    std::string company = "Company";
+    std::string position = "Clerk";
+    int32_t sex = 1;
 };
 
 inline void writeContactWire(CProtocolStream& out, const ContactWire& c) {
@@ -36,19 +44,17 @@ inline void writeContactWire(CProtocolStream& out, const ContactWire& c) {
     out.writeString(c.name);
     out.writeInt(0);
     out.writeString("");
-    out.writeInt(1);
+    out.writeInt(c.sex);
     out.writeDateTime(Date{0});
     out.writeString("msn");
     out.writeString("qq");
     for (int i = 0; i < 3; ++i) out.writeInt(0);
-    for (const std::string& text :
-         {std::string("Street 1"), std::string("510000"), c.mail, std::string("13800000000"),
-          std::string("020-1"), std::string("Company"), std::string(), std::string(), std::string(),
-          std::string()})
+    for (const std::string& text : {c.address, c.postcode, c.mail, c.mobile, c.landline, c.company,
+                                    std::string(), std::string(), std::string(), std::string()})
         out.writeString(text);
     out.writeInt(0);
     out.writeDateTime(Date{0});
-    out.writeString("Clerk");
+    out.writeString(c.position);
     out.writeString("");
     out.writeString("");
     CModelBaseObj::patchEnvelope(out, user);

@@ -1,7 +1,9 @@
-// The demo enterprise's waiting messages: the system messages (types 50, 51, 52 and 55) in the
-// gateway's message list until the client acknowledges them.
+// The demo enterprise's session services: the system messages (types 50, 51, 52 and 55) in the
+// gateway's message list until the client acknowledges them, the server time and the keep-alive.
 
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 #include "CMessageInstanceObj.h"
 #include "DemoEnterpriseTestSupport.h"
@@ -48,6 +50,27 @@ TEST_F(DemoEnterpriseTest, TheSystemMessagesWaitInTheListUntilAcknowledged) {
     types.clear();
     for (const auto& m : *messages) types.push_back(m->nMessagetype());
     EXPECT_EQ(types, (std::vector<int32_t>{51, 55}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DemoEnterpriseTest, TheServerTimeIsNowAndTheSessionIsKeptAlive) {
+    ASSERT_EQ(login(kSalesMobile, kSalesPassword), 1);
+    auto service = CGWService::initWithSocketChannel("127.0.0.1", server->enterprisePort());
+    int64_t milliseconds = 0;
+    CGWService::ErrorPtr error;
+    const int64_t before = static_cast<int64_t>(std::time(nullptr)) * 1000;
+    ASSERT_EQ(service->GetServerTime(kSalesNumber, std::nullopt, &milliseconds, &error), 1);
+    EXPECT_GE(milliseconds, before - 1000);
+    EXPECT_LE(milliseconds, before + 60000);
+
+    bool alive = false;
+    ASSERT_EQ(CGWService::initWithSocketChannel("127.0.0.1", server->gatewayPort())
+                  ->UpdateSessionWithUsernumber(kSalesNumber, &alive, &error),
+              1);
+    EXPECT_TRUE(alive);
 }
 
 }  // namespace

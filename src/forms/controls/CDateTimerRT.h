@@ -1,0 +1,13 @@
+#pragma once
+// The stand-in control of a date and time field: the base of its kind, its title and value, and a
+// record of what the page asked of it. It gives the choices of the picker panel the page shows for
+// it.
+
+#include "CPickerPanelViewController.h"
+#include "CRichTextRecordingCtrl.h"
+
+class CDateTimerRT : public CPickerPanelViewDataSource, public CRichTextRecordingUnitCtrl {
+public:
+    using CRichTextRecordingUnitCtrl::CRichTextRecordingUnitCtrl;
+    std::string className() const override { return "CDateTimerRT"; }
+};

@@ -1,0 +1,11 @@
+#pragma once
+// The stand-in control of a voice recording: the base of its kind, its title and value, and a
+// record of what the page asked of it.
+
+#include "CRichTextRecordingCtrl.h"
+
+class CRecordRT : public CRichTextRecordingUnitCtrl {
+public:
+    using CRichTextRecordingUnitCtrl::CRichTextRecordingUnitCtrl;
+    std::string className() const override { return "CRecordRT"; }
+};

@@ -1,0 +1,184 @@
+#pragma once
+// What the form-control tests share: the headless screen with a key window of 320 × 480 and
+// the manual clock, definitions parsed by the real parser, page views built from them, and a
+// recording form screen that owns the pages and answers their controls' events and requests.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "AnimationEngine.h"
+#include "CRichText.h"
+#include "CRichTextEventDelegate.h"
+#include "CRichTextParse.h"
+#include "CStaticTextRTDelegate.h"
+#include "CTabRT.h"
+#include "CUIStyleSkinManager.h"
+#include "Clock.h"
+#include "Dispatch.h"
+#include "HeadlessHost.h"
+#include "HeadlessUiState.h"
+#include "RunLoop.h"
+#include "UIWindow.h"
+
+namespace formctrl {
+
+inline std::shared_ptr<CRichTextFrameAtt> parse(const std::string& xml) {
+    CRichTextParse parser;
+    auto page = parser.Parse(xml, {});
+    EXPECT_FALSE(parser.parseError()) << xml;
+    return page;
+}
+
+// The form screen as the pages see it: owner, event delegate, link and tab delegate. Every
+// message is logged with the thread it came on.
+class RecordingScreen : public CRichTextDelegate,
+                        public CRichTextEventDelegate,
+                        public CStaticTextRTDelegate,
+                        public CTabRTDelegate {
+public:
+    struct Entry {
+        std::string what;
+        std::string target;  // the event target's id, or the control's id
+        bool onMain = false;
+    };
+
+    RecordingScreen() {
+        CRichTextDelegate::setResponds(
+            {CRichTextDelegateOp::DidCreateRTCtrl, CRichTextDelegateOp::WillCreateRTCtrl});
+        CTabRTDelegate::setResponds({CTabRTDelegateOp::DidLoadRichTextView});
+    }
+
+    void RichTextDidCreateRTCtrl(CRichText&, const std::shared_ptr<CRichTextCtrl>& ctrl) override {
+        log("created", ctrl->m_att()->m_szID().value_or(""));
+        if (becomeEventDelegate) ctrl->setM_delegate(self);
+    }
+    void RichTextWillCreateRTCtrl(CRichText&,
+                                  const std::shared_ptr<CRichTextCtrlAtt>& att) override {
+        log("will", att->m_szID().value_or(""));
+    }
+    void OnClick(const Target& t, CRichTextCtrl&) override { log("OnClick", id(t)); }
+    void OnChange(const Target& t, CRichTextCtrl&) override { log("OnChange", id(t)); }
+    void OnSpecial1(const Target& t, CRichTextCtrl&) override { log("OnSpecial1", id(t)); }
+    void OnF(const Target& t, CRichTextCtrl&) override { log("OnF", id(t)); }
+    void OnValueChange(const Target& t, CRichTextCtrl&) override { log("OnValueChange", id(t)); }
+    void OnLoad(const Target& t, CRichText&) override { log("OnLoad", id(t)); }
+    void OnBack(const Target& t, CRichText&) override { log("OnBack", id(t)); }
+    void LinkRTClick(CRichTextCtrl& c) override {
+        log("LinkRTClick", c.m_att()->m_szID().value_or(""));
+    }
+    void PriviewRTClick(CRichTextCtrl& c) override {
+        log("PriviewRTClick", c.m_att()->m_szID().value_or(""));
+    }
+    void tabRT(CTabRT&, const Page& page, unsigned index) override {
+        log("didLoad",
+            std::to_string(index) + (page && page->rootViewCtrl() ? " built" : " empty"));
+    }
+    Page m_rt() override { return mainPage.lock(); }
+    std::shared_ptr<CBusinessMessageManager> m_bm() override { return manager; }
+    void ListCtrlQueryDataSource(const Page&, const Ctrl& c) override {
+        log("ListCtrlQueryDataSource", c->m_att()->m_szID().value_or(""));
+    }
+    void TableGridQueryDataSource(const Page&, const Ctrl& c) override {
+        log("TableGridQueryDataSource", c->m_att()->m_szID().value_or(""));
+    }
+    void TableChartQueryDataSource(const Page&, const Ctrl& c) override {
+        log("TableChartQueryDataSource", c->m_att()->m_szID().value_or(""));
+    }
+    void FillComboBoxByDataSource(const std::shared_ptr<CRichTextFrameAtt>&,
+                                  const std::shared_ptr<CRichTextCtrlAtt>& a,
+                                  const OutputComplete&) override {
+        log("FillComboBoxByDataSource", a->m_szID().value_or(""));
+    }
+
+    std::vector<Entry> entries() const {
+        std::lock_guard lock(m_mutex);
+        return m_entries;
+    }
+    std::vector<std::string> whats(const std::string& prefix = "") const {
+        std::vector<std::string> out;
+        for (const auto& e : entries())
+            if (e.what.rfind(prefix, 0) == 0) out.push_back(e.what + " " + e.target);
+        return out;
+    }
+    size_t count(const std::string& what) const {
+        const auto list = entries();
+        return static_cast<size_t>(std::count_if(list.begin(), list.end(),
+                                                 [&](const Entry& e) { return e.what == what; }));
+    }
+    void clear() {
+        std::lock_guard lock(m_mutex);
+        m_entries.clear();
+    }
+
+    std::weak_ptr<RecordingScreen> self;
+    std::weak_ptr<CRichText> mainPage;
+    std::shared_ptr<CBusinessMessageManager> manager;
+    bool becomeEventDelegate = true;
+
+private:
+    static std::string id(const Target& t) {
+        return t ? t->m_szTargettypeid().value_or("") : "nil";
+    }
+    void log(std::string what, std::string target) {
+        std::lock_guard lock(m_mutex);
+        m_entries.push_back({std::move(what), std::move(target), isMainThread()});
+    }
+    mutable std::mutex m_mutex;
+    std::vector<Entry> m_entries;
+};
+
+inline std::shared_ptr<RecordingScreen> makeScreen() {
+    auto screen = std::make_shared<RecordingScreen>();
+    screen->self = screen;
+    return screen;
+}
+
+// A key window of 320 × 480 on the manual clock, and pages built in it.
+class FormControlsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetHeadlessUi();
+        CUIStyleSkinManager::resetForTesting();
+        window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+        window->makeKeyAndVisible();
+        screen = makeScreen();
+    }
+    void TearDown() override {
+        HeadlessHost::cancelAllTouches();
+        window->setHidden(true);
+        window.reset();
+        settleAndResetHeadlessUi();
+        CUIStyleSkinManager::resetForTesting();
+    }
+
+    // A page view of the definition, its controls created, in the window.
+    std::shared_ptr<CRichText> show(const std::string& xml,
+                                    CGRect frame = CGRectMake(0, 0, 320, 480)) {
+        return showModel(parse(xml), frame);
+    }
+    std::shared_ptr<CRichText> showModel(const std::shared_ptr<CRichTextFrameAtt>& model,
+                                         CGRect frame = CGRectMake(0, 0, 320, 480)) {
+        auto page = std::make_shared<CRichText>(frame);
+        page->setM_rtdeleagete(screen);
+        page->setM_attribute(model);
+        window->addSubview(page);
+        page->CreateRTCtrls();
+        screen->mainPage = page;
+        return page;
+    }
+    template <class T = CRichTextCtrl>
+    std::shared_ptr<T> ctrl(CRichText& page, const std::string& id) {
+        return std::dynamic_pointer_cast<T>(page.RichTextCtrlOfID(id));
+    }
+
+    ManualClockScope clock;
+    std::shared_ptr<UIWindow> window;
+    std::shared_ptr<RecordingScreen> screen;
+};
+
+}  // namespace formctrl
