@@ -297,8 +297,11 @@ void CMainFrameController::showNetworkTip(const std::string& text) {
     mainFrameTrace("network tip: " + text);
     if (!m_offlinetip) m_offlinetip = std::make_shared<CProgressViewPanelHelper>();
     m_offlinetip->setDelayReleaseTime(kTipReleaseDelay);
+    // The panel asks for its rectangle while it is being made, before the helper holds it.
+    m_makingTip = true;
     m_offlinetip->progressViewPanelHelperWithActivity(
         false, "", text, std::static_pointer_cast<CMainFrameController>(self()));
+    m_makingTip = false;
     m_offlinetip->releaseProgressViewPanel();
 }
 
@@ -318,7 +321,7 @@ std::shared_ptr<UIView> CMainFrameController::getProgressViewPanelParent(CProgre
 
 CGRect CMainFrameController::getProgressViewPanelCoverRect(CProgressViewPanel& panel) {
     const CGRect bounds = view()->bounds();
-    if (!isTipPanel(panel) && !(m_offlinetip && !m_offlinetip->pvpanel())) return bounds;
+    if (!m_makingTip && !isTipPanel(panel)) return bounds;
     auto top = getTopViewController();
     const bool tabOnTop = top && top->view()->tag() == kTabViewId;
     const CGFloat above = tabOnTop ? 100 : 51;
@@ -326,6 +329,8 @@ CGRect CMainFrameController::getProgressViewPanelCoverRect(CProgressViewPanel& p
 }
 
 void CMainFrameController::progressViewPanelDidRemove(CProgressViewPanel& panel) {
+    // A tip that faded out has left its helper already; any tip panel gone drops the helper
+    // unless a newer tip shows meanwhile.
     if (m_offlinetip && (isTipPanel(panel) || !m_offlinetip->pvpanel())) m_offlinetip.reset();
 }
 

@@ -68,5 +68,6 @@ private:
     void stopObserving();
 
     std::shared_ptr<CProgressViewPanelHelper> m_offlinetip;
+    bool m_makingTip = false;
     bool m_observing = false;
 };
