@@ -302,4 +302,46 @@ TEST_F(DemoLoginTest, AnOfferedVersionIsAskedAboutOnTheLoginsThread) {
     }
 }
 
+TEST_F(DemoLoginTest, ServerRefusalsOutsideTheDemoShowTheirMessagesAndClearTheirFields) {
+    struct Case {
+        int32_t code;
+        const char* serverText;
+        const char* message;
+        bool accountKept;
+    };
+    const Case cases[] = {
+        {-25057, "no such e-number", "该e号不存在！", false},
+        {-25009, "bad password", "您输入的帐号和密码不匹配！", true},
+        {-30001, "服务器维护中，请稍后再试", "服务器维护中，请稍后再试", true},
+    };
+    int closed[2];
+    for (int& port : closed) {
+        GatewayPeer gone;
+        port = gone.port();
+    }
+    GatewayPeer gateway;
+    writeDocumentsConfiguration(Dictionary{{"vport", Value(gateway.port())},
+                                           {"lvsport1", Value(closed[0])},
+                                           {"lvsport2", Value(closed[1])}});
+    launch();
+    auto login = loginScreen();
+    ASSERT_TRUE(login);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        gateway.clearScript();
+        gateway.script(13955, GatewayReply::error(c.code, c.serverText));
+        login->userNameField()->setText(kSalesMobile);
+        login->passwordField()->setText(kSalesPassword);
+        ASSERT_TRUE(play("tap text \"登录\"\n").ok);
+        ASSERT_TRUE(untilServerAnswers([] { return !alertMessages().empty(); }, 120));
+        EXPECT_EQ(UIAlertView::visibleAlerts().front()->title(), "登录失败");
+        EXPECT_EQ(alertMessages(), std::vector<std::string>{c.message});
+        EXPECT_EQ(login->userNameField()->text(), c.accountKept ? kSalesMobile : "");
+        EXPECT_EQ(login->passwordField()->text(), "");
+        dismissAlerts();
+    }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(documents()))
+        EXPECT_NE(entry.path().filename(), "usercfg.plist") << entry.path();
+}
+
 }  // namespace
