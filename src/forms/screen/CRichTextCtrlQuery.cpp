@@ -260,7 +260,10 @@ int CRichTextCtrlQuery::LoadQueryDSByControl(const std::shared_ptr<CDataSource>&
         ++pageIndex;
         pageIndexItem->setSzItemname(std::to_string(pageIndex));
         Output next;
-        if (!ask(next, result) || result == kDSNothingDone) {
+        // A page that could not be asked or whose exchange was stopped (the screen closed)
+        // leaves an incomplete result: none is handed out.
+        if (!ask(next, result) || result == kDSNothingDone ||
+            result == GatewayResultCode::kNotCompleted) {
             output.reset();
             break;
         }
