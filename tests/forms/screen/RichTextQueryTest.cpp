@@ -427,6 +427,45 @@ TEST_F(RichTextQueryTest, ClosingTheScreenMidPagingDropsTheRows) {
     EXPECT_TRUE(db().query("select name from sqlite_master where name='visits'").empty());
 }
 
+TEST_F(RichTextQueryTest, QueriesRunOnWorkerThreadsWhileTheMainLoopRuns) {
+    page->SetValueFromKey("area", "east");
+    local("d1", {{{"area", "east"}, {"id", "1"}, {"name", "A"}},
+                 {{"area", "east"}, {"id", "2"}, {"name", "B"}}});
+    local("d2", {{{"id", "2"}, {"city", "Suzhou"}}});
+    // The server answers without rows: order 4 then reads the tables, and nothing is written.
+    serve(GatewayReply::ok(queryReply({})));
+    auto d1 = ds("d1", 4);
+    ds("d2", 2);
+    using Done = Answer<int, size_t>;
+    std::vector<Done> answers(6);
+    for (size_t i = 0; i < answers.size(); ++i) {
+        auto block = answers[i].block();
+        auto query = ctrlQuery();
+        auto sheet = sheetQuery();
+        auto shared = page;
+        DispatchQueue::global()->async([i, block, query, sheet, shared, d1] {
+            std::shared_ptr<CDataSourceMessageOutputObj> output;
+            int result;
+            if (i % 3 == 0) {
+                result = query->CtrlQuery(kQueryEnt, "d1", shared, output);
+            } else if (i % 3 == 1) {
+                result = query->CtrlQuery(kQueryEnt, "v1", shared, output);
+            } else {
+                CRichTextSheetQuery::ErrorPtr error;
+                result = sheet->SheetQuery(kQueryEnt, d1, shared, output, &error);
+            }
+            block(result, count(output));
+        });
+    }
+    for (size_t i = 0; i < answers.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(answers[i].wait());
+        EXPECT_EQ(answers[i].get<0>(), 1);
+        EXPECT_EQ(answers[i].get<1>(), i % 3 == 2 ? 0u : 2u);
+        EXPECT_NE(answers[i].thread(), std::this_thread::get_id());
+    }
+}
+
 // ---- Sheet queries ----
 
 TEST_F(RichTextQueryTest, TheSheetSendsItsConditionControlsInPageOrder) {
