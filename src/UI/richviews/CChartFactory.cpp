@@ -4,25 +4,47 @@
 #include <cstdlib>
 #include <limits>
 
+#include "CBarChartSpaceView.h"
 #include "CChartSpaceView.h"
+#include "CLineChartSpaceView.h"
+#include "CPieChartSpaceView.h"
+#include "CStackedLineSpaveView.h"
 #include "CXAxisView.h"
 #include "CYAxisView.h"
 #include "UIScrollView.h"
 
 namespace {
 
-std::shared_ptr<CChartSpaceView> chartFactoryPlainSpace(CGRect frame,
-                                                        const std::shared_ptr<Object>&) {
-    return std::make_shared<CChartSpaceView>(frame);
+std::shared_ptr<CChartSpaceView> chartFactoryBarSpace(CGRect frame,
+                                                      const std::shared_ptr<Object>& source) {
+    return std::make_shared<CBarChartSpaceView>(
+        frame, std::dynamic_pointer_cast<CBarChartSpaceDelegate>(source));
 }
 
-// The plot areas of kinds 1 to 4 (bar, line, stacked line, pie), at kind − 1. Until the
-// kinds have views of their own they show the grid lines alone.
+std::shared_ptr<CChartSpaceView> chartFactoryLineSpace(CGRect frame,
+                                                       const std::shared_ptr<Object>& source) {
+    return std::make_shared<CLineChartSpaceView>(
+        frame, std::dynamic_pointer_cast<CLineChartSpaceDelegate>(source));
+}
+
+std::shared_ptr<CChartSpaceView> chartFactoryStackedLineSpace(
+    CGRect frame, const std::shared_ptr<Object>& source) {
+    return std::make_shared<CStackedLineSpaveView>(
+        frame, std::dynamic_pointer_cast<CStackedLineChartSpaceDelegate>(source));
+}
+
+std::shared_ptr<CChartSpaceView> chartFactoryPieSpace(CGRect frame,
+                                                      const std::shared_ptr<Object>& source) {
+    return std::make_shared<CPieChartSpaceView>(
+        frame, std::dynamic_pointer_cast<CPieChartSpaceDelegate>(source));
+}
+
+// The plot areas of kinds 1 to 4 (bar, line, stacked line, pie), at kind − 1.
 const CChartFactory::SpaceViewMaker kChartFactorySpaceMakers[] = {
-    chartFactoryPlainSpace,
-    chartFactoryPlainSpace,
-    chartFactoryPlainSpace,
-    chartFactoryPlainSpace,
+    chartFactoryBarSpace,
+    chartFactoryLineSpace,
+    chartFactoryStackedLineSpace,
+    chartFactoryPieSpace,
 };
 
 constexpr int32_t kChartFactoryPieKind = 4;
