@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "CBarChartSpaceView.h"
 #include "CChartFactory.h"
 #include "CChartSpaceView.h"
 #include "ChartTestSupport.h"
@@ -89,7 +90,7 @@ TEST_F(ChartFactoryTest, TheContainerHoldsTwoNestedScrollViewsInsetByTheInsets) 
     EXPECT_FALSE(inner->showsVerticalScrollIndicator());
     // The plot area lies lowest, below the y and then the x axis view.
     ASSERT_EQ(inner->subviews().size(), 3u);
-    EXPECT_TRUE(isMemberOf<CChartSpaceView>(inner->subviews()[0].get()));
+    EXPECT_TRUE(isMemberOf<CBarChartSpaceView>(inner->subviews()[0].get()));
     EXPECT_TRUE(isMemberOf<CYAxisView>(inner->subviews()[1].get()));
     EXPECT_TRUE(isMemberOf<CXAxisView>(inner->subviews()[2].get()));
 }
@@ -434,8 +435,10 @@ TEST_F(ChartFactoryTest, GridLinesRunThroughEveryTickButTheZeroTick) {
          {"M 0.5 0 L 0.5 200 |", "M 70.5 0 L 70.5 200 |", "M 210.5 0 L 210.5 200 |",
           "M 279.5 0 L 279.5 200 |", "M 0 199.5 L 280 199.5 |", "M 0 0.5 L 280 0.5 |"}},
     };
+    // The line chart draws the grid lines of the plot area as they are (the bar chart leaves
+    // out the x lines).
     for (const auto& c : cases) {
-        auto chart = build(1, c.ranges, [&c](CXAxis& x, CYAxis& y) {
+        auto chart = build(2, c.ranges, [&c](CXAxis& x, CYAxis& y) {
             auto xline = std::make_shared<CAuxiliaryLine>();
             xline->setM_type(c.xType);
             x.setM_auxiliary(xline);
