@@ -108,8 +108,8 @@ public:
     void answerBar(std::initializer_list<CBarChartSpaceDelegateOp> ops) {
         CBarChartSpaceDelegate::setResponds(ops);
     }
-    void answerLine(std::initializer_list<CLineChartSpaceDelegateOp> ops) {
-        CLineChartSpaceDelegate::setResponds(ops);
+    void answerLine(std::initializer_list<CLineChartSpaceDelegateOp> ops, bool answered = true) {
+        CLineChartSpaceDelegate::setResponds(ops, answered);
     }
     void answerPie(std::initializer_list<CPieChartSpaceDelegateOp> ops) {
         CPieChartSpaceDelegate::setResponds(ops);
