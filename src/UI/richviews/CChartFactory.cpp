@@ -1,6 +1,7 @@
 #include "CChartFactory.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -245,6 +246,22 @@ int64_t chartFactoryZeroLowerHalf(int64_t value) {
     return std::strtoll(text.c_str(), nullptr, 10);
 }
 
+// A number as plain decimal text, never in exponent form: the charts read these texts back
+// by their leading digits, so 70 must read "70", not "7e+01".
+std::string chartFactoryDecimalText(double v) {
+    if (!std::isfinite(v)) return Value(v).stringValue();
+    if (v == std::trunc(v) && std::fabs(v) < 9.0e15) return std::to_string(static_cast<int64_t>(v));
+    const std::string shortest = Value(v).stringValue();
+    if (shortest.find_first_of("eE") == std::string::npos) return shortest;
+    // Shortest fixed-point text that reads back to the same number.
+    for (int digits = 1; digits <= 40; ++digits) {
+        char text[400];
+        std::snprintf(text, sizeof text, "%.*f", digits, v);
+        if (std::strtod(text, nullptr) == v) return text;
+    }
+    return shortest;
+}
+
 }  // namespace
 
 std::shared_ptr<CChartContainView> CChartFactory::chartContentViewWithType(
@@ -336,7 +353,7 @@ std::vector<std::vector<std::string>> CChartFactory::CaleStackedValue(uint32_t r
     for (uint32_t r = 0; r < rows; ++r)
         for (uint32_t c = 0; c < cols; ++c) {
             if (source) sums[c] += source(r, c);
-            result[r][c] = Value(sums[c]).stringValue();
+            result[r][c] = chartFactoryDecimalText(sums[c]);
         }
     return result;
 }

@@ -568,6 +568,12 @@ TEST_F(ChartFactoryTest, CumulativeValuesPerColumn) {
     EXPECT_TRUE(CChartFactory::CaleStackedValue(0, 4, nullptr).empty());
     EXPECT_EQ(CChartFactory::CaleStackedValue(1, 2, nullptr),
               (std::vector<std::vector<std::string>>{{"0", "0"}}));
+    // Round tens and tiny fractions stay plain decimal text, which the charts read back.
+    const double round[2][3] = {{20, 30, 0.00001}, {50, 70, 0}};
+    EXPECT_EQ(
+        CChartFactory::CaleStackedValue(2, 3,
+                                        [&round](uint32_t r, uint32_t c) { return round[r][c]; }),
+        (std::vector<std::vector<std::string>>{{"20", "30", "0.00001"}, {"70", "100", "0.00001"}}));
 }
 
 TEST_F(ChartFactoryTest, PointsOfThePlotInTheContainer) {
