@@ -207,8 +207,11 @@ void CHandWritingView::placeWord(const std::shared_ptr<UIImage>& word, CGRect fr
     CGPoint loc = m_writeLoc;
     if (loc.x + w + kLineMargin > CGRectGetMaxX(m_displayFrame))
         loc = CGPointMake(CGRectGetMinX(m_displayFrame) + kLineMargin, loc.y + box.height);
-    // The saved image could not hold it.
-    if (!lineFits(loc.y)) return;
+    // The saved image could not hold it: the lines have ended, and the pad takes no more.
+    if (!lineFits(loc.y)) {
+        m_writeLoc = loc;
+        return;
+    }
 
     const CGSize pixels = CGSizeMake(std::max<CGFloat>(1, std::round(w * m_wordZoomRate)),
                                      std::max<CGFloat>(1, std::round(h * m_wordZoomRate)));
