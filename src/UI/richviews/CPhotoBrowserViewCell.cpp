@@ -135,11 +135,16 @@ void CPhotoBrowserViewCell::removeRemarkViewWithDuration(double duration, unsign
                                                          std::function<void(bool)> completion) {
     auto strip = m_remarkBgView;
     auto text = m_remarkView;
+    std::weak_ptr<Object> weakSelf = weak_from_this();
     UIView::animateWithDuration(
         duration, 0, options, [strip] { strip->setAlpha(0); },
-        [strip, text, completion = std::move(completion)](bool finished) {
-            text->removeFromSuperview();
-            strip->removeFromSuperview();
+        [weakSelf, strip, text, completion = std::move(completion)](bool finished) {
+            auto self = std::static_pointer_cast<CPhotoBrowserViewCell>(weakSelf.lock());
+            // A remark set again before the end keeps its strip.
+            if (!self || self->m_remark.empty()) {
+                text->removeFromSuperview();
+                strip->removeFromSuperview();
+            }
             if (completion) completion(finished);
         });
 }

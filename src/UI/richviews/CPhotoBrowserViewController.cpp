@@ -13,6 +13,15 @@ CPhotoBrowserViewController::CPhotoBrowserViewController() {
          CImageBrowserViewDelegateOp::DidClickButtonItemAtIndex});
 }
 
+namespace {
+// The page at rest at zoom 1, its photo fitted and centred: the zoom back may still be
+// running when its completion comes, and the board must lie over the photo's final place.
+void photoBrowserSettlePage(CPhotoBrowserViewCell& page) {
+    page.scrollView()->stopScrolling();
+    if (page.image()) page.setImage(page.image());
+}
+}  // namespace
+
 std::shared_ptr<CPhotoBrowserViewController> CPhotoBrowserViewController::self() {
     return std::dynamic_pointer_cast<CPhotoBrowserViewController>(shared_from_this());
 }
@@ -42,12 +51,17 @@ void CPhotoBrowserViewController::showWithAnchorView(UIView* anchorView, unsigne
         if (auto info = owner->photoBrowserViewControllerCellInfoAtIndex(*this, index))
             image = info->image();
     std::weak_ptr<CPhotoBrowserViewController> weakSelf = self();
-    photoBrowserView()->showWithSupperView(view().get(), anchorView, image, index, kFillStyle,
-                                           [weakSelf, complete = std::move(complete)] {
-                                               if (auto strong = weakSelf.lock())
-                                                   strong->showGuideOnce();
-                                               if (complete) complete();
-                                           });
+    auto browser = photoBrowserView();
+    browser->showWithSupperView(view().get(), anchorView, image, index, kFillStyle,
+                                [weakSelf, complete = std::move(complete)] {
+                                    if (auto strong = weakSelf.lock()) strong->showGuideOnce();
+                                    if (complete) complete();
+                                });
+    // The pages were laid out before the toolbar came in: their remarks ride above it.
+    const int pages = browser->imageBrowserView()->numberOfItemsInSection(0);
+    for (int i = 0; i < pages; ++i)
+        if (auto page = browser->photoCellAtIndex(static_cast<unsigned>(i)))
+            page->setRemarkOffset(browser->showBtns() ? CPhotoBrowserViewCell::kShownOffset : 0);
 }
 
 void CPhotoBrowserViewController::showGuideOnce() {
@@ -88,6 +102,7 @@ void CPhotoBrowserViewController::editPhotoAtIndex(unsigned index) {
         auto strong = weakSelf.lock();
         auto page = std::static_pointer_cast<CPhotoBrowserViewCell>(weakCell.lock());
         if (!strong || !page || strong->m_drawingBoard) return;
+        photoBrowserSettlePage(*page);
         auto board = CDrawingBoardView::initWithFrame(strong->view()->bounds());
         board->setDelegate(strong);
         board->setDrawingFrame(page->convertRectToView(page->frameOfImage(), strong->view().get()));
@@ -108,6 +123,7 @@ void CPhotoBrowserViewController::signPhotoAtIndex(unsigned index) {
         auto strong = weakSelf.lock();
         auto page = std::static_pointer_cast<CPhotoBrowserViewCell>(weakCell.lock());
         if (!strong || !page || strong->m_handWritingBoard) return;
+        photoBrowserSettlePage(*page);
         auto board = CHandWritingView::initWithFrame(strong->view()->bounds());
         board->setDisplayFrame(page->convertRectToView(page->frameOfImage(), strong->view().get()));
         board->setContentSize(page->image() ? page->image()->size() : CGSizeZero);
