@@ -343,6 +343,10 @@ std::shared_ptr<CDataSourceMessageOutputObj> CListRTAtt::UpdataDataSource(int sa
         }
         if (!target || !written.insert(target.get()).second) continue;
         const std::string edit = copy.get(kEditValue).stringValue();
+        // The row's values first, so that the edit value (which the parameters also hold, as
+        // it was when the row was built) is not overwritten by its old value.
+        if (const Dictionary* parameters = copy.get(kParameters).dictionary())
+            writeDataFromAffairsParam(*parameters, *target);
         if (target->arRow()) {
             for (const auto& cell : *target->arRow()) {
                 if (cell && cell->szItemcode() &&
@@ -352,8 +356,6 @@ std::shared_ptr<CDataSourceMessageOutputObj> CListRTAtt::UpdataDataSource(int sa
                 }
             }
         }
-        if (const Dictionary* parameters = copy.get(kParameters).dictionary())
-            writeDataFromAffairsParam(*parameters, *target);
         if (withUpload && target->arRow()) {
             for (const auto& cell : *target->arRow()) {
                 if (cell && cell->szItemcode() == uploadColumn) {
