@@ -12,8 +12,6 @@
 
 namespace {
 
-using namespace listrowkey;
-
 // The placeholder written for a key.
 std::string listRTPlaceholder(std::string_view key) {
     return "$" + std::string(key) + "#";
@@ -68,20 +66,20 @@ struct ListRTTotals {
 
 CRTRowDictionaryPtr listRTStatisticsRow(std::string title) {
     auto row = std::make_shared<CRTRowDictionary>();
-    row->set(kTitles, Value(Array{Value(std::move(title))}));
-    row->set(kHighlight, Value(kStatisticsRow));
-    row->set(kStatisticsText, Value(""));
-    row->set(kImageUrl, Value(""));
-    row->set(kImagePath, Value(""));
+    row->set(listrowkey::kTitles, Value(Array{Value(std::move(title))}));
+    row->set(listrowkey::kHighlight, Value(listrowkey::kStatisticsRow));
+    row->set(listrowkey::kStatisticsText, Value(""));
+    row->set(listrowkey::kImageUrl, Value(""));
+    row->set(listrowkey::kImagePath, Value(""));
     return row;
 }
 
 bool listRTIsStatistics(const CRTRowDictionaryPtr& row) {
-    return row && row->text(kHighlight) == kStatisticsRow;
+    return row && row->text(listrowkey::kHighlight) == listrowkey::kStatisticsRow;
 }
 
 std::string listRTEditText(const CRTRowDictionary& row, std::string_view key) {
-    const Dictionary* edit = row.dictionary(kEdit);
+    const Dictionary* edit = row.dictionary(listrowkey::kEdit);
     return edit ? edit->get(key).stringValue() : std::string();
 }
 
@@ -224,11 +222,11 @@ CListRTGroup CListRTAtt::CreateListRTDataGroup(CListRTAtt& attribute,
                     latitude = cell->szItemname().value_or("");
             }
         }
-        dictionary->set(kLonLat, Value(Array{Value(longitude), Value(latitude)}));
+        dictionary->set(listrowkey::kLonLat, Value(Array{Value(longitude), Value(latitude)}));
 
         if (!totals.empty()) totals.add(row, rows.size());
 
-        dictionary->set(kTitleForm, Value(titleForms));
+        dictionary->set(listrowkey::kTitleForm, Value(titleForms));
         std::string titles = title;
         if (placeholders) {
             for (const auto& key : titleKeys) {
@@ -244,33 +242,35 @@ CListRTGroup CListRTAtt::CreateListRTDataGroup(CListRTAtt& attribute,
         for (auto& part : text::componentsSeparatedByString(titles, ","))
             titleList.push_back(Value(std::move(part)));
         if (titleList.empty()) titleList.push_back(Value(""));
-        dictionary->set(kTitles, Value(std::move(titleList)));
+        dictionary->set(listrowkey::kTitles, Value(std::move(titleList)));
 
         Dictionary edit;
-        edit.set(kEditValue, Value(rtrowdata::cellValue(row, editColumn).value_or("")));
-        edit.set(kEditFlag, Value("0"));
+        edit.set(listrowkey::kEditValue, Value(rtrowdata::cellValue(row, editColumn).value_or("")));
+        edit.set(listrowkey::kEditFlag, Value("0"));
         if (!keyColumn.empty()) {
             if (auto key = rtrowdata::cellValue(row, keyColumn)) edit.set(keyColumn, Value(*key));
         }
-        dictionary->set(kEdit, Value(std::move(edit)));
+        dictionary->set(listrowkey::kEdit, Value(std::move(edit)));
 
         if (withUpload)
-            dictionary->set(kUpload, Value(rtrowdata::cellValue(row, uploadColumn).value_or("")));
+            dictionary->set(listrowkey::kUpload,
+                            Value(rtrowdata::cellValue(row, uploadColumn).value_or("")));
 
-        dictionary->set(kHighlight, Value(rtrowdata::highlightHolds(
-                                              frame.get(), attribute.m_szFoucus(), parameters)
-                                              ? kHighlightYes
-                                              : kHighlightNo));
+        dictionary->set(
+            listrowkey::kHighlight,
+            Value(rtrowdata::highlightHolds(frame.get(), attribute.m_szFoucus(), parameters)
+                      ? listrowkey::kHighlightYes
+                      : listrowkey::kHighlightNo));
         std::string imageUrl;
         if (image && !image->empty())
             imageUrl = rtrowdata::fillKeys(frame.get(), *image, parameters);
-        dictionary->set(kImageUrl, Value(std::move(imageUrl)));
-        dictionary->set(kImagePath, Value(""));
+        dictionary->set(listrowkey::kImageUrl, Value(std::move(imageUrl)));
+        dictionary->set(listrowkey::kImagePath, Value(""));
         dictionary->set(
-            kGroupTitle,
-            Value(groupColumn.empty() ? std::string(kDefaultGroup)
+            listrowkey::kGroupTitle,
+            Value(groupColumn.empty() ? std::string(listrowkey::kDefaultGroup)
                                       : rtrowdata::cellValue(row, groupColumn, true).value_or("")));
-        dictionary->set(kParameters, Value(std::move(parameters)));
+        dictionary->set(listrowkey::kParameters, Value(std::move(parameters)));
         group.push_back(std::move(dictionary));
     }
     if (!totals.empty()) group.push_back(listRTStatisticsRow(totals.fill(*attribute.m_szGnstat())));
@@ -302,19 +302,19 @@ std::shared_ptr<CDataSourceMessageOutputObj> CListRTAtt::UpdataDataSource(int sa
 
     std::vector<std::pair<CRTRowDictionaryPtr, Dictionary>> selected;
     for (const auto& row : rows) {
-        Dictionary* edit = row->dictionary(kEdit);
+        Dictionary* edit = row->dictionary(listrowkey::kEdit);
         if (!edit) continue;
-        const std::string value = edit->get(kEditValue).stringValue();
+        const std::string value = edit->get(listrowkey::kEditValue).stringValue();
         if (saveType == 2) {
-            if (edit->get(kEditFlag).stringValue() != "1") continue;
+            if (edit->get(listrowkey::kEditFlag).stringValue() != "1") continue;
         } else if (saveType == 1) {
             if (value != "1") continue;
         } else if (m_itemtype() == 0 && value != "1") {
-            edit->set(kEditValue, Value("0"));
+            edit->set(listrowkey::kEditValue, Value("0"));
         }
         Dictionary copy = *edit;
-        const Dictionary* parameters = row->dictionary(kParameters);
-        copy.set(kParameters, Value(parameters ? *parameters : Dictionary()));
+        const Dictionary* parameters = row->dictionary(listrowkey::kParameters);
+        copy.set(listrowkey::kParameters, Value(parameters ? *parameters : Dictionary()));
         selected.emplace_back(row, std::move(copy));
     }
     if (selected.empty()) return nullptr;
@@ -342,10 +342,10 @@ std::shared_ptr<CDataSourceMessageOutputObj> CListRTAtt::UpdataDataSource(int sa
             }
         }
         if (!target || !written.insert(target.get()).second) continue;
-        const std::string edit = copy.get(kEditValue).stringValue();
+        const std::string edit = copy.get(listrowkey::kEditValue).stringValue();
         // The row's values first, so that the edit value (which the parameters also hold, as
         // it was when the row was built) is not overwritten by its old value.
-        if (const Dictionary* parameters = copy.get(kParameters).dictionary())
+        if (const Dictionary* parameters = copy.get(listrowkey::kParameters).dictionary())
             writeDataFromAffairsParam(*parameters, *target);
         if (target->arRow()) {
             for (const auto& cell : *target->arRow()) {
@@ -369,7 +369,8 @@ std::shared_ptr<CDataSourceMessageOutputObj> CListRTAtt::UpdataDataSource(int sa
 
     const auto control = m_rtctrl();
     if (withUpload && control) {
-        for (const auto& row : rows) row->set(kUpload, Value(listRTEditText(*row, kEditValue)));
+        for (const auto& row : rows)
+            row->set(listrowkey::kUpload, Value(listRTEditText(*row, listrowkey::kEditValue)));
         rtrowdata::onMainThread([control] {
             if (auto reloadable = std::dynamic_pointer_cast<CRichTextReloadableCtrl>(control))
                 reloadable->Reload();
@@ -399,14 +400,15 @@ std::optional<std::vector<std::vector<Dictionary>>> CListRTAtt::GetLonAndLatData
         for (const auto& row : group) {
             if (!row) continue;
             Dictionary point;
-            if (const Array* lonLat = row->get(kLonLat).array(); lonLat && lonLat->size() == 2) {
+            if (const Array* lonLat = row->get(listrowkey::kLonLat).array();
+                lonLat && lonLat->size() == 2) {
                 const std::string longitude = (*lonLat)[0].stringValue();
                 const std::string latitude = (*lonLat)[1].stringValue();
                 if (!longitude.empty()) point.set("LONGITUDE", Value(longitude));
                 if (!latitude.empty()) point.set("LATITUDE", Value(latitude));
             }
             std::string title;
-            if (const Array* titles = row->get(kTitles).array()) {
+            if (const Array* titles = row->get(listrowkey::kTitles).array()) {
                 for (const Value& part : *titles) title += part.stringValue();
             }
             if (!title.empty()) point.set("SHOWTITLE", Value(title));
@@ -419,6 +421,7 @@ std::optional<std::vector<std::vector<Dictionary>>> CListRTAtt::GetLonAndLatData
 
 std::string CListRTAtt::highlightOfRow(const Dictionary& parameters) const {
     const auto frame = m_frameatt();
-    return rtrowdata::highlightHolds(frame.get(), m_szFoucus(), parameters) ? kHighlightYes
-                                                                            : kHighlightNo;
+    return rtrowdata::highlightHolds(frame.get(), m_szFoucus(), parameters)
+               ? listrowkey::kHighlightYes
+               : listrowkey::kHighlightNo;
 }
