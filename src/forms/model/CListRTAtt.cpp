@@ -99,19 +99,21 @@ void CListRTAtt::setM_datasource(std::shared_ptr<CDataSourceMessageOutputObj> ou
         m_conditions.clear();
     }
     auto groups = CreateListCtrlData(*this, output);
+    std::shared_ptr<const CListRTGroups> shared;
+    if (groups) shared = std::make_shared<const CListRTGroups>(std::move(*groups));
     {
         std::lock_guard lock(valueMutex());
-        m_groups = std::move(groups);
+        m_groups = std::move(shared);
     }
     if (m_gsaGn()) FillGroupSearchAtt(*m_gsaGn(), output);
 }
 
-std::optional<CListRTGroups> CListRTAtt::m_arGroupds() const {
+std::shared_ptr<const CListRTGroups> CListRTAtt::m_arGroupds() const {
     std::lock_guard lock(valueMutex());
     return m_groups;
 }
 
-std::optional<CListRTGroups> CListRTAtt::m_arFilterDataSource() const {
+std::shared_ptr<const CListRTGroups> CListRTAtt::m_arFilterDataSource() const {
     std::lock_guard lock(valueMutex());
     return m_filtered;
 }

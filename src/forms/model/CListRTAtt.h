@@ -46,10 +46,11 @@ public:
     std::shared_ptr<CDataSourceMessageOutputObj> m_datasource() const;
     // Keeps the result, builds its groups and refills the filter drop-down from its rows.
     void setM_datasource(std::shared_ptr<CDataSourceMessageOutputObj> output);
-    // The groups of the result shown; nothing when it had no rows.
-    std::optional<CListRTGroups> m_arGroupds() const;
+    // The groups of the result shown; null when it had no rows. A new result replaces the
+    // list; a list once handed out does not change (its rows do).
+    std::shared_ptr<const CListRTGroups> m_arGroupds() const;
     // The groups that passed the last search (same row objects as m_arGroupds).
-    std::optional<CListRTGroups> m_arFilterDataSource() const;
+    std::shared_ptr<const CListRTGroups> m_arFilterDataSource() const;
     // The distinct values of the column m_szSearchCondition names, collected from the rows.
     RTTextList m_filterCondition() const;
 
@@ -105,7 +106,7 @@ private:
     std::string editColumn() const;
 
     std::shared_ptr<CDataSourceMessageOutputObj> m_output;
-    std::optional<CListRTGroups> m_groups;
-    std::optional<CListRTGroups> m_filtered;
+    std::shared_ptr<const CListRTGroups> m_groups;
+    std::shared_ptr<const CListRTGroups> m_filtered;
     RTTextList m_conditions;
 };
