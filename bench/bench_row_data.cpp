@@ -5,6 +5,11 @@
 // edited row and of the group's statistics row).
 //
 //   build/bench/bench_row_data
+//
+// Release build on the shared 8-core machine (load about 10): list groups 9.4 us a row, grid
+// data 10.4 us a row, the plain copy 0.87 us a row (ratios about 11 and 12); one edit 0.5-0.6 ms
+// on 1,000 rows and 6.5-7.7 ms on 10,000 (the statistics row sums the group's cells, so the
+// edit is linear in the group's rows).
 
 #include <benchmark/benchmark.h>
 

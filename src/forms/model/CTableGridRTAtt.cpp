@@ -269,10 +269,13 @@ bool CTableGridRTAtt::ReStatisticWithRow(size_t group, size_t row) {
     bool computed = false;
     for (const auto& column : m_shown) computed = computed || column->m_type() == 1;
     if (!computed) return false;
+    // Only the edited row is read, without walking the group.
     const auto shown = dataSource();
-    const auto rows = rowsOfGroup(shown.get(), group);
-    if (row >= rows.size() || rows[row]->isStatisticsRow()) return true;
-    const auto& target = rows[row];
+    const Array* entries =
+        shown && group < shown->count() ? shown->arrayValueAtIndex(group) : nullptr;
+    if (!entries || row >= entries->size()) return true;
+    const auto target = (*entries)[row].objectAs<CTableGridRowData>();
+    if (!target || target->isStatisticsRow()) return true;
     for (size_t i = 0; i < m_shown.size() && i < target->TGRD().size(); ++i) {
         const auto& column = m_shown[i];
         if (column->m_type() != 1 || column->m_szLexp().value_or("").empty()) continue;
