@@ -95,8 +95,8 @@ std::shared_ptr<CQueueDictionary> CTableGridRTAtt::CreateTableGridCtrlData(
     CTableGridRTAtt& attribute, const std::shared_ptr<CDataSourceMessageOutputObj>& output) {
     attribute.m_shown.clear();
     attribute.setM_bHasLastStatRow(false);
-    if (attribute.m_gsaGn()) FillGroupSearchAtt(*attribute.m_gsaGn(), output);
     if (!output || !output->arOutput() || output->arOutput()->empty()) return nullptr;
+    if (attribute.m_gsaGn()) FillGroupSearchAtt(*attribute.m_gsaGn(), output);
     auto data = std::make_shared<CQueueDictionary>();
     auto addGroup = [&](const Value& key, const std::vector<std::shared_ptr<CRowObj>>& rows) {
         auto built = CreateTableGridRTDataGroup(attribute, rows);
