@@ -349,3 +349,27 @@ TEST(ListRowData, FilterDropDownIsRefilledFromEachResult) {
     EXPECT_EQ(values[1].stringValue(), "x");
     EXPECT_EQ(values[2].stringValue(), "y");
 }
+
+TEST(ListRowData, ResultsSetOnAWorkerAreReadWholeOnTheMainThread) {
+    ManualClockScope clock;
+    auto [page, list] = listPage(R"(<ls i="l" ti="$name#" stat="$qzcount#"/>)");
+    std::atomic<int> set = 0;
+    DispatchQueue::global()->async([list = list, &set] {
+        for (int round = 1; round <= 20; ++round) {
+            Table table = {{"name"}};
+            for (int i = 0; i < round; ++i) table.push_back({"n" + std::to_string(i)});
+            list->setM_datasource(result(table));
+            ++set;
+        }
+    });
+    // Every list read while the worker replaces it is a whole one: its rows and its count.
+    ASSERT_TRUE(RunLoop::main().runUntil([&] {
+        if (const auto groups = list->m_arGroupds()) {
+            const auto& rows = groups->front();
+            EXPECT_EQ(texts(rows.back()->get(key::kTitles)).front(),
+                      std::to_string(rows.size() - 1) + ".00");
+        }
+        return set == 20;
+    }));
+    EXPECT_EQ(list->m_arGroupds()->front().size(), 21u);
+}
