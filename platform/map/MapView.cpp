@@ -8,6 +8,7 @@
 #include "Clock.h"
 #include "MapIcons.h"
 #include "MapTiles.h"
+#include "RunLoop.h"
 #include "UIGraphics.h"
 #include "UIScreen.h"
 #include "UITouch.h"
@@ -109,6 +110,7 @@ MapView::MapView(CGRect frame) : UIView(frame), m_center(MapPointForCoordinate({
 }
 
 MapView::~MapView() {
+    if (m_animation) m_animation->invalidate();
     if (m_locationListener) m_locationListener->m_view = nullptr;
     if (m_locationService) m_locationService->stopUserLocationService();
 }
@@ -143,8 +145,7 @@ void MapView::setCenterMapPoint(MapPoint point) {
 
 void MapView::setZoomLevel(double zoom, bool animated) {
     if (std::isnan(zoom)) return;
-    m_zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
-    regionChanged(animated);
+    moveTo(m_center, std::clamp(zoom, kMinZoom, kMaxZoom), animated);
 }
 
 CLLocationCoordinate2D MapView::centerCoordinate() const {
@@ -153,8 +154,7 @@ CLLocationCoordinate2D MapView::centerCoordinate() const {
 
 void MapView::setCenterCoordinate(const CLLocationCoordinate2D& center, bool animated) {
     if (!MapCoordinateIsValid(center)) return;
-    setCenterMapPoint(MapPointForCoordinate(center));
-    regionChanged(animated);
+    moveTo(MapPointForCoordinate(center), m_zoom, animated);
 }
 
 MapRect MapView::visibleMapRect() const {
@@ -196,20 +196,55 @@ void MapView::setVisibleMapRect(const MapRect& rect, const UIEdgeInsets& padding
     const double innerW = size.width - padding.left - padding.right;
     const double innerH = size.height - padding.top - padding.bottom;
     if (innerW <= 0 || innerH <= 0) {
-        setCenterMapPoint({rect.midX(), rect.midY()});
-        regionChanged(animated);
+        moveTo({rect.midX(), rect.midY()}, m_zoom, animated);
         return;
     }
     const double fit = std::min(rect.size.width > 0 ? innerW / rect.size.width : INFINITY,
                                 rect.size.height > 0 ? innerH / rect.size.height : INFINITY);
-    m_zoom = std::isinf(fit)
-                 ? kMaxZoom
-                 : std::clamp(std::log2(fit * kMapWorldSize / kMapTileSize), kMinZoom, kMaxZoom);
-    const double k = pointsPerMapPoint();
+    const double zoom = std::isinf(fit) ? kMaxZoom
+                                        : std::clamp(std::log2(fit * kMapWorldSize / kMapTileSize),
+                                                     kMinZoom, kMaxZoom);
+    const double k = kMapTileSize * std::pow(2.0, zoom) / kMapWorldSize;
     // The rectangle's middle sits in the middle of the padded area.
-    setCenterMapPoint({rect.midX() - (padding.left - padding.right) / 2 / k,
-                       rect.midY() - (padding.top - padding.bottom) / 2 / k});
-    regionChanged(animated);
+    moveTo({rect.midX() - (padding.left - padding.right) / 2 / k,
+            rect.midY() - (padding.top - padding.bottom) / 2 / k},
+           zoom, animated);
+}
+
+void MapView::stopAnimation() {
+    if (!m_animation) return;
+    m_animation->invalidate();
+    m_animation.reset();
+}
+
+void MapView::moveTo(MapPoint center, double zoom, bool animated) {
+    stopAnimation();
+    if (!animated) {
+        setCenterMapPoint(center);
+        m_zoom = zoom;
+        regionChanged(false);
+        return;
+    }
+    // Centre and zoom ease to their new values on the clock; the delegate hears of the
+    // change once, at the end.
+    const MapPoint fromCenter = m_center;
+    const double fromZoom = m_zoom;
+    const double start = Clock::monotonic();
+    m_animation = Timer::scheduled(
+        1.0 / 60, true, [this, fromCenter, fromZoom, center, zoom, start](Timer& timer) {
+            const double t = std::min(1.0, (Clock::monotonic() - start) / kRegionAnimationDuration);
+            const double e = t * t * (3 - 2 * t);
+            setCenterMapPoint({fromCenter.x + (center.x - fromCenter.x) * e,
+                               fromCenter.y + (center.y - fromCenter.y) * e});
+            m_zoom = fromZoom + (zoom - fromZoom) * e;
+            if (t < 1) {
+                regionChanged(true, false);
+                return;
+            }
+            timer.invalidate();
+            m_animation.reset();
+            regionChanged(true);
+        });
 }
 
 CGPoint MapView::convertMapPoint(const MapPoint& p) const {
@@ -488,6 +523,8 @@ void MapView::drawRect(CGRect) {
 void MapView::handlePan(UIPanGestureRecognizer& pan) {
     switch (pan.state()) {
         case UIGestureRecognizerState::Began:
+            // A finger on the map stops a region still easing.
+            stopAnimation();
             m_panStart = m_center;
             [[fallthrough]];
         case UIGestureRecognizerState::Changed: {
@@ -509,6 +546,7 @@ void MapView::handlePan(UIPanGestureRecognizer& pan) {
 void MapView::handlePinch(MapPinchGestureRecognizer& pinch) {
     switch (pinch.state()) {
         case UIGestureRecognizerState::Began:
+            stopAnimation();
             m_pinchStartZoom = m_zoom;
             m_pinchFocusMapPoint = mapPointForPoint(pinch.focus());
             [[fallthrough]];

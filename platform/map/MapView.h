@@ -27,6 +27,7 @@
 class MapView;
 class MapTileCache;
 class UserLocationService;
+class Timer;
 
 enum class MapViewDelegateOp {
     ViewForAnnotation,
@@ -88,6 +89,8 @@ class MapView : public UIView {
 public:
     static constexpr double kMinZoom = 3;
     static constexpr double kMaxZoom = 19;
+    // How long an animated change of the region takes (seconds on the clock).
+    static constexpr double kRegionAnimationDuration = 0.3;
 
     explicit MapView(CGRect frame = CGRect{});
     ~MapView() override;
@@ -169,6 +172,9 @@ private:
     void placeAnnotationViews();
     std::shared_ptr<MapAnnotationView> makeView(const std::shared_ptr<MapAnnotation>& annotation);
     void setCenterMapPoint(MapPoint point);
+    // Goes to the centre and zoom, at once or animated.
+    void moveTo(MapPoint center, double zoom, bool animated);
+    void stopAnimation();
     void handlePan(UIPanGestureRecognizer& pan);
     void handlePinch(MapPinchGestureRecognizer& pinch);
     void handleTap(UIGestureRecognizer& tap);
@@ -195,6 +201,7 @@ private:
     MapPoint m_panStart;
     double m_pinchStartZoom = 0;
     MapPoint m_pinchFocusMapPoint;
+    std::shared_ptr<Timer> m_animation;
     double m_lastTapTime = -1;
     CGPoint m_lastTap;
 };

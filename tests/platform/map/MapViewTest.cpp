@@ -163,6 +163,28 @@ TEST_F(MapViewTest, RegionAndVisibleRectangleAgree) {
     EXPECT_NEAR(v.size.width * map->pointsPerMapPoint(), 320, 1e-6);
 }
 
+TEST_F(MapViewTest, AnAnimatedRegionEasesThereOnTheClockAndReportsOnce) {
+    const int before = recorder->regionChanges;
+    const CLLocationCoordinate2D target{23.14, 113.31};
+    map->setRegion({target, {0.005, 0.005}}, true);
+    EXPECT_NEAR(map->centerCoordinate().latitude, kViewCentre.latitude, 1e-9);
+    Clock::advance(0.15);
+    const auto half = map->centerCoordinate();
+    EXPECT_GT(half.longitude, kViewCentre.longitude);
+    EXPECT_LT(half.longitude, target.longitude);
+    EXPECT_EQ(recorder->regionChanges, before);
+    Clock::advance(0.2);
+    EXPECT_NEAR(map->centerCoordinate().longitude, target.longitude, 1e-9);
+    EXPECT_NEAR(map->centerCoordinate().latitude, target.latitude, 1e-9);
+    EXPECT_EQ(recorder->regionChanges, before + 1);
+    // A new change takes over from one under way.
+    map->setZoomLevel(10, true);
+    Clock::advance(0.1);
+    map->setZoomLevel(13, false);
+    Clock::advance(1);
+    EXPECT_EQ(map->zoomLevel(), 13);
+}
+
 TEST_F(MapViewTest, FittingOneAnnotationZoomsFullyAndPaddingWiderThanTheViewKeepsTheCentre) {
     const MapPoint p = MapPointForCoordinate({23.11, 113.256});
     map->setVisibleMapRect({p, {0, 0}}, UIEdgeInsets{40, 40, 40, 40}, false);
