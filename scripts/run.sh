@@ -33,6 +33,8 @@ if [ "$fresh" = 1 ]; then
 fi
 export OBRIN_HOME="${OBRIN_HOME:-$HOME/.obrin}"
 export OBRIN_BUNDLE="$root/$build/resources"
+# The location stand-in reports a position in the demo city (青禾大道 at 中山路).
+export OBRIN_POSITION="${OBRIN_POSITION:-23.1250,113.2850}"
 mkdir -p "$OBRIN_HOME"
 
 # The demo enterprise on the ports of the bundle's configuration.

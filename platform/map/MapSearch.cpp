@@ -1,6 +1,8 @@
 #include "MapSearch.h"
 
 #include "Dispatch.h"
+#include "MapData.h"
+#include "MapGeography.h"
 
 namespace {
 
@@ -20,6 +22,11 @@ constexpr int kFailed = 1;
 // --- Providers ----------------------------------------------------------------------------------
 
 bool OfflineMapSearchProvider::reverseGeocode(const CLLocationCoordinate2D&, AddrAnswer answer) {
+    answer(nullptr, kFailed);
+    return true;
+}
+
+bool MapSearchProvider::geocode(const std::string&, const std::string&, AddrAnswer answer) {
     answer(nullptr, kFailed);
     return true;
 }
@@ -126,9 +133,13 @@ void MapSearch::setProvider(std::shared_ptr<MapSearchProvider> provider) {
 }
 
 std::shared_ptr<MapSearchProvider> MapSearch::provider() {
-    std::lock_guard lock(providerMutex());
-    if (!installedProvider()) installedProvider() = std::make_shared<OfflineMapSearchProvider>();
-    return installedProvider();
+    {
+        std::lock_guard lock(providerMutex());
+        if (installedProvider()) return installedProvider();
+    }
+    if (!MapLibrary::maps().empty()) return MapGeography::shared();
+    static const auto offline = std::make_shared<OfflineMapSearchProvider>();
+    return offline;
 }
 
 void MapSearch::post(std::function<void(MapSearchDelegate&, MapSearch&)> call) {
@@ -155,6 +166,17 @@ bool MapSearch::reverseGeocode(const CLLocationCoordinate2D& point) {
             if (auto self = weak.lock())
                 self->post([result, errorCode](MapSearchDelegate& delegate, MapSearch& search) {
                     delegate.onGetAddrResult(search, result, errorCode);
+                });
+        });
+}
+
+bool MapSearch::geocode(const std::string& address, const std::string& city) {
+    std::weak_ptr<MapSearch> weak = weak_from_this();
+    return provider()->geocode(
+        address, city, [weak](const std::shared_ptr<MapAddrResult>& result, int errorCode) {
+            if (auto self = weak.lock())
+                self->post([result, errorCode](MapSearchDelegate& delegate, MapSearch& search) {
+                    delegate.onGetGeoCodeResult(search, result, errorCode);
                 });
         });
 }

@@ -25,6 +25,8 @@ struct DesktopWindow::Impl {
     int height = 0;
     // Where the window that the held touch began in shows on the screen (points).
     CGPoint touchOrigin;
+    // Where the mouse pointer is (screen points), for the wheel.
+    CGPoint pointer;
 
     ~Impl() {
         if (texture) SDL_DestroyTexture(texture);
@@ -156,6 +158,7 @@ void DesktopWindow::handleEvents() {
                 }
                 break;
             case SDL_MOUSEMOTION:
+                m_impl->pointer = {e.motion.x / m_scale, e.motion.y / m_scale};
                 if (m_mouseDown) HeadlessHost::touchMove(toWindow(e.motion.x, e.motion.y));
                 break;
             case SDL_MOUSEBUTTONUP:
@@ -165,6 +168,15 @@ void DesktopWindow::handleEvents() {
                     HeadlessHost::touchUp();
                 }
                 break;
+            case SDL_MOUSEWHEEL: {
+                // A pinch about the pointer: two fingers 40 points apart that spread by a
+                // quarter per notch up, or close by a fifth per notch down. Not while the
+                // button holds a touch (the fingers would join it).
+                if (m_mouseDown || e.wheel.y == 0 || e.wheel.which == SDL_TOUCH_MOUSEID) break;
+                pinchAt(m_impl->pointer,
+                        e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
+                break;
+            }
             case SDL_TEXTINPUT:
                 if (m_keyboard.text) m_keyboard.text(e.text.text);
                 break;
@@ -178,6 +190,42 @@ void DesktopWindow::handleEvents() {
                 break;
         }
     }
+}
+
+void DesktopWindow::pinchAt(CGPoint screenPoint, int notches) {
+    UIWindow* window = windowAt(screenPoint);
+    if (!window) return;
+    const CGPoint origin = window->frame().origin;
+    const CGPoint at{screenPoint.x - origin.x, screenPoint.y - origin.y};
+    const double factor = std::pow(notches > 0 ? 1.25 : 0.8, std::abs(notches));
+    constexpr double kHalf = 20;
+    constexpr int kSteps = 4;
+    // Fingers 1 and 2: finger 0 is the mouse button's.
+    HeadlessHost::inject({{1, UITouchPhase::Began, {at.x - kHalf, at.y}},
+                          {2, UITouchPhase::Began, {at.x + kHalf, at.y}}},
+                         window);
+    for (int i = 1; i <= kSteps; ++i) {
+        const double half = kHalf * (1 + (factor - 1) * i / kSteps);
+        HeadlessHost::inject({{1, UITouchPhase::Moved, {at.x - half, at.y}},
+                              {2, UITouchPhase::Moved, {at.x + half, at.y}}},
+                             window);
+    }
+    HeadlessHost::inject({{1, UITouchPhase::Ended, {}}, {2, UITouchPhase::Ended, {}}}, window);
+}
+
+void DesktopWindow::injectWheel(CGPoint screenPoint, int notches) {
+    const int x = int(std::lround(screenPoint.x * m_scale));
+    const int y = int(std::lround(screenPoint.y * m_scale));
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = x;
+    motion.motion.y = y;
+    SDL_PushEvent(&motion);
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = notches;
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    SDL_PushEvent(&e);
 }
 
 void DesktopWindow::redraw() {

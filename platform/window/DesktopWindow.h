@@ -7,10 +7,10 @@
 // presses, drags and releases become touches of one finger through HeadlessHost, in the
 // front-most visible window under the press;
 // typed text and the editing keys go to a keyboard handler, by default the simulated
-// keyboard's: text is typed into the first responder, backspace deletes backward and
-// return presses the return key. Each pump handles the window's events, runs the
-// main loop's pending work and redraws the screen. Without a display the host does not
-// open and the application keeps running headless.
+// keyboard's; the mouse wheel pinches about the pointer (zooming a map); text is typed into the
+// first responder, backspace deletes backward and return presses the return key. Each pump handles
+// the window's events, runs the main loop's pending work and redraws the screen. Without a display
+// the host does not open and the application keeps running headless.
 
 #include <functional>
 #include <memory>
@@ -60,6 +60,10 @@ public:
     // A press, moves and a release from one point to another.
     void injectDrag(CGPoint from, CGPoint to, int steps = 5);
 
+    // Puts a turn of the mouse wheel (notches up positive) at a screen point into the queue;
+    // the next pump makes it a pinch of two fingers about that point (see handleEvents).
+    void injectWheel(CGPoint screenPoint, int notches);
+
     // Puts typed text (at most 31 bytes of UTF-8 per call) and a key press into the
     // window's event queue.
     void injectText(const std::string& utf8);
@@ -75,6 +79,7 @@ private:
     explicit DesktopWindow(double scale);
     void handleEvents();
     void redraw();
+    void pinchAt(CGPoint screenPoint, int notches);
 
     std::unique_ptr<Impl> m_impl;
     double m_scale;

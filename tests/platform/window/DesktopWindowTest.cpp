@@ -22,6 +22,7 @@
 #include "UIAlertView.h"
 #include "UIButton.h"
 #include "UIColor.h"
+#include "UIEvent.h"
 #include "UIScreen.h"
 #include "UITextField.h"
 #include "UIWindow.h"
@@ -407,4 +408,50 @@ TEST_F(DesktopWindowTest, LongTypedTextIsCutAtACharacterBoundary) {
     host->pump();
     ASSERT_EQ(typed.size(), std::size(cases));
     for (size_t i = 0; i < typed.size(); ++i) EXPECT_EQ(typed[i], cases[i].arrives) << i;
+}
+
+namespace {
+
+// Records the fingers it sees: how many were down together and how far apart they went.
+class PinchProbe : public UIView {
+public:
+    using UIView::UIView;
+    void touchesBegan(const UITouchSet&, UIEvent* event) override { look(event); }
+    void touchesMoved(const UITouchSet&, UIEvent* event) override { look(event); }
+    void look(UIEvent* event) {
+        std::vector<CGPoint> down;
+        for (const auto& t : event->allTouches())
+            if (t->phase() != UITouchPhase::Ended) down.push_back(t->locationInView(this));
+        most = std::max(most, down.size());
+        if (down.size() == 2) {
+            const double d = std::hypot(down[0].x - down[1].x, down[0].y - down[1].y);
+            if (first < 0) first = d;
+            last = d;
+            middle = {(down[0].x + down[1].x) / 2, (down[0].y + down[1].y) / 2};
+        }
+    }
+    size_t most = 0;
+    double first = -1, last = -1;
+    CGPoint middle;
+};
+
+}  // namespace
+
+TEST_F(DesktopWindowTest, TheMouseWheelPinchesAboutThePointer) {
+    auto window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
+    auto probe = std::make_shared<PinchProbe>(UIScreen::mainScreen()->bounds());
+    probe->setMultipleTouchEnabled(true);
+    window->addSubview(probe);
+    window->makeKeyAndVisible();
+    host->injectWheel({100, 200}, 1);
+    host->pump();
+    EXPECT_EQ(probe->most, 2u);
+    EXPECT_NEAR(probe->last / probe->first, 1.25, 0.02);
+    EXPECT_NEAR(probe->middle.x, 100, 0.5);
+    EXPECT_NEAR(probe->middle.y, 200, 0.5);
+    EXPECT_EQ(HeadlessHost::activeTouchCount(), 0u);
+    probe->first = -1;
+    host->injectWheel({100, 200}, -1);
+    host->pump();
+    EXPECT_NEAR(probe->last / probe->first, 0.8, 0.02);
 }

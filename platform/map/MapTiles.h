@@ -1,0 +1,63 @@
+#pragma once
+// Map tiles: squares of kMapTileSize points at whole zoom levels, drawn from the loaded
+// vector maps, and a cache of the tiles drawn (least recently used go first).
+//
+// Tile (z, x, y) covers the map points [x, x + 1) × [y, y + 1) times kMapWorldSize / 2^z.
+// A tile shows land, water, green, building blocks (from zoom 14), roads by class (side
+// streets from 14, lanes from 15) with widths growing with the zoom, road names (from 15)
+// and district names (12 to 14). Outside every map it is plain land with a faint grid.
+// Drawing depends on nothing but the maps and the arguments, so tiles compare across runs.
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "CGImage.h"
+
+class MapData;
+
+inline constexpr double kMapTileSize = 256;
+
+// Draws one tile at a scale (pixels per point).
+CGImageRef MapDrawTile(int zoom, long x, long y, double scale,
+                       const std::vector<std::shared_ptr<const MapData>>& maps);
+
+// Threads: any (the map views use it on the main thread).
+class MapTileCache {
+public:
+    explicit MapTileCache(size_t capacity = 256);
+    static std::shared_ptr<MapTileCache> shared();
+
+    // The tile, drawn now when the cache lacks it. Forgets every tile once the loaded maps
+    // change.
+    CGImageRef tile(int zoom, long x, long y, double scale);
+    size_t count() const;
+    size_t capacity() const { return m_capacity; }
+    // Tiles drawn since the cache was made (hits do not count).
+    size_t tilesDrawn() const;
+    void clear();
+
+private:
+    struct Key {
+        int zoom;
+        long x, y;
+        int scale100;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const {
+            return std::hash<long>()(k.x * 73856093L ^ k.y * 19349663L ^ k.zoom * 83492791L ^
+                                     k.scale100);
+        }
+    };
+    using Entry = std::pair<Key, CGImageRef>;
+    mutable std::mutex m_mutex;
+    size_t m_capacity;
+    size_t m_drawn = 0;
+    uint64_t m_generation = 0;
+    std::list<Entry> m_order;  // most recent first
+    std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> m_index;
+};

@@ -1,0 +1,393 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Bundle.h"
+#include "CLLocationManager.h"
+#include "Clock.h"
+#include "HeadlessHost.h"
+#include "HeadlessUiState.h"
+#include "MapData.h"
+#include "MapGeography.h"
+#include "MapIcons.h"
+#include "MapTiles.h"
+#include "MapView.h"
+#include "RunLoop.h"
+#include "Snapshot.h"
+#include "UIWindow.h"
+
+namespace {
+
+const CLLocationCoordinate2D kViewCentre{23.125, 113.285};
+
+class ViewRecorder : public MapViewDelegate {
+public:
+    ViewRecorder() {
+        setResponds({MapViewDelegateOp::ViewForAnnotation, MapViewDelegateOp::ViewForOverlay,
+                     MapViewDelegateOp::DidSelectAnnotationView,
+                     MapViewDelegateOp::DidDeselectAnnotationView,
+                     MapViewDelegateOp::RegionDidChange, MapViewDelegateOp::DidUpdateUserLocation,
+                     MapViewDelegateOp::LongPress, MapViewDelegateOp::ClickedBlank,
+                     MapViewDelegateOp::DoubleClick});
+    }
+    std::shared_ptr<MapAnnotationView> mapViewViewForAnnotation(
+        MapView& map, const std::shared_ptr<MapAnnotation>& a) override {
+        ++viewsAsked;
+        auto view = map.dequeueReusableAnnotationView("store");
+        if (view) {
+            ++reused;
+        } else {
+            view = std::make_shared<MapAnnotationView>(a, "store");
+            view->setImage(MapIcons::image("icon_pin"));
+            view->setCenterOffset({0, -19});
+            ++made;
+        }
+        return view;
+    }
+    std::shared_ptr<MapOverlayView> mapViewViewForOverlay(
+        MapView&, const std::shared_ptr<MapOverlay>& o) override {
+        auto view = std::make_shared<MapOverlayView>(o);
+        if (std::dynamic_pointer_cast<MapPolyline>(o)) {
+            view->setStrokeColor(UIColor::colorWithRed(0.1, 0.45, 0.95, 0.9));
+            view->setLineWidth(5);
+        } else {
+            view->setFillColor(UIColor::colorWithRed(0.95, 0.3, 0.2, 0.25));
+            view->setStrokeColor(UIColor::colorWithRed(0.95, 0.3, 0.2, 1));
+            view->setLineWidth(2);
+        }
+        return view;
+    }
+    void mapViewDidSelectAnnotationView(MapView&, MapAnnotationView& v) override {
+        events.push_back("select " + v.annotation()->title());
+    }
+    void mapViewDidDeselectAnnotationView(MapView&, MapAnnotationView& v) override {
+        events.push_back("deselect " + v.annotation()->title());
+    }
+    void mapViewRegionDidChange(MapView&, bool) override { ++regionChanges; }
+    void mapViewDidUpdateUserLocation(MapView&, const CLLocationCoordinate2D& c) override {
+        located.push_back(c);
+    }
+    void mapViewLongPressAtCoordinate(MapView&, const CLLocationCoordinate2D& c) override {
+        events.push_back("long");
+        last = c;
+    }
+    void mapViewClickedBlankAtCoordinate(MapView&, const CLLocationCoordinate2D& c) override {
+        events.push_back("blank");
+        last = c;
+    }
+    void mapViewDoubleClickAtCoordinate(MapView&, const CLLocationCoordinate2D& c) override {
+        events.push_back("double");
+        last = c;
+    }
+    int viewsAsked = 0, made = 0, reused = 0, regionChanges = 0;
+    std::vector<std::string> events;
+    std::vector<CLLocationCoordinate2D> located;
+    CLLocationCoordinate2D last;
+};
+
+class MapViewTest : public ::testing::Test {
+protected:
+    MapViewTest() {
+        resetHeadlessUi();
+        MapLibrary::clear();
+        MapLibrary::addFile(Bundle::main().bundlePath() + "/map/demo-city.obmap");
+        window = std::make_shared<UIWindow>(CGRect{{0, 0}, {320, 480}});
+        window->makeKeyAndVisible();
+        map = std::make_shared<MapView>(CGRect{{0, 0}, {320, 480}});
+        map->setDelegate(recorder);
+        window->addSubview(map);
+        map->setZoomLevel(15);
+        map->setCenterCoordinate(kViewCentre);
+    }
+    ~MapViewTest() override {
+        UserLocationService::setFixSource(nullptr);
+        settleAndResetHeadlessUi();
+        MapLibrary::clear();
+    }
+    std::shared_ptr<MapPointAnnotation> pin(CLLocationCoordinate2D c, std::string title) {
+        auto a = std::make_shared<MapPointAnnotation>(c, std::move(title));
+        map->addAnnotation(a);
+        return a;
+    }
+    ManualClockScope clock;
+    std::shared_ptr<ViewRecorder> recorder = std::make_shared<ViewRecorder>();
+    std::shared_ptr<UIWindow> window;
+    std::shared_ptr<MapView> map;
+};
+
+TEST_F(MapViewTest, ConvertsBetweenCoordinatesAndViewPoints) {
+    const CGPoint middle = map->convertCoordinate(kViewCentre);
+    EXPECT_NEAR(middle.x, 160, 1e-6);
+    EXPECT_NEAR(middle.y, 240, 1e-6);
+    for (const CGPoint p : {CGPoint{0, 0}, CGPoint{320, 480}, CGPoint{13.5, 401}}) {
+        const CGPoint back = map->convertCoordinate(map->convertPoint(p));
+        EXPECT_NEAR(back.x, p.x, 1e-6);
+        EXPECT_NEAR(back.y, p.y, 1e-6);
+    }
+    // At zoom 15 the world is 256 × 2^15 points wide.
+    const CGPoint east = map->convertCoordinate({23.125, 113.285 + 360.0 / (256 * 32768) * 100});
+    EXPECT_NEAR(east.x - 160, 100, 1e-3);
+}
+
+TEST_F(MapViewTest, ZoomIsClampedAndBadInputIgnored) {
+    map->setZoomLevel(1);
+    EXPECT_EQ(map->zoomLevel(), MapView::kMinZoom);
+    map->setZoomLevel(25);
+    EXPECT_EQ(map->zoomLevel(), MapView::kMaxZoom);
+    map->setZoomLevel(NAN);
+    EXPECT_EQ(map->zoomLevel(), MapView::kMaxZoom);
+    const auto before = map->region();
+    map->setRegion({{23.12, 113.28}, {-0.01, 0.02}});
+    map->setRegion({{NAN, 113.28}, {0.01, 0.02}});
+    map->setCenterCoordinate({NAN, 1});
+    EXPECT_EQ(map->centerCoordinate(), before.center);
+    auto empty = std::make_shared<MapView>(CGRect{});
+    empty->setRegion({{23.12, 113.28}, {0.01, 0.02}});  // a zero-sized view keeps its zoom
+    EXPECT_EQ(empty->zoomLevel(), 12);
+}
+
+TEST_F(MapViewTest, RegionAndVisibleRectangleAgree) {
+    map->setRegion({{23.125, 113.285}, {0.02, 0.06}});
+    const auto r = map->region();
+    // The region fits inside: one span fills its side, the other is at least as large.
+    EXPECT_NEAR(r.center.latitude, 23.125, 1e-9);
+    EXPECT_NEAR(r.center.longitude, 113.285, 1e-9);
+    EXPECT_GE(r.span.latitudeDelta + 1e-9, 0.02);
+    EXPECT_GE(r.span.longitudeDelta + 1e-9, 0.06);
+    EXPECT_TRUE(std::abs(r.span.latitudeDelta - 0.02) < 1e-6 ||
+                std::abs(r.span.longitudeDelta - 0.06) < 1e-6);
+    const MapRect v = map->visibleMapRect();
+    EXPECT_NEAR(v.size.width * map->pointsPerMapPoint(), 320, 1e-6);
+}
+
+TEST_F(MapViewTest, AnAnimatedRegionEasesThereOnTheClockAndReportsOnce) {
+    const int before = recorder->regionChanges;
+    const CLLocationCoordinate2D target{23.14, 113.31};
+    map->setRegion({target, {0.005, 0.005}}, true);
+    EXPECT_NEAR(map->centerCoordinate().latitude, kViewCentre.latitude, 1e-9);
+    Clock::advance(0.15);
+    const auto half = map->centerCoordinate();
+    EXPECT_GT(half.longitude, kViewCentre.longitude);
+    EXPECT_LT(half.longitude, target.longitude);
+    EXPECT_EQ(recorder->regionChanges, before);
+    Clock::advance(0.2);
+    EXPECT_NEAR(map->centerCoordinate().longitude, target.longitude, 1e-9);
+    EXPECT_NEAR(map->centerCoordinate().latitude, target.latitude, 1e-9);
+    EXPECT_EQ(recorder->regionChanges, before + 1);
+    // A new change takes over from one under way.
+    map->setZoomLevel(10, true);
+    Clock::advance(0.1);
+    map->setZoomLevel(13, false);
+    Clock::advance(1);
+    EXPECT_EQ(map->zoomLevel(), 13);
+}
+
+TEST_F(MapViewTest, FittingOneAnnotationZoomsFullyAndPaddingWiderThanTheViewKeepsTheCentre) {
+    const MapPoint p = MapPointForCoordinate({23.11, 113.256});
+    map->setVisibleMapRect({p, {0, 0}}, UIEdgeInsets{40, 40, 40, 40}, false);
+    EXPECT_EQ(map->zoomLevel(), MapView::kMaxZoom);
+    EXPECT_NEAR(map->convertMapPoint(p).x, 160, 1e-6);
+    map->setZoomLevel(14);
+    const MapPoint q = MapPointForCoordinate({23.14, 113.31});
+    map->setVisibleMapRect({q, {1000, 1000}}, UIEdgeInsets{0, 200, 0, 200}, false);
+    EXPECT_EQ(map->zoomLevel(), 14);
+    EXPECT_NEAR(map->convertMapPoint({q.x + 500, q.y + 500}).x, 160, 1e-6);
+    // Padding on one side shifts the rectangle into the rest.
+    map->setVisibleMapRect({q, {1000, 1000}}, UIEdgeInsets{100, 0, 0, 0}, false);
+    EXPECT_NEAR(map->convertMapPoint({q.x + 500, q.y + 500}).y, 240 + 50, 1e-6);
+}
+
+TEST_F(MapViewTest, ViewsStayOnTheirPointsAfterDragsAndPinches) {
+    auto a = pin({23.125, 113.2872}, "A");
+    RunLoop::main().runPending();
+    auto view = map->viewForAnnotation(a);
+    ASSERT_TRUE(view);
+    auto check = [&] {
+        const CGPoint p = map->convertCoordinate(a->coordinate());
+        EXPECT_NEAR(view->center().x, p.x, 1e-6);
+        EXPECT_NEAR(view->center().y, p.y - 19, 1e-6);
+    };
+    check();
+    const auto before = map->centerCoordinate();
+    const CGPoint was = map->convertCoordinate(a->coordinate());
+    HeadlessHost::drag({200, 300}, {120, 200});
+    const CGPoint now = map->convertCoordinate(a->coordinate());
+    EXPECT_NEAR(now.x - was.x, -80, 1e-6);
+    EXPECT_NEAR(now.y - was.y, -100, 1e-6);
+    EXPECT_NE(map->centerCoordinate(), before);
+    check();
+    EXPECT_EQ(recorder->regionChanges, 3);  // zoom and centre in the fixture, then the drag
+    // Fingers spreading to twice their distance zoom in by one level about their middle.
+    const double zoom = map->zoomLevel();
+    const auto focus = map->convertPoint({160, 240});
+    HeadlessHost::inject(
+        {{0, UITouchPhase::Began, {130, 240}}, {1, UITouchPhase::Began, {190, 240}}});
+    for (int i = 1; i <= 6; ++i)
+        HeadlessHost::inject({{0, UITouchPhase::Moved, {130.0 - 5 * i, 240}},
+                              {1, UITouchPhase::Moved, {190.0 + 5 * i, 240}}});
+    HeadlessHost::inject({{0, UITouchPhase::Ended, {}}, {1, UITouchPhase::Ended, {}}});
+    EXPECT_NEAR(map->zoomLevel(), zoom + 1, 1e-9);
+    const CGPoint f = map->convertCoordinate(focus);
+    EXPECT_NEAR(f.x, 160, 1e-6);
+    EXPECT_NEAR(f.y, 240, 1e-6);
+    check();
+}
+
+TEST_F(MapViewTest, TapsSelectViewsAndReportTheBlankMap) {
+    auto a = pin({23.125, 113.2872}, "A");
+    auto b = pin({23.1244, 113.2800}, "B");
+    RunLoop::main().runPending();
+    ASSERT_TRUE(HeadlessHost::tapView(*map->viewForAnnotation(a)));
+    Clock::advance(1);
+    RunLoop::main().runPending();
+    ASSERT_TRUE(HeadlessHost::tapView(*map->viewForAnnotation(b)));
+    Clock::advance(1);
+    RunLoop::main().runPending();
+    EXPECT_EQ(map->selectedAnnotations(), (std::vector<std::shared_ptr<MapAnnotation>>{b}));
+    HeadlessHost::tap({20, 460});
+    Clock::advance(1);
+    RunLoop::main().runPending();
+    EXPECT_TRUE(map->selectedAnnotations().empty());
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"select A", "deselect A", "select B",
+                                                          "deselect B", "blank"}));
+    const CGPoint p = map->convertCoordinate(recorder->last);
+    EXPECT_NEAR(p.x, 20, 1e-6);
+    EXPECT_NEAR(p.y, 460, 1e-6);
+}
+
+TEST_F(MapViewTest, DoubleTapAndLongPressOnlyReport) {
+    const double zoom = map->zoomLevel();
+    HeadlessHost::tap({100, 100});
+    HeadlessHost::tap({100, 100});
+    Clock::advance(1);
+    RunLoop::main().runPending();
+    HeadlessHost::longPress({50, 60});
+    RunLoop::main().runPending();
+    EXPECT_EQ(map->zoomLevel(), zoom);
+    ASSERT_FALSE(recorder->events.empty());
+    EXPECT_NE(std::find(recorder->events.begin(), recorder->events.end(), "double"),
+              recorder->events.end());
+    EXPECT_EQ(recorder->events.back(), "long");
+    const CGPoint p = map->convertCoordinate(recorder->last);
+    EXPECT_NEAR(p.x, 50, 1e-6);
+    EXPECT_NEAR(p.y, 60, 1e-6);
+}
+
+TEST_F(MapViewTest, ViewsOffScreenAreReused) {
+    std::vector<std::shared_ptr<MapAnnotation>> pins;
+    for (int i = 0; i < 10; ++i)
+        pins.push_back(std::make_shared<MapPointAnnotation>(
+            CLLocationCoordinate2D{23.125, 113.280 + 0.001 * i}, std::to_string(i)));
+    map->addAnnotations(pins);
+    const int made = recorder->made;
+    EXPECT_EQ(made, 10);
+    // Far away: every view leaves the screen; coming back takes them from the queue.
+    map->setCenterCoordinate({23.14, 113.256});
+    map->setCenterCoordinate(kViewCentre);
+    EXPECT_EQ(recorder->made, made);
+    EXPECT_EQ(recorder->reused, 10);
+    for (const auto& p : pins) EXPECT_TRUE(map->viewForAnnotation(p));
+    map->removeAnnotations(pins);
+    EXPECT_TRUE(map->annotations().empty());
+    EXPECT_TRUE(map->subviews().empty());
+    map->addAnnotation(std::make_shared<MapPointAnnotation>(CLLocationCoordinate2D{NAN, 1}, "bad"));
+    EXPECT_TRUE(map->annotations().empty());
+}
+
+TEST_F(MapViewTest, FollowsTheUserAndPausesWhileDisappeared) {
+    auto source = std::make_shared<ScriptedFixSource>();
+    source->fixAfter(2, {23.118, 113.2747});
+    UserLocationService::setFixSource(source);
+    map->setShowsUserLocation(true);
+    Clock::advance(3);
+    RunLoop::main().runPending();
+    ASSERT_EQ(recorder->located.size(), 1u);
+    EXPECT_TRUE(map->hasUserLocation());
+    map->viewWillDisappear();
+    HeadlessHost::tap({20, 460});
+    Clock::advance(1);
+    RunLoop::main().runPending();
+    EXPECT_TRUE(recorder->events.empty());
+    map->viewWillAppear();
+    Clock::advance(3);
+    RunLoop::main().runPending();
+    EXPECT_EQ(recorder->located.size(), 2u);
+}
+
+TEST_F(MapViewTest, TilesAreCachedAndTheLeastRecentlyUsedGoFirst) {
+    MapTileCache cache(4);
+    const auto first = cache.tile(15, 26696, 14232, 1);
+    EXPECT_EQ(cache.tile(15, 26696, 14232, 1), first);
+    EXPECT_EQ(cache.tilesDrawn(), 1u);
+    for (long x = 1; x <= 3; ++x) cache.tile(15, 26696 + x, 14232, 1);
+    cache.tile(15, 26696, 14232, 1);  // used again: the second is now the oldest
+    cache.tile(15, 26700, 14232, 1);  // pushes it out
+    EXPECT_EQ(cache.count(), 4u);
+    cache.tile(15, 26696, 14232, 1);
+    EXPECT_EQ(cache.tilesDrawn(), 5u);
+    cache.tile(15, 26697, 14232, 1);
+    EXPECT_EQ(cache.tilesDrawn(), 6u);
+    // Drawing is deterministic.
+    const auto again = MapDrawTile(15, 26696, 14232, 1, MapLibrary::maps());
+    for (int y = 0; y < 256; y += 17)
+        for (int x = 0; x < 256; x += 13) ASSERT_EQ(again->pixelAt(x, y), first->pixelAt(x, y));
+    // Loading another map forgets the tiles.
+    MapLibrary::clear();
+    cache.tile(15, 26696, 14232, 1);
+    EXPECT_EQ(cache.tilesDrawn(), 7u);
+}
+
+// Snapshots of the demo city with pins, a circle, a polygon and a route.
+TEST_F(MapViewTest, SnapshotsOfTheDemoCity) {
+    const auto route = MapGeography::route({MapRouteKind::Driving,
+                                            "",
+                                            {"", "", {23.1174, 113.2825}},
+                                            "",
+                                            {"", "", {23.1320, 113.2825}}});
+    ASSERT_TRUE(route);
+    const auto& pts = route->plans()[0].routes[0].points[0];
+    map->addOverlay(MapPolyline::polylineWithCoordinates(pts.data(), pts.size()));
+    map->addOverlay(std::make_shared<MapCircle>(CLLocationCoordinate2D{23.1250, 113.2850}, 400));
+    const std::vector<CLLocationCoordinate2D> area{
+        {23.131, 113.295}, {23.131, 113.305}, {23.136, 113.303}, {23.134, 113.296}};
+    map->addOverlay(MapPolygon::polygonWithCoordinates(area.data(), area.size()));
+    pin({23.11, 113.256}, "S001");
+    pin({23.14, 113.3106}, "S040");
+    pin({23.1256, 113.2794}, "S020");
+    struct Shot {
+        const char* name;
+        double zoom;
+        CLLocationCoordinate2D centre;
+    };
+    for (const Shot& shot :
+         {Shot{"map_demo_city_z12", 12, kViewCentre}, Shot{"map_demo_city_z15", 15, kViewCentre},
+          Shot{"map_demo_city_z18", 18, {23.1256, 113.2794}}}) {
+        map->setZoomLevel(shot.zoom);
+        map->setCenterCoordinate(shot.centre);
+        RunLoop::main().runPending();
+        const auto image = Snapshot::renderView(*map, 1);
+        ASSERT_TRUE(image);
+        EXPECT_FALSE(Snapshot::save(*map, shot.name, 1).empty());
+        // A few pixels: the polyline's blue somewhere, the land colour in a corner region.
+        bool blue = false;
+        for (int y = 0; y < 480 && !blue; y += 2)
+            for (int x = 0; x < 320 && !blue; x += 2) {
+                const auto px = image->pixelAt(x, y);
+                blue = px.blue > 200 && px.red < 90 && px.green < 160;
+            }
+        if (shot.zoom < 18) {
+            EXPECT_TRUE(blue) << shot.name;
+        }
+    }
+    // Zoom 18 over S020: the pin's red sits just above its point.
+    const CGPoint p = map->convertCoordinate({23.1256, 113.2794});
+    const auto image = Snapshot::renderView(*map, 1);
+    const auto px = image->pixelAt(static_cast<int>(p.x), static_cast<int>(p.y - 34));
+    EXPECT_GT(px.red, 180);
+    EXPECT_LT(px.green, 100);
+}
+
+}  // namespace
