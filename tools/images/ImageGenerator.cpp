@@ -455,6 +455,8 @@ const std::vector<Spec> kImages = {
     {"rtpanel_title_bg.png", 30, 30, Kind::Bar, kWhite, kGreyLight},
     {"rttab_bgstate1.png", 14, 14, Kind::Check, kGreen, kGreen, true},
     {"tabview_bg_selected.png", 30, 30, Kind::Field, kSky, kNavy},
+    // Photo strip: the hint after the last photo that more can be seen by swiping.
+    {"tprt_slipright.png", 32, 32, Kind::Chevron, kGreyDark, kGreyDark},
 };
 
 }  // namespace
