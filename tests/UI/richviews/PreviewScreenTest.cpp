@@ -52,6 +52,18 @@ public:
     std::vector<std::string> log;
 };
 
+// A preview screen that keeps itself open on a tap and slides its bar instead.
+class SlidingPreviewScreen : public CPreviewImageViewController {
+public:
+    bool closePreviewImageViewControllerWhenClickPreviewImage() override { return false; }
+    void navBarSlidingAppearWhenClickPreviewImage(bool appear) override {
+        slides.push_back(appear);
+    }
+    void didScrollToNewImageAtIndex(unsigned index) override { pagedTo.push_back(index); }
+    std::vector<bool> slides;
+    std::vector<unsigned> pagedTo;
+};
+
 }  // namespace
 
 class PreviewScreenTest : public BrowserTest {
@@ -434,4 +446,31 @@ TEST_F(PreviewScreenTest, OneAddressAloneShowsTheDefaultPictureUntilItArrives) {
     ImageBrowserViewController empty;
     EXPECT_TRUE(empty.shouldAutorotate());
     EXPECT_EQ(empty.supportedInterfaceOrientations(), 7u);
+}
+
+TEST_F(PreviewScreenTest, AScreenThatStaysOpenSlidesItsBarOnATapAndClosesFromItsButton) {
+    auto made = std::make_shared<SlidingPreviewScreen>();
+    made->initPreviewImageAttsWithImages({picture(300, 200), nullptr, picture(200, 300)});
+    ASSERT_EQ(made->currentImageCount(), 2u);
+    present(made);
+    HeadlessHost::tap(CGPointMake(160, 300));
+    EXPECT_FALSE(screen->view()->isUserInteractionEnabled());
+    wait(0.6);
+    EXPECT_TRUE(screen->view()->isUserInteractionEnabled());
+    EXPECT_EQ(made->slides, std::vector<bool>{true});
+    EXPECT_FALSE(screen->isHiddenNavigationBar());
+    EXPECT_DOUBLE_EQ(screen->navBar()->frame().origin.y,
+                     CViewBaseViewController::VclContentStartY());
+    swipeTo(1);
+    EXPECT_EQ(made->pagedTo, std::vector<unsigned>{1});
+
+    // The bar's back button closes the screen.
+    std::weak_ptr<CPresentSwitchViewController> modal = CPresentSwitchViewController::current();
+    UIView* back = HeadlessHost::findByText(*screen->navBar(), "返回");
+    ASSERT_TRUE(back);
+    HeadlessHost::tapView(*back);
+    wait(1);
+    EXPECT_TRUE(modal.expired());
+    EXPECT_FALSE(screen->view()->window());
+    screen.reset();
 }
