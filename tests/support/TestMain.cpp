@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "LoopbackReport.h"
 #include "TestSupport.h"
 
 int main(int argc, char** argv) {
@@ -14,6 +15,13 @@ int main(int argc, char** argv) {
     // Tests never touch the user's own documents: OBRIN_HOME defaults to a temporary folder.
     TempDir home;
     ::setenv("OBRIN_HOME", home.str().c_str(), 0);
+    // What goes wrong inside a loopback peer fails the running test; a server's log is kept
+    // when a test of the binary failed.
+    loopback::setFailureReporter([](const std::string& message) { ADD_FAILURE() << message; });
+    loopback::setLogKeeper([] {
+        const auto* unit = ::testing::UnitTest::GetInstance();
+        return unit && unit->failed_test_count() > 0;
+    });
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -13,9 +13,12 @@ Data hexBytes(std::string_view hex) {
     for (char c : hex) {
         if (c == ' ' || c == '\n' || c == '\t') continue;
         int v;
-        if (c >= '0' && c <= '9') v = c - '0';
-        else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+        if (c >= '0' && c <= '9')
+            v = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            v = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            v = c - 'A' + 10;
         else {
             ADD_FAILURE() << "not a hex digit: '" << c << "' in " << hex;
             return out;
@@ -41,24 +44,6 @@ std::string toHex(const uint8_t* bytes, size_t length) {
     return out;
 }
 
-std::string toHex(const Data& bytes) { return toHex(bytes.data(), bytes.size()); }
-
-TempDir::TempDir() {
-    static std::atomic<int> counter{0};
-    auto base = std::filesystem::temp_directory_path();
-    for (;;) {
-        auto candidate = base / ("obrin-test-" + std::to_string(::getpid()) + "-" +
-                                 std::to_string(counter++));
-        std::error_code ec;
-        if (std::filesystem::create_directory(candidate, ec)) {
-            m_path = candidate;
-            return;
-        }
-        if (ec) throw std::filesystem::filesystem_error("TempDir", candidate, ec);
-    }
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(m_path, ec);
+std::string toHex(const Data& bytes) {
+    return toHex(bytes.data(), bytes.size());
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "TempDir.h"
 #include "Value.h"
 
 // Bytes from hex text such as "02 00 00 74 36"; blanks between pairs are optional.
@@ -14,20 +15,3 @@ Data hexBytes(std::string_view hex);
 // Upper-case hex text of bytes, pairs separated by one blank: "02 00 00 74 36".
 std::string toHex(const Data& bytes);
 std::string toHex(const uint8_t* bytes, size_t length);
-
-// A fresh directory under the system temporary directory, removed with its contents
-// when the object goes out of scope.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& path() const { return m_path; }
-    std::string str() const { return m_path.string(); }
-    std::filesystem::path operator/(std::string_view name) const { return m_path / name; }
-
-private:
-    std::filesystem::path m_path;
-};

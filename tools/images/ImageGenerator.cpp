@@ -28,6 +28,7 @@ constexpr Rgb kGold{0.98, 0.76, 0.15};
 enum class Kind {
     Bar,          // vertical gradient from top to bottom colour, a hairline at the bottom
     Field,        // white rounded rectangle with a grey border (resizable input background)
+    Frame,        // a grey rounded border around a clear centre (drawn over an input's text)
     Button,       // rounded rectangle with a vertical gradient
     Arrow,        // a downward arrow (pull-to-refresh head)
     Chevron,      // a right-pointing chevron (disclosure)
@@ -49,6 +50,13 @@ enum class Kind {
     Camera,       // a camera body with its lens
     Barcode,      // vertical bars of varied widths with a scan line across
     Tick,         // a plain tick mark
+    // Tile wall theme icons: white line drawings on the tile's colour.
+    ThemeMan,   // a head and shoulders
+    ThemeAdd,   // a plus in a ring
+    ThemePic,   // a framed landscape
+    ThemeBook,  // an open book
+    ThemeCal,   // a calendar sheet
+    ThemeList,  // bullet lines
 };
 
 struct Spec {
@@ -101,6 +109,86 @@ void drawSwitch(cairo_t* cr, double x, double w, double h, bool on) {
     cairo_stroke(cr);
 }
 
+// The tile wall's theme icons: strokes of one colour, about a tenth of the side wide.
+void drawThemeIcon(cairo_t* cr, const Spec& s) {
+    const double w = s.width, h = s.height, m = std::fmin(w, h);
+    setRgb(cr, s.a);
+    cairo_set_line_width(cr, m / 14);
+    switch (s.kind) {
+        case Kind::ThemeMan:
+            cairo_arc(cr, w / 2, h * 0.34, m * 0.17, 0, 2 * M_PI);
+            cairo_stroke(cr);
+            cairo_move_to(cr, w * 0.18, h * 0.86);
+            cairo_curve_to(cr, w * 0.2, h * 0.56, w * 0.8, h * 0.56, w * 0.82, h * 0.86);
+            cairo_close_path(cr);
+            cairo_stroke(cr);
+            break;
+        case Kind::ThemeAdd:
+            cairo_arc(cr, w / 2, h / 2, m * 0.38, 0, 2 * M_PI);
+            cairo_stroke(cr);
+            cairo_move_to(cr, w / 2, h * 0.3);
+            cairo_line_to(cr, w / 2, h * 0.7);
+            cairo_move_to(cr, w * 0.3, h / 2);
+            cairo_line_to(cr, w * 0.7, h / 2);
+            cairo_stroke(cr);
+            break;
+        case Kind::ThemePic:
+            roundedRect(cr, w * 0.12, h * 0.2, w * 0.76, h * 0.6, m / 14);
+            cairo_stroke(cr);
+            cairo_move_to(cr, w * 0.2, h * 0.72);
+            cairo_line_to(cr, w * 0.4, h * 0.46);
+            cairo_line_to(cr, w * 0.56, h * 0.62);
+            cairo_line_to(cr, w * 0.66, h * 0.52);
+            cairo_line_to(cr, w * 0.8, h * 0.72);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+            cairo_arc(cr, w * 0.68, h * 0.34, m * 0.06, 0, 2 * M_PI);
+            cairo_fill(cr);
+            break;
+        case Kind::ThemeBook:
+            cairo_move_to(cr, w / 2, h * 0.28);
+            cairo_curve_to(cr, w * 0.38, h * 0.2, w * 0.22, h * 0.2, w * 0.12, h * 0.26);
+            cairo_line_to(cr, w * 0.12, h * 0.78);
+            cairo_curve_to(cr, w * 0.22, h * 0.72, w * 0.38, h * 0.72, w / 2, h * 0.8);
+            cairo_curve_to(cr, w * 0.62, h * 0.72, w * 0.78, h * 0.72, w * 0.88, h * 0.78);
+            cairo_line_to(cr, w * 0.88, h * 0.26);
+            cairo_curve_to(cr, w * 0.78, h * 0.2, w * 0.62, h * 0.2, w / 2, h * 0.28);
+            cairo_line_to(cr, w / 2, h * 0.8);
+            cairo_stroke(cr);
+            break;
+        case Kind::ThemeCal:
+            roundedRect(cr, w * 0.16, h * 0.22, w * 0.68, h * 0.62, m / 14);
+            cairo_stroke(cr);
+            cairo_rectangle(cr, w * 0.16, h * 0.22, w * 0.68, h * 0.14);
+            cairo_fill(cr);
+            cairo_move_to(cr, w * 0.34, h * 0.14);
+            cairo_line_to(cr, w * 0.34, h * 0.28);
+            cairo_move_to(cr, w * 0.66, h * 0.14);
+            cairo_line_to(cr, w * 0.66, h * 0.28);
+            cairo_stroke(cr);
+            for (int row = 0; row < 2; ++row) {
+                for (int col = 0; col < 3; ++col) {
+                    cairo_rectangle(cr, w * (0.26 + col * 0.18), h * (0.46 + row * 0.16), w * 0.1,
+                                    h * 0.08);
+                }
+            }
+            cairo_fill(cr);
+            break;
+        case Kind::ThemeList:
+            for (int line = 0; line < 3; ++line) {
+                const double y = h * (0.3 + line * 0.2);
+                cairo_arc(cr, w * 0.22, y, m * 0.05, 0, 2 * M_PI);
+                cairo_fill(cr);
+                cairo_move_to(cr, w * 0.36, y);
+                cairo_line_to(cr, w * 0.82, y);
+                cairo_stroke(cr);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
 void draw(cairo_t* cr, const Spec& s) {
     const double w = s.width, h = s.height, m = std::fmin(w, h);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -117,6 +205,12 @@ void draw(cairo_t* cr, const Spec& s) {
             roundedRect(cr, 0.5, 0.5, w - 1, h - 1, m / 4);
             setRgb(cr, s.a);
             cairo_fill_preserve(cr);
+            setRgb(cr, s.b);
+            cairo_set_line_width(cr, 1);
+            cairo_stroke(cr);
+            break;
+        case Kind::Frame:
+            roundedRect(cr, 0.5, 0.5, w - 1, h - 1, m / 4);
             setRgb(cr, s.b);
             cairo_set_line_width(cr, 1);
             cairo_stroke(cr);
@@ -337,6 +431,14 @@ void draw(cairo_t* cr, const Spec& s) {
             cairo_line_to(cr, w * 0.88, h * 0.18);
             cairo_stroke(cr);
             break;
+        case Kind::ThemeMan:
+        case Kind::ThemeAdd:
+        case Kind::ThemePic:
+        case Kind::ThemeBook:
+        case Kind::ThemeCal:
+        case Kind::ThemeList:
+            drawThemeIcon(cr, s);
+            break;
     }
 }
 
@@ -357,7 +459,7 @@ const std::vector<Spec> kImages = {
     {"tb_infonotibg.png", 320, 30, Kind::Bar, {1.0, 0.97, 0.85}, {0.98, 0.90, 0.70}},
     // Resizable fields and buttons.
     {"searchbar_input_bg.png", 30, 30, Kind::Field, kWhite, kGrey},
-    {"MessageEntryInputField.png", 30, 30, Kind::Field, kWhite, kGrey},
+    {"MessageEntryInputField.png", 30, 30, Kind::Frame, kWhite, kGrey},
     {"loginusername.png", 30, 30, Kind::Field, kWhite, kGrey},
     {"loginpassword.png", 30, 30, Kind::Field, kWhite, kGrey},
     {"login_table_border.png", 30, 30, Kind::Field, kWhite, kGrey},
@@ -455,6 +557,36 @@ const std::vector<Spec> kImages = {
     {"rtpanel_title_bg.png", 30, 30, Kind::Bar, kWhite, kGreyLight},
     {"rttab_bgstate1.png", 14, 14, Kind::Check, kGreen, kGreen, true},
     {"tabview_bg_selected.png", 30, 30, Kind::Field, kSky, kNavy},
+    // Tile wall: the six theme icons, white on the tiles' colours.
+    {"mothemeiconman.png", 50, 50, Kind::ThemeMan, kWhite, kWhite},
+    {"mothemeiconadd.png", 50, 50, Kind::ThemeAdd, kWhite, kWhite},
+    {"mothemeiconpic.png", 50, 50, Kind::ThemePic, kWhite, kWhite},
+    {"mothemeiconbook.png", 50, 50, Kind::ThemeBook, kWhite, kWhite},
+    {"mothemeiconcal.png", 50, 50, Kind::ThemeCal, kWhite, kWhite},
+    {"mothemeiconlist.png", 50, 50, Kind::ThemeList, kWhite, kWhite},
+    // Editing boards and the photo browser's toolbar: retake, edit, sign, remark, delete,
+    // the handwriting board's backspace, continuous-writing mode and save, the pen and the
+    // eraser; each plain and pressed.
+    {"pb_retake_normal.png", 20, 20, Kind::Camera, kGreyDark, kGreyDark},
+    {"pb_retake_selected.png", 20, 20, Kind::Camera, kSky, kSky},
+    {"pb_palette_normal.png", 20, 20, Kind::Disc, kOrange, kOrange},
+    {"pb_palette_selected.png", 20, 20, Kind::Disc, kSky, kSky},
+    {"pb_sign_normal.png", 20, 20, Kind::Tick, kGreyDark, kGreyDark},
+    {"pb_sign_selected.png", 20, 20, Kind::Tick, kSky, kSky},
+    {"pb_remark_normal.png", 20, 20, Kind::Frame, kGreyDark, kGreyDark},
+    {"pb_remark_selected.png", 20, 20, Kind::Frame, kSky, kSky},
+    {"pb_del_normal.png", 20, 20, Kind::Cross, kRed, kRed},
+    {"pb_del_selected.png", 20, 20, Kind::Cross, kSky, kSky},
+    {"pb_backspace_normal.png", 20, 20, Kind::BackArrow, kGreyDark, kGreyDark},
+    {"pb_backspace_selected.png", 20, 20, Kind::BackArrow, kSky, kSky},
+    {"pb_signligature_normal.png", 20, 20, Kind::Chevron, kGreyDark, kGreyDark},
+    {"pb_signligature_selected.png", 20, 20, Kind::Chevron, kSky, kSky},
+    {"pb_save_normal.png", 20, 20, Kind::Check, kGreen, kGreen, true},
+    {"pb_save_selected.png", 20, 20, Kind::Check, kSky, kSky, true},
+    {"pb_pen_normal.png", 20, 20, Kind::Pin, kNavy, kNavy},
+    {"pb_pen_selected.png", 20, 20, Kind::Pin, kSky, kSky},
+    {"pb_erase_normal.png", 20, 20, Kind::Radio, kGreyDark, kGreyDark, false},
+    {"pb_erase_selected.png", 20, 20, Kind::Radio, kSky, kSky, false},
     // Photo strip: the hint after the last photo that more can be seen by swiping.
     {"tprt_slipright.png", 32, 32, Kind::Chevron, kGreyDark, kGreyDark},
 };

@@ -65,11 +65,14 @@ TEST(CStaticTextLabel, ReportsTapsToItsDelegate) {
     label->setDelegate(delegate);
     EXPECT_TRUE(label->isUserInteractionEnabled());
     EXPECT_TRUE(HeadlessHost::tapView(*label));
+    // A link plays its pressed animation before it reports.
+    Clock::advance(3 * CStaticTextLabel::kPressStepDuration + 0.01);
     EXPECT_EQ(delegate->clicks, 1);
     // A finger that slides off before it lifts is no tap.
     HeadlessHost::touchDown({40, 30});
     HeadlessHost::touchMove({40, 200});
     HeadlessHost::touchUp();
+    Clock::advance(3 * CStaticTextLabel::kPressStepDuration + 0.01);
     EXPECT_EQ(delegate->clicks, 1);
     // The delegate is not kept alive by the label.
     std::weak_ptr<RecordingLabelDelegate> weak = delegate;

@@ -212,6 +212,9 @@ TEST_F(ContainerCtrlsTest, ALinkRaisesItsClickBeforeFollowingAndAPreviewOnlyAsks
     page->layoutIfNeeded();
     screen->clear();
     ASSERT_TRUE(HeadlessHost::tapView(*link->m_label()));
+    // The link label plays its pressed animation before it reports the tap.
+    EXPECT_TRUE(screen->whats().empty());
+    Clock::advance(3 * CStaticTextLabel::kPressStepDuration + 0.01);
     EXPECT_EQ(screen->whats("On"), std::vector<std::string>{"OnClick go"});
     EXPECT_EQ(screen->whats(), (std::vector<std::string>{"OnClick go", "LinkRTClick link"}));
     screen->clear();

@@ -1,0 +1,81 @@
+#include "CCalendarViewLayoutYear.h"
+
+#include <algorithm>
+
+#include "CCalendarYearSupplementaryViewAttributes.h"
+#include "UICollectionView.h"
+
+CGFloat CCalendarViewLayoutYear::width() const {
+    return collectionView() ? collectionView()->bounds().size.width : 0;
+}
+
+int CCalendarViewLayoutYear::sectionCount() const {
+    return collectionView() ? collectionView()->numberOfSections() : 0;
+}
+
+int CCalendarViewLayoutYear::itemCount(int section) const {
+    if (!collectionView()) return 0;
+    return std::min(kMonthsPerYear, collectionView()->numberOfItemsInSection(section));
+}
+
+void CCalendarViewLayoutYear::prepareLayout() {
+    CCalendarViewLayout::prepareLayout();
+}
+
+CGFloat CCalendarViewLayoutYear::yearViewStartYAtSection(int section) const {
+    return kYearHeight * section;
+}
+
+CGRect CCalendarViewLayoutYear::frameOfMonthCellAtIndexPath(const NSIndexPath& indexPath) const {
+    const CGFloat w = (width() - kGap * (kMonthsPerRow + 1)) / kMonthsPerRow;
+    const int i = indexPath.item();
+    return CGRectMake(kGap + (i % kMonthsPerRow) * (w + kGap),
+                      yearViewStartYAtSection(indexPath.section()) + kTitleHeight +
+                          kMonthHeight * (i / kMonthsPerRow),
+                      w, kMonthHeight);
+}
+
+CGSize CCalendarViewLayoutYear::collectionViewContentSize() const {
+    return CGSizeMake(width(), kYearHeight * sectionCount());
+}
+
+UICollectionViewLayoutAttributesList CCalendarViewLayoutYear::layoutAttributesForElementsInRect(
+    CGRect rect) const {
+    UICollectionViewLayoutAttributesList list;
+    const int sections = sectionCount();
+    for (int s = 0; s < sections; ++s) {
+        const CGRect block = CGRectMake(0, yearViewStartYAtSection(s), width(), kYearHeight);
+        if (!CGRectIntersectsRect(block, rect)) continue;
+        auto title =
+            layoutAttributesForSupplementaryViewOfKind(kSupplementaryKindOfYear, NSIndexPath(s, 0));
+        if (CGRectIntersectsRect(title->frame(), rect)) list.push_back(title);
+        const int items = itemCount(s);
+        for (int i = 0; i < items; ++i) {
+            const NSIndexPath path(s, i);
+            if (CGRectIntersectsRect(frameOfMonthCellAtIndexPath(path), rect))
+                list.push_back(layoutAttributesForItemAtIndexPath(path));
+        }
+    }
+    return list;
+}
+
+std::shared_ptr<UICollectionViewLayoutAttributes>
+CCalendarViewLayoutYear::layoutAttributesForItemAtIndexPath(const NSIndexPath& indexPath) const {
+    if (indexPath.item() < 0 || indexPath.item() >= kMonthsPerYear) return nullptr;
+    auto attributes =
+        UICollectionViewLayoutAttributes::layoutAttributesForCellWithIndexPath(indexPath);
+    attributes->setFrame(frameOfMonthCellAtIndexPath(indexPath));
+    return attributes;
+}
+
+std::shared_ptr<UICollectionViewLayoutAttributes>
+CCalendarViewLayoutYear::layoutAttributesForSupplementaryViewOfKind(
+    const std::string& kind, const NSIndexPath& indexPath) const {
+    auto attributes =
+        CCalendarYearSupplementaryViewAttributes::layoutAttributesForSupplementaryViewOfKind(
+            kind, indexPath);
+    attributes->setAlpha(1);
+    attributes->setFrame(
+        CGRectMake(0, yearViewStartYAtSection(indexPath.section()), width(), kTitleHeight));
+    return attributes;
+}

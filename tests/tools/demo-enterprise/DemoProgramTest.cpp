@@ -1,0 +1,106 @@
+// The demo-enterprise program itself: started from the build tree, it prints its endpoints and
+// accounts, serves a login on the gateway it printed, and ends cleanly on SIGTERM.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <regex>
+#include <string>
+
+#include "CRegisterObj.h"
+#include "DemoEnterpriseTestSupport.h"
+
+using namespace demotest;
+
+namespace {
+
+// The program with its standard output on a pipe.
+class DemoProgram {
+public:
+    explicit DemoProgram(const std::vector<std::string>& arguments)
+        : m_program(OBRIN_DEMO_PROGRAM), m_arguments(arguments) {
+        // Everything the child needs is made before the fork: it only execs.
+        std::vector<char*> argv{m_program.data()};
+        for (auto& a : m_arguments) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int out[2];
+        if (::pipe(out) != 0) return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(out[1], STDOUT_FILENO);
+            ::dup2(out[1], STDERR_FILENO);
+            ::close(out[0]);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        m_output = ::fdopen(out[0], "r");
+    }
+    ~DemoProgram() {
+        if (m_pid > 0 && !m_ended) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        if (m_output) std::fclose(m_output);
+    }
+    // Lines of its output until one contains `text` (or the output ends).
+    std::string readUntil(const std::string& text) {
+        std::string all;
+        char line[1024];
+        while (m_output && std::fgets(line, sizeof line, m_output)) {
+            all += line;
+            if (std::string(line).find(text) != std::string::npos) break;
+        }
+        return all;
+    }
+    // Sends SIGTERM; the exit status once it ended (within a generous cap), or -1.
+    int terminate() {
+        ::kill(m_pid, SIGTERM);
+        auto ended = std::async(std::launch::async, [pid = m_pid] {
+            int status = 0;
+            return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status)
+                                                                          : -1;
+        });
+        if (ended.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ::kill(m_pid, SIGKILL);
+            return -1;
+        }
+        m_ended = true;
+        return ended.get();
+    }
+
+private:
+    std::string m_program;
+    std::vector<std::string> m_arguments;
+    pid_t m_pid = -1;
+    FILE* m_output = nullptr;
+    bool m_ended = false;
+};
+
+TEST_F(DemoEnterpriseTest, TheProgramPrintsItsEndpointsAndAccountsServesAndStopsOnSigterm) {
+    DemoProgram program({"--port-base", "0", "--no-push"});
+    const std::string printed = program.readUntil("Stop it with Ctrl-C.");
+    EXPECT_NE(printed.find("演示快消有限公司 (1007607)"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("mobile 13800138001, password demo1234"), std::string::npos) << printed;
+    std::smatch port;
+    ASSERT_TRUE(std::regex_search(printed, port, std::regex("gateway: 127\\.0\\.0\\.1:([0-9]+)")))
+        << printed;
+
+    // A login on the printed gateway (the login command goes where the context says).
+    context()->update([&](CContextFields& f) { f.m_nVport = std::stoi(port[1]); });
+    auto gateway = CGWService::initWithSocketChannel("127.0.0.1", std::stoi(port[1]));
+    std::shared_ptr<CRegisterObj> registration;
+    CGWService::ErrorPtr error;
+    EXPECT_EQ(gateway->loginByMobile(kSalesMobile, kSalesPassword, &registration, &error), 1);
+    ASSERT_TRUE(registration);
+    EXPECT_EQ(registration->userNumber(), kSalesNumber);
+
+    EXPECT_EQ(program.terminate(), 0);
+}
+
+}  // namespace

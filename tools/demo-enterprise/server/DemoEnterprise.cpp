@@ -1,0 +1,290 @@
+#include "DemoEnterprise.h"
+
+#include <ctime>
+#include <stdexcept>
+#include <system_error>
+
+#include "DemoState.h"
+
+namespace demo {
+
+Server::Server(Options options)
+    : m_options(std::move(options)), m_state(std::make_shared<State>()) {
+    m_data = DemoData::load(m_options.dataDir);
+    State& s = *m_state;
+    s.data = m_data;
+    s.options = m_options;
+    s.accounts = m_data->accounts;
+    s.tables = m_data->tables;
+
+    // The ports: those of "syscfg.plist", moved to a base, or ephemeral.
+    auto syscfg = PropertyList::readDictionary(m_options.syscfgPath);
+    if (!syscfg) throw std::runtime_error("cannot read " + m_options.syscfgPath);
+    auto portOf = [&](const char* key, int offset) {
+        if (m_options.portBase == 0) return 0;
+        if (m_options.portBase > 0) return m_options.portBase + offset;
+        return syscfg->get(key).intValue();
+    };
+    auto open = [&](const char* name, int port) {
+        try {
+            return std::make_unique<GatewayPeer>(port);
+        } catch (const std::system_error& e) {
+            throw std::runtime_error(std::string("the ") + name + " cannot listen on port " +
+                                     std::to_string(port) + ": " + e.what());
+        }
+    };
+    s.gateway = open("gateway", portOf("vport", kDemoGatewayOffset));
+    s.enterprise = open("enterprise server", portOf("eport", kDemoEnterpriseOffset));
+    s.fileServer = open("file server", portOf("pport", kDemoFileOffset));
+    s.balancer1 = open("first balancer", portOf("lvsport1", kDemoBalancer1Offset));
+    s.balancer2 = open("second balancer", portOf("lvsport2", kDemoBalancer2Offset));
+    {
+        int httpPort = m_options.portBase < 0 ? 17080 : m_options.portBase + kDemoHttpOffset;
+        if (m_options.portBase == 0) httpPort = 0;
+        // The file addresses of the configuration name the HTTP port.
+        const Value& files = syscfg->get("fileHTTPaddress");
+        if (m_options.portBase < 0 && files.isArray() && !files.array()->empty()) {
+            const std::string first = files.array()->front().stringValue();
+            const auto colon = first.rfind(':');
+            if (colon != std::string::npos) httpPort = std::atoi(first.c_str() + colon + 1);
+        }
+        try {
+            s.http = std::make_unique<HttpPeer>(httpPort);
+        } catch (const std::system_error& e) {
+            throw std::runtime_error("the HTTP server cannot listen on port " +
+                                     std::to_string(httpPort) + ": " + e.what());
+        }
+    }
+    serveFiles();
+    serveTopic();
+    serveOfflineFiles();
+    for (GatewayPeer* peer : {s.gateway.get(), s.enterprise.get(), s.fileServer.get(),
+                              s.balancer1.get(), s.balancer2.get()})
+        peer->setRequestLogLimit(0);
+    s.http->setRequestLogLimit(0);
+
+    // The push server is up before any request can log in.
+    if (m_options.push) {
+        const int pushPort = m_options.portBase < 0    ? 5222
+                             : m_options.portBase == 0 ? 0
+                                                       : m_options.portBase + kDemoPushOffset;
+        s.prosody = std::make_unique<ProsodyServer>(
+            ProsodyServer::Variant::Plain, m_data->pushDomain, static_cast<uint16_t>(pushPort));
+        if (!s.prosody->running()) {
+            s.log("push: prosody did not start; pushes are off");
+            s.prosody.reset();
+        } else {
+            for (const Account& a : m_data->accounts)
+                s.prosody->addAccount(std::to_string(a.number), m_data->pushPassword);
+            s.prosody->addAccount(m_data->pusher, m_data->pusherPassword);
+            s.pushThread = std::thread([state = m_state.get()] { state->runPushes(); });
+        }
+    }
+
+    installHandlers();
+    auto serve = [state = m_state](const char* endpoint) {
+        return [state, endpoint](const GatewayRequest& request) {
+            return state->dispatch(endpoint, request);
+        };
+    };
+    s.gateway->fallback(serve("gateway"));
+    s.enterprise->fallback(serve("enterprise server"));
+    s.fileServer->fallback(serve("file server"));
+    s.balancer1->fallback(serve("first balancer"));
+    s.balancer2->fallback(serve("second balancer"));
+}
+
+Server::~Server() {
+    // The peers stop before the state they call into goes.
+    State& s = *m_state;
+    if (s.pushThread.joinable()) {
+        {
+            std::lock_guard lock(s.pushMutex);
+            s.pushStopping = true;
+        }
+        s.pushWake.notify_all();
+        s.pushThread.join();
+    }
+    s.gateway.reset();
+    s.enterprise.reset();
+    s.fileServer.reset();
+    s.balancer1.reset();
+    s.balancer2.reset();
+    s.http.reset();
+    s.prosody.reset();
+}
+
+int Server::gatewayPort() const {
+    return m_state->gateway->port();
+}
+int Server::enterprisePort() const {
+    return m_state->enterprise->port();
+}
+int Server::filePort() const {
+    return m_state->fileServer->port();
+}
+int Server::balancerPort(int which) const {
+    return which == 1 ? m_state->balancer1->port() : m_state->balancer2->port();
+}
+int Server::httpPort() const {
+    return m_state->http->port();
+}
+std::string Server::httpBase() const {
+    return m_state->http->baseURL();
+}
+ProsodyServer* Server::push() const {
+    return m_state->prosody.get();
+}
+
+std::vector<Endpoint> Server::endpoints() const {
+    std::vector<Endpoint> list = {
+        {"gateway", "127.0.0.1", gatewayPort()},
+        {"enterprise server", "127.0.0.1", enterprisePort()},
+        {"file server", "127.0.0.1", filePort()},
+        {"first balancer", "127.0.0.1", balancerPort(1)},
+        {"second balancer", "127.0.0.1", balancerPort(2)},
+        {"HTTP downloads", "127.0.0.1", httpPort()},
+    };
+    if (push()) list.push_back({"push (XMPP, domain localhost)", "127.0.0.1", push()->port()});
+    return list;
+}
+
+std::vector<std::string> Server::accountLines() const {
+    std::vector<std::string> lines;
+    for (const Account& a : m_data->accounts) {
+        std::string line = a.role + " " + a.name + ": mobile " + a.mobile + ", password " +
+                           a.password + ", user number " + std::to_string(a.number);
+        lines.push_back(std::move(line));
+    }
+    lines.push_back("SMS code of the account requests: " + m_data->safeCode);
+    return lines;
+}
+
+size_t Server::pushesSent() const {
+    std::lock_guard lock(m_state->pushMutex);
+    return m_state->pushesSent;
+}
+
+std::string Server::topicURL() const {
+    return m_state->topicURL;
+}
+
+void Server::holdNextDownloadAfter(uint64_t bytes) {
+    m_state->holdDownloadAt = bytes;
+}
+
+bool Server::waitForHeldDownload(double seconds) {
+    return m_state->http->waitForStalls(1, seconds);
+}
+
+void Server::releaseHeldDownloads() {
+    m_state->http->releaseStalls();
+}
+
+std::vector<Served> Server::served() const {
+    std::lock_guard lock(m_state->mutex);
+    return {m_state->served.begin(), m_state->served.end()};
+}
+
+std::vector<std::map<std::string, std::string>> Server::rows(const std::string& table) const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->rowsOf(table);
+}
+
+void Server::serveFiles() {
+    State& s = *m_state;
+    const std::string base = s.http->baseURL() + "/file/";
+    for (auto& row : s.tables["files"].rows) {
+        const std::string name = row["file"];
+        row["netpath"] = base + name;
+        HttpReply reply;
+        if (!row["generated"].empty()) {
+            // A large file made while it is sent, so that a download shows its progress.
+            reply = HttpReply::ok();
+            reply.generatedBody(std::strtoull(row["generated"].c_str(), nullptr, 10));
+            row["size"] = row["generated"];
+        } else {
+            const std::string path = m_data->folder + "/files/" + name;
+            auto bytes = FileManager::readFile(path);
+            if (!bytes) throw std::runtime_error("cannot read " + path);
+            row["size"] = std::to_string(bytes->size());
+            reply = HttpReply::ok(std::move(*bytes));
+        }
+        reply.header("Content-Type", row["type"]).honourRange();
+        s.http->script("GET", "/file/" + name, [state = m_state, reply](const HttpRequest&) {
+            const uint64_t holdAt = state->holdDownloadAt.exchange(0);
+            if (holdAt == 0) return reply;
+            HttpReply held = reply;
+            held.stallAfterBody(holdAt);
+            return held;
+        });
+    }
+    s.http->fallback([state = m_state](const HttpRequest& request) {
+        state->log("HTTP: nothing at " + request.path);
+        return HttpReply::status(404, "演示环境没有这个文件");
+    });
+}
+
+void Server::serveOfflineFiles() {
+    State& s = *m_state;
+    s.httpBase = s.http->baseURL();
+    s.httpPeer = s.http.get();
+    s.enterprisePort = s.enterprise->port();
+    for (const DataSource& source : m_data->dataSources) {
+        if (!source.offline) continue;
+        const std::string path = "/offline/" + CGUID::GUIDStringWithGUIDBytes(source.id) + ".db";
+        s.http->script("GET", path, [state = m_state, source](const HttpRequest&) {
+            std::vector<std::map<std::string, std::string>> rows;
+            {
+                std::lock_guard lock(state->mutex);
+                rows = state->rowsOf(source.table);
+            }
+            return HttpReply::ok(offlinePackage(source.localTable, source.fields, rows))
+                .header("Content-Type", "application/octet-stream")
+                .honourRange();
+        });
+    }
+}
+
+void Server::serveTopic() {
+    State& s = *m_state;
+    const Value& topic = m_data->topic;
+    if (!topic.isDictionary()) return;
+    const Dictionary& t = *topic.dictionary();
+    TopicPackageContents contents;
+    contents.build = t.get("build").intValue();
+    contents.published = t.get("published").stringValue();
+    if (const Array* logos = t.get("logos").array())
+        for (const Value& pair : *logos)
+            if (pair.array() && pair.array()->size() == 2)
+                contents.logos.emplace_back((*pair.array())[0].stringValue(),
+                                            (*pair.array())[1].stringValue());
+    auto colour = [](const Value& v, const char* key) {
+        return static_cast<uint32_t>(std::strtoul(
+            v.dictionary() ? v.dictionary()->get(key).stringValue().c_str() : "0", nullptr, 16));
+    };
+    auto picture = [&](const Value& v, int width, int height) {
+        return demoPicture(width, height, colour(v, "top"), colour(v, "bottom"), colour(v, "band"));
+    };
+    contents.loginBackground = picture(t.get("login"), 320, 480);
+    contents.aboutBackground = picture(t.get("about"), 320, 480);
+    if (const Array* tiles = t.get("tiles").array())
+        for (const Value& tile : *tiles) contents.tiles.push_back(picture(tile, 120, 120));
+    const std::string path = "/topic/" + std::to_string(m_data->defaultEnterprise) +
+                             "/topic-build" + std::to_string(contents.build) + ".pkg";
+    s.topicBuild = contents.build;
+    s.topicURL = s.http->baseURL() + path;
+    s.http->script("GET", path,
+                   HttpReply::ok(TopicPackage::write(contents))
+                       .header("Content-Type", "application/octet-stream")
+                       .honourRange());
+}
+
+void Server::installHandlers() {
+    State& s = *m_state;
+    installAccountHandlers(s);
+    installBusinessHandlers(s);
+    installDirectoryHandlers(s);
+}
+
+}  // namespace demo

@@ -1,0 +1,122 @@
+#pragma once
+// The demo enterprise: one enterprise's servers on 127.0.0.1, stateful, for running the client
+// on this machine and for the end-to-end checks. It serves the gateway, the enterprise server,
+// the file server, the two load balancers and the HTTP downloads with loopback peers, answers
+// every command id the client sends, and keeps what the client submits in memory, so that a
+// submitted visit shows in the next store query. Every start is the same enterprise: the data
+// comes from readable files (accounts, catalogue, form definitions, tables) loaded at start.
+//
+// Requests it does not serve, and requests it cannot decode, get a server error with a text the
+// client shows ("演示环境不支持该操作", or one naming the command); nothing ends the server.
+// Handlers run on the peers' threads; the state is behind one lock.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DemoData.h"
+#include "GatewayPeer.h"
+#include "HttpPeer.h"
+
+class ProsodyServer;
+
+namespace demo {
+
+// The server error of a request the demo does not serve.
+inline constexpr int32_t kUnsupportedCode = -1;
+inline constexpr const char* kUnsupportedText = "演示环境不支持该操作";
+
+enum class VersionOffer { Current, Optional, Forced };
+
+struct Options {
+    // The folder of the data files (accounts.json, catalogue.json, forms/, ...).
+    std::string dataDir;
+    // The bundle's "syscfg.plist", which gives the ports.
+    std::string syscfgPath;
+    // -1: the ports of "syscfg.plist"; 0: ephemeral ports; otherwise each port moves to
+    // base + its offset from 17000 (the push server to base + 222).
+    int portBase = -1;
+    VersionOffer version = VersionOffer::Current;
+    // Seconds after a login at which a notice, a file and a new-affair mark are pushed.
+    double pushAfter = 90;
+    // Starts a prosody for the pushes when one can start.
+    bool push = false;
+    // Every line the server logs (requests it refused, codes it sent, submissions).
+    std::function<void(const std::string&)> log;
+};
+
+// One endpoint, for printing and for the client's configuration.
+struct Endpoint {
+    std::string name;
+    std::string host = "127.0.0.1";
+    int port = 0;
+};
+
+// One request the server answered: where, which command, the error code of the reply (0 for
+// success) and its message.
+struct Served {
+    std::string endpoint;
+    int16_t commandId = 0;
+    int32_t errorCode = 0;
+    std::string message;
+};
+
+class Server {
+public:
+    // Loads the data and starts every peer. Throws std::runtime_error naming the file or the
+    // port when the data cannot be read or a port is taken.
+    explicit Server(Options options);
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    int gatewayPort() const;
+    int enterprisePort() const;
+    int filePort() const;
+    int balancerPort(int which) const;  // 1 or 2
+    int httpPort() const;
+    // "http://127.0.0.1:<port>"
+    std::string httpBase() const;
+    // The push server, when one started.
+    ProsodyServer* push() const;
+    std::vector<Endpoint> endpoints() const;
+    // The accounts as the program prints them.
+    std::vector<std::string> accountLines() const;
+
+    // For the checks of stopped and resumed downloads: the next file download sends this many
+    // bytes and holds the rest until released (or its connection closes).
+    void holdNextDownloadAfter(uint64_t bytes);
+    bool waitForHeldDownload(double seconds = 10);
+    void releaseHeldDownloads();
+
+    // Messages pushed so far.
+    size_t pushesSent() const;
+
+    // The address of the topic package the server offers.
+    std::string topicURL() const;
+
+    // The requests answered so far, in order (the latest 10000).
+    std::vector<Served> served() const;
+
+    // The data as it was loaded at start.
+    const DemoData& data() const { return *m_data; }
+    // The rows of a table as they are now (the stores with their visit state worked out).
+    std::vector<std::map<std::string, std::string>> rows(const std::string& table) const;
+
+    struct State;
+
+private:
+    void installHandlers();
+    void serveFiles();
+    void serveTopic();
+    void serveOfflineFiles();
+
+    Options m_options;
+    std::shared_ptr<DemoData> m_data;
+    std::shared_ptr<State> m_state;
+};
+
+}  // namespace demo

@@ -1,0 +1,20 @@
+#pragma once
+// An offline data-source package: an SQLite database file with one table per local table it
+// fills, every value text. The demo enterprise publishes its store table this way, as a full
+// copy (no change-log columns), made when a client downloads it so that it carries the visits
+// submitted so far.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Value.h"
+
+namespace demo {
+
+// The bytes of a package holding one table of these columns and rows. Throws
+// std::runtime_error when the database cannot be written.
+Data offlinePackage(const std::string& table, const std::vector<std::string>& columns,
+                    const std::vector<std::map<std::string, std::string>>& rows);
+
+}  // namespace demo
