@@ -587,6 +587,8 @@ const std::vector<Spec> kImages = {
     {"pb_pen_selected.png", 20, 20, Kind::Pin, kSky, kSky},
     {"pb_erase_normal.png", 20, 20, Kind::Radio, kGreyDark, kGreyDark, false},
     {"pb_erase_selected.png", 20, 20, Kind::Radio, kSky, kSky, false},
+    // Photo strip: the hint after the last photo that more can be seen by swiping.
+    {"tprt_slipright.png", 32, 32, Kind::Chevron, kGreyDark, kGreyDark},
 };
 
 }  // namespace
