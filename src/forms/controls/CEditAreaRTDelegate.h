@@ -1,0 +1,4 @@
+#pragma once
+// The edit area's inner delegate (declared with the edit's).
+
+#include "CEditRTDelegate.h"

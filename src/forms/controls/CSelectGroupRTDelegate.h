@@ -1,0 +1,4 @@
+#pragma once
+// Declared with the combo box's inner delegate.
+
+#include "CComboBoxRTDelegate.h"
