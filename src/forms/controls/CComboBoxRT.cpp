@@ -73,11 +73,7 @@ std::string CComboBoxRT::pickerPanelViewControllerTitleForRow(CPickerPanelViewCo
 
 int CComboBoxRT::defaultRowInPickerPanelViewController(CPickerPanelViewController& /*panel*/) {
     const auto combo = att();
-    if (!combo) return 0;
-    const auto list = combo->m_arDropdownlist();
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i]->m_nCheck() == 1) return static_cast<int>(i);
-    return static_cast<int>(list.size());
+    return combo ? combo->selectedIndex() : 0;
 }
 
 void CComboBoxRT::pickerPanelViewControllerSelectedRowAtIndex(CPickerPanelViewController& panel,
@@ -85,20 +81,10 @@ void CComboBoxRT::pickerPanelViewControllerSelectedRowAtIndex(CPickerPanelViewCo
     panel.setDelegate({});
     panel.setDataSource({});
     const auto combo = att();
-    bool changed = false;
-    if (combo) {
-        const auto list = combo->m_arDropdownlist();
-        for (size_t i = 0; i < list.size(); ++i) {
-            const auto& item = list[i];
-            if (static_cast<int>(i) == row) {
-                if (item->m_nCheck() != 1) changed = true;
-                item->setM_nCheck(1);
-                setButtonTitle(item->m_szValue().value_or(""));
-            } else {
-                item->setM_nCheck(0);
-            }
-        }
-    }
+    std::string title;
+    const bool changed = combo && combo->chooseItemAtIndex(row, &title);
+    if (combo && row >= 0 && row < static_cast<int>(combo->m_arDropdownlist().size()))
+        setButtonTitle(title);
     const std::string value = GetText(kRTValueLookup);
     auto* inner = dynamic_cast<CComboBoxRTDelegate*>(m_ctrlinnerdelegate().lock().get());
     if (changed) {

@@ -36,6 +36,29 @@ std::shared_ptr<CDropDownListKv> CComboBoxRTAtt::selectedItem() const {
     return nullptr;
 }
 
+int CComboBoxRTAtt::selectedIndex() const {
+    std::lock_guard lock(valueMutex());
+    for (size_t i = 0; i < m_dropdown.size(); ++i)
+        if (m_dropdown[i]->m_nCheck() == 1) return static_cast<int>(i);
+    return static_cast<int>(m_dropdown.size());
+}
+
+bool CComboBoxRTAtt::chooseItemAtIndex(int index, std::string* text) {
+    std::lock_guard lock(valueMutex());
+    bool changed = false;
+    for (size_t i = 0; i < m_dropdown.size(); ++i) {
+        const auto& item = m_dropdown[i];
+        if (static_cast<int>(i) == index) {
+            if (item->m_nCheck() != 1) changed = true;
+            item->setM_nCheck(1);
+            if (text) *text = item->m_szValue().value_or("");
+        } else {
+            item->setM_nCheck(0);
+        }
+    }
+    return changed;
+}
+
 std::optional<std::string> CComboBoxRTAtt::m_szTmptext() const {
     std::lock_guard lock(valueMutex());
     return m_pending;

@@ -44,6 +44,11 @@ public:
     void setM_nSelectedindex(int index);
     // The chosen item; none when no item is checked.
     std::shared_ptr<CDropDownListKv> selectedItem() const;
+    // The index of the chosen item; the item count when none is chosen.
+    int selectedIndex() const;
+    // Checks the item at the index and unchecks the others (nothing for an index outside
+    // the list); answers whether the choice changed, and the chosen item's text.
+    bool chooseItemAtIndex(int index, std::string* text);
     std::optional<std::string> m_szTmptext() const;
 
     // The pending text; else the chosen item's part for the value type; "" for the
