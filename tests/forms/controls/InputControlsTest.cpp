@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -524,6 +525,38 @@ TEST_F(InputControlsTest, TheFullSheetCarriesTheComboList) {
     ASSERT_TRUE(extend);
     EXPECT_EQ(extend->count(), 1u);
     EXPECT_EQ(GetRTCtrlExtendKvFromKey(*plain, "shop")->count(), 0u);
+}
+
+TEST_F(InputControlsTest, ValuesAreReadOnAnotherQueueWhileThePersonPicks) {
+    auto page = show(R"(<f><s i="s" k="s" vi="1" in="0"><o v="k1">一</o><o v="k2">二</o></s>
+                          <date i="d" k="d" vi="1" m="3" v="2024-03-05 08:00:00"/>
+                          <g i="g" k="g" vi="1"><c c="a" ch="0"/><c c="b" ch="0"/></g></f>)");
+    auto combo = ctrl<CComboBoxRT>(*page, "s");
+    auto date = ctrl<CDateTimerRT>(*page, "d");
+    auto group = ctrl<CSelectGroupRT>(*page, "g");
+    ASSERT_TRUE(combo && date && group);
+    // A data-source query gathers the values on the global queue meanwhile.
+    auto seen = std::make_shared<std::atomic<int>>(0);
+    const auto model = page->m_attribute();
+    for (int i = 0; i < 50; ++i) {
+        DispatchQueue::global()->async([model, seen] {
+            const auto sheet = model->GetAllKeyValueForSheet(true, false);
+            const auto shop = sheet->kvPairAtKey(Value("s"))->idValue().stringValue();
+            if (shop == "k1" || shop == "k2") seen->fetch_add(1);
+        });
+    }
+    for (int i = 0; i < 50; ++i) {
+        combo->pickerPanelViewControllerSelectedRowAtIndex(
+            *std::make_shared<CPickerPanelViewController>(0), 1 + i % 2);
+        group->SetText(i % 2 ? "a" : "a,b", kRTValueSheet);
+        date->SetText(i % 2 ? "2024-03-06" : "10:00:00", kRTValueSheet);
+    }
+    {
+        ExternalWork queries;
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return seen->load() == 50; }, 10));
+    }
+    EXPECT_EQ(combo->GetText(kRTValueSheet), "k2") << "the last pick, row 2";
+    EXPECT_EQ(group->GetText(kRTValueSheet), "a");
 }
 
 // ---- Select group ----------------------------------------------------------------------
