@@ -37,9 +37,15 @@ CEditRT::CEditRT(CGRect frame, std::shared_ptr<CRichTextCtrlAtt> attribute,
     } else {
         m_field->setPlaceholder(kPlaceholder);
     }
+    // A number field reports its keypad's changes on its own event; it is heard as well as
+    // the platform's edits (a paste), so that no typed text misses the attribute.
+    const unsigned changes =
+        std::dynamic_pointer_cast<CNumberTextField>(m_field)
+            ? UIControlEventEditingChanged | CNumberTextField::kNumberTextFieldEditingChanged
+            : UIControlEventEditingChanged;
     m_field->addTarget(
         this, UIControlAction{"textChanged", [this](UIControl&, UIEvent*) { textChanged(); }},
-        UIControlEventEditingChanged);
+        changes);
     m_field->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     addSubview(m_field);
     setAutoresizingMask(UIViewAutoresizingFlexibleWidth);

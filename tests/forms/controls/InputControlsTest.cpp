@@ -273,9 +273,12 @@ TEST_F(InputControlsTest, NumberEditsTypeOnTheirKeypads) {
     }
     // The leading zero goes, and the fourth digit is refused by the greatest length of 3.
     EXPECT_EQ(whole->GetText(kRTValueSheet), "725");
-    EXPECT_GE(screen->count("OnValueChange"), 3u);
+    EXPECT_EQ(screen->count("OnValueChange"), 4u) << "0, 7, 72, 725";
     keypad->deleteChar();
     EXPECT_EQ(whole->GetText(kRTValueSheet), "72") << "deleting is always accepted";
+    // Text the platform puts in (a paste) is written back as well.
+    Keyboard::type("9");
+    EXPECT_EQ(whole->GetText(kRTValueSheet), "729");
 }
 
 TEST_F(InputControlsTest, TheGreatestLengthBoundsTheResultWhateverTheRangeReplaced) {
