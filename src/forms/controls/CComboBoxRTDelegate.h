@@ -1,6 +1,6 @@
 #pragma once
-// What the choice controls tell a containing control (their inner delegate) of a pick: the
-// control and its value (value type 0). An inner delegate answers by deriving from the class.
+// What a combo box tells its inner delegate of a pick, with its value (type 0).
+// An inner delegate (a containing control such as a fold list) answers by deriving from it.
 
 #include <string>
 
@@ -11,17 +11,4 @@ public:
     virtual ~CComboBoxRTDelegate() = default;
     virtual void ComboBoxRTSelectChange(CRichTextCtrl& /*ctrl*/, const std::string& /*text*/) {}
     virtual void ComboBoxRTSelectNoChange(CRichTextCtrl& /*ctrl*/, const std::string& /*text*/) {}
-};
-
-class CDateTimerRTDelegate {
-public:
-    virtual ~CDateTimerRTDelegate() = default;
-    virtual void DateTimerRTSelectChange(CRichTextCtrl& /*ctrl*/, const std::string& /*text*/) {}
-    virtual void DateTimerRTSelectNoChange(CRichTextCtrl& /*ctrl*/, const std::string& /*text*/) {}
-};
-
-class CSelectGroupRTDelegate {
-public:
-    virtual ~CSelectGroupRTDelegate() = default;
-    virtual void SelectGroupRTSelectChange(CRichTextCtrl& /*ctrl*/, const std::string& /*text*/) {}
 };

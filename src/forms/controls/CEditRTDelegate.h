@@ -1,6 +1,6 @@
 #pragma once
-// What the text controls tell a containing control (their inner delegate, such as a fold
-// list) of each change of their text. An inner delegate answers by deriving from the class.
+// What an edit tells its inner delegate of each change of its text.
+// An inner delegate (a containing control such as a fold list) answers by deriving from it.
 
 #include <string>
 
@@ -10,10 +10,4 @@ class CEditRTDelegate {
 public:
     virtual ~CEditRTDelegate() = default;
     virtual void EditRTTextChange(CRichTextCtrl& /*ctrl*/, const std::string& /*text*/) {}
-};
-
-class CEditAreaRTDelegate {
-public:
-    virtual ~CEditAreaRTDelegate() = default;
-    virtual void EditAreaRTTextChange(CRichTextCtrl& /*ctrl*/, const std::string& /*text*/) {}
 };

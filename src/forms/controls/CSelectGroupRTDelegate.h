@@ -1,4 +1,13 @@
 #pragma once
-// Declared with the combo box's inner delegate.
+// What a select group tells its inner delegate of a tap, with its value (type 0).
+// An inner delegate (a containing control such as a fold list) answers by deriving from it.
 
-#include "CComboBoxRTDelegate.h"
+#include <string>
+
+class CRichTextCtrl;
+
+class CSelectGroupRTDelegate {
+public:
+    virtual ~CSelectGroupRTDelegate() = default;
+    virtual void SelectGroupRTSelectChange(CRichTextCtrl& /*ctrl*/, const std::string& /*text*/) {}
+};
