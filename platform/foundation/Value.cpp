@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "NumberText.h"
@@ -197,10 +198,14 @@ std::string Value::stringValue() const {
             double d = std::get<double>(m_v);
             char buf[40];
             std::snprintf(buf, sizeof buf, "%.17g", d);
-            // Prefer the shortest text that reads back to the same double.
+            // Prefer the shortest text that reads back to the same double, without an exponent
+            // unless the full form needs one ("70", never "7e+01", which number readers of
+            // form texts take for 7).
+            const bool fullHasExponent = std::strchr(buf, 'e') != nullptr;
             for (int precision = 1; precision <= 17; ++precision) {
                 char shorter[40];
                 std::snprintf(shorter, sizeof shorter, "%.*g", precision, d);
+                if (!fullHasExponent && std::strchr(shorter, 'e') != nullptr) continue;
                 if (std::strtod(shorter, nullptr) == d) return shorter;
             }
             return buf;

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 
@@ -11,6 +13,7 @@
 #include "Keyboard.h"
 #include "RunLoop.h"
 #include "Snapshot.h"
+#include "UIApplication.h"
 #include "UIWindow.h"
 
 namespace {
@@ -52,6 +55,11 @@ struct Step {
 struct Failure {
     std::string message;
 };
+
+std::map<std::string, std::function<bool()>>& scriptActions() {
+    static std::map<std::string, std::function<bool()>> actions;
+    return actions;
+}
 
 // Words of a line; quoted words keep their spaces (\" and \\ escape, \n is a line break:
 // the return key of `type`).
@@ -194,6 +202,9 @@ std::optional<Step> parse(const std::string& line, size_t number) {
         }
     } else if (step.verb == "snapshot") {
         step.text = r.quoted("a file name");
+    } else if (step.verb == "perform") {
+        step.text = r.quoted("the name of an action");
+    } else if (step.verb == "background" || step.verb == "foreground") {
     } else {
         throw Failure{"unknown step \"" + step.verb + "\""};
     }
@@ -278,10 +289,35 @@ std::string play(const Step& step, UIWindow& window, const std::string& base) {
             throw Failure{"could not write the snapshot " + path.string()};
         return "snapshot " + path.string();
     }
+    if (step.verb == "background") {
+        UIApplication::sharedApplication()->enterBackground();
+        pump();
+        return "background";
+    }
+    if (step.verb == "foreground") {
+        UIApplication::sharedApplication()->enterForeground();
+        pump();
+        return "foreground";
+    }
+    if (step.verb == "perform") {
+        auto action = scriptActions().find(step.text);
+        if (action == scriptActions().end())
+            throw Failure{"no action \"" + step.text + "\" is registered"};
+        if (!action->second()) throw Failure{"the action \"" + step.text + "\" could not act"};
+        pump();
+        return "perform \"" + step.text + "\"";
+    }
     throw Failure{"unknown step \"" + step.verb + "\""};
 }
 
 }  // namespace
+
+void HostScript::registerAction(const std::string& name, std::function<bool()> action) {
+    if (action)
+        scriptActions()[name] = std::move(action);
+    else
+        scriptActions().erase(name);
+}
 
 HostScriptResult HostScript::run(const std::string& script, UIWindow* window,
                                  const std::string& baseDirectory) {

@@ -12,11 +12,14 @@
 //     wait <seconds>                          (the clock moves on, what is due happens)
 //     wait for <view target> [timeout S]      (5 s by default)
 //     snapshot "file.png"                     (the window, relative to the base folder)
+//     background / foreground                 (the application leaves / comes back)
+//     perform "name"                          (an action the program registered)
 //
 // The whole script is read first: a script with a mistake does nothing. Steps run in
 // order until one fails; the result names the line and why.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,4 +43,8 @@ public:
     // Reads the script from a file; snapshots go beside it unless a base is given.
     static HostScriptResult runFile(const std::string& path, UIWindow* window = nullptr,
                                     const std::string& baseDirectory = {});
+    // Offers scripts an action by name, for what a program does that no control on screen
+    // does yet. The action answers false when it could not act (the step then fails); an
+    // empty action removes the name. Main thread.
+    static void registerAction(const std::string& name, std::function<bool()> action);
 };

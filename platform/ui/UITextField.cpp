@@ -235,9 +235,20 @@ void UITextField::layoutSubviews() {
     m_label->setFrame(textRect);
 }
 
+void UITextField::setSecureTextEntry(bool secure) {
+    m_secureTextEntry = secure;
+    refresh();
+}
+
 void UITextField::refresh() {
     const bool showPlaceholder = m_text.empty();
-    m_label->setText(showPlaceholder ? m_placeholder : m_text);
+    std::string shown = m_text;
+    if (m_secureTextEntry && !showPlaceholder) {
+        shown.clear();
+        for (unsigned char byte : m_text)
+            if ((byte & 0xC0) != 0x80) shown += "\u25CF";  // one dot per character
+    }
+    m_label->setText(showPlaceholder ? m_placeholder : shown);
     m_label->setFont(m_font);
     m_label->setTextColor(showPlaceholder ? UIColor::colorWithWhite(0.7, 1) : m_textColor);
     m_label->setTextAlignment(m_alignment);

@@ -118,6 +118,9 @@ public:
     void setKeyboardType(UIKeyboardType type) { m_keyboardType = type; }
     UIReturnKeyType returnKeyType() const { return m_returnKeyType; }
     void setReturnKeyType(UIReturnKeyType type) { m_returnKeyType = type; }
+    // A secure field shows one dot for each character of its text (a password).
+    bool isSecureTextEntry() const { return m_secureTextEntry; }
+    void setSecureTextEntry(bool secure);
 
     const std::shared_ptr<UIView>& leftView() const { return m_leftView; }
     void setLeftView(std::shared_ptr<UIView> view);
@@ -181,6 +184,7 @@ private:
     std::function<void(UITextField&)> m_clearAction;
     UIKeyboardType m_keyboardType = UIKeyboardTypeDefault;
     UIReturnKeyType m_returnKeyType = UIReturnKeyDefault;
+    bool m_secureTextEntry = false;
     std::shared_ptr<UIView> m_leftView;
     UITextFieldViewMode m_leftViewMode = UITextFieldViewMode::Never;
     std::shared_ptr<UIView> m_rightView;

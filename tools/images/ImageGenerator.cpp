@@ -564,6 +564,29 @@ const std::vector<Spec> kImages = {
     {"mothemeiconbook.png", 50, 50, Kind::ThemeBook, kWhite, kWhite},
     {"mothemeiconcal.png", 50, 50, Kind::ThemeCal, kWhite, kWhite},
     {"mothemeiconlist.png", 50, 50, Kind::ThemeList, kWhite, kWhite},
+    // Editing boards and the photo browser's toolbar: retake, edit, sign, remark, delete,
+    // the handwriting board's backspace, continuous-writing mode and save, the pen and the
+    // eraser; each plain and pressed.
+    {"pb_retake_normal.png", 20, 20, Kind::Camera, kGreyDark, kGreyDark},
+    {"pb_retake_selected.png", 20, 20, Kind::Camera, kSky, kSky},
+    {"pb_palette_normal.png", 20, 20, Kind::Disc, kOrange, kOrange},
+    {"pb_palette_selected.png", 20, 20, Kind::Disc, kSky, kSky},
+    {"pb_sign_normal.png", 20, 20, Kind::Tick, kGreyDark, kGreyDark},
+    {"pb_sign_selected.png", 20, 20, Kind::Tick, kSky, kSky},
+    {"pb_remark_normal.png", 20, 20, Kind::Frame, kGreyDark, kGreyDark},
+    {"pb_remark_selected.png", 20, 20, Kind::Frame, kSky, kSky},
+    {"pb_del_normal.png", 20, 20, Kind::Cross, kRed, kRed},
+    {"pb_del_selected.png", 20, 20, Kind::Cross, kSky, kSky},
+    {"pb_backspace_normal.png", 20, 20, Kind::BackArrow, kGreyDark, kGreyDark},
+    {"pb_backspace_selected.png", 20, 20, Kind::BackArrow, kSky, kSky},
+    {"pb_signligature_normal.png", 20, 20, Kind::Chevron, kGreyDark, kGreyDark},
+    {"pb_signligature_selected.png", 20, 20, Kind::Chevron, kSky, kSky},
+    {"pb_save_normal.png", 20, 20, Kind::Check, kGreen, kGreen, true},
+    {"pb_save_selected.png", 20, 20, Kind::Check, kSky, kSky, true},
+    {"pb_pen_normal.png", 20, 20, Kind::Pin, kNavy, kNavy},
+    {"pb_pen_selected.png", 20, 20, Kind::Pin, kSky, kSky},
+    {"pb_erase_normal.png", 20, 20, Kind::Radio, kGreyDark, kGreyDark, false},
+    {"pb_erase_selected.png", 20, 20, Kind::Radio, kSky, kSky, false},
 };
 
 }  // namespace

@@ -1,28 +1,51 @@
 #include "CChartFactory.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
+#include "CBarChartSpaceView.h"
 #include "CChartSpaceView.h"
+#include "CLineChartSpaceView.h"
+#include "CPieChartSpaceView.h"
+#include "CStackedLineSpaveView.h"
 #include "CXAxisView.h"
 #include "CYAxisView.h"
 #include "UIScrollView.h"
 
 namespace {
 
-std::shared_ptr<CChartSpaceView> chartFactoryPlainSpace(CGRect frame,
-                                                        const std::shared_ptr<Object>&) {
-    return std::make_shared<CChartSpaceView>(frame);
+std::shared_ptr<CChartSpaceView> chartFactoryBarSpace(CGRect frame,
+                                                      const std::shared_ptr<Object>& source) {
+    return std::make_shared<CBarChartSpaceView>(
+        frame, std::dynamic_pointer_cast<CBarChartSpaceDelegate>(source));
 }
 
-// The plot areas of kinds 1 to 4 (bar, line, stacked line, pie), at kind − 1. Until the
-// kinds have views of their own they show the grid lines alone.
+std::shared_ptr<CChartSpaceView> chartFactoryLineSpace(CGRect frame,
+                                                       const std::shared_ptr<Object>& source) {
+    return std::make_shared<CLineChartSpaceView>(
+        frame, std::dynamic_pointer_cast<CLineChartSpaceDelegate>(source));
+}
+
+std::shared_ptr<CChartSpaceView> chartFactoryStackedLineSpace(
+    CGRect frame, const std::shared_ptr<Object>& source) {
+    return std::make_shared<CStackedLineSpaveView>(
+        frame, std::dynamic_pointer_cast<CStackedLineChartSpaceDelegate>(source));
+}
+
+std::shared_ptr<CChartSpaceView> chartFactoryPieSpace(CGRect frame,
+                                                      const std::shared_ptr<Object>& source) {
+    return std::make_shared<CPieChartSpaceView>(
+        frame, std::dynamic_pointer_cast<CPieChartSpaceDelegate>(source));
+}
+
+// The plot areas of kinds 1 to 4 (bar, line, stacked line, pie), at kind − 1.
 const CChartFactory::SpaceViewMaker kChartFactorySpaceMakers[] = {
-    chartFactoryPlainSpace,
-    chartFactoryPlainSpace,
-    chartFactoryPlainSpace,
-    chartFactoryPlainSpace,
+    chartFactoryBarSpace,
+    chartFactoryLineSpace,
+    chartFactoryStackedLineSpace,
+    chartFactoryPieSpace,
 };
 
 constexpr int32_t kChartFactoryPieKind = 4;
@@ -223,6 +246,22 @@ int64_t chartFactoryZeroLowerHalf(int64_t value) {
     return std::strtoll(text.c_str(), nullptr, 10);
 }
 
+// A number as plain decimal text, never in exponent form: the charts read these texts back
+// by their leading digits, so 70 must read "70", not "7e+01".
+std::string chartFactoryDecimalText(double v) {
+    if (!std::isfinite(v)) return Value(v).stringValue();
+    if (v == std::trunc(v) && std::fabs(v) < 9.0e15) return std::to_string(static_cast<int64_t>(v));
+    const std::string shortest = Value(v).stringValue();
+    if (shortest.find_first_of("eE") == std::string::npos) return shortest;
+    // Shortest fixed-point text that reads back to the same number.
+    for (int digits = 1; digits <= 40; ++digits) {
+        char text[400];
+        std::snprintf(text, sizeof text, "%.*f", digits, v);
+        if (std::strtod(text, nullptr) == v) return text;
+    }
+    return shortest;
+}
+
 }  // namespace
 
 std::shared_ptr<CChartContainView> CChartFactory::chartContentViewWithType(
@@ -314,7 +353,7 @@ std::vector<std::vector<std::string>> CChartFactory::CaleStackedValue(uint32_t r
     for (uint32_t r = 0; r < rows; ++r)
         for (uint32_t c = 0; c < cols; ++c) {
             if (source) sums[c] += source(r, c);
-            result[r][c] = Value(sums[c]).stringValue();
+            result[r][c] = chartFactoryDecimalText(sums[c]);
         }
     return result;
 }

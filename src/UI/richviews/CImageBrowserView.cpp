@@ -18,15 +18,10 @@ public:
     }
     std::shared_ptr<UICollectionViewCell> cellForItemAtIndexPath(
         UICollectionView& view, const NSIndexPath& indexPath) override {
+        if (m_browser) return m_browser->collectionView(view, indexPath);
         auto cell = std::static_pointer_cast<CImageBrowserViewCell>(
             view.dequeueReusableCellWithReuseIdentifier(kCellIdentifier, indexPath));
-        std::shared_ptr<CImageBrowserViewCellInfo> info;
-        if (m_browser) {
-            if (auto delegate = m_browser->m_delegate.lock())
-                info = delegate->imageBrowserViewCellInfoAtIndex(
-                    *m_browser, static_cast<unsigned>(indexPath.item()));
-        }
-        cell->updateWithCellInfo(info);
+        cell->updateWithCellInfo(nullptr);
         return cell;
     }
     void scrollViewDidEndDecelerating(UIScrollView& scroll) override {
@@ -77,6 +72,18 @@ CImageBrowserView::CImageBrowserView(CGRect frame) : UIView(frame) {
         this, {"backButtonClicked:", [this](UIControl&, UIEvent*) { backButtonClicked(); }},
         UIControlEventTouchUpInside);
     addSubview(m_backBtn);
+}
+
+std::shared_ptr<UICollectionViewCell> CImageBrowserView::collectionView(
+    UICollectionView& view, const NSIndexPath& indexPath) {
+    auto cell = std::static_pointer_cast<CImageBrowserViewCell>(
+        view.dequeueReusableCellWithReuseIdentifier(kCellIdentifier, indexPath));
+    std::shared_ptr<CImageBrowserViewCellInfo> info;
+    if (auto delegate = m_delegate.lock())
+        info = delegate->imageBrowserViewCellInfoAtIndex(*this,
+                                                         static_cast<unsigned>(indexPath.item()));
+    cell->updateWithCellInfo(info);
+    return cell;
 }
 
 CImageBrowserView::~CImageBrowserView() {

@@ -88,7 +88,11 @@ public:
     // Touches.
     void backButtonClicked();
     void operationButtonClicked(UIControl& sender);
-    void tapGestureResponse(UIGestureRecognizer& recognizer);
+    virtual void tapGestureResponse(UIGestureRecognizer& recognizer);
+    // The page for the index path: a reused page of the browser's cell class set up with the
+    // delegate's content. Browsers with their own pages make them here.
+    virtual std::shared_ptr<UICollectionViewCell> collectionView(UICollectionView& view,
+                                                                 const NSIndexPath& indexPath);
 
     void reloadImages();
     void didMoveToSuperview() override;

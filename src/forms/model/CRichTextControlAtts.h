@@ -61,27 +61,6 @@ public:
     OBRIN_RT_FIELD(std::optional<std::string>, m_szFc, setM_szFc)
 };
 
-// One column of a table grid.
-class CTableGridColumnAtt : public Object {
-public:
-    std::string className() const override { return "CTableGridColumnAtt"; }
-
-    // 0 a data column, 1 a statistics column.
-    OBRIN_RT_FIELD(int, m_type, setM_type, 0)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szColname, setM_szColname)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szColshowname, setM_szColshowname)
-    OBRIN_RT_FIELD(int, m_mode, setM_mode, 0)
-    OBRIN_RT_FIELD(std::shared_ptr<CStaticTextRTAtt>, m_linkatt, setM_linkatt)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szFocus, setM_szFocus)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szStat, setM_szStat)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szTf, setM_szTf)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szEditinput, setM_szEditinput)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szLexp, setM_szLexp)
-    OBRIN_RT_FIELD(bool, m_bNa, setM_bNa, false)
-    // The column's drop-down; its m_szDs names the data source of the choices.
-    OBRIN_RT_FIELD(std::shared_ptr<CComboBoxRTAtt>, m_comboboxatt, setM_comboboxatt)
-};
-
 // ---- Single-value controls -------------------------------------------------------------------
 
 class CDownloadRTAtt : public CRichTextCtrlAtt {
@@ -171,62 +150,6 @@ public:
 
 // ---- Full-screen controls --------------------------------------------------------------------
 
-class CListRTAtt : public CRichTextFullScreenCtrlAtt {
-public:
-    OBRIN_RT_ATT_CLASS(CListRTAtt)
-    OBRIN_RT_FIELD(int, m_itemtype, setM_itemtype, 0)
-    OBRIN_RT_FIELD(int, m_modetype, setM_modetype, 0)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szKeyid, setM_szKeyid)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szFoucus, setM_szFoucus)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szRowtitle, setM_szRowtitle)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szEdit, setM_szEdit)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szStat, setM_szStat)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szGs, setM_szGs)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szGnstat, setM_szGnstat)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szImage, setM_szImage)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szScan, setM_szScan)
-    OBRIN_RT_FIELD(std::optional<std::string>, uploadStatusField, setUploadStatusField)
-    OBRIN_RT_FIELD(float, segmentRate, setSegmentRate, 0)
-    OBRIN_RT_FIELD(std::shared_ptr<CStaticTextRTAtt>, m_linkatt, setM_linkatt)
-    OBRIN_RT_FIELD(std::optional<RTTextList>, m_arSc, setM_arSc)
-    OBRIN_RT_FIELD(std::shared_ptr<CGroupSearchAtt>, m_gsaGn, setM_gsaGn)
-    OBRIN_RT_FIELD(std::shared_ptr<CViewRTAtt>, embeddedViewAtt, setEmbeddedViewAtt)
-};
-
-class CFoldListRTAtt : public CRichTextFullScreenCtrlAtt {
-public:
-    OBRIN_RT_ATT_CLASS(CFoldListRTAtt)
-    OBRIN_RT_FIELD(CRichTextCtrlAttList, m_arCtrlatt, setM_arCtrlatt)
-    OBRIN_RT_FIELD(CRichTextCtrlAttList, m_arDefCtrlatt, setM_arDefCtrlatt)
-    OBRIN_RT_FIELD(CRichTextCtrlAttList, m_arStat, setM_arStat)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szTitlecol, setM_szTitlecol)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szKeyid, setM_szKeyid)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szPic, setM_szPic)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szHighlight, setM_szHighlight)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szScan, setM_szScan)
-    OBRIN_RT_FIELD(RTTextList, arChangeableKey, setArChangeableKey)
-    OBRIN_RT_FIELD(std::optional<RTTextList>, m_arSc, setM_arSc)
-    OBRIN_RT_FIELD(std::shared_ptr<CGroupSearchAtt>, m_gsa, setM_gsa)
-    // The view attribute holding the fold list's row controls.
-    OBRIN_RT_FIELD(std::shared_ptr<CViewRTAtt>, contentViewRTAtt, setContentViewRTAtt)
-};
-
-class CTableGridRTAtt : public CRichTextFullScreenCtrlAtt {
-public:
-    OBRIN_RT_ATT_CLASS(CTableGridRTAtt)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szFz, setM_szFz)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szGs, setM_szGs)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szScan, setM_szScan)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szKeycolname, setM_szKeycolname)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szKeycolshowname, setM_szKeycolshowname)
-    OBRIN_RT_FIELD(int, m_keycolmode, setM_keycolmode, 0)
-    OBRIN_RT_FIELD(unsigned, m_freezeRowNum, setM_freezeRowNum, 0)
-    OBRIN_RT_FIELD(unsigned, m_freezeColNum, setM_freezeColNum, 0)
-    OBRIN_RT_FIELD(std::optional<RTTextList>, m_arSc, setM_arSc)
-    OBRIN_RT_FIELD(std::shared_ptr<CGroupSearchAtt>, m_gsaGn, setM_gsaGn)
-    OBRIN_RT_FIELD(std::vector<std::shared_ptr<CTableGridColumnAtt>>, m_arColumn, setM_arColumn)
-};
-
 class CTableChartRTAtt : public CRichTextFullScreenCtrlAtt {
 public:
     OBRIN_RT_ATT_CLASS(CTableChartRTAtt)
@@ -261,3 +184,8 @@ public:
     OBRIN_RT_FIELD(std::optional<std::string>, m_szParentidcol, setM_szParentidcol)
     OBRIN_RT_FIELD(std::shared_ptr<CStaticTextRTAtt>, m_linkatt, setM_linkatt)
 };
+
+// The data-bound full-screen controls, each in a header of its own.
+#include "CFoldListRTAtt.h"
+#include "CListRTAtt.h"
+#include "CTableGridRTAtt.h"

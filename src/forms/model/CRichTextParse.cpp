@@ -435,12 +435,14 @@ struct CRichTextParse::Reader {
         list->setM_szDs(richtextxml::attribute(element, "ds"));
         list->setM_szKeyid(richtextxml::attribute(element, "id"));
         list->setM_szFoucus(richtextxml::attribute(element, "focus"));
-        if (auto ti = richtextxml::attribute(element, "ti")) {
-            auto parts = componentsSeparatedByString(*ti, ";");
-            list->setM_szRowtitle(parts[0]);
-            list->setSegmentRate(0.66f);
+        {
+            // An absent title counts as empty; the part after ";" reads "left:right".
+            auto parts = componentsSeparatedByString(
+                richtextxml::attribute(element, "ti").value_or(""), ";");
+            list->setM_szRowtitle(parts.empty() ? std::string() : parts[0]);
+            list->setSegmentRate(CListRTAtt::kDefaultSegmentRate);
             if (parts.size() > 1) {
-                auto ratio = componentsSeparatedByString(parts[0], ":");
+                auto ratio = componentsSeparatedByString(parts[1], ":");
                 if (ratio.size() > 1) {
                     const double x = Value(ratio[0]).doubleValue();
                     const double y = Value(ratio[1]).doubleValue();

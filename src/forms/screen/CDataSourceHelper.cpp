@@ -670,6 +670,222 @@ int CDataSourceHelper::SelectDataSource(const std::string& path, const DSKeyValu
     return kDSSuccess;
 }
 
+// ---- Row operations over a received row set ----
+
+namespace {
+
+// The position of each pair's column among the first row's cells, by column code;
+// kNoColumn when the row has no such cell. A CDataSourceIOParam keeps it as well.
+std::vector<int> dsHelperPairColumns(const DSKeyValueList& pairs, const CRowObj* first) {
+    std::vector<int> positions;
+    positions.reserve(pairs.size());
+    for (const auto& pair : pairs) {
+        int position = CDataSourceIOParam::kNoColumn;
+        if (first && first->arRow()) {
+            const auto& cells = *first->arRow();
+            for (size_t i = 0; i < cells.size(); ++i) {
+                if (cells[i] && cells[i]->szItemcode() == pair->szKey()) {
+                    position = static_cast<int>(i);
+                    break;
+                }
+            }
+        }
+        if (auto param = std::dynamic_pointer_cast<CDataSourceIOParam>(pair)) {
+            param->setM_nIOColnum(position);
+        }
+        positions.push_back(position);
+    }
+    return positions;
+}
+
+std::string dsHelperCellText(const CRowObj* row, int position) {
+    if (!row || !row->arRow() || position < 0 ||
+        static_cast<size_t>(position) >= row->arRow()->size()) {
+        return "";
+    }
+    const auto& cell = (*row->arRow())[static_cast<size_t>(position)];
+    return cell ? cell->szItemname().value_or("") : "";
+}
+
+void dsHelperFillPairs(DSKeyValueList& pairs, const std::vector<int>& positions,
+                       const CRowObj* row) {
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        if (positions[i] == CDataSourceIOParam::kNoColumn) continue;
+        pairs[i]->setSzValue(dsHelperCellText(row, positions[i]));
+    }
+}
+
+// The first row's cells whose codes are columns of the table (each code once): position and
+// code.
+std::vector<std::pair<int, std::string>> dsHelperStoredCells(
+    const CRowObj* first, const std::vector<std::string>& columns) {
+    std::vector<std::pair<int, std::string>> stored;
+    if (!first || !first->arRow()) return stored;
+    const auto& cells = *first->arRow();
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (!cells[i] || !cells[i]->szItemcode()) continue;
+        const std::string& code = *cells[i]->szItemcode();
+        if (!contains(columns, code)) continue;
+        if (std::any_of(stored.begin(), stored.end(),
+                        [&](const auto& entry) { return entry.second == code; })) {
+            continue;
+        }
+        stored.emplace_back(static_cast<int>(i), code);
+    }
+    return stored;
+}
+
+DSKeyValueList dsHelperRowPairs(const CRowObj* row,
+                                const std::vector<std::pair<int, std::string>>& cells) {
+    DSKeyValueList pairs;
+    pairs.reserve(cells.size());
+    for (const auto& [position, code] : cells) {
+        pairs.push_back(CStringKv::stringKvWithKey(code, dsHelperCellText(row, position)));
+    }
+    return pairs;
+}
+
+}  // namespace
+
+int CDataSourceHelper::InsertDataSource(const std::shared_ptr<CDataSourceMessageOutputObj>& rows,
+                                        DSKeyValueList* ikv, DSKeyValueList* okv) {
+    return MixDataSourceOperation(kRowInsert, rows, ikv, okv);
+}
+
+int CDataSourceHelper::UpdateDataSource(const std::shared_ptr<CDataSourceMessageOutputObj>& rows,
+                                        DSKeyValueList* ikv, DSKeyValueList* okv) {
+    return MixDataSourceOperation(kRowUpdate, rows, ikv, okv);
+}
+
+int CDataSourceHelper::DeleteDataSource(const std::shared_ptr<CDataSourceMessageOutputObj>& rows,
+                                        DSKeyValueList* ikv) {
+    return MixDataSourceOperation(kRowDelete, rows, ikv, nullptr);
+}
+
+int CDataSourceHelper::SaveDataSource(const std::shared_ptr<CDataSourceMessageOutputObj>& rows,
+                                      DSKeyValueList* ikey, DSKeyValueList* okey) {
+    return MixDataSourceOperation(kRowSave, rows, ikey, okey);
+}
+
+int CDataSourceHelper::ExceDataSource(const std::shared_ptr<CDataSourceMessageOutputObj>& rows,
+                                      DSKeyValueList* ikv, DSKeyValueList* okv) {
+    return MixDataSourceOperation(kRowExecute, rows, ikv, okv);
+}
+
+int CDataSourceHelper::MixDataSourceOperation(
+    int type, const std::shared_ptr<CDataSourceMessageOutputObj>& rows, DSKeyValueList* ikv,
+    DSKeyValueList* okv) {
+    const std::string table = m_datasourceValue->m_szTable();
+    if (!ikv || ikv->empty()) {
+        // Without keys only a whole-table delete makes sense.
+        const bool drop =
+            type == kRowDelete || (type == kRowExecute && hasSQL(*m_datasourceValue) &&
+                                   startsWithIgnoringCase(*m_datasourceValue->m_szSQL(), "delete"));
+        if (!drop) return kDSBadKeys;
+        int code = DropTable(table);
+        return code == kSQLiteDone ? kDSSuccess : code;
+    }
+    if (!rows || !rows->arOutput() || rows->arOutput()->empty()) return kDSNoStatement;
+
+    std::vector<std::string> columns;
+    std::string path;
+    int exist = IsTableExist(&columns, &path);
+    if (exist == kDSTableMissing) {
+        if (type != kRowInsert && type != kRowSave) return kDSTableMissing;
+        if (CreateTable() != kDSSuccess) return kDSNothingDone;
+        exist = IsTableExist(&columns, &path);
+    }
+    if (exist != kDSSuccess) return exist;
+
+    DSKeyValueList noValues;
+    DSKeyValueList& values = okv ? *okv : noValues;
+    const auto notColumn = [&](const std::shared_ptr<CStringKv>& pair) {
+        return !pair || !contains(columns, pair->szKey());
+    };
+    std::erase_if(*ikv, notColumn);
+    std::erase_if(values, notColumn);
+    if (ikv->empty() || std::any_of(ikv->begin(), ikv->end(),
+                                    [](const auto& pair) { return pair->szKey().empty(); })) {
+        return kDSBadKeys;
+    }
+
+    int open = OpenTableWithTextType(path);
+    if (open != 0) {
+        closeTable();
+        return open == kDSNoPassword ? kDSNoPassword : kDSOpenFailed;
+    }
+    int result = runRowOperation(type, *rows->arOutput(), *ikv, values);
+    closeTable();
+    return result;
+}
+
+int CDataSourceHelper::runRowOperation(int type, const ObjectArray<CRowObj>& rows,
+                                       DSKeyValueList& ikv, DSKeyValueList& okv) {
+    const std::string table = m_datasourceValue->m_szTable();
+    const CRowObj* first = rows.front().get();
+    const std::vector<int> keyColumns = dsHelperPairColumns(ikv, first);
+    const std::vector<int> valueColumns = dsHelperPairColumns(okv, first);
+    const auto fill = [&](size_t index) {
+        dsHelperFillPairs(ikv, keyColumns, rows[index].get());
+        dsHelperFillPairs(okv, valueColumns, rows[index].get());
+    };
+    const auto inTransaction = [&](const std::vector<size_t>& indices,
+                                   const std::function<int()>& each) {
+        return m_sqlhelper->transExce([&] {
+            for (size_t index : indices) {
+                fill(index);
+                int code = each();
+                if (code != kDSSuccess) return code;
+            }
+            return static_cast<int>(kDSSuccess);
+        });
+    };
+    std::vector<size_t> all(rows.size());
+    for (size_t i = 0; i < all.size(); ++i) all[i] = i;
+
+    switch (type) {
+        case kRowInsert:
+            // The existence tests come first: one existing row and nothing is inserted.
+            for (size_t index : all) {
+                fill(index);
+                if (IsDataExist(table, ikv) == kDSRowExists) return kDSRowExists;
+            }
+            return inTransaction(all, [&] { return InsertDataSource(okv); });
+        case kRowUpdate:
+            return inTransaction(all, [&] { return UpdateDataSource(ikv, okv); });
+        case kRowDelete:
+            return inTransaction(all, [&] { return DeleteDataSource(ikv); });
+        case kRowSave: {
+            std::vector<size_t> updates, inserts;
+            for (size_t index : all) {
+                fill(index);
+                (IsDataExist(table, ikv) == kDSRowExists ? updates : inserts).push_back(index);
+            }
+            if (!updates.empty()) {
+                int code = inTransaction(updates, [&] { return UpdateDataSource(ikv, okv); });
+                if (code != kDSSuccess) return code;
+            }
+            if (inserts.empty()) return kDSSuccess;
+            // A new row carries its keys and the values of the other columns.
+            return inTransaction(inserts, [&] {
+                DSKeyValueList row = ikv;
+                for (const auto& pair : okv) {
+                    if (std::none_of(ikv.begin(), ikv.end(), [&](const auto& key) {
+                            return key->szKey() == pair->szKey();
+                        })) {
+                        row.push_back(pair);
+                    }
+                }
+                return InsertDataSource(row);
+            });
+        }
+        case kRowExecute:
+            return inTransaction(all, [&] { return ExceDataSource(ikv, okv); });
+        default:
+            return kDSSuccess;
+    }
+}
+
 // ---- Storing a remote result ----
 
 int CDataSourceHelper::masterOnOpenConnection(const std::function<int(CSQLiteHelper&)>& operation) {
@@ -768,7 +984,7 @@ int CDataSourceHelper::UpdateDataSourceFromOtherDataSource(
             closeTable();
             return kDSOpenFailed;
         }
-        int code = DeleteDataSource(*addopdskeyvalue);
+        int code = DeleteDataSourceByIO(table, *addopdskeyvalue);
         closeTable();
         return code;
     }
@@ -784,11 +1000,14 @@ int CDataSourceHelper::UpdateDataSourceFromOtherDataSource(
     }
     const bool replace = exist == kDSSuccess && rewrite == 0 && !conditions;
     if (exist == kDSSuccess && rewrite != 0 && rewrite != 1) return kDSSuccess;
-    if (!replace && exist != kDSTableMissing) {
-        // Merging by key (rewrite 1, addopds) and replacing by conditions are not built yet.
-        (void)addopds;
-        return exist == kDSSuccess ? kDSNothingDone : exist;
+    if (exist == kDSSuccess && rewrite == 1) {
+        return mergeRows(table, *rows->arOutput(), received, columns, addopds);
     }
+    if (exist == kDSSuccess && rewrite == 0 && conditions) {
+        return replaceRowsByConditions(table, *rows->arOutput(), received, columns,
+                                       *addopdskeyvalue);
+    }
+    if (!replace && exist != kDSTableMissing) return exist;
     if (received.empty()) return kDSNothingDone;
 
     // A same-named table of the other database goes first, outside the transaction: it is
@@ -808,6 +1027,74 @@ int CDataSourceHelper::UpdateDataSourceFromOtherDataSource(
         int created = createOnOpenConnection(table, received);
         if (created != kDSSuccess) return replace ? created : kDSNothingDone;
         return insertRows(table, *rows->arOutput());
+    });
+    closeTable();
+    return result;
+}
+
+int CDataSourceHelper::mergeRows(const std::string& table, const ObjectArray<CRowObj>& rows,
+                                 const std::vector<std::string>&,
+                                 const std::vector<std::string>& columns,
+                                 const std::shared_ptr<CDataSource>& keySource) {
+    const CRowObj* first = rows.front().get();
+    const auto stored = dsHelperStoredCells(first, columns);
+    std::vector<std::pair<int, std::string>> keys;
+    if (keySource) {
+        for (const auto& param : keySource->m_arIparam()) {
+            if (!param) continue;
+            const std::string key = param->szKey();
+            auto found = std::find_if(stored.begin(), stored.end(),
+                                      [&](const auto& entry) { return entry.second == key; });
+            if (found != stored.end()) keys.push_back(*found);
+        }
+    }
+    if (keys.empty()) return kDSNothingDone;
+    if (OpenTableWithTextType(DSPath()) != 0) {
+        closeTable();
+        return kDSOpenFailed;
+    }
+    // One transaction: a failing row leaves the table as it was.
+    int result = m_sqlhelper->transExce([&] {
+        for (const auto& row : rows) {
+            DSKeyValueList values = dsHelperRowPairs(row.get(), stored);
+            DSKeyValueList conditions = dsHelperRowPairs(row.get(), keys);
+            int code = IsDataExist(table, conditions) == kDSRowExists
+                           ? UpdateDataSourceByIO(table, conditions, values)
+                           : InsertDataSourceByIO(table, values);
+            if (code != kDSSuccess) return code;
+        }
+        return static_cast<int>(kDSSuccess);
+    });
+    closeTable();
+    return result;
+}
+
+int CDataSourceHelper::replaceRowsByConditions(const std::string& table,
+                                               const ObjectArray<CRowObj>& rows,
+                                               const std::vector<std::string>&,
+                                               const std::vector<std::string>& columns,
+                                               DSKeyValueList& conditions) {
+    std::erase_if(conditions, [&](const std::shared_ptr<CStringKv>& pair) {
+        return !pair || !contains(columns, pair->szKey());
+    });
+    if (conditions.empty()) return kDSNoConditionColumn;
+    const DSKeyValueList& usable = conditions;
+    const auto stored = dsHelperStoredCells(rows.front().get(), columns);
+    if (OpenTableWithTextType(DSPath()) != 0) {
+        closeTable();
+        return kDSOpenFailed;
+    }
+    // The delete and the inserts are one transaction: a failing row leaves the matching
+    // rows as they were.
+    int result = m_sqlhelper->transExce([&] {
+        int deleted = DeleteDataSourceByIO(table, usable);
+        if (deleted != kDSSuccess && deleted != kDSNoRowChanged)
+            return static_cast<int>(kDSNothingDone);
+        for (const auto& row : rows) {
+            int code = InsertDataSourceByIO(table, dsHelperRowPairs(row.get(), stored));
+            if (code != kDSSuccess) return code;
+        }
+        return static_cast<int>(kDSSuccess);
     });
     closeTable();
     return result;

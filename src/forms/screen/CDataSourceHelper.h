@@ -163,12 +163,56 @@ public:
                          const std::vector<std::string>& heads,
                          std::shared_ptr<CDataSourceMessageOutputObj>& output);
 
+    // ---- Row operations over a received row set ----
+
+    // The operation types of MixDataSourceOperation.
+    enum RowOperation : int {
+        kRowInsert = 1,
+        kRowUpdate = 2,
+        kRowDelete = 3,
+        kRowSave = 4,
+        kRowExecute = 5,
+    };
+
+    // Runs the operation once per row. ikv names the key (condition) columns, okv the value
+    // columns; both lists change in place: pairs naming no column of the table are removed
+    // first, and before each row every remaining pair takes the row's cell of its column
+    // (found once, by column code, in the first row; a pair whose column the rows lack keeps
+    // its own value, a row too short for the column gives "").
+    //   no ikv pairs: delete (and execute of a "delete" text) drops the table, else 60009;
+    //   ikv pairs but no rows: -1; a missing table: insert and save create it, others 60002;
+    //   insert: 60003 and nothing inserted when any row's keys exist already;
+    //   update: 60007 and nothing changed when any row matches nothing;
+    //   save: existing rows updated, then the others inserted with keys and values.
+    // Rows run in transactions: the first failing row's code rolls its run back.
+    int MixDataSourceOperation(int type, const std::shared_ptr<CDataSourceMessageOutputObj>& rows,
+                               DSKeyValueList* ikv, DSKeyValueList* okv);
+    int InsertDataSource(const std::shared_ptr<CDataSourceMessageOutputObj>& rows,
+                         DSKeyValueList* ikv, DSKeyValueList* okv);
+    int UpdateDataSource(const std::shared_ptr<CDataSourceMessageOutputObj>& rows,
+                         DSKeyValueList* ikv, DSKeyValueList* okv);
+    int DeleteDataSource(const std::shared_ptr<CDataSourceMessageOutputObj>& rows,
+                         DSKeyValueList* ikv);
+    int SaveDataSource(const std::shared_ptr<CDataSourceMessageOutputObj>& rows,
+                       DSKeyValueList* ikey, DSKeyValueList* okey);
+    int ExceDataSource(const std::shared_ptr<CDataSourceMessageOutputObj>& rows,
+                       DSKeyValueList* ikv, DSKeyValueList* okv);
+
     // ---- Storing a remote result ----
 
-    // Stores received rows in the table. Built for replacing (rewrite 0, no key source, no
-    // conditions: the table is rebuilt with the rows' columns and filled) and for a missing
-    // table (created and filled); both in one transaction, so a failing row leaves the table
-    // as it was. Other forms answer 0 and change nothing.
+    // Stores received rows in the table (rows: the received set or none).
+    //   rows came, table exists: rewrite 0 replaces the rows matching the conditions (after
+    //     "pagesize" and "pageindex" are dropped; 60006 when none names a column) or, without
+    //     conditions, the whole table rebuilt with the rows' columns; rewrite 1 merges by the
+    //     key columns of addopds' input parameters (0 when none is a column); other rewrites
+    //     store nothing (1).
+    //   rows came, table missing: created from the rows' columns and filled.
+    //   a set without rows: rewrite 0 deletes the rows matching the conditions, others every
+    //     row; a missing table is created from tableDatasource's output parameters (60013
+    //     without any).
+    //   no set: nothing changes; the table's presence code (1 when it exists).
+    // Every path that writes rows runs in one transaction, so a failing row leaves the table
+    // as it was.
     int UpdateDataSourceFromOtherDataSource(
         const std::shared_ptr<CDataSourceMessageOutputObj>& rows, int rewrite,
         const std::shared_ptr<CDataSource>& addopds, DSKeyValueList* addopdskeyvalue,
@@ -204,6 +248,16 @@ private:
     int dropOnOpenConnection(const std::string& table);
     int insertRows(const std::string& table, const ObjectArray<CRowObj>& rows);
     int runChanging(const std::string& sql, const SQLKvList& binds);
+    // Row operations once the table is there and the lists are filtered.
+    int runRowOperation(int type, const ObjectArray<CRowObj>& rows, DSKeyValueList& ikv,
+                        DSKeyValueList& okv);
+    int mergeRows(const std::string& table, const ObjectArray<CRowObj>& rows,
+                  const std::vector<std::string>& received, const std::vector<std::string>& columns,
+                  const std::shared_ptr<CDataSource>& keySource);
+    int replaceRowsByConditions(const std::string& table, const ObjectArray<CRowObj>& rows,
+                                const std::vector<std::string>& received,
+                                const std::vector<std::string>& columns,
+                                DSKeyValueList& conditions);
 
     int m_texttypeValue = 0;
     int m_nEnterprisenumberValue = 0;

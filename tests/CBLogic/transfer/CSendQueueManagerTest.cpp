@@ -524,17 +524,23 @@ TEST_F(SendQueue, ASuspendedAttemptResumesFirstWithoutResendingItsPictures) {
         ExternalWork peerHolds;
         ASSERT_TRUE(enterprise.waitForHeld(1));
     }
+    const auto firstTotal = [&] {
+        int32_t total = 0;
+        manager->enumeSendItem([&](int32_t i, bool, const std::shared_ptr<CSendItem>& item, bool*) {
+            if (i == 0) total = item->nTotalwillsendbytes();
+        });
+        return total;
+    };
+    // The request thread counts the record's bytes once their write completes, which may be
+    // a moment after the peer has read them.
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return firstTotal() > 0; }));
     manager->suspendSendQueueManager();
     ASSERT_TRUE(runQueue(*manager, [&] { return !sending(*manager); }));
     auto list = listOf(*manager);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].id, first.id());
     EXPECT_EQ(list[0].state, kSendItemInterrupted);
-    int32_t total = 0;
-    manager->enumeSendItem([&](int32_t i, bool, const std::shared_ptr<CSendItem>& item, bool*) {
-        if (i == 0) total = item->nTotalwillsendbytes();
-    });
-    EXPECT_GT(total, 0) << "the progress stays with the item";
+    EXPECT_GT(firstTotal(), 0) << "the progress stays with the item";
     expectNumbered(*manager);
     Clock::advance(600);
     EXPECT_EQ(listOf(*manager)[0].state, kSendItemInterrupted);

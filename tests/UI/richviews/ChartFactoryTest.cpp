@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "CBarChartSpaceView.h"
 #include "CChartFactory.h"
 #include "CChartSpaceView.h"
 #include "ChartTestSupport.h"
@@ -89,7 +90,7 @@ TEST_F(ChartFactoryTest, TheContainerHoldsTwoNestedScrollViewsInsetByTheInsets) 
     EXPECT_FALSE(inner->showsVerticalScrollIndicator());
     // The plot area lies lowest, below the y and then the x axis view.
     ASSERT_EQ(inner->subviews().size(), 3u);
-    EXPECT_TRUE(isMemberOf<CChartSpaceView>(inner->subviews()[0].get()));
+    EXPECT_TRUE(isMemberOf<CBarChartSpaceView>(inner->subviews()[0].get()));
     EXPECT_TRUE(isMemberOf<CYAxisView>(inner->subviews()[1].get()));
     EXPECT_TRUE(isMemberOf<CXAxisView>(inner->subviews()[2].get()));
 }
@@ -434,8 +435,10 @@ TEST_F(ChartFactoryTest, GridLinesRunThroughEveryTickButTheZeroTick) {
          {"M 0.5 0 L 0.5 200 |", "M 70.5 0 L 70.5 200 |", "M 210.5 0 L 210.5 200 |",
           "M 279.5 0 L 279.5 200 |", "M 0 199.5 L 280 199.5 |", "M 0 0.5 L 280 0.5 |"}},
     };
+    // The line chart draws the grid lines of the plot area as they are (the bar chart leaves
+    // out the x lines).
     for (const auto& c : cases) {
-        auto chart = build(1, c.ranges, [&c](CXAxis& x, CYAxis& y) {
+        auto chart = build(2, c.ranges, [&c](CXAxis& x, CYAxis& y) {
             auto xline = std::make_shared<CAuxiliaryLine>();
             xline->setM_type(c.xType);
             x.setM_auxiliary(xline);
@@ -565,6 +568,12 @@ TEST_F(ChartFactoryTest, CumulativeValuesPerColumn) {
     EXPECT_TRUE(CChartFactory::CaleStackedValue(0, 4, nullptr).empty());
     EXPECT_EQ(CChartFactory::CaleStackedValue(1, 2, nullptr),
               (std::vector<std::vector<std::string>>{{"0", "0"}}));
+    // Round tens and tiny fractions stay plain decimal text, which the charts read back.
+    const double round[2][3] = {{20, 30, 0.00001}, {50, 70, 0}};
+    EXPECT_EQ(
+        CChartFactory::CaleStackedValue(2, 3,
+                                        [&round](uint32_t r, uint32_t c) { return round[r][c]; }),
+        (std::vector<std::vector<std::string>>{{"20", "30", "0.00001"}, {"70", "100", "0.00001"}}));
 }
 
 TEST_F(ChartFactoryTest, PointsOfThePlotInTheContainer) {

@@ -92,7 +92,8 @@ TEST_F(ChartScriptTest, ChartsOfEveryLayoutWithAxesAloneAndWithGridLines) {
         window->setBackgroundColor(UIColor::whiteColor());
         window->makeKeyAndVisible();
         auto axesOnly = chart(7, CGRectMake(0, 0, 320, 240), s);
-        auto withGrid = chart(1, CGRectMake(0, 240, 320, 240), s);
+        // A line chart with no lines: its plot area draws the grid lines of both axes.
+        auto withGrid = chart(2, CGRectMake(0, 240, 320, 240), s);
         window->addSubview(axesOnly);
         window->addSubview(withGrid);
         ASSERT_FALSE(withGrid->viewWithTag(CChartFactory::kChartSpaceTag) == nullptr) << s.name;

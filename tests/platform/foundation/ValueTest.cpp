@@ -65,6 +65,12 @@ TEST(Value, KindsAndNumericAccess) {
     EXPECT_EQ(Value(2.5).stringValue(), "2.5");
     EXPECT_EQ(Value(0.1).stringValue(), "0.1");
     EXPECT_EQ(Value(12).stringValue(), "12");
+    // Round doubles read as plain decimals; only magnitudes that need an exponent get one.
+    EXPECT_EQ(Value(70.0).stringValue(), "70");
+    EXPECT_EQ(Value(1200.0).stringValue(), "1200");
+    EXPECT_EQ(Value(-300.0).stringValue(), "-300");
+    EXPECT_EQ(Value(1e20).stringValue(), "1e+20");
+    EXPECT_EQ(Value(1.5e-7).stringValue(), "1.5e-07");
     EXPECT_EQ(Value(1), Value(1.0));
     EXPECT_NE(Value(1), Value("1"));
 }

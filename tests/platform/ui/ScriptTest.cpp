@@ -7,6 +7,7 @@
 #include "HostScript.h"
 #include "RunLoop.h"
 #include "TestSupport.h"
+#include "UIApplication.h"
 #include "UIButton.h"
 #include "UILabel.h"
 
@@ -119,6 +120,39 @@ TEST_F(EventTest, ScriptFilesRunWithSnapshotsBesideThem) {
                              "pad began", "pad ended"}));
     EXPECT_TRUE(std::filesystem::exists(dir / "pad.png"));
     EXPECT_FALSE(HostScript::runFile((dir / "missing.txt").string()).ok);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EventTest, AScriptSendsTheApplicationAwayAndBackAndPerformsRegisteredActions) {
+    auto app = UIApplication::sharedApplication();
+    int performed = 0;
+    HostScript::registerAction("count", [&] {
+        ++performed;
+        return true;
+    });
+    HostScript::registerAction("refuse", [] { return false; });
+    auto result = HostScript::run("background\nforeground\nperform \"count\"\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(result.log,
+              (std::vector<std::string>{"1: background", "2: foreground", "3: perform \"count\""}));
+    EXPECT_EQ(performed, 1);
+    EXPECT_EQ(app->applicationState(), UIApplicationState::Active);
+    result = HostScript::run("background\n");
+    EXPECT_EQ(app->applicationState(), UIApplicationState::Background);
+    app->enterForeground();
+    result = HostScript::run("perform \"refuse\"\n");
+    EXPECT_EQ(result.message, "line 1: the action \"refuse\" could not act");
+    result = HostScript::run("perform \"missing\"\n");
+    EXPECT_EQ(result.message, "line 1: no action \"missing\" is registered");
+    HostScript::registerAction("count", nullptr);
+    HostScript::registerAction("refuse", nullptr);
+    result = HostScript::run("perform \"count\"\n");
+    EXPECT_FALSE(result.ok);
+    result = HostScript::run("background now\n");
+    EXPECT_EQ(result.message, "line 1: unexpected \"now\" at the end");
 }
 
 }  // namespace

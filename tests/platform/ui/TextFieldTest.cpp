@@ -599,3 +599,23 @@ TEST_F(TextFieldTest, AFieldItsDelegateTakesAwayWhileToldIsLeftAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextFieldTest, ASecureFieldShowsOneDotPerCharacterAndKeepsItsText) {
+    field->setSecureTextEntry(true);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    Keyboard::type("密码ab1");
+    EXPECT_EQ(field->text(), "密码ab1");
+    std::vector<std::string> shown;
+    for (UIView* v : HeadlessHost::findByClassName(*field, "UILabel"))
+        shown.push_back(HeadlessHost::textOf(*v));
+    EXPECT_EQ(shown, std::vector<std::string>{"●●●●●"});
+    field->setSecureTextEntry(false);
+    shown.clear();
+    for (UIView* v : HeadlessHost::findByClassName(*field, "UILabel"))
+        shown.push_back(HeadlessHost::textOf(*v));
+    EXPECT_EQ(shown, std::vector<std::string>{"密码ab1"});
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Builds and starts the client against the demo enterprise on this machine.
+#   scripts/run.sh                 a desktop window when a display is available, else headless:
+#                                  the demo tour, its snapshots in $OBRIN_HOME/snapshots
+#   scripts/run.sh --fresh         the same from an empty temporary home
+#   scripts/run.sh --headless --script FILE --snapshots DIR    (other arguments go to obrin)
+# The home is $OBRIN_HOME (default ~/.obrin). The demo server is stopped when the client exits.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+
+fresh=0
+args=()
+for arg in "$@"; do
+  if [ "$arg" = --fresh ]; then fresh=1; else args+=("$arg"); fi
+done
+
+bash scripts/deps.sh
+
+san="${OBRIN_SANITIZE:-}"
+build="${OBRIN_BUILD_DIR:-build${san:+-${san//,/-}}}"
+jobs="${OBRIN_JOBS:-$(nproc)}"
+cmake -S . -B "$build" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Debug \
+  -DOBRIN_SANITIZE="$san" \
+  -DOBRIN_UNITY="${OBRIN_UNITY:-OFF}" \
+  -DOBRIN_WERROR=ON >/dev/null
+cmake --build "$build" -j "$jobs" --target obrin demo-enterprise
+
+if [ "$fresh" = 1 ]; then
+  OBRIN_HOME="$(mktemp -d -t obrin-home.XXXXXX)"
+  echo "run.sh: a fresh home in $OBRIN_HOME"
+fi
+export OBRIN_HOME="${OBRIN_HOME:-$HOME/.obrin}"
+export OBRIN_BUNDLE="$root/$build/resources"
+mkdir -p "$OBRIN_HOME"
+
+# The demo enterprise on the ports of the bundle's configuration.
+ports=(17001 17002 17004 17005 17006 17080)
+server_log="$OBRIN_HOME/demo-enterprise.log"
+"$build/tools/demo-enterprise/demo-enterprise" >"$server_log" 2>&1 &
+server_pid=$!
+stop_server() {
+  if kill -0 "$server_pid" 2>/dev/null; then
+    kill "$server_pid" 2>/dev/null || true
+    wait "$server_pid" 2>/dev/null || true
+  fi
+}
+trap stop_server EXIT
+
+port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+for _ in $(seq 1 100); do
+  if ! kill -0 "$server_pid" 2>/dev/null; then
+    echo "run.sh: the demo enterprise did not start:" >&2
+    cat "$server_log" >&2
+    exit 1
+  fi
+  ready=1
+  for port in "${ports[@]}"; do port_open "$port" || { ready=0; break; }; done
+  [ "$ready" = 1 ] && break
+  sleep 0.1
+done
+if [ "$ready" != 1 ]; then
+  echo "run.sh: the demo enterprise's ports did not open (log: $server_log)" >&2
+  exit 1
+fi
+echo "run.sh: demo enterprise running (pid $server_pid, log $server_log)"
+echo "run.sh: log in as 13800138001 / demo1234"
+
+status=0
+"$build/src/app/obrin" ${args[@]+"${args[@]}"} || status=$?
+exit "$status"

@@ -1,0 +1,3 @@
+#include "CInfoLocalDataManager.h"
+
+void CInfoLocalDataManager::releaseSqlHelper() {}

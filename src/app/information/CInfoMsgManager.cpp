@@ -1,0 +1,7 @@
+#include "CInfoMsgManager.h"
+
+#include "CNeighbourServices.h"
+
+void CInfoMsgManager::releaseInfoMsgManager() {
+    if (auto information = CInformationServices::shared()) information->releaseInfoMsgManager();
+}

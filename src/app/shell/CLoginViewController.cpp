@@ -1,0 +1,637 @@
+#include "CLoginViewController.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "CAlertView.h"
+#include "CContext.h"
+#include "CCurrentUser.h"
+#include "CFileHelper.h"
+#include "CMainFrameController.h"
+#include "CUserInfoManager.h"
+#include "CVclClass.h"
+#include "ConsoleLog.h"
+#include "Dispatch.h"
+#include "FileManager.h"
+#include "KMoraUIConfig.h"
+#include "Keyboard.h"
+#include "LoadBalance.h"
+#include "ObrinAppDelegate.h"
+#include "PropertyList.h"
+#include "UIApplication.h"
+#include "UIColorExtend.h"
+#include "UIFont.h"
+#include "UINotifications.h"
+#include "UITextFieldExtend.h"
+
+namespace {
+
+constexpr UIReturnKeyType kLoginReturnKeyGo = 1;
+constexpr UIReturnKeyType kLoginReturnKeyNext = 4;
+constexpr double kLoginAppearDuration = 0.3;
+constexpr CGFloat kLoginAppearOffset = 50;
+
+std::string loginDictText(const Dictionary& d, std::string_view key) {
+    const Value* v = d.find(key);
+    if (!v) return {};
+    return v->isString() ? *v->string() : v->stringValue();
+}
+
+// A background of the colour with rounded corners.
+std::shared_ptr<UIView> loginRowBackground(std::shared_ptr<UIColor> color) {
+    auto view = std::make_shared<UIView>();
+    view->setBackgroundColor(std::move(color));
+    view->layer()->setCornerRadius(3);
+    return view;
+}
+
+}  // namespace
+
+std::vector<int> CLoginViewController::segmentItemsFor(const KMoraUIConfig& config) {
+    std::vector<int> items;
+    if (config.allowTaste()) {
+        items.push_back(kQuickExperience);
+        items.push_back(kTrial);
+    }
+    items.push_back(kAbout);
+    if (!config.hotlineNumber().empty()) items.push_back(kHotline);
+    if (config.allowRegist()) items.push_back(kRegister);
+    return items;
+}
+
+std::string CLoginViewController::segmentTitle(int code) {
+    switch (code) {
+        case kQuickExperience:
+            return "快速体验";
+        case kTrial:
+            return "免费试用";
+        case kAbout:
+            return "关于我们";
+        case kHotline:
+            return "服务热线";
+        case kRegister:
+            return "免费注册";
+        default:
+            return {};
+    }
+}
+
+CLoginViewController::ResultAction CLoginViewController::resultAction(
+    int32_t result, const std::shared_ptr<NSError>& error) {
+    const std::string failed = "登录失败";
+    switch (result) {
+        case 0:
+        case 30005:
+        case 1:
+            return {};
+        case 20001: {
+            const int64_t code = error ? error->code() : 0;
+            if (code == -25058 || code == -25009)
+                return {true, failed, "您输入的帐号和密码不匹配！", 2};
+            if (code == -25057) return {true, failed, "该e号不存在！", 3};
+            if (code == -25051) return {true, failed, "临时e号已经过期！", 2};
+            if (code == -25050) return {true, failed, "该手机号码尚未注册！", 2};
+            return {true, failed, error ? error->domain() : std::string(), 2};
+        }
+        case 50003:
+            return {true, failed, "密码错误！", 2};
+        default:
+            return {true, failed, "登录超时！", 0};
+    }
+}
+
+CLoginViewController::CLoginViewController(CGRect frame, ParamPtr param)
+    : CViewBaseViewController(frame, std::move(param)) {
+    if (_qdParam) {
+        const Value autoLogin = _qdParam->getValueForKey(Value("isAutoLogin"));
+        _bIsAutoLogin = autoLogin.isString() && *autoLogin.string() == "YES";
+    }
+    ObrinAppDelegate::InitView();
+    if (auto cfg = CContext::getDocumentSysCfgDictionary()) {
+        const Value* sso = cfg->find("loginwithsso");
+        m_loginWithSSO = sso && sso->boolValue();
+    }
+    CCommonTableViewDelegate::setResponds(
+        {CCommonTableViewDelegateOp::NumberOfSections, CCommonTableViewDelegateOp::HeightForRow,
+         CCommonTableViewDelegateOp::ShouldHighlightRow, CCommonTableViewDelegateOp::DidSelectRow});
+    UITextFieldDelegate::setResponds(
+        {UITextFieldDelegateOp::ShouldReturn, UITextFieldDelegateOp::ShouldChangeCharacters});
+}
+
+CLoginViewController::~CLoginViewController() {
+    removeKeyboardObserver();
+    if (_userManager) _userManager->setDelegate({});
+}
+
+std::shared_ptr<CLoginViewController> CLoginViewController::selfLogin() {
+    return std::static_pointer_cast<CLoginViewController>(self());
+}
+
+Dictionary CLoginViewController::userLoginInfo() {
+    auto context = CContext::GetContext();
+    const auto lastuser = context ? context->m_dicLastuser() : std::nullopt;
+    if (!lastuser) return {};
+    const Value& userinfoValue = lastuser->get("userinfo");
+    const Dictionary* userinfo = userinfoValue.dictionary();
+    const std::string usernumber = userinfo ? loginDictText(*userinfo, "usernumber") : "";
+    if (usernumber.empty()) return {};
+    const std::string userFolder = CFileHelper::getDocumentPath() + "/" + usernumber;
+    const std::string userCfg = userFolder + "/usercfg.plist";
+    if (!FileManager::isFile(userCfg)) return Dictionary{{"lastuser", Value(usernumber)}};
+    Dictionary info = PropertyList::readDictionary(userCfg).value_or(Dictionary{});
+    info.set("lastuser", Value(usernumber));
+    const std::string displaykey = loginDictText(*lastuser, "displaykey");
+    if (!displaykey.empty() && userinfo)
+        info.set("lastuser", Value(loginDictText(*userinfo, displaykey)));
+    const Value* save = info.find("savepassword");
+    if ((save && save->boolValue()) || _bIsAutoLogin) {
+        CUserManager reader;
+        info.set("password",
+                 Value(reader.GetPsw(userFolder + "/" + CUserManager::kPasswordFileName)));
+    }
+    const std::string background = userFolder + "/ent/" + loginDictText(info, "defaultenterprise") +
+                                   "/topic/loginBackground.png";
+    if (FileManager::isFile(background)) info.set("loginBackground.png", Value(background));
+    if (context) context->setUserType(info.get("usertype").intValue());
+    return info;
+}
+
+void CLoginViewController::saveUserLoginInfo() {
+    auto context = CContext::GetContext();
+    if (!context) return;
+    const std::string path = context->m_szUserpath() + "/usercfg.plist";
+    const bool offline = _offlineLoginSelector && _offlineLoginSelector->isSelected();
+    if (FileManager::isFile(path)) {
+        const int32_t userType = context->userType();
+        // Through the serialised, atomic writer: a reader never sees half a file.
+        PropertyList::updateDictionary(path, [&](Dictionary& cfg) {
+            cfg.set("offlinelogin", Value(offline ? "1" : ""));
+            cfg.set("usertype", Value(userType));
+        });
+    }
+    context->setM_bIsofflinelogin(offline);
+}
+
+void CLoginViewController::viewDidLoad() {
+    CViewBaseViewController::viewDidLoad();
+    auto config = KMoraUIConfig::config();
+    _dicUserLoginInfo = userLoginInfo();
+    const CGRect bounds = view()->bounds();
+    const CGFloat w = bounds.size.width, h = bounds.size.height;
+
+    m_bgImageView = std::make_shared<UIImageView>(bounds);
+    const std::string topicBackground = loginDictText(_dicUserLoginInfo, "loginBackground.png");
+    if (!topicBackground.empty()) {
+        m_bgImageView->setImage(UIImage::imageWithContentsOfFile(topicBackground));
+        m_bgImageView->setContentMode(static_cast<UIViewContentMode>(5));
+    } else {
+        m_bgImageView->setImage(
+            UIImage::imageNamed(h <= 480 ? "loginbackground.png" : "loginbackground568h.png"));
+    }
+    view()->addSubview(m_bgImageView);
+
+    m_logoStartY = static_cast<float>(std::min<CGFloat>(h <= 480 ? 108.5 : 110.5, h / 6));
+    m_inputFieldStartY = static_cast<float>(m_logoStartY + h / 10 + 10);
+
+    std::weak_ptr<CLoginViewController> weak = selfLogin();
+    m_backgroundButton = std::make_shared<UIButton>(bounds);
+    m_backgroundButton->addTarget(this,
+                                  UIControlAction{"endEditing",
+                                                  [weak](UIControl&, UIEvent*) {
+                                                      if (auto self = weak.lock())
+                                                          self->endEditing();
+                                                  }},
+                                  UIControlEventTouchUpInside);
+    view()->addSubview(m_backgroundButton);
+
+    if (config->hasLoginLogo()) {
+        auto image = UIImage::imageNamed("logo");
+        CGSize size = image ? image->size() : CGSize{};
+        // A logo taller than the gap above the input area is shown smaller, keeping its
+        // proportions, so that it never covers the account row.
+        const CGFloat room = m_inputFieldStartY - m_logoStartY - 5;
+        if (size.height > room && size.height > 0) {
+            size.width = size.width * room / size.height;
+            size.height = room;
+        }
+        _logo = std::make_shared<UIImageView>(CGRectMake(
+            (w - size.width) / 2, m_logoStartY + kLoginAppearOffset, size.width, size.height));
+        _logo->setContentMode(UIViewContentMode::ScaleAspectFit);
+        _logo->setImage(image);
+        view()->addSubview(_logo);
+    }
+
+    _bgView = std::make_shared<UIView>(
+        CGRectMake(0, m_inputFieldStartY + kLoginAppearOffset, w, h - m_inputFieldStartY));
+    _bgView->setBackgroundColor(UIColor::clearColor());
+    view()->addSubview(_bgView);
+
+    createAllCells();
+    const CGFloat tableHeight = 3 * kRowHeight + 2 * kSectionSpace;
+    _userInfoInputView = std::make_shared<CCommonTableView>(CGRectMake(0, 10, w, tableHeight));
+    _userInfoInputView->setSectionSpace(kSectionSpace);
+    _userInfoInputView->setEdgeInsets(UIEdgeInsets{});
+    _userInfoInputView->tableView()->setScrollEnabled(false);
+    _userInfoInputView->setBackgroundColor(UIColor::clearColor());
+    _userInfoInputView->tableView()->setBackgroundColor(UIColor::clearColor());
+    _userInfoInputView->tableView()->setBackgroundView(nullptr);
+    _userInfoInputView->setDelegate(std::weak_ptr<CCommonTableViewDelegate>(selfLogin()));
+    _bgView->addSubview(_userInfoInputView);
+    _userInfoInputView->reloadData();
+
+    const CGFloat belowTable = 10 + tableHeight + 5;
+    _offlineLoginSelector = std::make_shared<CSelector>(CGRectMake(15, belowTable, w / 2, 36),
+                                                        std::optional<std::string>("离线登录"), 0);
+    _offlineLoginSelector->titleLabel()->setTextColor(config->loginOfflineTextColor());
+    _offlineLoginSelector->setRenderColor(config->loginOfflineRanderColor());
+    _offlineLoginSelector->setSelected(_dicUserLoginInfo.get("offlinelogin").boolValue());
+    _bgView->addSubview(_offlineLoginSelector);
+
+    m_forgetButton = std::make_shared<UIButton>();
+    m_forgetButton->setTitle("忘记密码？", UIControlStateNormal);
+    m_forgetButton->setTitleColor(config->loginPageTextColor(), UIControlStateNormal);
+    m_forgetButton->titleLabel()->setFont(UIFont::systemFontOfSize(14));
+    m_forgetButton->sizeToFit();
+    const CGSize forgetSize = m_forgetButton->frame().size;
+    m_forgetButton->setFrame(
+        CGRectMake(w - 15 - forgetSize.width, belowTable, forgetSize.width, 36));
+    m_forgetButton->addTarget(this,
+                              UIControlAction{"forget",
+                                              [weak](UIControl&, UIEvent*) {
+                                                  if (auto self = weak.lock())
+                                                      self->presentScreenNamed(
+                                                          "CResetPasswordViewController", false);
+                                              }},
+                              UIControlEventTouchUpInside);
+    _bgView->addSubview(m_forgetButton);
+
+    _segmentItems = segmentItemsFor(*config);
+    std::vector<std::string> titles;
+    for (int code : _segmentItems) titles.push_back(segmentTitle(code));
+    m_segmentedControl = std::make_shared<CStaticSegmentedControl>(titles);
+    m_segmentedControl->setFrame(
+        CGRectMake(10, _bgView->frame().size.height - 10 - 30, w - 20, 30));
+    m_segmentedControl->setRenderColor(config->loginPageTextColor());
+    m_segmentedControl->addTarget(
+        this,
+        UIControlAction{"segment",
+                        [weak](UIControl& c, UIEvent*) {
+                            auto self = weak.lock();
+                            auto* seg = dynamic_cast<CSegmentedControl*>(&c);
+                            if (self && seg) self->segmentChanged(seg->selectedSegmentIndex());
+                        }},
+        UIControlEventValueChanged);
+    _bgView->addSubview(m_segmentedControl);
+
+    for (UIView* v :
+         std::initializer_list<UIView*>{_userInfoInputView.get(), _offlineLoginSelector.get(),
+                                        m_forgetButton.get(), m_segmentedControl.get()})
+        v->setAlpha(0);
+    UIView::animateWithDuration(kLoginAppearDuration, [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (self->_logo) {
+            CGRect f = self->_logo->frame();
+            f.origin.y = self->m_logoStartY;
+            self->_logo->setFrame(f);
+        }
+        CGRect f = self->_bgView->frame();
+        f.origin.y = self->m_inputFieldStartY;
+        self->_bgView->setFrame(f);
+        for (UIView* v : std::initializer_list<UIView*>{
+                 self->_userInfoInputView.get(), self->_offlineLoginSelector.get(),
+                 self->m_forgetButton.get(), self->m_segmentedControl.get()})
+            v->setAlpha(1);
+    });
+    addKeyboardObserver();
+}
+
+void CLoginViewController::createAllCells() {
+    auto config = KMoraUIConfig::config();
+    auto makeField = [this](std::shared_ptr<CCommonTableViewCell>& cell, const char* image,
+                            const char* placeholder) {
+        cell = std::make_shared<CCommonTableViewCell>(4, "");
+        cell->setRetract(0);
+        cell->headImageView()->setImage(UIImage::imageNamed(image));
+        UITextField* field = cell->infoTextField();
+        field->setPlaceholder(placeholder);
+        // Scripts and assistive tools find the fields by what they ask for.
+        field->setAccessibilityLabel(placeholder);
+        field->setFont(UIFont::systemFontOfSize(16));
+        field->setClearButtonMode(UITextFieldViewMode::WhileEditing);
+        field->setDelegate(std::weak_ptr<UITextFieldDelegate>(selfLogin()));
+    };
+    std::shared_ptr<CCommonTableViewCell> account, password, loginRow;
+    makeField(account, "loginusername.png", "请输入帐号");
+    account->infoTextField()->setReturnKeyType(kLoginReturnKeyNext);
+    NumberTextField::setNumberKeyBoardType(*account->infoTextField(), kNumberKeyBoardTypeInteger);
+    makeField(password, "loginpassword.png", "请输入密码");
+    password->infoTextField()->setReturnKeyType(kLoginReturnKeyGo);
+    password->infoTextField()->setSecureTextEntry(true);
+    // The cells own their fields; the screen keeps them through shared pointers of the cells.
+    _userNameField = std::shared_ptr<UITextField>(account, account->infoTextField());
+    _passwordField = std::shared_ptr<UITextField>(password, password->infoTextField());
+    auto context = CContext::GetContext();
+    if (!context || context->userType() != 1) {
+        _userNameField->setText(loginDictText(_dicUserLoginInfo, "lastuser"));
+        _passwordField->setText(loginDictText(_dicUserLoginInfo, "password"));
+    }
+    loginRow = std::make_shared<CCommonTableViewCell>(0, "");
+    loginRow->titleLable()->setText("登录");
+    loginRow->titleLable()->setTextAlignment(NSTextAlignment::Center);
+    loginRow->titleLable()->setFont(UIFont::boldSystemFontOfSize(18));
+    loginRow->titleLable()->setTextColor(config->loginBtnTextColor());
+    loginRow->titleLable()->setBackgroundColor(UIColor::clearColor());
+    loginRow->setBackgroundViewEdgeInsets(UIEdgeInsets{0, 15, 0, 15});
+    auto color = config->loginBtnColor();
+    loginRow->setBackgroundView(loginRowBackground(color));
+    loginRow->setSelectedBackgroundView(
+        loginRowBackground(color ? UIColorExtend::lighterColorWithColor(*color) : nullptr));
+    _dicCells = {account, password, loginRow};
+}
+
+int CLoginViewController::commonTableViewNumberOfRowsInSection(CCommonTableView&, int section) {
+    return section == 0 ? 2 : 1;
+}
+
+std::shared_ptr<UITableViewCell> CLoginViewController::commonTableViewCellForRowAtIndexPath(
+    CCommonTableView&, const NSIndexPath& indexPath) {
+    const size_t index = indexPath.section() == 0 ? static_cast<size_t>(indexPath.row()) : 2;
+    return index < _dicCells.size() ? _dicCells[index] : nullptr;
+}
+
+bool CLoginViewController::commonTableViewShouldHighlightRowAtIndexPath(
+    CCommonTableView&, const NSIndexPath& indexPath) {
+    return indexPath.section() == 1;
+}
+
+void CLoginViewController::commonTableViewDidSelectRowAtIndexPath(CCommonTableView& table,
+                                                                  const NSIndexPath& indexPath) {
+    table.deselectRowAtIndexPath(indexPath, true);
+    if (indexPath.section() != 1) return;
+    if (auto context = CContext::GetContext()) context->setUserType(0);
+    login();
+}
+
+bool CLoginViewController::textFieldShouldReturn(UITextField& field) {
+    if (&field == _userNameField.get()) {
+        _passwordField->becomeFirstResponder();
+    } else if (&field == _passwordField.get()) {
+        login();
+    }
+    return true;
+}
+
+bool CLoginViewController::textFieldShouldChangeCharacters(UITextField& field, NSRange range,
+                                                           const std::string&) {
+    if (&field != _passwordField.get()) return true;
+    return range.location < static_cast<size_t>(kPasswordLimit);
+}
+
+void CLoginViewController::endEditing() {
+    if (_userNameField) _userNameField->resignFirstResponder();
+    if (_passwordField) _passwordField->resignFirstResponder();
+}
+
+void CLoginViewController::EmptyField(int which) {
+    if (which == 1 || which == 3) _userNameField->setText("");
+    if (which == 2 || which == 3) _passwordField->setText("");
+}
+
+void CLoginViewController::login() {
+    endEditing();
+    const std::string account = _userNameField ? _userNameField->text() : "";
+    const std::string password = _passwordField ? _passwordField->text() : "";
+    auto context = CContext::GetContext();
+    const int32_t userType = context ? context->userType() : 0;
+    if (userType == 0) {
+        if (account.empty()) {
+            UIAlertViewExtend::showErrorMsg("帐号不可为空！");
+            return;
+        }
+        if (password.empty()) {
+            UIAlertViewExtend::showErrorMsg("密码不可为空！");
+            return;
+        }
+    }
+    beginProgressViewPanel("登录中");
+    const bool offline = _offlineLoginSelector && _offlineLoginSelector->isSelected();
+    const std::string enterprise = context ? context->m_szGetepinfo() : "";
+    if (enterprise.empty()) {
+        startLoginFlow(account, password, offline);
+        return;
+    }
+    // The enterprise's servers are resolved first. Whatever happens there (an answer, no
+    // balancer reachable, an exception) the login goes on exactly once.
+    std::weak_ptr<CLoginViewController> weak = selfLogin();
+    auto once = std::make_shared<std::atomic<bool>>(false);
+    auto proceed = [weak, once, account, password, offline] {
+        if (once->exchange(true)) return;
+        DispatchQueue::main()->async([weak, account, password, offline] {
+            if (auto self = weak.lock()) self->startLoginFlow(account, password, offline);
+        });
+    };
+    DispatchQueue::global()->async([account, proceed] {
+        try {
+            auto balance = std::make_shared<LoadBalance>();
+            const int32_t result = balance->loadBalanceReachability(account);
+            ConsoleLog::write("login: enterprise resolution answered " + std::to_string(result));
+        } catch (...) {
+            ConsoleLog::write("login: enterprise resolution failed");
+        }
+        proceed();
+    });
+}
+
+void CLoginViewController::startLoginFlow(const std::string& account, const std::string& password,
+                                          bool offline) {
+    if (!_userManager)
+        _userManager = CManagerService::initWithManagerServiceDelegate<CUserManager>(
+            std::weak_ptr<CManagerServiceDelegate>(selfLogin()));
+    std::weak_ptr<CLoginViewController> weak = selfLogin();
+    auto onMain = [weak](int32_t result, std::shared_ptr<NSError> error) {
+        DispatchQueue::main()->async([weak, result, error] {
+            if (auto self = weak.lock()) self->loginComplete(result, error);
+        });
+    };
+    auto context = CContext::GetContext();
+    const int32_t userType = context ? context->userType() : 0;
+    if (userType != 0) {
+        _userManager->loginByRegisterObj(context ? context->quickRegisterObj() : nullptr, onMain);
+    } else if (m_loginWithSSO) {
+        _userManager->LoginBySSOAsyncComplete(account, password, offline, onMain);
+    } else {
+        _userManager->loginByMobile(account, password, offline,
+                                    [weak](int32_t result, std::shared_ptr<NSError> error) {
+                                        if (auto self = weak.lock())
+                                            self->loginComplete(result, error);
+                                    });
+    }
+}
+
+void CLoginViewController::loginComplete(int32_t result, const std::shared_ptr<NSError>& error) {
+    endProgressViewPanel();
+    ConsoleLog::write("login: result " + std::to_string(result));
+    if (result == 1) {
+        auto infoManager = CManagerService::initWithManagerServiceDelegate<CUserManager>({});
+        infoManager->GetUserInfo(
+            true, false,
+            [infoManager](int32_t, std::shared_ptr<CUserinfoObj> info, std::shared_ptr<NSError>) {
+                if (!info) return;
+                if (!info->szUsername()) info->setSzUsername(std::string());
+                if (!info->szPosition()) info->setSzPosition(std::string());
+                auto user = std::make_shared<CUserInfoManager>();
+                user->setUserInfo(info);
+                CCurrentUser::initCurrentUser(user);
+            });
+        saveUserLoginInfo();
+        std::weak_ptr<CLoginViewController> weak = selfLogin();
+        DispatchQueue::main()->async([weak] {
+            if (auto self = weak.lock()) self->SwitchView();
+        });
+        return;
+    }
+    const ResultAction action = resultAction(result, error);
+    if (!action.alert) return;
+    UIAlertViewExtend::showMessageWithTitle(action.title, action.message);
+    if (action.clear != 0) EmptyField(action.clear);
+}
+
+void CLoginViewController::SwitchView() {
+    auto main = std::make_shared<CMainFrameController>(view()->bounds(), nullptr);
+    moveSwitchViewNextAndDeallocSelf(main);
+}
+
+void CLoginViewController::quickExperienceNavControllerLoginWithRegisterObj(
+    std::shared_ptr<CRegisterObj> obj) {
+    if (auto context = CContext::GetContext()) {
+        context->setQuickRegisterObj(std::move(obj));
+        context->setUserType(1);
+    }
+    login();
+}
+
+void CLoginViewController::viewControllerWillMoveRightToCenter() {
+    if (!_bIsAutoLogin) return;
+    _bIsAutoLogin = false;
+    login();
+}
+
+bool CLoginViewController::respondsToLogin(LoginOp op) const {
+    return op == LoginOp::loginStatus || op == LoginOp::newVersionNeedUpdate;
+}
+
+void CLoginViewController::loginStatus(const std::string& text) {
+    setProgressViewPanelText(text);
+}
+
+int32_t CLoginViewController::newVersionNeedUpdate(int32_t code,
+                                                   const std::shared_ptr<CUpdateSoftwareObj>&) {
+    if (code == 90001) {
+        auto alert = CAlertView::initWithSuspendThreadAlertView(
+            "提示", "发现新版本需要更新，是否进行更新？", {}, "取消", {"更新"});
+        return alert && alert->ButtonClickIndex() == 1 ? 90001 : 0;
+    }
+    if (code == 90002) {
+        CAlertView::initWithSuspendThreadAlertView("提示", "发现新版本需要更新，请按确定进行更新！",
+                                                   {}, "确定", {});
+        return 90002;
+    }
+    return 0;
+}
+
+void CLoginViewController::segmentChanged(int index) {
+    if (index < 0 || static_cast<size_t>(index) >= _segmentItems.size()) return;
+    switch (_segmentItems[static_cast<size_t>(index)]) {
+        case kQuickExperience:
+            presentScreenNamed("CQuickExperienceNavController", false);
+            break;
+        case kTrial:
+            presentScreenNamed("CApplyTrialViewController", false);
+            break;
+        case kAbout:
+            presentScreenNamed("CAboutViewController", true);
+            break;
+        case kHotline:
+            UIApplication::sharedApplication()->openURL("tel://" +
+                                                        KMoraUIConfig::config()->hotlineNumber());
+            break;
+        case kRegister:
+            presentScreenNamed("CRegistViewController", false);
+            break;
+        default:
+            break;
+    }
+}
+
+void CLoginViewController::presentScreenNamed(const std::string& name, bool /*withParent*/) {
+    m_lastPresentedClass = name;
+    const CVclClass* cls = CVclClass::named(name);
+    if (!cls) return;
+    auto screen = cls->make(view()->bounds(), nullptr);
+    if (screen) presentViewController(screen, true, [] {});
+}
+
+UIView* CLoginViewController::keyboardReference() {
+    if (view()->bounds().size.height <= 480) return _userInfoInputView.get();
+    return _offlineLoginSelector.get();
+}
+
+bool CLoginViewController::keyboardWillShow(const Notification& notification) {
+    if (!CViewBaseViewController::keyboardWillShow(notification)) return false;
+    const CGRect keyboard =
+        keyboardFrameFromValue(notification.userInfo.get(UIKeyboardFrameEndUserInfoKey));
+    const double duration =
+        notification.userInfo.get(UIKeyboardAnimationDurationUserInfoKey).doubleValue();
+    UIView* reference = keyboardReference();
+    if (!reference || !_bgView) return true;
+    // The reference's bottom in the screen's space with the input area at rest.
+    const CGFloat bottom =
+        m_inputFieldStartY + reference->frame().origin.y + reference->frame().size.height;
+    const CGFloat keyboardTop = view()->bounds().size.height - keyboard.size.height;
+    const CGFloat overlap = bottom + 5 - keyboardTop;
+    if (overlap <= 0) return true;
+    std::weak_ptr<CLoginViewController> weak = selfLogin();
+    UIView::animateWithDuration(duration, [weak, overlap] {
+        auto self = weak.lock();
+        if (!self) return;
+        CGRect f = self->_bgView->frame();
+        f.origin.y = self->m_inputFieldStartY - overlap;
+        self->_bgView->setFrame(f);
+        CGRect b = self->m_bgImageView->frame();
+        b.origin.y = -overlap;
+        self->m_bgImageView->setFrame(b);
+        if (self->_logo) {
+            // Up by the same amount, but no higher than the middle of the space left above
+            // the input area.
+            CGRect l = self->_logo->frame();
+            const CGFloat highest = (self->m_inputFieldStartY - overlap - l.size.height) / 2;
+            l.origin.y = std::max<CGFloat>(self->m_logoStartY - overlap, highest);
+            self->_logo->setFrame(l);
+        }
+    });
+    return true;
+}
+
+bool CLoginViewController::keyboardWillHide(const Notification& notification) {
+    if (!CViewBaseViewController::keyboardWillHide(notification)) return false;
+    const double duration =
+        notification.userInfo.get(UIKeyboardAnimationDurationUserInfoKey).doubleValue();
+    std::weak_ptr<CLoginViewController> weak = selfLogin();
+    UIView::animateWithDuration(duration, [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        CGRect f = self->_bgView->frame();
+        f.origin.y = self->m_inputFieldStartY;
+        self->_bgView->setFrame(f);
+        CGRect b = self->m_bgImageView->frame();
+        b.origin.y = 0;
+        self->m_bgImageView->setFrame(b);
+        if (self->_logo) {
+            CGRect l = self->_logo->frame();
+            l.origin.y = self->m_logoStartY;
+            self->_logo->setFrame(l);
+        }
+    });
+    return true;
+}

@@ -1,0 +1,232 @@
+#include "ObrinAppDelegate.h"
+
+#include "Bundle.h"
+#include "CAlertView.h"
+#include "CBGLocation.h"
+#include "CContext.h"
+#include "CCustomNumberKeyBoard.h"
+#include "CFileHelper.h"
+#include "CHeartBeatEngine.h"
+#include "COperationQueueShell.h"
+#include "CRequestChannelPoolShell.h"
+#include "CServiceTime.h"
+#include "CSessionEngines.h"
+#include "CTransferQueueServices.h"
+#include "CUIStyleSkinManager.h"
+#include "CUpdateSession.h"
+#include "CViewBaseViewController.h"
+#include "ConsoleLog.h"
+#include "Dispatch.h"
+#include "FileManager.h"
+#include "LoadBalance.h"
+#include "ObrinViewController.h"
+#include "RunLoop.h"
+#include "UIColorExtend.h"
+#include "UIScreen.h"
+
+namespace {
+
+void appDelegateTrace(const std::string& step) {
+    ConsoleLog::write("application: " + step);
+}
+
+std::string appDelegateDocumentsFile(const char* name) {
+    if (CFileHelper::getDocumentPath().empty()) CFileHelper::initPath();
+    return CFileHelper::getDocumentPath() + "/" + name;
+}
+
+}  // namespace
+
+ObrinAppDelegate::ObrinAppDelegate() {
+    setResponds({UIApplicationDelegateOp::DidFinishLaunching,
+                 UIApplicationDelegateOp::DidEnterBackground,
+                 UIApplicationDelegateOp::WillEnterForeground});
+}
+
+ObrinAppDelegate::~ObrinAppDelegate() {
+    if (awakeTimer_) awakeTimer_->invalidate();
+    CServiceTime::endService();
+}
+
+std::shared_ptr<ObrinAppDelegate> ObrinAppDelegate::App() {
+    return std::dynamic_pointer_cast<ObrinAppDelegate>(
+        UIApplication::sharedApplication()->delegate());
+}
+
+bool ObrinAppDelegate::didFinishLaunchingWithOptions(UIApplication& /*application*/,
+                                                     const Dictionary& /*options*/) {
+    m_window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
+    m_window->setBackgroundColor(UIColor::whiteColor());
+    m_window->makeKeyAndVisible();
+
+    CUIStyleSkinManager::initUIStyleSkin(UIStyleSkinTypeSTSegmented, [](CUIStyleSkin& skin) {
+        skin.setNormalTextColor(UIColorExtend::colorWithHex(0x72767D));
+        skin.setSelectedTextColor(UIColor::whiteColor());
+    });
+    CUIStyleSkinManager::initUIStyleSkin(UIStyleSkinTypeNavigationBar, [](CUIStyleSkin& skin) {
+        skin.setNormalTextColor(UIColorExtend::colorWithHex(0x585D64));
+        skin.setSelectedTextColor(UIColor::whiteColor());
+        if (auto* bar = dynamic_cast<CNavigationBarStyleSkin*>(&skin)) {
+            bar->setTitleColor(UIColorExtend::colorWithHex(0x464A50));
+            bar->setNavBtnTextColor(UIColorExtend::colorWithHex(0x464A50));
+        }
+    });
+    CUIStyleSkinManager::initUIStyleSkin(UIStyleSkinTypeCustomSearchBar, [](CUIStyleSkin& skin) {
+        auto* bar = dynamic_cast<CCustomSearchBarStyleSkin*>(&skin);
+        if (!bar) return;
+        if (auto image = UIImage::imageNamed("searchbar_input_bg")) {
+            const CGSize size = image->size();
+            const CGFloat h = size.height / 2, w = size.width / 2;
+            bar->setSearchFieldBorderImage(image->resizableImageWithCapInsets({h, w, h, w}));
+        }
+        bar->setSearchFieldBorderStyle(0);
+        bar->setSearchFieldReturnKeyType(6);
+    });
+    CUIStyleSkinManager::initUIStyleSkin(UIStyleSkinTypeRefreshHeaderView, [](CUIStyleSkin& skin) {
+        auto* head = dynamic_cast<CRefreshHeaderViewStyleSkin*>(&skin);
+        if (!head) return;
+        head->setEndRefreshingImmediately(1);
+        head->setRefreshIndicatorAnimatedType(1);
+        head->setStateTextAlignment(0);
+        head->setHiddenTitle(1);
+        head->setPresentType(1);
+        head->setRefreshingAnimatedType(1);
+        head->setRefreshIndicatorImage(UIImage::imageNamed("refresh_head.png"));
+    });
+
+    CFileHelper::initPath();
+    CTransferQueueServices::installTransferServices();
+    COperationQueueShell::InitOperationQueue();
+    CRequestChannelPoolShell::initRequestChannelPool();
+    CViewBaseViewController::handlerMemoryWarning(true);
+    CCustomNumberKeyBoard::initCustomNumberKeyBoard();
+    CFileHelper::createDir(CFileHelper::getDocumentPath() + "/log");
+
+    m_obrinViewController = std::make_shared<ObrinViewController>(m_window->bounds());
+    m_window->setRootViewController(m_obrinViewController);
+    return true;
+}
+
+void ObrinAppDelegate::InitView() {
+    const std::string documentsCfg = appDelegateDocumentsFile(CContext::kSysCfgFileName);
+    if (!FileManager::fileExists(documentsCfg)) {
+        if (auto bundleCfg = Bundle::main().pathForResource(CContext::kSysCfgFileName, ""))
+            CFileHelper::copySource(*bundleCfg, documentsCfg);
+    }
+    CContext::initContext();
+    CContext::updateSyscfgplistComplete([](int32_t, int32_t) {});
+    CRequestChannelPoolShell::startRequestRunLoop();
+    CContext::loadSyscfgplist(documentsCfg);
+}
+
+void ObrinAppDelegate::applicationDidEnterBackground(UIApplication& application) {
+    auto task = m_backgroundTask;
+    task->store(application.beginBackgroundTaskWithExpirationHandler([] {}));
+    appDelegateTrace("background task begun");
+    DispatchQueue::global()->async([task] {
+        CSessionEngines::suspend(CSessionEngines::Reason::Background);
+        DispatchQueue::global()->after(kBackgroundTaskHold, [task] {
+            UIApplication::sharedApplication()->endBackgroundTask(task->load());
+            task->store(UIBackgroundTaskInvalid);
+            appDelegateTrace("background task ended");
+        });
+    });
+    auto context = CContext::GetContext();
+    if (context && context->m_bLogined() && context->m_bBglocation()) {
+        std::weak_ptr<ObrinAppDelegate> weak = weak_from_this();
+        application.setKeepAliveTimeout(kKeepAliveTimeout, [weak] {
+            if (auto self = weak.lock()) self->keepAliveHandler();
+        });
+        appDelegateTrace("keep-alive handler installed");
+    }
+}
+
+void ObrinAppDelegate::keepAliveHandler() {
+    auto location = CBGLocation::GetBGLocation();
+    if (!location || !location->isNeedGetUserLocation()) {
+        appDelegateTrace("wake: no position wanted");
+        return;
+    }
+    if (!CContext::GetContext()) {
+        if (awakeTimer_) awakeTimer_->invalidate();
+        awakeTimer_.reset();
+        UIApplication::sharedApplication()->clearKeepAliveTimeout();
+        appDelegateTrace("wake: no session, keep-alive handler cleared");
+        return;
+    }
+    if (awakeTimer_) awakeTimer_->invalidate();
+    std::weak_ptr<ObrinAppDelegate> weak = weak_from_this();
+    awakeTimer_ = CTimerBlock::initTimerWithTimeInterval(0, false, [weak](CTimerBlock&) {
+        if (auto self = weak.lock()) self->closeAwakeWindow();
+    });
+    awakeTimer_->setFireDateFromNowToTimeInterval(kAwakeWindow, RunLoop::main());
+    appDelegateTrace("wake: window opened");
+    CRequestChannelPoolShell::startRequestRunLoop();
+    CUpdateSession::updateSessionNow();
+    LoadBalance::resumeGetBestServer();
+    CServiceTime::startService();
+    if (auto engine = CHeartBeatEngine::GetHeartBeatEngine())
+        engine->GetOffLineMessageListAsyncComplete([](int32_t) {});
+    location->getUserLocation();
+}
+
+void ObrinAppDelegate::closeAwakeWindow() {
+    awakeTimer_.reset();
+    CUpdateSession::suspendUpdateSessionTimer();
+    LoadBalance::suspendGetBestServer();
+    CServiceTime::endService();
+    CRequestChannelPoolShell::stopRequestRunLoop();
+    appDelegateTrace("wake: window closed");
+}
+
+void ObrinAppDelegate::applicationWillEnterForeground(UIApplication& application) {
+    CRequestChannelPoolShell::startRequestRunLoop();
+    application.clearKeepAliveTimeout();
+    auto context = CContext::GetContext();
+    if (!context || !context->m_bLogined() || context->m_bIsofflinelogin()) {
+        appDelegateTrace("foreground: no session check");
+        return;
+    }
+    std::weak_ptr<ObrinAppDelegate> weak = weak_from_this();
+    DispatchQueue::main()->async([weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->m_loginingtip = std::make_shared<UIAlertView>("提示", "\r\n连接中，请稍候！",
+                                                            std::weak_ptr<UIAlertViewDelegate>(),
+                                                            "", std::vector<std::string>{});
+        self->m_loginingtip->show();
+    });
+    appDelegateTrace("foreground: session check");
+    CUpdateSession::foregroundCheckSessionIsTimeoutAsyncComplete(
+        [weak](int32_t result, bool timedOut) {
+            // The answer arrives on the check's worker; the engines' notifier and the alerts
+            // belong to the main thread.
+            DispatchQueue::main()->async([weak, result, timedOut] {
+                if (auto self = weak.lock()) self->foregroundCheckComplete(result, timedOut);
+            });
+        });
+}
+
+void ObrinAppDelegate::foregroundCheckComplete(int32_t result, bool timedOut) {
+    appDelegateTrace("foreground: check answered " + std::to_string(result) +
+                     (timedOut ? " (session ended)" : ""));
+    CServiceTime::verifyTime(true);
+    auto context = CContext::GetContext();
+    if (context) context->setM_bIsoffline(true);
+    if (result == 30005) {
+        // Silently offline; the notifier runs again so the network's return is heard.
+        CSessionEngines::startReachabilityNotifier();
+    } else if (result == 10001) {
+        UIAlertViewExtend::showInfoMsg("当前网络不可用，岚舟快消处于离线操作状态！");
+        CSessionEngines::startReachabilityNotifier();
+    } else if (result == 1 && !timedOut) {
+        if (context) context->setM_bIsoffline(false);
+        CSessionEngines::resume(CSessionEngines::Resume::ForegroundCheck);
+    } else {
+        UIAlertViewExtend::showErrorMsg("登录超时，岚舟快消处于离线操作状态！");
+    }
+    if (m_loginingtip) {
+        m_loginingtip->dismissWithClickedButtonIndex(0, true);
+        m_loginingtip.reset();
+    }
+}

@@ -1,0 +1,7 @@
+#include "CEntTopicDataExpand.h"
+
+#include "CNeighbourServices.h"
+
+void CEntTopicDataExpand::ReleaseEntTopicDataExpand() {
+    if (auto workspace = CWorkspaceServices::shared()) workspace->releaseEntTopicDataExpand();
+}

@@ -1,0 +1,347 @@
+// The whole application against the demo enterprise on 127.0.0.1: a person types the demo
+// salesperson's account and password and taps "登录", reaches the main frame, sends the
+// application to the background and back, and logs out to a new login screen; and each
+// refusal of the demo's login table ends with its message and leaves no "usercfg.plist".
+
+#include <gtest/gtest.h>
+
+#include "CLoginViewController.h"
+#include "CMainFrameController.h"
+#include "DemoEnterprise.h"
+#include "GatewayPeer.h"
+#include "HostScript.h"
+#include "NetworkReachability.h"
+#include "ObrinAppDelegate.h"
+#include "ObrinViewController.h"
+#include "PropertyList.h"
+#include "ShellTestSupport.h"
+#include "Snapshot.h"
+
+using namespace shelltest;
+
+namespace {
+
+constexpr const char* kSalesMobile = "13800138001";
+constexpr const char* kSalesPassword = "demo1234";
+constexpr const char* kSalesNumber = "5201001";
+
+class DemoLoginTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        startServer(demo::VersionOffer::Current);
+        NetworkReachability::overrideAllFlags(kNetworkReachabilityFlagsReachable);
+        writeDocumentsConfiguration();
+        HostScript::registerAction("logout", [] {
+            auto frame = CMainFrameController::GetMainFrameController();
+            if (!frame) return false;
+            auto param = std::make_shared<CSwitchViewParam>();
+            param->qdParam()->addKey(Value("isAutoLogin"), Value("NO"));
+            frame->switchViewPrev(CLoginViewController::kViewId, param);
+            return true;
+        });
+    }
+    void startServer(demo::VersionOffer version) {
+        server.reset();
+        demo::Options options;
+        options.version = version;
+        options.dataDir = OBRIN_DEMO_DATA;
+        options.syscfgPath = OBRIN_DEMO_SYSCFG;
+        options.portBase = 0;
+        options.push = false;
+        options.pushAfter = 100000;
+        server = std::make_unique<demo::Server>(options);
+    }
+    void TearDown() override {
+        if (auto frame = CMainFrameController::GetMainFrameController())
+            frame->switchViewPrev(CLoginViewController::kViewId, nullptr);
+        RunLoop::main().runFor(1);
+        HostScript::registerAction("logout", nullptr);
+        delegate.reset();
+        UIApplication::sharedApplication()->reset();
+        ShellTest::TearDown();
+        server.reset();
+        NetworkReachability::overrideAllFlags(std::nullopt);
+    }
+    // The bundle's configuration with the demo's ephemeral ports, as the documents copy.
+    void writeDocumentsConfiguration(const Dictionary& changes = {}) {
+        auto cfg = CContext::getMainBundleSysCfgDictionary().value_or(Dictionary{});
+        const auto port = [](int p) { return Value(p); };
+        cfg.set("vport", port(server->gatewayPort()));
+        cfg.set("eport", port(server->enterprisePort()));
+        cfg.set("pport", port(server->filePort()));
+        cfg.set("lvsport1", port(server->balancerPort(1)));
+        cfg.set("lvsport2", port(server->balancerPort(2)));
+        cfg.set("loadbalance", Value(false));
+        cfg.set("bglocation", Value(false));
+        for (const auto& [key, value] : changes) cfg.set(key, value);
+        ASSERT_TRUE(PropertyList::writeDictionary(cfg, documents() + "/syscfg.plist", true));
+    }
+    void launch() {
+        delegate = std::make_shared<ObrinAppDelegate>();
+        UIApplication::sharedApplication()->launch(delegate);
+        RunLoop::main().runFor(1);
+    }
+    // Runs the main loop until the condition holds, the clock standing still while the demo
+    // server answers in real time (a login's time-outs must not pass meanwhile).
+    static bool untilServerAnswers(const std::function<bool()>& condition, double seconds) {
+        ExternalWork serverAnswers;
+        return RunLoop::main().runUntil(condition, seconds);
+    }
+    HostScriptResult play(const std::string& script) {
+        return HostScript::run(script, delegate->window().get(), Snapshot::directory());
+    }
+    std::shared_ptr<CLoginViewController> loginScreen() {
+        return std::dynamic_pointer_cast<CLoginViewController>(
+            delegate->obrinViewController()->findViewControllerWithViewTag(
+                CLoginViewController::kViewId));
+    }
+
+    std::unique_ptr<demo::Server> server;
+    std::shared_ptr<ObrinAppDelegate> delegate;
+};
+
+TEST_F(DemoLoginTest, TheSalespersonLogsInGoesAwayComesBackAndLogsOut) {
+    launch();
+    auto result = play(
+        "tap label \"请输入帐号\"\n"
+        "type \"" +
+        std::string(kSalesMobile) +
+        "\"\n"
+        "tap label \"请输入密码\"\n"
+        "type \"" +
+        std::string(kSalesPassword) +
+        "\"\n"
+        "snapshot \"demo_login_typed.png\"\n"
+        "tap text \"登录\"\n"
+        "wait for label \"main frame\" timeout 120\n"
+        "wait 1\n"
+        "snapshot \"demo_main_frame.png\"\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    auto context = CContext::GetContext();
+    ASSERT_TRUE(context);
+    EXPECT_TRUE(context->m_bLogined());
+    EXPECT_EQ(context->m_szUsernumber(), kSalesNumber);
+    EXPECT_FALSE(loginScreen());
+    const std::string userCfg = documents() + "/" + kSalesNumber + "/usercfg.plist";
+    auto saved = PropertyList::readDictionary(userCfg);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->get("offlinelogin").stringValue(), "");
+    EXPECT_EQ(saved->get("usertype").intValue(), 0);
+
+    console.clear();
+    result = play("background\nwait 2\nforeground\nwait 5\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    untilServerAnswers(
+        [&] { return !linesStarting(console, "application: foreground: check answered").empty(); },
+        60);
+    EXPECT_EQ(linesStarting(console, "application: foreground: check answered"),
+              std::vector<std::string>{"application: foreground: check answered 1"});
+    EXPECT_FALSE(CContext::GetContext()->m_bIsoffline());
+    EXPECT_FALSE(linesStarting(console, "engines: resume push engine").empty());
+
+    result = play(
+        "perform \"logout\"\nwait for tag 20000 timeout 10\nwait 1\n"
+        "snapshot \"demo_after_logout.png\"\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_FALSE(CMainFrameController::GetMainFrameController());
+    auto login = loginScreen();
+    ASSERT_TRUE(login);
+    // The new login screen shows the account that just logged in.
+    EXPECT_EQ(login->userNameField()->text(), kSalesMobile);
+}
+
+TEST_F(DemoLoginTest, EachRefusalShowsItsMessageAndSavesNothing) {
+    struct Case {
+        const char* account;
+        const char* password;
+        const char* message;
+        std::string account_after;
+        std::string password_after;
+    };
+    const Case cases[] = {
+        {kSalesMobile, "wrong-password", "您输入的帐号和密码不匹配！", kSalesMobile, ""},
+        {"13800138009", kSalesPassword, "临时e号已经过期！", "13800138009", ""},
+        {"13900000000", kSalesPassword, "该手机号码尚未注册！", "13900000000", ""},
+    };
+    launch();
+    auto login = loginScreen();
+    ASSERT_TRUE(login);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.account);
+        login->userNameField()->setText(c.account);
+        login->passwordField()->setText(c.password);
+        auto result = play("tap text \"登录\"\n");
+        ASSERT_TRUE(result.ok) << result.message;
+        ASSERT_TRUE(untilServerAnswers([] { return !alertMessages().empty(); }, 120));
+        EXPECT_EQ(UIAlertView::visibleAlerts().front()->title(), "登录失败");
+        EXPECT_EQ(alertMessages(), std::vector<std::string>{c.message});
+        EXPECT_EQ(login->userNameField()->text(), c.account_after);
+        EXPECT_EQ(login->passwordField()->text(), c.password_after);
+        dismissAlerts();
+        EXPECT_FALSE(CContext::GetContext()->m_bLogined());
+    }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(documents()))
+        EXPECT_NE(entry.path().filename(), "usercfg.plist") << entry.path();
+}
+
+TEST_F(DemoLoginTest, AnOfflineLoginWithAWrongPasswordIsRefusedAndSavesNothing) {
+    launch();
+    auto result = play("tap label \"请输入帐号\"\ntype \"" + std::string(kSalesMobile) +
+                       "\"\ntap label \"请输入密码\"\ntype \"" + std::string(kSalesPassword) +
+                       "\"\ntap text \"登录\"\nwait for label \"main frame\" timeout 120\n"
+                       "perform \"logout\"\nwait for tag 20000 timeout 10\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    const std::string userCfg = documents() + "/" + kSalesNumber + "/usercfg.plist";
+    const auto before = PropertyList::readDictionary(userCfg);
+    ASSERT_TRUE(before);
+    auto login = loginScreen();
+    ASSERT_TRUE(login);
+    login->passwordField()->setText("not-the-password");
+    result = play("tap text \"离线登录\"\ntap text \"登录\"\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_TRUE(login->offlineLoginSelector()->isSelected());
+    ASSERT_TRUE(untilServerAnswers([] { return !alertMessages().empty(); }, 60));
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"密码错误！"});
+    EXPECT_EQ(login->passwordField()->text(), "");
+    EXPECT_EQ(PropertyList::readDictionary(userCfg), before);
+    EXPECT_FALSE(CMainFrameController::GetMainFrameController());
+}
+
+TEST_F(DemoLoginTest, TheEnterpriseResolutionLetsTheLoginGoOnWhenNoBalancerAnswers) {
+    // Two ports on which nothing listens any more.
+    int closed[2];
+    for (int& port : closed) {
+        GatewayPeer gone;
+        port = gone.port();
+    }
+    writeDocumentsConfiguration(Dictionary{{"epinfo", Value("1007607")},
+                                           {"lvsport1", Value(closed[0])},
+                                           {"lvsport2", Value(closed[1])}});
+    launch();
+    EXPECT_EQ(CContext::GetContext()->m_szGetepinfo(), "1007607");
+    auto login = loginScreen();
+    login->userNameField()->setText(kSalesMobile);
+    login->passwordField()->setText(kSalesPassword);
+    auto result = play("tap text \"登录\"\nwait for label \"main frame\" timeout 120\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(linesStarting(console, "login: enterprise resolution").size(), 1u);
+    EXPECT_EQ(linesStarting(console, "login: result"), std::vector<std::string>{"login: result 1"});
+}
+
+TEST_F(DemoLoginTest, AMalformedGatewayReplyEndsTheLoginWithATimeOut) {
+    GatewayPeer gateway;
+    gateway.script(13955, GatewayReply::rawPayload(Data{0x01, 0x02, 0x03}));
+    writeDocumentsConfiguration(Dictionary{{"vport", Value(gateway.port())}});
+    launch();
+    auto login = loginScreen();
+    login->userNameField()->setText(kSalesMobile);
+    login->passwordField()->setText(kSalesPassword);
+    auto result = play("tap text \"登录\"\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    ASSERT_TRUE(untilServerAnswers([] { return !alertMessages().empty(); }, 120));
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"登录超时！"});
+    EXPECT_EQ(login->userNameField()->text(), kSalesMobile);
+    EXPECT_EQ(login->passwordField()->text(), kSalesPassword);
+    EXPECT_FALSE(CContext::GetContext()->m_bLogined());
+}
+
+TEST_F(DemoLoginTest, AnOfferedVersionIsAskedAboutOnTheLoginsThread) {
+    struct Case {
+        demo::VersionOffer offer;
+        long button;  // the person's answer
+        bool loggedIn;
+    };
+    const Case cases[] = {
+        {demo::VersionOffer::Optional, 0, true},   // "取消": the login goes on
+        {demo::VersionOffer::Optional, 1, false},  // "更新": the login ends with 90001
+        {demo::VersionOffer::Forced, 0, false},    // "确定": the login ends with 90002
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        startServer(c.offer);
+        writeDocumentsConfiguration();
+        launch();
+        console.clear();
+        auto login = loginScreen();
+        ASSERT_TRUE(login);
+        login->userNameField()->setText(kSalesMobile);
+        login->passwordField()->setText(kSalesPassword);
+        ASSERT_TRUE(play("tap text \"登录\"\n").ok);
+        ASSERT_TRUE(untilServerAnswers([] { return !alertMessages().empty(); }, 120));
+        EXPECT_EQ(alertMessages().front(), c.offer == demo::VersionOffer::Optional
+                                               ? "发现新版本需要更新，是否进行更新？"
+                                               : "发现新版本需要更新，请按确定进行更新！");
+        ASSERT_TRUE(UIAlertView::answerVisibleAlert(0, c.button));
+        if (c.loggedIn) {
+            ASSERT_TRUE(untilServerAnswers(
+                [] { return static_cast<bool>(CMainFrameController::GetMainFrameController()); },
+                120));
+            EXPECT_EQ(linesStarting(console, "login: result"),
+                      std::vector<std::string>{"login: result 1"});
+            RunLoop::main().runFor(1);
+            CMainFrameController::GetMainFrameController()->switchViewPrev(
+                CLoginViewController::kViewId, nullptr);
+            RunLoop::main().runFor(1);
+        } else {
+            ASSERT_TRUE(untilServerAnswers(
+                [&] { return !linesStarting(console, "login: result").empty(); }, 120));
+            EXPECT_EQ(linesStarting(console, "login: result"),
+                      std::vector<std::string>{c.offer == demo::VersionOffer::Optional
+                                                   ? "login: result 90001"
+                                                   : "login: result 90002"});
+            EXPECT_FALSE(CMainFrameController::GetMainFrameController());
+            EXPECT_FALSE(UIApplication::sharedApplication()->openedURLs().empty());
+            dismissAlerts();
+        }
+        delegate.reset();
+        settleAndResetHeadlessUi();
+        CContext::releaseContext();
+        for (const auto& entry : std::filesystem::directory_iterator(documents()))
+            std::filesystem::remove_all(entry.path());
+    }
+}
+
+TEST_F(DemoLoginTest, ServerRefusalsOutsideTheDemoShowTheirMessagesAndClearTheirFields) {
+    struct Case {
+        int32_t code;
+        const char* serverText;
+        const char* message;
+        bool accountKept;
+    };
+    const Case cases[] = {
+        {-25057, "no such e-number", "该e号不存在！", false},
+        {-25009, "bad password", "您输入的帐号和密码不匹配！", true},
+        {-30001, "服务器维护中，请稍后再试", "服务器维护中，请稍后再试", true},
+    };
+    int closed[2];
+    for (int& port : closed) {
+        GatewayPeer gone;
+        port = gone.port();
+    }
+    GatewayPeer gateway;
+    writeDocumentsConfiguration(Dictionary{{"vport", Value(gateway.port())},
+                                           {"lvsport1", Value(closed[0])},
+                                           {"lvsport2", Value(closed[1])}});
+    launch();
+    auto login = loginScreen();
+    ASSERT_TRUE(login);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        gateway.clearScript();
+        gateway.script(13955, GatewayReply::error(c.code, c.serverText));
+        login->userNameField()->setText(kSalesMobile);
+        login->passwordField()->setText(kSalesPassword);
+        ASSERT_TRUE(play("tap text \"登录\"\n").ok);
+        ASSERT_TRUE(untilServerAnswers([] { return !alertMessages().empty(); }, 120));
+        EXPECT_EQ(UIAlertView::visibleAlerts().front()->title(), "登录失败");
+        EXPECT_EQ(alertMessages(), std::vector<std::string>{c.message});
+        EXPECT_EQ(login->userNameField()->text(), c.accountKept ? kSalesMobile : "");
+        EXPECT_EQ(login->passwordField()->text(), "");
+        dismissAlerts();
+    }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(documents()))
+        EXPECT_NE(entry.path().filename(), "usercfg.plist") << entry.path();
+}
+
+}  // namespace

@@ -1,0 +1,289 @@
+// The launch, the background and the foreground, the keep-alive handler and its wake window,
+// and the one list by which the engines are suspended and resumed.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "CBGLocation.h"
+#include "CLoginViewController.h"
+#include "CServiceTime.h"
+#include "CSessionEngines.h"
+#include "CUpdateSession.h"
+#include "Dispatch.h"
+#include "NetworkReachability.h"
+#include "ObrinAppDelegate.h"
+#include "ObrinViewController.h"
+#include "PropertyList.h"
+#include "Reachability.h"
+#include "ShellTestSupport.h"
+
+using namespace shelltest;
+
+namespace {
+
+class LifeCycleTest : public ShellTest {
+protected:
+    std::shared_ptr<ObrinAppDelegate> launch() {
+        auto delegate = std::make_shared<ObrinAppDelegate>();
+        EXPECT_TRUE(UIApplication::sharedApplication()->launch(delegate));
+        pump();
+        return delegate;
+    }
+    // Lets the global queue's suspension and the background task's hold run.
+    void letBackgroundRun() {
+        RunLoop::main().runUntil(
+            [&] { return !linesStarting(console, "engines: stop request run loop").empty(); }, 5);
+        Clock::advance(ObrinAppDelegate::kBackgroundTaskHold);
+        RunLoop::main().runUntil(
+            [&] { return !linesStarting(console, "application: background task ended").empty(); },
+            5);
+    }
+};
+
+const std::vector<std::string> kBackgroundSuspension = {
+    "engines: stop reachability notifier", "engines: suspend session keep-alive",
+    "engines: suspend push engine",        "engines: suspend send queue",
+    "engines: suspend downloads",          "engines: suspend position batches",
+    "engines: suspend best-server probe",  "engines: stop request run loop",
+};
+
+TEST_F(LifeCycleTest, TheSuspensionListRunsInItsOrderWithoutAnyEngine) {
+    CSessionEngines::suspend(CSessionEngines::Reason::Background);
+    EXPECT_EQ(linesStarting(console, "engines: "), kBackgroundSuspension);
+    console.clear();
+    CSessionEngines::suspend(CSessionEngines::Reason::NetworkLost);
+    EXPECT_EQ(linesStarting(console, "engines: "),
+              (std::vector<std::string>{
+                  "engines: release session keep-alive", "engines: suspend push engine",
+                  "engines: suspend send queue", "engines: suspend downloads",
+                  "engines: suspend position batches", "engines: suspend best-server probe",
+                  "engines: stop request run loop"}));
+    console.clear();
+    CSessionEngines::resume(CSessionEngines::Resume::NetworkBack);
+    const auto back = linesStarting(console, "engines: ");
+    ASSERT_FALSE(back.empty());
+    EXPECT_EQ(back.front(), "engines: start request run loop");
+    EXPECT_EQ(back.back(), "engines: resume best-server probe");
+    console.clear();
+    CSessionEngines::resume(CSessionEngines::Resume::ForegroundCheck);
+    const auto foreground = linesStarting(console, "engines: ");
+    ASSERT_FALSE(foreground.empty());
+    EXPECT_EQ(foreground.front(), "engines: make session keep-alive");
+    EXPECT_EQ(foreground.back(), "engines: start reachability notifier");
+}
+
+TEST_F(LifeCycleTest, TheLaunchPutsTheLoginScreenOnTheRoot) {
+    auto delegate = launch();
+    ASSERT_TRUE(delegate->window());
+    EXPECT_EQ(ObrinAppDelegate::App(), delegate);
+    auto root = delegate->obrinViewController();
+    ASSERT_TRUE(root);
+    EXPECT_EQ(delegate->window()->rootViewController(), root);
+    auto login = root->findViewControllerWithViewTag(CLoginViewController::kViewId);
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->className(), "CLoginViewController");
+    EXPECT_FALSE(std::static_pointer_cast<CLoginViewController>(login)->bIsAutoLogin());
+    EXPECT_TRUE(std::filesystem::is_directory(documents() + "/log"));
+    EXPECT_TRUE(std::filesystem::exists(documents() + "/syscfg.plist"));
+    EXPECT_TRUE(CContext::GetContext());
+}
+
+TEST_F(LifeCycleTest, InitViewKeepsAnExistingDocumentsConfiguration) {
+    const std::string path = documents() + "/syscfg.plist";
+    auto bundle = CContext::getMainBundleSysCfgDictionary();
+    ASSERT_TRUE(bundle);
+    Dictionary mine = *bundle;
+    mine.set("loginwithsso", Value(true));
+    mine.set("mine", Value("kept"));
+    ASSERT_TRUE(PropertyList::writeDictionary(mine, path, true));
+    ObrinAppDelegate::InitView();
+    auto read = PropertyList::readDictionary(path);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->get("mine").stringValue(), "kept");
+}
+
+TEST_F(LifeCycleTest, BackgroundOnTheLoginScreenSuspendsAndInstallsNoKeepAlive) {
+    auto delegate = launch();
+    auto app = UIApplication::sharedApplication();
+    app->enterBackground();
+    EXPECT_NE(delegate->backgroundTask(), UIBackgroundTaskInvalid);
+    letBackgroundRun();
+    EXPECT_EQ(linesStarting(console, "engines: "), kBackgroundSuspension);
+    EXPECT_EQ(delegate->backgroundTask(), UIBackgroundTaskInvalid);
+    EXPECT_TRUE(app->backgroundTasks().empty());
+    EXPECT_FALSE(app->hasKeepAliveHandler());
+    app->enterForeground();
+    pump();
+    EXPECT_EQ(linesStarting(console, "application: foreground").size(), 1u);
+    EXPECT_EQ(linesStarting(console, "application: foreground").front(),
+              "application: foreground: no session check");
+    EXPECT_FALSE(delegate->loginingtip());
+}
+
+TEST_F(LifeCycleTest, LoggedInWithoutBackgroundLocationInstallsNoKeepAlive) {
+    auto delegate = launch();
+    CContext::GetContext()->setM_bLogined(true);
+    CContext::GetContext()->setM_bBglocation(false);
+    UIApplication::sharedApplication()->enterBackground();
+    letBackgroundRun();
+    EXPECT_EQ(linesStarting(console, "engines: "), kBackgroundSuspension);
+    EXPECT_FALSE(UIApplication::sharedApplication()->hasKeepAliveHandler());
+    CContext::GetContext()->setM_bBglocation(true);
+    UIApplication::sharedApplication()->enterForeground();
+    UIApplication::sharedApplication()->enterBackground();
+    letBackgroundRun();
+    EXPECT_TRUE(UIApplication::sharedApplication()->hasKeepAliveHandler());
+    EXPECT_EQ(UIApplication::sharedApplication()->keepAliveTimeout(), 600);
+}
+
+TEST_F(LifeCycleTest, ForegroundAfterAnOfflineLoginChecksNothing) {
+    auto delegate = launch();
+    CContext::GetContext()->setM_bLogined(true);
+    CContext::GetContext()->setM_bIsofflinelogin(true);
+    UIApplication::sharedApplication()->enterBackground();
+    letBackgroundRun();
+    console.clear();
+    UIApplication::sharedApplication()->enterForeground();
+    pump();
+    EXPECT_EQ(linesStarting(console, "application: "),
+              std::vector<std::string>{"application: foreground: no session check"});
+    EXPECT_TRUE(linesStarting(console, "engines: ").empty());
+    EXPECT_TRUE(alertMessages().empty());
+}
+
+TEST_F(LifeCycleTest, AForegroundCheckThatCannotReachTheGatewayLeavesTheApplicationOffline) {
+    // Logged in online, but nothing answers at the configured gateway: the connecting alert
+    // shows while the check runs, the application stays offline with the time-out message
+    // and no engine is resumed.
+    auto delegate = launch();
+    CContext::GetContext()->setM_bLogined(true);
+    UIApplication::sharedApplication()->enterBackground();
+    letBackgroundRun();
+    console.clear();
+    UIApplication::sharedApplication()->enterForeground();
+    RunLoop::main().runUntil(
+        [&] { return !linesStarting(console, "application: foreground: check answered").empty(); },
+        30);
+    RunLoop::main().runUntil([&] { return !delegate->loginingtip(); }, 5);
+    const auto answered = linesStarting(console, "application: foreground: check answered");
+    ASSERT_EQ(answered.size(), 1u);
+    EXPECT_NE(answered.front(), "application: foreground: check answered 1");
+    EXPECT_TRUE(CContext::GetContext()->m_bIsoffline());
+    EXPECT_TRUE(linesStarting(console, "engines: ").empty());
+    EXPECT_FALSE(delegate->loginingtip());
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"登录超时，岚舟快消处于离线操作状态！"});
+}
+
+TEST_F(LifeCycleTest, AKeepAliveTickWithoutAWantedPositionDoesNothing) {
+    auto delegate = launch();
+    delegate->keepAliveHandler();
+    EXPECT_FALSE(delegate->awakeTimer());
+    EXPECT_EQ(linesStarting(console, "application: wake"),
+              std::vector<std::string>{"application: wake: no position wanted"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LifeCycleTest,
+       AKeepAliveTickInsideTheLocationWindowOpensAWakeWindowThatClosesAfter7Seconds) {
+    auto delegate = launch();
+    auto context = CContext::GetContext();
+    context->setM_bLogined(true);
+    context->setM_bBglocation(true);
+    CBGLocation::InitGBLocation();
+    auto location = CBGLocation::GetBGLocation();
+    ASSERT_TRUE(location);
+    Clock::advance(3600);  // one in the morning: inside the window
+    location->updateConfig("600;00:00;23:59");
+    location->setNextTime(Clock::now() - 1);
+    ASSERT_TRUE(location->isNeedGetUserLocation());
+    auto app = UIApplication::sharedApplication();
+    app->enterBackground();
+    letBackgroundRun();
+    ASSERT_TRUE(app->hasKeepAliveHandler());
+    console.clear();
+    ASSERT_TRUE(app->fireKeepAliveHandler());
+    ASSERT_TRUE(delegate->awakeTimer());
+    EXPECT_TRUE(CServiceTime::isServiceStart());
+    Clock::advance(6.9);
+    pump();
+    EXPECT_TRUE(delegate->awakeTimer());
+    Clock::advance(0.2);
+    pump();
+    EXPECT_FALSE(delegate->awakeTimer());
+    EXPECT_FALSE(CServiceTime::isServiceStart());
+    EXPECT_EQ(linesStarting(console, "application: wake"),
+              (std::vector<std::string>{"application: wake: window opened",
+                                        "application: wake: window closed"}));
+    // The push engine, the send queue and the downloads are not resumed in the window.
+    EXPECT_TRUE(linesStarting(console, "engines: resume").empty());
+    CBGLocation::ReleaseBGLoction();
+}
+
+TEST_F(LifeCycleTest, WithoutASessionAKeepAliveTickClearsTheHandler) {
+    auto delegate = launch();
+    CContext::GetContext()->setM_bLogined(true);
+    CContext::GetContext()->setM_bBglocation(true);
+    CBGLocation::InitGBLocation();
+    auto location = CBGLocation::GetBGLocation();
+    Clock::advance(3600);  // one in the morning: inside the window
+    location->updateConfig("600;00:00;23:59");
+    location->setNextTime(Clock::now() - 1);
+    auto app = UIApplication::sharedApplication();
+    app->enterBackground();
+    letBackgroundRun();
+    ASSERT_TRUE(app->hasKeepAliveHandler());
+    CContext::releaseContext();
+    app->fireKeepAliveHandler();
+    EXPECT_FALSE(delegate->awakeTimer());
+    EXPECT_FALSE(app->hasKeepAliveHandler());
+    CBGLocation::ReleaseBGLoction();
+}
+
+TEST_F(LifeCycleTest, EachForegroundCheckAnswerLeavesTheApplicationOnlineOrOfflineWithItsMessage) {
+    struct Case {
+        int32_t result;
+        bool timedOut;
+        bool offline;
+        std::vector<std::string> alerts;
+        std::string firstEngineStep;  // empty: none
+    };
+    const Case cases[] = {
+        {1, false, false, {}, "engines: make session keep-alive"},
+        {1, true, true, {"登录超时，岚舟快消处于离线操作状态！"}, ""},
+        {30002, false, true, {"登录超时，岚舟快消处于离线操作状态！"}, ""},
+        // Sound behaviour: after 10001 and 30005 the notifier runs again, so the main frame
+        // hears the network come back.
+        {10001,
+         false,
+         true,
+         {"当前网络不可用，岚舟快消处于离线操作状态！"},
+         "engines: start reachability notifier"},
+        {30005, false, true, {}, "engines: start reachability notifier"},
+    };
+    auto delegate = launch();
+    CContext::GetContext()->setM_bLogined(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.result);
+        console.clear();
+        CContext::GetContext()->setM_bIsoffline(false);
+        delegate->foregroundCheckComplete(c.result, c.timedOut);
+        pump();
+        EXPECT_EQ(CContext::GetContext()->m_bIsoffline(), c.offline);
+        EXPECT_EQ(alertMessages(), c.alerts);
+        const auto engines = linesStarting(console, "engines: ");
+        if (c.firstEngineStep.empty()) {
+            EXPECT_TRUE(engines.empty());
+        } else {
+            ASSERT_FALSE(engines.empty());
+            EXPECT_EQ(engines.front(), c.firstEngineStep);
+        }
+        dismissAlerts();
+    }
+    CUpdateSession::releaseUpdateSessionTimer();
+}
+
+}  // namespace

@@ -1,0 +1,357 @@
+// The login screen as a person uses it: its layout at 480 and 568 points high, the saved login
+// information, the field rules, the segments of the configuration, the result table and the
+// version prompts.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "CAlertView.h"
+#include "CCustomNumberKeyBoard.h"
+#include "CLoginViewController.h"
+#include "CUIStyleSkinManager.h"
+#include "CUserManager.h"
+#include "Dispatch.h"
+#include "HeadlessHost.h"
+#include "HostScript.h"
+#include "KMoraUIConfig.h"
+#include "Keyboard.h"
+#include "ObrinAppDelegate.h"
+#include "ObrinViewController.h"
+#include "PropertyList.h"
+#include "ShellTestSupport.h"
+#include "Snapshot.h"
+#include "UIColorExtend.h"
+#include "UIWindow.h"
+
+using namespace shelltest;
+
+namespace {
+
+class LoginScreenTest : public ShellTest {
+protected:
+    void TearDown() override {
+        Keyboard::shared().reset();
+        ShellTest::TearDown();
+    }
+    // Launches the application on a screen of the height; the login screen once it has slid
+    // in.
+    std::shared_ptr<CLoginViewController> launch(CGFloat height = 480) {
+        UIScreen::configureMainScreen(CGSize{320, height}, 2);
+        delegate = std::make_shared<ObrinAppDelegate>();
+        UIApplication::sharedApplication()->launch(delegate);
+        Clock::advance(0.5);
+        pump();
+        return loginScreen();
+    }
+    std::shared_ptr<CLoginViewController> loginScreen() {
+        auto root = delegate->obrinViewController();
+        return std::dynamic_pointer_cast<CLoginViewController>(
+            root->findViewControllerWithViewTag(CLoginViewController::kViewId));
+    }
+    // The documents "syscfg.plist" of the bundle with a last user.
+    void writeLastUser(const Dictionary& lastuser) {
+        auto cfg = CContext::getMainBundleSysCfgDictionary().value_or(Dictionary{});
+        cfg.set("lastuser", Value(lastuser));
+        ASSERT_TRUE(PropertyList::writeDictionary(cfg, documents() + "/syscfg.plist", true));
+    }
+    void writeUserCfg(const std::string& user, const Dictionary& cfg) {
+        std::filesystem::create_directories(documents() + "/" + user);
+        ASSERT_TRUE(
+            PropertyList::writeDictionary(cfg, documents() + "/" + user + "/usercfg.plist", true));
+    }
+    static Dictionary lastUser(const std::string& number, const std::string& displaykey = "") {
+        return Dictionary{{"loginkey", Value("usernumber")},
+                          {"displaykey", Value(displaykey)},
+                          {"userinfo", Value(Dictionary{{"usernumber", Value(number)},
+                                                        {"mobilenumber", Value("13800000001")}})}};
+    }
+
+    std::shared_ptr<ObrinAppDelegate> delegate;
+};
+
+TEST_F(LoginScreenTest, SnapshotsAt480And568) {
+    for (CGFloat height : {480.0, 568.0}) {
+        SCOPED_TRACE(height);
+        auto login = launch(height);
+        ASSERT_TRUE(login);
+        const CGFloat h = height;
+        EXPECT_FLOAT_EQ(login->logoStartY(), std::min<CGFloat>(h <= 480 ? 108.5 : 110.5, h / 6));
+        EXPECT_FLOAT_EQ(login->inputFieldStartY(), login->logoStartY() + h / 10 + 10);
+        EXPECT_FLOAT_EQ(login->bgView()->frame().origin.y, login->inputFieldStartY());
+        EXPECT_EQ(login->bgView()->frame().origin.y + login->bgView()->frame().size.height, h);
+        const CGRect seg = login->segmentedControl()->frame();
+        EXPECT_EQ(seg.origin.y + seg.size.height, login->bgView()->frame().size.height - 10);
+        EXPECT_EQ(login->offlineLoginSelector()->frame().origin.x, 15);
+        const CGRect forget = login->forgetButton()->frame();
+        EXPECT_EQ(forget.origin.x + forget.size.width, 305);
+        EXPECT_EQ(login->offlineLoginSelector()->alpha(), 1);
+        ASSERT_TRUE(login->logo());
+        const std::string name = "login_" + std::to_string(static_cast<int>(h));
+        EXPECT_FALSE(Snapshot::save(*delegate->window(), name).empty());
+        settleAndResetHeadlessUi();
+        CContext::releaseContext();
+        for (const auto& entry : std::filesystem::directory_iterator(documents()))
+            std::filesystem::remove_all(entry.path());
+    }
+}
+
+TEST_F(LoginScreenTest, WithoutALastUserTheFieldsAreEmptyAndOfflineIsOff) {
+    auto login = launch();
+    EXPECT_TRUE(login->dicUserLoginInfo().empty());
+    EXPECT_EQ(login->userNameField()->text(), "");
+    EXPECT_EQ(login->passwordField()->text(), "");
+    EXPECT_FALSE(login->offlineLoginSelector()->isSelected());
+}
+
+TEST_F(LoginScreenTest, ALastUserWithoutUserConfigurationFillsOnlyTheAccount) {
+    writeLastUser(lastUser("1001"));
+    auto login = launch();
+    EXPECT_EQ(login->dicUserLoginInfo(), (Dictionary{{"lastuser", Value("1001")}}));
+    EXPECT_EQ(login->userNameField()->text(), "1001");
+    EXPECT_EQ(login->passwordField()->text(), "");
+}
+
+TEST_F(LoginScreenTest, TheSavedInformationShowsTheDisplayKeyThePasswordAndTheTopicBackground) {
+    writeLastUser(lastUser("1001", "mobilenumber"));
+    writeUserCfg("1001", Dictionary{{"savepassword", Value(true)},
+                                    {"defaultenterprise", Value(2001)},
+                                    {"offlinelogin", Value("1")},
+                                    {"usertype", Value(0)}});
+    // The password file of the last online login ("abc").
+    {
+        std::ofstream out(documents() + "/1001/password", std::ios::binary);
+        const unsigned char bytes[] = {0xC2, 0, 0, 0, 0xC4, 0, 0, 0, 0xC6, 0, 0, 0};
+        out.write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    }
+    std::filesystem::create_directories(documents() + "/1001/ent/2001/topic");
+    std::filesystem::copy_file(
+        std::string(std::getenv("OBRIN_BUNDLE")) + "/images/loginbackground.png",
+        documents() + "/1001/ent/2001/topic/loginBackground.png");
+    auto login = launch();
+    const Dictionary& info = login->dicUserLoginInfo();
+    EXPECT_EQ(info.get("lastuser").stringValue(), "13800000001");
+    EXPECT_EQ(info.get("password").stringValue(), "abc");
+    EXPECT_EQ(info.get("loginBackground.png").stringValue(),
+              documents() + "/1001/ent/2001/topic/loginBackground.png");
+    EXPECT_EQ(login->userNameField()->text(), "13800000001");
+    EXPECT_EQ(login->passwordField()->text(), "abc");
+    EXPECT_TRUE(login->offlineLoginSelector()->isSelected());
+}
+
+TEST_F(LoginScreenTest, AQuickRegistrationUserTypeLeavesTheFieldsEmptyAndTheLoginRowValidates) {
+    writeLastUser(lastUser("1001"));
+    writeUserCfg("1001", Dictionary{{"savepassword", Value(true)}, {"usertype", Value(1)}});
+    auto login = launch();
+    EXPECT_EQ(CContext::GetContext()->userType(), 1);
+    EXPECT_EQ(login->userNameField()->text(), "");
+    EXPECT_EQ(login->passwordField()->text(), "");
+    auto result = HostScript::run("tap text \"登录\"\n", delegate->window().get());
+    ASSERT_TRUE(result.ok) << result.message;
+    pump();
+    EXPECT_EQ(CContext::GetContext()->userType(), 0);
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"帐号不可为空！"});
+    dismissAlerts();
+    login->userNameField()->setText("1001");
+    HostScript::run("tap text \"登录\"\n", delegate->window().get());
+    pump();
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"密码不可为空！"});
+}
+
+TEST_F(LoginScreenTest, ThePasswordFieldRefusesEditsFromPosition20) {
+    auto login = launch();
+    ASSERT_TRUE(login->passwordField()->becomeFirstResponder());
+    Keyboard::type("abcdefghijklmnopqrstuvwxyz");
+    EXPECT_EQ(login->passwordField()->text(), "abcdefghijklmnopqrst");
+    ASSERT_TRUE(login->userNameField()->becomeFirstResponder());
+    Keyboard::type("1234567890123456789012345");
+    EXPECT_EQ(login->userNameField()->text(), "1234567890123456789012345");
+}
+
+TEST_F(LoginScreenTest, ReturnMovesFromTheAccountToThePassword) {
+    auto login = launch();
+    ASSERT_TRUE(login->userNameField()->becomeFirstResponder());
+    Keyboard::pressReturn();
+    EXPECT_TRUE(login->passwordField()->isFirstResponder());
+}
+
+TEST_F(LoginScreenTest, TheKeyboardKeepsTheReferenceControl5PointsAboveIt) {
+    for (CGFloat height : {480.0, 568.0}) {
+        SCOPED_TRACE(height);
+        auto login = launch(height);
+        ASSERT_TRUE(login->userNameField()->becomeFirstResponder());
+        Clock::advance(1);
+        pump();
+        UIView* reference = height <= 480
+                                ? static_cast<UIView*>(login->userInfoInputView().get())
+                                : static_cast<UIView*>(login->offlineLoginSelector().get());
+        const CGRect inWindow = reference->convertRectToView(reference->bounds(), nullptr);
+        const CGFloat keyboardTop = height - Keyboard::shared().frame().size.height;
+        EXPECT_NEAR(inWindow.origin.y + inWindow.size.height, keyboardTop - 5, 0.5);
+        EXPECT_GE(login->logo()->frame().origin.y, 0);
+        if (height > 480) Snapshot::save(*delegate->window(), "login_568_keyboard");
+        login->userNameField()->resignFirstResponder();
+        Clock::advance(1);
+        pump();
+        EXPECT_FLOAT_EQ(login->bgView()->frame().origin.y, login->inputFieldStartY());
+        EXPECT_FLOAT_EQ(login->logo()->frame().origin.y, login->logoStartY());
+        Keyboard::shared().reset();
+        settleAndResetHeadlessUi();
+        CContext::releaseContext();
+    }
+}
+
+TEST_F(LoginScreenTest, SegmentsFollowTheConfiguration) {
+    struct Case {
+        Dictionary cfg;
+        std::vector<int> codes;
+    };
+    const Case cases[] = {
+        {Dictionary{}, {2}},
+        {Dictionary{{"hotlinenumber", Value("4008207261")}}, {2, 3}},
+        {Dictionary{{"allowtaste", Value(true)}}, {0, 1, 2}},
+        {Dictionary{{"allowregist", Value(true)}, {"hotlinenumber", Value("")}}, {2, 4}},
+        {Dictionary{{"allowtaste", Value(true)},
+                    {"allowregist", Value(true)},
+                    {"hotlinenumber", Value("4008207261")}},
+         {0, 1, 2, 3, 4}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CLoginViewController::segmentItemsFor(KMoraUIConfig(c.cfg)), c.codes);
+}
+
+TEST_F(LoginScreenTest, TheHotlineSegmentDialsAndOtherSegmentsAskTheRegistry) {
+    auto login = launch();
+    const auto& items = login->segmentItems();
+    ASSERT_EQ(items, (std::vector<int>{0, 1, 2, 3, 4}));
+    auto result =
+        HostScript::run("tap text \"服务热线\"\ntap text \"关于我们\"\n", delegate->window().get());
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(UIApplication::sharedApplication()->dialledNumbers(),
+              std::vector<std::string>{KMoraUIConfig::config()->hotlineNumber()});
+    // The about screen is not registered yet: nothing is presented.
+    EXPECT_EQ(login->lastPresentedClass(), "CAboutViewController");
+    EXPECT_FALSE(login->presentedViewController());
+}
+
+TEST_F(LoginScreenTest, EachResultHasItsMessageAndClearedFields) {
+    auto error = [](int64_t code) { return std::make_shared<NSError>("服务器说不行", code); };
+    struct Case {
+        int32_t result;
+        std::shared_ptr<NSError> error;
+        bool alert;
+        std::string message;
+        int clear;
+    };
+    const Case cases[] = {
+        {0, nullptr, false, "", 0},
+        {30005, nullptr, false, "", 0},
+        {20001, error(-25058), true, "您输入的帐号和密码不匹配！", 2},
+        {20001, error(-25009), true, "您输入的帐号和密码不匹配！", 2},
+        {20001, error(-25057), true, "该e号不存在！", 3},
+        {20001, error(-25051), true, "临时e号已经过期！", 2},
+        {20001, error(-25050), true, "该手机号码尚未注册！", 2},
+        {20001, error(-1), true, "服务器说不行", 2},
+        {50003, nullptr, true, "密码错误！", 2},
+        {10001, nullptr, true, "登录超时！", 0},
+        {50001, nullptr, true, "登录超时！", 0},
+        {50002, nullptr, true, "登录超时！", 0},
+        {90001, nullptr, true, "登录超时！", 0},
+        {90002, nullptr, true, "登录超时！", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.result);
+        const auto action = CLoginViewController::resultAction(c.result, c.error);
+        EXPECT_EQ(action.alert, c.alert);
+        EXPECT_EQ(action.message, c.message);
+        EXPECT_EQ(action.clear, c.clear);
+        if (c.alert) {
+            EXPECT_EQ(action.title, "登录失败");
+        }
+    }
+}
+
+TEST_F(LoginScreenTest, VersionPromptsAreAnsweredFromTheLoginThread) {
+    auto login = launch();
+    struct Case {
+        int32_t code;
+        int button;
+        int32_t expected;
+    };
+    const Case cases[] = {{90001, 0, 0}, {90001, 1, 90001}, {90002, 0, 90002}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.code) + " button " + std::to_string(c.button));
+        std::atomic<int32_t> answer{-1};
+        DispatchQueue::global()->async(
+            [&] { answer = login->newVersionNeedUpdate(c.code, nullptr); });
+        ASSERT_TRUE(
+            RunLoop::main().runUntil([] { return !UIAlertView::visibleAlerts().empty(); }, 5));
+        auto alert = UIAlertView::visibleAlerts().front();
+        EXPECT_EQ(alert->title(), "提示");
+        EXPECT_EQ(alert->message(), c.code == 90001 ? "发现新版本需要更新，是否进行更新？"
+                                                    : "发现新版本需要更新，请按确定进行更新！");
+        ASSERT_TRUE(UIAlertView::answerVisibleAlert(0, c.button));
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return answer.load() != -1; }, 5));
+        EXPECT_EQ(answer.load(), c.expected);
+    }
+    EXPECT_EQ(login->newVersionNeedUpdate(1, nullptr), 0);
+}
+
+TEST_F(LoginScreenTest, ANewLoginScreenOfTheMainFrameMayLogInAtOnce) {
+    auto param = std::make_shared<CSwitchViewParam>();
+    param->qdParam()->addKey(Value("isAutoLogin"), Value("YES"));
+    CLoginViewController automatic(CGRectMake(0, 0, 320, 480), param);
+    EXPECT_TRUE(automatic.bIsAutoLogin());
+    param = std::make_shared<CSwitchViewParam>();
+    param->qdParam()->addKey(Value("isAutoLogin"), Value("yes"));
+    CLoginViewController manual(CGRectMake(0, 0, 320, 480), param);
+    EXPECT_FALSE(manual.bIsAutoLogin());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoginScreenTest, MalformedConfigurationsReadAsEmpty) {
+    std::ofstream(documents() + "/syscfg.plist") << "<plist><dict><key>lastuser";
+    auto login = launch();
+    ASSERT_TRUE(login);
+    EXPECT_TRUE(CContext::GetContext());
+    EXPECT_TRUE(login->dicUserLoginInfo().empty());
+    EXPECT_FALSE(login->loginWithSSO());
+    EXPECT_EQ(login->userNameField()->text(), "");
+}
+
+TEST_F(LoginScreenTest, AMalformedUserConfigurationLeavesOnlyTheAccount) {
+    writeLastUser(lastUser("1001"));
+    std::filesystem::create_directories(documents() + "/1001");
+    std::ofstream(documents() + "/1001/usercfg.plist") << "not a property list";
+    auto login = launch();
+    EXPECT_EQ(login->dicUserLoginInfo(), (Dictionary{{"lastuser", Value("1001")}}));
+    EXPECT_EQ(login->userNameField()->text(), "1001");
+    EXPECT_FALSE(login->offlineLoginSelector()->isSelected());
+}
+
+TEST_F(LoginScreenTest, TheLaunchRegistersTheFourSkins) {
+    launch();
+    auto segmented = CUIStyleSkinManager::getSTSegmentedStyleSkin();
+    ASSERT_TRUE(segmented);
+    EXPECT_TRUE(segmented->normalTextColor()->isEqual(*UIColorExtend::colorWithHex(0x72767D)));
+    auto bar = CUIStyleSkinManager::getNavigationBarStyleSkin();
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->titleColor()->isEqual(*UIColorExtend::colorWithHex(0x464A50)));
+    auto search = CUIStyleSkinManager::getCustomerBarBarStyleSkin();
+    ASSERT_TRUE(search);
+    EXPECT_EQ(search->searchFieldReturnKeyType(), 6);
+    EXPECT_TRUE(search->searchFieldBorderImage());
+    auto head = CUIStyleSkinManager::getRefreshHeaderViewStyleSkin();
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->presentType(), 1u);
+    EXPECT_EQ(head->hiddenTitle(), 1);
+    EXPECT_TRUE(head->refreshIndicatorImage());
+    EXPECT_TRUE(CCustomNumberKeyBoard::sharedKeyBoard());
+    CUIStyleSkinManager::resetForTesting();
+}
+
+}  // namespace

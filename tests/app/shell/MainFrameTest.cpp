@@ -1,0 +1,286 @@
+// The main frame: the view-id dispatcher through the class registry, going back by groups,
+// the online/offline switch with its network tip, and the teardown back to a new login screen.
+
+#include <gtest/gtest.h>
+
+#include "CLoginViewController.h"
+#include "CMainFrameController.h"
+#include "CNetworkExceptionListener.h"
+#include "CNetworkStatusBar.h"
+#include "CTVKMapManagerHelper.h"
+#include "CVclClass.h"
+#include "HeadlessHost.h"
+#include "NetworkReachability.h"
+#include "NotificationCenter.h"
+#include "ObrinAppDelegate.h"
+#include "ObrinViewController.h"
+#include "Reachability.h"
+#include "ShellTestSupport.h"
+#include "Snapshot.h"
+#include "UILabel.h"
+#include "UIWindow.h"
+
+using namespace shelltest;
+
+namespace {
+
+// A screen made for any registered name: it shows its view id and hears back requests.
+class RecordedScreen : public CViewBaseViewController {
+public:
+    RecordedScreen(CGRect frame, ParamPtr param)
+        : CViewBaseViewController(frame, std::move(param)) {}
+    std::string className() const override { return "RecordedScreen"; }
+    void viewDidLoad() override {
+        CViewBaseViewController::viewDidLoad();
+        view()->setBackgroundColor(UIColor::colorWithRed(0.93, 0.95, 0.97, 1));
+        auto label = std::make_shared<UILabel>(CGRectMake(0, 20, 320, 44));
+        label->setTextAlignment(NSTextAlignment::Center);
+        label->setText("registered screen");
+        view()->addSubview(label);
+    }
+    void switchViewPrev(int32_t vclId, const ParamPtr&) override { backRequests.push_back(vclId); }
+    std::vector<int32_t> backRequests;
+};
+
+void registerRecordedScreens() {
+    static const bool once = [] {
+        for (const char* name :
+             {"CTabViewController", "CEnterpriseController", "CEnterpriseInfoController",
+              "COrganizationBrowserController", "CContactInfoController", "CAddressBookController",
+              "CAffairBrowserViewController", "CMyAccountViewController"})
+            CVclClass::registerClass<RecordedScreen>(name);
+        return true;
+    }();
+    (void)once;
+}
+
+class MainFrameTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        registerRecordedScreens();
+        NetworkReachability::overrideAllFlags(kNetworkReachabilityFlagsReachable);
+        Reachability::initReachability(
+            [] { return Reachability::reachabilityForInternetConnection(); });
+    }
+    void TearDown() override {
+        NetworkReachability::overrideAllFlags(std::nullopt);
+        Reachability::releaseReachability();
+        ShellTest::TearDown();
+    }
+    // The application launched, logged in as far as the context goes, and the login screen's
+    // switch to a main frame done.
+    std::shared_ptr<CMainFrameController> openMainFrame(bool offlineLogin = false) {
+        delegate = std::make_shared<ObrinAppDelegate>();
+        UIApplication::sharedApplication()->launch(delegate);
+        Clock::advance(0.5);
+        pump();
+        auto context = CContext::GetContext();
+        context->setM_bLogined(true);
+        context->setM_bIsofflinelogin(offlineLogin);
+        auto login = std::dynamic_pointer_cast<CLoginViewController>(
+            delegate->obrinViewController()->findViewControllerWithViewTag(
+                CLoginViewController::kViewId));
+        login->SwitchView();
+        settle();
+        return CMainFrameController::GetMainFrameController();
+    }
+    void settle() {
+        Clock::advance(1);
+        pump();
+    }
+    std::vector<long> screenTags(CMainFrameController& frame) {
+        std::vector<long> tags;
+        frame.enumFindViewController(
+            [&](const auto& screen) { tags.push_back(screen->view()->tag()); });
+        return tags;
+    }
+    void loseNetwork() {
+        NetworkReachability::overrideAllFlags(0);
+        NotificationCenter::defaultCenter().postNotificationName(
+            kNetworkReachabilityChangedNotification);
+        pump();
+    }
+    void regainNetwork() {
+        NetworkReachability::overrideAllFlags(kNetworkReachabilityFlagsReachable);
+        NotificationCenter::defaultCenter().postNotificationName(
+            kNetworkReachabilityChangedNotification);
+        pump();
+    }
+
+    std::shared_ptr<ObrinAppDelegate> delegate;
+};
+
+TEST_F(MainFrameTest, TheLoginSlidesInAMainFrameThatOpensTheTabView) {
+    auto frame = openMainFrame();
+    ASSERT_TRUE(frame);
+    auto root = delegate->obrinViewController();
+    EXPECT_FALSE(root->findViewControllerWithViewTag(CLoginViewController::kViewId));
+    EXPECT_EQ(screenTags(*frame), std::vector<long>{40000});
+    EXPECT_TRUE(CNetworkStatusBar::isAdded());
+    EXPECT_TRUE(CNetworkExceptionListener::defaultListener()->isListening());
+    EXPECT_TRUE(CTVKMapManagerHelper::isStarted());
+}
+
+TEST_F(MainFrameTest, TheDispatcherMakesRegisteredScreensOnlyAndAnimatesOnlyWhenItMadeOne) {
+    auto frame = openMainFrame();
+    frame->switchViewNext(120000, nullptr);
+    settle();
+    EXPECT_EQ(screenTags(*frame), (std::vector<long>{40000, 120000}));
+    console.clear();
+    frame->tapSwitchView(999999, nullptr);  // outside the table
+    frame->tapSwitchView(130000, nullptr);  // in the table, class not registered
+    settle();
+    EXPECT_EQ(screenTags(*frame), (std::vector<long>{40000, 120000}));
+    EXPECT_EQ(linesStarting(console, "main frame: no screen"),
+              (std::vector<std::string>{"main frame: no screen for 999999",
+                                        "main frame: no screen for 130000"}));
+    EXPECT_TRUE(HeadlessHost::isShown(*frame->findViewWithTag(120000)));
+    EXPECT_FALSE(CMainFrameController::screenClassForViewId(20000));
+    EXPECT_EQ(CMainFrameController::screenClassForViewId(20364654), "CMapViewController");
+}
+
+TEST_F(MainFrameTest, GoingBackByGroups) {
+    auto frame = openMainFrame();
+    frame->tapSwitchView(120000, nullptr);
+    settle();
+    frame->tapSwitchView(121000, nullptr);
+    settle();
+    frame->switchViewPrev(121000, nullptr);  // not the base id of its group
+    settle();
+    EXPECT_EQ(screenTags(*frame), (std::vector<long>{40000, 120000, 121000}));
+    frame->switchViewPrev(120000, nullptr);
+    settle();
+    EXPECT_EQ(screenTags(*frame), (std::vector<long>{40000, 120000}));
+
+    frame->tapSwitchView(430000, nullptr);
+    settle();
+    frame->tapSwitchView(420000, nullptr);
+    settle();
+    frame->tapSwitchView(370000, nullptr);
+    settle();
+    frame->switchViewPrev(430000, nullptr);
+    settle();
+    EXPECT_EQ(screenTags(*frame), (std::vector<long>{40000, 120000, 430000}));
+    EXPECT_TRUE(HeadlessHost::isShown(*frame->findViewWithTag(430000)));
+    EXPECT_EQ(frame->findViewWithTag(430000)->frame().origin.x, 0);
+}
+
+TEST_F(MainFrameTest, BackKindsByViewId) {
+    using Kind = CMainFrameController::BackKind;
+    const std::pair<int32_t, Kind> cases[] = {
+        {20000, Kind::Teardown},
+        {30000, Kind::Ignored},
+        {40000, Kind::TopTwo},
+        {121000, Kind::Ignored},
+        {120000, Kind::TopTwo},
+        {280000, Kind::ToTagged},
+        {430000, Kind::ToTagged},
+        {370000, Kind::TopTwo},
+        {420000, Kind::TopTwo},
+        {20364654, Kind::TopTwo},
+        {103439421, Kind::AffairBrowser},
+        {103439421 | 0x40000000, Kind::AffairBrowser},
+        {103439420, Kind::Ignored},
+    };
+    for (const auto& [id, kind] : cases)
+        EXPECT_EQ(CMainFrameController::backKindForViewId(id), kind) << id;
+}
+
+TEST_F(MainFrameTest, AnAffairBrowserIdGoesToTheAffairBrowser) {
+    auto frame = openMainFrame();
+    frame->tapSwitchView(CMainFrameController::kAffairBrowserId, nullptr);
+    settle();
+    auto browser = std::dynamic_pointer_cast<RecordedScreen>(
+        frame->findViewControllerWithViewTag(CMainFrameController::kAffairBrowserId));
+    ASSERT_TRUE(browser);
+    frame->switchViewPrev(103439421, nullptr);
+    frame->switchViewPrev(103439421 | 0x40000000, nullptr);
+    frame->switchViewPrev(103439420, nullptr);
+    EXPECT_EQ(browser->backRequests, (std::vector<int32_t>{103439421, 103439421 | 0x40000000}));
+}
+
+TEST_F(MainFrameTest, LosingTheNetworkTwiceShowsOneTipAboveTheTabBar) {
+    auto frame = openMainFrame();
+    console.clear();
+    loseNetwork();
+    EXPECT_TRUE(CContext::GetContext()->m_bIsoffline());
+    ASSERT_TRUE(frame->offlinetip());
+    auto panel = frame->offlinetip()->pvpanel();
+    ASSERT_TRUE(panel);
+    const CGFloat h = frame->view()->bounds().size.height;
+    EXPECT_EQ(panel->frame(), CGRectMake(0, h - 100, 320, 30));
+    RunLoop::main().runFor(0.5);  // the tip fades in
+    Snapshot::save(*delegate->window(), "main_frame_network_tip");
+    loseNetwork();
+    EXPECT_EQ(linesStarting(console, "main frame: network tip"),
+              std::vector<std::string>{"main frame: network tip: 网络连接断开"});
+    EXPECT_EQ(linesStarting(console, "engines: release session keep-alive").size(), 1u);
+    RunLoop::main().runFor(CMainFrameController::kTipReleaseDelay + 1);
+    EXPECT_FALSE(panel->superview());
+    EXPECT_FALSE(frame->offlinetip());
+
+    // Over another screen the strip sits 51 above the bottom; a touch takes it away.
+    frame->tapSwitchView(160000, nullptr);
+    settle();
+    regainNetwork();
+    EXPECT_FALSE(CContext::GetContext()->m_bIsoffline());
+    ASSERT_TRUE(frame->offlinetip());
+    panel = frame->offlinetip()->pvpanel();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->frame(), CGRectMake(0, h - 51, 320, 30));
+    EXPECT_EQ(linesStarting(console, "engines: start request run loop").size(), 1u);
+    HeadlessHost::tapView(*panel->progressView());
+    EXPECT_FALSE(frame->offlinetip());
+    RunLoop::main().runFor(1);
+    EXPECT_FALSE(panel->superview());
+}
+
+TEST_F(MainFrameTest, AfterAnOfflineLoginANetworkChangeSwitchesNothing) {
+    auto frame = openMainFrame(true);
+    console.clear();
+    loseNetwork();
+    regainNetwork();
+    EXPECT_FALSE(frame->offlinetip());
+    EXPECT_TRUE(linesStarting(console, "engines: ").empty());
+    EXPECT_FALSE(CNetworkStatusBar::isAdded());
+}
+
+TEST_F(MainFrameTest, BackTo20000TearsDownInOrderAndLogsInAgainWhenAsked) {
+    auto frame = openMainFrame();
+    console.clear();
+    auto param = std::make_shared<CSwitchViewParam>();
+    param->qdParam()->addKey(Value("isAutoLogin"), Value("YES"));
+    frame->switchViewPrev(20000, param);
+    settle();
+    EXPECT_EQ(linesStarting(console, "main frame: teardown"),
+              (std::vector<std::string>{
+                  "main frame: teardown: status bar and exception listener",
+                  "main frame: teardown: package expanders",
+                  "main frame: teardown: background location",
+                  "main frame: teardown: reachability notifier",
+                  "main frame: teardown: session keep-alive",
+                  "main frame: teardown: information centre",
+                  "main frame: teardown: push engine, downloads, send queue, load balancing",
+                  "main frame: teardown: data-source database",
+                  "main frame: teardown: request run loop",
+                  "main frame: teardown: context",
+                  "main frame: teardown: new login screen",
+              }));
+    EXPECT_FALSE(CMainFrameController::GetMainFrameController());
+    EXPECT_FALSE(CNetworkStatusBar::isAdded());
+    EXPECT_FALSE(CTVKMapManagerHelper::isStarted());
+    auto root = delegate->obrinViewController();
+    auto login = std::dynamic_pointer_cast<CLoginViewController>(
+        root->findViewControllerWithViewTag(CLoginViewController::kViewId));
+    ASSERT_TRUE(login);
+    EXPECT_EQ(root->arVclmaintain().size(), 1u);
+    // The new login screen made a new context and logged in at once: with empty fields the
+    // login stops at the first check.
+    EXPECT_TRUE(CContext::GetContext());
+    EXPECT_FALSE(CContext::GetContext()->m_bLogined());
+    EXPECT_FALSE(login->bIsAutoLogin());
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"帐号不可为空！"});
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+#pragma once
+// What the shell's tests share: one temporary home for the process (the documents path is
+// fixed once per process), emptied before each test, the manual clock, the headless screen as
+// at start-up, and the console lines written meanwhile.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CContext.h"
+#include "CCurrentUser.h"
+#include "CCustomNumberKeyBoard.h"
+#include "CFileHelper.h"
+#include "Clock.h"
+#include "ConsoleLog.h"
+#include "HeadlessUiState.h"
+#include "Reachability.h"
+#include "RunLoop.h"
+#include "TestSupport.h"
+#include "UIAlertView.h"
+#include "UIApplication.h"
+#include "UIScreen.h"
+
+namespace shelltest {
+
+inline const std::string& processHome() {
+    static TempDir home;
+    static const std::string path = [] {
+        setenv("OBRIN_HOME", home.str().c_str(), 1);
+        std::filesystem::create_directories(home.path() / "Documents");
+        CFileHelper::initPath();
+        return home.str();
+    }();
+    return path;
+}
+
+inline std::string documents() {
+    return processHome() + "/Documents";
+}
+
+// The lines of the capture that start with the prefix, in order.
+inline std::vector<std::string> linesStarting(const ConsoleCapture& capture,
+                                              const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const auto& line : capture.lines())
+        if (line.rfind(prefix, 0) == 0) out.push_back(line);
+    return out;
+}
+
+// The messages of the alerts showing now.
+inline std::vector<std::string> alertMessages() {
+    std::vector<std::string> out;
+    for (const auto& alert : UIAlertView::visibleAlerts()) out.push_back(alert->message());
+    return out;
+}
+
+inline void dismissAlerts() {
+    for (const auto& alert : UIAlertView::visibleAlerts())
+        alert->dismissWithClickedButtonIndex(0, false);
+    RunLoop::main().runPending();
+}
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        processHome();
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(documents()))
+            std::filesystem::remove_all(entry.path(), ignored);
+        CContext::releaseContext();
+        resetHeadlessUi();
+    }
+    void TearDown() override {
+        dismissAlerts();
+        settleAndResetHeadlessUi();
+        // What the launch and the login made process-wide goes with the test.
+        CCustomNumberKeyBoard::releaseCustomNumberKeyBoard();
+        Reachability::releaseReachability();
+        CCurrentUser::releaseCurrentUser();
+        CContext::releaseContext();
+        RunLoop::main().runPending();
+    }
+    void pump() { RunLoop::main().runPending(); }
+
+    ManualClockScope clock;
+    ConsoleCapture console;
+};
+
+}  // namespace shelltest
