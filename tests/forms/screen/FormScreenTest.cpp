@@ -89,6 +89,7 @@ constexpr const char* kRefusedText = "表单已停用";
 class FormScreenTest : public mgrtest::ManagerTest {
 protected:
     void SetUp() override {
+        UIAlertView::resetRecord();
         resetHeadlessUi();
         CUIStyleSkinManager::resetForTesting();
         context()->setM_nEnterprisenumber(kEnt);
@@ -127,6 +128,7 @@ protected:
         window->setHidden(true);
         window.reset();
         settleAndResetHeadlessUi();
+        UIAlertView::resetRecord();
         CUIStyleSkinManager::resetForTesting();
     }
 
@@ -140,12 +142,19 @@ protected:
     std::shared_ptr<RecordingBrowser> open(uint8_t n, int32_t kind = kFormScreenOrdinary) {
         if (!catalogue) showCatalogue({});
         catalogue->open({"", formGuid(n), std::nullopt, kind});
+        slide();
         return mainFrame->browser.lock();
     }
     std::shared_ptr<RecordingBrowser> openPreview(const std::string& name) {
         if (!catalogue) showCatalogue({});
         catalogue->open({"", _GUID{}, name, kFormScreenOrdinary});
+        slide();
         return mainFrame->browser.lock();
+    }
+    // Lets a slide finish.
+    static void slide() {
+        Clock::advance(0.5);
+        RunLoop::main().runPending();
     }
     static std::shared_ptr<RecordingFormScreen> top(const std::shared_ptr<RecordingBrowser>& b) {
         return b ? std::dynamic_pointer_cast<RecordingFormScreen>(b->getTopViewController())
@@ -470,6 +479,7 @@ TEST_F(FormScreenTest, TheQueryFlagsChooseBetweenTheAutomaticQueryAndBuildingAtO
         param->setM_nEnterprisenumber(kEnt);
         param->setM_dsoutput(rowsOut);
         mainFrame->switchViewNext(kAffairBrowserViewID, param);
+        slide();
         auto browser = mainFrame->browser.lock();
         auto screen = top(browser);
         ASSERT_TRUE(waitBuilt(screen));
@@ -793,7 +803,8 @@ TEST_F(FormScreenTest, AHostScriptOpensALongFormFromTheCatalogueScrollsItAndMeet
     showCatalogue({{"门店拜访", formGuid(kLongForm), std::nullopt, kFormScreenOrdinary},
                    {"停用的表单", formGuid(kMissingForm), std::nullopt, kFormScreenOrdinary}});
     run("snapshot \"form_screen_catalogue.png\"\n"
-        "tap text \"门店拜访\"\n");
+        "tap text \"门店拜访\"\n"
+        "wait 0.5\n");
     auto screen = top(mainFrame->browser.lock());
     ASSERT_TRUE(waitBuilt(screen));
     ASSERT_TRUE(screen->m_rt());
@@ -811,10 +822,20 @@ TEST_F(FormScreenTest, AHostScriptOpensALongFormFromTheCatalogueScrollsItAndMeet
         "wait 0.5\n");
     EXPECT_EQ(mainFrame->getTopViewController(), catalogue);
 
-    run("tap text \"停用的表单\"\n");
+    const auto longFormBrowser = mainFrame->browser.lock();
+    run("tap text \"停用的表单\"\n"
+        "wait 0.5\n");
+    const auto missingBrowser = mainFrame->browser.lock();
+    ASSERT_NE(missingBrowser, longFormBrowser);
+    ASSERT_TRUE(top(missingBrowser));
     ASSERT_TRUE(waitAlert());
-    run("snapshot \"form_screen_missing_alert.png\"\n");
+    run("wait 0.5\n");
     EXPECT_EQ(alertText(), CRichTextViewController::kMissingForm);
+    // The alert shows in a window of its own over the empty form screen.
+    const auto alert = UIAlertView::visibleAlerts().back();
+    ASSERT_TRUE(alert->window());
+    EXPECT_FALSE(Snapshot::save(*alert->window(), "form_screen_missing_alert").empty());
+    EXPECT_FALSE(Snapshot::save(*window, "form_screen_missing_behind_alert").empty());
 }
 
 TEST_F(FormScreenTest, AHostScriptOpensAQueuedSubmissionInPreview) {
@@ -826,7 +847,8 @@ TEST_F(FormScreenTest, AHostScriptOpensAQueuedSubmissionInPreview) {
     catalogue->preset = std::make_shared<CQueueDictionary>(kvPairClass<CRichTextKv>());
     catalogue->preset->addKvPair(CRichTextKv::richTextKVWithKey("customer", "李四"));
     catalogue->preset->addKvPair(CRichTextKv::richTextKVWithKey("qty", "12"));
-    run("tap text \"待发送：客户登记\"\n");
+    run("tap text \"待发送：客户登记\"\n"
+        "wait 0.5\n");
     auto screen = top(mainFrame->browser.lock());
     ASSERT_TRUE(waitBuilt(screen));
     run("wait 0.5\n"

@@ -203,7 +203,8 @@ protected:
     }
 };
 
-// The main frame as the browser sees it: 103439421 opens the browser, 20364654 is recorded.
+// The main frame as the browser sees it: 103439421 opens the browser (it slides in over the
+// screen that asked, which the browser's closing slide brings back), 20364654 is recorded.
 class TestMainFrame : public CViewBaseViewController {
 public:
     TestMainFrame(CGRect frame, std::shared_ptr<Log> log)
@@ -215,7 +216,7 @@ public:
             made->setM_abvclparent(self());
             made->view()->setTag(kAffairBrowserViewID);
             browser = made;
-            addViewController(made);
+            moveSwitchViewNextParentViewController(self(), made);
         } else if (vclId == kFormMapScreenViewID) {
             log->add("map", param ? std::to_string(param->prevVclID()) : "nil");
         }
