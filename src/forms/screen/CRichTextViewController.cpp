@@ -196,6 +196,12 @@ void CRichTextViewController::GetBusiness() {
         m_manager->detachManagerService(manager);
     }
     setM_wfobj(workflow);
+    businessAnswered(result, workflow, error);
+}
+
+void CRichTextViewController::businessAnswered(int32_t result,
+                                               const std::shared_ptr<CWorkflowObj>& workflow,
+                                               const CBusinessMessageManager::ErrorPtr& error) {
     if (result == kResultCancelled) return;
     if (result == kResultServerMessage) {
         showLoadAlert(error ? error->domain() : std::string(kMissingForm));

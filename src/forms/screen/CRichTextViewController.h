@@ -158,6 +158,11 @@ public:
 protected:
     // Shows the error alert on the main thread.
     static void showLoadAlert(const std::string& message);
+    // What the last answer of the business manager leads to: the page is prepared for a
+    // workflow found; a cancelled load shows nothing; the server's refusal shows its message;
+    // anything else is a missing form.
+    void businessAnswered(int32_t result, const std::shared_ptr<CWorkflowObj>& workflow,
+                          const CBusinessMessageManager::ErrorPtr& error);
     // The load of one control of the walk; false when the control ends the walk.
     bool startCtrlLoad(const std::shared_ptr<CRichText>& page,
                        const std::shared_ptr<CRichTextCtrl>& ctrl, bool& started);
@@ -177,6 +182,13 @@ private:
     std::vector<std::shared_ptr<CVisibleMenuMap>> m_menuItems;
     bool m_hideStatusBar = false;
 
+protected:
+    // Values a menu step hands to the next form.
+    Dictionary m_mapDic;
+    // Serialises the menu items that page events start.
+    std::mutex m_menulock;
+
+private:
     // Shared with the loading threads.
     mutable std::mutex m_stateMutex;
     std::shared_ptr<CWorkflowObj> m_workflow;

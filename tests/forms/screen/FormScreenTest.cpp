@@ -450,6 +450,44 @@ TEST_F(FormScreenTest, AManagerThatRefusesToRunGivesTheMissingFormAlert) {
     EXPECT_FALSE(screen->m_wfobj());
 }
 
+TEST_F(FormScreenTest, TheLastAnswerOfTheManagerDecidesWhatTheScreenShows) {
+    auto screen = top(open(1));
+    ASSERT_TRUE(waitBuilt(screen));
+    const auto workflow = screen->m_wfobj();
+    struct Case {
+        const char* name;
+        int32_t result;
+        bool withWorkflow;
+        std::shared_ptr<NSError> error;
+        std::string alert;  // "" for none
+        size_t builds;      // pages built after the answer
+    };
+    const Case cases[] = {
+        {"cancelled", 30005, true, nullptr, "", 0},
+        {"the server's message", 20001, false, NSError::errorWithDomain("服务器忙", 20001),
+         "服务器忙", 0},
+        {"a refusal without a message", 20001, false, nullptr,
+         CRichTextViewController::kMissingForm, 0},
+        {"nothing found", 0, false, nullptr, CRichTextViewController::kMissingForm, 0},
+        {"found without a workflow", 1, false, nullptr, CRichTextViewController::kMissingForm, 0},
+        {"found", 1, true, nullptr, "", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log->clear();
+        UIAlertView::resetRecord();
+        bool done = false;
+        dispatchGlobalQueueAsync([&, screen] {
+            screen->businessAnswered(c.result, c.withWorkflow ? workflow : nullptr, c.error);
+            dispatchMainThread(false, [&] { done = true; });
+        });
+        ASSERT_TRUE(waitFor([&] { return done && log->count("built") >= c.builds; }));
+        RunLoop::main().runPending();
+        EXPECT_EQ(alertText(), c.alert);
+        EXPECT_EQ(log->count("built"), c.builds);
+    }
+}
+
 // ---- Building ---------------------------------------------------------------------------------
 
 TEST_F(FormScreenTest, TheQueryFlagsChooseBetweenTheAutomaticQueryAndBuildingAtOnce) {

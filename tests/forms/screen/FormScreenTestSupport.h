@@ -131,6 +131,8 @@ public:
     RecordingFormScreen(CGRect frame, ParamPtr param, std::shared_ptr<Log> log)
         : CRichTextViewController(frame, std::move(param)), log(std::move(log)) {}
 
+    using CRichTextViewController::businessAnswered;
+
     void InitRTCtrl(const std::shared_ptr<CRichText>& page) override {
         log->add("build");
         CRichTextViewController::InitRTCtrl(page);
