@@ -38,6 +38,7 @@ const std::map<uint8_t, std::string>& servedForms() {
         {15, R"(<f t="多级" onload="menu:l"><ns i="n1" ds="d" vi="1"/></f>)"},
         {16, R"(<f t="页签无源" onload="menu:l"><tab i="t1" bgsds="b" vi="1">)"
              R"(<item t="一" vi="1"/></tab></f>)"},
+        {17, R"(<f t="空白页"/>)"},
         // The automatic query.
         {20, R"(<f t="自动查询" q="5" ds="src"><data><ds i="src" tb="store" op="1">)"
              R"(<p n="code" io="o"/></ds></data><e i="d1" k="code" c="编码" vi="1"/></f>)"},
@@ -595,6 +596,7 @@ TEST_F(FormScreenTest, TheLoadWalkStartsTheLoadsInOrderAndFiresTheLoadEvent) {
     };
     const Case cases[] = {
         {"edits only", 1, {}, {}, 1},
+        {"an empty page without a load event", 17, {}, {}, 0},
         {"two lists: the first", 10, {"l2"}, {"ListCtrlQueryDataSource l1"}, 1},
         {"two charts, the list hidden",
          11,
@@ -672,7 +674,7 @@ TEST_F(FormScreenTest, TheLoadWalkStartsTheLoadsInOrderAndFiresTheLoadEvent) {
                 EXPECT_TRUE(e.onMain);
             }
         }
-        if (c.loads.empty()) {
+        if (c.loads.empty() && c.loadEvents == 1) {
             // Fired right after the controls exist, before the build ends.
             EXPECT_EQ(log->whats(), (std::vector<std::string>{"build", "OnLoad", "built"}));
         }
@@ -809,6 +811,11 @@ TEST_F(FormScreenTest, TheScreenLooksForImagesInTheSubFoldersOfItsImageFolder) {
     auto screen = top(open(1));
     ASSERT_TRUE(waitBuilt(screen));
     const std::string images = screen->GetImagePath();
+    auto fold = std::make_shared<CFoldListRT>(CGRectMake(0, 0, 10, 10), nullptr,
+                                              std::weak_ptr<CRichTextCtrlDelegate>());
+    // No image folder yet: nothing is found.
+    EXPECT_EQ(screen->SearchLocalImagePath("in_sub.jpg"), std::nullopt);
+    EXPECT_EQ(screen->FoldListRTSearchLocalImage(*fold, "in_sub.jpg"), "");
     FileManager::createDirectory(images + "/2026", true);
     const auto touch = [](const std::string& path) {
         const std::string bytes = "x";
@@ -828,8 +835,6 @@ TEST_F(FormScreenTest, TheScreenLooksForImagesInTheSubFoldersOfItsImageFolder) {
     EXPECT_EQ(screen->SearchLocalImagePath("../Image/loose.jpg"), std::nullopt);
     EXPECT_EQ(screen->ImageStorePath(".."), std::nullopt);
     EXPECT_FALSE(screen->SearchLocalImage("none.jpg"));
-    auto fold = std::make_shared<CFoldListRT>(CGRectMake(0, 0, 10, 10), nullptr,
-                                              std::weak_ptr<CRichTextCtrlDelegate>());
     EXPECT_EQ(screen->FoldListRTSearchLocalImage(*fold, "in_sub.jpg"), images + "/2026/in_sub.jpg");
     EXPECT_EQ(screen->FoldListRTSearchLocalImage(*fold, "obrin_form_screen_tmp.jpg"), "");
     FileManager::removeItem(temporary);
