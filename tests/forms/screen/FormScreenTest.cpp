@@ -42,6 +42,9 @@ const std::map<uint8_t, std::string>& servedForms() {
         // The automatic query.
         {20, R"(<f t="自动查询" q="5" ds="src"><data><ds i="src" tb="store" op="1">)"
              R"(<p n="code" io="o"/></ds></data><e i="d1" k="code" c="编码" vi="1"/></f>)"},
+        {23, R"(<f t="两个数据源" q="5" ds="src"><data><ds i="src" tb="store" op="1">)"
+             R"(<p n="code" io="o"/></ds><ds i="dst" tb="area" op="1"><p n="name" io="o"/></ds>)"
+             R"(</data><e i="d1" k="code" c="编码" vi="1"/></f>)"},
         {21, R"(<f t="q1" q="1"><e i="d1" k="code" c="编码" vi="1"/></f>)"},
         {22, R"(<f t="q4" q="4"><e i="d1" k="code" c="编码" vi="1"/></f>)"},
         // Attribute fills while the model is read.
@@ -727,23 +730,64 @@ TEST_F(FormScreenTest, EachControlTypeGetsWhatThePageCreationTableGivesIt) {
 
 // ---- Downloads still running ------------------------------------------------------------------
 
-class TwoDownloads : public CEntDSDataExpand {
+// Three packages downloading: one of a data source no test form declares, two of the
+// definitions' sources (the ids compare without regard to case).
+class ThreeDownloads : public CEntDSDataExpand {
 public:
     void EnumDownloadingIndexForEnterpriseDataSourceUpdate(
         const DownloadVisitor& visitor) override {
         visitor({"other", "别的数据", "http://dl/other"});
         visitor({"SRC", "门店数据", "http://dl/src"});
+        visitor({"Dst", "区域数据", "http://dl/dst"});
     }
 };
 
-TEST_F(FormScreenTest, AFormWhoseDataSourceIsStillDownloadingWaitsWithAProgressRow) {
-    CEntDSDataExpand::setEntDataExpand(std::make_shared<TwoDownloads>());
-    auto screen = top(open(20));
-    ASSERT_TRUE(waitFor([&] { return log->count("CreateDSDownloadProgressView") == 1; }));
-    settleLoads();
-    EXPECT_EQ(log->whats(), std::vector<std::string>{"CreateDSDownloadProgressView 门店数据"});
-    EXPECT_TRUE(screen->m_frameatt());
-    EXPECT_FALSE(screen->m_rt());
+TEST_F(FormScreenTest, AFormWhoseDataSourcesAreStillDownloadingWaitsWithAProgressRowEach) {
+    CEntDSDataExpand::setEntDataExpand(std::make_shared<ThreeDownloads>());
+    struct Case {
+        const char* name;
+        uint8_t form;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"one source downloading", 20, {"CreateDSDownloadProgressView 门店数据"}},
+        {"both sources downloading",
+         23,
+         {"CreateDSDownloadProgressView 门店数据", "CreateDSDownloadProgressView 区域数据"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log->clear();
+        auto screen = top(open(c.form));
+        ASSERT_TRUE(
+            waitFor([&] { return log->count("CreateDSDownloadProgressView") == c.rows.size(); }));
+        settleLoads();
+        // Waiting: the model is kept, no page is built and no automatic query runs.
+        EXPECT_EQ(log->whats(), c.rows);
+        EXPECT_TRUE(screen->m_frameatt());
+        EXPECT_FALSE(screen->m_rt());
+    }
+    // Nothing of the form downloading: the page is built at once.
+    log->clear();
+    auto free = top(open(1));
+    ASSERT_TRUE(waitBuilt(free));
+    EXPECT_FALSE(free->m_frameatt());
+    EXPECT_EQ(log->count("CreateDSDownloadProgressView"), 0u);
+}
+
+TEST_F(FormScreenTest, AnEmbeddedPageHasNoNavigationBar) {
+    auto screen = top(open(1, kFormScreenEmbedded));
+    ASSERT_TRUE(waitBuilt(screen));
+    EXPECT_FALSE(screen->navBar());
+    EXPECT_EQ(screen->m_rt()->frame(), screen->view()->bounds());
+    auto ordinary = top(open(1));
+    ASSERT_TRUE(waitBuilt(ordinary));
+    ASSERT_TRUE(ordinary->navBar());
+    EXPECT_TRUE(HeadlessHost::findByText(*ordinary->navBar(), "返回"));
+    // The menu button exists and stays hidden: the page has no menu.
+    ASSERT_TRUE(ordinary->rbtnItem()->customview());
+    EXPECT_TRUE(ordinary->rbtnItem()->customview()->isHidden());
+    EXPECT_TRUE(HeadlessHost::findByText(*ordinary->navBar(), "客户登记"));
 }
 
 // ---- Preview ----------------------------------------------------------------------------------
