@@ -13,6 +13,7 @@
 #include "CImageRT.h"
 #include "CRichTextFilePathHelper.h"
 #include "CRichTextKv.h"
+#include "CRichTextParse.h"
 #include "CRowObj.h"
 #include "FileManager.h"
 #include "FormScreenTestSupport.h"
@@ -212,6 +213,19 @@ TEST(SwitchViewParamForRT, ANewParameterAsksForANewScreenAndHoldsNothing) {
     EXPECT_EQ(param.m_nEnterprisenumber(), 0);
     EXPECT_FALSE(param.m_dsoutput());
     EXPECT_FALSE(param.m_previewSendMsgWorkFlowFileName());
+}
+
+// The attribute of the id in the page, or none.
+std::shared_ptr<CRichTextCtrlAtt> attributeOfId(const std::shared_ptr<CRichTextFrameAtt>& page,
+                                                const std::string& id) {
+    std::shared_ptr<CRichTextCtrlAtt> found;
+    page->EnumRichTextCtrlAtt([&](const std::shared_ptr<CRichTextCtrlAtt>& att, bool& goOn) {
+        if (att->m_szID() == id) {
+            found = att;
+            goOn = false;
+        }
+    });
+    return found;
 }
 
 // ---- The browser ------------------------------------------------------------------------------
@@ -726,6 +740,56 @@ TEST_F(FormScreenTest, EachControlTypeGetsWhatThePageCreationTableGivesIt) {
               static_cast<CRichTextEventDelegate*>(foldScreen.get()));
     EXPECT_EQ(std::dynamic_pointer_cast<CFoldListRTAtt>(fold->m_att())->m_szImageStorepath(),
               foldScreen->GetImagePath());
+}
+
+TEST_F(FormScreenTest, AFoldListRowsCascadeSelectorsFollowTheirDataSourceForThatRow) {
+    auto screen = top(open(1));
+    ASSERT_TRUE(waitBuilt(screen));
+    CRichTextParse parser;
+    const auto foldAtt =
+        attributeOfId(parser.Parse(R"(<f><fl i="rows" ds="d" vi="1"/></f>)", {}), "rows");
+    ASSERT_TRUE(foldAtt);
+    auto fold = CRichTextCtrl::create<CFoldListRT>(CGRectMake(0, 0, 320, 300), foldAtt,
+                                                   std::weak_ptr<CRichTextCtrlDelegate>());
+    screen->m_rt()->addSubview(fold);
+    struct Case {
+        const char* name;
+        bool inFoldList;
+        bool changeable;
+        const char* ds;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"a row of the fold list", true, true, "area", true},
+        {"not changeable", true, false, "area", false},
+        {"without a data source", true, true, "", false},
+        {"a page outside a fold list", false, true, "area", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log->clear();
+        CRichTextParse rowParser;
+        auto model = rowParser.Parse(
+            std::string(R"(<f><cs i="x1" k="area" vi="1" ds=")") + c.ds + R"("/></f>)", {});
+        auto cascade = std::dynamic_pointer_cast<CCascadeSelectorRTAtt>(attributeOfId(model, "x1"));
+        ASSERT_TRUE(cascade);
+        cascade->setDataChangeable(c.changeable);
+        auto row = std::make_shared<CRichText>(CGRectMake(0, 0, 320, 100));
+        row->setM_rtdeleagete(std::weak_ptr<CRichTextDelegate>(screen));
+        row->setM_attribute(model);
+        if (c.inFoldList) {
+            fold->addSubview(row);
+        } else {
+            screen->view()->addSubview(row);
+        }
+        row->CreateRTCtrls();
+        EXPECT_EQ(log->count("CascadeSelectorQueryDataSourceWithContainer"), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_EQ(log->all().front().target, "rows x1");
+        }
+        row->removeFromSuperview();
+    }
+    fold->removeFromSuperview();
 }
 
 // ---- Downloads still running ------------------------------------------------------------------

@@ -182,6 +182,12 @@ public:
                                   const OutputComplete&) override {
         log->add("FillComboBoxByDataSource", a->m_szID().value_or(""));
     }
+    void CascadeSelectorQueryDataSourceWithContainer(
+        const std::shared_ptr<CRichTextCtrl>& container, const std::shared_ptr<CRichTextFrameAtt>&,
+        const std::shared_ptr<CRichTextCtrlAtt>& a) override {
+        log->add("CascadeSelectorQueryDataSourceWithContainer",
+                 ctrlId(container) + " " + a->m_szID().value_or(""));
+    }
     void switchViewPrev(int32_t vclId, const ParamPtr&) override {
         log->add("switchViewPrev", std::to_string(vclId));
     }
