@@ -115,11 +115,13 @@ public:
     void networkExceptionListenerReceiveStatusChange(CNetworkExceptionListener& listener,
                                                      int type) override;
     void alertView(UIAlertView& alert, long clickedButtonIndex) override;
+    // The main-thread half of a failure report: the failed count of the type goes to its row
+    // unless the user is on that type's screen.
+    void applyFailCount(int type, int fail);
 
 private:
     Ptr container() const;
     void stopListening();
-    void applyFailCount(int type, int fail);
 
     std::shared_ptr<UIWebView> m_callView;
     std::shared_ptr<CCommonTableView> m_groupTableView;
