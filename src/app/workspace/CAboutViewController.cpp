@@ -77,7 +77,7 @@ void CAboutViewController::viewDidLoad() {
     version->setFont(UIFont::systemFontOfSize(12));
     version->setTextAlignment(NSTextAlignment::Center);
     version->setBackgroundColor(UIColor::clearColor());
-    version->setTextColor(versionColor ? versionColor : UIColorExtend::colorWithHex(0x72767D));
+    version->setTextColor(versionColor ? versionColor : UIColorExtend::colorWithHex(0xEEF3F9));
     view()->addSubview(version);
 
     const char* lines[] = {kRightsHolder, kRightsStatement};
@@ -89,7 +89,7 @@ void CAboutViewController::viewDidLoad() {
         label->setFont(UIFont::systemFontOfSize(12));
         label->setTextAlignment(NSTextAlignment::Center);
         label->setBackgroundColor(UIColor::clearColor());
-        label->setTextColor(companyColor ? companyColor : UIColorExtend::colorWithHex(0x72767D));
+        label->setTextColor(companyColor ? companyColor : UIColorExtend::colorWithHex(0xEEF3F9));
         view()->addSubview(label);
     }
 }
