@@ -105,8 +105,10 @@ void CTabViewController::viewDidLoad() {
     CViewBaseViewController::viewDidLoad();
     auto me = std::static_pointer_cast<CTabViewController>(self());
     std::vector<TabEntry> entries;
-    if (auto path = Bundle::main().pathForResource(kConfigFile, ""))
-        entries = readTabEntries(*path);
+    if (m_configPath.empty())
+        if (auto path = Bundle::main().pathForResource(kConfigFile, "")) m_configPath = *path;
+    if (!m_configPath.empty())
+        entries = readTabEntries(m_configPath);
     else
         tabViewTrace(std::string("no ") + kConfigFile + " in the bundle");
 

@@ -50,6 +50,8 @@ public:
 
     void viewDidLoad() override;
     const std::shared_ptr<RWTabBar>& bar() const { return m_bar; }
+    // The tab list read when the view loads; the bundle's "hpcfg.plist" unless set before.
+    void setConfigPath(std::string path) { m_configPath = std::move(path); }
 
     void tapSwitchView(int32_t vclId, const ParamPtr& param) override;
     void tabBarDidSelectTab(RWTabBar& tabBar, RWTab& tab) override;
@@ -81,5 +83,6 @@ private:
     void stopListening();
 
     std::shared_ptr<RWTabBar> m_bar;
+    std::string m_configPath;
     bool m_listening = false;
 };
