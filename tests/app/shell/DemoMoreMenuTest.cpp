@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -76,9 +77,15 @@ protected:
         server.reset();
         NetworkReachability::overrideAllFlags(std::nullopt);
     }
+    // Runs the main loop until the condition holds, the clock standing still while the demo
+    // server answers in real time; gives up after the seconds of real time.
     static bool untilServerAnswers(const std::function<bool()>& condition, double seconds) {
         ExternalWork serverAnswers;
-        return RunLoop::main().runUntil(condition, seconds);
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+        RunLoop::main().runUntil(
+            [&] { return condition() || std::chrono::steady_clock::now() > deadline; }, seconds);
+        return condition();
     }
     HostScriptResult play(const std::string& script) {
         return HostScript::run(script, delegate->window().get(), Snapshot::directory());
@@ -130,7 +137,8 @@ TEST_F(DemoMoreMenuTest, WalkTheTabsOpenTheMenusScreensClearAndLogInAgain) {
     // beside the home.
     const fs::path user = fs::path(documents()) / kDemoMoreNumber;
     ASSERT_TRUE(fs::exists(user / "usercfg.plist"));
-    demoMoreWrite(user / "password");
+    // The saved password ("password") is the login's own: the new login reads it.
+    const bool passwordSaved = fs::exists(user / "password");
     demoMoreWrite(user / "notes" / "usercfg.plist");
     demoMoreWrite(user / "notes" / "password");
     demoMoreWrite(user / "ent" / "marker.dat");
@@ -142,19 +150,22 @@ TEST_F(DemoMoreMenuTest, WalkTheTabsOpenTheMenusScreensClearAndLogInAgain) {
     ASSERT_TRUE(result.ok) << result.message;
     EXPECT_EQ(alertMessages(), std::vector<std::string>{"确定删除全部本地文件吗？"});
     ASSERT_TRUE(UIAlertView::answerVisibleAlert(0, 1));
-    ASSERT_TRUE(untilServerAnswers(
+    const bool again = untilServerAnswers(
         [&] {
             auto frame = CMainFrameController::GetMainFrameController();
             return frame && frame != firstFrame && CContext::GetContext() &&
                    CContext::GetContext()->m_bLogined();
         },
-        120));
+        40);
+    if (!again)
+        for (const auto& line : console.lines()) ADD_FAILURE() << line;
+    ASSERT_TRUE(again);
     firstFrame.reset();
     result = play("wait 1\nsnapshot \"demo_after_clearing.png\"\n");
     ASSERT_TRUE(result.ok) << result.message;
 
     EXPECT_TRUE(fs::exists(user / "usercfg.plist"));
-    EXPECT_TRUE(fs::exists(user / "password"));
+    EXPECT_EQ(fs::exists(user / "password"), passwordSaved);
     EXPECT_FALSE(fs::exists(user / "notes"));
     EXPECT_FALSE(fs::exists(user / "ent" / "marker.dat"));
     EXPECT_FALSE(fs::exists(fs::path(processHome()) / "tmp" / "part.tmp"));

@@ -233,8 +233,7 @@ TEST_F(LoginScreenTest, TheHotlineSegmentDialsAndOtherSegmentsAskTheRegistry) {
               std::vector<std::string>{KMoraUIConfig::config()->hotlineNumber()});
     // The about screen is presented; without a previous view id its "返回" dismisses it.
     EXPECT_EQ(login->lastPresentedClass(), "CAboutViewController");
-    auto about = std::dynamic_pointer_cast<CAboutViewController>(
-        login->presentedViewController());
+    auto about = std::dynamic_pointer_cast<CAboutViewController>(login->presentedViewController());
     ASSERT_TRUE(about);
     Clock::advance(1);
     pump();
