@@ -65,8 +65,7 @@ TEST_F(TransferStatusTest, ARefusedDownloadReachesTheListenerAndTheBar) {
                                            nullptr, [&](bool ok) { added = ok ? 1 : 0; });
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return added >= 0; }, 30));
     ASSERT_EQ(added, 1);
-    ASSERT_TRUE(RunLoop::main().runUntil(
-        [&] { return listener->hasNewFailItemForType(1); }, 30));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return listener->hasNewFailItemForType(1); }, 30));
     EXPECT_FALSE(listener->hasNewFailItemForType(0));
     EXPECT_EQ(listener->numberOfExceptionItemForType(1, CNetworkExceptionListener::failedStatus(1)),
               1);
