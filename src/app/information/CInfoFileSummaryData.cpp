@@ -92,3 +92,38 @@ void CInfoFileSummaryData::updateDownloadState(uint32_t state) {
 std::shared_ptr<CInfoFileSummaryData> CInfoFileSummaryData::self() {
     return std::static_pointer_cast<CInfoFileSummaryData>(shared_from_this());
 }
+
+void CInfoFileSummaryData::startDownloadWith(
+    const std::shared_ptr<CDownloadManagerDeletage>& observer) {
+    auto manager = CDownloadManager::getDownloadManager();
+    if (!manager) return;
+    if (observer) manager->addDownloadManagerDelegate(observer);
+    std::string title;
+    {
+        std::lock_guard lock(m_mutex);
+        title = _fileObj->szTitle().value_or("");
+    }
+    manager->addDownloadTaskWithSourceType(kDownloadSourceType, title, url(), self(), [](bool) {});
+}
+
+void CInfoFileSummaryData::pauseDownload() {
+    if (auto manager = CDownloadManager::getDownloadManager())
+        manager->stopDownloadingIndexsWithURLs({url()}, self(),
+                                               [](const std::vector<std::string>&) {});
+}
+
+void CInfoFileSummaryData::resumeDownload() {
+    if (auto manager = CDownloadManager::getDownloadManager())
+        manager->resumeDownloadStatusWithURLs({url()}, self(),
+                                              [](const std::vector<std::string>&) {});
+}
+
+void CInfoFileSummaryData::downloadAgain() {
+    if (auto manager = CDownloadManager::getDownloadManager())
+        manager->redownloadWithURLs({url()}, self(), [](const std::vector<std::string>&) {});
+}
+
+void CInfoFileSummaryData::stopDownload() {
+    if (auto manager = CDownloadManager::getDownloadManager())
+        manager->removeDownloaingOperationDelegate({{url(), self()}});
+}

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "CDownloadManager.h"
 #include "CDownloadOperationItem.h"
 #include "CInfoFileObj.h"
 #include "CInfoListData.h"
@@ -57,6 +58,14 @@ public:
     // sets the progress and tells the delegate on the main queue; other URLs change nothing.
     void refreshDownloadOperationItemPercent(
         const std::shared_ptr<CDownloadOperationItem>& item) override;
+    // The download of the item's URL through the process-wide download manager: started
+    // (with the list model as the manager's observer), stopped, asked for its stored state,
+    // restarted from the beginning, or left running without this item following it.
+    void startDownloadWith(const std::shared_ptr<CDownloadManagerDeletage>& observer);
+    void pauseDownload();
+    void resumeDownload();
+    void downloadAgain();
+    void stopDownload();
     // Sets the state and tells the delegate on the calling thread.
     void updateDownloadState(uint32_t state);
 
