@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <set>
+#include <unordered_map>
 
 #include "CContext.h"
 #include "CDispatchHelpers.h"
@@ -547,15 +548,14 @@ int infoStoreMerge(CSQLiteHelper& db, int32_t type,
     std::vector<std::string> dropped;
     std::vector<std::string> droppedUrls;
     std::set<std::string> keptUrls(listedUrls.begin(), listedUrls.end());
+    // The first listed object of each id, by id text.
+    std::unordered_map<std::string, CInfoListData*> byId;
+    byId.reserve(listed.size());
+    for (const auto& [guid, data] : listed) byId.emplace(infoStoreGuidText(guid), data);
     for (size_t i = 0; i < rows.size(); ++i) {
         const auto& [id, marks] = rows[i];
-        CInfoListData* found = nullptr;
-        for (const auto& [guid, data] : listed) {
-            if (infoStoreGuidText(guid) == id) {
-                found = data;
-                break;
-            }
-        }
+        auto match = byId.find(id);
+        CInfoListData* found = match == byId.end() ? nullptr : match->second;
         if (found) {
             found->setM_bCollected(marks.favourite);
             found->setM_bSelected(marks.favourite);
