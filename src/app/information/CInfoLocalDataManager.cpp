@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 
 #include "CContext.h"
@@ -31,6 +32,42 @@ std::shared_ptr<CSQLiteHelper>& infoStoreHelper() {
 int& infoStoreInstances() {
     static int count = 0;
     return count;
+}
+
+// Whole operations hold the store's lock; result blocks run only once the outermost
+// operation of the thread has let it go, so a block may take its caller's locks (and start
+// new store work) without ever waiting inside the store.
+thread_local int t_infoStoreDepth = 0;
+thread_local std::vector<std::function<void()>> t_infoStoreAnswers;
+
+class InfoStoreGuard {
+public:
+    InfoStoreGuard() {
+        infoStoreLock().lock();
+        ++t_infoStoreDepth;
+    }
+    ~InfoStoreGuard() {
+        --t_infoStoreDepth;
+        infoStoreLock().unlock();
+        if (t_infoStoreDepth != 0) return;
+        while (!t_infoStoreAnswers.empty()) {
+            auto answers = std::move(t_infoStoreAnswers);
+            t_infoStoreAnswers.clear();
+            for (auto& answer : answers) answer();
+        }
+    }
+    InfoStoreGuard(const InfoStoreGuard&) = delete;
+    InfoStoreGuard& operator=(const InfoStoreGuard&) = delete;
+};
+
+// Calls the block now when no operation runs on this thread, else when it has ended.
+template <class Block, class... Args>
+void infoStoreAnswer(const Block& block, Args&&... args) {
+    if (t_infoStoreDepth == 0) return block(std::forward<Args>(args)...);
+    t_infoStoreAnswers.push_back([block, values = std::make_tuple(std::decay_t<Args>(
+                                             std::forward<Args>(args))...)]() mutable {
+        std::apply(block, std::move(values));
+    });
 }
 
 std::string infoStoreGuidText(const _GUID& guid) {
@@ -227,18 +264,18 @@ const char* infoStoreIdColumn(int32_t type) {
 }  // namespace
 
 CInfoLocalDataManager::CInfoLocalDataManager() {
-    std::lock_guard lock(infoStoreLock());
+    InfoStoreGuard lock;
     sqlHelper();
     ++infoStoreInstances();
 }
 
 CInfoLocalDataManager::~CInfoLocalDataManager() {
-    std::lock_guard lock(infoStoreLock());
+    InfoStoreGuard lock;
     if (--infoStoreInstances() == 0) releaseSqlHelper();
 }
 
 int CInfoLocalDataManager::liveInstances() {
-    std::lock_guard lock(infoStoreLock());
+    InfoStoreGuard lock;
     return infoStoreInstances();
 }
 
@@ -247,7 +284,7 @@ std::string CInfoLocalDataManager::databasePath() {
 }
 
 std::shared_ptr<CSQLiteHelper> CInfoLocalDataManager::sqlHelper() {
-    std::lock_guard lock(infoStoreLock());
+    InfoStoreGuard lock;
     auto& helper = infoStoreHelper();
     if (helper) return helper;
     const std::string path = databasePath();
@@ -260,7 +297,7 @@ std::shared_ptr<CSQLiteHelper> CInfoLocalDataManager::sqlHelper() {
 }
 
 void CInfoLocalDataManager::releaseSqlHelper() {
-    std::lock_guard lock(infoStoreLock());
+    InfoStoreGuard lock;
     if (auto& helper = infoStoreHelper()) {
         helper->closeTable();
         helper.reset();
@@ -303,12 +340,12 @@ void CInfoLocalDataManager::queued(std::function<void()> work) {
 
 void CInfoLocalDataManager::isContentEmpty(int32_t type, std::function<void(bool, bool)> complete) {
     queued([type, complete = std::move(complete)] {
-        std::lock_guard lock(infoStoreLock());
+        InfoStoreGuard lock;
         auto table = contentTypeToName(type);
         auto db = sqlHelper();
-        if (!table || !db) return complete(false, true);
+        if (!table || !db) return infoStoreAnswer(complete, false, true);
         auto count = infoStoreCount(*db, "select count(*) from " + *table);
-        complete(count.has_value(), count.value_or(0) == 0);
+        infoStoreAnswer(complete, count.has_value(), count.value_or(0) == 0);
     });
 }
 
@@ -320,17 +357,17 @@ void CInfoLocalDataManager::getInfoFileListAsyncComplete(
 void CInfoLocalDataManager::getInfoFileListWithCondition(
     std::string condition, std::function<void(bool, CInfoFileList)> complete) {
     queued([condition = std::move(condition), complete = std::move(complete)] {
-        std::lock_guard lock(infoStoreLock());
+        InfoStoreGuard lock;
         CInfoFileList out;
         auto db = sqlHelper();
         if (!db || db->prepareExecSQL("select * from infodocument " + condition +
                                       " order by createdate desc") != 0)
-            return complete(false, {});
+            return infoStoreAnswer(complete, false, CInfoFileList{});
         int code = infoStoreSelect(*db, kInfoStoreRowColumns, [&] {
             if (auto row = infoStoreFileRow(*db)) out.push_back(row);
         });
-        if (code != kInfoStoreDone) return complete(false, {});
-        complete(true, std::move(out));
+        if (code != kInfoStoreDone) return infoStoreAnswer(complete, false, CInfoFileList{});
+        infoStoreAnswer(complete, true, std::move(out));
     });
 }
 
@@ -346,13 +383,13 @@ void CInfoLocalDataManager::getInfoNotiListWithCondition(
         CInfoNotiList out;
         int code = self->getInfoNotiListWithSql(
             "select * from infonotification " + condition + " order by createdate desc", out);
-        if (code != kInfoStoreDone) return complete(false, {});
-        complete(true, std::move(out));
+        if (code != kInfoStoreDone) return infoStoreAnswer(complete, false, CInfoNotiList{});
+        infoStoreAnswer(complete, true, std::move(out));
     });
 }
 
 int CInfoLocalDataManager::getInfoNotiListWithSql(const std::string& sql, CInfoNotiList& out) {
-    std::lock_guard lock(infoStoreLock());
+    InfoStoreGuard lock;
     auto db = sqlHelper();
     if (!db) return 1;
     int code = db->prepareExecSQL(sql);
@@ -371,9 +408,9 @@ void CInfoLocalDataManager::getInfoNotiListTop100BeforeDate(
     std::optional<Date> date, const std::string& beforeId,
     std::function<void(bool, CInfoNotiList, bool)> complete) {
     queued([date, beforeId, complete = std::move(complete)] {
-        std::lock_guard lock(infoStoreLock());
+        InfoStoreGuard lock;
         auto db = sqlHelper();
-        if (!db) return complete(false, {}, false);
+        if (!db) return infoStoreAnswer(complete, false, CInfoNotiList{}, false);
         // Keyset: strictly older than the boundary notice in (createdate, id) order.
         const std::string where =
             date ? (beforeId.empty() ? " where createdate < ?1"
@@ -395,41 +432,41 @@ void CInfoLocalDataManager::getInfoNotiListTop100BeforeDate(
                 if (auto row = infoStoreNotiRow(*db)) rows.push_back(row);
             });
         }
-        if (code != kInfoStoreDone) return complete(false, std::move(rows), false);
+        if (code != kInfoStoreDone) return infoStoreAnswer(complete, false, std::move(rows), false);
         auto count = infoStoreCount(*db, "select count(*) from infonotification" + where, bind);
         const bool more = static_cast<int>(rows.size()) < count.value_or(0);
-        complete(count.has_value(), std::move(rows), more);
+        infoStoreAnswer(complete, count.has_value(), std::move(rows), more);
     });
 }
 
 void CInfoLocalDataManager::getInfoNotiCommentCount(const _GUID& notice,
                                                     std::function<void(bool, int)> complete) {
     queued([notice, complete = std::move(complete)] {
-        std::lock_guard lock(infoStoreLock());
+        InfoStoreGuard lock;
         auto db = sqlHelper();
-        if (!db) return complete(false, 0);
+        if (!db) return infoStoreAnswer(complete, false, 0);
         auto count =
             infoStoreCount(*db, "select count(*) from infonoticomment where infonotiid = ?",
                            [&] { db->putFieldNSString(infoStoreGuidText(notice), 1); });
-        complete(count.has_value(), count.value_or(0));
+        infoStoreAnswer(complete, count.has_value(), count.value_or(0));
     });
 }
 
 void CInfoLocalDataManager::getInfoNotiComment(
     const _GUID& notice, std::function<void(bool, CInfoCommentList)> complete) {
     queued([notice, complete = std::move(complete)] {
-        std::lock_guard lock(infoStoreLock());
+        InfoStoreGuard lock;
         auto db = sqlHelper();
         if (!db || db->prepareExecSQL("select * from infonoticomment where infonotiid = ? order by "
                                       "submitdate desc, commentid desc") != 0)
-            return complete(false, {});
+            return infoStoreAnswer(complete, false, CInfoCommentList{});
         db->putFieldNSString(infoStoreGuidText(notice), 1);
         CInfoCommentList out;
         int code = infoStoreSelect(*db, kInfoStoreCommentColumns, [&] {
             if (auto row = infoStoreCommentRow(*db)) out.push_back(row);
         });
-        if (code != kInfoStoreDone) return complete(false, {});
-        complete(true, std::move(out));
+        if (code != kInfoStoreDone) return infoStoreAnswer(complete, false, CInfoCommentList{});
+        infoStoreAnswer(complete, true, std::move(out));
     });
 }
 
@@ -437,9 +474,9 @@ void CInfoLocalDataManager::getInfoNotiCommentTop100(
     const _GUID& notice, std::optional<Date> date, const std::string& beforeId,
     std::function<void(bool, CInfoCommentList, bool)> complete) {
     queued([notice, date, beforeId, complete = std::move(complete)] {
-        std::lock_guard lock(infoStoreLock());
+        InfoStoreGuard lock;
         auto db = sqlHelper();
-        if (!db) return complete(false, {}, false);
+        if (!db) return infoStoreAnswer(complete, false, CInfoCommentList{}, false);
         const std::string where =
             std::string(" where infonotiid = ?1") +
             (date ? (beforeId.empty() ? " and submitdate < ?2"
@@ -462,10 +499,10 @@ void CInfoLocalDataManager::getInfoNotiCommentTop100(
                 if (auto row = infoStoreCommentRow(*db)) rows.push_back(row);
             });
         }
-        if (code != kInfoStoreDone) return complete(false, std::move(rows), false);
+        if (code != kInfoStoreDone) return infoStoreAnswer(complete, false, std::move(rows), false);
         auto count = infoStoreCount(*db, "select count(*) from infonoticomment" + where, bind);
-        complete(count.has_value(), std::move(rows),
-                 static_cast<int>(rows.size()) < count.value_or(0));
+        infoStoreAnswer(complete, count.has_value(), std::move(rows),
+                        static_cast<int>(rows.size()) < count.value_or(0));
     });
 }
 
@@ -477,18 +514,19 @@ void CInfoLocalDataManager::getInfoCollectListAsync(
         int code = self->getInfoNotiListWithSql(
             "select * from infonotification where isfavorite <> 0 order by createdate desc",
             notices);
-        if (code != kInfoStoreDone) return complete(false, std::move(notices), std::nullopt);
-        std::lock_guard lock(infoStoreLock());
+        if (code != kInfoStoreDone)
+            return infoStoreAnswer(complete, false, std::move(notices), std::nullopt);
+        InfoStoreGuard lock;
         auto db = sqlHelper();
         CInfoFileList files;
         if (!db ||
             db->prepareExecSQL(
                 "select * from infodocument where isfavorite <> 0 order by createdate desc") != 0)
-            return complete(false, std::move(notices), files);
+            return infoStoreAnswer(complete, false, std::move(notices), files);
         code = infoStoreSelect(*db, kInfoStoreRowColumns, [&] {
             if (auto row = infoStoreFileRow(*db)) files.push_back(row);
         });
-        complete(code == kInfoStoreDone, std::move(notices), std::move(files));
+        infoStoreAnswer(complete, code == kInfoStoreDone, std::move(notices), std::move(files));
     });
 }
 
@@ -496,14 +534,14 @@ void CInfoLocalDataManager::checkInfoExistForId(const _GUID& id, int32_t type,
                                                 std::function<void(bool, bool)> complete) {
     queued([id, type, complete = std::move(complete)] {
         auto table = contentTypeToName(type);
-        if (!table) return complete(false, false);
-        std::lock_guard lock(infoStoreLock());
+        if (!table) return infoStoreAnswer(complete, false, false);
+        InfoStoreGuard lock;
         auto db = sqlHelper();
-        if (!db) return complete(false, false);
+        if (!db) return infoStoreAnswer(complete, false, false);
         auto count = infoStoreCount(
             *db, "select count(*) from " + *table + " where " + infoStoreIdColumn(type) + " = ?",
             [&] { db->putFieldNSString(infoStoreGuidText(id), 1); });
-        complete(count.has_value(), count.value_or(0) > 0);
+        infoStoreAnswer(complete, count.has_value(), count.value_or(0) > 0);
     });
 }
 
@@ -608,7 +646,7 @@ int infoStoreMerge(CSQLiteHelper& db, int32_t type,
 }  // namespace
 
 int CInfoLocalDataManager::deleteUselessDataWithData(const CInfoNotiList& notices) {
-    std::lock_guard lock(infoStoreLock());
+    InfoStoreGuard lock;
     auto db = sqlHelper();
     if (!db) return 1;
     std::vector<std::pair<_GUID, CInfoListData*>> listed;
@@ -618,7 +656,7 @@ int CInfoLocalDataManager::deleteUselessDataWithData(const CInfoNotiList& notice
 }
 
 int CInfoLocalDataManager::deleteUselessDataWithData(const CInfoFileList& files) {
-    std::lock_guard lock(infoStoreLock());
+    InfoStoreGuard lock;
     auto db = sqlHelper();
     if (!db) return 1;
     std::vector<std::pair<_GUID, CInfoListData*>> listed;
@@ -641,10 +679,11 @@ void CInfoLocalDataManager::writeInfoNotiList(CInfoNotiList list,
                 infoStoreUsable(data->m_notiObj()->infonotiid(), data->m_notiObj()->szTitle(),
                                 data->m_notiObj()->createdate(), "notice"))
                 usable.push_back(data);
-        std::lock_guard lock(infoStoreLock());
-        if (self->deleteUselessDataWithData(usable) != kInfoStoreDone) return complete(false);
+        InfoStoreGuard lock;
+        if (self->deleteUselessDataWithData(usable) != kInfoStoreDone)
+            return infoStoreAnswer(complete, false);
         auto db = sqlHelper();
-        if (!db) return complete(false);
+        if (!db) return infoStoreAnswer(complete, false);
         int code = db->exec2([&] {
             for (const auto& data : usable) {
                 int step = infoStoreWriteNoti(*db, *data);
@@ -652,7 +691,7 @@ void CInfoLocalDataManager::writeInfoNotiList(CInfoNotiList list,
             }
             return kInfoStoreDone;
         });
-        complete(code == kInfoStoreDone);
+        infoStoreAnswer(complete, code == kInfoStoreDone);
     });
 }
 
@@ -666,10 +705,11 @@ void CInfoLocalDataManager::writeInfoFileList(CInfoFileList list,
                 infoStoreUsable(data->m_fileObj()->infofileid(), data->m_fileObj()->szTitle(),
                                 data->m_fileObj()->createdate(), "file"))
                 usable.push_back(data);
-        std::lock_guard lock(infoStoreLock());
-        if (self->deleteUselessDataWithData(usable) != kInfoStoreDone) return complete(false);
+        InfoStoreGuard lock;
+        if (self->deleteUselessDataWithData(usable) != kInfoStoreDone)
+            return infoStoreAnswer(complete, false);
         auto db = sqlHelper();
-        if (!db) return complete(false);
+        if (!db) return infoStoreAnswer(complete, false);
         int code = db->exec2([&] {
             for (const auto& data : usable) {
                 int step = infoStoreWriteFile(*db, *data);
@@ -677,16 +717,16 @@ void CInfoLocalDataManager::writeInfoFileList(CInfoFileList list,
             }
             return kInfoStoreDone;
         });
-        complete(code == kInfoStoreDone);
+        infoStoreAnswer(complete, code == kInfoStoreDone);
     });
 }
 
 void CInfoLocalDataManager::writeInfoNotiComment(CInfoCommentList list,
                                                  std::function<void(bool)> complete) {
     queued([list = std::move(list), complete = std::move(complete)] {
-        std::lock_guard lock(infoStoreLock());
+        InfoStoreGuard lock;
         auto db = sqlHelper();
-        if (!db) return complete(false);
+        if (!db) return infoStoreAnswer(complete, false);
         int code = db->exec2([&] {
             for (const auto& data : list) {
                 if (!data || CGUID::isEmptyGUID(data->commentid())) {
@@ -698,23 +738,23 @@ void CInfoLocalDataManager::writeInfoNotiComment(CInfoCommentList list,
             }
             return kInfoStoreDone;
         });
-        complete(code == kInfoStoreDone);
+        infoStoreAnswer(complete, code == kInfoStoreDone);
     });
 }
 
 void CInfoLocalDataManager::deleteInfoNotiCommentForInfo(const _GUID& notice,
                                                          std::function<void(bool)> complete) {
     queued([notice, complete = std::move(complete)] {
-        std::lock_guard lock(infoStoreLock());
+        InfoStoreGuard lock;
         auto db = sqlHelper();
-        if (!db) return complete(false);
+        if (!db) return infoStoreAnswer(complete, false);
         int code = db->exec2([&] {
             int step = db->prepareExecSQL("delete from infonoticomment where infonotiid = ?");
             if (step != 0) return step;
             db->putFieldNSString(infoStoreGuidText(notice), 1);
             return db->execSQL();
         });
-        complete(code == kInfoStoreDone);
+        infoStoreAnswer(complete, code == kInfoStoreDone);
     });
 }
 
@@ -723,14 +763,15 @@ void CInfoLocalDataManager::updateValue(const Value& value, SQLKvType valueType,
                                         int32_t tableType, std::function<void(bool)> complete) {
     dispatchOffMainThread([value, valueType, field, item, tableType,
                            complete = std::move(complete)] {
-        if (tableType != kInfoContentNoti && tableType != kInfoContentFile) return complete(false);
+        if (tableType != kInfoContentNoti && tableType != kInfoContentFile)
+            return infoStoreAnswer(complete, false);
         // Only the mark and date columns are updated; the name is never from outside.
         static const std::set<std::string> kInfoStoreFields = {
             "isfavorite", "readed", "favoritedate", "readeddate", "recvdate"};
-        if (!kInfoStoreFields.count(field)) return complete(false);
-        std::lock_guard lock(infoStoreLock());
+        if (!kInfoStoreFields.count(field)) return infoStoreAnswer(complete, false);
+        InfoStoreGuard lock;
         auto db = sqlHelper();
-        if (!db) return complete(false);
+        if (!db) return infoStoreAnswer(complete, false);
         int code = db->exec2([&] {
             int step =
                 db->prepareExecSQL("update " + *contentTypeToName(tableType) + " set " + field +
@@ -745,7 +786,7 @@ void CInfoLocalDataManager::updateValue(const Value& value, SQLKvType valueType,
             if (step == kInfoStoreDone && db->changeRows() == 0) return 1;
             return step;
         });
-        complete(code == kInfoStoreDone);
+        infoStoreAnswer(complete, code == kInfoStoreDone);
     });
 }
 
@@ -762,10 +803,10 @@ void CInfoLocalDataManager::updateCollectState(bool favourite, const _GUID& item
 void CInfoLocalDataManager::updateCollectStates(std::vector<std::pair<_GUID, bool>> marks,
                                                 int32_t type, std::function<void(bool)> complete) {
     queued([marks = std::move(marks), type, complete = std::move(complete)] {
-        if (marks.empty()) return complete(false);
-        std::lock_guard lock(infoStoreLock());
+        if (marks.empty()) return infoStoreAnswer(complete, false);
+        InfoStoreGuard lock;
         auto db = sqlHelper();
-        if (!db) return complete(false);
+        if (!db) return infoStoreAnswer(complete, false);
         const std::string sql = "update " + *contentTypeToName(type) +
                                 " set isfavorite = ? where " + infoStoreIdColumn(type) + " = ?";
         int code = db->exec2([&] {
@@ -779,7 +820,7 @@ void CInfoLocalDataManager::updateCollectStates(std::vector<std::pair<_GUID, boo
             }
             return kInfoStoreDone;
         });
-        complete(code == kInfoStoreDone);
+        infoStoreAnswer(complete, code == kInfoStoreDone);
     });
 }
 
@@ -802,10 +843,10 @@ void CInfoLocalDataManager::updateCollectStateForData(const CInfoFileList& list,
 void CInfoLocalDataManager::updateInfoFileStateWithUrl(
     const std::string& url, std::function<void(bool, std::vector<std::string>)> complete) {
     queued([url, complete = std::move(complete)] {
-        std::lock_guard lock(infoStoreLock());
+        InfoStoreGuard lock;
         auto db = sqlHelper();
         if (!db || db->prepareExecSQL("select infodocid from infodocument where fileurl = ?") != 0)
-            return complete(false, {});
+            return infoStoreAnswer(complete, false, std::vector<std::string>{});
         db->putFieldNSString(url, 1);
         std::vector<std::string> ids;
         infoStoreSelect(*db, 1, [&] { ids.push_back(db->getFieldNSString(0)); });
@@ -816,7 +857,7 @@ void CInfoLocalDataManager::updateInfoFileStateWithUrl(
             db->putFieldNSString(url, 1);
             return db->execSQL();
         });
-        complete(code == kInfoStoreDone, std::move(ids));
+        infoStoreAnswer(complete, code == kInfoStoreDone, std::move(ids));
     });
 }
 
@@ -843,9 +884,9 @@ std::optional<std::pair<bool, bool>> infoStoreStoredMarks(CSQLiteHelper& db, int
 void CInfoLocalDataManager::addInfoNotiData(std::shared_ptr<CInfoNotiSummaryData> data,
                                             std::function<void(bool)> complete) {
     queued([data = std::move(data), complete = std::move(complete)] {
-        std::lock_guard lock(infoStoreLock());
+        InfoStoreGuard lock;
         auto db = sqlHelper();
-        if (!db || !data) return complete(false);
+        if (!db || !data) return infoStoreAnswer(complete, false);
         if (auto marks =
                 infoStoreStoredMarks(*db, kInfoContentNoti, data->m_notiObj()->infonotiid())) {
             data->setM_bReaded(marks->first);
@@ -853,16 +894,16 @@ void CInfoLocalDataManager::addInfoNotiData(std::shared_ptr<CInfoNotiSummaryData
             data->setM_bSelected(marks->second);
         }
         int code = db->exec2([&] { return infoStoreWriteNoti(*db, *data); });
-        complete(code == kInfoStoreDone);
+        infoStoreAnswer(complete, code == kInfoStoreDone);
     });
 }
 
 void CInfoLocalDataManager::addInfoFileData(std::shared_ptr<CInfoFileSummaryData> data,
                                             std::function<void(bool)> complete) {
     queued([data = std::move(data), complete = std::move(complete)] {
-        std::lock_guard lock(infoStoreLock());
+        InfoStoreGuard lock;
         auto db = sqlHelper();
-        if (!db || !data) return complete(false);
+        if (!db || !data) return infoStoreAnswer(complete, false);
         if (auto marks =
                 infoStoreStoredMarks(*db, kInfoContentFile, data->m_fileObj()->infofileid())) {
             data->setM_bReaded(marks->first);
@@ -870,17 +911,17 @@ void CInfoLocalDataManager::addInfoFileData(std::shared_ptr<CInfoFileSummaryData
             data->setM_bSelected(marks->second);
         }
         int code = db->exec2([&] { return infoStoreWriteFile(*db, *data); });
-        complete(code == kInfoStoreDone);
+        infoStoreAnswer(complete, code == kInfoStoreDone);
     });
 }
 
 void CInfoLocalDataManager::addComment(std::shared_ptr<CInfoNotiCommentData> comment,
                                        std::function<void(bool)> complete) {
     queued([comment = std::move(comment), complete = std::move(complete)] {
-        std::lock_guard lock(infoStoreLock());
+        InfoStoreGuard lock;
         auto db = sqlHelper();
-        if (!db || !comment) return complete(false);
+        if (!db || !comment) return infoStoreAnswer(complete, false);
         int code = db->exec2([&] { return infoStoreWriteComment(*db, *comment); });
-        complete(code == kInfoStoreDone);
+        infoStoreAnswer(complete, code == kInfoStoreDone);
     });
 }

@@ -54,13 +54,16 @@ std::shared_ptr<CInfoNotiListDataManager> CInfoNotiListDataManager::initWithDele
 
 void CInfoNotiListDataManager::setup(std::weak_ptr<CInfoNotiListDataManagerDelegate> delegate) {
     setDelegate(std::weak_ptr<CDataOperationManagerDelegate>(delegate.lock()));
-    std::lock_guard lock(m_mutex);
-    m_delegate = std::move(delegate);
-    m_msgManager =
+    // Made before the lock is taken: the store takes its own lock.
+    auto messages =
         CDataOperationManager::initWithDataOperationManagerDelegate<CInformationMessageManager>(
             {}, shared_from_this());
-    m_localDataManager = CInfoLocalDataManager::initWithDataOperationManagerDelegateAttachDOM(
+    auto store = CInfoLocalDataManager::initWithDataOperationManagerDelegateAttachDOM(
         {}, shared_from_this());
+    std::lock_guard lock(m_mutex);
+    m_delegate = std::move(delegate);
+    m_msgManager = std::move(messages);
+    m_localDataManager = std::move(store);
 }
 
 void CInfoNotiListDataManager::loadFromStore() {
