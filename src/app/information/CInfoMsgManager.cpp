@@ -269,8 +269,11 @@ void CInfoMsgManager::downloadFileDelete(const Notification& notification) {
     auto store = CInfoLocalDataManager::initWithDataOperationManagerDelegate({});
     store->updateInfoFileStateWithUrl(
         *url.string(), [store](bool ok, const std::vector<std::string>&) {
-            if (ok)
+            if (!ok) return;
+            // The favourites screen listens: tell it on the main thread.
+            dispatchMainThread(false, [] {
                 NotificationCenter::defaultCenter().postNotificationName(
                     infonotice::kFileCollectStateUpdate);
+            });
         });
 }

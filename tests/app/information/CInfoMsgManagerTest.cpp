@@ -233,6 +233,7 @@ TEST_F(CInfoMsgManagerTest, ADeletedDownloadClearsMarksAndTellsTheFavourites) {
         Dictionary{{infonotice::kDownloadFileUrlKey, Value(std::string("http://h/files/f3.pdf"))}});
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return notes.count() >= 1; }, 600));
     EXPECT_EQ(notes.names(), (std::vector<std::string>{infonotice::kFileCollectStateUpdate}));
+    EXPECT_TRUE(notes.seen()[0].onMain);
     Answer<bool, CInfoFileList> files;
     store->getInfoFileListAsyncComplete(files.block());
     ASSERT_TRUE(files.wait());
