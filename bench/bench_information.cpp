@@ -33,6 +33,14 @@ std::string infoBenchRoot() {
                                         .string();
     return root;
 }
+// Removes the benchmark's folder when the program ends.
+struct InfoBenchCleanup {
+    ~InfoBenchCleanup() {
+        std::error_code ignored;
+        std::filesystem::remove_all(infoBenchRoot(), ignored);
+    }
+} g_infoBenchCleanup;
+
 std::string infoBenchDatabase() {
     return infoBenchRoot() + "/ent/" + std::to_string(kInfoBenchEnterprise) + "/information.db";
 }
