@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CTolvaMapAnnotationView.h"
 #include "MapGeometry.h"
 #include "MapIcons.h"
 #include "UIImage.h"
@@ -227,8 +228,16 @@ std::shared_ptr<MapAnnotationView> CTolvaMapView::tolvaViewForAnnotation(
     if (!tolva) return nullptr;
     const int32_t type = tolva->type();
     const std::string identifier = annotationIdentifier(type);
-    // Views of the named bubbles are made by the map screen itself.
-    if (identifier.empty() || type == MapAnnotationTypeBubble) return nullptr;
+    if (identifier.empty()) return nullptr;
+    if (type == MapAnnotationTypeBubble) {
+        auto view = mapView.dequeueReusableAnnotationView(identifier);
+        if (view)
+            view->setAnnotation(annotation);
+        else
+            view = std::make_shared<CTolvaMapAnnotationView>(annotation, identifier);
+        view->setCanShowCallout(false);
+        return view;
+    }
     auto view = mapView.dequeueReusableAnnotationView(identifier);
     if (view) {
         view->setAnnotation(annotation);
