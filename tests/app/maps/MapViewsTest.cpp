@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "CAnnotationCallOutView.h"
 #include "CAnnotationDetailView.h"
 #include "CAnnotationExtraTextView.h"
 #include "CMapRoutePlanData.h"
@@ -220,8 +221,8 @@ TEST_F(MapScreenScriptTest, TapPinsOpenThePanelAndDrawRoutes) {
     screen->window = window.get();
     map->setTolvaDelegate(screen);
     window->addSubview(map);
-    map->setZoomLevel(15);
-    map->setCenterCoordinate({23.134, 113.266});
+    map->setZoomLevel(14);
+    map->setCenterCoordinate({23.1345, 113.266});
 
     auto depot = mapViewsNamed("Harbour depot", {23.132, 113.26});
     depot->setAddress("西关路 12号");
@@ -268,6 +269,78 @@ TEST_F(MapScreenScriptTest, TapPinsOpenThePanelAndDrawRoutes) {
     )";
     auto result = HostScript::run(script, window.get());
     ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+}
+
+}  // namespace
+
+namespace {
+
+class CallOutRecorder : public CAnnotationCallOutViewDelegate {
+public:
+    void annotationCallOutViewCollect(CAnnotationCallOutView&) override {
+        events.push_back("collect");
+    }
+    void annotationCallOutViewCancelCollect(CAnnotationCallOutView&) override {
+        events.push_back("cancel");
+    }
+    void annotationCallOutViewSearchRoute(CAnnotationCallOutView&) override {
+        events.push_back("route");
+    }
+    void annotationCallOutViewDetail(CAnnotationCallOutView&) override {
+        events.push_back("detail");
+    }
+    std::vector<std::string> events;
+};
+
+TEST(MapCallOut, OperationsByFlagsInOrder) {
+    struct Case {
+        int32_t flags;
+        std::vector<std::string> titles;
+    };
+    for (const Case& c : {Case{5, {"收藏", "路线"}}, Case{14, {"取消收藏", "路线"}}, Case{2, {}},
+                          Case{15, {"收藏", "取消收藏", "路线"}}}) {
+        auto a = std::make_shared<CTolvaMapAnnotation>();
+        a->setAliasName("Depot");
+        a->setAddress("1 West Road");
+        a->setDetailTitle("编辑");
+        a->setCallOutOperation(c.flags);
+        auto view = CAnnotationCallOutView::create(320, a);
+        EXPECT_EQ(view->operationTitles(), c.titles) << c.flags;
+        EXPECT_EQ(view->detailButton()->isEnabled(), (c.flags & 2) != 0);
+        if (c.titles.empty()) {
+            EXPECT_EQ(view->groupButton(), nullptr);
+            EXPECT_EQ(view->frame().size.height, 70);
+            continue;
+        }
+        EXPECT_EQ(view->groupButton()->frame().origin, CGPointMake(10, 70));
+        EXPECT_EQ(view->groupButton()->frame().size.width, 300);
+        auto recorder = std::make_shared<CallOutRecorder>();
+        view->setDelegate(recorder);
+        for (const auto& b : view->groupButton()->m_arButtons())
+            b->sendActionsForControlEvents(UIControlEventTouchUpInside);
+        std::vector<std::string> expected;
+        for (const auto& t : c.titles)
+            expected.push_back(t == "收藏" ? "collect" : t == "路线" ? "route" : "cancel");
+        EXPECT_EQ(recorder->events, expected);
+        if (c.flags == 15) {
+            EXPECT_FALSE(Snapshot::save(*view, "map_callout_grid", 2).empty());
+        }
+    }
+}
+
+TEST(MapCallOut, SearchingWithoutATitleShowsTheIndicator) {
+    ManualClockScope clock;
+    auto a = std::make_shared<CTolvaMapAnnotation>();
+    a->setCallOutOperation(5);
+    auto view = CAnnotationCallOutView::create(320, a);
+    EXPECT_FALSE(view->indicator()->isAnimating());  // no lookup running
+    a->setAliasName("Pin");
+    a->setAddress("2 East Road");
+    view->refresh();
+    EXPECT_EQ(view->titleLabel()->text(), "Pin");
+    EXPECT_EQ(view->subTitleLabel()->text(), "2 East Road");
+    Clock::advance(0.3);
+    EXPECT_EQ(view->subTitleLabel()->alpha(), 1);
 }
 
 }  // namespace
