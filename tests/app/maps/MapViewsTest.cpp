@@ -115,7 +115,9 @@ TEST(MapDetailPanel, HeightsByContent) {
     EXPECT_EQ(plain.titleLabel()->frame().size.width, 290);
     const CGFloat b = 15 + 2 * l16 + 5 + l16;
     EXPECT_DOUBLE_EQ(plain.frame().size.height, b + 15 + 30 + 15);
+    EXPECT_FALSE(Snapshot::save(plain, "map_panel_plain", 2).empty());
     plain.setBRouteSearchEnable(false);
+    EXPECT_FALSE(Snapshot::save(plain, "map_panel_without_route", 2).empty());
     EXPECT_DOUBLE_EQ(plain.frame().size.height, b + 15);
     EXPECT_TRUE(plain.searchPathSegment()->isHidden());
 
@@ -128,6 +130,7 @@ TEST(MapDetailPanel, HeightsByContent) {
     ASSERT_NE(full.extraTextView(), nullptr);
     const CGFloat extra = 2 * l12 + 5;
     EXPECT_DOUBLE_EQ(full.frame().size.height, b + 5 + extra + 15 + 30 + 15);
+    EXPECT_FALSE(Snapshot::save(full, "map_panel_extra_texts", 2).empty());
 
     // No alias: the address is the title and there is no subtitle.
     CAnnotationDetailView bare(CGRectMake(0, 0, 320, 0), "", "9 Lake Street", "", {});
@@ -222,7 +225,7 @@ TEST_F(MapScreenScriptTest, TapPinsOpenThePanelAndDrawRoutes) {
     map->setTolvaDelegate(screen);
     window->addSubview(map);
     map->setZoomLevel(14);
-    map->setCenterCoordinate({23.1345, 113.266});
+    map->setCenterCoordinate({23.1345, 113.2675});
 
     auto depot = mapViewsNamed("Harbour depot", {23.132, 113.26});
     depot->setAddress("西关路 12号");
