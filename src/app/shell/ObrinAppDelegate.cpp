@@ -7,6 +7,7 @@
 #include "CCustomNumberKeyBoard.h"
 #include "CFileHelper.h"
 #include "CHeartBeatEngine.h"
+#include "CInfoMsgManager.h"
 #include "COperationQueueShell.h"
 #include "CRequestChannelPoolShell.h"
 #include "CServiceTime.h"
@@ -98,6 +99,7 @@ bool ObrinAppDelegate::didFinishLaunchingWithOptions(UIApplication& /*applicatio
 
     CFileHelper::initPath();
     CTransferQueueServices::installTransferServices();
+    CInfoMsgManager::installInformationServices();
     COperationQueueShell::InitOperationQueue();
     CRequestChannelPoolShell::initRequestChannelPool();
     CViewBaseViewController::handlerMemoryWarning(true);
