@@ -195,8 +195,18 @@ void CAddressBookController::viewDidLoad() {
     CTableViewBaseViewController::viewDidLoad();
     if (m_currententorg)
         createNavigationBar(Value(m_currententorg->szNodename()), "返回", "");
-    else
+    else {
         createNavigationBar(Value("通讯录"), "", "查看组织架构");
+        // The right button's title is longer than a bar button's usual width.
+        if (auto button = rbtnItem() ? rbtnItem()->customview() : nullptr) {
+            CGRect f = button->frame();
+            const double wider = 96;
+            f.origin.x -= wider - f.size.width;
+            f.size.width = wider;
+            button->setFrame(f);
+            if (navBar()) navBar()->setNeedsLayout();
+        }
+    }
     createCustomTableView(CustomTableViewRefreshHead | CustomTableViewPlain |
                           CustomTableViewSearchBar);
     if (auto table = customTable()) {
