@@ -20,20 +20,33 @@
 
 namespace {
 
-std::string addressBookLower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
+char addressBookLowerChar(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-std::string addressBookUpper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
+// The name holds the text, ASCII letters compared without case.
+bool addressBookNameHolds(const std::string& name, const std::string& text) {
+    if (text.size() > name.size()) return false;
+    for (size_t i = 0; i + text.size() <= name.size(); ++i) {
+        size_t j = 0;
+        while (j < text.size() &&
+               addressBookLowerChar(name[i + j]) == addressBookLowerChar(text[j]))
+            ++j;
+        if (j == text.size()) return true;
+    }
+    return false;
 }
 
 bool addressBookAsciiLetters(const std::string& text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     });
+}
+
+bool addressBookMatches(const CContactInfo& contact, const std::string& text, bool letters) {
+    const auto& name = contact.szUsername();
+    if (name && addressBookNameHolds(*name, text)) return true;
+    return letters && CAddressBookController::isSearchStr(text, contact.arUsernamePinYin());
 }
 
 int32_t addressBookEnterprise() {
@@ -55,41 +68,48 @@ const std::vector<std::string> kAddressBookColumns = {"usernumber", "username"};
 bool CAddressBookController::isSearchStr(const std::string& text,
                                          const std::vector<std::string>& pinyin) {
     if (text.empty() || pinyin.empty()) return false;
-    const std::string wanted = addressBookLower(text);
-    std::string joined;
-    for (const auto& syllable : pinyin) joined += addressBookLower(syllable);
-    if (joined.rfind(wanted, 0) == 0) return true;
-    std::string_view rest = wanted;
+    // Compared in lower case without copies: this runs for every contact on every keystroke.
+    auto same = [](char a, char b) { return addressBookLowerChar(a) == addressBookLowerChar(b); };
+    // The joined syllables begin with the text.
+    size_t at = 0;
+    for (const auto& syllable : pinyin) {
+        size_t i = 0;
+        while (i < syllable.size() && at < text.size() && same(syllable[i], text[at])) ++i, ++at;
+        if (at == text.size()) return true;
+        if (i < syllable.size()) break;
+    }
+    // The walk: each syllable takes the longest common beginning of itself and the rest.
+    size_t rest = 0;
     bool started = false;
-    for (const auto& raw : pinyin) {
-        const std::string syllable = addressBookLower(raw);
+    for (const auto& syllable : pinyin) {
         size_t taken = 0;
-        while (taken < syllable.size() && taken < rest.size() && syllable[taken] == rest[taken])
+        while (taken < syllable.size() && rest + taken < text.size() &&
+               same(syllable[taken], text[rest + taken]))
             ++taken;
         if (taken == 0) {
             if (started) break;
             continue;
         }
         started = true;
-        rest.remove_prefix(taken);
-        if (rest.empty()) break;
+        rest += taken;
+        if (rest == text.size()) break;
     }
-    return rest.empty();
+    return rest == text.size();
 }
 
 bool CAddressBookController::contactMatches(const CContactInfo& contact, const std::string& text) {
     if (text.empty()) return false;
-    const std::string name = contact.szUsername().value_or("");
-    if (addressBookUpper(name).find(addressBookUpper(text)) != std::string::npos) return true;
-    return addressBookAsciiLetters(text) && isSearchStr(text, contact.arUsernamePinYin());
+    return addressBookMatches(contact, text, addressBookAsciiLetters(text));
 }
 
 CAddressBookController::ContactGroup CAddressBookController::filterContacts(
     const std::vector<ContactGroup>& groups, const std::string& text) {
     ContactGroup found;
+    if (text.empty()) return found;
+    const bool letters = addressBookAsciiLetters(text);
     for (const auto& group : groups)
         for (const auto& contact : group)
-            if (contact && contactMatches(*contact, text)) found.push_back(contact);
+            if (contact && addressBookMatches(*contact, text, letters)) found.push_back(contact);
     return found;
 }
 
