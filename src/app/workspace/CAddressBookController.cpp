@@ -285,9 +285,8 @@ void CAddressBookController::runRefresh() {
     auto weak = weakSelf();
     auto manager = m_ecm;
     auto org = m_currententorg;
-    auto lock = m_lock;
     ++m_running;
-    DispatchQueue::global()->async([weak, manager, org, lock] {
+    DispatchQueue::global()->async([weak, manager, org] {
         Value output;
         std::shared_ptr<NSError> error;
         int32_t result = 0;
@@ -313,10 +312,9 @@ void CAddressBookController::runRefresh() {
                         *contacts, CEntContactMessageManager2::kViewGrouped);
             });
         }
-        if (auto self = weak.lock())
-            self->tellResult(result, std::move(output), true, error);
-        else
-            lock->unlock();
+        // The lock is given back on the main thread, where it was taken (a screen gone
+        // meanwhile takes its lock with it).
+        if (auto self = weak.lock()) self->tellResult(result, std::move(output), true, error);
     });
 }
 

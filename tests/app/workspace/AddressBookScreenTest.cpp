@@ -18,6 +18,7 @@
 #include "ContactWire.h"
 #include "HeadlessHost.h"
 #include "HeadlessUiState.h"
+#include "HostScript.h"
 #include "Keyboard.h"
 #include "MFMessageComposeViewController.h"
 #include "ManagerTestSupport.h"
@@ -747,6 +748,68 @@ TEST_F(AddressBookScreen, OrganisationTreeWalksLevelByLevel) {
     ASSERT_TRUE(HeadlessHost::tapView(*HeadlessHost::findByText(*levels[0]->view(), "返回")));
     settle();
     EXPECT_EQ(frame->prevs.back(), 40000);
+}
+
+}  // namespace
+
+namespace {
+
+// A person's walk through the tab, as a host script: the index, a search, the action row,
+// a call, a text, the card and two levels of the tree down to a node's address book.
+TEST_F(AddressBookScreen, HostScriptWalksTheAddressBook) {
+    auto book = openTab();
+    ASSERT_TRUE(book);
+    MFMessageComposeViewController::setAutomaticResult(MessageComposeResult::Sent);
+    book->customTable()->searchBar()->searchfield()->setAccessibilityLabel("search field");
+    const std::string search = R"(# the address book tab
+wait for text "安娜"
+tap text "#"
+snapshot "script_addressbook_index.png"
+tap text "A"
+drag 150 150 to 150 194 steps 4 seconds 0.2
+tap label "search field"
+type "zw"
+wait for text "张伟"
+snapshot "script_search_zw.png"
+tap text "张伟"
+wait for text "打电话"
+tap text "打电话"
+tap text "发短信"
+wait 1
+)";
+    // Everything below reads the store filled above: no step waits for the server.
+    HostScriptResult result = HostScript::run(search, window.get(), Snapshot::directory());
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    EXPECT_EQ(UIWebView::allLoadedURLs(), (std::vector<std::string>{"tel://13700000005"}));
+    ASSERT_EQ(MFMessageComposeViewController::sentMessages().size(), 1u);
+    EXPECT_EQ(MFMessageComposeViewController::sentMessages()[0].recipients,
+              (std::vector<std::string>{"13700000005"}));
+    EXPECT_EQ(alertMessages(), (std::vector<std::string>{"短信发送成功！"}));
+    dismissAlerts();
+
+    const std::string walk = R"(# the card, then the tree down to a node's address book
+tap text "详细信息"
+wait for text "联系人详情"
+snapshot "script_card.png"
+tap text "返回"
+wait for text "查看组织架构"
+tap text "查看组织架构"
+wait for text "销售部"
+tap text "销售部"
+wait for text "华南区"
+# the new level slides in from the right; it takes touches once there
+wait 0.5
+snapshot "script_tree_level2.png"
+tap text "华南区"
+wait for text "华南甲"
+snapshot "script_node_book.png"
+)";
+    result = HostScript::run(walk, window.get(), Snapshot::directory());
+    EXPECT_TRUE(result.ok) << result.line << ": " << result.message;
+    auto top = std::dynamic_pointer_cast<CAddressBookController>(frame->getTopViewController());
+    ASSERT_TRUE(top && top->currententorg());
+    EXPECT_EQ(top->currententorg()->szNodename(), "华南区");
+    MFMessageComposeViewController::setAutomaticResult(std::nullopt);
 }
 
 }  // namespace
