@@ -645,6 +645,23 @@ TEST_F(AddressBookScreen, NodeRefreshPostsTheCountDifference) {
     EXPECT_EQ(count, 27u);
 }
 
+TEST_F(AddressBookScreen, TypingWhileARefreshRuns) {
+    auto book = openTab();
+    ASSERT_TRUE(book);
+    auto people = bookPeople();
+    people.push_back({53, "张文", "1.1.1", "13600000053"});
+    directory.setPeople(people);
+    // The pull runs off the main thread while the user types; the new list is filtered again
+    // by the text shown when it arrives.
+    book->refreshTableContent(*book->customTable());
+    type(*book, "zw");
+    EXPECT_EQ(namesOf(book->filteredListContent()), (std::vector<std::string>{"张伟"}));
+    settle();
+    EXPECT_TRUE(book->bIsSearch());
+    EXPECT_EQ(namesOf(book->filteredListContent()), (std::vector<std::string>{"张伟", "张文"}));
+    EXPECT_EQ(book->ctable()->numberOfRowsInSection(0), 2);
+}
+
 TEST_F(AddressBookScreen, TabRefreshPostsNothing) {
     std::vector<int64_t> posted;
     NotificationCenter::defaultCenter().addObserver(
