@@ -5,7 +5,10 @@
 
 #include "BatchUpdate.h"
 #include "RunLoop.h"
+#include "UIColor.h"
+#include "UIFont.h"
 #include "UIGestureRecognizer.h"
+#include "UILabel.h"
 #include "UITouch.h"
 
 namespace {
@@ -54,6 +57,7 @@ UITableView::~UITableView() {
 
 void UITableView::setDataSource(std::weak_ptr<UITableViewDataSource> dataSource) {
     m_dataSource = std::move(dataSource);
+    m_indexValid = false;
     m_geometryValid = false;
     m_cellsValid = false;
     setNeedsLayout();
@@ -495,6 +499,7 @@ std::shared_ptr<UIView> UITableView::footerViewForSection(int section) {
 }
 
 void UITableView::reloadData() {
+    m_indexValid = false;
     dropAllCells();
     if (m_selected) selectInternal(std::nullopt);
     m_swiped.reset();
@@ -527,6 +532,126 @@ void UITableView::layoutSubviews() {
     }
     if (contentSize().width != width) setContentSize({width, contentSize().height});
     updateVisibleCells();
+    updateSectionIndex();
+}
+
+// --- Section index ---------------------------------------------------------------------------
+
+void UITableView::updateSectionIndex() {
+    if (!m_indexValid) {
+        m_indexValid = true;
+        auto src = source();
+        std::vector<std::string> titles;
+        if (src) titles = src->sectionIndexTitlesForTableView(*this);
+        if (titles.empty()) {
+            if (m_indexView) m_indexView->removeFromSuperview();
+            m_indexView.reset();
+        } else {
+            if (!m_indexView) m_indexView = std::make_shared<UITableViewIndex>(*this);
+            m_indexView->setTitles(std::move(titles));
+        }
+    }
+    if (!m_indexView) return;
+    // The strip stays over the visible part of the table, in front of the rows.
+    const CGRect b = bounds();
+    m_indexView->setFrame(CGRectMake(b.origin.x + b.size.width - UITableViewIndex::kWidth,
+                                     b.origin.y, UITableViewIndex::kWidth, b.size.height));
+    if (m_indexView->superview() != this || subviews().back() != m_indexView)
+        addSubview(m_indexView);
+}
+
+bool UITableView::touchSectionIndexTitle(int index) {
+    ensureGeometry();
+    if (!m_indexView || index < 0 || index >= static_cast<int>(m_indexView->titles().size()))
+        return false;
+    auto src = source();
+    if (!src) return false;
+    const int section =
+        src->sectionForSectionIndexTitle(*this, m_indexView->titles()[index], index);
+    if (section < 0 || section >= static_cast<int>(m_sections.size())) return true;
+    const double top = rectForSection(section).origin.y;
+    const UIEdgeInsets inset = contentInset();
+    const double maxY =
+        std::max(-inset.top, contentSize().height + inset.bottom - bounds().size.height);
+    setContentOffset(CGPointMake(contentOffset().x, std::clamp(top - inset.top, -inset.top, maxY)));
+    return true;
+}
+
+bool UITableView::tapSectionIndexTitle(const std::string& title) {
+    layoutIfNeeded();
+    if (!m_indexView) return false;
+    const auto& titles = m_indexView->titles();
+    auto it = std::find(titles.begin(), titles.end(), title);
+    if (it == titles.end()) return false;
+    return touchSectionIndexTitle(static_cast<int>(it - titles.begin()));
+}
+
+UITableViewIndex::UITableViewIndex(UITableView& table) : m_table(&table) {
+    setBackgroundColor(UIColor::clearColor());
+}
+
+void UITableViewIndex::setTitles(std::vector<std::string> titles) {
+    for (auto& label : m_labels) label->removeFromSuperview();
+    m_labels.clear();
+    m_titles = std::move(titles);
+    for (const auto& title : m_titles) {
+        auto label = std::make_shared<UILabel>();
+        label->setText(title);
+        label->setFont(UIFont::boldSystemFontOfSize(11));
+        label->setTextColor(UIColor::colorWithRed(0x5D / 255.0, 0x6B / 255.0, 0x7E / 255.0, 1));
+        label->setTextAlignment(NSTextAlignment::Center);
+        label->setBackgroundColor(UIColor::clearColor());
+        label->setUserInteractionEnabled(false);
+        addSubview(label);
+        m_labels.push_back(label);
+    }
+    setNeedsLayout();
+}
+
+void UITableViewIndex::layoutSubviews() {
+    UIView::layoutSubviews();
+    if (m_titles.empty()) return;
+    const CGRect b = bounds();
+    const double each = std::min(kTitleHeight, b.size.height / m_titles.size());
+    const double top = (b.size.height - each * m_titles.size()) / 2;
+    for (size_t i = 0; i < m_labels.size(); ++i)
+        m_labels[i]->setFrame(CGRectMake(0, top + each * i, b.size.width, each));
+}
+
+int UITableViewIndex::titleIndexAtPoint(CGPoint point) const {
+    if (m_titles.empty()) return -1;
+    const CGRect b = bounds();
+    const double each = std::min(kTitleHeight, b.size.height / m_titles.size());
+    const double top = (b.size.height - each * m_titles.size()) / 2;
+    if (each <= 0 || point.y < top) return -1;
+    const int index = static_cast<int>((point.y - top) / each);
+    return index < static_cast<int>(m_titles.size()) ? index : -1;
+}
+
+void UITableViewIndex::touchAt(const UITouchSet& touches) {
+    if (touches.empty()) return;
+    const int index = titleIndexAtPoint(touches.front()->locationInView(this));
+    // A drag asks again only when the finger reaches another title.
+    if (index < 0 || index == m_lastIndex) return;
+    m_lastIndex = index;
+    m_table->touchSectionIndexTitle(index);
+}
+
+void UITableViewIndex::touchesBegan(const UITouchSet& touches, UIEvent*) {
+    m_lastIndex = -1;
+    touchAt(touches);
+}
+
+void UITableViewIndex::touchesMoved(const UITouchSet& touches, UIEvent*) {
+    touchAt(touches);
+}
+
+void UITableViewIndex::touchesEnded(const UITouchSet&, UIEvent*) {
+    m_lastIndex = -1;
+}
+
+void UITableViewIndex::touchesCancelled(const UITouchSet&, UIEvent*) {
+    m_lastIndex = -1;
 }
 
 // --- Updates ------------------------------------------------------------------------------

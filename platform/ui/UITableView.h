@@ -39,6 +39,7 @@
 
 class UITableView;
 class UISwipeGestureRecognizer;
+class UILabel;
 
 enum class UITableViewStyle { Plain = 0, Grouped = 1 };
 
@@ -67,6 +68,7 @@ enum class UITableViewDataSourceOp {
     CanMoveRow,
     MoveRow,
     SectionIndexTitles,
+    SectionForSectionIndexTitle,
 };
 
 class UITableViewDataSource : public OptionalMethods<UITableViewDataSourceOp> {
@@ -85,7 +87,12 @@ public:
     virtual bool canMoveRowAtIndexPath(UITableView&, const NSIndexPath&) { return false; }
     virtual void moveRowAtIndexPath(UITableView&, const NSIndexPath& /*from*/,
                                     const NSIndexPath& /*to*/) {}
+    // The titles of the index strip along the right edge; none shows no strip.
     virtual std::vector<std::string> sectionIndexTitlesForTableView(UITableView&) { return {}; }
+    // The section a touched index title leads to (its position among the titles by default).
+    virtual int sectionForSectionIndexTitle(UITableView&, const std::string& /*title*/, int index) {
+        return index;
+    }
 };
 
 enum class UITableViewDelegateOp {
@@ -162,6 +169,37 @@ public:
 protected:
     using OptionalMethods<UIScrollViewDelegateOp>::setResponds;
     using OptionalMethods<UITableViewDelegateOp>::setResponds;
+};
+
+// The strip of section index titles along a table's right edge: a touch or a drag over a
+// title scrolls the table to the title's section.
+class UITableViewIndex : public UIView {
+public:
+    static constexpr double kWidth = 16;
+    static constexpr double kTitleHeight = 16;
+
+    explicit UITableViewIndex(UITableView& table);
+    std::string className() const override { return "UITableViewIndex"; }
+    const std::vector<std::string>& titles() const { return m_titles; }
+    void setTitles(std::vector<std::string> titles);
+    // The title under a point of the strip's bounds; -1 above or below every title.
+    int titleIndexAtPoint(CGPoint point) const;
+
+    void layoutSubviews() override;
+    void touchesBegan(const UITouchSet& touches, UIEvent* event) override;
+    void touchesMoved(const UITouchSet& touches, UIEvent* event) override;
+    void touchesEnded(const UITouchSet& touches, UIEvent* event) override;
+    void touchesCancelled(const UITouchSet& touches, UIEvent* event) override;
+    // A finger on the strip picks titles; it never scrolls the table.
+    bool gestureRecognizerShouldBegin(UIGestureRecognizer&) override { return false; }
+
+private:
+    void touchAt(const UITouchSet& touches);
+
+    UITableView* m_table;
+    std::vector<std::string> m_titles;
+    std::vector<std::shared_ptr<UILabel>> m_labels;
+    int m_lastIndex = -1;
 };
 
 class UITableView : public UIScrollView {
@@ -309,6 +347,13 @@ public:
     void cancelDelete();
     // The texts the row shows (text label, detail label), empty when it has no cell.
     std::vector<std::string> textsOfRow(const NSIndexPath& indexPath);
+    // The strip of index titles, none while the data source gives no titles.
+    std::shared_ptr<UITableViewIndex> sectionIndexView() const { return m_indexView; }
+    // A touch on the index title at the position: asks the data source for its section and
+    // scrolls that section to the top. False for a position outside the titles.
+    bool touchSectionIndexTitle(int index);
+    // The same for the first title of the text; false when no title has it.
+    bool tapSectionIndexTitle(const std::string& title);
 
     // --- Internals ------------------------------------------------------------------------------
     void touchesBegan(const UITouchSet& touches, UIEvent* event) override;
@@ -347,6 +392,7 @@ private:
     // The two halves of a tap: the finger down (highlight) and lifted (selection).
     bool pressRow(const NSIndexPath& indexPath);
     bool releaseRow(const NSIndexPath& indexPath, bool select);
+    void updateSectionIndex();
     std::shared_ptr<UITableViewDataSource> source() const { return m_dataSource.lock(); }
     std::shared_ptr<UITableViewDelegate> tdelegate() const { return m_tableDelegate.lock(); }
 
@@ -382,6 +428,9 @@ private:
     bool m_allowsSelectionDuringEditing = false;
     bool m_editing = false;
     bool m_updatingCells = false;
+
+    std::shared_ptr<UITableViewIndex> m_indexView;
+    bool m_indexValid = false;
 
     std::shared_ptr<UIView> m_tableHeaderView;
     std::shared_ptr<UIView> m_tableFooterView;

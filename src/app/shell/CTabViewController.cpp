@@ -15,6 +15,7 @@
 #include "KMoraUIConfig.h"
 #include "NotificationCenter.h"
 #include "PropertyList.h"
+#include "WorkspaceContactScreens.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ void CTabViewController::registerScreenClasses() {
         CVclClass::registerClass<CAboutViewController>("CAboutViewController");
         CVclClass::registerClass<HotlineViewController>("HotlineViewController");
         CVclClass::registerClass<CSystemBrowserViewController>("CSystemBrowserViewController");
+        registerContactScreens();
         CMoreViewController::setHooks({[] { return KMoraUIConfig::config()->hotlineNumber(); },
                                        [] { CSessionEngines::releaseForClearing(); }});
         CAboutViewController::setColors(

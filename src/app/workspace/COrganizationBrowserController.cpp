@@ -1,0 +1,218 @@
+#include "COrganizationBrowserController.h"
+
+#include <algorithm>
+
+#include "CAlertView.h"
+#include "CContext.h"
+#include "COperationQueueShell.h"
+#include "COrganizationController.h"
+#include "Dispatch.h"
+
+namespace {
+
+std::vector<std::string> orgBrowserComponents(const std::string& code) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (true) {
+        const size_t dot = code.find('.', start);
+        parts.push_back(
+            code.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    return parts;
+}
+
+bool orgBrowserNumeric(const std::string& part) {
+    return !part.empty() && part.size() < 18 &&
+           std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+int32_t orgBrowserEnterprise() {
+    auto context = CContext::GetContext();
+    return context ? context->m_nEnterprisenumber() : 0;
+}
+
+}  // namespace
+
+bool COrganizationBrowserController::nodecodeLess(const std::string& a, const std::string& b) {
+    const auto pa = orgBrowserComponents(a);
+    const auto pb = orgBrowserComponents(b);
+    for (size_t i = 0; i < pa.size() && i < pb.size(); ++i) {
+        if (pa[i] == pb[i]) continue;
+        if (orgBrowserNumeric(pa[i]) && orgBrowserNumeric(pb[i])) {
+            const long long x = std::stoll(pa[i]);
+            const long long y = std::stoll(pb[i]);
+            if (x != y) return x < y;
+        }
+        return pa[i] < pb[i];
+    }
+    if (pa.size() != pb.size()) return pa.size() < pb.size();
+    return a < b;
+}
+
+ObjectArray<CEntOrg> COrganizationBrowserController::FindNextNodecode(
+    const std::optional<std::string>& parent, const ObjectArray<CEntOrg>& input) {
+    ObjectArray<CEntOrg> found;
+    std::vector<std::string> own;
+    if (parent) own = orgBrowserComponents(*parent);
+    for (const auto& node : input) {
+        if (!node) continue;
+        if (parent) {
+            const auto parts = orgBrowserComponents(node->szNodecode());
+            if (parts.size() != own.size() + 1 ||
+                !std::equal(own.begin(), own.end(), parts.begin()))
+                continue;
+        }
+        found.push_back(node);
+    }
+    std::stable_sort(found.begin(), found.end(), [](const auto& x, const auto& y) {
+        return nodecodeLess(x->szNodecode(), y->szNodecode());
+    });
+    return found;
+}
+
+COrganizationBrowserController::COrganizationBrowserController(CGRect frame, ParamPtr param)
+    : CViewBaseViewController(frame, std::move(param)) {}
+
+COrganizationBrowserController::~COrganizationBrowserController() {
+    if (m_enc) m_enc->terminateService();
+}
+
+std::shared_ptr<COrganizationController> COrganizationBrowserController::makeLevel(
+    const ParamPtr& param) {
+    auto level = std::make_shared<COrganizationController>(view()->bounds(), param);
+    level->setBrowser(std::static_pointer_cast<COrganizationBrowserController>(self()));
+    level->view();
+    return level;
+}
+
+void COrganizationBrowserController::viewDidLoad() {
+    CViewBaseViewController::viewDidLoad();
+    auto first = makeLevel(nullptr);
+    first->setPrevVclID(kViewId);
+    first->view()->setTag(kFirstLevelTag);
+    addViewController(first);
+    m_enc = std::make_shared<CEntContactMessageManager2>();
+    std::optional<ObjectArray<CEntOrg>> tree;
+    std::shared_ptr<NSError> error;
+    const int32_t result = m_enc->GetEntOrgNodecode(orgBrowserEnterprise(), &tree, &error);
+    ServiceResult(result, tree, error);
+}
+
+std::vector<std::shared_ptr<COrganizationController>> COrganizationBrowserController::levels() {
+    std::vector<std::shared_ptr<COrganizationController>> found;
+    enumFindViewController([&](const Ptr& screen) {
+        if (auto level = std::dynamic_pointer_cast<COrganizationController>(screen))
+            found.push_back(level);
+    });
+    return found;
+}
+
+void COrganizationBrowserController::ServiceResult(
+    int32_t result, const std::optional<ObjectArray<CEntOrg>>& output,
+    const std::shared_ptr<NSError>& protocolerror) {
+    // An empty tree read from an empty store answers 0: the first level then stays empty.
+    if (result != 1 && result != 0) {
+        const std::string text = protocolerror ? protocolerror->domain() : std::string();
+        UIAlertViewExtend::showErrorMsg(text.empty() ? "网络连接超时！" : text);
+        return;
+    }
+    if (result != 1) return;
+    removeViewControllerToEndFromViewTag(kFirstLevelTag);
+    m_arEntotg = output.value_or(ObjectArray<CEntOrg>{});
+    if (m_arEntotg.empty()) return;
+    auto first = std::dynamic_pointer_cast<COrganizationController>(
+        findViewControllerWithViewTag(kFirstLevelTag));
+    if (!first) return;
+    first->view()->setFrame(view()->bounds());
+    first->view()->setHidden(false);
+    first->setNavigationBarItemsAlpha(1);
+    const auto all = FindNextNodecode(std::nullopt, m_arEntotg);
+    const auto& top = all.front();
+    first->setListContent(FindNextNodecode(top->szNodecode(), m_arEntotg));
+    first->setNavigationBarTitle(top->szNodename());
+    first->reloadTable();
+}
+
+bool COrganizationBrowserController::openNode(int32_t vclId, const ParamPtr& param) {
+    auto node = param && param->qdParam()
+                    ? param->qdParam()->getValueForKey(Value("1")).objectAs<CEntOrg>()
+                    : nullptr;
+    if (!node) return false;
+    auto children = FindNextNodecode(node->szNodecode(), m_arEntotg);
+    if (children.empty()) return false;
+    auto level = makeLevel(param);
+    level->view()->setTag(vclId);
+    level->setListContent(std::move(children));
+    level->setNavigationBarTitle(node->szNodename());
+    level->reloadTable();
+    addViewController(level);
+    animationShowViewController(VclSwitchAnimationNext, {}, {});
+    return true;
+}
+
+void COrganizationBrowserController::switchViewNext(int32_t vclId, const ParamPtr& param) {
+    openNode(vclId, param);
+}
+
+void COrganizationBrowserController::switchViewPrev(int32_t vclId, const ParamPtr& param) {
+    if (vclId == kViewId) {
+        if (auto container = superViewController()) container->switchViewPrev(prevVclID(), nullptr);
+        return;
+    }
+    const int index = findViewIndexWithTag(vclId);
+    if (index == kNotFound) return;
+    const int current = static_cast<int>(view()->subviews().size()) - 1;
+    std::weak_ptr<COrganizationBrowserController> weak =
+        std::static_pointer_cast<COrganizationBrowserController>(self());
+    animationShowViewController(VclSwitchAnimationPrev, current, index, {},
+                                [weak, vclId, param](const auto&) {
+                                    auto self = weak.lock();
+                                    if (!self) return;
+                                    self->removeViewControllerToEndFromViewTag(vclId);
+                                    if (auto level = self->findViewControllerWithViewTag(vclId))
+                                        level->switchViewPrev(vclId, param);
+                                });
+}
+
+void COrganizationBrowserController::RefreshEntorg() {
+    if (m_refreshing.exchange(true)) return;
+    COperationQueueShell::InitOperationQueue();
+    std::weak_ptr<COrganizationBrowserController> weak =
+        std::static_pointer_cast<COrganizationBrowserController>(self());
+    auto manager = m_enc;
+    COperationQueueShell::AddOperationWithBlock([weak, manager] {
+        manager->setMaskOffProgressView(false);
+        if (auto self = weak.lock()) self->beginProgressViewPanel();
+        const int32_t ent = orgBrowserEnterprise();
+        std::optional<ObjectArray<CEntOrg>> tree;
+        std::shared_ptr<NSError> error;
+        int32_t result = manager->RefreshEntOrgNodecode(ent, &tree, &error);
+        if (result == 1 && tree && !tree->empty()) {
+            auto context = CContext::GetContext();
+            const std::string root = context && context->m_bMultiUserGateway() ? "A0" : "1.1";
+            result = manager->RefreshEntContactsInfo(ent, root, &error);
+        }
+        DispatchQueue::main()->async([weak, result, tree, error] {
+            auto self = weak.lock();
+            if (!self) return;
+            self->ServiceResult(result, tree, error);
+            for (const auto& level : self->levels())
+                if (auto table = level->customTable()) table->hideRefreshView();
+            self->endProgressViewPanel();
+            self->m_refreshing = false;
+        });
+        manager->setMaskOffProgressView(true);
+    });
+}
+
+void COrganizationBrowserController::viewControllerDidTapReAppear() {
+    CViewBaseViewController::viewControllerDidTapReAppear();
+    if (auto top = getTopViewController()) top->viewControllerDidMoveLeftToCenter();
+}
+
+void COrganizationBrowserController::viewControllerDidTapDisappear() {
+    CViewBaseViewController::viewControllerDidTapDisappear();
+    if (auto top = getTopViewController()) top->viewControllerWillMoveCenterToLeft();
+}
