@@ -140,6 +140,8 @@ public:
     OBRIN_RT_FIELD(float, m_nWidth, setM_nWidth, 0)
     OBRIN_RT_FIELD(float, m_nHeight, setM_nHeight, 0)
     OBRIN_RT_FIELD(RTTextList, m_arImageUrls, setM_arImageUrls)
+    // The folder the form screen keeps the page's images in.
+    OBRIN_RT_FIELD(std::optional<std::string>, m_szStorepath, setM_szStorepath)
 };
 
 // The kinds of CDateTimerRTAtt::m_nDatetimertype.
