@@ -15,6 +15,7 @@
 #include "CRichTextContainerAtts.h"
 #include "CRichTextCtrlAtt.h"
 #include "CRichTextFields.h"
+#include "CSMSRTAtt.h"
 #include "CSelectListKV.h"
 #include "CStaticTextRTAtt.h"
 #include "Geometry.h"
@@ -219,16 +220,6 @@ class CDialRTAtt : public CRichTextCtrlAtt {
 public:
     OBRIN_RT_ATT_CLASS(CDialRTAtt)
     OBRIN_RT_FIELD(std::optional<std::string>, m_szPhoneNumber, setM_szPhoneNumber)
-};
-
-class CSMSRTAtt : public CRichTextCtrlAtt {
-public:
-    OBRIN_RT_ATT_CLASS(CSMSRTAtt)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szPhoneNumber, setM_szPhoneNumber)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szBindContentForDS, setM_szBindContentForDS)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szBindContentForCtrl, setM_szBindContentForCtrl)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szSendMessageEffectiveExp,
-                   setM_szSendMessageEffectiveExp)
 };
 
 class CCascadeSelectorRTAtt : public CRichTextCtrlAtt {
