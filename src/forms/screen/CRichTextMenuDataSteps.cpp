@@ -214,6 +214,7 @@ CRichTextMenu::StepResult CRichTextMenu::stepTableOperation(RunState& run) {
         rows = BuildUpSingleDataToDataSourceMessageOutput(run.page, run.step->m_szDs().value_or(""),
                                                           true);
         code = checkRequiredFields(run.page, rows.output, requiredMessage);
+        if (code == kDSSuccess && !rows.datasource) code = kDSNoStatement;
         if (code == kDSSuccess) {
             CDataSourceHelper store(menuDataEnterprise(), rows.datasource);
             code = store.ExceDataSource(rows.output, &rows.ikv, &rows.okv);
@@ -233,10 +234,16 @@ CRichTextMenu::StepResult CRichTextMenu::stepTableOperation(RunState& run) {
                 CDataSourceHelper store(menuDataEnterprise(), rows.datasource);
                 if (op == kMenuOpUpdateRows)
                     code = store.UpdateDataSource(rows.output, &rows.ikv, &rows.okv);
-                else if (op == kMenuOpInsertRows)
-                    code = store.InsertDataSource(rows.output, &rows.okv, &rows.ikv);
-                else
-                    code = store.SaveDataSource(rows.output, &rows.okv, &rows.ikv);
+                else {
+                    // The input keys are the rows' keys and every column is written: with the
+                    // two lists the other way round a save would match on values and
+                    // duplicate rows, and an insert would leave the keys empty.
+                    DSKeyValueList columns = rows.ikv;
+                    columns.insert(columns.end(), rows.okv.begin(), rows.okv.end());
+                    code = op == kMenuOpInsertRows
+                               ? store.InsertDataSource(rows.output, &rows.ikv, &columns)
+                               : store.SaveDataSource(rows.output, &rows.ikv, &columns);
+                }
                 if (code == kDSSuccess) CheckImgUpload(rows.output);
             }
         }
