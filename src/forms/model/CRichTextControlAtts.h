@@ -206,6 +206,8 @@ public:
     OBRIN_RT_FIELD(double, m_nRecordforduration, setM_nRecordforduration, 0)
     // 1 when the attribute has a value text.
     OBRIN_RT_FIELD(unsigned, mode, setMode, 0)
+    // While a recording runs the sheet may not be sent.
+    OBRIN_RT_FIELD(bool, m_isRecording, setM_isRecording, false)
 };
 
 class CBarCodeRTAtt : public CRichTextCtrlAtt {

@@ -219,6 +219,11 @@ CRichTextMenu::StepResult CRichTextMenu::runDataStep(RunState& run) {
             return stepCtrlQueryEvaluate(run);
         case kMenuOpSendSMS:
             return stepSendSMS(run);
+        case kMenuOpSubmitNow:
+        case kMenuOpUploadLocalDS:
+        case kMenuOpQueueSheet:
+        case kMenuOpHandSheetToDelegate:
+            return stepUpload(run);
         default: {
             // An op this system does not know fails without a message.
             StepResult result;

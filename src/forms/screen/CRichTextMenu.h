@@ -105,6 +105,34 @@ public:
     // permanent one.
     void CheckImgUpload(const std::shared_ptr<CDataSourceMessageOutputObj>& output);
 
+    // ---- Submission ------------------------------------------------------------------------
+    using ErrorPtr = std::shared_ptr<NSError>;
+    // What an upload answers when its folder could not be written whole (and was removed).
+    static constexpr int kSubmitWriteFailed = 999995;
+    // 1 queued (op 15) or handed to the delegate (op 49); 0 nothing to submit (the error's
+    // code 60010 when there were no rows); 60010, 999997, 999998, 999999 (the error's user
+    // info holds the required attribute under "999999"); kSubmitWriteFailed.
+    int UploadSheetData(const std::shared_ptr<CRichTextFrameAtt>& page,
+                        const std::shared_ptr<CMenuItemStep>& step, bool rightnow,
+                        const std::optional<std::string>& title, ErrorPtr* protocolerror);
+    // The rows of a local table queued; 1, 60010 without rows, the table read's code, or
+    // kSubmitWriteFailed.
+    int UploadLocalDS(const std::shared_ptr<CRichTextFrameAtt>& page,
+                      const std::shared_ptr<CMenuItemStep>& step,
+                      const std::optional<std::string>& title);
+    // Sheets go through the queue only: always 0.
+    int Submit(const std::shared_ptr<CRichTextFrameAtt>& page, bool rightnow,
+               const std::optional<std::string>& title, ErrorPtr* protocolerror);
+    // Adds "QZCREATETIME" (the server time) to every row without it.
+    static void AddDatasourceCreateTime(const std::shared_ptr<CDataSourceMessageInputObj>& input);
+    static bool isRecordRTCtrlRunningIn(const std::shared_ptr<CRichTextFrameAtt>& page);
+    // An upload record per media file named in the text, the file copied from the temporary
+    // store to the permanent one; a file in neither store is skipped. NO when a record or a
+    // copy could not be written.
+    static bool prepareUploadMediaFileFor(const std::shared_ptr<CRichTextFrameAtt>& page,
+                                          const std::string& fileName,
+                                          const std::string& uploadPath, int type);
+
     // Rows a step works on, with their data source and key lists.
     struct CollectedRows {
         std::shared_ptr<CDataSource> datasource;
@@ -163,6 +191,11 @@ protected:
     StepResult stepQueryDataSource(RunState& run);
     StepResult stepCtrlQueryEvaluate(RunState& run);
     StepResult stepSendSMS(RunState& run);
+    StepResult stepUpload(RunState& run);
+    // {user path}/ent/{enterprise}/historyaffair/{extend id}.
+    static std::string submissionFolder(const std::string& extendId);
+    static std::string submissionFile(const std::string& folder, const std::string& base,
+                                      const std::string& extension);
     // A control the user can reach: shown, live and taking touches.
     static bool isAttributeLive(const CRichTextCtrlAtt& attribute);
     static void appendPageValues(const std::shared_ptr<CRichTextFrameAtt>& page,
