@@ -156,9 +156,11 @@ TEST_F(MenuSubmissionTest, AQueuedSheetWritesItsFolderWithExactlyTheListedKeys) 
     const std::string id = ids[0];
     EXPECT_EQ(id, text::lowercaseString(id));
     const std::string folder = sqtest::historyFolder() + "/" + id;
-    EXPECT_EQ(folderFiles(folder),
-              (std::vector<std::string>{"a.wsimage", "b.wsimage", "c.wsimage", id, id + ".dskv",
-                                        id + ".prekv", id + ".wfobj", id + ".wsdskv"}));
+    std::vector<std::string> expectedFiles{
+        "a.wsimage",  "b.wsimage",   "c.wsimage",   id,
+        id + ".dskv", id + ".prekv", id + ".wfobj", id + ".wsdskv"};
+    std::sort(expectedFiles.begin(), expectedFiles.end());
+    EXPECT_EQ(folderFiles(folder), expectedFiles);
     // The photos moved on to the permanent store.
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
         EXPECT_TRUE(fs::exists(*CRichTextFilePathHelper::fileStoreFullPath(name, 0))) << name;
