@@ -107,12 +107,21 @@ void CSMSRTAtt::messageComposeViewController(MFMessageComposeViewController& /*c
     {
         LockGuard<Condition> guard(m_condition);
         root = m_rootViewController.lock();
+        m_sendSuccess = result == MessageComposeResult::Sent;
     }
-    if (root) root->dismissViewControllerAnimated(true);
-    LockGuard<Condition> guard(m_condition);
-    m_sendSuccess = result == MessageComposeResult::Sent;
-    m_finished = true;
-    m_condition.signal();
+    auto self = std::static_pointer_cast<CSMSRTAtt>(shared_from_this());
+    // The worker goes on once the composer has gone, so that the next message's composer is
+    // not presented while this one is still leaving.
+    auto release = [self] {
+        LockGuard<Condition> guard(self->m_condition);
+        self->m_finished = true;
+        self->m_condition.signal();
+    };
+    if (root && root->presentedViewController()) {
+        root->dismissViewControllerAnimated(true, release);
+    } else {
+        release();
+    }
 }
 
 void CSMSRTAtt::SetText(const std::optional<std::string>& text, int /*type*/) {

@@ -486,13 +486,12 @@ CRichTextMenu::StepResult CRichTextMenu::stepSendSMS(RunState& run) {
     run.page->EnumRichTextCtrlAtt([&](const std::shared_ptr<CRichTextCtrlAtt>& att, bool&) {
         if (att && att->m_nCtrltype() == kRTCtrlSMS) messages.push_back(att);
     });
-    const auto evaluator = run.page->InitRichTextLExpWithRTCtrlKv();
     for (const auto& att : messages) {
         auto sms = std::dynamic_pointer_cast<CSMSRTAtt>(att);
         if (!sms) continue;
-        const auto condition = evaluator.calculateExpressionWithString(
-            sms->m_szSendMessageEffectiveExp().value_or(""));
-        if (!Value(condition.value_or("")).boolValue()) continue;
+        // The condition is a comparison of the form language ("$qty# gt 1"), read as YES or NO.
+        if (!run.page->calculateStringValueToBoolValue(sms->m_szSendMessageEffectiveExp()))
+            continue;
         // A refused send fails the step; the other messages are still offered.
         if (!sms->sendMessage()) result.failed = true;
     }
