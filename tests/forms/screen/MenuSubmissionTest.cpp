@@ -14,10 +14,12 @@
 #include "CWorkflowObj.h"
 #include "FileManager.h"
 #include "HeadlessUiState.h"
+#include "HostScript.h"
 #include "KeyedArchive.h"
 #include "MenuTestSupport.h"
 #include "PropertyList.h"
 #include "SendQueueTestSupport.h"
+#include "UIApplication.h"
 
 namespace {
 
@@ -315,6 +317,50 @@ TEST_F(MenuSubmissionTest, AQueuedSheetWithAPhotoIsDelivered) {
     for (const char* text : {"usernumber", "1001", "QZCREATETIME", "phone", "door_srv.jpg"})
         EXPECT_TRUE(sqtest::holds(body, text)) << text;
     EXPECT_FALSE(server.chunks("door.jpg").empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuSubmissionTest, AHostScriptAnswersTheConfirmOfAQueueItemByTappingIt) {
+    auto manager = start();
+    setOffline(true);
+    auto page = show(submissionPage(
+        "<s op=\"17\" v=\"确认提交$name#的拜访？|提交,返回\"/><s op=\"15\" ds2=\"up\" c=\"签到\"/>",
+        kSubmitControls));
+    auto delegate = std::make_shared<RecordingMenuDelegate>();
+    delegate->workflow = workflow;
+    auto menu = std::make_shared<TipNotingMenu>();
+    menu->setM_delegate(delegate);
+    HostScript::registerAction("submit", [&] {
+        ++running;
+        DispatchQueue::global()->async([this, menu, page] {
+            menu->MenuResponse(page, menuItem(page));
+            --running;
+        });
+        return true;
+    });
+    const HostScriptResult started = HostScript::run("perform \"submit\"\n", window.get());
+    EXPECT_TRUE(started.ok) << started.message;
+    // The confirm shows in the alert window above the page.
+    ASSERT_TRUE(RunLoop::main().runUntil([] { return !UIAlertView::visibleAlerts().empty(); }, 5));
+    UIWindow* alertWindow = nullptr;
+    for (UIWindow* w : UIApplication::sharedApplication()->windows())
+        if (w && w->windowLevel() == UIWindowLevelAlert && !w->isHidden()) alertWindow = w;
+    ASSERT_TRUE(alertWindow);
+    const HostScriptResult result = HostScript::run(
+        "wait for text \"确认提交张三的拜访？\"\n"
+        "snapshot \"menu_confirm.png\"\n"
+        "tap text \"提交\"\n",
+        alertWindow);
+    EXPECT_TRUE(HostScript::run("wait 1\nsnapshot \"menu_queued.png\"\n", window.get()).ok);
+    HostScript::registerAction("submit", {});
+    EXPECT_TRUE(result.ok) << result.line << ": " << result.message;
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return running.load() == 0; }, 10));
+    EXPECT_EQ(submissions().size(), 1u);
+    EXPECT_EQ(menu->tips(), std::vector<std::string>{"数据已成功保存到队列！|3"});
+    EXPECT_TRUE(delegate->heard("enable 1"));
 }
 
 }  // namespace
