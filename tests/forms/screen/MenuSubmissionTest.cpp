@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "CDataSourceHelper.h"
 #include "CRichText.h"
 #include "CRichTextFilePathHelper.h"
 #include "CWorkflowObj.h"
@@ -361,6 +362,86 @@ TEST_F(MenuSubmissionTest, AHostScriptAnswersTheConfirmOfAQueueItemByTappingIt) 
     EXPECT_EQ(submissions().size(), 1u);
     EXPECT_EQ(menu->tips(), std::vector<std::string>{"数据已成功保存到队列！|3"});
     EXPECT_TRUE(delegate->heard("enable 1"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuSubmissionTest, ALocalTableIsQueuedWithTheUploadTitleOfTheStepBefore) {
+    auto manager = start();
+    setOffline(true);
+    CDataSourceHelper::DestoryDataSource(sqtest::kEnt);
+    tempFile("shelf.jpg", "S");
+    auto page = show(
+        submissionPage("<s op=\"48\" sr=\"name\"/><s op=\"6\" ds=\"local\" ds2=\"up\" c=\"补传\"/>"
+                       "<s op=\"15\" ds2=\"up\" c=\"签到\"/>",
+                       std::string(kSubmitControls)));
+    auto local = std::make_shared<CDataSource>();
+    local->setM_szDsid("local");
+    local->setM_szTable("local");
+    for (const char* column : {"code", "img_shelf"}) {
+        auto param = std::make_shared<CDataSourceIOParam>();
+        param->setSzKey(column);
+        local->m_arOparam().push_back(param);
+    }
+    page->m_arDs().push_back(local);
+    auto rows = CDataSourceMessageOutputObj::initWithArray();
+    rows->arOutput()->push_back(std::make_shared<CRowObj>(ObjectArray<CDictionaryObj>{
+        CDictionaryObj::InitWithItemcode("code", "A1"),
+        CDictionaryObj::InitWithItemcode("img_shelf", "img://shelf.jpg")}));
+    ASSERT_EQ(CDataSourceHelper(sqtest::kEnt, local)
+                  .UpdateDataSourceFromOtherDataSource(rows, 0, nullptr, nullptr, local),
+              kDSSuccess);
+    runItem(page);
+    const auto ids = submissions();
+    ASSERT_EQ(ids.size(), 2u);
+    std::map<int, std::shared_ptr<CMessageInstanceObj>> byType;
+    for (const auto& id : ids) {
+        auto row = sqtest::rowOf(id);
+        ASSERT_TRUE(row) << id;
+        byType[row->nMessagetype()] = row;
+    }
+    ASSERT_TRUE(byType.count(2) && byType.count(0));
+    // The title from op 48 goes to the next upload step only, without a space.
+    EXPECT_EQ(byType[2]->szTitle(), "张三拜访-补传");
+    EXPECT_EQ(byType[0]->szTitle(), "拜访-签到");
+    const std::string tableId = byType[2]->szExtendid().value_or("");
+    EXPECT_EQ(tableId, text::uppercaseString(tableId));
+    const std::string folder = sqtest::historyFolder() + "/" + tableId;
+    std::vector<std::string> expected{tableId + ".wsdskv", "shelf.wsimage"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folderFiles(folder), expected);
+    auto input = KeyedUnarchiver::unarchiveObjectWithFile(folder + "/" + tableId + ".wsdskv")
+                     .objectAs<CDataSourceMessageInputObj>();
+    ASSERT_TRUE(input && input->arBackupfield() && input->arBackupfield()->size() == 1u);
+    std::vector<std::string> cells;
+    for (const auto& cell : *(*input->arBackupfield())[0]->arBackupfield())
+        cells.push_back(cell->szItemcode().value_or(""));
+    EXPECT_EQ(cells, (std::vector<std::string>{"usernumber", "code", "img_shelf", "QZCREATETIME"}));
+}
+
+TEST_F(MenuSubmissionTest, MediaNamesOutsideTheStoresOrAlreadyStoredAreHandledSafely) {
+    start();
+    setOffline(true);
+    tempFile("new.jpg", "N");
+    // Already in the permanent store: still recorded. Unsafe names and missing files: skipped.
+    fs::create_directories(CRichTextFilePathHelper::fileStorePathForType(0));
+    std::ofstream(*CRichTextFilePathHelper::fileStoreFullPath("kept.jpg", 0)) << "K";
+    auto page = show(submissionPage("<s op=\"15\" ds2=\"up\"/>", kSubmitControls));
+    page->SetValueFromKey("photo", "img://new.jpg|kept.jpg|..|.|gone.jpg");
+    page->SetValueFromKey("phone", "radio://");
+    RunLoop::main().runPending();
+    runItem(page);
+    const auto ids = submissions();
+    ASSERT_EQ(ids.size(), 1u);
+    const auto files = folderFiles(sqtest::historyFolder() + "/" + ids[0]);
+    EXPECT_NE(std::find(files.begin(), files.end(), "new.wsimage"), files.end());
+    EXPECT_NE(std::find(files.begin(), files.end(), "kept.wsimage"), files.end());
+    EXPECT_EQ(std::count_if(files.begin(), files.end(),
+                            [](const std::string& f) { return f.ends_with(".wsimage"); }),
+              2);
+    EXPECT_FALSE(fs::exists(sqtest::historyFolder() + "/" + ids[0] + "/..wsimage"));
 }
 
 }  // namespace
