@@ -231,6 +231,9 @@ TEST_F(MenuSubmissionTest, UploadResultsAndTheirMessages) {
         {"<s op=\"15\" ds2=\"up\"/>", kSubmitControls, false, "数据上传超时！", 0},
         {"<s op=\"15\" ds2=\"up\"/>", required, true, "请填写“姓名”！", 0},
         {"<s op=\"1\" ds2=\"up\"/>", kSubmitControls, true, "事务上传失败！", 0},
+        // A list page whose list has no selected rows.
+        {"<s op=\"15\" ds2=\"up\"/>", "<ls i=\"lst\" k=\"lst\" c=\"列表\" vi=\"1\" ds=\"up\"/>",
+         true, "上传的数据不能为空！", 0},
         {"<s op=\"15\" ds2=\"up\"/>",
          std::string(kSubmitControls) + "<rc i=\"voice\" k=\"voice\" c=\"语音\" vi=\"1\"/>", true,
          "录音过程中不能上传！", 0},
