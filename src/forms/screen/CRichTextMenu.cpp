@@ -294,9 +294,10 @@ CRichTextMenu::StepResult CRichTextMenu::stepLinkClick(RunState& run) {
     auto delegate = m_delegateRef.lock();
     if (link && found->m_nCtrltype() == kRTCtrlLink && delegate &&
         delegate->responds(CRichTextMenuDelegateOp::ResponseLinkClick)) {
-        auto self = std::static_pointer_cast<CRichTextMenu>(shared_from_this());
-        DispatchQueue::main()->async(
-            [self, delegate, link] { delegate->RichTextMenuResponseLinkClick(*self, link); });
+        if (auto self = weakMenu().lock()) {
+            DispatchQueue::main()->async(
+                [self, delegate, link] { delegate->RichTextMenuResponseLinkClick(*self, link); });
+        }
     }
     endProgress();
     enableInteraction(true);
@@ -374,7 +375,8 @@ void CRichTextMenu::updateCtrlValue(const std::shared_ptr<CRichTextFrameAtt>& pa
 // ---- Tips -----------------------------------------------------------------------------------
 
 std::weak_ptr<CRichTextMenu> CRichTextMenu::weakMenu() {
-    return std::static_pointer_cast<CRichTextMenu>(shared_from_this());
+    // None for a menu that no shared pointer holds: it then shows no tips and sends no clicks.
+    return std::static_pointer_cast<CRichTextMenu>(weak_from_this().lock());
 }
 
 std::shared_ptr<CProgressViewPanelHelper> CRichTextMenu::tip() const {
@@ -387,6 +389,8 @@ void CRichTextMenu::showAutoCloseTip(const std::string& text) {
 }
 
 void CRichTextMenu::showAutoCloseTip(const std::string& text, double delayTime, bool hasActivity) {
+    auto self = weakMenu().lock();
+    if (!self) return;
     std::shared_ptr<CProgressViewPanelHelper> helper;
     {
         std::lock_guard<std::mutex> guard(m_tipLock);
@@ -394,7 +398,6 @@ void CRichTextMenu::showAutoCloseTip(const std::string& text, double delayTime, 
         helper = m_tip;
     }
     helper->setDelayReleaseTime(delayTime);
-    auto self = std::static_pointer_cast<CRichTextMenu>(shared_from_this());
     helper->progressViewPanelHelperWithActivity(hasActivity, text, "", self);
     helper->releaseProgressViewPanel();
 }
@@ -450,7 +453,8 @@ std::shared_ptr<CRichTextMenuBlockResponse> CRichTextMenuBlockResponse::initWith
 void CRichTextMenuBlockResponse::MenuResponse(const std::shared_ptr<CRichTextFrameAtt>& page,
                                               const std::shared_ptr<CMenuItem>& item) {
     auto menu = std::make_shared<CRichTextMenu>();
-    menu->setM_delegate(std::static_pointer_cast<CRichTextMenuBlockResponse>(shared_from_this()));
+    menu->setM_delegate(
+        std::static_pointer_cast<CRichTextMenuBlockResponse>(weak_from_this().lock()));
     menu->MenuResponse(page, item);
 }
 
