@@ -23,6 +23,7 @@
 #include "CRichTextContainerAtts.h"
 #include "CRichTextCtrlAtt.h"
 #include "CRichTextFields.h"
+#include "CSMSRTAtt.h"
 #include "CSelectGroupRTAtt.h"
 #include "CSelectListKV.h"
 #include "CStaticTextRTAtt.h"
@@ -125,16 +126,8 @@ public:
     OBRIN_RT_FIELD(double, m_nRecordforduration, setM_nRecordforduration, 0)
     // 1 when the attribute has a value text.
     OBRIN_RT_FIELD(unsigned, mode, setMode, 0)
-};
-
-class CSMSRTAtt : public CRichTextCtrlAtt {
-public:
-    OBRIN_RT_ATT_CLASS(CSMSRTAtt)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szPhoneNumber, setM_szPhoneNumber)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szBindContentForDS, setM_szBindContentForDS)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szBindContentForCtrl, setM_szBindContentForCtrl)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szSendMessageEffectiveExp,
-                   setM_szSendMessageEffectiveExp)
+    // While a recording runs the sheet may not be sent.
+    OBRIN_RT_FIELD(bool, m_isRecording, setM_isRecording, false)
 };
 
 class CCascadeSelectorRTAtt : public CRichTextCtrlAtt {

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -126,9 +127,13 @@ public:
                                        .address = "一号路",
                                        .sex = p.sex});
             }
-            return GatewayReply::ok(out.data());
+            GatewayReply reply = GatewayReply::ok(out.data());
+            if (m_holdPages.exchange(false)) reply.held();
+            return reply;
         });
     }
+    // Holds back the next page reply until the test releases it on the peer.
+    void holdNextPage() { m_holdPages = true; }
     void setNodes(std::vector<std::pair<std::string, std::string>> nodes) {
         std::lock_guard lock(m_mutex);
         m_nodes = std::move(nodes);
@@ -150,6 +155,7 @@ private:
     }
 
     std::mutex m_mutex;
+    std::atomic<bool> m_holdPages{false};
     std::vector<std::pair<std::string, std::string>> m_nodes;
     std::vector<BookPerson> m_people;
 };
@@ -652,10 +658,16 @@ TEST_F(AddressBookScreen, TypingWhileARefreshRuns) {
     people.push_back({53, "张文", "1.1.1", "13600000053"});
     directory.setPeople(people);
     // The pull runs off the main thread while the user types; the new list is filtered again
-    // by the text shown when it arrives.
+    // by the text shown when it arrives. Its page is held back until the typing is done.
+    directory.holdNextPage();
     book->refreshTableContent(*book->customTable());
+    {
+        ExternalWork peerHolds;
+        ASSERT_TRUE(enterprise.waitForHeld(1));
+    }
     type(*book, "zw");
     EXPECT_EQ(namesOf(book->filteredListContent()), (std::vector<std::string>{"张伟"}));
+    enterprise.release();
     settle();
     EXPECT_TRUE(book->bIsSearch());
     EXPECT_EQ(namesOf(book->filteredListContent()), (std::vector<std::string>{"张伟", "张文"}));

@@ -1,0 +1,141 @@
+// The text-message control: its message composed from data rows and page values, the number
+// and message shown, and the composer's answers.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "CSMSRT.h"
+#include "FormControlsTestSupport.h"
+#include "MFMessageComposeViewController.h"
+#include "Snapshot.h"
+
+namespace {
+
+using namespace formctrl;
+
+const char* const kSMSPage =
+    "<f t=\"短信\" i=\"6F9619FF-8B86-D011-B42D-00C04FC96420\">"
+    "<e i=\"store\" k=\"store\" c=\"门店\" vi=\"1\" v=\"page\"/>"
+    "<sms i=\"sms\" k=\"sms\" c=\"通知\" vi=\"1\" ct=\"13800000000\" bd=\"$code#\" bd2=\"$store#\" "
+    "v=\"已通知\"/></f>";
+
+std::shared_ptr<CDataSourceMessageOutputObj> smsRows(
+    const std::vector<std::vector<std::pair<std::string, std::string>>>& rows) {
+    auto out = CDataSourceMessageOutputObj::initWithArray();
+    for (const auto& row : rows) {
+        ObjectArray<CDictionaryObj> cells;
+        for (const auto& [code, value] : row)
+            cells.push_back(CDictionaryObj::InitWithItemcode(code, value));
+        out->arOutput()->push_back(std::make_shared<CRowObj>(std::move(cells)));
+    }
+    return out;
+}
+
+class SMSRTTest : public FormControlsTest {
+protected:
+    void TearDown() override {
+        MFMessageComposeViewController::setCanSendText(true);
+        MFMessageComposeViewController::setAutomaticResult(std::nullopt);
+        MFMessageComposeViewController::clearSentMessages();
+        FormControlsTest::TearDown();
+    }
+};
+
+TEST_F(SMSRTTest, TemplatesFillFromRowsAndThePage) {
+    struct Row {
+        std::string rowTemplate;
+        std::string pageTemplate;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"$code#", "$store#", "r1;\nr2;\npage"},
+        {"$nosuch#", "", ";\n;\n"},
+        {"编号$code#号", "门店：$store#。", "编号r1号;\n编号r2号;\n门店：page。"},
+        {"", "$store#", ";\n;\npage"},
+        {"$code", "#", "r1;\nr2;\n"},
+    };
+    auto view = show(kSMSPage);
+    auto control = ctrl<CSMSRT>(*view, "sms");
+    ASSERT_TRUE(control);
+    auto att = std::dynamic_pointer_cast<CSMSRTAtt>(control->m_att());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.rowTemplate + " / " + row.pageTemplate);
+        att->setM_szBindContentForDS(row.rowTemplate);
+        att->setM_szBindContentForCtrl(row.pageTemplate);
+        att->setMessageWithDataSource(smsRows({{{"code", "r1"}}, {{"code", "r2"}, {"x", "y"}}}));
+        RunLoop::main().runPending();
+        EXPECT_EQ(att->m_szMessage(), row.expected);
+        EXPECT_EQ(control->m_messageTextView()->text(), row.expected);
+    }
+    // Without an output the message stays.
+    att->setMessageWithDataSource(nullptr);
+    EXPECT_EQ(att->m_szMessage(), rows[4].expected);
+    EXPECT_EQ(CSMSRTAtt::replaceParamInExp(std::nullopt, std::shared_ptr<CRowObj>()), "");
+}
+
+TEST_F(SMSRTTest, SetTextChangesTheRecipientOnlyAndTheSheetKeepsTheValue) {
+    auto view = show(kSMSPage);
+    auto control = ctrl<CSMSRT>(*view, "sms");
+    auto att = std::dynamic_pointer_cast<CSMSRTAtt>(control->m_att());
+    EXPECT_EQ(control->m_phoneNumTextField()->text(), "13800000000");
+    EXPECT_FALSE(control->m_phoneNumTextField()->isEnabled());
+    control->SetText("13900000000", 0);
+    EXPECT_EQ(att->m_szPhoneNumber(), "13900000000");
+    EXPECT_EQ(control->m_phoneNumTextField()->text(), "13900000000");
+    EXPECT_EQ(att->GetText(0), "已通知");
+    // Laid out below its caption: number row, then the message box.
+    const CGRect number = control->m_phoneNumTextField()->frame();
+    const CGRect box = control->m_messageBGField()->frame();
+    EXPECT_EQ(box.origin.y, number.origin.y + 50);
+    EXPECT_EQ(control->frame().size.height, box.origin.y + box.size.height + 10);
+    att->setMessageWithDataSource(smsRows({{{"code", "A-1"}}, {{"code", "B-2"}}}));
+    RunLoop::main().runPending();
+    const std::string path = Snapshot::save(*window, "sms_control");
+    EXPECT_FALSE(path.empty());
+}
+
+TEST_F(SMSRTTest, SendingWaitsForTheComposerAndReportsItsAnswer) {
+    auto root = std::make_shared<UIViewController>();
+    window->setRootViewController(root);
+    auto view = show(kSMSPage);
+    auto att = std::dynamic_pointer_cast<CSMSRTAtt>(ctrl<CSMSRT>(*view, "sms")->m_att());
+    att->setM_szMessage("hello");
+    struct Row {
+        MessageComposeResult result;
+        bool sent;
+    };
+    for (const Row& row :
+         {Row{MessageComposeResult::Sent, true}, Row{MessageComposeResult::Cancelled, false},
+          Row{MessageComposeResult::Failed, false}}) {
+        SCOPED_TRACE(static_cast<int>(row.result));
+        MFMessageComposeViewController::clearSentMessages();
+        std::atomic<int> answer{-1};
+        DispatchQueue::global()->async([&] { answer = att->sendMessage() ? 1 : 0; });
+        ASSERT_TRUE(RunLoop::main().runUntil(
+            [&] { return root->presentedViewController() != nullptr; }, 5));
+        auto composer = std::dynamic_pointer_cast<MFMessageComposeViewController>(
+            root->presentedViewController());
+        ASSERT_TRUE(composer);
+        EXPECT_EQ(composer->recipients(), (std::vector<std::string>{"13800000000"}));
+        EXPECT_EQ(composer->body(), "hello");
+        EXPECT_EQ(answer.load(), -1);  // still waiting
+        composer->finishWithResult(row.result);
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return answer.load() >= 0; }, 5));
+        EXPECT_EQ(answer.load(), row.sent ? 1 : 0);
+        RunLoop::main().runFor(1.0);
+        EXPECT_FALSE(root->presentedViewController());
+        EXPECT_EQ(MFMessageComposeViewController::sentMessages().size(), row.sent ? 1u : 0u);
+    }
+    // No composer can be shown: NO at once; on the main thread: NO without waiting.
+    MFMessageComposeViewController::setCanSendText(false);
+    std::atomic<int> answer{-1};
+    DispatchQueue::global()->async([&] { answer = att->sendMessage() ? 1 : 0; });
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return answer.load() >= 0; }, 5));
+    EXPECT_EQ(answer.load(), 0);
+    MFMessageComposeViewController::setCanSendText(true);
+    EXPECT_FALSE(att->sendMessage());
+    EXPECT_FALSE(root->presentedViewController());
+}
+
+}  // namespace
