@@ -1,0 +1,53 @@
+#pragma once
+// The expander of offline data-source packages (download target type 3): a finished download
+// is merged into the table of the data source its title names, and the offline list then
+// records the file's date, time and the merged change time. One process-wide instance exists
+// from login to logout; the download manager's expander registry calls it on its queue.
+//
+// A download title is "table|file name|dsid|enc|file time|file date"; a title with fewer
+// fields is not expanded.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CDownloadManagerExpandDataPackage.h"
+
+class CDataFileObj;
+class CDownloadOperation;
+
+class CEntDSDataExpand : public CExpandDataPackageDelegate {
+public:
+    using CDataFiles = std::vector<std::shared_ptr<CDataFileObj>>;
+    // (index, dsid of the title, the running download, stop).
+    using DownloadingBlock =
+        std::function<void(int32_t index, const std::string& dsid,
+                           const std::shared_ptr<CDownloadOperation>& entry, bool& stop)>;
+
+    static void InitEntDataExpand();
+    static std::shared_ptr<CEntDSDataExpand> GetEntDataExpand();
+    static void ReleaseEntDataExpand();
+
+    int32_t IsCanExpandDataPackage(const CMessageInstanceObj& mi) override;
+    // The merge's result; 0 when the downloaded file is not there (the download stays) or the
+    // title is not one of an offline data file.
+    int32_t ExpandingDataPackage(const CMessageInstanceObj& mi) override;
+
+    // Expands every finished offline data-file download of the enterprise.
+    static void GetDownloadOKIndexsForEnterpriseDataSourceUpdateExpand(int32_t enterprisenumber);
+    // Extend ids of the running downloads of the files' data sources; none when there is none.
+    static std::optional<std::vector<std::string>>
+    ExistSameDownloadTasksForEnterpriseDataSourceUpdate(const CDataFiles& files);
+    // Extend ids of the finished downloads of the files' data sources. Waits for the
+    // download manager's answer: never call it on the thread that delivers it.
+    static std::vector<std::string> ExistSameDownloadOKFilesForEnterpriseDataSourceUpdate(
+        int32_t filename, const CDataFiles& files);
+    // Calls the block for each running offline data-file download.
+    static void EnumDownloadingIndexForEnterpriseDataSourceUpdate(const DownloadingBlock& block);
+
+    // The title's fields split at "|"; nothing for fewer than six.
+    static std::optional<std::vector<std::string>> titleFields(const CMessageInstanceObj& mi);
+};
