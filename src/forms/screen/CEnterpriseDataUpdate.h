@@ -19,6 +19,7 @@ class CDataFileObj;
 class CDataSourceMessageOutputObj;
 class CDownloadOperationDelegate;
 class CMessageInstanceObj;
+class NSError;
 
 class CEnterpriseDataUpdate : public CManagerService {
 public:
@@ -47,6 +48,37 @@ public:
                                     const std::string& dsfiledldate,
                                     const std::string& datachangetime, bool isEmptyData);
     static int DeleteOfflineDSList(int32_t enterprisenumber, const std::string& dsid);
+
+    using ErrorPtr = std::shared_ptr<NSError>;
+
+    // ---- The server ----
+
+    // The server's offline data files (file type 3), in its order: 10001 offline, else the
+    // exchange's result (1 success).
+    int32_t GetOfflineDataFiles(int32_t enterprisenumber, int32_t filetype, CDataFiles* output,
+                                ErrorPtr* protocolerror);
+    // Reads the list, asks the server and compares: list rows of sources the server no longer
+    // lists are deleted; rows of newer files, and new sources, get "isnew" 1 and come first.
+    // datafile receives the server's files; a newer file takes its row's change time.
+    int32_t CheckEnterpriseLocalDSUpdate(int32_t enterprisenumber, CDataFiles* datafile,
+                                         std::shared_ptr<CDataSourceMessageOutputObj>* output,
+                                         ErrorPtr* protocolerror);
+    int32_t GetEnterpriseLocalDSFilePath(int32_t enterprisenumber,
+                                         const std::shared_ptr<CDataFileObj>& datafile,
+                                         ErrorPtr* protocolerror);
+    // Fills the file's download path, encryption flag, table name and file time.
+    int32_t GetFilePathByType(int32_t enterprisenumber, int32_t businesstype,
+                              const std::shared_ptr<CDataFileObj>& datafile,
+                              ErrorPtr* protocolerror);
+    // Fetches the files' download paths and queues their downloads, after clearing the running
+    // and finished downloads of the same sources. A file without a path is removed from the
+    // array and recorded as empty. The last request's result (30005 ends the pass).
+    int32_t AddEnterpriseOfflineDataFile(CDataFiles& datafile);
+    // At most once a calendar day per enterprise (the marker file holds the day of the last
+    // check that answered): checks and queues the newer files. 10001 offline, 0 when the day
+    // was checked already, else the check's result.
+    int32_t AutoUpdateDownloadOfflineDataSourceFile();
+    static std::string checkMarkerPath(int32_t enterprisenumber);
 
     // ---- Downloads ----
 
