@@ -13,10 +13,13 @@
 #include "CDataFileObj.h"
 #include "CDataSourceHelper.h"
 #include "CDataSourceMessageOutputObj.h"
+#include "CEnterpriseDataManager.h"
+#include "CEnterpriseDataServices.h"
 #include "CEnterpriseDataUpdate.h"
 #include "CFileProtocols.h"
 #include "CGUID.h"
 #include "DatabaseFile.h"
+#include "Dispatch.h"
 #include "ManagerTestSupport.h"
 #include "NSDateExtend.h"
 
@@ -219,6 +222,50 @@ TEST_F(OfflineDataUpdate, TheDailyCheckRunsOncePerDayUnlessItFailed) {
     Clock::advance(2);
     EXPECT_EQ(update->AutoUpdateDownloadOfflineDataSourceFile(), 1);
     EXPECT_EQ(enterprise.requestsFor(CGetDataFiles::kCommandID).size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OfflineDataUpdate, ReleasingTheHolderTerminatesTheExchangeInProgress) {
+    enterprise.script(CGetDataFiles::kCommandID, GatewayReply::ok(updateFilesReply({})).held());
+    auto holder = std::make_unique<CEnterpriseDataManager>();
+    holder->setModel(2);
+    holder->setMangerService(update);
+    EXPECT_EQ(holder->model(), 2);
+    Answer<int32_t> answer;
+    DispatchQueue::global()->async([u = update, done = answer.block()] {
+        CEnterpriseDataUpdate::CDataFiles files;
+        CEnterpriseDataUpdate::ErrorPtr error;
+        done(u->GetOfflineDataFiles(kUpdateEnt, 3, &files, &error));
+    });
+    ASSERT_TRUE(enterprise.waitForHeld(1));
+    holder.reset();
+    ASSERT_TRUE(answer.wait());
+    EXPECT_NE(answer.get<0>(), 1);
+    enterprise.release();
+}
+
+TEST_F(OfflineDataUpdate, TheSessionServicesReachTheUpdaterAndTheExpander) {
+    CEnterpriseDataServices::install();
+    auto forms = CFormDataServices::shared();
+    ASSERT_TRUE(std::dynamic_pointer_cast<CEnterpriseDataServices>(forms));
+    EXPECT_TRUE(CEnterpriseDataServices::expanders().empty());
+    forms->InitEntDataExpand();
+    EXPECT_EQ(CEnterpriseDataServices::expanders().size(), 1u);
+    forms->releaseEntDataExpand();
+    EXPECT_TRUE(CEnterpriseDataServices::expanders().empty());
+
+    listRow(kDsA, 1000, "");
+    serve({});
+    CDataFileList files;
+    std::shared_ptr<CDataSourceMessageOutputObj> rows;
+    std::shared_ptr<NSError> error;
+    EXPECT_EQ(forms->CheckEnterpriseLocalDSUpdate(kUpdateEnt, &files, &rows, &error), 1);
+    EXPECT_TRUE(list().empty());
+    EXPECT_TRUE(forms->ExistSameDownloadTasksForEnterpriseDataSourceUpdate(files).empty());
+    CFormDataServices::setShared(nullptr);
 }
 
 }  // namespace
