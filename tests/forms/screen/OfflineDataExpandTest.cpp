@@ -20,6 +20,7 @@
 #include "CEnterpriseDataUpdate.h"
 #include "CGUID.h"
 #include "CRequestChannelPoolShell.h"
+#include "CRichTextViewDSDLView.h"
 #include "CSQLiteHelper.h"
 #include "Clock.h"
 #include "DatabaseFile.h"
@@ -27,7 +28,13 @@
 #include "HttpPeer.h"
 #include "NSDateExtend.h"
 #include "RunLoop.h"
+#include "Snapshot.h"
 #include "TestSupport.h"
+#include "UIActivityIndicatorView.h"
+#include "UIColor.h"
+#include "UILabel.h"
+#include "UIProgressView.h"
+#include "UIWindow.h"
 
 namespace {
 
@@ -134,6 +141,7 @@ protected:
     std::shared_ptr<OfflineExpansions> expansions = std::make_shared<OfflineExpansions>();
     std::shared_ptr<CDownloadManager> manager;
     const std::string dsid = "0A0B0C0D-0000-0000-0000-00000000AD01";
+    const std::string kOtherDsid = "0A0B0C0D-0000-0000-0000-00000000AD03";
 };
 
 TEST_F(OfflineDataExpand, AFinishedDownloadMergesIntoItsTableAndTheListTakesItsDates) {
@@ -251,6 +259,129 @@ TEST_F(OfflineDataExpand, TheListKeepsOneRowPerSourceAndChangesOnlyWhatIsGiven) 
     EXPECT_EQ(cells[8]->szItemname(), "");
     EXPECT_EQ(CEnterpriseDataUpdate::DeleteOfflineDSList(0, dsid), 1);
     EXPECT_TRUE(list().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// What a wait row tells the form screen, in order.
+class OfflineRowWatcher : public CRichTextViewDSDLViewDelegate {
+public:
+    void WillExpandDataPackage(const std::shared_ptr<CRichTextViewDSDLView>& view) override {
+        heard.push_back("will " + view->szTag());
+    }
+    void DidExpandDataPackage(const std::shared_ptr<CRichTextViewDSDLView>& view,
+                              bool result) override {
+        heard.push_back("did " + view->szTag() + (result ? " 1" : " 0"));
+    }
+    OfflineTexts heard;  // main thread only
+};
+
+TEST(OfflineWaitRow, ShowsTheShareWrittenOfAKnownTotal) {
+    struct Case {
+        int64_t total, written;
+        float bar;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {0, 0, 0.0f, CRichTextViewDSDLView::kDownloadingText},
+        {-1, 300, 0.0f, CRichTextViewDSDLView::kDownloadingText},
+        {2048, 512, 0.25f, "25.0%"},
+        {3, 1, 1.0f / 3, "33.3%"},
+        {2048, 2048, 1.0f, "100%"},
+        {2048, 4096, 1.0f, "100%"},
+        {int64_t{5} << 32, int64_t{1} << 32, 0.2f, "20.0%"},
+    };
+    for (const auto& c : cases) {
+        const auto [bar, text] = CRichTextViewDSDLView::progressFor(c.total, c.written);
+        EXPECT_FLOAT_EQ(bar, c.bar) << c.total << " " << c.written;
+        EXPECT_EQ(text, c.text) << c.total << " " << c.written;
+    }
+}
+
+TEST(OfflineWaitRow, LaysOutItsPartsAndIgnoresOtherDownloads) {
+    ManualClockScope clock;
+    auto row = CRichTextViewDSDLView::initWithFrame(CGRectMake(10, 5, 300, 20), "http://h/a.db");
+    EXPECT_EQ(row->m_act()->frame().size.width, 20);
+    EXPECT_TRUE(row->m_act()->isAnimating());
+    EXPECT_EQ(row->m_pv()->frame().origin.x, 30);
+    EXPECT_EQ(row->m_pv()->frame().origin.y, 9);
+    EXPECT_EQ(row->m_pv()->frame().size.width, 270);
+    EXPECT_EQ(row->m_label()->text(), CRichTextViewDSDLView::kDownloadingText);
+
+    row->refreshDownloadOperationItemPercent(CDownloadOperationItem::downloadOperationItemWithTitle(
+        "t", "id", "http://h/other.db", kDownloadItemDownloading, 3, 2048, 1024));
+    RunLoop::main().runPending();
+    EXPECT_EQ(row->m_pv()->progress(), 0.0f);
+    row->refreshDownloadOperationItemPercent(CDownloadOperationItem::downloadOperationItemWithTitle(
+        "t", "id", "http://h/a.db", kDownloadItemDownloading, 3, 2048, 512));
+    RunLoop::main().runPending();
+    EXPECT_EQ(row->m_pv()->progress(), 0.25f);
+    EXPECT_EQ(row->m_label()->text(), "25.0%");
+}
+
+TEST_F(OfflineDataExpand, AWaitRowFollowsItsDownloadToTheMergeAndEndsOnce) {
+    db().run("create table t(keyid text, name text, modistate text, changetime text)");
+    const Data bytes =
+        package({"create table t(keyid text, name text, modistate text, "
+                 "changetime text)",
+                 "insert into t values('1','new','M','2026-02-01 08:00:00')"});
+    peer.script("GET", "/wait.db",
+                HttpReply::ok(bytes).honourRange().stallAfterBody(bytes.size() / 4));
+    peer.script("GET", "/gone.db", HttpReply::status(404));
+    CEnterpriseDataUpdate update;
+    update.AddEnterpriseOfflineDataFileDownloadIndex(kOfflineEnt, {file(dsid, "/wait.db")});
+    auto watcher = std::make_shared<OfflineRowWatcher>();
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 80));
+    window->setBackgroundColor(UIColor::whiteColor());
+    auto row = CRichTextViewDSDLView::initWithFrame(CGRectMake(10, 5, 300, 20),
+                                                    peer.baseURL() + "/wait.db");
+    row->setM_delegate(watcher);
+    window->addSubview(row);
+    ASSERT_TRUE(offlineWaitFor([&] { return row->m_pv()->progress() > 0; }));
+    EXPECT_FLOAT_EQ(row->m_pv()->progress(), 0.25f);
+    EXPECT_EQ(row->m_label()->text(), "25.0%");
+    Snapshot::save(*window, "forms_screen_wait_row_quarter");
+
+    // A download that fails ends its own row, and only that one.
+    update.AddEnterpriseOfflineDataFileDownloadIndex(kOfflineEnt, {file(kOtherDsid, "/gone.db")});
+    auto failing = CRichTextViewDSDLView::initWithFrame(CGRectMake(10, 35, 300, 20),
+                                                        peer.baseURL() + "/gone.db");
+    failing->setM_delegate(watcher);
+    ASSERT_TRUE(offlineWaitFor([&] { return watcher->heard.size() == 1; }));
+    EXPECT_EQ(watcher->heard, (OfflineTexts{"did " + peer.baseURL() + "/gone.db 0"}));
+
+    peer.releaseStalls();
+    ASSERT_TRUE(offlineWaitFor([&] { return watcher->heard.size() == 3; }));
+    EXPECT_EQ(watcher->heard, (OfflineTexts{"did " + peer.baseURL() + "/gone.db 0",
+                                            "will " + peer.baseURL() + "/wait.db",
+                                            "did " + peer.baseURL() + "/wait.db 1"}));
+    EXPECT_EQ(db().query("select keyid,name from t"), (OfflineTexts{"1|new"}));
+    // Reports after the end change nothing.
+    CMessageInstanceObj mi;
+    mi.setSzContent(peer.baseURL() + "/wait.db");
+    row->DownloadFinishDidExpandDataPackageResutl(mi, 1);
+    RunLoop::main().runFor(1);
+    EXPECT_EQ(watcher->heard.size(), 3u);
+}
+
+TEST_F(OfflineDataExpand, ADetachedRowHearsNothingMore) {
+    const Data bytes = package({"create table t(keyid text)", "insert into t values('1')"});
+    peer.script("GET", "/left.db", HttpReply::ok(bytes).honourRange().stallAfterBody(100));
+    CEnterpriseDataUpdate update;
+    update.AddEnterpriseOfflineDataFileDownloadIndex(kOfflineEnt, {file(dsid, "/left.db")});
+    auto watcher = std::make_shared<OfflineRowWatcher>();
+    auto row = CRichTextViewDSDLView::initWithFrame(CGRectMake(10, 5, 300, 20),
+                                                    peer.baseURL() + "/left.db");
+    row->setM_delegate(watcher);
+    ASSERT_TRUE(offlineWaitFor([&] { return row->m_pv()->progress() > 0; }));
+    row->RemoveDownloadingDelegate();
+    peer.releaseStalls();
+    ASSERT_TRUE(offlineWaitFor([&] { return !expansions->done().empty(); }));
+    RunLoop::main().runFor(1);
+    EXPECT_TRUE(watcher->heard.empty());
+    EXPECT_EQ(db().query("select keyid from t"), (OfflineTexts{"1"}));
 }
 
 }  // namespace
