@@ -1,6 +1,7 @@
 #include "CEntDSDataExpand.h"
 
 #include <mutex>
+#include <utility>
 
 #include "CDataFileObj.h"
 #include "CDataSourceHelper.h"
@@ -46,6 +47,12 @@ void CEntDSDataExpand::ReleaseEntDataExpand() {
     std::lock_guard lock(entDSExpandMutex());
     previous = std::move(entDSExpandInstance());
     entDSExpandInstance().reset();
+}
+
+void CEntDSDataExpand::setEntDataExpand(std::shared_ptr<CEntDSDataExpand> expander) {
+    std::shared_ptr<CEntDSDataExpand> previous;
+    std::lock_guard lock(entDSExpandMutex());
+    previous = std::exchange(entDSExpandInstance(), std::move(expander));
 }
 
 std::optional<std::vector<std::string>> CEntDSDataExpand::titleFields(
@@ -175,4 +182,24 @@ void CEntDSDataExpand::EnumDownloadingIndexForEnterpriseDataSourceUpdate(
             const std::string dsid = fields ? (*fields)[2] : std::string();
             block(static_cast<int32_t>(index), dsid, entry, stop);
         });
+}
+
+void CEntDSDataExpand::EnumDownloadingIndexForEnterpriseDataSourceUpdate(
+    const DownloadVisitor& visitor) {
+    if (!visitor) return;
+    std::vector<Download> downloads;
+    EnumDownloadingIndexForEnterpriseDataSourceUpdate(
+        [&](int32_t, const std::string& dsid, const std::shared_ptr<CDownloadOperation>& entry,
+            bool&) {
+            const auto& mi = *entry->mi();
+            const int32_t state = mi.nReadstatus();
+            if (state != kDownloadItemDownloading && state != kDownloadItemWaiting &&
+                state != kDownloadItemSuspended)
+                return;
+            auto fields = titleFields(mi);
+            downloads.push_back(
+                {dsid, fields ? (*fields)[1] : std::string(), mi.szContent().value_or("")});
+        });
+    // Outside the manager's list guard: the visitor may ask the manager again.
+    for (const auto& download : downloads) visitor(download);
 }

@@ -21,6 +21,14 @@ class CDownloadOperation;
 
 class CEntDSDataExpand : public CExpandDataPackageDelegate {
 public:
+    // One running download as the form screen asks for it: the data source it brings, what
+    // it shows (the file name) and where it comes from.
+    struct Download {
+        std::string dsid;
+        std::string content;
+        std::string url;
+    };
+    using DownloadVisitor = std::function<void(const Download& download)>;
     using CDataFiles = std::vector<std::shared_ptr<CDataFileObj>>;
     // (index, dsid of the title, the running download, stop).
     using DownloadingBlock =
@@ -30,6 +38,8 @@ public:
     static void InitEntDataExpand();
     static std::shared_ptr<CEntDSDataExpand> GetEntDataExpand();
     static void ReleaseEntDataExpand();
+    // Puts this expander in the process-wide place (none: releases it).
+    static void setEntDataExpand(std::shared_ptr<CEntDSDataExpand> expander);
 
     int32_t IsCanExpandDataPackage(const CMessageInstanceObj& mi) override;
     // The merge's result; 0 when the downloaded file is not there (the download stays) or the
@@ -45,8 +55,12 @@ public:
     // download manager's answer: never call it on the thread that delivers it.
     static std::vector<std::string> ExistSameDownloadOKFilesForEnterpriseDataSourceUpdate(
         int32_t filename, const CDataFiles& files);
-    // Calls the block for each running offline data-file download.
+    // Calls the block for each offline data-file download of the manager's list (whatever
+    // its state).
     static void EnumDownloadingIndexForEnterpriseDataSourceUpdate(const DownloadingBlock& block);
+    // Each offline data-file download still on its way (downloading, waiting or suspended):
+    // a stopped or failed download brings no package, so nothing should wait for it.
+    virtual void EnumDownloadingIndexForEnterpriseDataSourceUpdate(const DownloadVisitor& visitor);
 
     // The title's fields split at "|"; nothing for fewer than six.
     static std::optional<std::vector<std::string>> titleFields(const CMessageInstanceObj& mi);

@@ -237,6 +237,29 @@ TEST_F(OfflineDataExpand, RunningAndFinishedDownloadsOfTheSameSourceAreFound) {
     EXPECT_TRUE(CEntDSDataExpand::ExistSameDownloadOKFilesForEnterpriseDataSourceUpdate(
                     0, {file(dsid, "/y.db")})
                     .empty());
+
+    // The form screen's question: what is still on its way, and what it brings.
+    peer.script("GET", "/missing.db", HttpReply::status(404));
+    update.AddEnterpriseOfflineDataFileDownloadIndex(kOfflineEnt, {file(other, "/missing.db")});
+    auto onTheWay = [&] {
+        OfflineTexts seen;
+        CEntDSDataExpand::GetEntDataExpand()->EnumDownloadingIndexForEnterpriseDataSourceUpdate(
+            CEntDSDataExpand::DownloadVisitor([&](const CEntDSDataExpand::Download& d) {
+                seen.push_back(d.dsid + "|" + d.content + "|" + d.url);
+            }));
+        return seen;
+    };
+    ASSERT_TRUE(offlineWaitFor([&] {
+        bool failed = false;
+        CEntDSDataExpand::EnumDownloadingIndexForEnterpriseDataSourceUpdate(
+            [&](int32_t, const std::string& id, const std::shared_ptr<CDownloadOperation>& entry,
+                bool&) {
+                failed =
+                    failed || (id == other && entry->mi()->nReadstatus() == kDownloadItemFailed);
+            });
+        return failed;
+    }));
+    EXPECT_EQ(onTheWay(), (OfflineTexts{dsid + "|customers|" + peer.baseURL() + "/slow.db"}));
     peer.releaseStalls();
 }
 
