@@ -4,7 +4,6 @@
 #include <cctype>
 #include <mutex>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "Bundle.h"
@@ -1361,35 +1360,66 @@ int CDataSourceHelper::mergePackageTable(CSQLiteHelper& package, const std::stri
             }
             return static_cast<int>(kDSSuccess);
         }
-        // Keys are bound as text, so keys that are not numbers are deleted too.
-        for (const auto& key : deletedKeys) {
-            int code = runPrepared(*m_sqlhelper,
-                                   m_sqlhelper->prepareDelete(table, {textItem("keyid", key)}));
-            if (code != kDSSuccess) return code;
-        }
-        if (changedRows.empty()) return static_cast<int>(kDSSuccess);
-        std::unordered_set<std::string> localKeys;
-        int code =
-            m_sqlhelper->prepareExecSQL("select keyid from " + CSQLiteHelper::sqlIdentifier(table));
+        // The local rows of each key, read once: deletes and updates then go by row id, so a
+        // table without an index on keyid is not scanned once per changed row. Keys compare
+        // as text, so keys that are not numbers are matched too.
+        std::unordered_map<std::string, std::vector<std::string>> localRows;
+        const std::string quoted = CSQLiteHelper::sqlIdentifier(table);
+        int code = m_sqlhelper->prepareExecSQL("select rowid, keyid from " + quoted);
         if (code == 0) {
+            std::string key;
             while (m_sqlhelper->selectRowContinue(code)) {
-                localKeys.insert(m_sqlhelper->getFieldNSString(0));
+                m_sqlhelper->getFieldNSString(1, key);
+                localRows[key].push_back(m_sqlhelper->getFieldNSString(0));
             }
         }
         m_sqlhelper->finalizeStatement();
         if (code != kSQLiteDone) return storeCode(code);
+        const std::string byRowid = " where rowid=?";
+        const std::string deleteSQL = "delete from " + quoted + byRowid;
+        auto runWithRowid = [&](const std::string& sql, const SQLKvList& items,
+                                const std::string& rowid) {
+            int step = m_sqlhelper->prepareExecSQL(sql);
+            if (step == 0 && !items.empty()) step = m_sqlhelper->putField(items);
+            if (step == 0) {
+                step = m_sqlhelper->putFieldNSString(rowid, static_cast<int>(items.size()) + 1);
+            }
+            return runPrepared(*m_sqlhelper, step);
+        };
+        for (const auto& key : deletedKeys) {
+            auto found = localRows.find(key);
+            if (found == localRows.end()) continue;
+            for (const auto& rowid : found->second) {
+                code = runWithRowid(deleteSQL, {}, rowid);
+                if (code != kDSSuccess) return code;
+            }
+        }
         const size_t keyAt = dsHelperColumnIndex(columns, "keyid");
+        std::string updateSQL = "update " + quoted + " set ";
+        for (size_t i = 0; i < columns.size(); ++i) {
+            updateSQL += (i ? "," : "") + CSQLiteHelper::sqlIdentifier(columns[i]) + "=?";
+        }
+        updateSQL += byRowid;
+        std::string insertSQL;
         // New keys first, then the known ones.
         for (bool known : {false, true}) {
             for (size_t index : changedRows) {
                 const auto& row = rows[index];
-                if (localKeys.contains(row[keyAt]) != known) continue;
+                auto found = localRows.find(row[keyAt]);
+                if ((found != localRows.end()) != known) continue;
                 SQLKvList items = dsHelperRowItems(columns, row);
-                code = known ? runPrepared(*m_sqlhelper,
-                                           m_sqlhelper->prepareUpdate(
-                                               table, items, {textItem("keyid", row[keyAt])}))
-                             : runPrepared(*m_sqlhelper, m_sqlhelper->prepareInsert(table, items));
-                if (code != kDSSuccess) return code;
+                if (!known) {
+                    if (insertSQL.empty()) insertSQL = CSQLiteHelper::mergeInsertSQL(table, items);
+                    int step = m_sqlhelper->prepareExecSQL(insertSQL);
+                    if (step == 0) step = m_sqlhelper->putField(items);
+                    code = runPrepared(*m_sqlhelper, step);
+                    if (code != kDSSuccess) return code;
+                    continue;
+                }
+                for (const auto& rowid : found->second) {
+                    code = runWithRowid(updateSQL, items, rowid);
+                    if (code != kDSSuccess) return code;
+                }
             }
         }
         return static_cast<int>(kDSSuccess);
