@@ -1319,10 +1319,14 @@ int CDataSourceHelper::mergePackageTable(CSQLiteHelper& package, const std::stri
             auto& row = rows[i];
             std::string& time = row[timeAt];
             if (auto dot = time.find('.'); dot != std::string::npos) time.erase(dot);
-            auto parsed = NSDateExtend::formatNSStringDate(time, kDSHelperTimeFormat);
-            if (parsed && *parsed > latest) {
-                latest = *parsed;
-                changetime = time;
+            // Times of one fixed-width format order as their texts do: only a text later than
+            // the latest kept is parsed, to make sure it is a time.
+            if (time.size() != changetime.size() || time > changetime) {
+                auto parsed = NSDateExtend::formatNSStringDate(time, kDSHelperTimeFormat);
+                if (parsed && *parsed > latest) {
+                    latest = *parsed;
+                    changetime = time;
+                }
             }
             auto [found, added] = lastOfKey.try_emplace(row[keyAt], i);
             if (added) {
