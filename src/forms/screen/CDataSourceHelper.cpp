@@ -1253,7 +1253,7 @@ int CDataSourceHelper::IncrementUpdate(const std::string& path,
     for (const auto& table : tables) {
         // A package may only change the table of the data source it was downloaded for.
         if (!isUsableTableName(table) || !dsHelperSameTableName(table, owned)) {
-            ConsoleLog::format("offline package %s: table %s skipped, it belongs to no %s",
+            ConsoleLog::format("offline package %s: table %s skipped, the package is for table %s",
                                path.c_str(), table.c_str(), owned.c_str());
             continue;
         }
