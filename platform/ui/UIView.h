@@ -105,7 +105,7 @@ public:
     void setContentMode(UIViewContentMode mode);
 
     bool isUserInteractionEnabled() const { return m_userInteractionEnabled; }
-    void setUserInteractionEnabled(bool enabled) { m_userInteractionEnabled = enabled; }
+    virtual void setUserInteractionEnabled(bool enabled) { m_userInteractionEnabled = enabled; }
     bool isMultipleTouchEnabled() const { return m_multipleTouchEnabled; }
     void setMultipleTouchEnabled(bool enabled) { m_multipleTouchEnabled = enabled; }
     long tag() const { return m_tag; }

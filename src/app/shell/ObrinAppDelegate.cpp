@@ -7,10 +7,12 @@
 #include "CCustomNumberKeyBoard.h"
 #include "CFileHelper.h"
 #include "CHeartBeatEngine.h"
+#include "CInfoMsgManager.h"
 #include "COperationQueueShell.h"
 #include "CRequestChannelPoolShell.h"
 #include "CServiceTime.h"
 #include "CSessionEngines.h"
+#include "CTabViewController.h"
 #include "CTransferQueueServices.h"
 #include "CUIStyleSkinManager.h"
 #include "CUpdateSession.h"
@@ -55,6 +57,7 @@ std::shared_ptr<ObrinAppDelegate> ObrinAppDelegate::App() {
 
 bool ObrinAppDelegate::didFinishLaunchingWithOptions(UIApplication& /*application*/,
                                                      const Dictionary& /*options*/) {
+    CTabViewController::registerScreenClasses();
     m_window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
     m_window->setBackgroundColor(UIColor::whiteColor());
     m_window->makeKeyAndVisible();
@@ -96,6 +99,7 @@ bool ObrinAppDelegate::didFinishLaunchingWithOptions(UIApplication& /*applicatio
 
     CFileHelper::initPath();
     CTransferQueueServices::installTransferServices();
+    CInfoMsgManager::installInformationServices();
     COperationQueueShell::InitOperationQueue();
     CRequestChannelPoolShell::initRequestChannelPool();
     CViewBaseViewController::handlerMemoryWarning(true);

@@ -8,4 +8,6 @@ class CImageRT : public CRichTextRecordingUnitCtrl {
 public:
     using CRichTextRecordingUnitCtrl::CRichTextRecordingUnitCtrl;
     std::string className() const override { return "CImageRT"; }
+    // Starts showing the image (the form screen calls it once the store path is set).
+    virtual void Load() { record("Load"); }
 };

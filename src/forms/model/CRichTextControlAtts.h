@@ -10,47 +10,26 @@
 #include <utility>
 #include <vector>
 
+#include "CBarCodeRTAtt.h"
+#include "CComboBoxRTAtt.h"
+#include "CDateTimerRTAtt.h"
+#include "CDialRTAtt.h"
+#include "CDropDownListKv.h"
+#include "CEditAreaRTAtt.h"
+#include "CEditRTAtt.h"
 #include "CPositioningHelper.h"
 #include "CQueueDictionary.h"
+#include "CRichTextAttClass.h"
 #include "CRichTextContainerAtts.h"
 #include "CRichTextCtrlAtt.h"
 #include "CRichTextFields.h"
+#include "CSelectGroupRTAtt.h"
 #include "CSelectListKV.h"
 #include "CStaticTextRTAtt.h"
 #include "Geometry.h"
 #include "Value.h"
 
-// A dictionary from number to number, in insertion order.
-using RTNumberMap = std::vector<std::pair<int, int>>;
-using RTTextList = std::vector<std::string>;
-
-// Declares the class operations every attribute class has.
-#define OBRIN_RT_ATT_CLASS(Class)                               \
-    std::shared_ptr<CRichTextCtrlAtt> create() const override { \
-        return std::make_shared<Class>();                       \
-    }                                                           \
-    std::string className() const override {                    \
-        return #Class;                                          \
-    }
-
 // ---- Records that travel with attributes -----------------------------------------------------
-
-// One entry of a drop-down.
-class CDropDownListKv : public Object {
-public:
-    static std::shared_ptr<CDropDownListKv> initWithKey(std::optional<std::string> key,
-                                                        std::optional<std::string> value) {
-        auto entry = std::make_shared<CDropDownListKv>();
-        entry->setM_szKey(std::move(key));
-        entry->setM_szValue(std::move(value));
-        return entry;
-    }
-    std::string className() const override { return "CDropDownListKv"; }
-
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szKey, setM_szKey)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szValue, setM_szValue)
-};
-using CDropDownList = std::vector<std::shared_ptr<CDropDownListKv>>;
 
 class CTableChartRTStatSortAtt : public Object {
 public:
@@ -84,51 +63,6 @@ public:
 
 // ---- Single-value controls -------------------------------------------------------------------
 
-class CEditRTAtt : public CRichTextCtrlAtt {
-public:
-    OBRIN_RT_ATT_CLASS(CEditRTAtt)
-    OBRIN_RT_FIELD(int, m_nMaxlength, setM_nMaxlength, 0)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szFoucus, setM_szFoucus)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szNumtype, setM_szNumtype)
-};
-
-class CEditAreaRTAtt : public CRichTextCtrlAtt {
-public:
-    OBRIN_RT_ATT_CLASS(CEditAreaRTAtt)
-    OBRIN_RT_FIELD(int, m_nMaxlength, setM_nMaxlength, 0)
-};
-
-class CComboBoxRTAtt : public CRichTextCtrlAtt {
-public:
-    OBRIN_RT_ATT_CLASS(CComboBoxRTAtt)
-
-    // The drop-down's options (guarded: data-source fills may run off the main thread).
-    CDropDownList m_arDropdownlist() const {
-        std::lock_guard lock(valueMutex());
-        return m_dropdown;
-    }
-    void setM_arDropdownlist(CDropDownList list) {
-        std::lock_guard lock(valueMutex());
-        m_dropdown = std::move(list);
-    }
-
-    OBRIN_RT_FIELD(RTNumberMap, m_dicKvoptype, setM_dicKvoptype)
-    OBRIN_RT_FIELD(CDropDownList, m_arOrigdropdownlist, setM_arOrigdropdownlist)
-    OBRIN_RT_FIELD(int, m_nSelectedindex, setM_nSelectedindex, 0)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_bk, setM_bk)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_kn, setM_kn)
-
-private:
-    CDropDownList m_dropdown;
-};
-
-// Check group (4) and radio group (5).
-class CSelectGroupRTAtt : public CRichTextCtrlAtt {
-public:
-    OBRIN_RT_ATT_CLASS(CSelectGroupRTAtt)
-    OBRIN_RT_FIELD(std::vector<std::shared_ptr<CSelectListKV>>, m_arSlkv, setM_arSlkv)
-};
-
 class CDownloadRTAtt : public CRichTextCtrlAtt {
 public:
     OBRIN_RT_ATT_CLASS(CDownloadRTAtt)
@@ -140,20 +74,8 @@ public:
     OBRIN_RT_FIELD(float, m_nWidth, setM_nWidth, 0)
     OBRIN_RT_FIELD(float, m_nHeight, setM_nHeight, 0)
     OBRIN_RT_FIELD(RTTextList, m_arImageUrls, setM_arImageUrls)
-};
-
-// The kinds of CDateTimerRTAtt::m_nDatetimertype.
-enum DateTimerType : int {
-    kDateTimerDate = 1,
-    kDateTimerTime = 2,
-    kDateTimerDateTime = 3,
-};
-
-class CDateTimerRTAtt : public CRichTextCtrlAtt {
-public:
-    OBRIN_RT_ATT_CLASS(CDateTimerRTAtt)
-    OBRIN_RT_FIELD(int, m_nDatetimertype, setM_nDatetimertype, 0)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szFormat, setM_szFormat)
+    // The folder the form screen keeps the page's images in.
+    OBRIN_RT_FIELD(std::optional<std::string>, m_szStorepath, setM_szStorepath)
 };
 
 class CTakePhotoRTAtt : public CRichTextCtrlAtt {
@@ -203,20 +125,6 @@ public:
     OBRIN_RT_FIELD(double, m_nRecordforduration, setM_nRecordforduration, 0)
     // 1 when the attribute has a value text.
     OBRIN_RT_FIELD(unsigned, mode, setMode, 0)
-};
-
-class CBarCodeRTAtt : public CRichTextCtrlAtt {
-public:
-    OBRIN_RT_ATT_CLASS(CBarCodeRTAtt)
-    OBRIN_RT_FIELD(int, m_codeType, setM_codeType, 0)
-    OBRIN_RT_FIELD(int, m_barCodeMode, setM_barCodeMode, 0)
-};
-
-// Dial (27) and bluetooth print (26).
-class CDialRTAtt : public CRichTextCtrlAtt {
-public:
-    OBRIN_RT_ATT_CLASS(CDialRTAtt)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szPhoneNumber, setM_szPhoneNumber)
 };
 
 class CSMSRTAtt : public CRichTextCtrlAtt {

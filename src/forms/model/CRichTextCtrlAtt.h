@@ -129,7 +129,8 @@ public:
     std::shared_ptr<CRichTextRuntimeCtrl> m_rtctrl() const;
     void setM_rtctrl(const std::shared_ptr<CRichTextRuntimeCtrl>& control);
     std::optional<std::string> m_szText() const;
-    void setM_szText(std::optional<std::string> text);
+    // Stores the value text; an attribute whose value is not a text may read it instead.
+    virtual void setM_szText(std::optional<std::string> text);
 
     // ---- Definition fields ------------------------------------------------------------------
 

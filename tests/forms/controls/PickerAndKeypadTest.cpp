@@ -101,9 +101,9 @@ TEST_F(PickerAndKeypadTest, APickerFirstEndsTheEditing) {
     auto edit = ctrl<CEditRT>(*page, "e");
     auto combo = ctrl<CComboBoxRT>(*page, "s");
     ASSERT_TRUE(edit && combo);
-    page->TextViewDidBeginEditing(*edit, nullptr);
+    ASSERT_TRUE(edit->m_edit()->becomeFirstResponder());
     page->DateTimerRTClick(*combo, nullptr);
-    EXPECT_EQ(edit->calls(), std::vector<std::string>{"ResignFirstResponder"});
+    EXPECT_FALSE(edit->m_edit()->isEditing());
     EXPECT_EQ(panels().size(), 1u);
     closePanels();
 }

@@ -67,7 +67,7 @@ TEST_F(RichTextCtrlTest, AValueWrittenThroughAControlOutlivesTheControl) {
     EXPECT_EQ(att->m_rtctrl().get(), static_cast<CRichTextRuntimeCtrl*>(edit.get()));
     edit->SetText("王五", kRTValueLookup);
     EXPECT_EQ(edit->GetText(kRTValueLookup), "王五");
-    EXPECT_EQ(edit->valueLabel()->text(), "王五");
+    EXPECT_EQ(edit->m_edit()->text(), "王五");
     edit.reset();
     page->removeFromSuperview();
     page.reset();

@@ -12,6 +12,7 @@
 #include "CListRT.h"
 #include "CPanelRT.h"
 #include "CPositioningHelper.h"
+#include "CRecordRT.h"
 #include "CTableGridRT.h"
 #include "CViewRT.h"
 #include "FormControlsTestSupport.h"
@@ -259,20 +260,22 @@ TEST_F(RichTextPageTest, ResigningAsksTheEditedControlElseTheFoldList) {
     auto editPage = show(R"(<f><e i="e" vi="1"/></f>)");
     auto edit = ctrl<CEditRT>(*editPage, "e");
     ASSERT_TRUE(edit);
-    editPage->TextFieldDidBeginEditing(*edit, nullptr);
+    // Beginning to edit makes the edit the page's current control; resigning ends it.
+    ASSERT_TRUE(edit->m_edit()->becomeFirstResponder());
+    EXPECT_EQ(editPage->m_currentctrl(), edit);
     editPage->ResignFirstResponder();
-    EXPECT_EQ(edit->calls(), std::vector<std::string>{"ResignFirstResponder"});
-    editPage->TextFieldDidEndEditing(*edit, nullptr);
-    editPage->ResignFirstResponder();
-    EXPECT_EQ(edit->calls().size(), 1u);
+    EXPECT_FALSE(edit->m_edit()->isEditing());
+    EXPECT_FALSE(editPage->m_currentctrl());
 
     // A view container asks every control below it.
     auto rows = show(R"(<f><e i="r1" vi="1"/><panel i="p" vi="1"><e i="r2" vi="1"/></panel></f>)");
-    rows->rootViewCtrl()->ResignFirstResponder();
-    EXPECT_EQ(ctrl<CEditRT>(*rows, "r1")->calls(),
-              std::vector<std::string>{"ResignFirstResponder"});
-    EXPECT_EQ(ctrl<CEditRT>(*rows, "r2")->calls(),
-              std::vector<std::string>{"ResignFirstResponder"});
+    for (const char* id : {"r1", "r2"}) {
+        SCOPED_TRACE(id);
+        const auto row = ctrl<CEditRT>(*rows, id);
+        ASSERT_TRUE(row && row->m_edit()->becomeFirstResponder());
+        rows->rootViewCtrl()->ResignFirstResponder();
+        EXPECT_FALSE(row->m_edit()->isEditing());
+    }
 
     auto page = show(R"(<f><fl i="fl" vi="1"/></f>)");
     auto fold = ctrl<CFoldListRT>(*page, "fl");
@@ -311,7 +314,7 @@ TEST_F(RichTextPageTest, TheBarcodeReaderIsPresentedOnTheRootScreenForTheAskingC
     // The reader answers the control.
     reader->readerDelegate().lock()->imagePickerControllerDidFinishPickingMedia(
         *reader, {ZBarSymbol{"EAN-13", "6901234567892"}}, nullptr);
-    EXPECT_EQ(code->readCodes(), std::vector<std::string>{"6901234567892"});
+    EXPECT_EQ(code->GetText(kRTValueSheet), "6901234567892");
     root->dismissViewControllerAnimated(false);
     Clock::advance(1);
     RunLoop::main().runPending();
@@ -332,7 +335,7 @@ TEST_F(RichTextPageTest, CancellingReachesEveryControlAndOnlyListsStopLoading) {
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {R"(<f><e i="c" vi="1"/></f>)", {"CancelRequest"}},
+        {R"(<f><rc i="c" vi="1"/></f>)", {"CancelRequest"}},
         {R"(<f><ls i="c" vi="1"/></f>)", {"CancelRequest", "CancelLoadDynamicData"}},
         {R"(<f><tb i="c" vi="1"/></f>)", {"CancelRequest"}},
     };
@@ -344,7 +347,7 @@ TEST_F(RichTextPageTest, CancellingReachesEveryControlAndOnlyListsStopLoading) {
         auto control = page->RichTextCtrlOfID("c");
         ASSERT_TRUE(control);
         std::vector<std::string> calls;
-        if (auto edit = std::dynamic_pointer_cast<CEditRT>(control)) calls = edit->calls();
+        if (auto record = std::dynamic_pointer_cast<CRecordRT>(control)) calls = record->calls();
         if (auto list = std::dynamic_pointer_cast<CListRT>(control)) calls = list->calls();
         if (auto grid = std::dynamic_pointer_cast<CTableGridRT>(control)) calls = grid->calls();
         EXPECT_EQ(calls, c.calls);

@@ -263,11 +263,11 @@ TEST_F(TabPagesTest, ThreeServedFormsBecomeTabPagesBuiltInTheBackground) {
     Snapshot::save(*window, "tab_first_page");
 
     // Moving on ends the editing on the page left.
-    first->TextFieldDidBeginEditing(*customer, nullptr);
+    ASSERT_TRUE(customer->m_edit()->becomeFirstResponder());
     // The second tab: its list asks for its data off the main thread, then the page's load
     // event comes on the main thread, once.
     tab->m_tabViewBrowser()->moveToViewIndex(1);
-    EXPECT_EQ(customer->calls(), std::vector<std::string>{"ResignFirstResponder"});
+    EXPECT_FALSE(customer->m_edit()->isEditing());
     ASSERT_TRUE(waitFor([&] { return screen->count("OnLoad") == 1; }));
     for (const auto& e : screen->entries()) {
         if (e.what == "ListCtrlQueryDataSource") {

@@ -135,9 +135,9 @@ TEST(FoldListData, SearchAndFilter) {
 
 TEST(FoldListData, CollectingChangedSectionsAndTheirWarnings) {
     ManualClockScope clock;
-    auto [page, fold] =
-        foldPage(R"(ti="$name#")",
-                 R"(<e i="n" k="name" na="1" vi="1"/><e i="c" k="code"/><date i="d" k="day"/>)");
+    auto [page, fold] = foldPage(
+        R"(ti="$name#")",
+        R"(<e i="n" k="name" na="1" vi="1"/><e i="c" k="code"/><date i="d" k="day" m="1"/>)");
     std::shared_ptr<CRichTextCtrlAtt> date;
     for (const auto& control : fold->m_arCtrlatt()) {
         if (control->m_szID() == "d") date = control;

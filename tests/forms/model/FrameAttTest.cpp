@@ -239,8 +239,9 @@ TEST_F(FrameAttTest, ValueTypesPerUse) {
 }
 
 TEST_F(FrameAttTest, RestoringALastSheet) {
-    auto combo = att<CComboBoxRTAtt>(kRTCtrlComboBox, "c", "old");
+    auto combo = att<CComboBoxRTAtt>(kRTCtrlComboBox, "c");
     combo->setM_arDropdownlist({CDropDownListKv::initWithKey("1", "One")});
+    combo->SetText("1", kRTValueSheet);
     auto edit = att(kRTCtrlEdit, "e", "keep");
     auto other = att(kRTCtrlEdit, "o", "keep");
     setTree({combo, edit, other, att(kRTCtrlEdit, nullopt, "no key")});
@@ -253,13 +254,15 @@ TEST_F(FrameAttTest, RestoringALastSheet) {
               0u);
 
     combo->setM_arDropdownlist({});
-    combo->setM_szText("changed");
+    combo->SetText("changed", kRTValueSheet);
+    EXPECT_EQ(combo->GetText(kRTValueSheet), "changed");
     sheet->addKvPair(CRichTextKv::richTextKVWithKey("e", ""));  // an empty value is skipped
     sheet->addKvPair(CRichTextKv::richTextKVWithKey("o", "restored"));
     page->SetKeyValueFromLastSheet(*sheet);
-    EXPECT_EQ(combo->m_szText(), "old");
-    ASSERT_EQ(combo->m_arDropdownlist().size(), 1u);
-    EXPECT_EQ(combo->m_arDropdownlist()[0]->m_szValue(), "One");
+    // The saved list (placeholder and item) comes back and the saved key chooses its item.
+    EXPECT_EQ(combo->GetText(kRTValueSheet), "1");
+    ASSERT_EQ(combo->m_arDropdownlist().size(), 2u);
+    EXPECT_EQ(combo->m_arDropdownlist()[1]->m_szValue(), "One");
     EXPECT_EQ(edit->m_szText(), "keep");
     EXPECT_EQ(other->m_szText(), "restored");
 }

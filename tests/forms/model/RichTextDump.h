@@ -93,11 +93,11 @@ inline void own(std::ostringstream& out, const std::shared_ptr<CRichTextCtrlAtt>
     } else if (auto t = std::dynamic_pointer_cast<CEditAreaRTAtt>(a)) {
         out << in << "area m=" << t->m_nMaxlength() << "\n";
     } else if (auto s = std::dynamic_pointer_cast<CComboBoxRTAtt>(a)) {
-        out << in << "combo tv=" << numberMap(s->m_dicKvoptype()) << " in=" << s->m_nSelectedindex()
-            << " bk=" << q(s->m_bk()) << " kn=" << q(s->m_kn())
-            << " orig=" << s->m_arOrigdropdownlist().size() << "\n";
+        out << in << "combo tv=" << numberMap(s->m_dicKvoptype()) << " bk=" << q(s->m_bk())
+            << " kn=" << q(s->m_kn()) << " orig=" << s->m_arOrigdropdownlist().size() << "\n";
         for (const auto& entry : s->m_arDropdownlist())
-            out << in << "  option " << q(entry->m_szKey()) << "=" << q(entry->m_szValue()) << "\n";
+            out << in << "  option " << q(entry->m_szKey()) << "=" << q(entry->m_szValue())
+                << (entry->m_nCheck() ? " chosen" : "") << "\n";
     } else if (auto g = std::dynamic_pointer_cast<CSelectGroupRTAtt>(a)) {
         for (const auto& item : g->m_arSlkv())
             out << in << "item " << q(item->szValue()) << " check=" << item->m_bCheck() << "\n";

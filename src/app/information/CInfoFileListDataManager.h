@@ -1,0 +1,95 @@
+#pragma once
+// The model behind the shared-file list: every cached file (newest first, never paged) and a
+// filtered subset, loaded from the local store or from the server (the gateway's file list, or
+// the enterprise data source "资讯文件" without a multi-user gateway), filtered by title, read
+// state or download state, marked read (the server is told), favourites committed, pushed
+// files taken in at the top. Every item follows the download of its file, so the screen
+// shows its progress and state.
+//
+// The lists change and the delegate is called on the main thread only; loads and store work
+// run on worker threads, download reports on the download manager's threads.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "CBusinessDataRequestManager.h"
+#include "CDataSourceMessageOutputObj.h"
+#include "CDownloadManager.h"
+#include "CInfoFileObj.h"
+#include "CInfoLocalDataManager.h"
+#include "CInformationMessageManager.h"
+#include "NSError.h"
+
+class CInfoFileListDataManagerDelegate : public CBusinessDataRequestManagerDelegate {
+public:
+    virtual void infoDataUpdate() = 0;
+    virtual void infoDataFilterStateChange(bool filtering) = 0;
+    virtual void infoDataError(const std::shared_ptr<NSError>& error) = 0;
+};
+
+class CInfoFileListDataManager : public CBusinessDataRequestManager,
+                                 public CDownloadManagerDeletage {
+public:
+    static constexpr uint32_t kNotFound = 2147483647u;
+    static constexpr const char* kDataSourceName = "资讯文件";
+
+    using LoadComplete =
+        std::function<void(int32_t result, CInfoFileList files, std::shared_ptr<NSError> error)>;
+
+    CInfoFileListDataManager();
+    ~CInfoFileListDataManager() override;
+
+    static std::shared_ptr<CInfoFileListDataManager> initWithDelegate(
+        std::weak_ptr<CInfoFileListDataManagerDelegate> delegate, bool needUpdate);
+
+    CInfoFileList data() const;
+    CInfoFileList allData() const;
+    bool filtering() const;
+    void setFiltering(bool filtering);
+    void reloadData();
+    void selectStateChangeAtRow(size_t row, bool state);
+    void readStateChangeAtRow(size_t row, bool state);
+    void confirmCollect();
+    // Replaces the full list; the old items stop following their downloads, the new ones
+    // start.
+    void updateDataWithData(CInfoFileList list);
+    // State 4 when the copy is on disk, else 2; a listed download of the URL gives its own
+    // state and progress, and the item follows it.
+    void updateDownloadStateFor(const std::shared_ptr<CInfoFileSummaryData>& item);
+    void initDownloadState();
+    void removeAllDownload();
+    void exchangeManager(CDownloadManager& manager,
+                         const std::shared_ptr<CDownloadOperationItem>& item) override;
+    void filterWithString(const std::optional<std::string>& text);
+    void filterWithCondition(const std::string& condition);
+    void filterWithCompareBlock(const std::function<bool(const CInfoFileSummaryData&)>& keep);
+    void removeData(const std::shared_ptr<CInfoFileSummaryData>& file,
+                    const std::function<void(uint32_t index)>& complete);
+    void insertData(const std::shared_ptr<CInfoFileSummaryData>& file);
+
+    void GetInfoDataFromLocalAsyncComplete(LoadComplete complete);
+    void GetInfoDataFromWebAsyncComplete(LoadComplete complete);
+    static ObjectArray<CInfoFileObj> getFileObjsFromDataSourceOutput(
+        const CDataSourceMessageOutputObj& output);
+
+    std::shared_ptr<CInfoLocalDataManager> localDataManager() const { return m_localDataManager; }
+
+private:
+    std::shared_ptr<CInfoFileListDataManagerDelegate> listDelegate() const;
+    std::shared_ptr<CInfoFileListDataManager> self();
+    void setup(std::weak_ptr<CInfoFileListDataManagerDelegate> delegate);
+    void loadFromStore();
+    void storeServerList(const ObjectArray<CInfoFileObj>& records, LoadComplete complete);
+
+    mutable std::mutex m_mutex;  // the lists and the flag
+    std::shared_ptr<CInformationMessageManager> m_msgManager;
+    std::shared_ptr<CInfoLocalDataManager> m_localDataManager;
+    bool m_bFiltering = false;
+    CInfoFileList m_arCellData;
+    CInfoFileList m_arCellDataFiltered;
+    std::weak_ptr<CInfoFileListDataManagerDelegate> m_delegate;
+};

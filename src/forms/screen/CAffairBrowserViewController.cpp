@@ -1,0 +1,108 @@
+#include "CAffairBrowserViewController.h"
+
+#include "CRichTextViewController.h"
+#include "UIApplication.h"
+
+CAffairBrowserViewController::CAffairBrowserViewController(CGRect frame, ParamPtr param)
+    : CViewBaseViewController(frame, std::move(param)) {}
+
+void CAffairBrowserViewController::showStatusBarIfHidden() {
+    const auto app = UIApplication::sharedApplication();
+    if (app->isStatusBarHidden()) app->setStatusBarHidden(false, UIStatusBarAnimation::Fade);
+}
+
+std::shared_ptr<CRichTextViewController> CAffairBrowserViewController::createFormScreen(
+    const ParamPtr& param) {
+    return std::make_shared<CRichTextViewController>(view()->frame(), param);
+}
+
+void CAffairBrowserViewController::viewDidLoad() {
+    CViewBaseViewController::viewDidLoad();
+    const auto screen = createFormScreen(this->param());
+    screen->setPrevVclID(kAffairBrowserViewID);
+    screen->view()->setTag(kFirstFormScreenViewTag);
+    screen->setM_browser(std::dynamic_pointer_cast<CAffairBrowserViewController>(self()));
+    addViewController(screen);
+}
+
+void CAffairBrowserViewController::switchViewNext(int32_t vclId, const ParamPtr& param) {
+    showStatusBarIfHidden();
+    const auto screen = createFormScreen(param);
+    screen->view()->setTag(vclId);
+    screen->setM_browser(std::dynamic_pointer_cast<CAffairBrowserViewController>(self()));
+    moveSwitchViewNextParentViewController(self(), screen);
+}
+
+void CAffairBrowserViewController::switchViewPrev(int32_t vclId, const ParamPtr& param) {
+    if (vclId == kAffairBrowserViewID) {
+        showStatusBarIfHidden();
+        if (const auto container = superViewController()) moveSwitchViewPrev(container);
+        return;
+    }
+    const auto top = getTopViewController();
+    if (top && top->view()->tag() == vclId) {
+        showStatusBarIfHidden();
+        top->switchViewPrev(vclId, param);
+        return;
+    }
+    const int target = findViewIndexWithTag(vclId);
+    const int current = top ? findViewIndexWithTag(top->view()->tag()) : kNotFound;
+    if (target == kNotFound || current == kNotFound) return;
+    const std::weak_ptr<CAffairBrowserViewController> weak =
+        std::dynamic_pointer_cast<CAffairBrowserViewController>(self());
+    animationShowViewController(
+        VclSwitchAnimationPrev, current, target,
+        [weak, vclId, param](const std::vector<Ptr>&) {
+            const auto browser = weak.lock();
+            if (!browser) return;
+            const auto screen = std::dynamic_pointer_cast<CRichTextViewController>(
+                browser->findViewControllerWithViewTag(vclId));
+            if (!screen) return;
+            if (screen->m_bNeedhiddenStatusBar())
+                UIApplication::sharedApplication()->setStatusBarHidden(true,
+                                                                       UIStatusBarAnimation::Slide);
+            screen->switchViewPrev(vclId, param);
+        },
+        [weak, vclId](const std::vector<Ptr>&) {
+            if (const auto browser = weak.lock())
+                browser->removeViewControllerToEndFromViewTag(vclId);
+        });
+}
+
+int32_t CAffairBrowserViewController::FindAffairDlg(const _GUID& workflowId) {
+    if (!isViewLoaded()) return -1;
+    for (const auto& sub : view()->subviews()) {
+        _GUID loaded = CGUID::emptyGUID();
+        const auto owner = findViewControllerWithView(sub.get());
+        if (const auto screen = std::dynamic_pointer_cast<CRichTextViewController>(owner)) {
+            if (const auto workflow = screen->m_wfobj()) loaded = workflow->workflowid();
+        }
+        if (CGUID::compareGUID(loaded, workflowId) == 0) return static_cast<int32_t>(sub->tag());
+    }
+    return -1;
+}
+
+void CAffairBrowserViewController::viewControllerDidMoveRightToCenter() {
+    CViewBaseViewController::viewControllerDidMoveRightToCenter();
+    if (const auto top = getTopViewController()) top->viewControllerDidMoveRightToCenter();
+}
+
+void CAffairBrowserViewController::viewControllerWillMoveCenterToRight() {
+    CViewBaseViewController::viewControllerWillMoveCenterToRight();
+    if (const auto top = getTopViewController()) top->viewControllerWillMoveCenterToRight();
+}
+
+void CAffairBrowserViewController::viewControllerWillMoveCenterToLeft() {
+    CViewBaseViewController::viewControllerWillMoveCenterToLeft();
+    if (const auto top = getTopViewController()) top->viewControllerWillMoveCenterToLeft();
+}
+
+void CAffairBrowserViewController::viewControllerDidTapReAppear() {
+    CViewBaseViewController::viewControllerDidTapReAppear();
+    if (const auto top = getTopViewController()) top->viewControllerDidMoveLeftToCenter();
+}
+
+void CAffairBrowserViewController::viewControllerDidTapDisappear() {
+    CViewBaseViewController::viewControllerDidTapDisappear();
+    if (const auto top = getTopViewController()) top->viewControllerWillMoveCenterToLeft();
+}
