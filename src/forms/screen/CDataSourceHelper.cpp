@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 
 #include "Bundle.h"
@@ -10,6 +11,7 @@
 #include "CFileHelper.h"
 #include "CSQLiteHelper.h"
 #include "Calendar.h"
+#include "ConsoleLog.h"
 #include "NSDateExtend.h"
 
 namespace {
@@ -1173,4 +1175,259 @@ int CDataSourceHelper::GetModifydateTable(const std::string& path, const std::st
         db.finalizeStatement();
         return code == kSQLiteRow || code == kSQLiteDone ? kDSSuccess : storeCode(code);
     });
+}
+
+// ---- Offline packages ----
+
+namespace {
+
+constexpr const char* kDSHelperNoChangeTime = "1900-01-01 00:00:00";
+constexpr const char* kDSHelperTimeFormat = "yyyy-MM-dd HH:mm:ss";
+
+bool dsHelperSameTableName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+// Every row of a package table as text cells, in the order of columns.
+int dsHelperReadPackageRows(CSQLiteHelper& package, const std::string& table,
+                            std::vector<std::string>& columns,
+                            std::vector<std::vector<std::string>>& rows) {
+    int code = package.prepareExecSQL("select * from " + CSQLiteHelper::sqlIdentifier(table));
+    if (code == 0) {
+        const int count = package.getColumnCount();
+        columns.clear();
+        for (int column = 0; column < count; ++column) {
+            columns.push_back(package.getColumnName(column));
+        }
+        while (package.selectRowContinue(code)) {
+            std::vector<std::string> row(static_cast<size_t>(count));
+            for (int column = 0; column < count; ++column) {
+                package.getFieldNSString(column, row[static_cast<size_t>(column)]);
+            }
+            rows.push_back(std::move(row));
+        }
+    }
+    package.finalizeStatement();
+    return code == kSQLiteDone ? kDSSuccess : storeCode(code);
+}
+
+size_t dsHelperColumnIndex(const std::vector<std::string>& columns, const std::string& name) {
+    return static_cast<size_t>(std::find(columns.begin(), columns.end(), name) - columns.begin());
+}
+
+SQLKvList dsHelperRowItems(const std::vector<std::string>& columns,
+                           const std::vector<std::string>& row) {
+    SQLKvList items;
+    items.reserve(columns.size());
+    for (size_t i = 0; i < columns.size(); ++i) items.push_back(textItem(columns[i], row[i]));
+    return items;
+}
+
+}  // namespace
+
+int CDataSourceHelper::IncrementUpdate(const std::string& path,
+                                       const IncrementUpdateComplete& complete) {
+    CSQLiteHelper package;
+    int code = package.openTable(path, kSQLiteOpenShared);
+    if (code != 0) return code;
+    // A file that is not a database opens but fails here, with its own code.
+    std::vector<std::string> tables;
+    code = package.prepareExecSQL("select name from sqlite_master where type='table'");
+    if (code == 0) {
+        while (package.selectRowContinue(code)) tables.push_back(package.getFieldNSString(0));
+    }
+    package.finalizeStatement();
+    if (code != kSQLiteDone) {
+        package.closeTable();
+        return storeCode(code);
+    }
+
+    const std::string owned = m_datasourceValue ? m_datasourceValue->m_szTable() : std::string();
+    int result = kDSNothingDone;
+    for (const auto& table : tables) {
+        // A package may only change the table of the data source it was downloaded for.
+        if (!isUsableTableName(table) || !dsHelperSameTableName(table, owned)) {
+            ConsoleLog::format("offline package %s: table %s skipped, the package is for table %s",
+                               path.c_str(), table.c_str(), owned.c_str());
+            continue;
+        }
+        std::string changetime;
+        result = mergePackageTable(package, owned, changetime);
+        if (result == kDSSuccess && m_datasourceValue->m_type() == 0) {
+            const std::string& dsid = m_datasourceValue->m_szDsid();
+            ModifyMasterTable(dataSourcePath(m_nEnterprisenumberValue, kClearDSFile), dsid,
+                              {owned, m_datasourceValue->m_szDsname(), dsid, nowText()});
+        }
+        if (complete) complete(result, changetime);
+    }
+    package.closeTable();
+    return result;
+}
+
+int CDataSourceHelper::mergePackageTable(CSQLiteHelper& package, const std::string& table,
+                                         std::string& changetime) {
+    changetime = nowText();
+    std::vector<std::string> columns;
+    std::vector<std::vector<std::string>> rows;
+    int read = dsHelperReadPackageRows(package, table, columns, rows);
+    if (read != kDSSuccess) return read;
+    if (columns.empty()) return kDSNoColumnsToCreate;
+
+    int open = OpenTableWithTextType(DSPath());
+    if (open == kDSNoPassword) return kDSNoPassword;
+    if (open != 0) {
+        closeTable();
+        return kDSOpenFailed;
+    }
+    std::vector<std::string> local;
+    const bool localExists = m_sqlhelper->getTableHeads(table, &local).has_value();
+    int marks = 0;
+    for (const char* name : {"keyid", "modistate", "changetime"}) marks += contains(columns, name);
+    const bool changeLog = marks == 3 && localExists && local.size() == columns.size();
+    bool rebuild = !changeLog;
+    for (const auto& column : columns) rebuild = rebuild || !contains(local, column);
+
+    if (rebuild) {
+        // A same-named table of the other database goes first: it is a different file.
+        closeTable();
+        ClearSameTable();
+        if (OpenTableWithTextType(DSPath()) != 0) {
+            closeTable();
+            return kDSOpenFailed;
+        }
+    }
+
+    // The change log's rows: the latest change time, and the last row of each key.
+    std::vector<std::string> deletedKeys;
+    std::vector<size_t> changedRows;
+    if (changeLog) {
+        const size_t keyAt = dsHelperColumnIndex(columns, "keyid");
+        const size_t stateAt = dsHelperColumnIndex(columns, "modistate");
+        const size_t timeAt = dsHelperColumnIndex(columns, "changetime");
+        changetime = kDSHelperNoChangeTime;
+        Date latest = NSDateExtend::dateValue(
+            NSDateExtend::formatNSStringDate(changetime, kDSHelperTimeFormat));
+        std::unordered_map<std::string, size_t> lastOfKey;
+        std::vector<std::string> keyOrder;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            auto& row = rows[i];
+            std::string& time = row[timeAt];
+            if (auto dot = time.find('.'); dot != std::string::npos) time.erase(dot);
+            // Times of one fixed-width format order as their texts do: only a text later than
+            // the latest kept is parsed, to make sure it is a time.
+            if (time.size() != changetime.size() || time > changetime) {
+                auto parsed = NSDateExtend::formatNSStringDate(time, kDSHelperTimeFormat);
+                if (parsed && *parsed > latest) {
+                    latest = *parsed;
+                    changetime = time;
+                }
+            }
+            auto [found, added] = lastOfKey.try_emplace(row[keyAt], i);
+            if (added) {
+                keyOrder.push_back(row[keyAt]);
+            } else {
+                found->second = i;
+            }
+        }
+        for (const auto& key : keyOrder) {
+            const size_t last = lastOfKey[key];
+            if (rows[last][stateAt] == "M") {
+                changedRows.push_back(last);
+            } else {
+                deletedKeys.push_back(key);
+            }
+        }
+    }
+
+    // The rebuild, deletes, inserts and updates of the table are one transaction: whatever
+    // fails, the table keeps its old columns and rows.
+    int result = m_sqlhelper->transExce([&] {
+        if (rebuild) {
+            if (localExists) {
+                int dropped = dropOnOpenConnection(table);
+                if (dropped != kDSSuccess) return dropped;
+            }
+            int created = createOnOpenConnection(table, columns);
+            if (created != kDSSuccess) return created;
+        }
+        if (!changeLog) {
+            for (const auto& row : rows) {
+                int code = runPrepared(*m_sqlhelper, m_sqlhelper->prepareInsert(
+                                                         table, dsHelperRowItems(columns, row)));
+                if (code != kDSSuccess) return code;
+            }
+            return static_cast<int>(kDSSuccess);
+        }
+        // The local rows of each key, read once: deletes and updates then go by row id, so a
+        // table without an index on keyid is not scanned once per changed row. Keys compare
+        // as text, so keys that are not numbers are matched too.
+        std::unordered_map<std::string, std::vector<std::string>> localRows;
+        const std::string quoted = CSQLiteHelper::sqlIdentifier(table);
+        int code = m_sqlhelper->prepareExecSQL("select rowid, keyid from " + quoted);
+        if (code == 0) {
+            std::string key;
+            while (m_sqlhelper->selectRowContinue(code)) {
+                m_sqlhelper->getFieldNSString(1, key);
+                localRows[key].push_back(m_sqlhelper->getFieldNSString(0));
+            }
+        }
+        m_sqlhelper->finalizeStatement();
+        if (code != kSQLiteDone) return storeCode(code);
+        const std::string byRowid = " where rowid=?";
+        const std::string deleteSQL = "delete from " + quoted + byRowid;
+        auto runWithRowid = [&](const std::string& sql, const SQLKvList& items,
+                                const std::string& rowid) {
+            int step = m_sqlhelper->prepareExecSQL(sql);
+            if (step == 0 && !items.empty()) step = m_sqlhelper->putField(items);
+            if (step == 0) {
+                step = m_sqlhelper->putFieldNSString(rowid, static_cast<int>(items.size()) + 1);
+            }
+            return runPrepared(*m_sqlhelper, step);
+        };
+        for (const auto& key : deletedKeys) {
+            auto found = localRows.find(key);
+            if (found == localRows.end()) continue;
+            for (const auto& rowid : found->second) {
+                code = runWithRowid(deleteSQL, {}, rowid);
+                if (code != kDSSuccess) return code;
+            }
+        }
+        const size_t keyAt = dsHelperColumnIndex(columns, "keyid");
+        std::string updateSQL = "update " + quoted + " set ";
+        for (size_t i = 0; i < columns.size(); ++i) {
+            updateSQL += (i ? "," : "") + CSQLiteHelper::sqlIdentifier(columns[i]) + "=?";
+        }
+        updateSQL += byRowid;
+        std::string insertSQL;
+        // New keys first, then the known ones.
+        for (bool known : {false, true}) {
+            for (size_t index : changedRows) {
+                const auto& row = rows[index];
+                auto found = localRows.find(row[keyAt]);
+                if ((found != localRows.end()) != known) continue;
+                SQLKvList items = dsHelperRowItems(columns, row);
+                if (!known) {
+                    if (insertSQL.empty()) insertSQL = CSQLiteHelper::mergeInsertSQL(table, items);
+                    int step = m_sqlhelper->prepareExecSQL(insertSQL);
+                    if (step == 0) step = m_sqlhelper->putField(items);
+                    code = runPrepared(*m_sqlhelper, step);
+                    if (code != kDSSuccess) return code;
+                    continue;
+                }
+                for (const auto& rowid : found->second) {
+                    code = runWithRowid(updateSQL, items, rowid);
+                    if (code != kDSSuccess) return code;
+                }
+            }
+        }
+        return static_cast<int>(kDSSuccess);
+    });
+    closeTable();
+    return result;
 }

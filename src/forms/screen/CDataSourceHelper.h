@@ -240,6 +240,24 @@ public:
     // The dsid's modify date read as a number (0 when there is none).
     static int GetModifydateTable(const std::string& path, const std::string& dsid, double& date);
 
+    // ---- Offline packages ----
+
+    // Called once per merged package table: 1 or the failing code, and the change time to
+    // keep ("yyyy-MM-dd HH:mm:ss"): the latest of a change log's rows, now for a full copy.
+    using IncrementUpdateComplete = std::function<void(int result, const std::string& changetime)>;
+
+    // Merges a downloaded package file into this data source's table. A package table with
+    // the columns "keyid", "modistate" ("M" changed, else deleted) and "changetime" and as
+    // many columns as the local table is a change log merged by key (the last row of a key
+    // wins); any other table is a full copy that replaces the local table. A table is
+    // rebuilt with the package's columns when they differ, and the rebuild, deletes, inserts
+    // and updates of one table are one transaction: a failure leaves the old table and rows.
+    // Only the package table named as this data source's table is merged; others are logged
+    // and skipped. After a merged table the master row takes the present time.
+    // Answers the last merged table's result, the SQLite code of a package that cannot be
+    // read, or 0 when no table was merged (the block is then never called).
+    int IncrementUpdate(const std::string& path, const IncrementUpdateComplete& complete);
+
 private:
     bool usesSharedConnection() const;
     // Runs a CREATE on the open connection and writes the master row (tables only).
@@ -254,6 +272,10 @@ private:
     int mergeRows(const std::string& table, const ObjectArray<CRowObj>& rows,
                   const std::vector<std::string>& received, const std::vector<std::string>& columns,
                   const std::shared_ptr<CDataSource>& keySource);
+    // One package table into the local table of the same name; changetime receives the
+    // time to report.
+    int mergePackageTable(CSQLiteHelper& package, const std::string& table,
+                          std::string& changetime);
     int replaceRowsByConditions(const std::string& table, const ObjectArray<CRowObj>& rows,
                                 const std::vector<std::string>& received,
                                 const std::vector<std::string>& columns,

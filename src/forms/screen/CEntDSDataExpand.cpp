@@ -1,30 +1,205 @@
 #include "CEntDSDataExpand.h"
 
 #include <mutex>
+#include <utility>
+
+#include "CDataFileObj.h"
+#include "CDataSourceHelper.h"
+#include "CDownloadManager.h"
+#include "CDownloadOperation.h"
+#include "CEnterpriseDataUpdate.h"
+#include "CFileHelper.h"
+#include "CGUID.h"
+#include "CWaitingSemaphore.h"
+#include "ConsoleLog.h"
 
 namespace {
 
-std::mutex& entDSDataExpandMutex() {
+std::mutex& entDSExpandMutex() {
     static std::mutex mutex;
     return mutex;
 }
 
-std::shared_ptr<CEntDSDataExpand>& entDSDataExpandSlot() {
-    static std::shared_ptr<CEntDSDataExpand> expander;
-    return expander;
+std::shared_ptr<CEntDSDataExpand>& entDSExpandInstance() {
+    static std::shared_ptr<CEntDSDataExpand> instance;
+    return instance;
+}
+
+std::string entDSExpandFileName(const std::string& url) {
+    const size_t slash = url.find_last_of('/');
+    return slash == std::string::npos ? url : url.substr(slash + 1);
 }
 
 }  // namespace
 
+void CEntDSDataExpand::InitEntDataExpand() {
+    std::lock_guard lock(entDSExpandMutex());
+    if (!entDSExpandInstance()) entDSExpandInstance() = std::make_shared<CEntDSDataExpand>();
+}
+
 std::shared_ptr<CEntDSDataExpand> CEntDSDataExpand::GetEntDataExpand() {
-    std::lock_guard lock(entDSDataExpandMutex());
-    return entDSDataExpandSlot();
+    std::lock_guard lock(entDSExpandMutex());
+    return entDSExpandInstance();
+}
+
+void CEntDSDataExpand::ReleaseEntDataExpand() {
+    std::shared_ptr<CEntDSDataExpand> previous;
+    std::lock_guard lock(entDSExpandMutex());
+    previous = std::move(entDSExpandInstance());
+    entDSExpandInstance().reset();
 }
 
 void CEntDSDataExpand::setEntDataExpand(std::shared_ptr<CEntDSDataExpand> expander) {
-    std::lock_guard lock(entDSDataExpandMutex());
-    entDSDataExpandSlot() = std::move(expander);
+    std::shared_ptr<CEntDSDataExpand> previous;
+    std::lock_guard lock(entDSExpandMutex());
+    previous = std::exchange(entDSExpandInstance(), std::move(expander));
+}
+
+std::optional<std::vector<std::string>> CEntDSDataExpand::titleFields(
+    const CMessageInstanceObj& mi) {
+    std::vector<std::string> fields;
+    const std::string title = mi.szTitle().value_or("");
+    size_t start = 0;
+    while (true) {
+        const size_t bar = title.find('|', start);
+        fields.push_back(title.substr(start, bar - start));
+        if (bar == std::string::npos) break;
+        start = bar + 1;
+    }
+    if (fields.size() < 6) return std::nullopt;
+    return fields;
+}
+
+int32_t CEntDSDataExpand::IsCanExpandDataPackage(const CMessageInstanceObj& mi) {
+    return mi.nTargettype() == CEnterpriseDataUpdate::kOfflineDataFileType ? 1 : 0;
+}
+
+int32_t CEntDSDataExpand::ExpandingDataPackage(const CMessageInstanceObj& mi) {
+    auto manager = CDownloadManager::getDownloadManager();
+    if (!manager) return 0;
+    const std::string url = mi.szContent().value_or("");
+    const std::string path = manager->defaultStorePath() + "/" + entDSExpandFileName(url);
+    if (url.empty() || !CFileHelper::isFileExist(path)) return 0;
+    auto fields = titleFields(mi);
+    if (!fields) {
+        ConsoleLog::format("offline data file %s: title \"%s\" names no data source", url.c_str(),
+                           mi.szTitle().value_or("").c_str());
+        return 0;
+    }
+    const auto& f = *fields;
+    auto source = std::make_shared<CDataSource>();
+    source->setM_szTable(f[0]);
+    source->setM_szDsname(f[1]);
+    source->setM_szDsid(f[2]);
+    CDataSourceHelper helper(mi.nEnterprisenumber(), source);
+    const int32_t enterprise = mi.nEnterprisenumber();
+    int result = helper.IncrementUpdate(path, [&](int merged, const std::string& changetime) {
+        if (merged == kDSSuccess) {
+            CEnterpriseDataUpdate::ModiftyOfflineDSList(enterprise, f[2], f[1], f[5], f[4],
+                                                        changetime, false);
+        } else {
+            ConsoleLog::format("offline data file %s: merging into %s failed with %d", url.c_str(),
+                               f[0].c_str(), merged);
+        }
+    });
+    manager->deleteDownloadFinishedIndexWithURLs({url}, [](const std::vector<std::string>&) {});
+    return result;
+}
+
+void CEntDSDataExpand::GetDownloadOKIndexsForEnterpriseDataSourceUpdateExpand(
+    int32_t enterprisenumber) {
+    auto manager = CDownloadManager::getDownloadManager();
+    auto expander = GetEntDataExpand();
+    if (!manager) return;
+    std::optional<ObjectArray<CMessageInstanceObj>> rows;
+    // Only finished downloads: a partial file stays for its download to go on.
+    manager->getDownloadIndexs(
+        &rows, "where enterprisenumber=? and targettype=? and readstatus in (?,?)",
+        {CSQLKv("", Value(static_cast<int32_t>(enterprisenumber)), kSQLKvInt),
+         CSQLKv("", Value(CEnterpriseDataUpdate::kOfflineDataFileType), kSQLKvInt),
+         CSQLKv("", Value(static_cast<int32_t>(kDownloadItemFinished)), kSQLKvInt)});
+    if (!rows) return;
+    CEntDSDataExpand local;
+    for (const auto& row : *rows) {
+        if (row) (expander ? *expander : local).ExpandingDataPackage(*row);
+    }
+}
+
+std::optional<std::vector<std::string>>
+CEntDSDataExpand::ExistSameDownloadTasksForEnterpriseDataSourceUpdate(const CDataFiles& files) {
+    std::vector<std::string> ids;
+    EnumDownloadingIndexForEnterpriseDataSourceUpdate(
+        [&](int32_t, const std::string& dsid, const std::shared_ptr<CDownloadOperation>& entry,
+            bool&) {
+            for (const auto& file : files) {
+                if (file && CGUID::GUIDStringWithGUIDBytes(file->datasurceid()) == dsid) {
+                    ids.push_back(entry->mi()->szExtendid().value_or(""));
+                    break;
+                }
+            }
+        });
+    if (ids.empty()) return std::nullopt;
+    return ids;
+}
+
+std::vector<std::string> CEntDSDataExpand::ExistSameDownloadOKFilesForEnterpriseDataSourceUpdate(
+    int32_t, const CDataFiles& files) {
+    auto manager = CDownloadManager::getDownloadManager();
+    if (!manager) return {};
+    ObjectArray<CMessageInstanceObj> finished;
+    CWaitingSemaphore::waitUntilSignal([&](std::function<void()> done) {
+        manager->getDownloadFinishedIndexsAsyncComplete(
+            [&finished, done](int, const ObjectArray<CMessageInstanceObj>& rows) {
+                finished = rows;
+                done();
+            });
+    });
+    std::vector<std::string> ids;
+    for (const auto& file : files) {
+        if (!file) continue;
+        const std::string dsid = CGUID::GUIDStringWithGUIDBytes(file->datasurceid());
+        for (const auto& row : finished) {
+            if (!row || row->nTargettype() != CEnterpriseDataUpdate::kOfflineDataFileType) continue;
+            auto fields = titleFields(*row);
+            if (fields && (*fields)[2] == dsid) {
+                ids.push_back(row->szExtendid().value_or(""));
+                break;
+            }
+        }
+    }
+    return ids;
 }
 
 void CEntDSDataExpand::EnumDownloadingIndexForEnterpriseDataSourceUpdate(
-    const DownloadVisitor& /*visitor*/) {}
+    const DownloadingBlock& block) {
+    auto manager = CDownloadManager::getDownloadManager();
+    if (!manager || !block) return;
+    manager->enumDownloadingIndex(
+        [&](size_t index, const std::shared_ptr<CDownloadOperation>& entry, bool& stop) {
+            if (!entry || !entry->mi()) return;
+            if (entry->mi()->nTargettype() != CEnterpriseDataUpdate::kOfflineDataFileType) return;
+            auto fields = titleFields(*entry->mi());
+            const std::string dsid = fields ? (*fields)[2] : std::string();
+            block(static_cast<int32_t>(index), dsid, entry, stop);
+        });
+}
+
+void CEntDSDataExpand::EnumDownloadingIndexForEnterpriseDataSourceUpdate(
+    const DownloadVisitor& visitor) {
+    if (!visitor) return;
+    std::vector<Download> downloads;
+    EnumDownloadingIndexForEnterpriseDataSourceUpdate(
+        [&](int32_t, const std::string& dsid, const std::shared_ptr<CDownloadOperation>& entry,
+            bool&) {
+            const auto& mi = *entry->mi();
+            const int32_t state = mi.nReadstatus();
+            if (state != kDownloadItemDownloading && state != kDownloadItemWaiting &&
+                state != kDownloadItemSuspended)
+                return;
+            auto fields = titleFields(mi);
+            downloads.push_back(
+                {dsid, fields ? (*fields)[1] : std::string(), mi.szContent().value_or("")});
+        });
+    // Outside the manager's list guard: the visitor may ask the manager again.
+    for (const auto& download : downloads) visitor(download);
+}

@@ -1,28 +1,67 @@
 #pragma once
-// The process-wide expander of offline data-source packages, as the form screen asks it: the
-// downloads of packages still running, each with the id of the data source it brings. While
-// no expander is registered there are no such downloads and nothing waits for one.
+// The expander of offline data-source packages (download target type 3): a finished download
+// is merged into the table of the data source its title names, and the offline list then
+// records the file's date, time and the merged change time. One process-wide instance exists
+// from login to logout; the download manager's expander registry calls it on its queue.
+//
+// A download title is "table|file name|dsid|enc|file time|file date"; a title with fewer
+// fields is not expanded.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
-class CEntDSDataExpand {
+#include "CDownloadManagerExpandDataPackage.h"
+
+class CDataFileObj;
+class CDownloadOperation;
+
+class CEntDSDataExpand : public CExpandDataPackageDelegate {
 public:
-    // One running download: the data source it brings, what it shows and where it comes from.
+    // One running download as the form screen asks for it: the data source it brings, what
+    // it shows (the file name) and where it comes from.
     struct Download {
         std::string dsid;
         std::string content;
         std::string url;
     };
     using DownloadVisitor = std::function<void(const Download& download)>;
+    using CDataFiles = std::vector<std::shared_ptr<CDataFileObj>>;
+    // (index, dsid of the title, the running download, stop).
+    using DownloadingBlock =
+        std::function<void(int32_t index, const std::string& dsid,
+                           const std::shared_ptr<CDownloadOperation>& entry, bool& stop)>;
 
-    virtual ~CEntDSDataExpand() = default;
-
-    // The registered expander; none while none is registered.
+    static void InitEntDataExpand();
     static std::shared_ptr<CEntDSDataExpand> GetEntDataExpand();
+    static void ReleaseEntDataExpand();
+    // Puts this expander in the process-wide place (none: releases it).
     static void setEntDataExpand(std::shared_ptr<CEntDSDataExpand> expander);
 
-    // Each running download of the current enterprise's data-source packages.
+    int32_t IsCanExpandDataPackage(const CMessageInstanceObj& mi) override;
+    // The merge's result; 0 when the downloaded file is not there (the download stays) or the
+    // title is not one of an offline data file.
+    int32_t ExpandingDataPackage(const CMessageInstanceObj& mi) override;
+
+    // Expands every finished offline data-file download of the enterprise.
+    static void GetDownloadOKIndexsForEnterpriseDataSourceUpdateExpand(int32_t enterprisenumber);
+    // Extend ids of the running downloads of the files' data sources; none when there is none.
+    static std::optional<std::vector<std::string>>
+    ExistSameDownloadTasksForEnterpriseDataSourceUpdate(const CDataFiles& files);
+    // Extend ids of the finished downloads of the files' data sources. Waits for the
+    // download manager's answer: never call it on the thread that delivers it.
+    static std::vector<std::string> ExistSameDownloadOKFilesForEnterpriseDataSourceUpdate(
+        int32_t filename, const CDataFiles& files);
+    // Calls the block for each offline data-file download of the manager's list (whatever
+    // its state).
+    static void EnumDownloadingIndexForEnterpriseDataSourceUpdate(const DownloadingBlock& block);
+    // Each offline data-file download still on its way (downloading, waiting or suspended):
+    // a stopped or failed download brings no package, so nothing should wait for it.
     virtual void EnumDownloadingIndexForEnterpriseDataSourceUpdate(const DownloadVisitor& visitor);
+
+    // The title's fields split at "|"; nothing for fewer than six.
+    static std::optional<std::vector<std::string>> titleFields(const CMessageInstanceObj& mi);
 };

@@ -1,0 +1,410 @@
+// Offline data-file downloads from the loopback HTTP peer through the real download manager,
+// merged by the data-source expander into the store, and the offline list they update.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "CContext.h"
+#include "CDataFileObj.h"
+#include "CDataSourceHelper.h"
+#include "CDataSourceMessageOutputObj.h"
+#include "CDownloadManager.h"
+#include "CDownloadManagerExpandDataPackage.h"
+#include "CDownloadOperation.h"
+#include "CEntDSDataExpand.h"
+#include "CEnterpriseDataUpdate.h"
+#include "CGUID.h"
+#include "CRequestChannelPoolShell.h"
+#include "CRichTextViewDSDLView.h"
+#include "CSQLiteHelper.h"
+#include "Clock.h"
+#include "DatabaseFile.h"
+#include "FileManager.h"
+#include "HttpPeer.h"
+#include "NSDateExtend.h"
+#include "RunLoop.h"
+#include "Snapshot.h"
+#include "TestSupport.h"
+#include "UIActivityIndicatorView.h"
+#include "UIColor.h"
+#include "UILabel.h"
+#include "UIProgressView.h"
+#include "UIWindow.h"
+
+namespace {
+
+constexpr int32_t kOfflineEnt = 14;
+using OfflineTexts = std::vector<std::string>;
+
+bool offlineWaitFor(const std::function<bool()>& predicate) {
+    return RunLoop::main().runUntil(predicate, 30);
+}
+
+Data offlineReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Hears the expansions the registry reports.
+class OfflineExpansions : public CDownloadManagerExpandDataPackageDelegate {
+public:
+    void exchangeManager(CDownloadManager&,
+                         const std::shared_ptr<CDownloadOperationItem>&) override {}
+    void DownloadFinishDidExpandDataPackageResutl(const CMessageInstanceObj& mi,
+                                                  int32_t result) override {
+        std::lock_guard lock(m_mutex);
+        m_done.push_back(mi.szContent().value_or("") + " " + std::to_string(result));
+    }
+    OfflineTexts done() const {
+        std::lock_guard lock(m_mutex);
+        return m_done;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    OfflineTexts m_done;
+};
+
+class OfflineDataExpand : public ::testing::Test {
+protected:
+    OfflineDataExpand() {
+        CContext::clearContext();
+        const std::string user = documents.str() + "/1001";
+        const std::string ent = user + "/ent/" + std::to_string(kOfflineEnt);
+        CContext::GetContext()->update([&](CContextFields& f) {
+            f.m_szUserpath = user;
+            f.m_szUserdefaulteppath = ent;
+            f.m_nEnterprisenumber = kOfflineEnt;
+        });
+        FileManager::createDirectory(ent, true);
+        CDataSourceHelper::DestoryDataSource(kOfflineEnt);
+        CDataSourceHelper::InitDataSourceHelperDSHandler(kOfflineEnt, 0);
+        CRequestChannelPoolShell::initRequestChannelPool();
+        CRequestChannelPoolShell::startRequestRunLoop();
+        CEntDSDataExpand::InitEntDataExpand();
+        CDownloadManagerExpandDataPackage::Add({CEntDSDataExpand::GetEntDataExpand()});
+        CDownloadManager::initDownloadManager();
+        manager = CDownloadManager::getDownloadManager();
+        manager->addDownloadManagerDelegate(expansions);
+    }
+    ~OfflineDataExpand() override {
+        CDownloadManagerExpandDataPackage::ClearAll();
+        CEntDSDataExpand::ReleaseEntDataExpand();
+        manager->releaseDownloads();
+        manager.reset();
+        CDownloadManager::releaseDownloadManager();
+        CRequestChannelPoolShell::stopRequestRunLoop();
+        CRequestChannelPoolShell::releaseRequestChannelPool();
+        CDataSourceHelper::CloseDataSourceHelperDSHandler(0);
+        CContext::releaseContext();
+    }
+
+    DatabaseFile db() const {
+        return {documents.str() + "/1001/ent/" + std::to_string(kOfflineEnt) + "/cleards.db"};
+    }
+    // A package file's bytes, written with SQLite.
+    Data package(const OfflineTexts& statements) {
+        const std::string path = documents.str() + "/package-build.db";
+        std::filesystem::remove(path);
+        CSQLiteHelper file;
+        EXPECT_EQ(file.openTable(path, kSQLiteOpenReadWriteCreate), 0);
+        for (const auto& sql : statements) EXPECT_EQ(file.immediateExecSQL(sql), 101) << sql;
+        file.closeTable();
+        return offlineReadFile(path);
+    }
+    std::shared_ptr<CDataFileObj> file(const std::string& dsid, const std::string& path) {
+        auto f = std::make_shared<CDataFileObj>();
+        f->setDatasurceid(CGUID::GUIDBytesWithGUIDString(dsid));
+        f->setSzFilename("customers");
+        f->setSzTablename("t");
+        f->setSzFiletime("ft-7");
+        f->setFiledate(
+            NSDateExtend::formatNSStringDate("2026-03-01 10:00:00", "yyyy-MM-dd HH:mm:ss"));
+        f->setNFiletype(3);
+        f->setSzDownloadpath(peer.baseURL() + path);
+        return f;
+    }
+    OfflineTexts list() const {
+        return db().query(
+            "select dsid,dsname,dsupdatedate,dsfiledldate,datachangetime,isemptydata "
+            "from offlinedslist order by dsid");
+    }
+
+    TempDir documents;
+    ManualClockScope clock;
+    HttpPeer peer;
+    std::shared_ptr<OfflineExpansions> expansions = std::make_shared<OfflineExpansions>();
+    std::shared_ptr<CDownloadManager> manager;
+    const std::string dsid = "0A0B0C0D-0000-0000-0000-00000000AD01";
+    const std::string kOtherDsid = "0A0B0C0D-0000-0000-0000-00000000AD03";
+};
+
+TEST_F(OfflineDataExpand, AFinishedDownloadMergesIntoItsTableAndTheListTakesItsDates) {
+    db().run("create table t(keyid text, name text, modistate text, changetime text)");
+    db().run("insert into t values('2','old','M','x')");
+    CDataSourceHelper::CloseDataSourceHelperDSHandler(0);
+    CDataSourceHelper::InitDataSourceHelperDSHandler(kOfflineEnt, 0);
+    peer.script(
+        "GET", "/pkg-1.db",
+        HttpReply::ok(package({"create table t(keyid text, name text, modistate text, "
+                               "changetime text)",
+                               "insert into t values('1','new','M','2026-02-01 08:00:00.9')",
+                               "insert into t values('2','','D','2026-02-02 08:00:00')",
+                               "create table other(a text)"}))
+            .honourRange());
+    CEnterpriseDataUpdate update;
+    EXPECT_EQ(
+        update.AddEnterpriseOfflineDataFileDownloadIndex(kOfflineEnt, {file(dsid, "/pkg-1.db")}),
+        1);
+    ASSERT_TRUE(offlineWaitFor([&] { return !expansions->done().empty(); }));
+    EXPECT_EQ(expansions->done(), (OfflineTexts{peer.baseURL() + "/pkg-1.db 1"}));
+    EXPECT_EQ(db().query("select keyid,name from t"), (OfflineTexts{"1|new"}));
+    EXPECT_TRUE(db().query("select name from sqlite_master where name='other'").empty());
+    EXPECT_EQ(list(), (OfflineTexts{dsid + "|customers|2026-03-01 10:00:00|ft-7|2026-02-02 "
+                                           "08:00:00|0"}));
+    // The finished index is gone once expanded.
+    ASSERT_TRUE(offlineWaitFor([&] {
+        std::optional<ObjectArray<CMessageInstanceObj>> rows;
+        manager->getDownloadIndexs(&rows, "where targettype=3");
+        return !rows || rows->empty();
+    }));
+}
+
+TEST_F(OfflineDataExpand, TitlesAndFilesThatNameNoPackageAreNotExpanded) {
+    auto expander = CEntDSDataExpand::GetEntDataExpand();
+    ASSERT_TRUE(expander);
+    FileManager::createDirectory(manager->defaultStorePath(), true);
+    std::ofstream(manager->defaultStorePath() + "/here.db") << "not a database";
+    struct Case {
+        const char* name;
+        int32_t targettype;
+        std::string title;
+        std::string url;
+        int32_t claims;
+        int32_t result;
+    };
+    const std::vector<Case> cases = {
+        {"short title", 3, "t|customers|" + dsid + "|0|ft", "http://h/here.db", 1, 0},
+        {"missing file", 3, "t|customers|" + dsid + "|0|ft|2026-01-01 00:00:00", "http://h/gone.db",
+         1, 0},
+        {"not a database", 3, "t|customers|" + dsid + "|0|ft|2026-01-01 00:00:00",
+         "http://h/here.db", 1, 26},
+        {"other target", 4, "t|customers|" + dsid + "|0|ft|2026-01-01 00:00:00", "http://h/here.db",
+         0, -99},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMessageInstanceObj mi;
+        mi.setNTargettype(c.targettype);
+        mi.setSzTitle(c.title);
+        mi.setSzContent(c.url);
+        mi.setNEnterprisenumber(kOfflineEnt);
+        EXPECT_EQ(expander->IsCanExpandDataPackage(mi), c.claims);
+        if (c.claims) {
+            EXPECT_EQ(expander->ExpandingDataPackage(mi), c.result);
+        }
+    }
+    EXPECT_TRUE(list().empty());
+}
+
+TEST_F(OfflineDataExpand, RunningAndFinishedDownloadsOfTheSameSourceAreFound) {
+    peer.script("GET", "/slow.db", HttpReply::ok(Data(4096, 7)).stallAfterBody(512));
+    const std::string other = "0A0B0C0D-0000-0000-0000-00000000AD02";
+    CEnterpriseDataUpdate update;
+    update.AddEnterpriseOfflineDataFileDownloadIndex(kOfflineEnt, {file(dsid, "/slow.db")});
+    std::string running;
+    ASSERT_TRUE(offlineWaitFor([&] {
+        running.clear();
+        CEntDSDataExpand::EnumDownloadingIndexForEnterpriseDataSourceUpdate(
+            [&](int32_t, const std::string& id, const std::shared_ptr<CDownloadOperation>& entry,
+                bool&) {
+                if (id == dsid && entry->mi()->nReadstatus() == kDownloadItemDownloading) {
+                    running = entry->mi()->szExtendid().value_or("");
+                }
+            });
+        return !running.empty();
+    }));
+    EXPECT_EQ(CEntDSDataExpand::ExistSameDownloadTasksForEnterpriseDataSourceUpdate(
+                  {file(other, "/x.db"), file(dsid, "/y.db")}),
+              (std::optional<std::vector<std::string>>{{running}}));
+    EXPECT_FALSE(CEntDSDataExpand::ExistSameDownloadTasksForEnterpriseDataSourceUpdate(
+        {file(other, "/x.db")}));
+    EXPECT_TRUE(CEntDSDataExpand::ExistSameDownloadOKFilesForEnterpriseDataSourceUpdate(
+                    0, {file(dsid, "/y.db")})
+                    .empty());
+
+    // The form screen's question: what is still on its way, and what it brings.
+    peer.script("GET", "/missing.db", HttpReply::status(404));
+    update.AddEnterpriseOfflineDataFileDownloadIndex(kOfflineEnt, {file(other, "/missing.db")});
+    auto onTheWay = [&] {
+        OfflineTexts seen;
+        CEntDSDataExpand::GetEntDataExpand()->EnumDownloadingIndexForEnterpriseDataSourceUpdate(
+            CEntDSDataExpand::DownloadVisitor([&](const CEntDSDataExpand::Download& d) {
+                seen.push_back(d.dsid + "|" + d.content + "|" + d.url);
+            }));
+        return seen;
+    };
+    ASSERT_TRUE(offlineWaitFor([&] {
+        bool failed = false;
+        CEntDSDataExpand::EnumDownloadingIndexForEnterpriseDataSourceUpdate(
+            [&](int32_t, const std::string& id, const std::shared_ptr<CDownloadOperation>& entry,
+                bool&) {
+                failed =
+                    failed || (id == other && entry->mi()->nReadstatus() == kDownloadItemFailed);
+            });
+        return failed;
+    }));
+    EXPECT_EQ(onTheWay(), (OfflineTexts{dsid + "|customers|" + peer.baseURL() + "/slow.db"}));
+    peer.releaseStalls();
+}
+
+TEST_F(OfflineDataExpand, TheListKeepsOneRowPerSourceAndChangesOnlyWhatIsGiven) {
+    EXPECT_EQ(
+        CEnterpriseDataUpdate::ModiftyOfflineDSList(0, dsid, "customers", "2026-01-01 00:00:00",
+                                                    "ft-1", "1900-01-01 00:00:00", false),
+        1);
+    EXPECT_EQ(CEnterpriseDataUpdate::ModiftyOfflineDSList(0, dsid, "renamed", "", "ft-2", "", true),
+              1);
+    EXPECT_EQ(list(), (OfflineTexts{dsid + "|customers|2026-01-01 00:00:00|ft-2|1900-01-01 "
+                                           "00:00:00|1"}));
+    std::shared_ptr<CDataSourceMessageOutputObj> rows;
+    EXPECT_EQ(CEnterpriseDataUpdate::SelectOfflineDSList(0, rows), 1);
+    ASSERT_EQ(rows->arOutput()->size(), 1u);
+    const auto& cells = *rows->arOutput()->front()->arRow();
+    ASSERT_EQ(cells.size(), 9u);
+    EXPECT_EQ(cells[1]->szItemname(), dsid);
+    EXPECT_EQ(cells[8]->szItemcode(), "isnew");
+    EXPECT_EQ(cells[8]->szItemname(), "");
+    EXPECT_EQ(CEnterpriseDataUpdate::DeleteOfflineDSList(0, dsid), 1);
+    EXPECT_TRUE(list().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// What a wait row tells the form screen, in order.
+class OfflineRowWatcher : public CRichTextViewDSDLViewDelegate {
+public:
+    void WillExpandDataPackage(const std::shared_ptr<CRichTextViewDSDLView>& view) override {
+        heard.push_back("will " + view->szTag());
+    }
+    void DidExpandDataPackage(const std::shared_ptr<CRichTextViewDSDLView>& view,
+                              bool result) override {
+        heard.push_back("did " + view->szTag() + (result ? " 1" : " 0"));
+    }
+    OfflineTexts heard;  // main thread only
+};
+
+TEST(OfflineWaitRow, ShowsTheShareWrittenOfAKnownTotal) {
+    struct Case {
+        int64_t total, written;
+        float bar;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {0, 0, 0.0f, CRichTextViewDSDLView::kDownloadingText},
+        {-1, 300, 0.0f, CRichTextViewDSDLView::kDownloadingText},
+        {2048, 512, 0.25f, "25.0%"},
+        {3, 1, 1.0f / 3, "33.3%"},
+        {2048, 2048, 1.0f, "100%"},
+        {2048, 4096, 1.0f, "100%"},
+        {int64_t{5} << 32, int64_t{1} << 32, 0.2f, "20.0%"},
+    };
+    for (const auto& c : cases) {
+        const auto [bar, text] = CRichTextViewDSDLView::progressFor(c.total, c.written);
+        EXPECT_FLOAT_EQ(bar, c.bar) << c.total << " " << c.written;
+        EXPECT_EQ(text, c.text) << c.total << " " << c.written;
+    }
+}
+
+TEST(OfflineWaitRow, LaysOutItsPartsAndIgnoresOtherDownloads) {
+    ManualClockScope clock;
+    auto row = CRichTextViewDSDLView::initWithFrame(CGRectMake(10, 5, 300, 20), "http://h/a.db");
+    EXPECT_EQ(row->m_act()->frame().size.width, 20);
+    EXPECT_TRUE(row->m_act()->isAnimating());
+    EXPECT_EQ(row->m_pv()->frame().origin.x, 30);
+    EXPECT_EQ(row->m_pv()->frame().origin.y, 9);
+    EXPECT_EQ(row->m_pv()->frame().size.width, 270);
+    EXPECT_EQ(row->m_label()->text(), CRichTextViewDSDLView::kDownloadingText);
+
+    row->refreshDownloadOperationItemPercent(CDownloadOperationItem::downloadOperationItemWithTitle(
+        "t", "id", "http://h/other.db", kDownloadItemDownloading, 3, 2048, 1024));
+    RunLoop::main().runPending();
+    EXPECT_EQ(row->m_pv()->progress(), 0.0f);
+    row->refreshDownloadOperationItemPercent(CDownloadOperationItem::downloadOperationItemWithTitle(
+        "t", "id", "http://h/a.db", kDownloadItemDownloading, 3, 2048, 512));
+    RunLoop::main().runPending();
+    EXPECT_EQ(row->m_pv()->progress(), 0.25f);
+    EXPECT_EQ(row->m_label()->text(), "25.0%");
+}
+
+TEST_F(OfflineDataExpand, AWaitRowFollowsItsDownloadToTheMergeAndEndsOnce) {
+    db().run("create table t(keyid text, name text, modistate text, changetime text)");
+    const Data bytes =
+        package({"create table t(keyid text, name text, modistate text, "
+                 "changetime text)",
+                 "insert into t values('1','new','M','2026-02-01 08:00:00')"});
+    peer.script("GET", "/wait.db",
+                HttpReply::ok(bytes).honourRange().stallAfterBody(bytes.size() / 4));
+    peer.script("GET", "/gone.db", HttpReply::status(404));
+    CEnterpriseDataUpdate update;
+    update.AddEnterpriseOfflineDataFileDownloadIndex(kOfflineEnt, {file(dsid, "/wait.db")});
+    auto watcher = std::make_shared<OfflineRowWatcher>();
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 80));
+    window->setBackgroundColor(UIColor::whiteColor());
+    auto row = CRichTextViewDSDLView::initWithFrame(CGRectMake(10, 5, 300, 20),
+                                                    peer.baseURL() + "/wait.db");
+    row->setM_delegate(watcher);
+    window->addSubview(row);
+    ASSERT_TRUE(offlineWaitFor([&] { return row->m_pv()->progress() > 0; }));
+    EXPECT_FLOAT_EQ(row->m_pv()->progress(), 0.25f);
+    EXPECT_EQ(row->m_label()->text(), "25.0%");
+    Snapshot::save(*window, "forms_screen_wait_row_quarter");
+
+    // A download that fails ends its own row, and only that one.
+    update.AddEnterpriseOfflineDataFileDownloadIndex(kOfflineEnt, {file(kOtherDsid, "/gone.db")});
+    auto failing = CRichTextViewDSDLView::initWithFrame(CGRectMake(10, 35, 300, 20),
+                                                        peer.baseURL() + "/gone.db");
+    failing->setM_delegate(watcher);
+    ASSERT_TRUE(offlineWaitFor([&] { return watcher->heard.size() == 1; }));
+    EXPECT_EQ(watcher->heard, (OfflineTexts{"did " + peer.baseURL() + "/gone.db 0"}));
+
+    peer.releaseStalls();
+    ASSERT_TRUE(offlineWaitFor([&] { return watcher->heard.size() == 3; }));
+    EXPECT_EQ(watcher->heard, (OfflineTexts{"did " + peer.baseURL() + "/gone.db 0",
+                                            "will " + peer.baseURL() + "/wait.db",
+                                            "did " + peer.baseURL() + "/wait.db 1"}));
+    EXPECT_EQ(db().query("select keyid,name from t"), (OfflineTexts{"1|new"}));
+    // Reports after the end change nothing.
+    CMessageInstanceObj mi;
+    mi.setSzContent(peer.baseURL() + "/wait.db");
+    row->DownloadFinishDidExpandDataPackageResutl(mi, 1);
+    RunLoop::main().runFor(1);
+    EXPECT_EQ(watcher->heard.size(), 3u);
+}
+
+TEST_F(OfflineDataExpand, ADetachedRowHearsNothingMore) {
+    const Data bytes = package({"create table t(keyid text)", "insert into t values('1')"});
+    peer.script("GET", "/left.db", HttpReply::ok(bytes).honourRange().stallAfterBody(100));
+    CEnterpriseDataUpdate update;
+    update.AddEnterpriseOfflineDataFileDownloadIndex(kOfflineEnt, {file(dsid, "/left.db")});
+    auto watcher = std::make_shared<OfflineRowWatcher>();
+    auto row = CRichTextViewDSDLView::initWithFrame(CGRectMake(10, 5, 300, 20),
+                                                    peer.baseURL() + "/left.db");
+    row->setM_delegate(watcher);
+    ASSERT_TRUE(offlineWaitFor([&] { return row->m_pv()->progress() > 0; }));
+    row->RemoveDownloadingDelegate();
+    peer.releaseStalls();
+    ASSERT_TRUE(offlineWaitFor([&] { return !expansions->done().empty(); }));
+    RunLoop::main().runFor(1);
+    EXPECT_TRUE(watcher->heard.empty());
+    EXPECT_EQ(db().query("select keyid from t"), (OfflineTexts{"1"}));
+}
+
+}  // namespace
