@@ -4,6 +4,7 @@
 #include "CAlertView.h"
 #include "CBGLocation.h"
 #include "CContext.h"
+#include "CEnterpriseDataServices.h"
 #include "CCustomNumberKeyBoard.h"
 #include "CFileHelper.h"
 #include "CHeartBeatEngine.h"
@@ -98,7 +99,8 @@ bool ObrinAppDelegate::didFinishLaunchingWithOptions(UIApplication& /*applicatio
     });
 
     CFileHelper::initPath();
-    CTransferQueueServices::installTransferServices();
+    CEnterpriseDataServices::install();
+    CTransferQueueServices::installTransferServices(&CEnterpriseDataServices::expanders);
     CInfoMsgManager::installInformationServices();
     COperationQueueShell::InitOperationQueue();
     CRequestChannelPoolShell::initRequestChannelPool();
