@@ -216,46 +216,17 @@ void CTextInputField::setText(std::string text, bool animated) {
 }
 
 void CTextInputField::floatPlaceHolder(bool up, bool animated) {
-    if (!_floatPlaceholderLabel) return;
-    const double target = up ? 1 : 0;
-    if (_floatPlaceholderLabel->alpha() == target) return;
-    const CGFloat line = NSStringExtend::charSizeWithFont(font()).height;
-    const CGFloat shift = (line + _floatPlaceholderLabel->frame().size.height) / 2;
-    auto label = _floatPlaceholderLabel;
-    auto change = [label, target, shift] {
-        label->setAlpha(target);
-        CGRect f = label->frame();
-        f.origin.y += target == 1 ? -shift : shift;
-        label->setFrame(f);
-    };
-    if (animated) {
-        UIView::animateWithDuration(kFloatAnimationDuration, change);
-    } else {
-        change();
-    }
+    CFloatPlaceholder::floatLabel(_floatPlaceholderLabel,
+                                  NSStringExtend::charSizeWithFont(font()).height, up, animated);
 }
 
 void CTextInputField::hiddenAttributedPlaceholderLabel(bool hidden, bool animated) {
-    if (!_attributedplaceholderlabel) return;
-    const double target = hidden ? 0 : 1;
-    if (_attributedplaceholderlabel->alpha() == target) return;
-    auto label = _attributedplaceholderlabel;
-    if (animated) {
-        UIView::animateWithDuration(kFloatAnimationDuration,
-                                    [label, target] { label->setAlpha(target); });
-    } else {
-        label->setAlpha(target);
-    }
+    CFloatPlaceholder::hideLabel(_attributedplaceholderlabel, hidden, animated);
 }
 
 void CTextInputField::didBeginEditing() {
-    if (_floatPlaceholderLabel) {
-        if (_floatPlaceholderColor) {
-            _floatPlaceholderLabel->setTextColor(_floatPlaceholderColor);
-        } else if (_floatPlaceholderAttString) {
-            _floatPlaceholderLabel->setAttributedString(_floatPlaceholderAttString);
-        }
-    }
+    CFloatPlaceholder::styleLabel(_floatPlaceholderLabel, _floatPlaceholderColor,
+                                  _floatPlaceholderAttString);
     if (_floatFloatPlaceholderWillInput) {
         hiddenAttributedPlaceholderLabel(true, true);
         floatPlaceHolder(true, true);
@@ -263,13 +234,8 @@ void CTextInputField::didBeginEditing() {
 }
 
 void CTextInputField::didEndEditing() {
-    if (_floatPlaceholderLabel) {
-        if (_floatPlaceholderUnfocusColor) {
-            _floatPlaceholderLabel->setTextColor(_floatPlaceholderUnfocusColor);
-        } else if (_floatPlaceholderUnFocusAttString) {
-            _floatPlaceholderLabel->setAttributedString(_floatPlaceholderUnFocusAttString);
-        }
-    }
+    CFloatPlaceholder::styleLabel(_floatPlaceholderLabel, _floatPlaceholderUnfocusColor,
+                                  _floatPlaceholderUnFocusAttString);
     if (_floatFloatPlaceholderWillInput && text().empty()) {
         hiddenAttributedPlaceholderLabel(false, true);
         floatPlaceHolder(false, true);

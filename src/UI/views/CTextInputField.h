@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "CFloatPlaceholder.h"
 #include "CStaticTextLabel.h"
 #include "NSAttributedString.h"
 #include "OptionalMethods.h"
@@ -70,7 +71,7 @@ class CTextInputField : public UITextField {
 public:
     static constexpr int kPlaceholderPlatform = 0;
     static constexpr int kPlaceholderFloat = 1;
-    static constexpr double kFloatAnimationDuration = 0.3;
+    static constexpr double kFloatAnimationDuration = CFloatPlaceholder::kAnimationDuration;
     static constexpr CGFloat kFloatTitleFontSize = 12;
 
     // Content centred vertically, return key Done.

@@ -346,45 +346,16 @@ void CTextInputView::createFloatPlaceholder(const std::shared_ptr<NSAttributedSt
 }
 
 void CTextInputView::floatPlaceHolder(bool up, bool animated) {
-    if (!m_floatPlaceholderLabel) return;
-    const double target = up ? 1 : 0;
-    if (m_floatPlaceholderLabel->alpha() == target) return;
-    const CGFloat shift = (lineHeight() + m_floatPlaceholderLabel->frame().size.height) / 2;
-    auto label = m_floatPlaceholderLabel;
-    auto change = [label, target, shift] {
-        label->setAlpha(target);
-        CGRect f = label->frame();
-        f.origin.y += target == 1 ? -shift : shift;
-        label->setFrame(f);
-    };
-    if (animated) {
-        UIView::animateWithDuration(kFloatAnimationDuration, change);
-    } else {
-        change();
-    }
+    CFloatPlaceholder::floatLabel(m_floatPlaceholderLabel, lineHeight(), up, animated);
 }
 
 void CTextInputView::hiddenAttributedPlaceholderLabel(bool hidden, bool animated) {
-    if (!m_placeholderLabel) return;
-    const double target = hidden ? 0 : 1;
-    if (m_placeholderLabel->alpha() == target) return;
-    auto label = m_placeholderLabel;
-    if (animated) {
-        UIView::animateWithDuration(kFloatAnimationDuration,
-                                    [label, target] { label->setAlpha(target); });
-    } else {
-        label->setAlpha(target);
-    }
+    CFloatPlaceholder::hideLabel(m_placeholderLabel, hidden, animated);
 }
 
 void CTextInputView::didBeginEditing() {
-    if (m_floatPlaceholderLabel) {
-        if (m_floatPlaceholderColor) {
-            m_floatPlaceholderLabel->setTextColor(m_floatPlaceholderColor);
-        } else if (m_floatPlaceholderAttString) {
-            m_floatPlaceholderLabel->setAttributedString(m_floatPlaceholderAttString);
-        }
-    }
+    CFloatPlaceholder::styleLabel(m_floatPlaceholderLabel, m_floatPlaceholderColor,
+                                  m_floatPlaceholderAttString);
     if (m_floatFloatPlaceholderWillInput) {
         hiddenAttributedPlaceholderLabel(true, true);
         floatPlaceHolder(true, true);
@@ -392,13 +363,8 @@ void CTextInputView::didBeginEditing() {
 }
 
 void CTextInputView::didEndEditing() {
-    if (m_floatPlaceholderLabel) {
-        if (m_floatPlaceholderUnfocuscolor) {
-            m_floatPlaceholderLabel->setTextColor(m_floatPlaceholderUnfocuscolor);
-        } else if (m_floatPlaceholderUnFocusAttString) {
-            m_floatPlaceholderLabel->setAttributedString(m_floatPlaceholderUnFocusAttString);
-        }
-    }
+    CFloatPlaceholder::styleLabel(m_floatPlaceholderLabel, m_floatPlaceholderUnfocuscolor,
+                                  m_floatPlaceholderUnFocusAttString);
     if (m_floatFloatPlaceholderWillInput && m_edit->text().empty()) {
         hiddenAttributedPlaceholderLabel(false, true);
         floatPlaceHolder(false, true);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CFloatPlaceholder.h"
 #include "CStaticTextLabel.h"
 #include "CTextInputField.h"
 #include "NSAttributedString.h"
@@ -56,7 +57,7 @@ class CTextInputView : public UIView {
 public:
     static constexpr int kPlaceholderPlain = 0;
     static constexpr int kPlaceholderFloat = 1;
-    static constexpr double kFloatAnimationDuration = 0.3;
+    static constexpr double kFloatAnimationDuration = CFloatPlaceholder::kAnimationDuration;
     static constexpr CGFloat kFloatFontSize = 12;
     static constexpr double kFinishButtonAlpha = 0.5;
 

@@ -1,7 +1,5 @@
 #include "CInfoFileListDataManager.h"
 
-#include "CContext.h"
-#include "CDataSourceMessageManager.h"
 #include "CDispatchHelpers.h"
 #include "CDownloadOperation.h"
 #include "CInfoMsgManager.h"
@@ -49,10 +47,6 @@ std::shared_ptr<CDownloadOperation> fileListDownloadOf(CDownloadManager& manager
 CInfoFileListDataManager::CInfoFileListDataManager() = default;
 CInfoFileListDataManager::~CInfoFileListDataManager() = default;
 
-std::shared_ptr<CInfoFileListDataManager> CInfoFileListDataManager::self() {
-    return std::static_pointer_cast<CInfoFileListDataManager>(shared_from_this());
-}
-
 std::shared_ptr<CInfoFileListDataManagerDelegate> CInfoFileListDataManager::listDelegate() const {
     std::lock_guard lock(m_mutex);
     return m_delegate.lock();
@@ -71,95 +65,58 @@ std::shared_ptr<CInfoFileListDataManager> CInfoFileListDataManager::initWithDele
 
 void CInfoFileListDataManager::setup(std::weak_ptr<CInfoFileListDataManagerDelegate> delegate) {
     setDelegate(std::weak_ptr<CDataOperationManagerDelegate>(delegate.lock()));
-    // Made before the lock is taken: the store takes its own lock.
-    auto messages =
-        CDataOperationManager::initWithDataOperationManagerDelegate<CInformationMessageManager>(
-            {}, shared_from_this());
-    auto store = CInfoLocalDataManager::initWithDataOperationManagerDelegateAttachDOM(
-        {}, shared_from_this());
+    attachManagers();
     std::lock_guard lock(m_mutex);
     m_delegate = std::move(delegate);
-    m_msgManager = std::move(messages);
-    m_localDataManager = std::move(store);
+}
+
+void CInfoFileListDataManager::notifyFilterStateChange(bool filtering) {
+    if (auto delegate = listDelegate()) delegate->infoDataFilterStateChange(filtering);
+}
+
+void CInfoFileListDataManager::notifyDataUpdate() {
+    if (auto delegate = listDelegate()) delegate->infoDataUpdate();
+}
+
+_GUID CInfoFileListDataManager::itemId(const CInfoFileSummaryData& item) const {
+    return item.m_fileObj()->infofileid();
 }
 
 void CInfoFileListDataManager::loadFromStore() {
-    progressViewBegin();
-    std::weak_ptr<CInfoFileListDataManager> weak = self();
-    GetInfoDataFromLocalAsyncComplete(
-        [weak](int32_t result, CInfoFileList files, std::shared_ptr<NSError> error) {
-            dispatchMainQueueAsync([weak, result, files = std::move(files), error] {
-                auto manager = weak.lock();
-                if (!manager) return;
-                manager->progressViewEnd();
-                auto delegate = manager->listDelegate();
-                if (result == kFileListSuccess) {
-                    manager->updateDataWithData(files);
-                    if (delegate) delegate->infoDataUpdate();
-                } else if (error && delegate) {
-                    delegate->infoDataError(error);
-                }
-            });
+    loadOnMainThread(
+        [this](LoadComplete complete) { GetInfoDataFromLocalAsyncComplete(std::move(complete)); },
+        [](CInfoFileListDataManager& manager, int32_t result, const CInfoFileList& files,
+           const std::shared_ptr<NSError>& error) {
+            auto delegate = manager.listDelegate();
+            if (result == kFileListSuccess) {
+                manager.updateDataWithData(files);
+                if (delegate) delegate->infoDataUpdate();
+            } else if (error && delegate) {
+                delegate->infoDataError(error);
+            }
         });
-}
-
-CInfoFileList CInfoFileListDataManager::data() const {
-    std::lock_guard lock(m_mutex);
-    return m_bFiltering ? m_arCellDataFiltered : m_arCellData;
-}
-
-CInfoFileList CInfoFileListDataManager::allData() const {
-    std::lock_guard lock(m_mutex);
-    return m_arCellData;
-}
-
-bool CInfoFileListDataManager::filtering() const {
-    std::lock_guard lock(m_mutex);
-    return m_bFiltering;
-}
-
-void CInfoFileListDataManager::setFiltering(bool filtering) {
-    bool changed;
-    {
-        std::lock_guard lock(m_mutex);
-        changed = m_bFiltering != filtering;
-    }
-    if (changed)
-        if (auto delegate = listDelegate()) delegate->infoDataFilterStateChange(filtering);
-    std::lock_guard lock(m_mutex);
-    m_bFiltering = filtering;
 }
 
 void CInfoFileListDataManager::reloadData() {
-    progressViewBegin();
-    std::weak_ptr<CInfoFileListDataManager> weak = self();
-    GetInfoDataFromWebAsyncComplete(
-        [weak](int32_t result, CInfoFileList files, std::shared_ptr<NSError> error) {
-            dispatchMainQueueAsync([weak, result, files = std::move(files), error] {
-                auto manager = weak.lock();
-                if (!manager) return;
-                manager->progressViewEnd();
-                auto delegate = manager->listDelegate();
-                if (result != kFileListSuccess) {
-                    if (delegate) delegate->infoDataError(error);
-                    return;
-                }
-                manager->setFiltering(false);
-                {
-                    std::lock_guard lock(manager->m_mutex);
-                    manager->m_arCellDataFiltered.clear();
-                }
-                manager->updateDataWithData(files);
-                if (delegate) delegate->infoDataUpdate();
-                NotificationCenter::defaultCenter().postNotificationName(
-                    infonotice::kFileCollectStateUpdate);
-            });
+    loadOnMainThread(
+        [this](LoadComplete complete) { GetInfoDataFromWebAsyncComplete(std::move(complete)); },
+        [](CInfoFileListDataManager& manager, int32_t result, const CInfoFileList& files,
+           const std::shared_ptr<NSError>& error) {
+            auto delegate = manager.listDelegate();
+            if (result != kFileListSuccess) {
+                if (delegate) delegate->infoDataError(error);
+                return;
+            }
+            manager.setFiltering(false);
+            {
+                std::lock_guard lock(manager.m_mutex);
+                manager.m_arCellDataFiltered.clear();
+            }
+            manager.updateDataWithData(files);
+            if (delegate) delegate->infoDataUpdate();
+            NotificationCenter::defaultCenter().postNotificationName(
+                infonotice::kFileCollectStateUpdate);
         });
-}
-
-void CInfoFileListDataManager::selectStateChangeAtRow(size_t row, bool state) {
-    auto list = data();
-    if (row < list.size()) list[row]->setM_bSelected(state);
 }
 
 void CInfoFileListDataManager::readStateChangeAtRow(size_t row, bool state) {
@@ -254,27 +211,10 @@ void CInfoFileListDataManager::exchangeManager(
     });
 }
 
-void CInfoFileListDataManager::filterWithCompareBlock(
-    const std::function<bool(const CInfoFileSummaryData&)>& keep) {
-    std::lock_guard lock(m_mutex);
-    m_arCellDataFiltered.clear();
-    for (const auto& item : m_arCellData)
-        if (keep(*item)) m_arCellDataFiltered.push_back(item);
-}
-
 void CInfoFileListDataManager::filterWithString(const std::optional<std::string>& text) {
-    if (!text || text->empty()) {
-        if (filtering()) {
-            setFiltering(false);
-            if (auto delegate = listDelegate()) delegate->infoDataUpdate();
-        }
-        return;
-    }
-    filterWithCompareBlock([&](const CInfoFileSummaryData& item) {
-        return item.m_fileObj()->szTitle().value_or("").find(*text) != std::string::npos;
+    filterWithText(text, [](const CInfoFileSummaryData& item, const std::string& needle) {
+        return item.m_fileObj()->szTitle().value_or("").find(needle) != std::string::npos;
     });
-    setFiltering(true);
-    if (auto delegate = listDelegate()) delegate->infoDataUpdate();
 }
 
 void CInfoFileListDataManager::filterWithCondition(const std::string& condition) {
@@ -292,36 +232,7 @@ void CInfoFileListDataManager::filterWithCondition(const std::string& condition)
             [](const CInfoFileSummaryData& item) { return item.m_downloadState() != kFinished; });
     else
         filterWithCompareBlock([](const CInfoFileSummaryData&) { return false; });
-    setFiltering(true);
-    if (auto delegate = listDelegate()) delegate->infoDataUpdate();
-}
-
-void CInfoFileListDataManager::removeData(const std::shared_ptr<CInfoFileSummaryData>& file,
-                                          const std::function<void(uint32_t)>& complete) {
-    uint32_t index = kNotFound;
-    if (file) {
-        const _GUID id = file->m_fileObj()->infofileid();
-        auto removeFrom = [&](CInfoFileList& list) {
-            for (size_t i = 0; i < list.size(); ++i) {
-                if (list[i]->m_fileObj()->infofileid() == id) {
-                    list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-                    return static_cast<uint32_t>(i);
-                }
-            }
-            return kNotFound;
-        };
-        std::lock_guard lock(m_mutex);
-        index = removeFrom(m_arCellData);
-        if (m_bFiltering) index = removeFrom(m_arCellDataFiltered);
-    }
-    if (complete) complete(index);
-}
-
-void CInfoFileListDataManager::insertData(const std::shared_ptr<CInfoFileSummaryData>& file) {
-    if (!file) return;
-    std::lock_guard lock(m_mutex);
-    m_arCellData.insert(m_arCellData.begin(), file);
-    m_arCellDataFiltered.insert(m_arCellDataFiltered.begin(), file);
+    showFiltered();
 }
 
 void CInfoFileListDataManager::GetInfoDataFromLocalAsyncComplete(LoadComplete complete) {
@@ -351,32 +262,14 @@ void CInfoFileListDataManager::storeServerList(const ObjectArray<CInfoFileObj>& 
 }
 
 void CInfoFileListDataManager::GetInfoDataFromWebAsyncComplete(LoadComplete complete) {
-    std::weak_ptr<CInfoFileListDataManager> weak = self();
-    auto context = CContext::GetContext();
-    if (context && context->m_bMultiUserGateway()) {
-        m_msgManager->GetInfoFileListAsyncComplete(
-            [weak, complete](int32_t code, std::optional<ObjectArray<CInfoFileObj>> records,
-                             std::shared_ptr<NSError> error) {
-                auto manager = weak.lock();
-                if (!manager) return;
-                if (code != kFileListSuccess) return complete(0, {}, error);
-                manager->storeServerList(records.value_or(ObjectArray<CInfoFileObj>{}), complete);
-            });
-        return;
-    }
-    auto source = std::make_shared<CDataSourceMessageManager>();
-    source->simpleGetDataSourceWithDSName(
-        kDataSourceName, std::nullopt,
-        [weak, complete, source](int32_t code,
-                                 const std::shared_ptr<CDataSourceMessageOutputObj>& output,
-                                 const CGWService::ErrorPtr& error) {
-            auto manager = weak.lock();
-            if (!manager) return;
-            if (code != kFileListSuccess) return complete(0, {}, error);
-            manager->storeServerList(
-                output ? getFileObjsFromDataSourceOutput(*output) : ObjectArray<CInfoFileObj>{},
-                complete);
-        });
+    fetchServerList<CInfoFileObj>(
+        [this](CInformationMessageManager::FileListComplete answer) {
+            m_msgManager->GetInfoFileListAsyncComplete(std::move(answer));
+        },
+        kDataSourceName, getFileObjsFromDataSourceOutput,
+        [](CInfoFileListDataManager& manager, const ObjectArray<CInfoFileObj>& records,
+           LoadComplete done) { manager.storeServerList(records, std::move(done)); },
+        std::move(complete));
 }
 
 ObjectArray<CInfoFileObj> CInfoFileListDataManager::getFileObjsFromDataSourceOutput(

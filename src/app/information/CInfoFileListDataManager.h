@@ -16,12 +16,11 @@
 #include <optional>
 #include <string>
 
-#include "CBusinessDataRequestManager.h"
 #include "CDataSourceMessageOutputObj.h"
 #include "CDownloadManager.h"
 #include "CInfoFileObj.h"
+#include "CInfoListDataManagerBase.h"
 #include "CInfoLocalDataManager.h"
-#include "CInformationMessageManager.h"
 #include "NSError.h"
 
 class CInfoFileListDataManagerDelegate : public CBusinessDataRequestManagerDelegate {
@@ -31,10 +30,10 @@ public:
     virtual void infoDataError(const std::shared_ptr<NSError>& error) = 0;
 };
 
-class CInfoFileListDataManager : public CBusinessDataRequestManager,
-                                 public CDownloadManagerDeletage {
+class CInfoFileListDataManager
+    : public CInfoListDataManagerBase<CInfoFileListDataManager, CInfoFileSummaryData>,
+      public CDownloadManagerDeletage {
 public:
-    static constexpr uint32_t kNotFound = 2147483647u;
     static constexpr const char* kDataSourceName = "资讯文件";
 
     using LoadComplete =
@@ -46,12 +45,7 @@ public:
     static std::shared_ptr<CInfoFileListDataManager> initWithDelegate(
         std::weak_ptr<CInfoFileListDataManagerDelegate> delegate, bool needUpdate);
 
-    CInfoFileList data() const;
-    CInfoFileList allData() const;
-    bool filtering() const;
-    void setFiltering(bool filtering);
     void reloadData();
-    void selectStateChangeAtRow(size_t row, bool state);
     void readStateChangeAtRow(size_t row, bool state);
     void confirmCollect();
     // Replaces the full list; the old items stop following their downloads, the new ones
@@ -66,30 +60,22 @@ public:
                          const std::shared_ptr<CDownloadOperationItem>& item) override;
     void filterWithString(const std::optional<std::string>& text);
     void filterWithCondition(const std::string& condition);
-    void filterWithCompareBlock(const std::function<bool(const CInfoFileSummaryData&)>& keep);
-    void removeData(const std::shared_ptr<CInfoFileSummaryData>& file,
-                    const std::function<void(uint32_t index)>& complete);
-    void insertData(const std::shared_ptr<CInfoFileSummaryData>& file);
 
     void GetInfoDataFromLocalAsyncComplete(LoadComplete complete);
     void GetInfoDataFromWebAsyncComplete(LoadComplete complete);
     static ObjectArray<CInfoFileObj> getFileObjsFromDataSourceOutput(
         const CDataSourceMessageOutputObj& output);
 
-    std::shared_ptr<CInfoLocalDataManager> localDataManager() const { return m_localDataManager; }
+protected:
+    void notifyFilterStateChange(bool filtering) override;
+    void notifyDataUpdate() override;
+    _GUID itemId(const CInfoFileSummaryData& item) const override;
 
 private:
     std::shared_ptr<CInfoFileListDataManagerDelegate> listDelegate() const;
-    std::shared_ptr<CInfoFileListDataManager> self();
     void setup(std::weak_ptr<CInfoFileListDataManagerDelegate> delegate);
     void loadFromStore();
     void storeServerList(const ObjectArray<CInfoFileObj>& records, LoadComplete complete);
 
-    mutable std::mutex m_mutex;  // the lists and the flag
-    std::shared_ptr<CInformationMessageManager> m_msgManager;
-    std::shared_ptr<CInfoLocalDataManager> m_localDataManager;
-    bool m_bFiltering = false;
-    CInfoFileList m_arCellData;
-    CInfoFileList m_arCellDataFiltered;
     std::weak_ptr<CInfoFileListDataManagerDelegate> m_delegate;
 };

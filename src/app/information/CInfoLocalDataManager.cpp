@@ -183,6 +183,18 @@ double infoStoreSeconds(const std::optional<Date>& date) {
 }
 
 // One whole notice row, insert or replace.
+// Binds the marks of a notice or file row (its last six columns, alike in both tables) and
+// runs the insert.
+int infoStoreWriteMarks(CSQLiteHelper& db, const CInfoListData& data) {
+    db.putFieldInt(data.m_bCollected() ? 1 : 0, 6);
+    db.putFieldDouble(infoStoreSeconds(data.m_collectDate()), 7);
+    db.putFieldDouble(infoStoreSeconds(data.m_reciveDate()), 8);
+    db.putFieldInt(data.m_bReaded() ? 1 : 0, 9);
+    db.putFieldDouble(infoStoreSeconds(data.m_readDate()), 10);
+    db.putFieldNSString(data.m_szMessageId(), 11);
+    return db.execSQL();
+}
+
 int infoStoreWriteNoti(CSQLiteHelper& db, const CInfoNotiSummaryData& data) {
     const auto& obj = *data.m_notiObj();
     int code = db.prepareExecSQL(
@@ -195,13 +207,7 @@ int infoStoreWriteNoti(CSQLiteHelper& db, const CInfoNotiSummaryData& data) {
     db.putFieldNSString(obj.szSummy().value_or(""), 3);
     db.putFieldNSString(obj.szCreateor().value_or(""), 4);
     db.putFieldDouble(infoStoreSeconds(obj.createdate()), 5);
-    db.putFieldInt(data.m_bCollected() ? 1 : 0, 6);
-    db.putFieldDouble(infoStoreSeconds(data.m_collectDate()), 7);
-    db.putFieldDouble(infoStoreSeconds(data.m_reciveDate()), 8);
-    db.putFieldInt(data.m_bReaded() ? 1 : 0, 9);
-    db.putFieldDouble(infoStoreSeconds(data.m_readDate()), 10);
-    db.putFieldNSString(data.m_szMessageId(), 11);
-    return db.execSQL();
+    return infoStoreWriteMarks(db, data);
 }
 
 int infoStoreWriteFile(CSQLiteHelper& db, const CInfoFileSummaryData& data) {
@@ -216,13 +222,7 @@ int infoStoreWriteFile(CSQLiteHelper& db, const CInfoFileSummaryData& data) {
     db.putFieldNSString(obj.szCreateor().value_or(""), 3);
     db.putFieldDouble(infoStoreSeconds(obj.createdate()), 4);
     db.putFieldNSString(obj.szUrl().value_or(""), 5);
-    db.putFieldInt(data.m_bCollected() ? 1 : 0, 6);
-    db.putFieldDouble(infoStoreSeconds(data.m_collectDate()), 7);
-    db.putFieldDouble(infoStoreSeconds(data.m_reciveDate()), 8);
-    db.putFieldInt(data.m_bReaded() ? 1 : 0, 9);
-    db.putFieldDouble(infoStoreSeconds(data.m_readDate()), 10);
-    db.putFieldNSString(data.m_szMessageId(), 11);
-    return db.execSQL();
+    return infoStoreWriteMarks(db, data);
 }
 
 int infoStoreWriteComment(CSQLiteHelper& db, const CInfoNotiCommentData& data) {
@@ -669,29 +669,44 @@ int CInfoLocalDataManager::deleteUselessDataWithData(const CInfoFileList& files)
     return infoStoreMerge(*db, kInfoContentFile, listed, urls);
 }
 
+namespace {
+
+// Keeps the items that can be stored whole, merges them with the cached ones (what the server
+// no longer lists goes) and writes them.
+template <class Item, class Usable, class Write>
+void infoStoreWriteList(CInfoLocalDataManager& self, const std::vector<std::shared_ptr<Item>>& list,
+                        const std::function<void(bool)>& complete, Usable usable, Write write) {
+    std::vector<std::shared_ptr<Item>> kept;
+    for (const auto& data : list)
+        if (data && usable(*data)) kept.push_back(data);
+    InfoStoreGuard lock;
+    if (self.deleteUselessDataWithData(kept) != kInfoStoreDone)
+        return infoStoreAnswer(complete, false);
+    auto db = CInfoLocalDataManager::sqlHelper();
+    if (!db) return infoStoreAnswer(complete, false);
+    int code = db->exec2([&] {
+        for (const auto& data : kept) {
+            int step = write(*db, *data);
+            if (step != kInfoStoreDone) return step;
+        }
+        return kInfoStoreDone;
+    });
+    infoStoreAnswer(complete, code == kInfoStoreDone);
+}
+
+}  // namespace
+
 void CInfoLocalDataManager::writeInfoNotiList(CInfoNotiList list,
                                               std::function<void(bool)> complete) {
     queued([self = std::static_pointer_cast<CInfoLocalDataManager>(shared_from_this()),
             list = std::move(list), complete = std::move(complete)] {
-        CInfoNotiList usable;
-        for (const auto& data : list)
-            if (data &&
-                infoStoreUsable(data->m_notiObj()->infonotiid(), data->m_notiObj()->szTitle(),
-                                data->m_notiObj()->createdate(), "notice"))
-                usable.push_back(data);
-        InfoStoreGuard lock;
-        if (self->deleteUselessDataWithData(usable) != kInfoStoreDone)
-            return infoStoreAnswer(complete, false);
-        auto db = sqlHelper();
-        if (!db) return infoStoreAnswer(complete, false);
-        int code = db->exec2([&] {
-            for (const auto& data : usable) {
-                int step = infoStoreWriteNoti(*db, *data);
-                if (step != kInfoStoreDone) return step;
-            }
-            return kInfoStoreDone;
-        });
-        infoStoreAnswer(complete, code == kInfoStoreDone);
+        infoStoreWriteList(
+            *self, list, complete,
+            [](const CInfoNotiSummaryData& data) {
+                const auto& obj = *data.m_notiObj();
+                return infoStoreUsable(obj.infonotiid(), obj.szTitle(), obj.createdate(), "notice");
+            },
+            infoStoreWriteNoti);
     });
 }
 
@@ -699,25 +714,13 @@ void CInfoLocalDataManager::writeInfoFileList(CInfoFileList list,
                                               std::function<void(bool)> complete) {
     queued([self = std::static_pointer_cast<CInfoLocalDataManager>(shared_from_this()),
             list = std::move(list), complete = std::move(complete)] {
-        CInfoFileList usable;
-        for (const auto& data : list)
-            if (data &&
-                infoStoreUsable(data->m_fileObj()->infofileid(), data->m_fileObj()->szTitle(),
-                                data->m_fileObj()->createdate(), "file"))
-                usable.push_back(data);
-        InfoStoreGuard lock;
-        if (self->deleteUselessDataWithData(usable) != kInfoStoreDone)
-            return infoStoreAnswer(complete, false);
-        auto db = sqlHelper();
-        if (!db) return infoStoreAnswer(complete, false);
-        int code = db->exec2([&] {
-            for (const auto& data : usable) {
-                int step = infoStoreWriteFile(*db, *data);
-                if (step != kInfoStoreDone) return step;
-            }
-            return kInfoStoreDone;
-        });
-        infoStoreAnswer(complete, code == kInfoStoreDone);
+        infoStoreWriteList(
+            *self, list, complete,
+            [](const CInfoFileSummaryData& data) {
+                const auto& obj = *data.m_fileObj();
+                return infoStoreUsable(obj.infofileid(), obj.szTitle(), obj.createdate(), "file");
+            },
+            infoStoreWriteFile);
     });
 }
 
@@ -881,37 +884,39 @@ std::optional<std::pair<bool, bool>> infoStoreStoredMarks(CSQLiteHelper& db, int
 
 }  // namespace
 
+namespace {
+
+// Writes a pushed item, keeping the read and favourite marks a stored row of it already has.
+template <class Item, class Write>
+void infoStoreAddItem(const std::shared_ptr<Item>& data, int32_t type, const _GUID& id,
+                      const std::function<void(bool)>& complete, Write write) {
+    InfoStoreGuard lock;
+    auto db = CInfoLocalDataManager::sqlHelper();
+    if (!db || !data) return infoStoreAnswer(complete, false);
+    if (auto marks = infoStoreStoredMarks(*db, type, id)) {
+        data->setM_bReaded(marks->first);
+        data->setM_bCollected(marks->second);
+        data->setM_bSelected(marks->second);
+    }
+    int code = db->exec2([&] { return write(*db, *data); });
+    infoStoreAnswer(complete, code == kInfoStoreDone);
+}
+
+}  // namespace
+
 void CInfoLocalDataManager::addInfoNotiData(std::shared_ptr<CInfoNotiSummaryData> data,
                                             std::function<void(bool)> complete) {
     queued([data = std::move(data), complete = std::move(complete)] {
-        InfoStoreGuard lock;
-        auto db = sqlHelper();
-        if (!db || !data) return infoStoreAnswer(complete, false);
-        if (auto marks =
-                infoStoreStoredMarks(*db, kInfoContentNoti, data->m_notiObj()->infonotiid())) {
-            data->setM_bReaded(marks->first);
-            data->setM_bCollected(marks->second);
-            data->setM_bSelected(marks->second);
-        }
-        int code = db->exec2([&] { return infoStoreWriteNoti(*db, *data); });
-        infoStoreAnswer(complete, code == kInfoStoreDone);
+        infoStoreAddItem(data, kInfoContentNoti, data ? data->m_notiObj()->infonotiid() : _GUID{},
+                         complete, infoStoreWriteNoti);
     });
 }
 
 void CInfoLocalDataManager::addInfoFileData(std::shared_ptr<CInfoFileSummaryData> data,
                                             std::function<void(bool)> complete) {
     queued([data = std::move(data), complete = std::move(complete)] {
-        InfoStoreGuard lock;
-        auto db = sqlHelper();
-        if (!db || !data) return infoStoreAnswer(complete, false);
-        if (auto marks =
-                infoStoreStoredMarks(*db, kInfoContentFile, data->m_fileObj()->infofileid())) {
-            data->setM_bReaded(marks->first);
-            data->setM_bCollected(marks->second);
-            data->setM_bSelected(marks->second);
-        }
-        int code = db->exec2([&] { return infoStoreWriteFile(*db, *data); });
-        infoStoreAnswer(complete, code == kInfoStoreDone);
+        infoStoreAddItem(data, kInfoContentFile, data ? data->m_fileObj()->infofileid() : _GUID{},
+                         complete, infoStoreWriteFile);
     });
 }
 

@@ -1,7 +1,5 @@
 #include "CInfoNotiListDataManager.h"
 
-#include "CContext.h"
-#include "CDataSourceMessageManager.h"
 #include "CDispatchHelpers.h"
 #include "CInfoMsgManager.h"
 #include "CMessageMessageManager.h"
@@ -32,10 +30,6 @@ void notiListReplyRead(const std::string& messageId) {
 CInfoNotiListDataManager::CInfoNotiListDataManager() = default;
 CInfoNotiListDataManager::~CInfoNotiListDataManager() = default;
 
-std::shared_ptr<CInfoNotiListDataManager> CInfoNotiListDataManager::self() {
-    return std::static_pointer_cast<CInfoNotiListDataManager>(shared_from_this());
-}
-
 std::shared_ptr<CInfoNotiListDataManagerDelegate> CInfoNotiListDataManager::listDelegate() const {
     std::lock_guard lock(m_mutex);
     return m_delegate.lock();
@@ -54,63 +48,38 @@ std::shared_ptr<CInfoNotiListDataManager> CInfoNotiListDataManager::initWithDele
 
 void CInfoNotiListDataManager::setup(std::weak_ptr<CInfoNotiListDataManagerDelegate> delegate) {
     setDelegate(std::weak_ptr<CDataOperationManagerDelegate>(delegate.lock()));
-    // Made before the lock is taken: the store takes its own lock.
-    auto messages =
-        CDataOperationManager::initWithDataOperationManagerDelegate<CInformationMessageManager>(
-            {}, shared_from_this());
-    auto store = CInfoLocalDataManager::initWithDataOperationManagerDelegateAttachDOM(
-        {}, shared_from_this());
+    attachManagers();
     std::lock_guard lock(m_mutex);
     m_delegate = std::move(delegate);
-    m_msgManager = std::move(messages);
-    m_localDataManager = std::move(store);
+}
+
+void CInfoNotiListDataManager::notifyFilterStateChange(bool filtering) {
+    if (auto delegate = listDelegate()) delegate->infoNotiDataFilterStateChange(filtering);
+}
+
+void CInfoNotiListDataManager::notifyDataUpdate() {
+    if (auto delegate = listDelegate()) delegate->infoNotiDataUpdate();
+}
+
+_GUID CInfoNotiListDataManager::itemId(const CInfoNotiSummaryData& item) const {
+    return item.m_notiObj()->infonotiid();
 }
 
 void CInfoNotiListDataManager::loadFromStore() {
-    progressViewBegin();
-    std::weak_ptr<CInfoNotiListDataManager> weak = self();
-    GetInfoNotiDataFromLocalAsyncComplete(
-        [weak](int32_t result, CInfoNotiList notices, std::shared_ptr<NSError> error) {
-            dispatchMainQueueAsync([weak, result, notices = std::move(notices), error] {
-                auto manager = weak.lock();
-                if (!manager) return;
-                manager->progressViewEnd();
-                auto delegate = manager->listDelegate();
-                if (result == kNotiListSuccess) {
-                    manager->updateDataWithData(notices);
-                    if (delegate) delegate->infoNotiDataUpdate();
-                } else if (delegate) {
-                    delegate->infoNotiDataError(error);
-                }
-            });
+    loadOnMainThread(
+        [this](LoadComplete complete) {
+            GetInfoNotiDataFromLocalAsyncComplete(std::move(complete));
+        },
+        [](CInfoNotiListDataManager& manager, int32_t result, const CInfoNotiList& notices,
+           const std::shared_ptr<NSError>& error) {
+            auto delegate = manager.listDelegate();
+            if (result == kNotiListSuccess) {
+                manager.updateDataWithData(notices);
+                if (delegate) delegate->infoNotiDataUpdate();
+            } else if (delegate) {
+                delegate->infoNotiDataError(error);
+            }
         });
-}
-
-CInfoNotiList CInfoNotiListDataManager::data() const {
-    std::lock_guard lock(m_mutex);
-    return m_bFiltering ? m_arCellDataFiltered : m_arCellData;
-}
-
-CInfoNotiList CInfoNotiListDataManager::allData() const {
-    std::lock_guard lock(m_mutex);
-    return m_arCellData;
-}
-
-bool CInfoNotiListDataManager::filtering() const {
-    std::lock_guard lock(m_mutex);
-    return m_bFiltering;
-}
-
-void CInfoNotiListDataManager::setFiltering(bool filtering) {
-    bool changed;
-    {
-        std::lock_guard lock(m_mutex);
-        changed = m_bFiltering != filtering;
-    }
-    if (changed)
-        if (auto delegate = listDelegate()) delegate->infoNotiDataFilterStateChange(filtering);
-    std::lock_guard lock(m_mutex);
-    m_bFiltering = filtering;
 }
 
 bool CInfoNotiListDataManager::hasMoreData() const {
@@ -154,35 +123,25 @@ bool CInfoNotiListDataManager::getMoreData() {
 }
 
 void CInfoNotiListDataManager::reloadData() {
-    progressViewBegin();
-    std::weak_ptr<CInfoNotiListDataManager> weak = self();
-    GetInfoNotiDataFromWebAsyncComplete(
-        [weak](int32_t result, CInfoNotiList notices, std::shared_ptr<NSError> error) {
-            dispatchMainQueueAsync([weak, result, notices = std::move(notices), error] {
-                auto manager = weak.lock();
-                if (!manager) return;
-                manager->progressViewEnd();
-                auto delegate = manager->listDelegate();
-                if (result != kNotiListSuccess) {
-                    if (error && delegate) delegate->infoNotiDataError(error);
-                    return;
-                }
-                manager->setFiltering(false);
-                manager->updateDataWithData(notices);
-                {
-                    std::lock_guard lock(manager->m_mutex);
-                    manager->m_arCellDataFiltered.clear();
-                }
-                if (delegate) delegate->infoNotiDataUpdate();
-                NotificationCenter::defaultCenter().postNotificationName(
-                    infonotice::kNotiCollectStateUpdate);
-            });
+    loadOnMainThread(
+        [this](LoadComplete complete) { GetInfoNotiDataFromWebAsyncComplete(std::move(complete)); },
+        [](CInfoNotiListDataManager& manager, int32_t result, const CInfoNotiList& notices,
+           const std::shared_ptr<NSError>& error) {
+            auto delegate = manager.listDelegate();
+            if (result != kNotiListSuccess) {
+                if (error && delegate) delegate->infoNotiDataError(error);
+                return;
+            }
+            manager.setFiltering(false);
+            manager.updateDataWithData(notices);
+            {
+                std::lock_guard lock(manager.m_mutex);
+                manager.m_arCellDataFiltered.clear();
+            }
+            if (delegate) delegate->infoNotiDataUpdate();
+            NotificationCenter::defaultCenter().postNotificationName(
+                infonotice::kNotiCollectStateUpdate);
         });
-}
-
-void CInfoNotiListDataManager::selectStateChangeAtRow(size_t row, bool state) {
-    auto list = data();
-    if (row < list.size()) list[row]->setM_bSelected(state);
 }
 
 void CInfoNotiListDataManager::readStateChangeAtRow(size_t row, bool state) {
@@ -216,29 +175,12 @@ void CInfoNotiListDataManager::updateDataWithData(CInfoNotiList list) {
     m_arCellData = std::move(list);
 }
 
-void CInfoNotiListDataManager::filterWithCompareBlock(
-    const std::function<bool(const CInfoNotiSummaryData&)>& keep) {
-    std::lock_guard lock(m_mutex);
-    m_arCellDataFiltered.clear();
-    for (const auto& item : m_arCellData)
-        if (keep(*item)) m_arCellDataFiltered.push_back(item);
-}
-
 void CInfoNotiListDataManager::filterWithString(const std::optional<std::string>& text) {
-    if (!text || text->empty()) {
-        if (filtering()) {
-            setFiltering(false);
-            if (auto delegate = listDelegate()) delegate->infoNotiDataUpdate();
-        }
-        return;
-    }
-    filterWithCompareBlock([&](const CInfoNotiSummaryData& item) {
+    filterWithText(text, [](const CInfoNotiSummaryData& item, const std::string& needle) {
         const auto& obj = item.m_notiObj();
-        return obj->szTitle().value_or("").find(*text) != std::string::npos ||
-               obj->szSummy().value_or("").find(*text) != std::string::npos;
+        return obj->szTitle().value_or("").find(needle) != std::string::npos ||
+               obj->szSummy().value_or("").find(needle) != std::string::npos;
     });
-    setFiltering(true);
-    if (auto delegate = listDelegate()) delegate->infoNotiDataUpdate();
 }
 
 void CInfoNotiListDataManager::filterWithCondition(const std::string& condition) {
@@ -251,36 +193,7 @@ void CInfoNotiListDataManager::filterWithCondition(const std::string& condition)
         filterWithCompareBlock([&](const CInfoNotiSummaryData& item) {
             return item.m_notiObj()->szCreateor().value_or("") == condition;
         });
-    setFiltering(true);
-    if (auto delegate = listDelegate()) delegate->infoNotiDataUpdate();
-}
-
-void CInfoNotiListDataManager::removeData(const std::shared_ptr<CInfoNotiSummaryData>& notice,
-                                          const std::function<void(uint32_t)>& complete) {
-    uint32_t index = kNotFound;
-    if (notice) {
-        const _GUID id = notice->m_notiObj()->infonotiid();
-        auto removeFrom = [&](CInfoNotiList& list) {
-            for (size_t i = 0; i < list.size(); ++i) {
-                if (list[i]->m_notiObj()->infonotiid() == id) {
-                    list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-                    return static_cast<uint32_t>(i);
-                }
-            }
-            return kNotFound;
-        };
-        std::lock_guard lock(m_mutex);
-        index = removeFrom(m_arCellData);
-        if (m_bFiltering) index = removeFrom(m_arCellDataFiltered);
-    }
-    if (complete) complete(index);
-}
-
-void CInfoNotiListDataManager::insertData(const std::shared_ptr<CInfoNotiSummaryData>& notice) {
-    if (!notice) return;
-    std::lock_guard lock(m_mutex);
-    m_arCellData.insert(m_arCellData.begin(), notice);
-    m_arCellDataFiltered.insert(m_arCellDataFiltered.begin(), notice);
+    showFiltered();
 }
 
 void CInfoNotiListDataManager::GetInfoNotiDataFromLocalAsyncComplete(LoadComplete complete) {
@@ -322,32 +235,14 @@ void CInfoNotiListDataManager::storeServerList(const ObjectArray<CInfoNotiObj>& 
 }
 
 void CInfoNotiListDataManager::GetInfoNotiDataFromWebAsyncComplete(LoadComplete complete) {
-    std::weak_ptr<CInfoNotiListDataManager> weak = self();
-    auto context = CContext::GetContext();
-    if (context && context->m_bMultiUserGateway()) {
-        m_msgManager->GetInfoNotiListAsyncComplete(
-            [weak, complete](int32_t code, std::optional<ObjectArray<CInfoNotiObj>> records,
-                             std::shared_ptr<NSError> error) {
-                auto manager = weak.lock();
-                if (!manager) return;
-                if (code != kNotiListSuccess) return complete(0, {}, error);
-                manager->storeServerList(records.value_or(ObjectArray<CInfoNotiObj>{}), complete);
-            });
-        return;
-    }
-    auto source = std::make_shared<CDataSourceMessageManager>();
-    source->simpleGetDataSourceWithDSName(
-        kDataSourceName, std::nullopt,
-        [weak, complete, source](int32_t code,
-                                 const std::shared_ptr<CDataSourceMessageOutputObj>& output,
-                                 const CGWService::ErrorPtr& error) {
-            auto manager = weak.lock();
-            if (!manager) return;
-            if (code != kNotiListSuccess) return complete(0, {}, error);
-            manager->storeServerList(
-                output ? getNotiObjsFromDataSourceOutput(*output) : ObjectArray<CInfoNotiObj>{},
-                complete);
-        });
+    fetchServerList<CInfoNotiObj>(
+        [this](CInformationMessageManager::NotiListComplete answer) {
+            m_msgManager->GetInfoNotiListAsyncComplete(std::move(answer));
+        },
+        kDataSourceName, getNotiObjsFromDataSourceOutput,
+        [](CInfoNotiListDataManager& manager, const ObjectArray<CInfoNotiObj>& records,
+           LoadComplete done) { manager.storeServerList(records, std::move(done)); },
+        std::move(complete));
 }
 
 ObjectArray<CInfoNotiObj> CInfoNotiListDataManager::getNotiObjsFromDataSourceOutput(

@@ -15,11 +15,10 @@
 #include <optional>
 #include <string>
 
-#include "CBusinessDataRequestManager.h"
 #include "CDataSourceMessageOutputObj.h"
+#include "CInfoListDataManagerBase.h"
 #include "CInfoLocalDataManager.h"
 #include "CInfoNotiObj.h"
-#include "CInformationMessageManager.h"
 #include "NSError.h"
 
 class CInfoNotiListDataManagerDelegate : public CBusinessDataRequestManagerDelegate {
@@ -32,10 +31,9 @@ public:
     virtual void infoNotiDataError(const std::shared_ptr<NSError>& error) = 0;
 };
 
-class CInfoNotiListDataManager : public CBusinessDataRequestManager {
+class CInfoNotiListDataManager
+    : public CInfoListDataManagerBase<CInfoNotiListDataManager, CInfoNotiSummaryData> {
 public:
-    // The index a removal reports when the notice was not in the list it refers to.
-    static constexpr uint32_t kNotFound = 2147483647u;
     // The enterprise data source that lists notices without a multi-user gateway.
     static constexpr const char* kDataSourceName = "资讯通知";
 
@@ -49,45 +47,32 @@ public:
     static std::shared_ptr<CInfoNotiListDataManager> initWithDelegate(
         std::weak_ptr<CInfoNotiListDataManagerDelegate> delegate, bool needUpdate);
 
-    CInfoNotiList data() const;
-    CInfoNotiList allData() const;
-    bool filtering() const;
-    void setFiltering(bool filtering);
     bool hasMoreData() const;
     // YES when a next page was requested.
     bool getMoreData();
     void reloadData();
-    void selectStateChangeAtRow(size_t row, bool state);
     void readStateChangeAtRow(size_t row, bool state);
     void confirmCollect();
     void updateDataWithData(CInfoNotiList list);
     void filterWithString(const std::optional<std::string>& text);
     void filterWithCondition(const std::string& condition);
-    void filterWithCompareBlock(const std::function<bool(const CInfoNotiSummaryData&)>& keep);
-    void removeData(const std::shared_ptr<CInfoNotiSummaryData>& notice,
-                    const std::function<void(uint32_t index)>& complete);
-    void insertData(const std::shared_ptr<CInfoNotiSummaryData>& notice);
 
     void GetInfoNotiDataFromLocalAsyncComplete(LoadComplete complete);
     void GetInfoNotiDataFromWebAsyncComplete(LoadComplete complete);
     static ObjectArray<CInfoNotiObj> getNotiObjsFromDataSourceOutput(
         const CDataSourceMessageOutputObj& output);
 
-    std::shared_ptr<CInfoLocalDataManager> localDataManager() const { return m_localDataManager; }
+protected:
+    void notifyFilterStateChange(bool filtering) override;
+    void notifyDataUpdate() override;
+    _GUID itemId(const CInfoNotiSummaryData& item) const override;
 
 private:
     std::shared_ptr<CInfoNotiListDataManagerDelegate> listDelegate() const;
-    std::shared_ptr<CInfoNotiListDataManager> self();
     void setup(std::weak_ptr<CInfoNotiListDataManagerDelegate> delegate);
     void loadFromStore();
     void storeServerList(const ObjectArray<CInfoNotiObj>& records, LoadComplete complete);
 
-    mutable std::mutex m_mutex;  // the lists and the flags
-    std::shared_ptr<CInformationMessageManager> m_msgManager;
-    std::shared_ptr<CInfoLocalDataManager> m_localDataManager;
-    bool m_bFiltering = false;
-    CInfoNotiList m_arCellData;
-    CInfoNotiList m_arCellDataFiltered;
     std::weak_ptr<CInfoNotiListDataManagerDelegate> m_delegate;
     bool m_bHasMoreData = false;
 };

@@ -8,6 +8,7 @@
 #include "CInfoLocalDataManager.h"
 #include "DemoWire.h"
 #include "HttpPeer.h"
+#include "InfoTestSupport.h"
 #include "ManagerTestSupport.h"
 
 namespace {
@@ -17,42 +18,13 @@ using namespace mgrtest;
 constexpr int32_t kFileListEnterprise = 78;
 constexpr int16_t kFileListGateway = 14083;
 
-std::string fileListId(int n) {
-    char text[40];
-    std::snprintf(text, sizeof text, "00000000-0000-0000-0000-%012d", n);
-    return text;
-}
-
-class FileListRecorder : public CInfoFileListDataManagerDelegate {
+class FileListRecorder : public CInfoFileListDataManagerDelegate, public infotest::CallLog {
 public:
     void infoDataUpdate() override { note("update"); }
     void infoDataFilterStateChange(bool filtering) override {
         note(filtering ? "filter on" : "filter off");
     }
     void infoDataError(const std::shared_ptr<NSError>&) override { note("error"); }
-    std::vector<std::string> calls() const {
-        std::lock_guard lock(m_mutex);
-        return m_calls;
-    }
-    size_t count() const { return calls().size(); }
-    bool allOnMain() const {
-        std::lock_guard lock(m_mutex);
-        return m_offMain == 0;
-    }
-    void clear() {
-        std::lock_guard lock(m_mutex);
-        m_calls.clear();
-    }
-
-private:
-    void note(std::string call) {
-        std::lock_guard lock(m_mutex);
-        if (!isMainThread()) ++m_offMain;
-        m_calls.push_back(std::move(call));
-    }
-    mutable std::mutex m_mutex;
-    std::vector<std::string> m_calls;
-    int m_offMain = 0;
 };
 
 // Records the download states an item passes to its screen, with the thread.
@@ -110,7 +82,7 @@ protected:
         return entFolder(kFileListEnterprise) + "/download/" + name;
     }
     std::map<std::string, std::string> row(int n, const std::string& name) const {
-        return {{"id", fileListId(n)},
+        return {{"id", infotest::rowId(n)},
                 {"title", "file " + std::to_string(n)},
                 {"netpath", url(name)},
                 {"usernumber", "1001"},
@@ -133,7 +105,8 @@ protected:
     }
     std::shared_ptr<CInfoFileSummaryData> item(int n) const {
         for (const auto& file : manager->allData())
-            if (file->m_fileObj()->infofileid() == CGUID::GUIDBytesWithGUIDString(fileListId(n)))
+            if (file->m_fileObj()->infofileid() ==
+                CGUID::GUIDBytesWithGUIDString(infotest::rowId(n)))
                 return file;
         return nullptr;
     }

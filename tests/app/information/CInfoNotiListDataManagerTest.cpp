@@ -7,6 +7,7 @@
 #include "CInfoLocalDataManager.h"
 #include "CInfoMsgManager.h"
 #include "DemoWire.h"
+#include "InfoTestSupport.h"
 #include "ManagerTestSupport.h"
 
 namespace {
@@ -18,17 +19,11 @@ constexpr int16_t kNotiListGateway = 14084;
 constexpr int16_t kNotiListReply = 13943;
 const int16_t kNotiListDataSource = CGetDataSource::kCommandID;
 
-std::string notiListId(int n) {
-    char text[40];
-    std::snprintf(text, sizeof text, "00000000-0000-0000-0000-%012d", n);
-    return text;
-}
-
 // A notice row as the server keeps it; `minute` orders them (larger is newer).
 std::map<std::string, std::string> notiListRow(int n, int minute, std::string creator = "1001") {
     char when[32];
     std::snprintf(when, sizeof when, "2026-03-01 %02d:%02d:00", minute / 60, minute % 60);
-    return {{"id", notiListId(n)},
+    return {{"id", infotest::rowId(n)},
             {"nodecode", "n"},
             {"title", "title " + std::to_string(n)},
             {"contents", "summary " + std::to_string(n)},
@@ -37,7 +32,7 @@ std::map<std::string, std::string> notiListRow(int n, int minute, std::string cr
 }
 
 // Records every delegate call and the thread it came on.
-class NotiListRecorder : public CInfoNotiListDataManagerDelegate {
+class NotiListRecorder : public CInfoNotiListDataManagerDelegate, public infotest::CallLog {
 public:
     void infoNotiDataUpdate() override { note("update"); }
     void infoNotiDataAdd() override { note("add"); }
@@ -47,29 +42,6 @@ public:
     void infoNotiDataError(const std::shared_ptr<NSError>& error) override {
         note("error " + std::to_string(error ? error->code() : 0));
     }
-    std::vector<std::string> calls() const {
-        std::lock_guard lock(m_mutex);
-        return m_calls;
-    }
-    size_t count() const { return calls().size(); }
-    bool allOnMain() const {
-        std::lock_guard lock(m_mutex);
-        return m_offMain == 0;
-    }
-    void clear() {
-        std::lock_guard lock(m_mutex);
-        m_calls.clear();
-    }
-
-private:
-    void note(std::string call) {
-        std::lock_guard lock(m_mutex);
-        if (!isMainThread()) ++m_offMain;
-        m_calls.push_back(std::move(call));
-    }
-    mutable std::mutex m_mutex;
-    std::vector<std::string> m_calls;
-    int m_offMain = 0;
 };
 
 class CInfoNotiListDataManagerTest : public ManagerTest {
@@ -120,7 +92,7 @@ TEST_F(CInfoNotiListDataManagerTest, TheGatewayOrTheDataSourceListsTheNotices) {
         serve({notiListRow(1, 60), notiListRow(2, 120)});
         enterprise.script(
             kNotiListDataSource,
-            GatewayReply::ok(demo::wire::rowsReply({{{"id", notiListId(3)},
+            GatewayReply::ok(demo::wire::rowsReply({{{"id", infotest::rowId(3)},
                                                      {"title", "title 3"},
                                                      {"contents", "s"},
                                                      {"usernumber", "7"},
@@ -218,7 +190,7 @@ TEST_F(CInfoNotiListDataManagerTest, AReadMarkRepliesOnlyForPushedNotices) {
     manager->readStateChangeAtRow(1, true);  // server-only notice: no reply
     manager->readStateChangeAtRow(0, true);
     NotificationCenter::defaultCenter().removeObserver(this);
-    EXPECT_EQ(reads, (std::vector<std::string>{notiListId(1), notiListId(2)}));
+    EXPECT_EQ(reads, (std::vector<std::string>{infotest::rowId(1), infotest::rowId(2)}));
     {
         ExternalWork peer;
         ASSERT_TRUE(RunLoop::main().runUntil(
@@ -246,7 +218,7 @@ TEST_F(CInfoNotiListDataManagerTest, APushedNoticeAlreadyListedMovesToTheTop) {
     open(true);
     ASSERT_TRUE(calls(1));
     auto again = std::make_shared<CInfoNotiSummaryData>();
-    again->m_notiObj()->setInfonotiid(CGUID::GUIDBytesWithGUIDString(notiListId(1)));
+    again->m_notiObj()->setInfonotiid(CGUID::GUIDBytesWithGUIDString(infotest::rowId(1)));
     again->m_notiObj()->setSzTitle("title 1 again");
     uint32_t index = 0;
     manager->removeData(again, [&](uint32_t i) { index = i; });

@@ -1,22 +1,26 @@
 #pragma once
 // What the information centre's tests share: the manual clock, a context of user 1001 in
 // enterprise 77 whose folder holds the bundle's "information.db", and the recorded answer of
-// an asynchronous operation with the thread it came on.
+// an asynchronous operation with the thread it came on, and the log a list screen's recorder
+// keeps of its delegate calls.
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 #include "CBundleResource.h"
 #include "CContext.h"
 #include "CGUID.h"
 #include "CInfoLocalDataManager.h"
 #include "Clock.h"
+#include "Dispatch.h"
 #include "FileManager.h"
 #include "RunLoop.h"
 
@@ -45,6 +49,43 @@ inline _GUID guidOf(int n) {
 inline std::string textOf(const _GUID& guid) {
     return CGUID::GUIDStringWithGUIDBytes(guid);
 }
+
+// The id text of row n as the server sends it ("00000000-0000-0000-0000-000000000012").
+inline std::string rowId(int n) {
+    char text[40];
+    std::snprintf(text, sizeof text, "00000000-0000-0000-0000-%012d", n);
+    return text;
+}
+
+// The delegate calls a list recorder noted, in order, and whether all came on the main thread.
+class CallLog {
+public:
+    std::vector<std::string> calls() const {
+        std::lock_guard lock(m_mutex);
+        return m_calls;
+    }
+    size_t count() const { return calls().size(); }
+    bool allOnMain() const {
+        std::lock_guard lock(m_mutex);
+        return m_offMain == 0;
+    }
+    void clear() {
+        std::lock_guard lock(m_mutex);
+        m_calls.clear();
+    }
+
+protected:
+    void note(std::string call) {
+        std::lock_guard lock(m_mutex);
+        if (!isMainThread()) ++m_offMain;
+        m_calls.push_back(std::move(call));
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_calls;
+    int m_offMain = 0;
+};
 
 template <class... Args>
 class Answer {
