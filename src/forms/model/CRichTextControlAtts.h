@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CBarCodeRTAtt.h"
+#include "CCascadeSelectorRTAtt.h"
 #include "CComboBoxRTAtt.h"
 #include "CDateTimerRTAtt.h"
 #include "CDialRTAtt.h"
@@ -133,19 +134,6 @@ public:
     OBRIN_RT_FIELD(std::optional<std::string>, m_szBindContentForCtrl, setM_szBindContentForCtrl)
     OBRIN_RT_FIELD(std::optional<std::string>, m_szSendMessageEffectiveExp,
                    setM_szSendMessageEffectiveExp)
-};
-
-class CCascadeSelectorRTAtt : public CRichTextCtrlAtt {
-public:
-    OBRIN_RT_ATT_CLASS(CCascadeSelectorRTAtt)
-    OBRIN_RT_FIELD(std::optional<std::string>, szTitleColName, setSzTitleColName)
-    OBRIN_RT_FIELD(std::optional<std::string>, szIdColName, setSzIdColName)
-    OBRIN_RT_FIELD(std::optional<std::string>, szParentidColName, setSzParentidColName)
-    OBRIN_RT_FIELD(int, contentDisplayType, setContentDisplayType, 0)
-    OBRIN_RT_FIELD(int, contentOperateType, setContentOperateType, 0)
-    OBRIN_RT_FIELD(int, dataSourceType, setDataSourceType, 0)
-    OBRIN_RT_FIELD(bool, dataChangeable, setDataChangeable, false)
-    OBRIN_RT_FIELD(RTNumberMap, dicKVType, setDicKVType)
 };
 
 // ---- Full-screen controls --------------------------------------------------------------------
