@@ -10,7 +10,12 @@
 #include "CCascadeSelectorRT.h"
 #include "CCascadeSelectorRTAtt.h"
 #include "CDataSourceMessageOutputObj.h"
+#include "CViewBaseViewController.h"
 #include "FormControlsTestSupport.h"
+#include "HostScript.h"
+#include "Snapshot.h"
+#include "UIApplication.h"
+#include "UIScreen.h"
 
 namespace {
 
@@ -196,4 +201,217 @@ TEST(CascadeSelectorAttTest, AValueBeforeTheRowsIsChosenWhenTheyCome) {
     // New rows choose again from the same text.
     att->setDataWith(cascadeRows(kCascadeColumns, {{"2", "丙", "0"}}));
     EXPECT_EQ(att->description(), "丙");
+}
+
+namespace {
+
+using namespace formctrl;
+
+class CascadeAppDelegate : public UIApplicationDelegate {
+public:
+    std::shared_ptr<UIWindow> window() const override { return m_window; }
+    std::shared_ptr<UIWindow> m_window;
+};
+
+// The parent of a control: records the height changes it is told of.
+class CascadeParentRecorder : public CRichTextCtrlDelegate {
+public:
+    void richTextCtrlSizeChange(CRichTextCtrl& /*ctrl*/, CGFloat offset) override {
+        offsets.push_back(offset);
+    }
+    std::vector<CGFloat> offsets;
+};
+
+class CascadeInnerRecorder : public Object, public CCascadeSelectorRTDelegate {
+public:
+    std::string className() const override { return "CascadeInnerRecorder"; }
+    void cascadeSelectorRTValueChanged(CRichTextCtrl& /*ctrl*/) override { ++changes; }
+    int changes = 0;
+};
+
+class CascadeSelectorCtrlTest : public FormControlsTest {
+protected:
+    void SetUp() override {
+        FormControlsTest::SetUp();
+        app = std::make_shared<CascadeAppDelegate>();
+        app->m_window = window;
+        UIApplication::sharedApplication()->setDelegate(app);
+        root = std::make_shared<CViewBaseViewController>(CGRectMake(0, 0, 320, 480));
+        window->setRootViewController(root);
+    }
+    void TearDown() override {
+        UIApplication::sharedApplication()->setDelegate(nullptr);
+        root.reset();
+        FormControlsTest::TearDown();
+    }
+    // A page with one selector "c" fed with the rows; its parent is the recorder.
+    std::shared_ptr<CCascadeSelectorRT> selector(
+        const std::string& attributes, const std::vector<std::vector<std::string>>& rows) {
+        page = show(
+            "<f><cs i=\"c\" k=\"c\" c=\"地区\" vi=\"1\" ti=\"t\" id=\"k\" pid=\"p\" "
+            "onchange=\"1:c\" " +
+            attributes + "/></f>");
+        // Pages live in the root screen's view, under what the screen pops up.
+        page->removeFromSuperview();
+        root->view()->addSubview(page);
+        auto control = ctrl<CCascadeSelectorRT>(*page, "c");
+        EXPECT_TRUE(control);
+        if (!control) return nullptr;
+        control->att()->setDataWith(cascadeRows(kCascadeColumns, rows));
+        control->reloadData();
+        control->setM_ctrldelegate(parent);
+        control->setM_ctrlinnerdelegate(inner);
+        return control;
+    }
+    void run(const std::string& script) {
+        const auto result = HostScript::run(script, window.get());
+        ASSERT_TRUE(result.ok) << result.message << "\n" << script;
+    }
+    std::string at(UIView& view) {
+        const CGRect r = view.convertRectToView(view.bounds(), window.get());
+        return std::to_string(int(r.origin.x + r.size.width / 2)) + " " +
+               std::to_string(int(r.origin.y + r.size.height / 2));
+    }
+
+    // The centre of the label showing the text inside the view.
+    std::string atText(UIView& within, const std::string& text) {
+        const auto found = HeadlessHost::findViews(within, [&](UIView& v) {
+            auto* label = dynamic_cast<UILabel*>(&v);
+            return label && label->text() == text;
+        });
+        EXPECT_FALSE(found.empty()) << text;
+        return found.empty() ? std::string("0 0") : at(*found.front());
+    }
+
+    std::shared_ptr<CascadeAppDelegate> app;
+    std::shared_ptr<CViewBaseViewController> root;
+    std::shared_ptr<CRichText> page;
+    std::shared_ptr<CascadeParentRecorder> parent = std::make_shared<CascadeParentRecorder>();
+    std::shared_ptr<CascadeInnerRecorder> inner = std::make_shared<CascadeInnerRecorder>();
+};
+
+const std::vector<std::vector<std::string>> kCascadeCityRows{
+    {"1", "华东", "0"}, {"2", "上海", "1"}, {"3", "浦东", "2"}, {"4", "徐汇", "2"},
+    {"5", "江苏", "1"}, {"6", "南京", "5"}, {"7", "鼓楼", "6"}, {"8", "玄武", "6"},
+    {"9", "苏州", "5"}, {"10", "姑苏", "9"}};
+
+}  // namespace
+
+TEST_F(CascadeSelectorCtrlTest, WithoutRowsTheLabelSaysEmptyAndATapDoesNothing) {
+    auto control = selector(R"(lm="0")", {});
+    ASSERT_TRUE(control);
+    EXPECT_EQ(control->contentLable()->text(), CCascadeSelectorRT::kEmptyText);
+    run("tap text \"---空数据---\"\nwait 1\n");
+    EXPECT_FALSE(control->popupMenu());
+    EXPECT_FALSE(control->dropViewController());
+    EXPECT_EQ(screen->count("OnChange"), 0u);
+    // A first row that names a leaf gives no tree either.
+    control = selector(R"(lm="1")", {{"3", "县", "2"}, {"2", "市", "1"}, {"1", "省", "0"}});
+    EXPECT_EQ(control->contentLable()->text(), CCascadeSelectorRT::kEmptyText);
+}
+
+TEST_F(CascadeSelectorCtrlTest, AFlatSingleChoiceListOpensAPopupAndGivesTitleOrIdByWhoAsks) {
+    struct Case {
+        const char* tv;
+        const char* lookup;
+    };
+    for (const Case& c : {Case{"", "乙"}, Case{"A,1", "2"}, Case{"A,2", "乙"}}) {
+        SCOPED_TRACE(c.tv);
+        screen->clear();
+        auto control = selector(std::string(R"(lm="0" cm="0" sm="1" tv=")") + c.tv + "\"",
+                                {{"1", "甲", "0"}, {"2", "乙", "0"}, {"3", "丙", "0"}});
+        ASSERT_TRUE(control);
+        EXPECT_EQ(control->contentLable()->text(), CCascadeSelectorRT::kChooseText);
+        run("tap text \"---请选择---\"\nwait 1\n");
+        ASSERT_TRUE(control->popupMenu());
+        EXPECT_EQ(control->popupMenu()->titles(), (std::vector<std::string>{"甲", "乙", "丙"}));
+        if (!*c.tv) run("snapshot \"cascade_popup.png\"\n");
+        run("tap text \"乙\"\nwait 1\n");
+        EXPECT_EQ(control->GetText(0), c.lookup);
+        EXPECT_EQ(control->att()->GetText(2), "乙");
+        EXPECT_EQ(control->contentLable()->text(), "乙");
+        EXPECT_EQ(screen->count("OnChange"), 1u);
+        // The same title again is still a choice and fires again.
+        run("tap " + at(*control->contentLable()) + "\nwait 1\n");
+        ASSERT_TRUE(control->popupMenu());
+        run("tap " + atText(*control->popupMenu(), "乙") + "\nwait 1\n");
+        EXPECT_EQ(screen->count("OnChange"), 2u);
+        EXPECT_FALSE(control->dropViewController());
+        page->removeFromSuperview();
+    }
+    EXPECT_EQ(inner->changes, 6);
+    EXPECT_TRUE(parent->offsets.empty());  // one line before and after
+}
+
+TEST_F(CascadeSelectorCtrlTest, ALongerTextGrowsTheControlAndTellsTheParentOnce) {
+    auto control = selector(R"(lm="0" cm="1")", {{"1", "甲", "0"}, {"2", "乙", "0"}});
+    ASSERT_TRUE(control);
+    EXPECT_EQ(control->frame().size.height, CCascadeSelectorRT::kRowHeight);
+    struct Case {
+        std::string text;
+        bool grows;
+    };
+    std::vector<std::vector<std::string>> rows;
+    std::string all;
+    for (int i = 0; i < 30; ++i) {
+        const std::string title = "很长的地区名称" + std::to_string(i);
+        rows.push_back({std::to_string(i), title, "0"});
+        all += (i ? "," : "") + title;
+    }
+    control->att()->setDataWith(cascadeRows(kCascadeColumns, rows));
+    control->reloadData();
+    EXPECT_TRUE(parent->offsets.empty());
+    control->SetText("很长的地区名称1", 0);
+    EXPECT_TRUE(parent->offsets.empty()) << "the same one line";
+    control->SetText(all, 0);
+    ASSERT_EQ(parent->offsets.size(), 1u);
+    const CGFloat grown = control->frame().size.height;
+    EXPECT_GT(grown, CCascadeSelectorRT::kRowHeight);
+    EXPECT_DOUBLE_EQ(parent->offsets[0], grown - CCascadeSelectorRT::kRowHeight);
+    EXPECT_LE(CGRectGetMaxY(control->contentLable()->frame()), grown);
+    control->SetText(all, 0);
+    EXPECT_EQ(parent->offsets.size(), 1u) << "the same height tells nothing";
+    control->SetText("很长的地区名称2", 0);
+    ASSERT_EQ(parent->offsets.size(), 2u);
+    EXPECT_DOUBLE_EQ(parent->offsets[1], CCascadeSelectorRT::kRowHeight - grown);
+    EXPECT_EQ(control->frame().size.height, CCascadeSelectorRT::kRowHeight);
+}
+
+TEST_F(CascadeSelectorCtrlTest, APersonDrillsDownChoosesTwoLeavesAndConfirms) {
+    auto control = selector(R"(lm="1" cm="2" tv="A,1")", kCascadeCityRows);
+    ASSERT_TRUE(control);
+    run("tap text \"---请选择---\"\nwait 1\nsnapshot \"cascade_list_first_level.png\"\n");
+    ASSERT_TRUE(control->listView());
+    run("tap text \"上海\"\nwait 1\ntap text \"徐汇\"\nwait 1\n"
+        "snapshot \"cascade_list_second_level.png\"\n");
+    control->listView()->popListViewAnimated(false);
+    run("tap text \"江苏\"\nwait 1\ntap text \"南京\"\nwait 1\ntap text \"玄武\"\nwait 1\n"
+        "snapshot \"cascade_list_third_level.png\"\n");
+    EXPECT_EQ(screen->count("OnChange"), 0u);
+    run("tap text \"确定\"\nwait 1\nsnapshot \"cascade_chosen.png\"\n");
+    EXPECT_EQ(control->GetText(0), "4,8");
+    EXPECT_EQ(control->att()->GetText(2), "徐汇,玄武");
+    EXPECT_EQ(control->contentLable()->text(), "徐汇, 玄武");
+    EXPECT_EQ(screen->count("OnChange"), 1u);
+    EXPECT_EQ(inner->changes, 1);
+    EXPECT_FALSE(control->dropViewController());
+    EXPECT_FALSE(control->listView());
+}
+
+TEST_F(CascadeSelectorCtrlTest, ClosingWithoutConfirmingRestoresThePreviousChoiceUnderCm1) {
+    for (const int cm : {1, 2}) {
+        SCOPED_TRACE(cm);
+        screen->clear();
+        auto control = selector("lm=\"1\" cm=\"" + std::to_string(cm) + "\"", kCascadeCityRows);
+        ASSERT_TRUE(control);
+        control->SetText("浦东", 0);
+        run("tap text \"浦东\"\nwait 1\n");
+        ASSERT_TRUE(control->listView());
+        run("tap text \"徐汇\"\nwait 1\n");
+        run("tap " + at(*control->listView()->navView()->closeBtn()) + "\nwait 1\n");
+        EXPECT_FALSE(control->dropViewController());
+        EXPECT_EQ(control->att()->GetText(2), cm == 1 ? "浦东" : "浦东,徐汇");
+        EXPECT_EQ(screen->count("OnChange"), 0u);
+        page->removeFromSuperview();
+    }
 }
