@@ -151,29 +151,8 @@ public:
                    setM_arStatisticssort)
 };
 
-// The base of the multi-level controls.
-class CMultipleLayerRTAtt : public CRichTextFullScreenCtrlAtt {
-public:
-    OBRIN_RT_ATT_CLASS(CMultipleLayerRTAtt)
-    OBRIN_RT_FIELD(int, m_type, setM_type, 0)
-};
-
-class CMultipleGroupRTAtt : public CMultipleLayerRTAtt {
-public:
-    OBRIN_RT_ATT_CLASS(CMultipleGroupRTAtt)
-    OBRIN_RT_FIELD(std::shared_ptr<CQueueDictionary>, m_qdTree, setM_qdTree)
-};
-
-class CMultipleFilterRTAtt : public CMultipleLayerRTAtt {
-public:
-    OBRIN_RT_ATT_CLASS(CMultipleFilterRTAtt)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szTitlecol, setM_szTitlecol)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szSubidcol, setM_szSubidcol)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szParentidcol, setM_szParentidcol)
-    OBRIN_RT_FIELD(std::shared_ptr<CStaticTextRTAtt>, m_linkatt, setM_linkatt)
-};
-
 // The data-bound full-screen controls, each in a header of its own.
 #include "CFoldListRTAtt.h"
 #include "CListRTAtt.h"
+#include "CMultipleLayerRTAtt.h"
 #include "CTableGridRTAtt.h"
