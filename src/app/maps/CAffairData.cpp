@@ -26,7 +26,7 @@ std::vector<std::string> CAffairDataTitles(const CAffairData::Cells& cells) {
 
 void CAffairData::updateDataWithDoubleArray(const std::shared_ptr<CDoubleArray>& catalogue) {
     if (!catalogue) return;
-    m_arData.clear();
+    Cells groups;
     auto ungrouped = CAffairDataCell::affairDataCellWithTitle(kUngroupedTitle, Cells{});
     for (int32_t i = 0; i < catalogue->Size(); ++i) {
         Value key;
@@ -37,16 +37,16 @@ void CAffairData::updateDataWithDoubleArray(const std::shared_ptr<CDoubleArray>&
         const Array* list = forms.array();
         const bool empty = !list || list->empty();
         if (name == kStatisticDirectory && !empty) {
-            m_statisticWorkflowObj = list->front().objectAs<CWorkflowObj>();
+            m_statisticData->setWorkflowObj(list->front().objectAs<CWorkflowObj>());
         }
         if (empty || isHideGroup(name)) continue;
         const std::optional<std::string> group = affairGroupName(name);
         const std::string child = affairChildGroupName(name);
         if (group && !group->empty()) {
-            auto groupCell = cellForTitle(*group, m_arData);
+            auto groupCell = cellForTitle(*group, groups);
             if (!groupCell) {
                 groupCell = CAffairDataCell::affairDataCellWithTitle(*group, Cells{});
-                m_arData.push_back(groupCell);
+                groups.push_back(groupCell);
             }
             if (!child.empty()) {
                 auto childCell = CAffairDataCell::affairDataCellWithTitle(child, Cells{});
@@ -61,7 +61,14 @@ void CAffairData::updateDataWithDoubleArray(const std::shared_ptr<CDoubleArray>&
             ungrouped->cells().push_back(childCell);
         }
     }
-    if (!ungrouped->cells().empty()) m_arData.push_back(ungrouped);
+    if (!ungrouped->cells().empty()) groups.push_back(ungrouped);
+    std::lock_guard lock(m_mutex);
+    m_arData = std::move(groups);
+}
+
+CAffairData::Cells CAffairData::arData() const {
+    std::lock_guard lock(m_mutex);
+    return m_arData;
 }
 
 bool CAffairData::isHideGroup(const std::string& name) {
@@ -91,7 +98,7 @@ std::shared_ptr<CAffairDataCell> CAffairData::cellForTitle(const std::string& ti
 }
 
 std::vector<std::string> CAffairData::affairGroupNames() const {
-    return CAffairDataTitles(m_arData);
+    return CAffairDataTitles(arData());
 }
 
 std::vector<std::string> CAffairData::affairNamesAtGroup(int32_t group) const {
@@ -127,6 +134,7 @@ std::shared_ptr<CAffairDataCell> CAffairData::affairAtGroup(int32_t group, int32
 }
 
 CAffairData::Cells CAffairData::affairsAtGroup(int32_t group) const {
-    if (group < 0 || static_cast<size_t>(group) >= m_arData.size()) return {};
-    return m_arData[static_cast<size_t>(group)]->cells();
+    const Cells groups = arData();
+    if (group < 0 || static_cast<size_t>(group) >= groups.size()) return {};
+    return groups[static_cast<size_t>(group)]->cells();
 }

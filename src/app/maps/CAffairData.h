@@ -9,11 +9,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "CAffairDataCell.h"
+#include "CAffairStatisticData.h"
 #include "CDoubleArray.h"
 #include "CWorkflowObj.h"
 #include "Value.h"
@@ -28,17 +30,17 @@ public:
     CAffairData() = default;
 
     Dictionary& dicData() { return m_dicData; }
-    const Cells& arData() const { return m_arData; }
+    // The groups, in display order. A rebuild on a worker thread replaces the whole list at
+    // once, so a reader on the main thread sees either the old or the new tree.
+    Cells arData() const;
 
     // Rebuilds the groups from a catalogue of (CDirectoryObj, array of CWorkflowObj) pairs;
     // a nil catalogue changes nothing.
     void updateDataWithDoubleArray(const std::shared_ptr<CDoubleArray>& catalogue);
 
-    // The form of "<qzaffairdatacount>" met by the last rebuild; kept across rebuilds that
-    // do not carry one, so a statistics form once seen is not lost.
-    const std::shared_ptr<CWorkflowObj>& statisticWorkflowObj() const {
-        return m_statisticWorkflowObj;
-    }
+    // The statistics of the catalogue; one object for the life of the tree, so a parsed
+    // statistics form survives rebuilds.
+    const std::shared_ptr<CAffairStatisticData>& statisticData() const { return m_statisticData; }
 
     static bool isHideGroup(const std::string& name);
     // The text between the first "[" and the first "]" when both exist in that order.
@@ -61,6 +63,8 @@ public:
 
 private:
     Dictionary m_dicData;
+    mutable std::mutex m_mutex;
     Cells m_arData;
-    std::shared_ptr<CWorkflowObj> m_statisticWorkflowObj;
+    std::shared_ptr<CAffairStatisticData> m_statisticData =
+        std::make_shared<CAffairStatisticData>();
 };

@@ -147,14 +147,14 @@ TEST(CAffairDataTest, NilCatalogueKeepsTreeAndStatisticFormIsKept) {
     CAffairData data;
     data.updateDataWithDoubleArray(
         affairDataCatalogue({{"<qzaffairdatacount>", {"stat", "other"}}, {"[A]", {"a1"}}}));
-    ASSERT_TRUE(data.statisticWorkflowObj());
-    EXPECT_EQ(data.statisticWorkflowObj()->szWorkflowname(), "stat");
+    ASSERT_TRUE(data.statisticData()->workflowObj());
+    EXPECT_EQ(data.statisticData()->workflowObj()->szWorkflowname(), "stat");
     data.updateDataWithDoubleArray(nullptr);
     EXPECT_EQ(data.affairGroupNames(), (std::vector<std::string>{"A"}));
     // An empty statistics directory hands over nothing.
     data.updateDataWithDoubleArray(affairDataCatalogue({{"<qzaffairdatacount>", {}}}));
     EXPECT_TRUE(data.arData().empty());
-    EXPECT_EQ(data.statisticWorkflowObj()->szWorkflowname(), "stat");
+    EXPECT_EQ(data.statisticData()->workflowObj()->szWorkflowname(), "stat");
 }
 
 TEST(CAffairDataTest, CellContentSetsTypeAndId) {
