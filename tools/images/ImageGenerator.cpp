@@ -589,6 +589,31 @@ const std::vector<Spec> kImages = {
     {"pb_erase_selected.png", 20, 20, Kind::Radio, kSky, kSky, false},
     // Photo strip: the hint after the last photo that more can be seen by swiping.
     {"tprt_slipright.png", 32, 32, Kind::Chevron, kGreyDark, kGreyDark},
+    // Tab bar, more menu and network status bar: the five tab icons (grey, and blue when
+    // selected), the more menu's row icons and the status bar's transfer marks.
+    {"tab_work.png", 30, 30, Kind::ThemeList, kGreyDark, kGreyDark},
+    {"tab_work_selected.png", 30, 30, Kind::ThemeList, kSky, kSky},
+    {"tab_info.png", 30, 30, Kind::ThemeBook, kGreyDark, kGreyDark},
+    {"tab_info_selected.png", 30, 30, Kind::ThemeBook, kSky, kSky},
+    {"tab_contacts.png", 30, 30, Kind::ThemeMan, kGreyDark, kGreyDark},
+    {"tab_contacts_selected.png", 30, 30, Kind::ThemeMan, kSky, kSky},
+    {"tab_map.png", 30, 30, Kind::Pin, kGreyDark, kGreyDark},
+    {"tab_map_selected.png", 30, 30, Kind::Pin, kSky, kSky},
+    {"tab_more.png", 30, 30, Kind::ThemeAdd, kGreyDark, kGreyDark},
+    {"tab_more_selected.png", 30, 30, Kind::ThemeAdd, kSky, kSky},
+    {"moreViewChangePassword.png", 30, 30, Kind::Disc, kGreen, kGreen},
+    {"moreViewEnterpriseData.png", 30, 30, Kind::Disc, kNavy, kNavy},
+    {"moreViewUpdateTopic.png", 30, 30, Kind::Disc, kGold, kGold},
+    {"moreViewDownload.png", 30, 30, Kind::Disc, kSky, kSky},
+    {"moreViewClearData.png", 30, 30, Kind::Disc, kRed, kRed},
+    {"moreViewChangeEnterprise.png", 30, 30, Kind::Disc, kGreyDark, kGreyDark},
+    {"moreViewPhoneNumber.png", 30, 30, Kind::Disc, kGreen, kGreen},
+    {"moreViewAboutUs.png", 30, 30, Kind::Disc, kSky, kNavy},
+    {"moreViewAdvice.png", 30, 30, Kind::Disc, kOrange, kOrange},
+    {"netstatusbar_upload.png", 14, 14, Kind::Disc, kSky, kSky},
+    {"netstatusbar_upload_fail.png", 14, 14, Kind::Cross, kRed, kRed},
+    {"netstatusbar_download.png", 14, 14, Kind::Arrow, kSky, kSky},
+    {"netstatusbar_download_fail.png", 14, 14, Kind::Arrow, kRed, kRed},
 };
 
 }  // namespace

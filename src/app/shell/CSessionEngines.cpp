@@ -5,6 +5,8 @@
 #include "CBGLocation.h"
 #include "CDownloadManager.h"
 #include "CHeartBeatEngine.h"
+#include "CInfoLocalDataManager.h"
+#include "CInfoMsgManager.h"
 #include "CNeighbourServices.h"
 #include "COperationQueueShell.h"
 #include "CRequestChannelPoolShell.h"
@@ -83,4 +85,28 @@ void CSessionEngines::resume(Resume resume) {
             forms->AutoUpdateDownloadOfflineDataSourceFile();
     });
     startReachabilityNotifier();
+}
+
+void CSessionEngines::releaseForClearing() {
+    sessionEnginesTrace("release background location");
+    CBGLocation::ReleaseBGLoction();
+    sessionEnginesTrace("release session keep-alive");
+    CUpdateSession::releaseUpdateSessionTimer();
+    sessionEnginesTrace("close push engine");
+    CHeartBeatEngine::CloseHeartBeat();
+    sessionEnginesTrace("release downloads and send queue");
+    if (auto transfer = CTransferServices::shared()) {
+        transfer->releaseDownloadManager();
+        transfer->releaseSendQueueManager();
+    } else {
+        CDownloadManager::releaseDownloadManager();
+        CSendQueueManager::releaseSendQueueManager();
+    }
+    sessionEnginesTrace("stop request run loop");
+    CRequestChannelPoolShell::stopRequestRunLoop();
+    sessionEnginesTrace("close information store");
+    CInfoMsgManager::releaseInfoMsgManager();
+    CInfoLocalDataManager::releaseSqlHelper();
+    sessionEnginesTrace("close data-source database");
+    if (auto forms = CFormDataServices::shared()) forms->releaseDataSourceHandler();
 }

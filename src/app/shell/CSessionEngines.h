@@ -29,4 +29,10 @@ public:
     // Starts the shared reachability monitor's notifier (when there is a monitor).
     static void startReachabilityNotifier();
     static void stopReachabilityNotifier();
+    // Before local data is cleared: background location, the session keep-alive, the push
+    // engine, the downloads and the send queue are released and the request run loop stops;
+    // then the session's stores are closed (the information store, the data-source
+    // database, the contact database), so no open connection writes into a deleted file.
+    // The teardown that follows finds them gone.
+    static void releaseForClearing();
 };

@@ -11,6 +11,7 @@
 #include "CRequestChannelPoolShell.h"
 #include "CServiceTime.h"
 #include "CSessionEngines.h"
+#include "CTabViewController.h"
 #include "CTransferQueueServices.h"
 #include "CUIStyleSkinManager.h"
 #include "CUpdateSession.h"
@@ -55,6 +56,7 @@ std::shared_ptr<ObrinAppDelegate> ObrinAppDelegate::App() {
 
 bool ObrinAppDelegate::didFinishLaunchingWithOptions(UIApplication& /*application*/,
                                                      const Dictionary& /*options*/) {
+    CTabViewController::registerScreenClasses();
     m_window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
     m_window->setBackgroundColor(UIColor::whiteColor());
     m_window->makeKeyAndVisible();

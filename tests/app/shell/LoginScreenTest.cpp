@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "CAboutViewController.h"
 #include "CAlertView.h"
 #include "CCustomNumberKeyBoard.h"
 #include "CLoginViewController.h"
@@ -230,8 +231,15 @@ TEST_F(LoginScreenTest, TheHotlineSegmentDialsAndOtherSegmentsAskTheRegistry) {
     ASSERT_TRUE(result.ok) << result.message;
     EXPECT_EQ(UIApplication::sharedApplication()->dialledNumbers(),
               std::vector<std::string>{KMoraUIConfig::config()->hotlineNumber()});
-    // The about screen is not registered yet: nothing is presented.
+    // The about screen is presented; without a previous view id its "返回" dismisses it.
     EXPECT_EQ(login->lastPresentedClass(), "CAboutViewController");
+    auto about = std::dynamic_pointer_cast<CAboutViewController>(login->presentedViewController());
+    ASSERT_TRUE(about);
+    Clock::advance(1);
+    pump();
+    about->barLeftBtnClick(nullptr);
+    Clock::advance(1);
+    pump();
     EXPECT_FALSE(login->presentedViewController());
 }
 

@@ -8,6 +8,7 @@
 #include "CNetworkExceptionListener.h"
 #include "CNetworkStatusBar.h"
 #include "CTVKMapManagerHelper.h"
+#include "CTabViewController.h"
 #include "CVclClass.h"
 #include "HeadlessHost.h"
 #include "NetworkReachability.h"
@@ -42,16 +43,16 @@ public:
     std::vector<int32_t> backRequests;
 };
 
+// The application's own classes are registered first (the launch does it only once per
+// process), then the recorded screens take their names for each test: other tests of this
+// binary put the real classes back.
 void registerRecordedScreens() {
-    static const bool once = [] {
-        for (const char* name :
-             {"CTabViewController", "CEnterpriseController", "CEnterpriseInfoController",
-              "COrganizationBrowserController", "CContactInfoController", "CAddressBookController",
-              "CAffairBrowserViewController", "CMyAccountViewController"})
-            CVclClass::registerClass<RecordedScreen>(name);
-        return true;
-    }();
-    (void)once;
+    CTabViewController::registerScreenClasses();
+    for (const char* name :
+         {"CTabViewController", "CEnterpriseController", "CEnterpriseInfoController",
+          "COrganizationBrowserController", "CContactInfoController", "CAddressBookController",
+          "CAffairBrowserViewController", "CMyAccountViewController"})
+        CVclClass::registerClass<RecordedScreen>(name);
 }
 
 class MainFrameTest : public ShellTest {

@@ -1,0 +1,41 @@
+#pragma once
+// The system-message screen (view id 200000): one message of the enterprise (parameter key
+// "1") and the action it asks for: refreshing the form catalogue (types 50 and 53), opening
+// the offline data-source update (52) or the topic package (54).
+
+#include <memory>
+#include <string>
+
+#include "CBusinessMessageManager.h"
+#include "CMessageInstanceObj.h"
+#include "CViewBaseViewController.h"
+#include "UILabel.h"
+
+class CSystemBrowserViewController : public CViewBaseViewController {
+public:
+    static constexpr int32_t kViewId = 200000;
+
+    CSystemBrowserViewController(CGRect frame, ParamPtr param);
+    std::string className() const override { return "CSystemBrowserViewController"; }
+    void viewDidLoad() override;
+    void barRightBtnClick(Object* sender) override;
+    void barLeftBtnClick(Object* sender) override;
+    void touchProgressViewPanel(CProgressViewPanel& panel) override;
+
+    // The page's body text and the right button's title (empty for none) of a message.
+    static std::string bodyTextForMessage(const CMessageInstanceObj& mi,
+                                          const std::string& enterpriseName);
+    static std::string rightButtonForMessage(const CMessageInstanceObj& mi);
+    // The view id the message's action opens; 0 for none (the catalogue refresh is not a
+    // screen).
+    static int32_t actionViewIdForMessage(const CMessageInstanceObj& mi);
+
+    void RefreshAffairsListOnThread();
+    const std::shared_ptr<CMessageInstanceObj>& mi() const { return m_mi; }
+    const std::shared_ptr<UILabel>& bodyLabel() const { return m_bodyLabel; }
+
+private:
+    std::shared_ptr<CMessageInstanceObj> m_mi;
+    std::shared_ptr<CBusinessMessageManager> m_bm;
+    std::shared_ptr<UILabel> m_bodyLabel;
+};

@@ -1,0 +1,289 @@
+// The more menu: its sections by the hotline number and the multi-user gateway, the rows that
+// open screens (with the enterprise number for offline data and the topic), the failure dots,
+// the hotline call, and the clearing of local data inside a temporary home: what it keeps,
+// what it refuses, and that nothing outside the home is touched.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "CContext.h"
+#include "CFileHelper.h"
+#include "CMoreViewController.h"
+#include "CMoreViewNetworkQueueCell.h"
+#include "CQueueDictionary.h"
+#include "CSwitchViewParam.h"
+#include "Clock.h"
+#include "HeadlessUiState.h"
+#include "RunLoop.h"
+#include "Snapshot.h"
+#include "TempDir.h"
+#include "UIAlertView.h"
+#include "UIWebView.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The screen that holds the menu, as the tab view does: it records the switches asked of it.
+class MoreMenuHolder : public CViewBaseViewController {
+public:
+    using CViewBaseViewController::CViewBaseViewController;
+    std::string className() const override { return "MoreMenuHolder"; }
+    void switchViewNext(int32_t vclId, const ParamPtr& param) override {
+        next.emplace_back(vclId, param);
+    }
+    void switchViewPrev(int32_t vclId, const ParamPtr& param) override {
+        prev.emplace_back(vclId, param);
+    }
+    std::vector<std::pair<int32_t, ParamPtr>> next;
+    std::vector<std::pair<int32_t, ParamPtr>> prev;
+};
+
+void moreMenuWrite(const fs::path& path, const std::string& text = "x") {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+class MoreMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetHeadlessUi();
+        CContext::initContext();
+        auto context = CContext::GetContext();
+        context->setM_nUsernumber(5201001);
+        context->setM_szUsernumber("5201001");
+        context->setM_nEnterprisenumber(1007607);
+        context->setM_bMultiUserGateway(false);
+        CMoreViewController::setHooks({[this] { return hotline; }, nullptr});
+        UIWebView::clearLoadedURLs();
+    }
+    void TearDown() override {
+        for (const auto& alert : UIAlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        holder.reset();
+        menu.reset();
+        CMoreViewController::setHooks({});
+        CContext::releaseContext();
+        settleAndResetHeadlessUi();
+    }
+    void open() {
+        holder = std::make_shared<MoreMenuHolder>(CGRectMake(0, 0, 320, 480));
+        holder->view();
+        menu = std::make_shared<CMoreViewController>(CGRectMake(0, 0, 320, 431), nullptr);
+        holder->addViewController(menu);
+        menu->view()->layoutIfNeeded();
+        menu->groupTableView()->tableView()->layoutIfNeeded();
+        Clock::advance(0.5);
+        RunLoop::main().runPending();
+    }
+    std::vector<std::vector<int>> sections() {
+        std::vector<std::vector<int>> out;
+        for (const auto& section : menu->arItems()) {
+            out.emplace_back();
+            for (const auto& item : section) out.back().push_back(item->type());
+        }
+        return out;
+    }
+    void select(int type) {
+        auto path = menu->indexPathForItemType(type);
+        ASSERT_TRUE(path);
+        menu->commonTableViewDidSelectRowAtIndexPath(*menu->groupTableView(), *path);
+    }
+    std::shared_ptr<CMoreViewNetworkQueueCell> queueCell(int type) {
+        auto path = menu->indexPathForItemType(type);
+        return std::dynamic_pointer_cast<CMoreViewNetworkQueueCell>(
+            menu->commonTableViewCellForRowAtIndexPath(*menu->groupTableView(), *path));
+    }
+
+    ManualClockScope clock;
+    std::string hotline = "4008207261";
+    std::shared_ptr<MoreMenuHolder> holder;
+    std::shared_ptr<CMoreViewController> menu;
+};
+
+TEST_F(MoreMenuTest, SectionsFollowTheHotlineAndTheMultiUserGateway) {
+    struct Case {
+        const char* what;
+        std::string hotline;
+        bool multiUser;
+        std::vector<std::vector<int>> sections;
+    };
+    const std::vector<Case> cases = {
+        {"hotline, enterprises",
+         "4008207261",
+         false,
+         {{0}, {1, 2}, {3, 4, 5, 6}, {7}, {8, 9, 10}, {11}}},
+        {"no hotline", "", false, {{0}, {1, 2}, {3, 4, 5, 6}, {7}, {9}, {11}}},
+        {"multi-user gateway", "4008207261", true, {{0}, {1, 2}, {3, 4, 5, 6}, {8, 9, 10}, {11}}},
+        {"neither", "", true, {{0}, {1, 2}, {3, 4, 5, 6}, {9}, {11}}},
+    };
+    for (const auto& c : cases) {
+        hotline = c.hotline;
+        CContext::GetContext()->setM_bMultiUserGateway(c.multiUser);
+        open();
+        EXPECT_EQ(sections(), c.sections) << c.what;
+        EXPECT_EQ(menu->curSelectedItemType(), -1) << c.what;
+    }
+}
+
+TEST_F(MoreMenuTest, RowsOpenTheirScreensWithTheEnterpriseWhereNeeded) {
+    open();
+    struct Case {
+        int type;
+        int32_t vclId;
+        bool enterprise;
+    };
+    const Case cases[] = {{0, 180000, false}, {1, 160000, false}, {2, 620000, false},
+                          {3, 190000, true},  {4, 220000, true},  {5, 130000, false},
+                          {7, 120000, false}, {9, 170000, false}, {10, 630000, false}};
+    for (const auto& c : cases) {
+        holder->next.clear();
+        select(c.type);
+        ASSERT_EQ(holder->next.size(), 1u) << c.type;
+        EXPECT_EQ(holder->next[0].first, c.vclId);
+        const auto& param = holder->next[0].second;
+        ASSERT_TRUE(param);
+        EXPECT_EQ(param->prevVclID(), 40000);
+        EXPECT_EQ(param->vclType(), 1);
+        const Value number = param->qdParam()->getValueForKey(Value("1"));
+        if (c.enterprise)
+            EXPECT_EQ(number.intValue(), 1007607) << c.type;
+        else
+            EXPECT_TRUE(number.isNil()) << c.type;
+        EXPECT_EQ(menu->curSelectedItemType(), c.type);
+    }
+}
+
+TEST_F(MoreMenuTest, LogoutGoesBackToTheLoginAndTheHotlineRowCalls) {
+    open();
+    select(CMoreViewController::kLogout);
+    ASSERT_EQ(holder->prev.size(), 1u);
+    EXPECT_EQ(holder->prev[0].first, 20000);
+    EXPECT_FALSE(holder->prev[0].second);
+    select(CMoreViewController::kHotline);
+    EXPECT_EQ(UIWebView::allLoadedURLs(), std::vector<std::string>{"tel://4008207261"});
+}
+
+TEST_F(MoreMenuTest, FailuresSetDotsExceptOnTheMatchingScreen) {
+    open();
+    auto upload = queueCell(CMoreViewController::kSendQueue);
+    auto download = queueCell(CMoreViewController::kOfflineData);
+    ASSERT_TRUE(upload && download);
+    EXPECT_TRUE(upload->errorNotation()->isHidden());
+    menu->applyFailCount(0, 2);
+    menu->applyFailCount(1, 1);
+    EXPECT_FALSE(upload->errorNotation()->isHidden());
+    EXPECT_FALSE(download->errorNotation()->isHidden());
+    EXPECT_EQ(menu->numberOfFailUpload(), 2);
+    menu->view()->layoutIfNeeded();
+    Snapshot::save(*menu->view(), "more_menu_with_dots", 2);
+
+    // Opening the offline data clears its dot; a new failed download meanwhile sets none.
+    select(CMoreViewController::kOfflineData);
+    EXPECT_TRUE(download->errorNotation()->isHidden());
+    menu->applyFailCount(1, 3);
+    EXPECT_TRUE(download->errorNotation()->isHidden());
+    // Back on the menu, the next failure shows again.
+    menu->viewControllerWillMoveLeftToCenter();
+    menu->applyFailCount(1, 3);
+    EXPECT_FALSE(download->errorNotation()->isHidden());
+}
+
+TEST_F(MoreMenuTest, ClearingAsksFirstAndRefusesWithoutAUserNumber) {
+    open();
+    bool released = false;
+    CMoreViewController::setHooks({[] { return std::string(); }, [&] { released = true; }});
+    CContext::GetContext()->setM_szUsernumber("");
+    select(CMoreViewController::kClearData);
+    Clock::advance(0.5);
+    RunLoop::main().runPending();
+    auto alerts = UIAlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->message(), "确定删除全部本地文件吗？");
+    alerts[0]->tapButtonAtIndex(1);
+    Clock::advance(0.5);
+    RunLoop::main().runPending();
+    alerts = UIAlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->message(), "删除失败！");
+    // Nothing was released: the session goes on.
+    EXPECT_FALSE(released);
+    EXPECT_TRUE(holder->prev.empty());
+}
+
+TEST(MoreMenuClearing, FoldersAreOnlyEverInsideTheHome) {
+    TempDir home;
+    const std::string docs = home.str() + "/Documents";
+    struct Case {
+        const char* what;
+        std::string home, documents, user;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"a user number", home.str(), docs, "5201001", true},
+        {"no user number", home.str(), docs, "", false},
+        {"a user number of ..", home.str(), docs, "..", false},
+        {"a user number with a slash", home.str(), docs, "1/../..", false},
+        {"an empty home", "", docs, "5201001", false},
+        {"the root as home", "/", "/Documents", "5201001", false},
+        {"documents outside the home", home.str(), "/tmp", "5201001", false},
+    };
+    for (const auto& c : cases) {
+        auto folders = CMoreViewController::clearFoldersFor(c.home, c.documents, c.user);
+        EXPECT_EQ(folders.has_value(), c.accepted) << c.what;
+        if (folders) {
+            EXPECT_EQ(folders->userFolder, fs::weakly_canonical(docs + "/" + c.user).string());
+            EXPECT_EQ(folders->tmpFolder, fs::weakly_canonical(home.path() / "tmp").string());
+        }
+    }
+}
+
+TEST(MoreMenuClearing, KeepsTheTopConfigurationAndPasswordAndEmptiesTmp) {
+    TempDir root;
+    const fs::path home = root.path() / "home";
+    const fs::path user = home / "Documents" / "5201001";
+    const fs::path outside = root.path() / "outside.txt";
+    moreMenuWrite(user / "usercfg.plist");
+    moreMenuWrite(user / "password");
+    moreMenuWrite(user / "ent" / "1007607" / "usercfg.plist");
+    moreMenuWrite(user / "ent" / "1007607" / "password");
+    moreMenuWrite(user / "ent" / "1007607" / "topic" / "aboutBackground.png");
+    moreMenuWrite(user / "historyaffair" / "a.dat");
+    moreMenuWrite(user / "notes.db");
+    moreMenuWrite(home / "tmp" / "dl" / "part.tmp");
+    moreMenuWrite(home / "tmp" / "x.tmp");
+    moreMenuWrite(home / "Documents" / "syscfg.plist");
+    moreMenuWrite(home / "Documents" / "5201002" / "usercfg.plist");
+    moreMenuWrite(outside);
+    // A link inside the user folder to a file outside the home: the link goes, not the file.
+    fs::create_symlink(outside, user / "link");
+
+    auto folders = CMoreViewController::clearFoldersFor(home.string(),
+                                                        (home / "Documents").string(), "5201001");
+    ASSERT_TRUE(folders);
+    EXPECT_EQ(CMoreViewController::removeLocalFiles(*folders), 0);
+
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(user))
+        left.push_back(entry.path().lexically_relative(user).string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"password", "usercfg.plist"}));
+    EXPECT_TRUE(fs::exists(home / "tmp"));
+    EXPECT_TRUE(fs::is_empty(home / "tmp"));
+    EXPECT_TRUE(fs::exists(home / "Documents" / "syscfg.plist"));
+    EXPECT_TRUE(fs::exists(home / "Documents" / "5201002" / "usercfg.plist"));
+    EXPECT_TRUE(fs::exists(outside));
+}
+
+TEST(MoreMenuClearing, WhichRelativePathsAreRemoved) {
+    const std::pair<const char*, bool> cases[] = {
+        {"usercfg.plist", false}, {"password", false},         {"sub/usercfg.plist", true},
+        {"sub/password", true},   {"usercfg.plist.bak", true}, {"notes.db", true},
+    };
+    for (const auto& [path, removed] : cases)
+        EXPECT_EQ(CMoreViewController::isFileNeedBeRemoved(path), removed) << path;
+}
+
+}  // namespace

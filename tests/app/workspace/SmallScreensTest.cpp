@@ -1,0 +1,177 @@
+// The account card, the about screen, the hotline and the system-message screen.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "CAboutViewController.h"
+#include "CContext.h"
+#include "CMyAccountViewController.h"
+#include "CQueueDictionary.h"
+#include "CSwitchViewParam.h"
+#include "CSystemBrowserViewController.h"
+#include "Clock.h"
+#include "HeadlessUiState.h"
+#include "HotlineViewController.h"
+#include "RunLoop.h"
+#include "Snapshot.h"
+#include "TempDir.h"
+#include "UIAlertView.h"
+#include "UIScreen.h"
+#include "UIWebView.h"
+
+namespace {
+
+class SmallScreensHolder : public CViewBaseViewController {
+public:
+    using CViewBaseViewController::CViewBaseViewController;
+    std::string className() const override { return "SmallScreensHolder"; }
+    void switchViewNext(int32_t vclId, const ParamPtr& param) override {
+        next.emplace_back(vclId, param);
+    }
+    void switchViewPrev(int32_t vclId, const ParamPtr&) override { prev.push_back(vclId); }
+    std::vector<std::pair<int32_t, ParamPtr>> next;
+    std::vector<int32_t> prev;
+};
+
+class SmallScreensTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetHeadlessUi();
+        CContext::initContext();
+        auto context = CContext::GetContext();
+        context->setM_szUsernumber("5201001");
+        context->setM_szAccountno("13800138001");
+        context->setM_nEnterprisenumber(1007607);
+        context->setM_szVersionname("版本 3.2.0");
+        context->setM_szUserpath(home.str());
+        UIWebView::clearLoadedURLs();
+        holder = std::make_shared<SmallScreensHolder>(CGRectMake(0, 0, 320, 480));
+        holder->view();
+    }
+    void TearDown() override {
+        for (const auto& alert : UIAlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        holder.reset();
+        CContext::releaseContext();
+        settleAndResetHeadlessUi();
+    }
+    template <class Screen>
+    std::shared_ptr<Screen> show(int32_t prev, std::shared_ptr<CSwitchViewParam> param = nullptr) {
+        if (!param) param = std::make_shared<CSwitchViewParam>();
+        param->setPrevVclID(prev);
+        auto screen = std::make_shared<Screen>(CGRectMake(0, 0, 320, 480), param);
+        holder->addViewController(screen);
+        screen->view()->layoutIfNeeded();
+        Clock::advance(0.5);
+        RunLoop::main().runPending();
+        return screen;
+    }
+
+    ManualClockScope clock;
+    TempDir home;
+    std::shared_ptr<SmallScreensHolder> holder;
+};
+
+TEST_F(SmallScreensTest, TheAccountCardWithoutLocalEnterpriseInformation) {
+    auto card = show<CMyAccountViewController>(40000);
+    EXPECT_EQ(card->titleForRow(0), "e号");
+    EXPECT_EQ(card->valueForRow(0), "5201001");
+    EXPECT_EQ(card->titleForRow(2), "默认企业");
+    EXPECT_EQ(card->valueForRow(2), "");
+    EXPECT_EQ(card->valueForRow(3), "13800138001");
+    card->barLeftBtnClick(nullptr);
+    EXPECT_EQ(holder->prev, std::vector<int32_t>{40000});
+}
+
+TEST_F(SmallScreensTest, TheAboutScreenTakesTheTopicBackgroundWhenThere) {
+    auto plain = show<CAboutViewController>(40000);
+    EXPECT_EQ(plain->backgroundSource(), "Default.png");
+    Snapshot::save(*plain->view(), "about_screen", 2);
+
+    const std::string topic = CAboutViewController::topicBackgroundPath(home.str(), 1007607);
+    std::filesystem::create_directories(std::filesystem::path(topic).parent_path());
+    std::filesystem::copy_file(
+        std::string(std::getenv("OBRIN_BUNDLE") ? std::getenv("OBRIN_BUNDLE") : ".") +
+            "/images/aboutBackground.png",
+        topic);
+    auto themed = show<CAboutViewController>(40000);
+    EXPECT_EQ(themed->backgroundSource(), topic);
+    themed->barLeftBtnClick(nullptr);
+    EXPECT_EQ(holder->prev, std::vector<int32_t>{40000});
+}
+
+TEST_F(SmallScreensTest, TheLaunchImageFollowsTheScreenHeight) {
+    EXPECT_EQ(CAboutViewController::launchImageName(480), "Default.png");
+    EXPECT_EQ(CAboutViewController::launchImageName(568), "Default-568h.png");
+}
+
+TEST_F(SmallScreensTest, TheHotlineCallsItsNumbersAndRefusesAnEmptyOne) {
+    auto hotline = show<HotlineViewController>(40000);
+    Snapshot::save(*hotline->view(), "hotline_screen", 2);
+    hotline->callEnt();
+    hotline->callXW();
+    EXPECT_EQ(UIWebView::allLoadedURLs(),
+              (std::vector<std::string>{"tel://4008207261", "tel://01062885100"}));
+    hotline->setNumber(0, "", "");
+    hotline->callEnt();
+    RunLoop::main().runPending();
+    auto alerts = UIAlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->message(), "手机号码为空！");
+    EXPECT_EQ(UIWebView::allLoadedURLs().size(), 2u);
+}
+
+std::shared_ptr<CSwitchViewParam> smallScreensMessage(int target, int type) {
+    auto mi = std::make_shared<CMessageInstanceObj>();
+    mi->setNTargettype(target);
+    mi->setNMessagetype(type);
+    mi->setNEnterprisenumber(1007607);
+    mi->setSzTitle(std::string("目录更新"));
+    mi->setSzContent(std::string("表单目录已更新"));
+    auto param = std::make_shared<CSwitchViewParam>();
+    param->qdParam()->addKey(Value("1"), Value(std::static_pointer_cast<Object>(mi)));
+    return param;
+}
+
+TEST_F(SmallScreensTest, SystemMessagesByTargetAndMessageType) {
+    struct Case {
+        int target, type;
+        const char* button;
+        const char* body;
+        int32_t opens;
+    };
+    const Case cases[] = {
+        {1, 50, "修改", "表单目录已更新", 0},
+        {0, 50, "更新", "\"\"(1007607)表单目录已更新，请点击\"更新\"按钮以更新内容", 0},
+        {0, 52, "查看", "\"\"(1007607)表单目录已更新，请点击\"查看\"按钮以查看更新", 190000},
+        {0, 53, "更新", "\"\"(1007607)表单目录已更新，请点击\"更新\"按钮以更新内容", 0},
+        {0, 54, "更新", "\"\"(1007607)表单目录已更新，请点击\"更新\"按钮以更新内容", 220000},
+        {0, 55, "更新", "\"\"(1007607)表单目录已更新，请点击\"更新\"按钮以更新内容", 0},
+        {0, 60, "", "\"\"(1007607)表单目录已更新", 0},
+        {2, 50, "", "", 0},
+    };
+    for (const auto& c : cases) {
+        holder->next.clear();
+        auto screen =
+            show<CSystemBrowserViewController>(40000, smallScreensMessage(c.target, c.type));
+        ASSERT_TRUE(screen->mi());
+        EXPECT_EQ(CSystemBrowserViewController::rightButtonForMessage(*screen->mi()), c.button)
+            << c.target << "/" << c.type;
+        const std::string body = screen->bodyLabel() ? screen->bodyLabel()->text() : "";
+        EXPECT_EQ(body, c.body) << c.target << "/" << c.type;
+        if (c.type == 50 || c.type == 53) continue;  // the catalogue refresh needs a server
+        screen->barRightBtnClick(nullptr);
+        if (c.opens == 0) {
+            EXPECT_TRUE(holder->next.empty()) << c.target << "/" << c.type;
+            continue;
+        }
+        ASSERT_EQ(holder->next.size(), 1u) << c.type;
+        EXPECT_EQ(holder->next[0].first, c.opens);
+        EXPECT_EQ(holder->next[0].second->qdParam()->getValueForKey(Value("1")).intValue(),
+                  1007607);
+    }
+}
+
+}  // namespace
