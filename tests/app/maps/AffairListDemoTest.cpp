@@ -13,6 +13,8 @@
 #include "CAffairListViewController.h"
 #include "CAffairNewMessageManager.h"
 #include "CContext.h"
+#include "CCurrentUser.h"
+#include "CCustomNumberKeyBoard.h"
 #include "CFileHelper.h"
 #include "CHeartBeatEngine.h"
 #include "CLoginViewController.h"
@@ -29,6 +31,7 @@
 #include "NetworkReachability.h"
 #include "ObrinAppDelegate.h"
 #include "PropertyList.h"
+#include "Reachability.h"
 #include "RunLoop.h"
 #include "Snapshot.h"
 #include "UIAlertView.h"
@@ -84,6 +87,10 @@ protected:
         settleAndResetHeadlessUi();
         CAffairNewMessageManager::releaseDefMagager();
         CAffairServices::setShared(nullptr);
+        // What the launch and the login made process-wide goes with the test.
+        CCustomNumberKeyBoard::releaseCustomNumberKeyBoard();
+        Reachability::releaseReachability();
+        CCurrentUser::releaseCurrentUser();
         CContext::releaseContext();
         RunLoop::main().runPending();
         server.reset();
