@@ -1,11 +1,18 @@
 #pragma once
-// The stand-in control of a multi-level filter: the base of its kind, and a record of what the
-// page asked of it.
+// The multiple filter: drills down through the tree of its data-source rows; a leaf records its
+// row as the selected data and hands the control's link to the form screen.
 
-#include "CRichTextRecordingCtrl.h"
+#include "CMultipleLayerRT.h"
 
-class CMultipleFilterRT : public CRichTextRecordingCtrl<CRichTextCtrl> {
+class CMultipleFilterRT : public CMultipleLayerRT {
 public:
-    using CRichTextRecordingCtrl<CRichTextCtrl>::CRichTextRecordingCtrl;
+    using CMultipleLayerRT::CMultipleLayerRT;
     std::string className() const override { return "CMultipleFilterRT"; }
+    std::shared_ptr<CMultipleFilterRTAtt> att() const;
+
+    // Shows the root layer again (after the rows arrived), without sliding.
+    void Reload() override;
+    void CreateView(const CMultipleFilterRTAtt::Nodes& nodes, const Complete& complete);
+    using CMultipleLayerRT::ItemClickAtIndex;
+    void ItemClickAtIndex(unsigned index, const Complete& complete) override;
 };

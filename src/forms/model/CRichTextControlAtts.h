@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CBarCodeRTAtt.h"
+#include "CCascadeSelectorRTAtt.h"
 #include "CComboBoxRTAtt.h"
 #include "CDateTimerRTAtt.h"
 #include "CDialRTAtt.h"
@@ -137,19 +138,6 @@ public:
                    setM_szSendMessageEffectiveExp)
 };
 
-class CCascadeSelectorRTAtt : public CRichTextCtrlAtt {
-public:
-    OBRIN_RT_ATT_CLASS(CCascadeSelectorRTAtt)
-    OBRIN_RT_FIELD(std::optional<std::string>, szTitleColName, setSzTitleColName)
-    OBRIN_RT_FIELD(std::optional<std::string>, szIdColName, setSzIdColName)
-    OBRIN_RT_FIELD(std::optional<std::string>, szParentidColName, setSzParentidColName)
-    OBRIN_RT_FIELD(int, contentDisplayType, setContentDisplayType, 0)
-    OBRIN_RT_FIELD(int, contentOperateType, setContentOperateType, 0)
-    OBRIN_RT_FIELD(int, dataSourceType, setDataSourceType, 0)
-    OBRIN_RT_FIELD(bool, dataChangeable, setDataChangeable, false)
-    OBRIN_RT_FIELD(RTNumberMap, dicKVType, setDicKVType)
-};
-
 // ---- Full-screen controls --------------------------------------------------------------------
 
 class CTableChartRTAtt : public CRichTextFullScreenCtrlAtt {
@@ -165,29 +153,8 @@ public:
                    setM_arStatisticssort)
 };
 
-// The base of the multi-level controls.
-class CMultipleLayerRTAtt : public CRichTextFullScreenCtrlAtt {
-public:
-    OBRIN_RT_ATT_CLASS(CMultipleLayerRTAtt)
-    OBRIN_RT_FIELD(int, m_type, setM_type, 0)
-};
-
-class CMultipleGroupRTAtt : public CMultipleLayerRTAtt {
-public:
-    OBRIN_RT_ATT_CLASS(CMultipleGroupRTAtt)
-    OBRIN_RT_FIELD(std::shared_ptr<CQueueDictionary>, m_qdTree, setM_qdTree)
-};
-
-class CMultipleFilterRTAtt : public CMultipleLayerRTAtt {
-public:
-    OBRIN_RT_ATT_CLASS(CMultipleFilterRTAtt)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szTitlecol, setM_szTitlecol)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szSubidcol, setM_szSubidcol)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szParentidcol, setM_szParentidcol)
-    OBRIN_RT_FIELD(std::shared_ptr<CStaticTextRTAtt>, m_linkatt, setM_linkatt)
-};
-
 // The data-bound full-screen controls, each in a header of its own.
 #include "CFoldListRTAtt.h"
 #include "CListRTAtt.h"
+#include "CMultipleLayerRTAtt.h"
 #include "CTableGridRTAtt.h"

@@ -1,0 +1,57 @@
+#pragma once
+// The enterprise's topic icons and tile colours, one holder per process. The topic package
+// brings a few large images holding a grid of icons (four wide) and workflow.txt, a map from
+// affair id to icon number; the images are cut into topicIcon/{n}.png in the topic folder.
+// Affairs without a mapped icon get built-in icons by name, or handed out in turn.
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "UIColor.h"
+#include "UIImage.h"
+#include "Value.h"
+
+class CAffairTopic {
+public:
+    static constexpr int kTopicImageCount = 6;
+    static constexpr int kIconColumns = 4;
+    static constexpr int kIconRows = 5;
+
+    // Makes the holder after a login, or brings the existing one up to date.
+    static void initAffairTopic();
+    static void releaseAffairTopic();
+    static std::shared_ptr<CAffairTopic> affairTopic();
+    // "<user path>/ent/<enterprise>/topic" of the current context.
+    static std::string topicFolder();
+    // Cuts the topic images of the folder into topicIcon/{n}.png: image i gives icons
+    // 1 + 20 i to 20 + 20 i, row by row; a place below an image's bottom is transparent. Stops
+    // at the first missing image.
+    static void analysisTopicIcon();
+    static void analysisTopicIcon(const std::string& folder);
+
+    CAffairTopic();
+    // Cuts the icons when the topicIcon folder is missing, then reads the map again.
+    void update();
+    void updateTopicIconMap();
+    bool hasEnterpriseTopic() const;
+    // Affair id -> icon file name.
+    Dictionary dicTopicIconMap() const;
+
+    // The mapped icon of an affair when its file exists, else the next built-in icon.
+    std::shared_ptr<UIImage> topiceIconForAffair(const std::string& affairId);
+    std::shared_ptr<UIImage> topiceIconForAffairName(const std::string& affairName);
+    std::shared_ptr<UIImage> defTopiceIcon();
+    // The names behind the images above.
+    std::string topiceIconNameForAffairName(const std::string& affairName);
+    std::string defTopiceIconName();
+    static std::shared_ptr<UIColor> topiceIconBackgroundColorForAffairIndex(unsigned index);
+    static const std::vector<uint32_t>& arColorOfTileBackground();
+    static const std::vector<std::string>& arDefTopicIconName();
+
+private:
+    mutable std::mutex m_mutex;
+    std::string m_folder;
+    Dictionary m_map;
+};

@@ -1,0 +1,160 @@
+// The topic icons and tile colours: the icon map read from workflow.txt, the topic images cut
+// into icon files read back as images, built-in icons by name and in turn, the tile colours.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "CAffairTopic.h"
+#include "CContext.h"
+#include "CGContext.h"
+#include "UIGraphics.h"
+
+namespace {
+
+constexpr int kAffairTopicEnt = 31;
+
+class AffairTopicTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = std::filesystem::temp_directory_path() /
+               ("obrin_affair_topic_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(folder());
+        CContext::initContext();
+        CContext::GetContext()->setM_szUserpath(root.string());
+        CContext::GetContext()->setM_nEnterprisenumber(kAffairTopicEnt);
+    }
+    void TearDown() override {
+        CAffairTopic::releaseAffairTopic();
+        CContext::releaseContext();
+        std::filesystem::remove_all(root);
+    }
+    std::filesystem::path folder() const {
+        return root / "ent" / std::to_string(kAffairTopicEnt) / "topic";
+    }
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(folder() / name, std::ios::binary) << text;
+    }
+    // A topic image of squares 100 wide, four a row; the red of square k is its icon number.
+    void topicImage(int index, int height) {
+        UIGraphicsBeginImageContextWithOptions(CGSizeMake(400, height), true, 1);
+        for (int r = 0; r * 100 < height; ++r) {
+            for (int c = 0; c < 4; ++c) {
+                const int number = 1 + 20 * index + 4 * r + c;
+                UIGraphicsGetCurrentContext()->setRGBFillColor(number / 255.0, 0.5, 1, 1);
+                UIRectFill(CGRectMake(c * 100, r * 100, 100, 100));
+            }
+        }
+        const auto image = UIGraphicsGetImageFromCurrentImageContext();
+        UIGraphicsEndImageContext();
+        ASSERT_TRUE(image);
+        ASSERT_TRUE(image->writePNG(
+            (folder() / ("workflowBackgroud" + std::to_string(index) + ".png")).string()));
+    }
+    std::shared_ptr<UIImage> icon(int number) {
+        return UIImage::imageWithContentsOfFile(
+            (folder() / "topicIcon" / (std::to_string(number) + ".png")).string());
+    }
+
+    std::filesystem::path root;
+};
+
+}  // namespace
+
+TEST_F(AffairTopicTest, TheMapTakesNumberedEntriesOnly) {
+    struct Case {
+        const char* text;
+        Dictionary map;
+    };
+    const Case cases[] = {
+        {"A,3;B,21;C", Dictionary{{"A", Value("3.png")}, {"B", Value("21.png")}}},
+        {"A,../x;B,2a;C,7", Dictionary{{"C", Value("7.png")}}},
+        {"", Dictionary{}},
+        {";;,", Dictionary{}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        write("workflow.txt", c.text);
+        CAffairTopic::initAffairTopic();
+        const auto topic = CAffairTopic::affairTopic();
+        ASSERT_TRUE(topic);
+        EXPECT_EQ(topic->dicTopicIconMap(), c.map);
+        EXPECT_EQ(topic->hasEnterpriseTopic(), !c.map.empty());
+    }
+    // No workflow.txt at all.
+    std::filesystem::remove(folder() / "workflow.txt");
+    CAffairTopic::initAffairTopic();
+    EXPECT_FALSE(CAffairTopic::affairTopic()->hasEnterpriseTopic());
+}
+
+TEST_F(AffairTopicTest, TopicImagesAreCutIntoNumberedIcons) {
+    topicImage(0, 500);
+    topicImage(1, 400);
+    CAffairTopic::initAffairTopic();
+    for (int number : {1, 4, 5, 20, 21, 36}) {
+        SCOPED_TRACE(number);
+        const auto image = icon(number);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->size(), CGSizeMake(100, 100));
+        const RGBA8 pixel = image->cgImage()->pixelAt(50, 50);
+        EXPECT_EQ(pixel.red, number);
+        EXPECT_EQ(pixel.alpha, 255);
+    }
+    // Below the bottom of a 400 × 400 image the icons are transparent.
+    for (int number : {37, 40}) {
+        const auto image = icon(number);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->cgImage()->pixelAt(50, 50).alpha, 0);
+    }
+    EXPECT_FALSE(icon(41));
+    // A mapped affair gets its icon; one whose file is missing a built-in one.
+    write("workflow.txt", "w1,21;w2,99");
+    CAffairTopic::affairTopic()->updateTopicIconMap();
+    const auto mapped = CAffairTopic::affairTopic()->topiceIconForAffair("w1");
+    ASSERT_TRUE(mapped);
+    EXPECT_EQ(mapped->cgImage()->pixelAt(10, 10).red, 21);
+}
+
+TEST_F(AffairTopicTest, WithoutTheFirstImageNothingIsCut) {
+    topicImage(1, 500);
+    CAffairTopic::initAffairTopic();
+    EXPECT_TRUE(std::filesystem::is_directory(folder() / "topicIcon"));
+    EXPECT_TRUE(std::filesystem::is_empty(folder() / "topicIcon"));
+}
+
+TEST_F(AffairTopicTest, BuiltInIconsByNameAndInTurn) {
+    CAffairTopic::initAffairTopic();
+    const auto topic = CAffairTopic::affairTopic();
+    // Line the process-wide turn up with the start of the list.
+    while (topic->defTopiceIconName() != "topic_icon_clock") {
+    }
+    EXPECT_EQ(topic->topiceIconNameForAffairName("考勤"), "topic_icon_clock");
+    EXPECT_EQ(topic->topiceIconNameForAffairName("无名一"), "topic_icon_store");
+    EXPECT_EQ(topic->topiceIconNameForAffairName("无名二"), "topic_icon_list");
+    EXPECT_EQ(topic->topiceIconNameForAffairName("无名三"), "topic_icon_add");
+    for (int i = 3; i < 10; ++i) topic->defTopiceIconName();
+    EXPECT_EQ(topic->defTopiceIconName(), "topic_icon_store") << "the eleventh starts again";
+}
+
+TEST_F(AffairTopicTest, TileColoursRepeatEveryEight) {
+    struct Case {
+        unsigned index;
+        uint32_t hex;
+    };
+    for (const Case& c : {Case{0, 0x55C6AE}, Case{1, 0xF28779}, Case{7, 0x95B3EB},
+                          Case{8, 0x55C6AE}, Case{9, 0xF28779}}) {
+        SCOPED_TRACE(c.index);
+        const auto color = CAffairTopic::topiceIconBackgroundColorForAffairIndex(c.index);
+        ASSERT_TRUE(color);
+        CGFloat r = 0, g = 0, b = 0, a = 0;
+        ASSERT_TRUE(color->getRed(&r, &g, &b, &a));
+        EXPECT_EQ(int(r * 255 + 0.5), int(c.hex >> 16));
+        EXPECT_EQ(int(g * 255 + 0.5), int((c.hex >> 8) & 0xFF));
+        EXPECT_EQ(int(b * 255 + 0.5), int(c.hex & 0xFF));
+    }
+}
