@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "CAffairNewMessageManager.h"
+#include "CAffairTopic.h"
 #include "CAlertView.h"
 #include "CContext.h"
 #include "CCustomNavigationBar.h"
@@ -270,16 +271,21 @@ void CAffairListViewController::updateViewToTitleViewAtGroup(unsigned group) {
     const auto entries = m_dataManager->data()->affairsAtGroup(static_cast<int32_t>(group));
     const CGSize size = tileWallView()->tileSize();
     auto counts = CAffairNewMessageManager::defMagager();
-    const auto& colors = tilesThemeColor();
-    const auto& icons = tilesThemeIconName();
+    // The login makes the topic; a screen shown without one makes it here.
+    if (!CAffairTopic::affairTopic()) CAffairTopic::initAffairTopic();
+    const auto topic = CAffairTopic::affairTopic();
+    const bool mapped = topic && topic->hasEnterpriseTopic();
     for (size_t index = 0; index < entries.size(); ++index) {
         const auto& entry = entries[index];
         auto tile = std::make_shared<CTileView>(CGRectMake(0, 0, size.width, size.height));
         const std::string title = tileTitle(entry->title().value_or(""));
-        auto icon = icons.empty() ? nullptr : UIImage::imageNamed(icons[index % icons.size()]);
-        auto color = colors.empty()
-                         ? nullptr
-                         : UIColorExtend::colorWithHexString(colors[index % colors.size()]);
+        std::shared_ptr<UIImage> icon;
+        if (topic) {
+            icon = mapped ? topic->topiceIconForAffair(entry->szAffairId().value_or(""))
+                          : topic->topiceIconForAffairName(entry->title().value_or(""));
+        }
+        auto color =
+            CAffairTopic::topiceIconBackgroundColorForAffairIndex(static_cast<unsigned>(index));
         const auto& subItems = entry->dicSubItems();
         tile->setTitle(title, icon, color, subItems ? &*subItems : nullptr);
         tile->setBadgeText(entry->szAffairId()
