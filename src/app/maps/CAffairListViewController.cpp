@@ -275,6 +275,7 @@ void CAffairListViewController::updateViewToTitleViewAtGroup(unsigned group) {
     if (!CAffairTopic::affairTopic()) CAffairTopic::initAffairTopic();
     const auto topic = CAffairTopic::affairTopic();
     const bool mapped = topic && topic->hasEnterpriseTopic();
+    const auto& icons = tilesThemeIconName();
     for (size_t index = 0; index < entries.size(); ++index) {
         const auto& entry = entries[index];
         auto tile = std::make_shared<CTileView>(CGRectMake(0, 0, size.width, size.height));
@@ -284,6 +285,9 @@ void CAffairListViewController::updateViewToTitleViewAtGroup(unsigned group) {
             icon = mapped ? topic->topiceIconForAffair(entry->szAffairId().value_or(""))
                           : topic->topiceIconForAffairName(entry->title().value_or(""));
         }
+        // Without a drawable topic icon the tile keeps the wall's own theme icon.
+        if ((!icon || icon->size().width <= 0) && !icons.empty())
+            icon = UIImage::imageNamed(icons[index % icons.size()]);
         auto color =
             CAffairTopic::topiceIconBackgroundColorForAffairIndex(static_cast<unsigned>(index));
         const auto& subItems = entry->dicSubItems();
