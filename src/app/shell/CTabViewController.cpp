@@ -4,6 +4,9 @@
 
 #include "Bundle.h"
 #include "CAboutViewController.h"
+#include "CAffairBrowserViewController.h"
+#include "CAffairListViewController.h"
+#include "CAffairNewMessageManager.h"
 #include "CMoreViewController.h"
 #include "CMyAccountViewController.h"
 #include "CSessionEngines.h"
@@ -76,6 +79,12 @@ void CTabViewController::registerScreenClasses() {
         CVclClass::registerClass<HotlineViewController>("HotlineViewController");
         CVclClass::registerClass<CSystemBrowserViewController>("CSystemBrowserViewController");
         registerContactScreens();
+        CVclClass::registerClass<CAffairBrowserViewController>("CAffairBrowserViewController");
+        CAffairListViewController::registerScreenClass([](size_t index) {
+            if (auto tabView = CTabViewController::GetTabViewController())
+                tabView->switchToTabIndex(index);
+        });
+        CAffairNewMessageManager::installAffairServices();
         CMoreViewController::setHooks({[] { return KMoraUIConfig::config()->hotlineNumber(); },
                                        [] { CSessionEngines::releaseForClearing(); }});
         CAboutViewController::setColors(

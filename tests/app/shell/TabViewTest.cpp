@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "CAffairListViewController.h"
 #include "CContext.h"
 #include "CDownloadManager.h"
 #include "CMoreViewController.h"
@@ -100,8 +101,9 @@ TEST_F(TabViewTest, TheBundlesTabsOpenTheirScreensOnce) {
     ASSERT_TRUE(tabView->bar()->selectedTab());
     EXPECT_EQ(tabView->bar()->selectedTab()->tag(), 50000);
     EXPECT_EQ(tabView->bar()->frame(), CGRectMake(0, 431, 320, 49));
-    // The work tab's screen is not built yet: no screen, the bar stands.
-    EXPECT_FALSE(tabView->findViewControllerWithViewTag(50000));
+    // The work tab opens the affair list.
+    EXPECT_TRUE(std::dynamic_pointer_cast<CAffairListViewController>(
+        tabView->findViewControllerWithViewTag(50000)));
 
     tapTab(70000);
     auto more = tabView->findViewControllerWithViewTag(70000);
