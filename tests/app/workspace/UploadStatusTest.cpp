@@ -1,7 +1,7 @@
-// The listener, the status bar and the more menu against the real send queue and the loopback
-// gateway peer: the enterprise server refuses two submissions (state 6), the listener hears it
-// from the queue's thread, the bar shows "2个上传失败!" with the upload fail image and the more
-// menu's send-queue row shows its dot until a person opens that row.
+// The listener, the status bar, the tab view and the more menu against the real send queue and the
+// loopback gateway peer: the enterprise server refuses two submissions (state 6), the listener
+// hears it from the queue's thread, the bar shows "2个上传失败!" with the upload fail image, the
+// more tab its dot and the more menu's send-queue row its own until a person opens that row.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include "CMoreViewNetworkQueueCell.h"
 #include "CNetworkExceptionListener.h"
 #include "CNetworkStatusBar.h"
+#include "CTabViewController.h"
 #include "Clock.h"
 #include "HeadlessHost.h"
 #include "HeadlessUiState.h"
@@ -46,7 +47,7 @@ protected:
     std::shared_ptr<CNetworkExceptionListener> listener;
 };
 
-// The screen that holds the more menu, as the tab view does; the rows' switches stop here.
+// The main frame's stand-in under the tab view; the switches passed up stop here.
 class UploadStatusMenuHolder : public CViewBaseViewController {
 public:
     using CViewBaseViewController::CViewBaseViewController;
@@ -80,9 +81,10 @@ TEST_F(UploadStatusTest, TwoRefusedSubmissionsShowTheUploadFailure) {
     Snapshot::save(*bar, "network_status_bar_refused_uploads", 2);
 }
 
-// A person on the more menu while the server refuses two submissions: the bar and the
-// send-queue row show the failure; opening the row clears its dot.
-TEST_F(UploadStatusTest, AHostScriptSeesTheRefusedSubmissionsOnTheMenuAndTheBar) {
+// A person on the work tab while the server refuses two submissions: the bar shows the failure
+// and the more tab its dot; opening the more tab clears that dot and shows the send-queue row's,
+// which goes when the person opens the row.
+TEST_F(UploadStatusTest, AHostScriptSeesTheRefusedSubmissionsOnTheTabsTheMenuAndTheBar) {
     ManualClockScope clock;
     enterprise.clearScript();
     enterprise.script(sqtest::kRecordCommand, GatewayReply::error(-1, "refused"));
@@ -92,34 +94,52 @@ TEST_F(UploadStatusTest, AHostScriptSeesTheRefusedSubmissionsOnTheMenuAndTheBar)
     CNetworkStatusBar::add();
     auto bar = CNetworkStatusBar::shareBar();
 
+    CTabViewController::registerScreenClasses();
     auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
     auto holder = std::make_shared<UploadStatusMenuHolder>(CGRectMake(0, 0, 320, 480));
     window->setRootViewController(holder);
     window->makeKeyAndVisible();
-    auto menu = std::make_shared<CMoreViewController>(CGRectMake(0, 0, 320, 431), nullptr);
-    holder->addViewController(menu);
+    auto tabView = std::make_shared<CTabViewController>(CGRectMake(0, 0, 320, 480), nullptr);
+    tabView->view()->setTag(CTabViewController::kViewId);
+    holder->addViewController(tabView);
     Clock::advance(0.5);
     RunLoop::main().runPending();
+    ASSERT_TRUE(tabView->tabWithTag(CTabViewController::kMoreTabId));
+    ASSERT_NE(tabView->bar()->selectedTab()->tag(), CTabViewController::kMoreTabId);
+
+    refuseTwoSubmissions(*manager);
+    HostScriptResult seen = HostScript::run(R"(# the failure reaches the more tab and the bar
+wait 0.5
+wait for label "更多"
+snapshot "tab_view_refused_uploads.png"
+)",
+                                            window.get(), Snapshot::directory());
+    ASSERT_TRUE(seen.ok) << seen.line << ": " << seen.message;
+    EXPECT_EQ(tabView->tabWithTag(CTabViewController::kMoreTabId)->badgeValue(),
+              std::optional<std::string>("point"));
+    auto result = bar->statusViewForType(0)->itemViewForType(CNetworkStatusView::kItemResult);
+    EXPECT_EQ(result->text(), "2个上传失败!");
+    Snapshot::save(*bar, "network_status_bar_refused_by_script", 2);
+
+    HostScriptResult menuSeen = HostScript::run(R"(# the person opens the more tab
+tap label "更多"
+wait 0.5
+wait for text "发送队列"
+snapshot "more_menu_refused_uploads.png"
+)",
+                                                window.get(), Snapshot::directory());
+    ASSERT_TRUE(menuSeen.ok) << menuSeen.line << ": " << menuSeen.message;
+    EXPECT_EQ(tabView->tabWithTag(CTabViewController::kMoreTabId)->badgeValue(), std::nullopt);
+    auto menu = std::dynamic_pointer_cast<CMoreViewController>(
+        tabView->findViewControllerWithViewTag(CTabViewController::kMoreTabId));
+    ASSERT_TRUE(menu);
     auto path = menu->indexPathForItemType(CMoreViewController::kSendQueue);
     ASSERT_TRUE(path);
     auto row = std::dynamic_pointer_cast<CMoreViewNetworkQueueCell>(
         menu->commonTableViewCellForRowAtIndexPath(*menu->groupTableView(), *path));
     ASSERT_TRUE(row);
-    EXPECT_TRUE(row->errorNotation()->isHidden());
-
-    refuseTwoSubmissions(*manager);
-    HostScriptResult seen = HostScript::run(R"(# the failure reaches the menu and the bar
-wait 0.5
-wait for text "发送队列"
-snapshot "more_menu_refused_uploads.png"
-)",
-                                            window.get(), Snapshot::directory());
-    ASSERT_TRUE(seen.ok) << seen.line << ": " << seen.message;
     EXPECT_FALSE(row->errorNotation()->isHidden());
     EXPECT_EQ(menu->numberOfFailUpload(), 2);
-    auto result = bar->statusViewForType(0)->itemViewForType(CNetworkStatusView::kItemResult);
-    EXPECT_EQ(result->text(), "2个上传失败!");
-    Snapshot::save(*bar, "network_status_bar_refused_by_script", 2);
 
     HostScriptResult opened = HostScript::run(R"(# the person opens the send queue
 tap text "发送队列"
@@ -131,7 +151,8 @@ snapshot "more_menu_send_queue_opened.png"
     EXPECT_EQ(holder->opened.size(), 1u);
     EXPECT_TRUE(row->errorNotation()->isHidden());
 
-    holder->removeViewControllerWithView(menu->view().get());
+    tabView->viewControllerWillDestoryAppear();
+    holder->removeViewControllerWithView(tabView->view().get());
     window->setRootViewController(nullptr);
 }
 
