@@ -7,6 +7,7 @@
 #include "CAffairBrowserViewController.h"
 #include "CAffairListViewController.h"
 #include "CAffairNewMessageManager.h"
+#include "CInfoMsgManager.h"
 #include "CMoreViewController.h"
 #include "CMyAccountViewController.h"
 #include "CSessionEngines.h"
@@ -157,6 +158,10 @@ void CTabViewController::viewDidLoad() {
             if (auto self = weak.lock()) self->RemoveNewTag();
         },
         kDelNewTagNotification);
+    // The manager announces its tags when it starts, which may be before this screen exists:
+    // items left unseen by an earlier session are asked for here.
+    if (auto manager = CInfoMsgManager::infoMsgManager())
+        if (manager->isHasNewTag()) AddNewTag();
     auto listener = CNetworkExceptionListener::defaultListener();
     m_listening = true;
     listener->addDelegate(me, CNetworkExceptionListener::kTypeUpload);

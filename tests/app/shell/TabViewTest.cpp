@@ -10,6 +10,8 @@
 #include "CAffairListViewController.h"
 #include "CContext.h"
 #include "CDownloadManager.h"
+#include "CInfoLocalDataManager.h"
+#include "CInfoMsgManager.h"
 #include "CMoreViewController.h"
 #include "CNetworkExceptionListener.h"
 #include "CRequestChannelPoolShell.h"
@@ -165,6 +167,45 @@ TEST_F(TabViewTest, TheInformationTabsNewBadge) {
     NotificationCenter::defaultCenter().postNotificationName(
         CTabViewController::kAddNewTagNotification);
     EXPECT_EQ(badge(70000), std::nullopt);
+}
+
+// Items tagged before the tab view exists: the manager's own announcement went unheard, so the
+// screen asks when it loads.
+TEST_F(TabViewTest, ItemsLeftUnseenMarkTheInformationTabAtStartUp) {
+    CContext::GetContext()->update([&](CContextFields& f) {
+        f.m_szUserpath = files.str() + "/1001";
+        f.m_nEnterprisenumber = 10;
+    });
+    FileManager::createDirectory(files.str() + "/1001/ent/10/infodir", true);
+    struct Case {
+        const char* what;
+        bool manager;
+        std::optional<int32_t> taggedKind;
+        std::optional<std::string> badge;
+    };
+    const std::vector<Case> cases = {
+        {"no manager yet", false, std::nullopt, std::nullopt},
+        {"nothing unseen", true, std::nullopt, std::nullopt},
+        {"an unseen notice", true, kInfoContentNoti, std::string("new")},
+        {"an unseen file", true, kInfoContentFile, std::string("new")},
+    };
+    for (const auto& c : cases) {
+        CInfoMsgManager::releaseInfoMsgManager();
+        std::filesystem::remove_all(files.path() / "1001/ent/10/infodir/InfoDataUpdate.plist");
+        if (c.manager) {
+            auto manager = CInfoMsgManager::initInfoMsgManager();
+            if (c.taggedKind) manager->setNewTag(true, *c.taggedKind);
+        }
+        open();
+        EXPECT_EQ(badge(100000), c.badge) << c.what;
+    }
+
+    // A tag kept in the flags file from an earlier session marks the tab of the next one.
+    CInfoMsgManager::releaseInfoMsgManager();
+    CInfoMsgManager::initInfoMsgManager();
+    open();
+    EXPECT_EQ(badge(100000), std::optional<std::string>("new"));
+    CInfoMsgManager::releaseInfoMsgManager();
 }
 
 class TabViewTransferTest : public TabViewTest {
