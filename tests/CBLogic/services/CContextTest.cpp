@@ -85,7 +85,7 @@ TEST_F(CContextTest, TheBundleCopyLoadsEveryKey) {
     EXPECT_GT(c->m_nBuildno(), 0);
     EXPECT_GT(c->m_nVersionno(), 0);
     EXPECT_FALSE(c->m_szVersionname().empty());
-    EXPECT_EQ(c->m_szXMPP(), "localhost;127.0.0.1;5222");
+    EXPECT_EQ(c->m_szXMPP(), "@localhost;127.0.0.1;5222");
     EXPECT_EQ(c->fileHTTPaddress().size(), 2u);
     EXPECT_FALSE(c->HTTPaddress().empty());
     EXPECT_FALSE(c->m_dicLastuser().has_value());

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "Base64.h"
 #include "CAffairBrowserViewController.h"
 #include "CAffairListViewController.h"
 #include "CAffairNewMessageManager.h"
@@ -20,6 +21,7 @@
 #include "CLoginViewController.h"
 #include "CMainFrameController.h"
 #include "CMessageInstanceObj.h"
+#include "CProtocolStream.h"
 #include "CTabViewController.h"
 #include "CVclClass.h"
 #include "Clock.h"
@@ -31,11 +33,13 @@
 #include "NetworkReachability.h"
 #include "ObrinAppDelegate.h"
 #include "PropertyList.h"
+#include "ProsodyServer.h"
 #include "Reachability.h"
 #include "RunLoop.h"
 #include "Snapshot.h"
 #include "UIAlertView.h"
 #include "UIApplication.h"
+#include "XMPPStream.h"
 
 namespace {
 
@@ -61,7 +65,8 @@ protected:
         options.dataDir = OBRIN_DEMO_DATA;
         options.syscfgPath = OBRIN_DEMO_SYSCFG;
         options.portBase = 0;
-        options.push = false;
+        // The demo's own pushes after the login wait for hours: a test pushes when it needs to.
+        options.push = withPushServer();
         options.pushAfter = 100000;
         server = std::make_unique<demo::Server>(options);
         NetworkReachability::overrideAllFlags(kNetworkReachabilityFlagsReachable);
@@ -71,11 +76,13 @@ protected:
         cfg.set("pport", Value(server->filePort()));
         cfg.set("lvsport1", Value(server->balancerPort(1)));
         cfg.set("lvsport2", Value(server->balancerPort(2)));
-        cfg.set("loadbalance", Value(false));
+        // With the push server, the balancers name it: the client keeps its setting up to date.
+        cfg.set("loadbalance", Value(withPushServer()));
         cfg.set("bglocation", Value(false));
         ASSERT_TRUE(PropertyList::writeDictionary(
             cfg, FileManager::documentsDirectory() + "/syscfg.plist", true));
     }
+    virtual bool withPushServer() const { return false; }
     void TearDown() override {
         if (auto frame = CMainFrameController::GetMainFrameController())
             frame->switchViewPrev(CLoginViewController::kViewId, nullptr);
@@ -185,6 +192,60 @@ TEST_F(AffairListDemoTest, LogInSeeTheTilesSwitchGroupsGetAPushOpenAFormAndComeB
         "snapshot \"demo_affair_list_back.png\"\n");
     ASSERT_TRUE(result.ok) << result.message;
     EXPECT_FALSE(frame->findViewControllerWithViewTag(CMainFrameController::kAffairBrowserId));
+}
+
+// The same road with the demo's prosody running: the login's push engine logs in to the user's
+// push account with the endpoint the demo's balancers name, and a new-affair mark pushed through
+// that prosody reaches the running app.
+class AffairListDemoPushTest : public AffairListDemoTest {
+protected:
+    bool withPushServer() const override { return true; }
+};
+
+TEST_F(AffairListDemoPushTest, ANewAffairPushedThroughTheDemosProsodyReachesTheRunningApp) {
+    ProsodyServer* prosody = server->push();
+    if (!prosody) GTEST_SKIP() << "prosody cannot start on this machine";
+    delegate = std::make_shared<ObrinAppDelegate>();
+    UIApplication::sharedApplication()->launch(delegate);
+    RunLoop::main().runFor(1);
+    auto result = play(std::string("tap label \"请输入帐号\"\ntype \"") + kAffairDemoMobile +
+                       "\"\ntap label \"请输入密码\"\ntype \"" + kAffairDemoPassword +
+                       "\"\ntap text \"登录\"\n"
+                       "wait for label \"main frame\" timeout 120\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.message;
+
+    // The push engine the login started is logged in to the demo's prosody as the user.
+    ASSERT_TRUE(untilServerAnswers(
+        [] {
+            auto engine = CHeartBeatEngine::GetHeartBeatEngine();
+            auto stream = engine ? engine->xmppStream() : nullptr;
+            return stream && stream->isAuthenticated();
+        },
+        60))
+        << prosody->logTail(30);
+    EXPECT_EQ(CContext::GetContext()->m_szXMPP(),
+              "@" + prosody->host() + ";127.0.0.1;" + std::to_string(prosody->port()));
+    auto stream = CHeartBeatEngine::GetHeartBeatEngine()->xmppStream();
+    EXPECT_EQ(stream->myJID(), std::string("5201001@") + prosody->host() + "/5201001");
+    // The engine announces itself on the main queue right after the authentication.
+    RunLoop::main().runPending();
+
+    auto message = std::make_shared<CMessageInstanceObj>();
+    message->setNMessagetype(CAffairNewMessageManager::kNewAffairMessageType);
+    message->setNEnterprisenumber(server->data().defaultEnterprise);
+    message->setSzContent(std::string(kAffairDemoOrderForm));
+    CProtocolStream body;
+    CMessageInstanceObj::writeObj(body, message);
+    XmppPusher pusher(*prosody, server->data().pusher, server->data().pusherPassword);
+    ASSERT_TRUE(pusher.connected()) << prosody->logTail(30);
+    pusher.sendChat(std::string("5201001@") + prosody->host(), base64Encode(body.data()), "2");
+    ASSERT_TRUE(pusher.flush());
+
+    EXPECT_TRUE(untilServerAnswers(
+        [] { return UIApplication::sharedApplication()->applicationIconBadgeNumber() == 1; }, 30))
+        << prosody->logTail(30);
+    EXPECT_EQ(
+        CAffairNewMessageManager::defMagager()->newMessageNumForAffairId(kAffairDemoOrderForm), 1);
 }
 
 }  // namespace

@@ -190,8 +190,10 @@ void installAccountHandlers(Server::State& s) {
             push->setNPort(st->prosody->port());
             push->setNEnterprisenumber(st->data->defaultEnterprise);
             push->setNServertype(103);
+            // The client appends the domain part to the user number as it is, so it carries
+            // its own "@": "5201001" + "@localhost" is the user's push account.
             push->setArBackfileds(ObjectArray<CDictionaryObj>{
-                CDictionaryObj::InitWithItemcode("xmppdomain", st->prosody->host())});
+                CDictionaryObj::InitWithItemcode("xmppdomain", "@" + st->prosody->host())});
             servers.push_back(push);
         }
         CProtocolStream out;
