@@ -20,6 +20,8 @@
 
 namespace {
 
+constexpr size_t kTreeChoosingTop = static_cast<size_t>(-1);
+
 // Rows of (id "k", title "t", parent id "p"): each level five times the one above, parents
 // drawn at random from the level above, the whole shuffled.
 std::shared_ptr<CDataSourceMessageOutputObj> treeChoosingRows(size_t count) {
@@ -28,6 +30,9 @@ std::shared_ptr<CDataSourceMessageOutputObj> treeChoosingRows(size_t count) {
         size_t id, parent;
     };
     std::vector<Row> rows;
+    // One top row comes first: the cascade tree grows from the first row's top, and the
+    // filter takes the first row's parent as its root.
+    rows.push_back({0, kTreeChoosingTop});
     std::vector<size_t> above{0};
     size_t next = 1;
     size_t width = 5;
@@ -42,13 +47,14 @@ std::shared_ptr<CDataSourceMessageOutputObj> treeChoosingRows(size_t count) {
         above = std::move(current);
         width *= 5;
     }
-    std::shuffle(rows.begin(), rows.end(), random);
+    std::shuffle(rows.begin() + 1, rows.end(), random);
     auto output = CDataSourceMessageOutputObj::initWithArray();
     for (const auto& row : rows) {
         ObjectArray<CDictionaryObj> cells;
         cells.push_back(std::make_shared<CDictionaryObj>("k", std::to_string(row.id)));
         cells.push_back(std::make_shared<CDictionaryObj>("t", "节点" + std::to_string(row.id)));
-        cells.push_back(std::make_shared<CDictionaryObj>("p", std::to_string(row.parent)));
+        cells.push_back(std::make_shared<CDictionaryObj>(
+            "p", row.parent == kTreeChoosingTop ? std::string("top") : std::to_string(row.parent)));
         output->arOutput()->push_back(std::make_shared<CRowObj>(std::move(cells)));
     }
     return output;
@@ -62,6 +68,7 @@ void BM_MultipleFilterTree(benchmark::State& state) {
         filter.setM_szSubidcol("k");
         filter.setM_szParentidcol("p");
         filter.setM_datasource(rows);
+        if (filter.FindTreeNodesWithParentID("top").empty()) state.SkipWithError("no tree");
         benchmark::DoNotOptimize(filter.m_arTree().size());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -78,6 +85,7 @@ void BM_CascadeIdTree(benchmark::State& state) {
     cascade.setDataSourceType(1);
     for (auto _ : state) {
         auto root = cascade.createMulFilterTreeWithDataSource(*rows->arOutput());
+        if (!root || root->children().empty()) state.SkipWithError("no tree");
         benchmark::DoNotOptimize(root);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
