@@ -5,6 +5,7 @@
 #include "CMultipleFilterRT.h"
 #include "CMultipleGroupRT.h"
 #include "CTileView.h"
+#include "CTopicIconServices.h"
 
 #include <algorithm>
 
@@ -156,7 +157,10 @@ std::shared_ptr<CTileView> CMultipleLayerRT::tileWallViewTileAtIndex(CTileWallVi
     const auto& item = m_layers.back()[index];
     const CGSize size = wall.tileSize();
     auto tile = std::make_shared<CTileView>(CGRectMake(0, 0, size.width, size.height));
-    tile->setTitle(item.title, item.icon, nullptr, nullptr);
+    const auto topics = CTopicIconServices::shared();
+    tile->setTitle(item.title, item.icon,
+                   topics ? topics->topiceIconBackgroundColorForAffairIndex(index) : nullptr,
+                   nullptr);
     return tile;
 }
 
@@ -200,7 +204,12 @@ void CMultipleFilterRT::Reload() {
 void CMultipleFilterRT::CreateView(const CMultipleFilterRTAtt::Nodes& nodes,
                                    const Complete& complete) {
     Layer items;
-    for (const auto& node : nodes) items.push_back({node->m_szTitle, nullptr, node->m_szID});
+    // Rows name no workflow: every item takes the next topic icon in turn.
+    const auto topics = CTopicIconServices::shared();
+    for (const auto& node : nodes) {
+        items.push_back(
+            {node->m_szTitle, topics ? topics->topiceIconForAffair("") : nullptr, node->m_szID});
+    }
     pushLayer(std::move(items), complete);
 }
 
@@ -221,6 +230,29 @@ void CMultipleFilterRT::ItemClickAtIndex(unsigned index, const Complete& complet
 
 // ---- Multiple group --------------------------------------------------------------------------
 
+namespace {
+
+constexpr std::string_view kMultipleGroupAffairScheme = "qz-affairs://";
+
+// A leaf linking to an affair shows that affair's topic icon when the enterprise maps its
+// workflows to icons; other nodes take the next icon in turn. Without a map the title picks
+// the built-in icon.
+std::shared_ptr<UIImage> multipleGroupIcon(const CQueueDictionary::PairPtr& pair,
+                                           const std::string& title) {
+    const auto topics = CTopicIconServices::shared();
+    if (!topics) return nullptr;
+    if (!topics->hasEnterpriseTopic()) return topics->topiceIconForAffairName(title);
+    std::string workflow;
+    if (const auto leaf = CMultipleGroupRTAtt::nodeOfPair(pair).objectAs<CRichTextCtrlAtt>()) {
+        const std::string link = leaf->m_szLink().value_or("");
+        if (link.starts_with(kMultipleGroupAffairScheme))
+            workflow = link.substr(kMultipleGroupAffairScheme.size());
+    }
+    return topics->topiceIconForAffair(workflow);
+}
+
+}  // namespace
+
 CMultipleGroupRT::CMultipleGroupRT(CGRect frame, std::shared_ptr<CRichTextCtrlAtt> attribute,
                                    std::weak_ptr<CRichTextCtrlDelegate> ctrldelegate)
     : CMultipleLayerRT(frame, std::move(attribute), std::move(ctrldelegate)) {}
@@ -235,8 +267,8 @@ void CMultipleGroupRT::CreateView(const std::shared_ptr<CQueueDictionary>& subtr
     if (subtree) {
         for (const auto& pair : subtree->arQueue()) {
             if (!pair) continue;
-            items.push_back(
-                {CMultipleGroupRTAtt::titleOfPair(pair), nullptr, pair->idKey().stringValue()});
+            const std::string title = CMultipleGroupRTAtt::titleOfPair(pair);
+            items.push_back({title, multipleGroupIcon(pair, title), pair->idKey().stringValue()});
         }
     }
     pushLayer(std::move(items), complete);
