@@ -1,6 +1,7 @@
 #include "ObrinAppDelegate.h"
 
 #include "Bundle.h"
+#include "CAffairTopicIconServices.h"
 #include "CAlertView.h"
 #include "CBGLocation.h"
 #include "CContext.h"
@@ -100,6 +101,7 @@ bool ObrinAppDelegate::didFinishLaunchingWithOptions(UIApplication& /*applicatio
 
     CFileHelper::initPath();
     CEnterpriseDataServices::install();
+    CAffairTopicIconServices::install();
     CTransferQueueServices::installTransferServices(&CEnterpriseDataServices::expanders);
     CInfoMsgManager::installInformationServices();
     COperationQueueShell::InitOperationQueue();
