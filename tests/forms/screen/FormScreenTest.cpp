@@ -11,6 +11,7 @@
 #include "CFileHelper.h"
 #include "CFoldListRT.h"
 #include "CImageRT.h"
+#include "CProgressViewPanelHelper.h"
 #include "CRichTextFilePathHelper.h"
 #include "CRichTextKv.h"
 #include "CRichTextParse.h"
@@ -902,13 +903,13 @@ TEST_F(FormScreenTest, APreviewWhoseArchiveIsMissingOrUnreadableIsReportedAsAMis
 TEST_F(FormScreenTest, TheProgressPanelCoversEverythingBelowTheBar) {
     auto screen = top(open(1));
     ASSERT_TRUE(waitBuilt(screen));
-    CProgressViewPanel* none = nullptr;
+    auto panel = std::make_shared<CProgressViewPanel>(CGRect{});
     const CGRect bar = screen->navBar()->frame();
     const CGFloat bottom = bar.origin.y + bar.size.height;
-    const CGRect identity = screen->getProgressViewPanelCoverRect(*none);
+    const CGRect identity = screen->getProgressViewPanelCoverRect(*panel);
     EXPECT_EQ(identity, CGRectMake(0, bottom, 320, 480 - bar.size.height));
     screen->view()->setTransform(CGAffineTransformMakeRotation(M_PI_2));
-    const CGRect rotated = screen->getProgressViewPanelCoverRect(*none);
+    const CGRect rotated = screen->getProgressViewPanelCoverRect(*panel);
     const CGSize size = screen->view()->bounds().size;
     EXPECT_EQ(rotated, CGRectMake(0, bottom, size.height, size.width - bottom));
     screen->view()->setTransform(CGAffineTransformIdentity);
