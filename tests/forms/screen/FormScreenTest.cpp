@@ -1160,15 +1160,16 @@ protected:
     HttpPeer peer;
 };
 
-TEST_F(FormWaitTest,
-       DISABLED_AHostScriptOpensAFormWaitingBehindItsProgressRowAndSeesThePageAfterTheMerge) {
+TEST_F(FormWaitTest, AHostScriptOpensAFormWaitingBehindItsProgressRowAndSeesThePageAfterTheMerge) {
     const Data bytes = package("store", {"东门店", "西门店"});
     peer.script("GET", "/store.db",
                 HttpReply::ok(bytes).honourRange().stallAfterBody(bytes.size() / 4));
     queue(kWaitStoreDs, "store", "/store.db");
     showCatalogue({{"门店盘点", formGuid(kWaitForm), std::nullopt, kFormScreenOrdinary}});
-    run("tap text \"门店盘点\"\n"
-        "wait 0.5\n");
+    // The script does not wait on the clock while a download stalls: the run loop would wait
+    // for the peer.
+    run("tap text \"门店盘点\"\n");
+    slide();
     const auto screen = top(mainFrame->browser.lock());
     ASSERT_TRUE(screen);
     ASSERT_TRUE(waitFor([&] {
