@@ -14,11 +14,13 @@
 #include "CFoldListRT.h"
 #include "CGAffineTransform.h"
 #include "CImageRT.h"
+#include "CNoReusableCellTableView.h"
 #include "CRichTextContainerAtts.h"
 #include "CRichTextControlAtts.h"
 #include "CRichTextCtrlTypes.h"
 #include "CRichTextFilePathHelper.h"
 #include "CRichTextParse.h"
+#include "Dispatch.h"
 #include "FileManager.h"
 #include "KeyedArchive.h"
 
@@ -461,6 +463,8 @@ std::shared_ptr<UIViewController> CRichTextViewController::GetPresentModalViewCo
 }
 
 void CRichTextViewController::barLeftBtnClick(Object* sender) {
+    // Rows left waiting must not reach a screen that is going.
+    RemoveDSDownloadProgressView();
     if (const auto browser = m_browser()) {
         browser->switchViewPrev(prevVclID(), nullptr);
         return;
@@ -617,5 +621,70 @@ void CRichTextViewController::CascadeSelectorQueryDataSourceWithContainer(
     const std::shared_ptr<CRichTextFrameAtt>& /*model*/,
     const std::shared_ptr<CRichTextCtrlAtt>& /*att*/) {}
 
+// ---- Waiting for data-source packages ---------------------------------------------------------
+
+std::shared_ptr<CNoReusableCellTableView> CRichTextViewController::dsDownloadWaitList() {
+    UIView* found = view()->viewWithTag(view()->tag() + kWaitListTagOffset);
+    auto* list = dynamic_cast<CNoReusableCellTableView*>(found);
+    if (!list) return nullptr;
+    return std::static_pointer_cast<CNoReusableCellTableView>(list->shared_from_this());
+}
+
 void CRichTextViewController::CreateDSDownloadProgressView(const std::string& /*content*/,
-                                                           const std::string& /*url*/) {}
+                                                           const std::string& url) {
+    const CGSize size = view()->bounds().size;
+    auto list = dsDownloadWaitList();
+    if (!list) {
+        const CGFloat top = navigationBarBottom();
+        list = std::make_shared<CNoReusableCellTableView>(
+            CGRectMake(0, top, size.width, size.height - top), UITableViewStyle::Plain);
+        list->attachSelf();
+        list->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
+        list->setTag(view()->tag() + kWaitListTagOffset);
+        view()->addSubview(list);
+    }
+    // The inserted row is counted against the rows the table already laid out.
+    list->layoutIfNeeded();
+    auto row = CRichTextViewDSDLView::initWithFrame(CGRectMake(10, 5, size.width - 20, 20), url);
+    row->setM_delegate(std::weak_ptr<CRichTextViewDSDLViewDelegate>(sharedScreen()));
+    list->AddOneCell(url, row->frame().size.height + 10, row);
+}
+
+void CRichTextViewController::WillExpandDataPackage(
+    const std::shared_ptr<CRichTextViewDSDLView>& /*view*/) {
+    beginProgressViewPanel(kExpandingText);
+}
+
+void CRichTextViewController::DidExpandDataPackage(
+    const std::shared_ptr<CRichTextViewDSDLView>& row, bool /*result*/) {
+    const auto list = dsDownloadWaitList();
+    if (!list || !row) return;
+    list->DeleteOneCellWithTag(row->szTag());
+    endProgressViewPanel();
+    if (list->Count() > 0) return;
+    list->removeFromSuperview();
+    std::shared_ptr<CRichTextFrameAtt> model;
+    {
+        std::lock_guard lock(m_stateMutex);
+        model = std::move(m_waitingModel);
+        m_waitingModel.reset();
+    }
+    // Whether or not the merge succeeded, the page is built on the tables as they are.
+    if (model) CreateRichText(model);
+}
+
+void CRichTextViewController::RemoveDSDownloadProgressView() {
+    const auto list = dsDownloadWaitList();
+    if (!list) return;
+    std::vector<std::shared_ptr<CRichTextViewDSDLView>> rows;
+    for (const auto& cell : list->AllCell()) {
+        if (!cell || cell->contentView()->subviews().empty()) continue;
+        if (auto row = std::dynamic_pointer_cast<CRichTextViewDSDLView>(
+                cell->contentView()->subviews().front()))
+            rows.push_back(std::move(row));
+    }
+    if (rows.empty()) return;
+    DispatchQueue::global()->async([rows] {
+        for (const auto& row : rows) row->RemoveDownloadingDelegate();
+    });
+}

@@ -32,6 +32,7 @@
 #include "CRichText.h"
 #include "CRichTextDelegate.h"
 #include "CRichTextEventDelegate.h"
+#include "CRichTextViewDSDLView.h"
 #include "CSwitchViewParamForRT.h"
 #include "CTabRTDelegate.h"
 #include "CViewBaseViewController.h"
@@ -41,13 +42,15 @@
 
 class CAffairBrowserViewController;
 class CFoldListRT;
+class CNoReusableCellTableView;
 
 class CRichTextViewController : public CViewBaseViewController,
                                 public CRichTextDelegate,
                                 public CRichTextEventDelegate,
                                 public CTabRTDelegate,
                                 public CManagerServiceDelegate,
-                                public CRTQueryResultListDelegate {
+                                public CRTQueryResultListDelegate,
+                                public CRichTextViewDSDLViewDelegate {
 public:
     static constexpr const char* kFormTitle = "事务表单";
     static constexpr const char* kQueryResultTitle = "查询结果列表";
@@ -60,6 +63,10 @@ public:
     static constexpr int32_t kResultCancelled = 30005;
     // How long the progress panel stays after the workflow came.
     static constexpr double kProgressReleaseDelay = 0.15;
+    // The panel while a downloaded data-source package is merged.
+    static constexpr const char* kExpandingText = "数据包解压缩中！";
+    // The wait list's view tag is the screen view's tag plus this.
+    static constexpr long kWaitListTagOffset = 10000;
 
     CRichTextViewController(CGRect frame, ParamPtr param);
     ~CRichTextViewController() override;
@@ -152,8 +159,20 @@ public:
         const std::shared_ptr<CRichTextCtrl>& container,
         const std::shared_ptr<CRichTextFrameAtt>& model,
         const std::shared_ptr<CRichTextCtrlAtt>& att);
-    // A progress row for a data-source package still downloading.
+    // ---- Waiting for data-source packages (main thread) -------------------------------
+    // A progress row for a data-source package still downloading; the wait list is made
+    // below the navigation bar with the first row. content: the download's title.
     virtual void CreateDSDownloadProgressView(const std::string& content, const std::string& url);
+    // The package of a row is about to be merged: the progress panel.
+    void WillExpandDataPackage(const std::shared_ptr<CRichTextViewDSDLView>& view) override;
+    // A row is done (merged, failed or stopped): it goes, and once none is left the page is
+    // built on the tables as they are.
+    void DidExpandDataPackage(const std::shared_ptr<CRichTextViewDSDLView>& view,
+                              bool result) override;
+    // Detaches every row from the download manager (the screen leaves); the list stays.
+    virtual void RemoveDSDownloadProgressView();
+    // The wait list, while the screen has one.
+    std::shared_ptr<CNoReusableCellTableView> dsDownloadWaitList();
 
 protected:
     // Shows the error alert on the main thread.

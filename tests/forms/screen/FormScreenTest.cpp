@@ -5,19 +5,30 @@
 
 #include <thread>
 
+#include "CDataFileObj.h"
+#include "CDataSourceHelper.h"
 #include "CDispatchHelpers.h"
+#include "CDownloadManager.h"
+#include "CDownloadManagerExpandDataPackage.h"
 #include "CEditRT.h"
 #include "CEntDSDataExpand.h"
+#include "CEnterpriseDataUpdate.h"
 #include "CFileHelper.h"
 #include "CFoldListRT.h"
 #include "CImageRT.h"
+#include "CNoReusableCellTableView.h"
 #include "CProgressViewPanelHelper.h"
 #include "CRichTextFilePathHelper.h"
 #include "CRichTextKv.h"
 #include "CRichTextParse.h"
 #include "CRowObj.h"
+#include "CSQLiteHelper.h"
+#include "DatabaseFile.h"
 #include "FileManager.h"
 #include "FormScreenTestSupport.h"
+#include "HttpPeer.h"
+#include "NSDateExtend.h"
+#include "UIProgressView.h"
 
 namespace {
 
@@ -58,6 +69,11 @@ const std::map<uint8_t, std::string>& servedForms() {
              R"(<i i="img" vi="1" s="a.png"/><date i="dt" k="day" c="日期" vi="1"/>)"
              R"(<d i="dial" c="拨打" vi="1"/>)"
              R"(<menu><item t="保存" i="m1" vi="1"/></menu></f>)"},
+        // Two offline data sources.
+        {24, R"(<f t="门店盘点"><data><ds i="0A0B0C0D-0000-0000-0000-00000000AE01" tb="store" )"
+             R"(op="1"><p n="name" io="o"/></ds><ds i="0A0B0C0D-0000-0000-0000-00000000AE02" )"
+             R"(tb="area" op="1"><p n="name" io="o"/></ds></data>)"
+             R"(<e i="d1" k="code" c="门店编码" vi="1" v="S-01"/></f>)"},
         // A definition that is no XML.
         {50, "<f t='broken'><e i="},
     };
@@ -840,6 +856,53 @@ TEST_F(FormScreenTest, AFormWhoseDataSourcesAreStillDownloadingWaitsWithAProgres
     EXPECT_EQ(log->count("CreateDSDownloadProgressView"), 0u);
 }
 
+// The rows' reports as the download manager's expander sends them.
+CMessageInstanceObj formScreenExpanded(const std::string& url) {
+    CMessageInstanceObj mi;
+    mi.setSzContent(url);
+    return mi;
+}
+
+TEST_F(FormScreenTest, TheWaitListLosesARowPerExpansionAndThePageComesAfterTheLast) {
+    CEntDSDataExpand::setEntDataExpand(std::make_shared<ThreeDownloads>());
+    log->realWaitRows = true;
+    auto screen = top(open(23));
+    ASSERT_TRUE(waitFor([&] {
+        const auto list = screen->dsDownloadWaitList();
+        return list && list->Count() == 2;
+    }));
+    const auto list = screen->dsDownloadWaitList();
+    EXPECT_EQ(list->tag(), screen->view()->tag() + CRichTextViewController::kWaitListTagOffset);
+    const auto rowAt = [&](size_t i) {
+        return std::dynamic_pointer_cast<CRichTextViewDSDLView>(
+            list->AllCell()[i]->contentView()->subviews().front());
+    };
+    const auto src = rowAt(0);
+    const auto dst = rowAt(1);
+    ASSERT_TRUE(src && dst);
+    EXPECT_EQ(src->szTag(), "http://dl/src");
+    EXPECT_EQ(src->frame().size.width, 300);
+    EXPECT_EQ(src->m_label()->text(), CRichTextViewDSDLView::kDownloadingText);
+
+    // A report for another package changes nothing.
+    src->DownloadFinishDidExpandDataPackageResutl(formScreenExpanded("http://dl/other"), 1);
+    RunLoop::main().runPending();
+    EXPECT_EQ(list->Count(), 2u);
+    // The first expansion, failed, ends its row; the page still waits for the other.
+    src->DownloadFinishWillExpandDataPackage(formScreenExpanded("http://dl/src"));
+    src->DownloadFinishDidExpandDataPackageResutl(formScreenExpanded("http://dl/src"), 60001);
+    RunLoop::main().runPending();
+    EXPECT_EQ(list->Count(), 1u);
+    EXPECT_TRUE(screen->m_frameatt());
+    EXPECT_FALSE(screen->m_rt());
+    dst->DownloadFinishDidExpandDataPackageResutl(formScreenExpanded("http://dl/dst"), 1);
+    ASSERT_TRUE(waitBuilt(screen));
+    EXPECT_FALSE(screen->dsDownloadWaitList());
+    EXPECT_FALSE(list->superview());
+    EXPECT_FALSE(screen->m_frameatt());
+    EXPECT_EQ(log->count("built"), 1u);
+}
+
 TEST_F(FormScreenTest, AnEmbeddedPageHasNoNavigationBar) {
     auto screen = top(open(1, kFormScreenEmbedded));
     ASSERT_TRUE(waitBuilt(screen));
@@ -1011,6 +1074,133 @@ TEST_F(FormScreenTest, AHostScriptOpensAQueuedSubmissionInPreview) {
     EXPECT_EQ(customer->GetText(0), "李四");
     EXPECT_FALSE(customer->isUserInteractionEnabled());
     EXPECT_FALSE(UIResponder::currentFirstResponder());
+}
+
+// ---- Waiting behind progress rows -------------------------------------------------------------
+
+constexpr const char* kWaitStoreDs = "0A0B0C0D-0000-0000-0000-00000000AE01";
+constexpr const char* kWaitAreaDs = "0A0B0C0D-0000-0000-0000-00000000AE02";
+constexpr uint8_t kWaitForm = 24;
+
+// The form screen with the real download manager, the data-source expander and the store of
+// the enterprise: the packages come from the loopback HTTP peer.
+class FormWaitTest : public FormScreenTest {
+protected:
+    void SetUp() override {
+        FormScreenTest::SetUp();
+        log->realWaitRows = true;
+        context()->update([&](CContextFields& f) {
+            f.m_szUserdefaulteppath = mgrtest::entFolder(kEnt);
+            f.m_nEnterprisenumber = kEnt;
+        });
+        CDataSourceHelper::DestoryDataSource(kEnt);
+        CDataSourceHelper::InitDataSourceHelperDSHandler(kEnt, 0);
+        CEntDSDataExpand::InitEntDataExpand();
+        CDownloadManagerExpandDataPackage::Add({CEntDSDataExpand::GetEntDataExpand()});
+        CDownloadManager::initDownloadManager();
+    }
+    void TearDown() override {
+        CDownloadManagerExpandDataPackage::ClearAll();
+        CEntDSDataExpand::ReleaseEntDataExpand();
+        if (auto manager = CDownloadManager::getDownloadManager()) manager->releaseDownloads();
+        CDownloadManager::releaseDownloadManager();
+        CDataSourceHelper::CloseDataSourceHelperDSHandler(0);
+        FormScreenTest::TearDown();
+    }
+
+    // A package of one table with the rows' names, written with SQLite.
+    static Data package(const std::string& table, const std::vector<std::string>& names) {
+        const std::string path = mgrtest::documents() + "/wait-package.db";
+        FileManager::removeItem(path);
+        CSQLiteHelper file;
+        EXPECT_EQ(file.openTable(path, kSQLiteOpenReadWriteCreate), 0);
+        EXPECT_EQ(file.immediateExecSQL("create table " + table +
+                                        "(keyid text, name text, modistate text, changetime text)"),
+                  101);
+        int key = 0;
+        for (const auto& name : names) {
+            const std::string sql = "insert into " + table + " values('" + std::to_string(++key) +
+                                    "','" + name + "','M','2026-02-01 08:00:00')";
+            EXPECT_EQ(file.immediateExecSQL(sql), 101);
+        }
+        file.closeTable();
+        const auto bytes = FileManager::readFile(path);
+        return bytes ? *bytes : Data();
+    }
+    void queue(const std::string& dsid, const std::string& table, const std::string& path) {
+        auto f = std::make_shared<CDataFileObj>();
+        f->setDatasurceid(CGUID::GUIDBytesWithGUIDString(dsid));
+        f->setSzFilename(table);
+        f->setSzTablename(table);
+        f->setSzFiletime("ft-1");
+        f->setFiledate(
+            NSDateExtend::formatNSStringDate("2026-03-01 10:00:00", "yyyy-MM-dd HH:mm:ss"));
+        f->setNFiletype(3);
+        f->setSzDownloadpath(peer.baseURL() + path);
+        CEnterpriseDataUpdate update;
+        EXPECT_EQ(update.AddEnterpriseOfflineDataFileDownloadIndex(kEnt, {f}), 1);
+    }
+    static std::shared_ptr<CNoReusableCellTableView> waitList(
+        const std::shared_ptr<RecordingFormScreen>& screen) {
+        return screen ? screen->dsDownloadWaitList() : nullptr;
+    }
+    static std::shared_ptr<CRichTextViewDSDLView> waitRow(
+        const std::shared_ptr<RecordingFormScreen>& screen, size_t index) {
+        const auto list = waitList(screen);
+        if (!list || list->AllCell().size() <= index) return nullptr;
+        const auto& content = list->AllCell()[index]->contentView();
+        return content->subviews().empty()
+                   ? nullptr
+                   : std::dynamic_pointer_cast<CRichTextViewDSDLView>(content->subviews().front());
+    }
+    static std::vector<std::string> names(const std::string& table) {
+        return DatabaseFile{mgrtest::entFolder(kEnt) + "/cleards.db"}.query(
+            "select name from " + table + " order by keyid");
+    }
+
+    HttpPeer peer;
+};
+
+TEST_F(FormWaitTest, AHostScriptOpensAFormWaitingBehindItsProgressRowAndSeesThePageAfterTheMerge) {
+    const Data bytes = package("store", {"东门店", "西门店"});
+    peer.script("GET", "/store.db",
+                HttpReply::ok(bytes).honourRange().stallAfterBody(bytes.size() / 4));
+    queue(kWaitStoreDs, "store", "/store.db");
+    showCatalogue({{"门店盘点", formGuid(kWaitForm), std::nullopt, kFormScreenOrdinary}});
+    // The script does not wait on the clock while a download stalls: the run loop would wait
+    // for the peer.
+    run("tap text \"门店盘点\"\n");
+    slide();
+    const auto screen = top(mainFrame->browser.lock());
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(waitFor([&] {
+        const auto row = waitRow(screen, 0);
+        return row && row->m_pv()->progress() > 0;
+    }));
+    const auto list = waitList(screen);
+    EXPECT_EQ(list->tag(), screen->view()->tag() + CRichTextViewController::kWaitListTagOffset);
+    EXPECT_EQ(list->frame().origin.y,
+              screen->navBar()->frame().origin.y + screen->navBar()->frame().size.height);
+    EXPECT_EQ(list->Count(), 1u);
+    const auto row = waitRow(screen, 0);
+    EXPECT_EQ(row->szTag(), peer.baseURL() + "/store.db");
+    EXPECT_EQ(row->frame().size.width, 300);
+    EXPECT_FLOAT_EQ(row->m_pv()->progress(), 0.25f);
+    EXPECT_EQ(row->m_label()->text(), "25.0%");
+    // Waiting: no page, the model is kept.
+    EXPECT_FALSE(screen->m_rt());
+    EXPECT_TRUE(screen->m_frameatt());
+    run("snapshot \"form_screen_wait_rows_quarter.png\"\n");
+
+    peer.releaseStalls();
+    ASSERT_TRUE(waitBuilt(screen));
+    run("wait 0.5\n"
+        "snapshot \"form_screen_wait_rows_merged.png\"\n");
+    EXPECT_EQ(names("store"), (std::vector<std::string>{"东门店", "西门店"}));
+    EXPECT_FALSE(waitList(screen));
+    EXPECT_FALSE(list->superview());
+    EXPECT_FALSE(screen->m_frameatt());
+    EXPECT_EQ(log->count("built"), 1u);
 }
 
 }  // namespace

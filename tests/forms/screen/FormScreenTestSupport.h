@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -119,6 +120,8 @@ struct Log {
     }
     mutable std::mutex mutex;
     std::vector<Entry> entries;
+    // Whether the recording screens build their real wait rows besides recording them.
+    std::atomic<bool> realWaitRows{false};
 };
 
 inline std::string ctrlId(const std::shared_ptr<CRichTextCtrl>& ctrl) {
@@ -191,8 +194,9 @@ public:
     void switchViewPrev(int32_t vclId, const ParamPtr&) override {
         log->add("switchViewPrev", std::to_string(vclId));
     }
-    void CreateDSDownloadProgressView(const std::string& content, const std::string&) override {
+    void CreateDSDownloadProgressView(const std::string& content, const std::string& url) override {
         log->add("CreateDSDownloadProgressView", content);
+        if (log->realWaitRows) CRichTextViewController::CreateDSDownloadProgressView(content, url);
     }
 
     std::shared_ptr<Log> log;
