@@ -155,14 +155,14 @@ void CCustomNumberKeyBoard::buildPad() {
         {"nkb_hidekeyboard.png", kHideTag, 2 * keyH + 21, 2 * keyH + kGap,
          &CCustomNumberKeyBoard::hideKeyboard, "hideKeyboard"},
     };
-    for (const FunctionKey& spec : keys) {
-        auto key =
-            makeKey("nkb_btnbg_gray.png", CGRectMake(w - kGap - colW, spec.y, colW, spec.height));
-        key->setImage(UIImageExtend::imageWithMainBundle(spec.image), UIControlStateNormal);
-        key->setTag(spec.tag);
-        const auto action = spec.action;
+    for (const FunctionKey& function : keys) {
+        auto key = makeKey("nkb_btnbg_gray.png",
+                           CGRectMake(w - kGap - colW, function.y, colW, function.height));
+        key->setImage(UIImageExtend::imageWithMainBundle(function.image), UIControlStateNormal);
+        key->setTag(function.tag);
+        const auto action = function.action;
         key->addTarget(this,
-                       {spec.name, [this, action](UIControl&, UIEvent*) { (this->*action)(); }},
+                       {function.name, [this, action](UIControl&, UIEvent*) { (this->*action)(); }},
                        UIControlEventTouchUpInside);
         m_functionBtns.push_back(key);
     }
