@@ -14,6 +14,7 @@
 #include "CEntContactMessageManager2.h"
 #include "CProtocolStream.h"
 #include "CSQLiteHelper.h"
+#include "ContactQueryDecode.h"
 #include "ContactWire.h"
 #include "ManagerTestSupport.h"
 #include "NSStringExtend.h"
@@ -50,34 +51,10 @@ bool inSubtree(const std::string& code, const std::string& node) {
     return code == node || code.rfind(node + ".", 0) == 0;
 }
 
-// What a request carried: its conditions (code -> name, in order), page index and size.
-struct Query {
-    std::vector<std::pair<std::string, std::string>> condition;
-    int32_t pageindex = -1;
-    int32_t pagesize = -1;
-    std::string value(const std::string& code) const {
-        for (const auto& [c, n] : condition)
-            if (c == code) return n;
-        return {};
-    }
-};
+using Query = contacttest::ContactQuery;
 
 Query decode(const GatewayRequest& request, bool paged) {
-    CProtocolStream in(request.body);
-    in.readInt();
-    in.readGUID();
-    in.readInt();
-    std::optional<ObjectArray<CDictionaryObj>> items;
-    CDictionaryObj::readObjs(in, items);
-    Query query;
-    for (const auto& item : items.value_or(ObjectArray<CDictionaryObj>{}))
-        query.condition.emplace_back(item->szItemcode().value_or(""),
-                                     item->szItemname().value_or(""));
-    if (paged) {
-        query.pageindex = in.readInt();
-        query.pagesize = in.readInt();
-    }
-    return query;
+    return contacttest::decodeContactQuery(request, paged);
 }
 
 void writePerson(CProtocolStream& out, const Person& p) {

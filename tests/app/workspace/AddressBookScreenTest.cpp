@@ -16,6 +16,7 @@
 #include "COrganizationController.h"
 #include "CProtocolStream.h"
 #include "CVclClass.h"
+#include "ContactQueryDecode.h"
 #include "ContactWire.h"
 #include "HeadlessHost.h"
 #include "HeadlessUiState.h"
@@ -49,33 +50,10 @@ struct BookPerson {
     int32_t sex = 1;
 };
 
-struct BookQuery {
-    std::vector<std::pair<std::string, std::string>> condition;
-    int32_t pageindex = -1;
-    int32_t pagesize = -1;
-    std::string value(const std::string& code) const {
-        for (const auto& [c, n] : condition)
-            if (c == code) return n;
-        return {};
-    }
-};
+using BookQuery = contacttest::ContactQuery;
 
 BookQuery bookDecode(const GatewayRequest& request, bool paged) {
-    CProtocolStream in(request.body);
-    in.readInt();
-    in.readGUID();
-    in.readInt();
-    std::optional<ObjectArray<CDictionaryObj>> items;
-    CDictionaryObj::readObjs(in, items);
-    BookQuery query;
-    for (const auto& item : items.value_or(ObjectArray<CDictionaryObj>{}))
-        query.condition.emplace_back(item->szItemcode().value_or(""),
-                                     item->szItemname().value_or(""));
-    if (paged) {
-        query.pageindex = in.readInt();
-        query.pagesize = in.readInt();
-    }
-    return query;
+    return contacttest::decodeContactQuery(request, paged);
 }
 
 // The enterprise server's address book: the tree and the contacts of a node's subtree.
