@@ -37,8 +37,16 @@ export OBRIN_BUNDLE="$root/$build/resources"
 export OBRIN_POSITION="${OBRIN_POSITION:-23.1250,113.2850}"
 mkdir -p "$OBRIN_HOME"
 
-# The demo enterprise on the ports of the bundle's configuration.
+# The demo enterprise on the ports of the bundle's configuration (and its push server on 5222).
 ports=(17001 17002 17004 17005 17006 17080)
+port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+for port in "${ports[@]}" 5222; do
+  if port_open "$port"; then
+    echo "run.sh: port $port on 127.0.0.1 is already in use; the demo enterprise needs it." >&2
+    echo "run.sh: stop what listens there (e.g. an earlier run: ss -ltnp 'sport = :$port')." >&2
+    exit 1
+  fi
+done
 server_log="$OBRIN_HOME/demo-enterprise.log"
 "$build/tools/demo-enterprise/demo-enterprise" >"$server_log" 2>&1 &
 server_pid=$!
@@ -49,15 +57,16 @@ stop_server() {
   fi
 }
 trap stop_server EXIT
-
-port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-for _ in $(seq 1 100); do
+trap 'exit 130' INT
+trap 'exit 143' TERM
+for _ in $(seq 1 300); do
   if ! kill -0 "$server_pid" 2>/dev/null; then
     echo "run.sh: the demo enterprise did not start:" >&2
     cat "$server_log" >&2
     exit 1
   fi
   ready=1
+  grep -q '^Stop it with' "$server_log" || ready=0
   for port in "${ports[@]}"; do port_open "$port" || { ready=0; break; }; done
   [ "$ready" = 1 ] && break
   sleep 0.1
@@ -67,6 +76,8 @@ if [ "$ready" != 1 ]; then
   exit 1
 fi
 echo "run.sh: demo enterprise running (pid $server_pid, log $server_log)"
+# The accounts the demo enterprise printed as it started.
+sed -n '/^Accounts:/,/^Stop it/p' "$server_log" | sed '$d'
 echo "run.sh: log in as 13800138001 / demo1234"
 
 status=0
