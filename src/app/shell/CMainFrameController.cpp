@@ -105,6 +105,12 @@ std::optional<std::string> CMainFrameController::screenClassForViewId(int32_t vc
     return std::string(it->second);
 }
 
+std::vector<int32_t> CMainFrameController::screenViewIds() {
+    std::vector<int32_t> ids;
+    for (const auto& [id, name] : mainFrameScreens()) ids.push_back(id);
+    return ids;
+}
+
 CMainFrameController::BackKind CMainFrameController::backKindForViewId(int32_t vclId) {
     if (vclId == kLoginViewId) return BackKind::Teardown;
     if (vclId == 280000 || vclId == 430000) return BackKind::ToTagged;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "CProgressViewPanelHelper.h"
 #include "CViewBaseViewController.h"
@@ -32,6 +33,8 @@ public:
     static std::shared_ptr<CMainFrameController> GetMainFrameController();
     // The screen class of a view id of the dispatcher table; none outside it.
     static std::optional<std::string> screenClassForViewId(int32_t vclId);
+    // Every view id of the dispatcher table, in ascending order.
+    static std::vector<int32_t> screenViewIds();
     // How going back treats an id: none, between the two topmost screens, or back to the
     // screen tagged with the id.
     enum class BackKind { Ignored, Teardown, TopTwo, ToTagged, AffairBrowser };
