@@ -187,6 +187,7 @@ std::optional<Step> parse(const std::string& line, size_t number) {
         }
     } else if (step.verb == "type") {
         step.text = r.quoted("the text to type");
+    } else if (step.verb == "clear") {
     } else if (step.verb == "wait") {
         if (r.peek("for")) {
             r.word("for");
@@ -264,6 +265,11 @@ std::string play(const Step& step, UIWindow& window, const std::string& base) {
         if (!Keyboard::type(step.text))
             throw Failure{"nothing takes typed text: no text field or text view is editing"};
         return "type \"" + step.text + "\"";
+    }
+    if (step.verb == "clear") {
+        if (!Keyboard::clear())
+            throw Failure{"nothing to clear: no text field or text view is editing"};
+        return "clear";
     }
     if (step.verb == "wait") {
         RunLoop::main().runFor(step.seconds);

@@ -9,6 +9,7 @@
 //     drag <target> to <target> [steps N] [seconds S]
 //     swipe <target> to <target>
 //     type "text"                             (through the keyboard; "\n" is return)
+//     clear                                   (backspace held until the editing field is empty)
 //     wait <seconds>                          (the clock moves on, what is due happens)
 //     wait for <view target> [timeout S]      (5 s by default)
 //     snapshot "file.png"                     (the window, relative to the base folder)

@@ -81,6 +81,17 @@ bool Keyboard::deleteBackward() {
     return true;
 }
 
+bool Keyboard::clear() {
+    // Bounded, for an input that keeps reporting text however much is deleted.
+    for (int presses = 0; presses < 100000; ++presses) {
+        UIKeyInput* input = currentInput();
+        if (!input) return false;
+        if (!input->hasText()) return true;
+        input->deleteBackward();
+    }
+    return true;
+}
+
 bool Keyboard::pressReturn() {
     UIKeyInput* input = currentInput();
     if (!input) return false;

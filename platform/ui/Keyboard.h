@@ -67,6 +67,8 @@ public:
     // one character at a time, as key presses arrive.
     static bool type(const std::string& text);
     static bool deleteBackward();
+    // Deletes backward until the input holds no text (a held backspace key).
+    static bool clear();
     static bool pressReturn();
 
     // --- Called by the text inputs ---------------------------------------------------

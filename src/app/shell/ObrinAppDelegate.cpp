@@ -5,8 +5,8 @@
 #include "CAlertView.h"
 #include "CBGLocation.h"
 #include "CContext.h"
-#include "CEnterpriseDataServices.h"
 #include "CCustomNumberKeyBoard.h"
+#include "CEnterpriseDataServices.h"
 #include "CFileHelper.h"
 #include "CHeartBeatEngine.h"
 #include "CInfoMsgManager.h"
@@ -24,6 +24,7 @@
 #include "FileManager.h"
 #include "LoadBalance.h"
 #include "ObrinViewController.h"
+#include "PropertyList.h"
 #include "RunLoop.h"
 #include "UIColorExtend.h"
 #include "UIScreen.h"
@@ -117,7 +118,16 @@ bool ObrinAppDelegate::didFinishLaunchingWithOptions(UIApplication& /*applicatio
 
 void ObrinAppDelegate::InitView() {
     const std::string documentsCfg = appDelegateDocumentsFile(CContext::kSysCfgFileName);
-    if (!FileManager::fileExists(documentsCfg)) {
+    // A copy that an interrupted write left unreadable is replaced like a missing one: the
+    // servers' addresses would otherwise be gone and no login could start.
+    const bool readable = FileManager::fileExists(documentsCfg) &&
+                          PropertyList::readDictionary(documentsCfg).has_value();
+    if (!readable) {
+        if (FileManager::fileExists(documentsCfg)) {
+            appDelegateTrace(std::string("an unreadable ") + CContext::kSysCfgFileName +
+                             " is replaced by the bundle's");
+            FileManager::removeItem(documentsCfg);
+        }
         if (auto bundleCfg = Bundle::main().pathForResource(CContext::kSysCfgFileName, ""))
             CFileHelper::copySource(*bundleCfg, documentsCfg);
     }

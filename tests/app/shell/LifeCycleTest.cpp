@@ -103,6 +103,19 @@ TEST_F(LifeCycleTest, InitViewKeepsAnExistingDocumentsConfiguration) {
     EXPECT_EQ(read->get("mine").stringValue(), "kept");
 }
 
+TEST_F(LifeCycleTest, InitViewReplacesAConfigurationThatAnInterruptedWriteCut) {
+    const std::string path = documents() + "/syscfg.plist";
+    auto bundle = CContext::getMainBundleSysCfgDictionary();
+    ASSERT_TRUE(bundle);
+    ASSERT_TRUE(PropertyList::writeDictionary(*bundle, path, true));
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+    ASSERT_FALSE(PropertyList::readDictionary(path));
+    ObrinAppDelegate::InitView();
+    auto read = PropertyList::readDictionary(path);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, *bundle);
+}
+
 TEST_F(LifeCycleTest, BackgroundOnTheLoginScreenSuspendsAndInstallsNoKeepAlive) {
     auto delegate = launch();
     auto app = UIApplication::sharedApplication();

@@ -10,6 +10,7 @@
 #include "UIApplication.h"
 #include "UIButton.h"
 #include "UILabel.h"
+#include "UITextField.h"
 
 namespace {
 
@@ -84,6 +85,19 @@ TEST_F(EventTest, AScriptTapsWaitsAndSnapshotsLikeAPerson) {
     EXPECT_TRUE(std::filesystem::exists(dir / "shots/after load.png"));
 }
 
+TEST_F(EventTest, AScriptClearsAFilledFieldBeforeTyping) {
+    // A field that a previous session filled, as a saved account is.
+    auto field = std::make_shared<UITextField>(CGRectMake(10, 100, 200, 30));
+    field->setAccessibilityLabel("account");
+    field->setText("13800138001");
+    window->addSubview(field);
+    const auto result = HostScript::run("tap label \"account\"\nclear\ntype \"13800138002\"");
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(field->text(), "13800138002");
+    EXPECT_EQ(result.log.back(), "3: type \"13800138002\"");
+    field->resignFirstResponder();
+}
+
 TEST_F(EventTest, AScriptStopsAtTheFirstStepThatFails) {
     struct Case {
         const char* script;
@@ -96,6 +110,7 @@ TEST_F(EventTest, AScriptStopsAtTheFirstStepThatFails) {
         {"type \"hello\"",
          "line 1: nothing takes typed text: no text field or text view is editing", 0},
         {"wait for tag 99 timeout 0.2", "line 1: no view showed with tag 99 in time", 0},
+        {"clear", "line 1: nothing to clear: no text field or text view is editing", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
