@@ -155,9 +155,7 @@ void CTableGridRT::calculateFormViewColWidth() {
         _arColWidths.push_back(defWidthForCellType(column ? column->m_mode() : 0));
         sum += _arColWidths.back();
     }
-    const CGFloat content = _formView->formView()->contentFrame().size.width > 0
-                                ? _formView->formView()->contentFrame().size.width
-                                : _formView->contentFrame().size.width;
+    const CGFloat content = _formView->contentFrame().size.width;
     if (!_arColWidths.empty() && sum < content) {
         const CGFloat extra = (content - sum) / static_cast<CGFloat>(_arColWidths.size());
         for (auto& width : _arColWidths) width += extra;
