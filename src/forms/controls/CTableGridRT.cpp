@@ -122,9 +122,14 @@ CTableGridRows CTableGridRT::displayData() const {
 }
 
 CTableGridRowPtr CTableGridRT::rowAtIndex(const CFormCellIndex& index) const {
-    if (index.row() == 0) return nullptr;
-    const auto rows = displayData();
-    return index.row() - 1 < rows.size() ? rows[index.row() - 1] : nullptr;
+    const auto grid = att();
+    if (index.row() == 0 || !grid) return nullptr;
+    // One row looked up in place: a cell is asked for at every scroll step.
+    const auto data = grid->dataSource();
+    const auto group = static_cast<size_t>(_nSelectindex);
+    const Array* rows = data && group < data->count() ? data->arrayValueAtIndex(group) : nullptr;
+    if (!rows || index.row() - 1 >= rows->size()) return nullptr;
+    return (*rows)[index.row() - 1].objectAs<CTableGridRowData>();
 }
 
 std::shared_ptr<CTableGridColumnCellAtt> CTableGridRT::cellAttWithIndex(
@@ -165,7 +170,11 @@ void CTableGridRT::calculateFormViewColWidth() {
 void CTableGridRT::Reload() {
     const auto grid = att();
     calculateFormViewColWidth();
-    _formView->setRowNum(static_cast<uint32_t>(displayData().size() + 1));
+    const auto data = grid ? grid->dataSource() : nullptr;
+    const Array* rows = data && static_cast<size_t>(_nSelectindex) < data->count()
+                            ? data->arrayValueAtIndex(static_cast<size_t>(_nSelectindex))
+                            : nullptr;
+    _formView->setRowNum(static_cast<uint32_t>((rows ? rows->size() : 0) + 1));
     _formView->setColNum(static_cast<uint32_t>(columns().size()));
     _formView->setFreezeTopRowNum(1);
     _formView->setFreezeColNum(grid ? grid->m_freezeColNum() : 0);
