@@ -13,15 +13,17 @@
 #include "CEditRT.h"
 #include "CFoldListRT.h"
 #include "CGContext.h"
-#include "CRowObj.h"
 #include "CRequestChannelPoolShell.h"
+#include "CRowObj.h"
 #include "CViewBaseViewController.h"
 #include "FormControlsTestSupport.h"
 #include "HostScript.h"
 #include "HttpPeer.h"
 #include "ImageCodec.h"
+#include "Keyboard.h"
 #include "Snapshot.h"
 #include "TempDir.h"
+#include "UINotifications.h"
 #include "ZBarReaderViewController.h"
 
 namespace {
@@ -338,6 +340,48 @@ TEST_F(FoldListRTTest, SectionImagesAppearOnlyOnceTheListRests) {
     EXPECT_FALSE(control->headerForSection(1)->detailImage());
     EXPECT_TRUE(control->headerForSection(2)->detailImage());
     EXPECT_TRUE(control->headerForSection(3)->detailImage());
+}
+
+TEST_F(FoldListRTTest, APartialRefreshRebuildsOnlyTheOpenSectionsPage) {
+    auto control = build("", 5);
+    ASSERT_TRUE(control);
+    tapHeader(*control, 1);
+    tapHeader(*control, 3);
+    const auto open = control->m_dicContent().at(3);
+    const auto kept = control->m_dicContent().at(1);
+    fold->TextChange(3, "code", "NEW");
+    control->reloadCurrectUnfoldContent();
+    settle();
+    ASSERT_EQ(control->m_dicContent().count(3), 1u);
+    EXPECT_NE(control->m_dicContent().at(3), open);
+    EXPECT_EQ(control->m_dicContent().at(1), kept);
+    auto code = openEdit(*control, "code");
+    ASSERT_TRUE(code);
+    EXPECT_EQ(code->m_edit()->text(), "NEW");
+    // With every section folded nothing is rebuilt.
+    tapHeader(*control, 3);
+    const auto before = control->m_dicContent();
+    control->reloadCurrectUnfoldContent();
+    EXPECT_EQ(control->m_dicContent(), before);
+}
+
+TEST_F(FoldListRTTest, TheKeyboardShortensTheListToItsTop) {
+    auto control = build("", 5);
+    ASSERT_TRUE(control);
+    const CGRect list = control->m_foldlist()->frame();
+    Notification note;
+    note.name = UIKeyboardWillShowNotification;
+    note.userInfo.set(UIKeyboardFrameEndUserInfoKey,
+                      keyboardFrameValue(CGRectMake(0, 264, 320, 216)));
+    control->KeyBoardWillShow(216, note);
+    settle();
+    EXPECT_EQ(CGRectGetMaxY(control->m_foldlist()->frame()), 264);
+    note.name = UIKeyboardWillHideNotification;
+    note.userInfo.set(UIKeyboardFrameEndUserInfoKey,
+                      keyboardFrameValue(CGRectMake(0, 480, 320, 216)));
+    control->KeyBoardWillHide(216, note);
+    settle();
+    EXPECT_EQ(control->m_foldlist()->frame(), list);
 }
 
 TEST_F(FoldListRTTest, APersonUnfoldsEditsSearchesAndScans) {

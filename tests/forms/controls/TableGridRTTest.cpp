@@ -12,6 +12,7 @@
 #include "HostScript.h"
 #include "Keyboard.h"
 #include "Snapshot.h"
+#include "UINotifications.h"
 #include "UITextFieldExtend.h"
 #include "UIWebView.h"
 
@@ -240,6 +241,42 @@ TEST_F(TableGridRTTest, TypingThroughTheInputBarRecalculatesAtOnce) {
     EXPECT_FALSE(control->m_bEditingText());
     EXPECT_FALSE(control->m_textInputField());
     EXPECT_EQ(control->formView()->frame().origin.y, 0);
+}
+
+TEST_F(TableGridRTTest, ARecomputedCellShowsItsTextWhenScrolledIntoViewLater) {
+    auto control = build(gridXml(R"(sc="0")"), 40);
+    ASSERT_TRUE(control);
+    // The last row, out of view, is changed in code as an edit would.
+    const CFormCellIndex last(40, 1);
+    EXPECT_FALSE(cell(*control, 40, 3));
+    control->cellAttWithIndex(last)->setM_szText("10");
+    control->displayData()[39]->TGLP()->set("qty", Value("10"));
+    std::static_pointer_cast<CTableGridRTAtt>(control->m_att())
+        ->valueHasChangedInGroup(0, last, [&](const std::vector<CFormCellIndexPtr>& cells) {
+            control->valueChangedAtIndexes(cells);
+        });
+    control->formView()->scrollToIndex(&last, false);
+    settle();
+    ASSERT_TRUE(cell(*control, 40, 3));
+    EXPECT_EQ(cell(*control, 40, 3)->textLable()->text(), "20.00");
+}
+
+TEST_F(TableGridRTTest, TheKeyboardShortensTheGrid) {
+    auto control = build(gridXml(R"(sc="0")"), 10);
+    ASSERT_TRUE(control);
+    const CGRect grid = control->formView()->frame();
+    Notification note;
+    note.name = UIKeyboardWillShowNotification;
+    note.userInfo.set(UIKeyboardFrameEndUserInfoKey,
+                      keyboardFrameValue(CGRectMake(0, 264, 320, 216)));
+    control->KeyBoardWillShow(216, note);
+    settle();
+    EXPECT_EQ(CGRectGetMaxY(control->formView()->frame()), 264);
+    note.userInfo.set(UIKeyboardFrameEndUserInfoKey,
+                      keyboardFrameValue(CGRectMake(0, 480, 320, 216)));
+    control->KeyBoardWillHide(216, note);
+    settle();
+    EXPECT_EQ(control->formView()->frame(), grid);
 }
 
 TEST_F(TableGridRTTest, ChecksDropDownsLinksAndCalls) {
