@@ -110,8 +110,8 @@ protected:
         settle();
         return control;
     }
-    void settle() {
-        Clock::advance(1);
+    void settle(double seconds = 1) {
+        Clock::advance(seconds);
         RunLoop::main().runPending();
     }
     std::shared_ptr<CFormCellView> cell(CTableGridRT& control, uint32_t row, uint32_t col) {
@@ -277,6 +277,37 @@ TEST_F(TableGridRTTest, TheKeyboardShortensTheGrid) {
     control->KeyBoardWillHide(216, note);
     settle();
     EXPECT_EQ(control->formView()->frame(), grid);
+}
+
+TEST_F(TableGridRTTest, DraggingAColumnBorderResizesItAndTellsTheScreenInPairs) {
+    auto control = build(gridXml(R"(sc="0")"), 10);
+    ASSERT_TRUE(control);
+    const auto& view = control->formView();
+    view->setShowCtrlView(true);
+    settle(0.5);
+    const CFormCellIndex handle(0, 1);
+    const auto cell = view->topControlView()->cellAtIndex(&handle);
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(HeadlessHost::tapView(*cell));
+    settle(0.5);
+    const auto& ctrl = view->resizeCtrlView();
+    ASSERT_TRUE(ctrl && ctrl->type() == CFormResizeCtrlView::TypeCol);
+    const CGFloat before = control->arColWidths()[1];
+    const CGRect tab = CGRectMake(0, 0, ctrl->bounds().size.width,
+                                  CGRectGetMaxY(ctrl->anchorFrame()) - ctrl->frame().origin.y);
+    CGPoint at = ctrl->convertPointToView(
+        CGPointMake(ctrl->isReverse() ? 8 : tab.size.width - 8, tab.size.height / 2), nullptr);
+    HeadlessHost::touchDown(at);
+    for (int i = 0; i < 3; ++i) {
+        Clock::advance(0.02);
+        at.x += 10;
+        HeadlessHost::touchMove(at);
+    }
+    HeadlessHost::touchUp();
+    settle();
+    EXPECT_NE(control->arColWidths()[1], before);
+    EXPECT_EQ(control->arColWidths()[1], view->formView()->widthForCol(1));
+    EXPECT_EQ(gridScreen->heard, (std::vector<std::string>{"start", "end"}));
 }
 
 TEST_F(TableGridRTTest, ChecksDropDownsLinksAndCalls) {
