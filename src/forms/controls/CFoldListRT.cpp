@@ -276,6 +276,9 @@ std::shared_ptr<CRichText> CFoldListRT::contentForSection(int section) {
         sectionPage->setM_attribute(container->m_attribute());
     else if (fold)
         sectionPage->setM_attribute(fold->m_frameatt());
+    // While its controls are made the page sits in this control, so that whoever hears of
+    // their creation can tell which fold list they belong to.
+    addSubview(sectionPage);
     if (fold && fold->contentViewRTAtt()) {
         if (auto root = sectionPage->createRTCtrlWithFrame(CGRectMake(0, 0, width, 0),
                                                            fold->contentViewRTAtt())) {
@@ -286,6 +289,7 @@ std::shared_ptr<CRichText> CFoldListRT::contentForSection(int section) {
             sectionPage->setContentSize(root->frame().size);
         }
     }
+    sectionPage->removeFromSuperview();
     _content[section] = sectionPage;
     return sectionPage;
 }

@@ -476,6 +476,7 @@ void CTableGridRT::textFieldDidEndEditing(UITextField& field) {
 
 void CTableGridRT::endEditCellText() {
     _bEditingText = false;
+    setResizeable(true);
     _formView->setCurSelectedIndex(nullptr);
     const auto bar = _textInputField;
     if (const auto container = page())

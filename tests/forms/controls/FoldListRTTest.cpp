@@ -160,8 +160,12 @@ TEST_F(FoldListRTTest, OneSectionUnfoldsAtATimeWithItsOwnValues) {
     ASSERT_TRUE(control);
     EXPECT_EQ(control->headerForSection(0)->textLabel()->text(), "门店0");
     EXPECT_EQ(control->headerForSection(0)->detailText(), "10");
+    screen->clear();
     tapHeader(*control, 0);
     EXPECT_EQ(control->m_curSection(), 0);
+    // The form screen hears of the section page's controls as they are made.
+    const auto heard = screen->whats("will");
+    EXPECT_NE(std::find(heard.begin(), heard.end(), "will amt"), heard.end());
     EXPECT_FALSE(control->m_foldlist()->m_arHead()[0]->isFolded());
     auto amount = openEdit(*control, "amt");
     ASSERT_TRUE(amount);
