@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr const char* kTableGridRTTextKeyPath = "m_textInputField.textField.text";
-
 double tableGridRTKeyboardDuration(const Notification& noti) {
     const Value* duration = noti.userInfo.find(UIKeyboardAnimationDurationUserInfoKey);
     return duration ? duration->doubleValue() : CRichText::kKeyboardDuration;

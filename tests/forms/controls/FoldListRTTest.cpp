@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -13,9 +15,12 @@
 #include "CEditRT.h"
 #include "CFoldListRT.h"
 #include "CGContext.h"
+#include "CPickerPanelViewController.h"
 #include "CRequestChannelPoolShell.h"
 #include "CRowObj.h"
 #include "CViewBaseViewController.h"
+#include "DateFormat.h"
+#include "Ean13.h"
 #include "FormControlsTestSupport.h"
 #include "HostScript.h"
 #include "HttpPeer.h"
@@ -23,7 +28,9 @@
 #include "Keyboard.h"
 #include "Snapshot.h"
 #include "TempDir.h"
+#include "UIDatePicker.h"
 #include "UINotifications.h"
+#include "UIPickerView.h"
 #include "ZBarReaderViewController.h"
 
 namespace {
@@ -53,12 +60,27 @@ std::shared_ptr<T> foldAttOfId(const CRichTextFrameAtt& model, const std::string
     return found;
 }
 
+// The scanned code of store 4 (an EAN-13 the camera picture shows).
+constexpr const char* kFoldListScanned = "6901234567892";
+
 FoldRows stores(size_t count) {
-    FoldRows table = {{"name", "code", "amt", "kind"}};
+    FoldRows table = {{"name", "code", "amt", "kind", "ean"}};
     for (size_t i = 0; i < count; ++i)
         table.push_back({"门店" + std::to_string(i), "C" + std::to_string(i),
-                         std::to_string(10 + i), i % 2 ? "超市" : "便利店"});
+                         std::to_string(10 + i), i % 2 ? "超市" : "便利店",
+                         i == 4 ? kFoldListScanned : "69000000" + std::to_string(10000 + i)});
     return table;
+}
+
+const char* kFoldListVisitControls = R"(
+        <e i="amt" k="amt" c="金额" vi="1"/>
+        <s i="level" k="level" c="等级" vi="1"><o v="A">甲级</o><o v="B">乙级</o></s>
+        <g i="goal" k="goal" c="目的" vi="1"><c c="巡店" ch="0"/><c c="补货" ch="0"/></g>
+        <date i="day" k="day" c="日期" vi="1" m="1" l="yyyy-MM-dd"/>)";
+
+std::string visitFoldXml(const std::string& attributes) {
+    return R"(<f><fl i="fl" vi="1" ds="d" ti="$name#" )" + attributes + "><div>" +
+           kFoldListVisitControls + "</div></fl></f>";
 }
 
 std::string foldXml(const std::string& attributes) {
@@ -85,8 +107,9 @@ protected:
         root.reset();
         FormControlsTest::TearDown();
     }
-    std::shared_ptr<CFoldListRT> build(const std::string& attributes, size_t rows) {
-        auto model = parse(foldXml(attributes));
+    std::shared_ptr<CFoldListRT> build(const std::string& attributes, size_t rows,
+                                       bool visit = false) {
+        auto model = parse(visit ? visitFoldXml(attributes) : foldXml(attributes));
         fold = foldAttOfId<CFoldListRTAtt>(*model, "fl");
         EXPECT_TRUE(fold);
         model->updateCtrlAtts(fold->m_arCtrlatt());
@@ -420,6 +443,77 @@ TEST_F(FoldListRTTest, APersonUnfoldsEditsSearchesAndScans) {
     EXPECT_EQ(control->m_foldlist()->m_arHead().size(), 11u);
     control->ResignFirstResponder();
     settle();
+}
+
+TEST_F(FoldListRTTest, APersonPicksAComboTicksChecksChoosesADateAndScans) {
+    // The camera shows the code of store 4.
+    const auto camera = std::filesystem::temp_directory_path() /
+                        ("obrin_fold_camera_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(camera);
+    const std::string modules = ean13Modules(kFoldListScanned);
+    const double unit = 3, quiet = 12 * unit, width = double(modules.size()) * unit + 2 * quiet;
+    auto ctx = CGContext::createBitmap({width, 80}, true, 1);
+    ctx->setRGBFillColor(1, 1, 1, 1);
+    ctx->fillRect({{0, 0}, {width, 80}});
+    ctx->setRGBFillColor(0, 0, 0, 1);
+    for (size_t i = 0; i < modules.size(); ++i)
+        if (modules[i] == '1') ctx->fillRect({{quiet + double(i) * unit, 10}, {unit, 60}});
+    const Data png = encodePNG(*ctx->makeImage());
+    std::ofstream(camera / "code.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    ZBarReaderViewController::setCameraFolder(camera.string());
+    Clock::advance(10 * 3600);
+
+    auto control = build(R"(cen="$ean#" gn="kind")", 8, true);
+    ASSERT_TRUE(control);
+    tapHeader(*control, 2);
+    const auto sectionPage = control->m_dicContent().at(2);
+    // The combo's list panel, answered by its second entry.
+    run("tap text \"--请选择--\"\nwait 1\nsnapshot \"fold_list_combo.png\"\n");
+    CPickerPanelViewController* panel = nullptr;
+    for (UIView* view : HeadlessHost::findViews(*window, [](UIView& v) {
+             return dynamic_cast<CPickerPanelViewController*>(v.viewController()) != nullptr;
+         }))
+        panel = dynamic_cast<CPickerPanelViewController*>(view->viewController());
+    ASSERT_TRUE(panel);
+    panel->pickerView()->selectRow(2, 0, false);
+    panel->done();
+    settle();
+    EXPECT_EQ(fold->GetText(2, "level"), "B");
+    // Two ticks of the check group.
+    run("tap text \"巡店\"\ntap text \"补货\"\nwait 1\n");
+    EXPECT_EQ(fold->GetText(2, "goal"), "巡店,补货");
+    // The date panel.
+    auto day = std::dynamic_pointer_cast<CDateTimerRT>(sectionPage->RichTextCtrlOfID("day"));
+    ASSERT_TRUE(day);
+    run("tap " + std::to_string(int(HeadlessHost::centerInWindow(*day->m_dropdownbtn()).x)) + " " +
+        std::to_string(int(HeadlessHost::centerInWindow(*day->m_dropdownbtn()).y)) + "\nwait 1\n");
+    panel = nullptr;
+    for (UIView* view : HeadlessHost::findViews(*window, [](UIView& v) {
+             auto* found = dynamic_cast<CPickerPanelViewController*>(v.viewController());
+             return found && !found->isClosing();
+         }))
+        panel = dynamic_cast<CPickerPanelViewController*>(view->viewController());
+    ASSERT_TRUE(panel);
+    panel->datePicker()->setDate(*parseDate("2024-01-05 10:00:00", "yyyy-MM-dd HH:mm:ss"));
+    panel->done();
+    settle();
+    EXPECT_EQ(fold->GetText(2, "day"), "2024-01-05");
+    run("snapshot \"fold_list_visit.png\"\n");
+    // Other sections keep their own values.
+    EXPECT_FALSE(fold->GetText(3, "level"));
+    // The scan button: the reader reads the camera's code and the search matches it exactly.
+    run("tap text \"扫码\"\nwait 1\n");
+    auto reader =
+        std::dynamic_pointer_cast<ZBarReaderViewController>(root->presentedViewController());
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(reader->scanCameraFolder());
+    run("wait 1\nsnapshot \"fold_list_scanned.png\"\n");
+    EXPECT_EQ(control->m_searchbar()->searchText(), kFoldListScanned);
+    ASSERT_EQ(control->m_foldlist()->m_arHead().size(), 1u);
+    EXPECT_EQ(control->headerForSection(0)->textLabel()->text(), "门店4");
+    ZBarReaderViewController::setCameraFolder("");
+    std::filesystem::remove_all(camera);
 }
 
 }  // namespace
