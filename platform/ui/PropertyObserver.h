@@ -5,6 +5,7 @@
 // The classes that own an observable property report its changes here:
 //   UIView         "frame"        (setFrame, setBounds, setCenter, setTransform)
 //   UIImageView    "image"
+//   UITextField    "text"         (setText)
 // and others (a scroll view's "contentOffset", a cell's "self.imageView.image") through
 // PropertyObserver::didChange. Observations are held until removed or until the object is
 // gone. Main thread only.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "NotificationCenter.h"
+#include "PropertyObserver.h"
 #include "Text.h"
 #include "UIColor.h"
 #include "UIFont.h"
@@ -44,6 +45,7 @@ UITextField::~UITextField() {
 void UITextField::setText(std::string text) {
     m_text = std::move(text);
     refresh();
+    if (PropertyObserver::isObserved(*this)) PropertyObserver::didChange(*this, "text");
 }
 
 void UITextField::setPlaceholder(std::string placeholder) {

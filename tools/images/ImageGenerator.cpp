@@ -627,6 +627,11 @@ const std::vector<Spec> kImages = {
     {"netstatusbar_upload_fail.png", 14, 14, Kind::Cross, kRed, kRed},
     {"netstatusbar_download.png", 14, 14, Kind::Arrow, kSky, kSky},
     {"netstatusbar_download_fail.png", 14, 14, Kind::Arrow, kRed, kRed},
+    {"chart_line.png", 24, 24, Kind::Tick, kNavy, kNavy},
+    {"chart_bar.png", 24, 24, Kind::Barcode, kNavy, kNavy},
+    {"chart_pie.png", 24, 24, Kind::Disc, kNavy, kNavy},
+    {"chart_shrink.png", 30, 30, Kind::Cross, kGreyDark, kGreyDark},
+    {"chart_shrink_s.png", 30, 30, Kind::Cross, kNavy, kNavy},
 };
 
 }  // namespace

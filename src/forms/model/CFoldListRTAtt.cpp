@@ -165,6 +165,16 @@ Value CFoldListRTAtt::CaleStatisticsValue(size_t section, const std::string& exp
     return result;
 }
 
+Value CFoldListRTAtt::CaleStatisticsValue(CRTRowDictionary& info, const CRTRowDictionary& content,
+                                          const std::string& expression) {
+    const Dictionary* values = content.dictionary(kContentKey);
+    if (!values) return Value();
+    Value result = statisticValue(expression, *values);
+    if (auto results = info.get(kStatisticsKey).objectAs<CQueueDictionary>())
+        results->setValue(result, Value(expression));
+    return result;
+}
+
 std::optional<std::string> CFoldListRTAtt::UpdateImage(size_t section) const {
     const Dictionary* values = contentValues(section);
     const std::string rule = m_szPic().value_or("");

@@ -85,6 +85,10 @@ public:
                           const std::string& text);
     // Evaluates a statistic over the section's values, stores and answers it.
     Value CaleStatisticsValue(size_t section, const std::string& expression);
+    // The same for a section held by its information and content (a live control keeps the
+    // section it shows by reference, whatever the list does meanwhile).
+    Value CaleStatisticsValue(CRTRowDictionary& info, const CRTRowDictionary& content,
+                              const std::string& expression);
     // The section's image URL from the image rule; nothing when no alternative is chosen.
     std::optional<std::string> UpdateImage(size_t section) const;
     void EnumUpdateImage(

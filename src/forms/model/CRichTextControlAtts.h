@@ -28,30 +28,11 @@
 #include "CSelectGroupRTAtt.h"
 #include "CSelectListKV.h"
 #include "CStaticTextRTAtt.h"
+#include "CTableChartRTAtt.h"
 #include "Geometry.h"
 #include "Value.h"
 
 // ---- Records that travel with attributes -----------------------------------------------------
-
-class CTableChartRTStatSortAtt : public Object {
-public:
-    std::string className() const override { return "CTableChartRTStatSortAtt"; }
-
-    OBRIN_RT_FIELD(int, m_nID, setM_nID, 0)
-    OBRIN_RT_FIELD(Dictionary, m_dicParam, setM_dicParam)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szTitle, setM_szTitle)
-};
-
-class CTableChartRTSubChartAtt : public Object {
-public:
-    std::string className() const override { return "CTableChartRTSubChartAtt"; }
-
-    OBRIN_RT_FIELD(int, m_nID, setM_nID, 0)
-    OBRIN_RT_FIELD(int, m_type, setM_type, 0)
-    OBRIN_RT_FIELD(std::shared_ptr<CStaticTextRTAtt>, m_linkatt, setM_linkatt)
-    OBRIN_RT_FIELD(std::shared_ptr<CQueueDictionary>, m_qdCol, setM_qdCol)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szTitle, setM_szTitle)
-};
 
 // One entry of a list's item template.
 class CListTmpItem : public Object {
@@ -132,19 +113,6 @@ public:
 };
 
 // ---- Full-screen controls --------------------------------------------------------------------
-
-class CTableChartRTAtt : public CRichTextFullScreenCtrlAtt {
-public:
-    OBRIN_RT_ATT_CLASS(CTableChartRTAtt)
-    OBRIN_RT_FIELD(int, m_nDefaultgraph, setM_nDefaultgraph, 0)
-    OBRIN_RT_FIELD(int, m_nDefaultstatistics, setM_nDefaultstatistics, 0)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szShowtip, setM_szShowtip)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szSeries, setM_szSeries)
-    OBRIN_RT_FIELD(std::vector<std::shared_ptr<CTableChartRTSubChartAtt>>, m_arSubchart,
-                   setM_arSubchart)
-    OBRIN_RT_FIELD(std::vector<std::shared_ptr<CTableChartRTStatSortAtt>>, m_arStatisticssort,
-                   setM_arStatisticssort)
-};
 
 // The data-bound full-screen controls, each in a header of its own.
 #include "CFoldListRTAtt.h"

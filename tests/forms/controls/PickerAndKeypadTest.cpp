@@ -47,34 +47,28 @@ protected:
     std::shared_ptr<CViewBaseViewController> root;
 };
 
-class GridCellSource : public CPickerPanelViewDataSource {};
-
 TEST_F(PickerAndKeypadTest, EachControlKindGetsItsPickerOrNone) {
-    auto cellSource = std::make_shared<GridCellSource>();
     struct Case {
         const char* xml;
         int panelType;  // -1: none
-        bool gridSource;
     };
     const Case cases[] = {
-        {R"(<f><s i="c" vi="1"/></f>)", PickerPanelTypeList, false},
-        {R"(<f><ls i="c" vi="1"/></f>)", PickerPanelTypeList, false},
-        {R"(<f><cp i="c" vi="1"/></f>)", PickerPanelTypeList, false},
-        {R"(<f><fl i="c" vi="1"/></f>)", PickerPanelTypeList, false},
-        {R"(<f><tb i="c" vi="1"/></f>)", PickerPanelTypeList, true},
-        {R"(<f><date i="c" vi="1" m="1"/></f>)", PickerPanelTypeDate, false},
-        {R"(<f><date i="c" vi="1" m="2"/></f>)", PickerPanelTypeTime, false},
-        {R"(<f><date i="c" vi="1" m="3"/></f>)", PickerPanelTypeDateAndTime, false},
-        {R"(<f><date i="c" vi="1" m="5"/></f>)", -1, false},
-        {R"(<f><e i="c" vi="1"/></f>)", -1, false},
+        {R"(<f><s i="c" vi="1"/></f>)", PickerPanelTypeList},
+        {R"(<f><ls i="c" vi="1"/></f>)", PickerPanelTypeList},
+        {R"(<f><cp i="c" vi="1"/></f>)", PickerPanelTypeList},
+        {R"(<f><fl i="c" vi="1"/></f>)", PickerPanelTypeList},
+        {R"(<f><tb i="c" vi="1"/></f>)", PickerPanelTypeList},
+        {R"(<f><date i="c" vi="1" m="1"/></f>)", PickerPanelTypeDate},
+        {R"(<f><date i="c" vi="1" m="2"/></f>)", PickerPanelTypeTime},
+        {R"(<f><date i="c" vi="1" m="3"/></f>)", PickerPanelTypeDateAndTime},
+        {R"(<f><date i="c" vi="1" m="5"/></f>)", -1},
+        {R"(<f><e i="c" vi="1"/></f>)", -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.xml);
         auto page = show(c.xml);
         auto control = page->RichTextCtrlOfID("c");
         ASSERT_TRUE(control);
-        if (auto grid = std::dynamic_pointer_cast<CTableGridRT>(control))
-            grid->setCurrentPickerPanDataSourceDelegate(cellSource);
         page->ComboBoxRTClick(*control, nullptr);
         const auto shown = panels();
         if (c.panelType < 0) {
@@ -83,11 +77,8 @@ TEST_F(PickerAndKeypadTest, EachControlKindGetsItsPickerOrNone) {
             ASSERT_EQ(shown.size(), 1u);
             EXPECT_EQ(shown[0]->pickerPanelType(), c.panelType);
             const auto source = shown[0]->dataSource().lock();
-            if (c.gridSource) {
-                EXPECT_EQ(source, cellSource);
-            } else {
-                EXPECT_EQ(source.get(), dynamic_cast<CPickerPanelViewDataSource*>(control.get()));
-            }
+            // Every kind, the grid too, gives its own choices.
+            EXPECT_EQ(source.get(), dynamic_cast<CPickerPanelViewDataSource*>(control.get()));
             EXPECT_EQ(shown[0]->delegate().lock().get(),
                       static_cast<CPickerPanelViewDelegate*>(page.get()));
         }

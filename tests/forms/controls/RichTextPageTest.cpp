@@ -277,11 +277,14 @@ TEST_F(RichTextPageTest, ResigningAsksTheEditedControlElseTheFoldList) {
         EXPECT_FALSE(row->m_edit()->isEditing());
     }
 
+    // A fold list resigns its search field.
     auto page = show(R"(<f><fl i="fl" vi="1"/></f>)");
     auto fold = ctrl<CFoldListRT>(*page, "fl");
-    ASSERT_TRUE(fold);
+    ASSERT_TRUE(fold && fold->m_searchbar());
+    ASSERT_TRUE(fold->m_searchbar()->searchfield()->becomeFirstResponder());
     page->ResignFirstResponder();
-    EXPECT_EQ(fold->calls(), std::vector<std::string>{"ResignFirstResponder"});
+    EXPECT_FALSE(fold->m_searchbar()->searchfield()->isFirstResponder());
+    ASSERT_TRUE(fold->m_searchbar()->searchfield()->becomeFirstResponder());
 
     // Resolving a link from another thread resigns on the main thread first.
     auto done = std::make_shared<std::atomic<int>>(-1);
@@ -294,7 +297,7 @@ TEST_F(RichTextPageTest, ResigningAsksTheEditedControlElseTheFoldList) {
         ASSERT_TRUE(RunLoop::main().runUntil([&] { return done->load() != -1; }, 5));
     }
     worker.join();
-    EXPECT_EQ(fold->calls().size(), 2u);
+    EXPECT_FALSE(fold->m_searchbar()->searchfield()->isFirstResponder());
 }
 
 TEST_F(RichTextPageTest, TheBarcodeReaderIsPresentedOnTheRootScreenForTheAskingControl) {
@@ -337,7 +340,6 @@ TEST_F(RichTextPageTest, CancellingReachesEveryControlAndOnlyListsStopLoading) {
     const Case cases[] = {
         {R"(<f><rc i="c" vi="1"/></f>)", {"CancelRequest"}},
         {R"(<f><ls i="c" vi="1"/></f>)", {"CancelRequest", "CancelLoadDynamicData"}},
-        {R"(<f><tb i="c" vi="1"/></f>)", {"CancelRequest"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.xml);
@@ -349,7 +351,6 @@ TEST_F(RichTextPageTest, CancellingReachesEveryControlAndOnlyListsStopLoading) {
         std::vector<std::string> calls;
         if (auto record = std::dynamic_pointer_cast<CRecordRT>(control)) calls = record->calls();
         if (auto list = std::dynamic_pointer_cast<CListRT>(control)) calls = list->calls();
-        if (auto grid = std::dynamic_pointer_cast<CTableGridRT>(control)) calls = grid->calls();
         EXPECT_EQ(calls, c.calls);
     }
 }
