@@ -627,6 +627,8 @@ const std::vector<Spec> kImages = {
     {"netstatusbar_upload_fail.png", 14, 14, Kind::Cross, kRed, kRed},
     {"netstatusbar_download.png", 14, 14, Kind::Arrow, kSky, kSky},
     {"netstatusbar_download_fail.png", 14, 14, Kind::Arrow, kRed, kRed},
+    // The mark of a selected list tile: a white ticked box on the tile's colour.
+    {"listrt_tile_selected.png", 24, 24, Kind::Check, {1, 1, 1}, {1, 1, 1}, true},
 };
 
 }  // namespace
