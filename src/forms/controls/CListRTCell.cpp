@@ -20,11 +20,12 @@ std::shared_ptr<UIFont> listRTCellFont(size_t index) {
     return UIFont::systemFontOfSize(index == 0 ? kListRTCellFirstFont : kListRTCellOtherFont);
 }
 
-// The top margin that centres one line of the first title's font in a 44-point row.
+// The top margin that centres one line of the first title's font in a 44-point row (a line as
+// text measures it, so that one line of a title fills exactly that height).
 CGFloat listRTCellTopMargin() {
-    return (CListRTCell::kMinHeight -
-            UIFont::systemFontOfSize(kListRTCellFirstFont)->lineHeight()) /
-           2;
+    const CGFloat line =
+        NSStringExtend::charSizeWithFont(UIFont::systemFontOfSize(kListRTCellFirstFont)).height;
+    return (CListRTCell::kMinHeight - line) / 2;
 }
 
 // The height of a title wrapped at the width; 0 for an empty one.
