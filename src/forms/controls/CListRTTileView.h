@@ -1,5 +1,6 @@
 #pragma once
-// The collection view of a tile list. The list control is its data source and delegate.
+// The collection view of a tile list. The list control is its data source and delegate. A
+// tap on a tile selects it as the collection view's own item tap does.
 
 #include <memory>
 #include <string>
@@ -9,7 +10,7 @@
 
 class CListRTTileView : public UICollectionView {
 public:
-    using UICollectionView::UICollectionView;
+    CListRTTileView(CGRect frame, std::shared_ptr<UICollectionViewLayout> layout);
     std::string className() const override { return "CListRTTileView"; }
 
     // Plain properties that the list neither sets nor reads.
