@@ -23,8 +23,6 @@
 
 namespace {
 
-namespace key = listrowkey;
-
 constexpr double kListRTKeyboardDuration = 0.25;
 constexpr const char* kListRTImageDefault = "image_default";
 constexpr const char* kListRTImageError = "image_error";
@@ -33,30 +31,30 @@ constexpr int kListRTPlainRow = -1;
 
 std::vector<std::string> listRTTitles(const CRTRowDictionary& row) {
     std::vector<std::string> titles;
-    if (const Array* list = row.get(key::kTitles).array()) {
+    if (const Array* list = row.get(listrowkey::kTitles).array()) {
         for (const Value& title : *list) titles.push_back(title.stringValue());
     }
     return titles;
 }
 
 bool listRTIsStatisticsRow(const CRTRowDictionary& row) {
-    return row.text(key::kHighlight) == key::kStatisticsRow;
+    return row.text(listrowkey::kHighlight) == listrowkey::kStatisticsRow;
 }
 
 std::string listRTEditValue(const CRTRowDictionary& row) {
-    const Dictionary* edit = row.dictionary(key::kEdit);
-    return edit ? edit->get(key::kEditValue).stringValue() : std::string();
+    const Dictionary* edit = row.dictionary(listrowkey::kEdit);
+    return edit ? edit->get(listrowkey::kEditValue).stringValue() : std::string();
 }
 
 // Marks the row as changed on screen with the value.
 void listRTSetEdit(CRTRowDictionary& row, std::string value) {
-    Dictionary* edit = row.dictionary(key::kEdit);
+    Dictionary* edit = row.dictionary(listrowkey::kEdit);
     if (!edit) {
-        row.set(key::kEdit, Value(Dictionary()));
-        edit = row.dictionary(key::kEdit);
+        row.set(listrowkey::kEdit, Value(Dictionary()));
+        edit = row.dictionary(listrowkey::kEdit);
     }
-    edit->set(key::kEditFlag, Value("1"));
-    edit->set(key::kEditValue, Value(std::move(value)));
+    edit->set(listrowkey::kEditFlag, Value("1"));
+    edit->set(listrowkey::kEditValue, Value(std::move(value)));
 }
 
 // The file name of a URL: the last component of its path without query or fragment; empty
@@ -324,7 +322,7 @@ void CListRT::SimClickRow(int row) {
     const auto att = listAtt();
     const auto picked = rowAtIndexPath(NSIndexPath(0, row));
     if (!att || !picked) return;
-    if (const Dictionary* values = picked->dictionary(key::kParameters))
+    if (const Dictionary* values = picked->dictionary(listrowkey::kParameters))
         att->setM_dicSelecteditemdata(*values);
 }
 
@@ -339,7 +337,7 @@ Dictionary CListRT::m_dicSelrowdata() {
     const std::string keyColumn = att->m_szKeyid().value_or("");
     const auto row = rowAtIndexPath(m_selected.value_or(NSIndexPath(0, 0)));
     if (row && !keyColumn.empty()) {
-        if (const Dictionary* values = row->dictionary(key::kParameters)) {
+        if (const Dictionary* values = row->dictionary(listrowkey::kParameters)) {
             if (const Value* value = values->find(keyColumn)) result.set(keyColumn, *value);
         }
     }
@@ -352,7 +350,7 @@ void CListRT::listLinkToIndexPath(const NSIndexPath& indexPath) {
     const auto att = listAtt();
     const auto row = rowAtIndexPath(indexPath);
     if (!att || !row || listRTIsStatisticsRow(*row)) return;
-    const Dictionary* values = row->dictionary(key::kParameters);
+    const Dictionary* values = row->dictionary(listrowkey::kParameters);
     att->setM_dicSelecteditemdata(values ? *values : Dictionary());
     if (auto* target = screen(CListRTDelegateOp::ItemClick))
         target->ListRTItemClick(*this, att->m_linkatt());
@@ -377,7 +375,7 @@ void CListRT::embeddedViewConfirmBtnClicked() {
     const auto row = m_embedded->dicData();
     const auto content = m_embedded->contentView();
     if (row) {
-        if (Dictionary* values = row->dictionary(key::kParameters)) {
+        if (Dictionary* values = row->dictionary(listrowkey::kParameters)) {
             if (content) {
                 content->enumRichTextCtrl(
                     [values](const std::shared_ptr<CRichTextCtrl>& ctrl, bool&) {
@@ -387,7 +385,8 @@ void CListRT::embeddedViewConfirmBtnClicked() {
                     });
             }
         }
-        if (Dictionary* edit = row->dictionary(key::kEdit)) edit->set(key::kEditFlag, Value("1"));
+        if (Dictionary* edit = row->dictionary(listrowkey::kEdit))
+            edit->set(listrowkey::kEditFlag, Value("1"));
     }
     if (content) content->ResignFirstResponder();
     const std::weak_ptr<CListRTEmbeddedView> weakView = m_embedded;
@@ -430,7 +429,7 @@ std::shared_ptr<UIView> CListRT::viewForHeaderInSection(UITableView& table, int 
     auto label = std::make_shared<UILabel>(CGRectMake(10, 0, 200, kSectionHeaderHeight));
     label->setBackgroundColor(UIColor::clearColor());
     label->setFont(UIFont::systemFontOfSize(13));
-    label->setText(first ? first->text(key::kGroupTitle) : std::string());
+    label->setText(first ? first->text(listrowkey::kGroupTitle) : std::string());
     background->addSubview(label);
     return background;
 }
@@ -442,7 +441,7 @@ double CListRT::heightForRowAtIndexPath(UITableView& table, const NSIndexPath& i
     if (att->m_template() && !isTemplateList()) return CListRTTmpCell::kOtherTemplateHeight;
     const CGFloat width = table.bounds().size.width;
     if (isTemplateList()) return CListRTTmpCell::heightWithData(*row, att->m_template(), width);
-    const bool image = !row->text(key::kImageUrl).empty();
+    const bool image = !row->text(listrowkey::kImageUrl).empty();
     const int type = listRTIsStatisticsRow(*row) ? kListRTPlainRow : att->m_itemtype();
     return CListRTCell::cellHeightWithType(
         type, image ? CGSizeMake(kHeadImageSide, kHeadImageSide) : CGSizeZero, width,
@@ -468,7 +467,7 @@ std::shared_ptr<UITableViewCell> CListRT::cellForRowAtIndexPath(UITableView& tab
 
     const bool statistics = listRTIsStatisticsRow(*row);
     const int type = statistics ? kListRTPlainRow : att->m_itemtype();
-    const std::string url = row->text(key::kImageUrl);
+    const std::string url = row->text(listrowkey::kImageUrl);
     const bool remote = text::containsString(url, "http");
     const auto headImage = remote ? UIImage::imageNamed(kListRTImageDefault) : nullptr;
     const std::string reuse = statistics ? kStatisticCellId : remote ? kImageCellId : kNormalCellId;
@@ -486,7 +485,7 @@ std::shared_ptr<UITableViewCell> CListRT::cellForRowAtIndexPath(UITableView& tab
     if (type == CListRTCell::kEntryRow && cell->textField())
         cell->textField()->setText(listRTEditValue(*row));
     if (remote) loadRowImage(*cell, *row, indexPath);
-    cell->setBackgroundColor(row->text(key::kHighlight) == key::kHighlightYes
+    cell->setBackgroundColor(row->text(listrowkey::kHighlight) == listrowkey::kHighlightYes
                                  ? UIColorExtend::flatLightBlueColor()
                                  : UIColor::whiteColor());
     return cell;
@@ -530,7 +529,7 @@ std::optional<std::string> CListRT::imageStorePathForURL(const std::string& url)
 void CListRT::loadRowImage(CListRTCell& cell, const CRTRowDictionary& constRow,
                            const NSIndexPath& indexPath) {
     auto& row = const_cast<CRTRowDictionary&>(constRow);
-    const std::string url = row.text(key::kImageUrl);
+    const std::string url = row.text(listrowkey::kImageUrl);
     const auto path = imageStorePathForURL(url);
     const auto showError = [&cell] {
         cell.setIsDownloadingImage(false);
@@ -540,12 +539,12 @@ void CListRT::loadRowImage(CListRTCell& cell, const CRTRowDictionary& constRow,
     if (!path) {
         // A URL that names no file cannot be kept: the row shows the error picture.
         cell.setImagePath("");
-        row.set(key::kImageError, Value(key::kImageErrorValue));
+        row.set(listrowkey::kImageError, Value(listrowkey::kImageErrorValue));
         showError();
         return;
     }
     cell.setImagePath(*path);
-    if (row.text(key::kImageError) == key::kImageErrorValue) {
+    if (row.text(listrowkey::kImageError) == listrowkey::kImageErrorValue) {
         showError();
         return;
     }
@@ -557,11 +556,11 @@ void CListRT::loadRowImage(CListRTCell& cell, const CRTRowDictionary& constRow,
     }
     cell.setIsDownloadingImage(true);
     if (!m_downloads->isContainDownloadURL(url)) {
-        row.set(key::kImagePath, Value(*path));
+        row.set(listrowkey::kImagePath, Value(*path));
         m_downloads->addDownloadTask(
             url, *path, Value(Array{Value(indexPath.section()), Value(indexPath.row())}));
     }
-    if (row.text(key::kImagePath).empty()) row.set(key::kImagePath, Value(*path));
+    if (row.text(listrowkey::kImagePath).empty()) row.set(listrowkey::kImagePath, Value(*path));
 }
 
 void CListRT::imageFinished(const std::string& path, bool success) {
@@ -580,11 +579,11 @@ void CListRT::imageFinished(const std::string& path, bool success) {
     if (!groups) return;
     for (const auto& group : *groups) {
         for (const auto& row : group) {
-            if (!row || row->text(key::kImagePath) != path) continue;
+            if (!row || row->text(listrowkey::kImagePath) != path) continue;
             if (success) {
-                row->remove(key::kImageError);
+                row->remove(listrowkey::kImageError);
             } else {
-                row->set(key::kImageError, Value(key::kImageErrorValue));
+                row->set(listrowkey::kImageError, Value(listrowkey::kImageErrorValue));
             }
         }
     }
@@ -643,7 +642,7 @@ std::shared_ptr<UICollectionViewCell> CListRT::cellForItemAtIndexPath(
     const auto att = listAtt();
     const auto row = rowAtIndexPath(indexPath);
     if (!cell || !att || !row) return cell;
-    const std::string colour = row->text(key::kImageUrl);
+    const std::string colour = row->text(listrowkey::kImageUrl);
     std::shared_ptr<UIColor> background;
     if (!colour.empty() && colour.front() == '#') {
         background = UIColorExtend::colorWithHexString("0x" + colour.substr(1));
@@ -656,7 +655,7 @@ std::shared_ptr<UICollectionViewCell> CListRT::cellForItemAtIndexPath(
     cell->titleLable()->setText(titles.empty() ? std::string() : titles.front());
     if (att->m_itemtype() == CListRTCell::kCheckRow)
         cell->setIsSelected(listRTEditValue(*row) == "1");
-    cell->setBeltTitle(row->text(key::kUpload) == "1" ? kUploaded : "");
+    cell->setBeltTitle(row->text(listrowkey::kUpload) == "1" ? kUploaded : "");
     return cell;
 }
 

@@ -27,11 +27,13 @@
 #include "CListRTTmpDataOperation.h"
 #include "CPickerPanelViewController.h"
 #include "CRichTextFullScreenCtrl.h"
+#include "CRichTextReloadableCtrl.h"
 #include "CSimpleDownloadManager.h"
 #include "NSIndexPath.h"
 #include "ZBarReaderViewController.h"
 
 class CListRT : public CRichTextFullScreenCtrl,
+                public CRichTextReloadableCtrl,
                 public CPickerPanelViewDataSource,
                 public ZBarReaderDelegate,
                 public CListRTCellDelegate,
@@ -70,6 +72,7 @@ public:
     void reSetFullScreenRichTextCtrl(CGRect rect);
     // Also makes the embedded view once, with the first child (the "div" view) as content.
     void setArChildRTCtrls(CtrlList children) override;
+    // Shows the attribute's rows again (also when a save marked rows as uploaded).
     void Reload() override;
     void ReloadStaticData() override;
     // A template table starts (or restarts) its distance operation, then reloads.

@@ -436,6 +436,14 @@ TEST_F(ListRTTest, TilesTakeTheirColoursTicksAndBelts) {
     EXPECT_FALSE(tile(2)->isSelected());
     EXPECT_EQ(editOf(*row(*list, 0, 2), key::kEditValue), "0");
     EXPECT_EQ(editOf(*row(*list, 0, 2), key::kEditFlag), "1");
+    // Saving the whole list marks the ticked rows as uploaded; the list shows their belts.
+    tiles.tapItem(NSIndexPath(0, 0));
+    ASSERT_TRUE(list->listAtt()->UpdataDataSource(0));
+    settle();
+    tiles.layoutIfNeeded();
+    ASSERT_TRUE(tile(0)->infoBeltView());
+    EXPECT_FALSE(tile(1)->infoBeltView());
+    EXPECT_FALSE(tile(2)->infoBeltView());
     CTopicIconServices::setShared(before);
 }
 
