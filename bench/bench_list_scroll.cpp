@@ -29,7 +29,7 @@ std::shared_ptr<CDataSourceMessageOutputObj> listBenchRows() {
         ObjectArray<CDictionaryObj> cells;
         cells.push_back(CDictionaryObj::InitWithItemcode("name", "门店商品 " + std::to_string(i)));
         cells.push_back(CDictionaryObj::InitWithItemcode(
-            "spec", i % 7 == 0 ? "500ml×24 箱装促销规格，买二送一，限本周" : "330ml×12"));
+            "pack", i % 7 == 0 ? "500ml×24 箱装促销规格，买二送一，限本周" : "330ml×12"));
         cells.push_back(CDictionaryObj::InitWithItemcode("stock", std::to_string(i % 13)));
         cells.push_back(
             CDictionaryObj::InitWithItemcode("cat", "品类 " + std::to_string(i / 1000)));
@@ -41,8 +41,8 @@ std::shared_ptr<CDataSourceMessageOutputObj> listBenchRows() {
 struct ListBenchFixture {
     ListBenchFixture() {
         CRichTextParse parser;
-        page = parser.Parse(R"(<f><ls i="l" vi="1" m="3" ti="$name#,$spec#" gs="cat"
-                                 focus="$stock#;lt;3" sc="name;spec"/></f>)",
+        page = parser.Parse(R"(<f><ls i="l" vi="1" m="3" ti="$name#,$pack#" gs="cat"
+                                 focus="$stock#;lt;3" sc="name;pack"/></f>)",
                             {});
         page->EnumRichTextCtrlAtt([&](const std::shared_ptr<CRichTextCtrlAtt>& a, bool& goOn) {
             if ((att = std::dynamic_pointer_cast<CListRTAtt>(a))) goOn = false;

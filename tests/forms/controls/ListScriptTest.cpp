@@ -161,7 +161,7 @@ protected:
 
 std::vector<std::vector<std::string>> products() {
     std::vector<std::vector<std::string>> rows = {
-        {"name", "spec", "price", "stock", "cat", "code"}};
+        {"name", "pack", "price", "stock", "cat", "code"}};
     for (int i = 1; i <= 30; ++i) {
         char number[8];
         std::snprintf(number, sizeof number, "%02d", i);
@@ -185,7 +185,7 @@ int shownRows(CListRT& list) {
 
 TEST_F(ListScriptTest, APersonScrollsSearchesScansAndTicksAProductList) {
     auto list = showOnRoot(
-        R"(<f t="商品"><ls i="l" vi="1" m="0" ti="$name#,$spec#,价格 $price#,库存 $stock#" gs="cat"
+        R"(<f t="商品"><ls i="l" vi="1" m="0" ti="$name#,$pack#,价格 $price#,库存 $stock#" gs="cat"
             gnstat="小计 $qzcount# 种" sc="name;code" gn="$cat#" cen="$code#" id="code"
             focus="$stock#;lt;3"/></f>)",
         products());
