@@ -632,6 +632,8 @@ const std::vector<Spec> kImages = {
     {"chart_pie.png", 24, 24, Kind::Disc, kNavy, kNavy},
     {"chart_shrink.png", 30, 30, Kind::Cross, kGreyDark, kGreyDark},
     {"chart_shrink_s.png", 30, 30, Kind::Cross, kNavy, kNavy},
+    // The mark of a selected list tile: a white ticked box on the tile's colour.
+    {"listrt_tile_selected.png", 24, 24, Kind::Check, {1, 1, 1}, {1, 1, 1}, true},
 };
 
 }  // namespace

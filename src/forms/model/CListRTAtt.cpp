@@ -427,3 +427,112 @@ std::string CListRTAtt::highlightOfRow(const Dictionary& parameters) const {
                ? listrowkey::kHighlightYes
                : listrowkey::kHighlightNo;
 }
+
+// ---- Search and filter ------------------------------------------------------------------------
+
+bool CListRTAtt::searchWithContent(const std::string& content, bool isScan) {
+    Value filterKey;
+    Compare filterCompare;
+    const auto choices = m_gsaGn();
+    const auto values = choices ? choices->m_qdValue() : nullptr;
+    if (values && values->count() > 0 && !isScan) {
+        const int index = choices->m_nDefault();
+        if (index >= 0 && static_cast<size_t>(index) < values->count()) {
+            const std::string selected = values->getValueForIndex(index).stringValue();
+            if (selected != kAllChoice) {
+                if (choices->m_type() == kGroupSearchKeys) {
+                    filterKey = Value(Array{Value(listRTColumnOf(
+                        std::optional<std::string>(values->getKeyForIndex(index).stringValue())))});
+                } else {
+                    filterKey = Value(choices->m_szExpress().value_or(""));
+                }
+                filterCompare = [selected](const std::optional<std::string>& value) {
+                    return value && *value == selected;
+                };
+            }
+        }
+    }
+
+    Value contentKey;
+    Compare contentCompare;
+    if (!content.empty()) {
+        Array keys;
+        if (isScan) {
+            keys.push_back(Value(listRTColumnOf(m_szScan())));
+            contentCompare = [content](const std::optional<std::string>& value) {
+                return value && *value == content;
+            };
+        } else {
+            const auto columns = m_arSc();
+            if (columns && !columns->empty()) {
+                for (const auto& column : *columns)
+                    keys.push_back(Value(listRTColumnOf(std::optional<std::string>(column))));
+            } else if (auto titleKeys = GetKeyArray(m_szRowtitle())) {
+                for (auto& key : *titleKeys) keys.push_back(Value(std::move(key)));
+            }
+            // An empty value never contains the text, so a row whose searched columns are all
+            // empty does not match.
+            contentCompare = [content](const std::optional<std::string>& value) {
+                return value && !value->empty() && text::containsString(*value, content);
+            };
+        }
+        contentKey = Value(std::move(keys));
+    }
+    return searchWithContentKey(contentKey, contentCompare, filterKey, filterCompare);
+}
+
+bool CListRTAtt::searchWithContentKey(const Value& contentKey, const Compare& contentCompare,
+                                      const Value& filterKey, const Compare& filterCompare) {
+    const auto groups = m_arGroupds();
+    auto filtered = std::make_shared<CListRTGroups>();
+    if (groups) {
+        for (const auto& group : *groups) {
+            CListRTGroup passed;
+            for (const auto& row : group) {
+                if (!row) continue;
+                const Dictionary* values = row->dictionary(listrowkey::kParameters);
+                if (checkData(values, contentKey, contentCompare) &&
+                    checkData(values, filterKey, filterCompare))
+                    passed.push_back(row);
+            }
+            if (!passed.empty()) filtered->push_back(std::move(passed));
+        }
+    }
+    const bool any = !filtered->empty();
+    std::lock_guard lock(valueMutex());
+    m_filtered = std::move(filtered);
+    return any;
+}
+
+bool CListRTAtt::checkData(const Dictionary* values, const Value& key,
+                           const Compare& compare) const {
+    if (key.isNil()) return true;
+    if (!values) return false;
+    const auto test = [&](const std::optional<std::string>& value) {
+        return compare && compare(value);
+    };
+    if (const Array* keys = key.array()) {
+        if (keys->empty()) {
+            for (const auto& [name, value] : *values) {
+                if (test(value.stringValue())) return true;
+            }
+            return false;
+        }
+        for (const Value& name : *keys) {
+            const Value* value = values->find(name.stringValue());
+            if (test(value ? std::optional<std::string>(value->stringValue()) : std::nullopt))
+                return true;
+        }
+        return false;
+    }
+    if (const std::string* choice = key.string()) {
+        const auto frame = m_frameatt();
+        const CRichTextLogicExpress evaluator =
+            frame ? frame->InitRichTextLExpWithDictionary(*values) : CRichTextLogicExpress();
+        std::optional<std::string> chosen;
+        evaluator.AnalysisLogicExpressString(*choice,
+                                             [&](const std::string& label) { chosen = label; });
+        return chosen && test(chosen);
+    }
+    return false;
+}

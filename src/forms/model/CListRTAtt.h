@@ -9,6 +9,7 @@
 // save runs on the menu-step worker. The group arrays are swapped under the attribute's value
 // lock; the live control is only ever reached on the main thread.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -75,6 +76,25 @@ public:
 
     // The highlight of a row with those source values: "HLIY" or "HLIN".
     std::string highlightOfRow(const Dictionary& parameters) const;
+
+    // ---- Search and filter --------------------------------------------------------------------
+
+    // The test of one value (a row's value under a key; nothing when the row lacks the key).
+    using Compare = std::function<bool(const std::optional<std::string>& value)>;
+
+    // Rebuilds the filtered groups from a search text and the filter drop-down's choice; YES
+    // when any row passed. A scanned text must equal the scan column and ignores the
+    // drop-down; a typed one must be contained in a search column (by default the title's
+    // columns, all columns when the title names none).
+    bool searchWithContent(const std::string& content, bool isScan);
+    // Keeps, group by group, the rows that pass both tests; YES when any group is left. A row
+    // without source values (a statistics row) passes only when neither key is given.
+    bool searchWithContentKey(const Value& contentKey, const Compare& contentCompare,
+                              const Value& filterKey, const Compare& filterCompare);
+    // A key is nothing (every row passes), an array of columns (an empty array meaning every
+    // column of the row) or a choice text whose first holding condition selects the label
+    // that is tested; anything else passes nothing.
+    bool checkData(const Dictionary* values, const Value& key, const Compare& compare) const;
 
     // ---- Definition fields ------------------------------------------------------------------
 

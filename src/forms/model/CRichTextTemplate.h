@@ -40,6 +40,9 @@ class CListRTTmp : public CRichTextTemplateBase {
 public:
     std::string className() const override { return "CListRTTmp"; }
 
+    // The first slot whose key equals the text without regard to case; nil when none does.
+    std::shared_ptr<CListTmpItem> itemForKey(std::string_view key) const;
+
     OBRIN_RT_FIELD(std::vector<std::shared_ptr<CListTmpItem>>, m_arListRTTmp, setM_arListRTTmp)
 };
 

@@ -224,9 +224,22 @@ TEST_F(RichTextPageTest, TheKeyboardGoesToTheFirstFullScreenControlOrInsetsThePa
     auto listPage = show(R"(<f><e i="e" vi="1"/><ls i="l" vi="1"/></f>)");
     auto list = ctrl<CListRT>(*listPage, "l");
     ASSERT_TRUE(list);
+    const auto& table = list->m_tableView();
+    ASSERT_TRUE(table);
+    const auto tableBottom = [&] {
+        return CGRectGetMaxY(table->convertRectToView(table->bounds(), window.get()));
+    };
+    const CGFloat bottom = tableBottom();
+    // The list takes the keyboard: its table ends at the keyboard's top, and again at its own
+    // bottom when the keyboard goes.
     listPage->keyboardWillShow(216, keyboardNote(264));
+    Clock::advance(1);
+    RunLoop::main().runPending();
+    EXPECT_NEAR(tableBottom(), 264, 0.01);
     listPage->keyboardWillHide(216, keyboardNote(480));
-    EXPECT_EQ(list->calls(), (std::vector<std::string>{"KeyBoardWillShow", "KeyBoardWillHide"}));
+    Clock::advance(1);
+    RunLoop::main().runPending();
+    EXPECT_NEAR(tableBottom(), bottom, 0.01);
     EXPECT_EQ(listPage->contentInset().bottom, 0);
     listPage->removeFromSuperview();
 
@@ -339,7 +352,6 @@ TEST_F(RichTextPageTest, CancellingReachesEveryControlAndOnlyListsStopLoading) {
     };
     const Case cases[] = {
         {R"(<f><rc i="c" vi="1"/></f>)", {"CancelRequest"}},
-        {R"(<f><ls i="c" vi="1"/></f>)", {"CancelRequest", "CancelLoadDynamicData"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.xml);
@@ -350,9 +362,21 @@ TEST_F(RichTextPageTest, CancellingReachesEveryControlAndOnlyListsStopLoading) {
         ASSERT_TRUE(control);
         std::vector<std::string> calls;
         if (auto record = std::dynamic_pointer_cast<CRecordRT>(control)) calls = record->calls();
-        if (auto list = std::dynamic_pointer_cast<CListRT>(control)) calls = list->calls();
         EXPECT_EQ(calls, c.calls);
     }
+}
+
+TEST_F(RichTextPageTest, ListsStopMeasuringTheirDistancesWhenThePageStopsLoading) {
+    auto page = show(R"(<f><ls i="c" vi="1" tmp="lsitem:s"/>
+      <tmp><lsitem i="s" no="1"><c tkey="storetitle" skey="name"/></lsitem></tmp></f>)");
+    auto list = ctrl<CListRT>(*page, "c");
+    ASSERT_TRUE(list);
+    list->ReloadDynamicData();
+    ASSERT_TRUE(list->m_dataoperation());
+    page->CancelRequest();
+    EXPECT_FALSE(list->m_dataoperation()->m_bOpertationFinished());
+    page->CancelLoadDynamicData();
+    EXPECT_TRUE(list->m_dataoperation()->m_bOpertationFinished());
 }
 
 TEST_F(RichTextPageTest, HighlightsFollowTheLogicExpression) {

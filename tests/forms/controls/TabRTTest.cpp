@@ -14,9 +14,11 @@
 #include "CProtocolStream.h"
 #include "CRowObj.h"
 #include "FormControlsTestSupport.h"
+#include "Keyboard.h"
 #include "ManagerTestSupport.h"
 #include "Snapshot.h"
 #include "UIAlertView.h"
+#include "UINotifications.h"
 
 namespace {
 
@@ -183,7 +185,8 @@ protected:
         const std::vector<std::pair<std::string, std::string>> forms = {
             {kFormA,
              R"(<f t="A"><e i="a1" k="customer" c="客户" vi="1"/><e i="a2" k="qty" c="数量" vi="1"/></f>)"},
-            {kFormB, R"(<f t="B" onload="menu:bl"><ls i="blist" vi="1"/></f>)"},
+            {kFormB, R"(<f t="B" onload="menu:bl"><ls i="blist" vi="1" tmp="lsitem:s"/>
+                <tmp><lsitem i="s" no="1"><c tkey="storetitle" skey="name"/></lsitem></tmp></f>)"},
             {kFormC, R"(<f t="C"><s i="combo" k="kind" c="类别" ds="kinds" vi="1"/></f>)"},
             // A page that fills itself from its own data source (flags 1 and 4).
             {kFormD, R"(<f t="D" q="5" ds="src">
@@ -287,14 +290,25 @@ TEST_F(TabPagesTest, ThreeServedFormsBecomeTabPagesBuiltInTheBackground) {
         std::dynamic_pointer_cast<CListRT>(tab->richTextViewAtIndex(1)->RichTextCtrlOfID("blist"));
     ASSERT_TRUE(list);
     EXPECT_EQ(host->currentRTFrameAtt(), tab->richTextViewAtIndex(1)->m_attribute());
+    // The list's store cards are measuring their distances: stopping the loads ends that step.
+    list->ReloadDynamicData();
+    ASSERT_TRUE(list->m_dataoperation());
+    EXPECT_FALSE(list->m_dataoperation()->m_bOpertationFinished());
     host->CancelRequest();
     host->CancelLoadDynamicData();
-    // Cancelled through the tab, and again as a control of the page shown.
-    EXPECT_EQ(list->calls(), (std::vector<std::string>{"CancelRequest", "CancelRequest",
-                                                       "CancelLoadDynamicData"}));
-    // The keyboard goes to the tab, which hands it to the page shown.
-    host->keyboardWillShow(216, Notification{});
-    EXPECT_EQ(list->calls().back(), "KeyBoardWillShow");
+    EXPECT_TRUE(list->m_dataoperation()->m_bOpertationFinished());
+    // The keyboard goes to the tab, which hands it to the page shown: the list's table ends
+    // at the keyboard's top.
+    Notification keyboard;
+    keyboard.name = UIKeyboardWillShowNotification;
+    keyboard.userInfo.set(UIKeyboardFrameEndUserInfoKey,
+                          keyboardFrameValue(CGRectMake(0, 264, 320, 216)));
+    host->keyboardWillShow(216, keyboard);
+    Clock::advance(1);
+    RunLoop::main().runPending();
+    const auto& table = list->m_tableView();
+    ASSERT_TRUE(table);
+    EXPECT_NEAR(CGRectGetMaxY(table->convertRectToView(table->bounds(), window.get())), 264, 0.01);
 
     // The third: its drop-down's data source is asked for while its model is read, off the
     // main thread.
