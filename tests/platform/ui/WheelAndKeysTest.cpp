@@ -138,8 +138,9 @@ TEST_F(WheelTest, DateWheelsShowThePresentValueAndTurnOnePartOfIt) {
     int changes = 0;
     picker->addTarget(this, {"changed", [&](UIControl&, UIEvent*) { ++changes; }},
                       UIControlEventValueChanged);
-    // Wheels of a date: year (wider), month, day; the first wheel spans x 0 to about 118,
-    // the month wheel about 118 to 219, the day wheel the rest.
+    // Wheels of a date: year (wider) from x 0 to about 128, month to about 220, day the rest.
+    // Of date and time: day to about 167, hour to about 240, minute the rest. Of a time:
+    // hour and minute, half the width each.
     struct Case {
         UIDatePickerMode mode;
         Date start;
