@@ -1,9 +1,12 @@
 #include "Keyboard.h"
 
+#include "KeyboardKeys.h"
 #include "NotificationCenter.h"
 #include "UINotifications.h"
 #include "UIResponder.h"
 #include "UIScreen.h"
+#include "UITextField.h"
+#include "UITextView.h"
 #include "UIView.h"
 #include "UIWindow.h"
 
@@ -51,6 +54,8 @@ UIWindow& Keyboard::window() {
         m_window->setWindowLevel(kWindowLevel);
         m_host = std::make_shared<KeyboardHostView>(CGRectMake(0, 0, frame().size.width, kHeight));
         m_window->addSubview(m_host);
+        m_keys = std::make_shared<KeyboardKeysView>(m_host->bounds());
+        m_host->addSubview(m_keys);
     }
     return *m_window;
 }
@@ -121,7 +126,20 @@ void Keyboard::placeAccessory(std::shared_ptr<UIView> accessory) {
     m_host->setFrame(CGRectMake(0, top, shown.size.width, kHeight));
 }
 
+void Keyboard::configureKeys() {
+    window();
+    UIResponder* responder = UIResponder::currentFirstResponder();
+    if (auto* field = dynamic_cast<UITextField*>(responder)) {
+        m_keys->configure(field->keyboardType(), field->returnKeyType());
+    } else if (auto* view = dynamic_cast<UITextView*>(responder)) {
+        m_keys->configure(view->keyboardType(), view->returnKeyType());
+    } else {
+        m_keys->configure(UIKeyboardTypeDefault, UIReturnKeyDefault);
+    }
+}
+
 void Keyboard::inputBegan(std::shared_ptr<UIView> accessory) {
+    configureKeys();
     if (m_visible) {
         if (accessory == m_accessory) return;
         // Another input took over with another accessory: the keyboard changes its frame.
@@ -169,6 +187,7 @@ void Keyboard::reset() {
     m_handover = 0;
     if (m_accessory) m_accessory->removeFromSuperview();
     m_accessory.reset();
+    m_keys.reset();
     m_host.reset();
     m_window.reset();
 }

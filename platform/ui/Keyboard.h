@@ -10,7 +10,9 @@
 //
 // The keyboard lives in its own window above the application's windows; that window holds
 // one view, the keyboard host view (`Keyboard::shared().hostView()`, class name
-// "UIKeyboardHostView"), into which screens may insert their own pads.
+// "UIKeyboardHostView"), into which screens may insert their own pads. Under those pads the
+// host view shows the keys (KeyboardKeys.h), laid out for the keyboard and return key types
+// of the text input that took the keyboard; a tap on a key types as `type` does.
 //
 // A text input's input accessory view rides on top of the keyboard, full width at its own
 // height; the keyboard's frame then takes it in, as the notifications report. When the
@@ -27,6 +29,7 @@
 #include "Geometry.h"
 #include "Value.h"
 
+class KeyboardKeysView;
 class UIView;
 class UIWindow;
 
@@ -93,11 +96,14 @@ private:
     void post(const char* name, CGRect begin, CGRect end);
     CGRect hiddenFrame(CGRect shown) const;
     void placeAccessory(std::shared_ptr<UIView> accessory);
+    // Lays the keys out for the text input that is the first responder.
+    void configureKeys();
 
     bool m_visible = false;
     int m_handover = 0;
     std::shared_ptr<UIWindow> m_window;
     std::shared_ptr<UIView> m_host;
+    std::shared_ptr<KeyboardKeysView> m_keys;
     std::shared_ptr<UIView> m_accessory;
 };
 

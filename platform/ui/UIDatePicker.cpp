@@ -3,7 +3,47 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Calendar.h"
 #include "Clock.h"
+#include "UIGraphics.h"
+#include "UITouch.h"
+
+namespace {
+
+// The day wheel of date and time: this many days either side of the present day.
+constexpr long kDatePickerDaySpan = 3650;
+constexpr long kDatePickerLastYear = 9999;
+
+std::string datePickerTwoDigits(long n) {
+    return (n < 10 ? "0" : "") + std::to_string(n);
+}
+
+int datePickerDaysIn(int year, int month) {
+    const auto first = Calendar::dateFromComponents(year, month, 1);
+    return first ? Calendar::daysInMonth(*first) : 31;
+}
+
+std::string datePickerDayTitle(Date day) {
+    static const char* const kWeekdays[] = {"周日", "周一", "周二", "周三", "周四", "周五", "周六"};
+    if (Calendar::isToday(day)) return "今天";
+    const DateComponents c = Calendar::components(day);
+    const int weekday = c.weekday >= 1 && c.weekday <= 7 ? c.weekday - 1 : 0;
+    return std::to_string(c.month) + "月" + std::to_string(c.day) + "日 " + kWeekdays[weekday];
+}
+
+PickerWheel datePickerNumberWheel(long rows, long selected, long first, std::string suffix,
+                                  bool twoDigits = false) {
+    PickerWheel wheel;
+    wheel.rows = rows;
+    wheel.selected = std::clamp(selected, 0L, rows - 1);
+    wheel.title = [first, suffix = std::move(suffix), twoDigits](long row) {
+        const long n = first + row;
+        return (twoDigits ? datePickerTwoDigits(n) : std::to_string(n)) + suffix;
+    };
+    return wheel;
+}
+
+}  // namespace
 
 UIDatePicker::UIDatePicker(CGRect frame) : UIControl(frame) {
     if (frame.size.height == 0) {
@@ -12,6 +52,14 @@ UIDatePicker::UIDatePicker(CGRect frame) : UIControl(frame) {
         setFrame(f);
     }
     m_date = Date{Clock::now()};
+    setContentMode(UIViewContentMode::Redraw);
+}
+
+void UIDatePicker::setDatePickerMode(UIDatePickerMode mode) {
+    if (mode == m_mode) return;
+    m_mode = mode;
+    m_drag.cancel();
+    setNeedsDisplay();
 }
 
 Date UIDatePicker::clamped(Date date) const {
@@ -23,22 +71,26 @@ Date UIDatePicker::clamped(Date date) const {
 
 void UIDatePicker::setDate(Date date, bool) {
     m_date = clamped(date);
+    setNeedsDisplay();
 }
 
 void UIDatePicker::setMinimumDate(std::optional<Date> date) {
     m_minimum = date;
     m_date = clamped(m_date);
+    setNeedsDisplay();
 }
 
 void UIDatePicker::setMaximumDate(std::optional<Date> date) {
     m_maximum = date;
     m_date = clamped(m_date);
+    setNeedsDisplay();
 }
 
 void UIDatePicker::setCountDownDuration(double seconds) {
     if (!std::isfinite(seconds)) return;
     const double minutes = std::floor(seconds / 60) * 60;
     m_countDown = std::clamp(minutes, kMinimumCountDown, kMaximumCountDown);
+    setNeedsDisplay();
 }
 
 void UIDatePicker::userSetDate(Date date) {
@@ -49,4 +101,102 @@ void UIDatePicker::userSetDate(Date date) {
 void UIDatePicker::userSetCountDownDuration(double seconds) {
     setCountDownDuration(seconds);
     sendActionsForControlEvents(UIControlEventValueChanged);
+}
+
+// --- Wheels ------------------------------------------------------------------------------
+
+std::vector<PickerWheel> UIDatePicker::wheels() const {
+    std::vector<PickerWheel> out;
+    if (m_mode == UIDatePickerMode::CountDownTimer) {
+        const long minutes = static_cast<long>(m_countDown / 60);
+        out.push_back(datePickerNumberWheel(24, minutes / 60, 0, " 小时"));
+        out.push_back(datePickerNumberWheel(60, minutes % 60, 0, " 分钟"));
+        return out;
+    }
+    const DateComponents c = Calendar::components(m_date);
+    if (m_mode == UIDatePickerMode::Date) {
+        PickerWheel year = datePickerNumberWheel(kDatePickerLastYear, c.year - 1, 1, "年");
+        year.weight = 1.3;
+        out.push_back(std::move(year));
+        out.push_back(datePickerNumberWheel(12, c.month - 1, 1, "月"));
+        out.push_back(datePickerNumberWheel(datePickerDaysIn(c.year, c.month), c.day - 1, 1, "日"));
+        return out;
+    }
+    if (m_mode == UIDatePickerMode::DateAndTime) {
+        PickerWheel day;
+        day.rows = 2 * kDatePickerDaySpan + 1;
+        day.selected = kDatePickerDaySpan;
+        day.weight = 2.2;
+        day.title = [date = m_date](long row) {
+            return datePickerDayTitle(
+                Calendar::addDays(date, static_cast<int>(row - kDatePickerDaySpan)));
+        };
+        out.push_back(std::move(day));
+    }
+    out.push_back(datePickerNumberWheel(24, c.hour, 0, "", true));
+    out.push_back(datePickerNumberWheel(60, c.minute, 0, "", true));
+    return out;
+}
+
+void UIDatePicker::turnWheel(long wheel, long row) {
+    if (m_mode == UIDatePickerMode::CountDownTimer) {
+        const long minutes = static_cast<long>(m_countDown / 60);
+        long hours = minutes / 60, rest = minutes % 60;
+        (wheel == 0 ? hours : rest) = row;
+        userSetCountDownDuration(static_cast<double>(hours * 3600 + rest * 60));
+        return;
+    }
+    DateComponents c = Calendar::components(m_date);
+    if (m_mode == UIDatePickerMode::DateAndTime) {
+        if (wheel == 0) {
+            userSetDate(Calendar::addDays(m_date, static_cast<int>(row - kDatePickerDaySpan)));
+            return;
+        }
+        --wheel;
+    }
+    if (m_mode == UIDatePickerMode::Date) {
+        if (wheel == 0) c.year = static_cast<int>(row + 1);
+        if (wheel == 1) c.month = static_cast<int>(row + 1);
+        if (wheel == 2) c.day = static_cast<int>(row + 1);
+        // 31 March turned to February is its last day, not 3 March.
+        c.day = std::min(c.day, datePickerDaysIn(c.year, c.month));
+    } else {
+        (wheel == 0 ? c.hour : c.minute) = static_cast<int>(row);
+    }
+    const auto date =
+        Calendar::dateFromComponents(c.year, c.month, c.day, c.hour, c.minute, c.second);
+    // Keep the fraction of a second that the components do not hold.
+    if (date) userSetDate(Date{date->seconds + (m_date.seconds - std::floor(m_date.seconds))});
+}
+
+void UIDatePicker::drawRect(CGRect) {
+    CGContext* context = UIGraphicsGetCurrentContext();
+    if (!context) return;
+    PickerWheelDrag::draw(*context, bounds(), wheels(), m_drag);
+}
+
+bool UIDatePicker::beginTrackingWithTouch(UITouch& touch, UIEvent*) {
+    return m_drag.begin(touch.locationInView(this), bounds(), wheels());
+}
+
+bool UIDatePicker::continueTrackingWithTouch(UITouch& touch, UIEvent*) {
+    if (!m_drag.move(touch.locationInView(this))) return false;
+    setNeedsDisplay();
+    return true;
+}
+
+void UIDatePicker::endTrackingWithTouch(UITouch* touch, UIEvent*) {
+    if (!touch || m_drag.wheel() < 0) return;
+    const long wheel = m_drag.wheel();
+    const auto before = wheels();
+    const long row = m_drag.end(touch->locationInView(this));
+    setNeedsDisplay();
+    if (row >= 0 && static_cast<size_t>(wheel) < before.size() &&
+        row != before[static_cast<size_t>(wheel)].selected)
+        turnWheel(wheel, row);
+}
+
+void UIDatePicker::cancelTrackingWithEvent(UIEvent*) {
+    m_drag.cancel();
+    setNeedsDisplay();
 }

@@ -5,11 +5,21 @@
 // moved to the nearer limit, and so is the present date when a limit changes. The
 // count-down duration counts whole minutes from 1 minute up to 23 hours 59 minutes; finer
 // or outlying values are moved inside. Changes from code send nothing; the user's changes
-// (the test hooks userSetDate and userSetCountDownDuration) send value-changed.
+// (the test hooks userSetDate and userSetCountDownDuration, or a finger turning a wheel)
+// send value-changed.
+//
+// The picker draws its wheels (PickerWheel.h) in the device's calendar, with the present
+// value in the band: year, month and day ("2026年", "12月", "12日") for a date; hour and minute
+// ("09", "05") for a time; the day ("12月12日 周六", "今天" for today), hour and minute for both;
+// hours and minutes ("1 小时", "30 分钟") for a count-down. A wheel turned by the finger
+// changes that part of the value only (a day past the end of the new month becomes its last
+// day) and the result is kept between the limits as any user's date is.
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "PickerWheel.h"
 #include "UIControl.h"
 #include "Value.h"
 
@@ -27,7 +37,7 @@ public:
     std::string className() const override { return "UIDatePicker"; }
 
     UIDatePickerMode datePickerMode() const { return m_mode; }
-    void setDatePickerMode(UIDatePickerMode mode) { m_mode = mode; }
+    void setDatePickerMode(UIDatePickerMode mode);
     Date date() const { return m_date; }
     void setDate(Date date, bool animated = false);
     const std::optional<Date>& minimumDate() const { return m_minimum; }
@@ -46,8 +56,19 @@ public:
     void userSetDate(Date date);
     void userSetCountDownDuration(double seconds);
 
+    // The wheels as they show now (the test's and the drawing's view of them).
+    std::vector<PickerWheel> wheels() const;
+
+    void drawRect(CGRect rect) override;
+    bool beginTrackingWithTouch(UITouch& touch, UIEvent* event) override;
+    bool continueTrackingWithTouch(UITouch& touch, UIEvent* event) override;
+    void endTrackingWithTouch(UITouch* touch, UIEvent* event) override;
+    void cancelTrackingWithEvent(UIEvent* event) override;
+
 private:
     Date clamped(Date date) const;
+    // The user turned the wheel to the row.
+    void turnWheel(long wheel, long row);
 
     UIDatePickerMode m_mode = UIDatePickerMode::DateAndTime;
     Date m_date;
@@ -55,4 +76,5 @@ private:
     std::optional<Date> m_maximum;
     std::string m_timeZone;
     double m_countDown = 0;
+    PickerWheelDrag m_drag;
 };

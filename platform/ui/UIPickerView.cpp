@@ -2,17 +2,22 @@
 
 #include <algorithm>
 
+#include "UIGraphics.h"
+#include "UITouch.h"
+
 UIPickerView::UIPickerView(CGRect frame) : UIView(frame) {
     if (frame.size.height == 0) {
         CGRect f = frame;
         f.size.height = kDefaultHeight;
         setFrame(f);
     }
+    setContentMode(UIViewContentMode::Redraw);
 }
 
 void UIPickerView::setDataSource(std::weak_ptr<UIPickerViewDataSource> source) {
     m_dataSource = std::move(source);
     m_loaded = false;
+    setNeedsDisplay();
 }
 
 void UIPickerView::loadIfNeeded() const {
@@ -63,6 +68,7 @@ void UIPickerView::selectRow(long row, long component, bool) {
     const auto c = static_cast<size_t>(component);
     m_selected[c] = row;
     clampSelection(c);
+    setNeedsDisplay();
 }
 
 long UIPickerView::selectedRowInComponent(long component) const {
@@ -74,6 +80,7 @@ long UIPickerView::selectedRowInComponent(long component) const {
 void UIPickerView::reloadAllComponents() {
     m_loaded = false;
     loadIfNeeded();
+    setNeedsDisplay();
 }
 
 void UIPickerView::reloadComponent(long component) {
@@ -86,13 +93,72 @@ void UIPickerView::reloadComponent(long component) {
     const auto c = static_cast<size_t>(component);
     m_rows[c] = std::max(0L, source->pickerView(*this, component));
     clampSelection(c);
+    setNeedsDisplay();
 }
 
 bool UIPickerView::spinToRow(long row, long component) {
     if (!isUserInteractionEnabled()) return false;
     if (row < 0 || row >= numberOfRowsInComponent(component)) return false;
     m_selected[static_cast<size_t>(component)] = row;
+    setNeedsDisplay();
     sendOptional(m_delegate, UIPickerViewDelegateOp::DidSelectRow,
                  [&](UIPickerViewDelegate& d) { d.pickerViewDidSelectRow(*this, row, component); });
     return true;
+}
+
+// --- Drawing and the finger ------------------------------------------------------------------
+
+std::vector<PickerWheel> UIPickerView::wheels() const {
+    std::vector<PickerWheel> out;
+    const long components = numberOfComponents();
+    for (long c = 0; c < components; ++c) {
+        PickerWheel wheel;
+        wheel.rows = numberOfRowsInComponent(c);
+        wheel.selected = selectedRowInComponent(c);
+        wheel.title = [this, c](long row) { return titleForRow(row, c); };
+        out.push_back(std::move(wheel));
+    }
+    return out;
+}
+
+void UIPickerView::drawRect(CGRect) {
+    CGContext* context = UIGraphicsGetCurrentContext();
+    if (!context) return;
+    PickerWheelDrag::draw(*context, bounds(), wheels(), m_drag);
+}
+
+void UIPickerView::touchesBegan(const UITouchSet& touches, UIEvent*) {
+    if (m_dragTouch || touches.empty()) return;
+    const UITouch& touch = *touches.front();
+    if (m_drag.begin(touch.locationInView(this), bounds(), wheels())) m_dragTouch = &touch;
+}
+
+void UIPickerView::touchesMoved(const UITouchSet& touches, UIEvent*) {
+    for (const auto& touch : touches) {
+        if (touch.get() != m_dragTouch) continue;
+        m_drag.move(touch->locationInView(this));
+        setNeedsDisplay();
+    }
+}
+
+void UIPickerView::touchesEnded(const UITouchSet& touches, UIEvent*) {
+    for (const auto& touch : touches) {
+        if (touch.get() != m_dragTouch) continue;
+        m_dragTouch = nullptr;
+        const long component = m_drag.wheel();
+        const long row = m_drag.end(touch->locationInView(this));
+        setNeedsDisplay();
+        // The wheel settles; the delegate hears of a row only when it changed.
+        if (row >= 0 && row != selectedRowInComponent(component)) spinToRow(row, component);
+        return;
+    }
+}
+
+void UIPickerView::touchesCancelled(const UITouchSet& touches, UIEvent*) {
+    for (const auto& touch : touches) {
+        if (touch.get() != m_dragTouch) continue;
+        m_dragTouch = nullptr;
+        m_drag.cancel();
+        setNeedsDisplay();
+    }
 }

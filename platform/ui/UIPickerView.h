@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "OptionalMethods.h"
+#include "PickerWheel.h"
 #include "UIView.h"
 
 class UIPickerView;
@@ -66,7 +67,15 @@ public:
     // Ignored (false) when the picker takes no interaction or the row does not exist.
     bool spinToRow(long row, long component);
 
+    void drawRect(CGRect rect) override;
+    void touchesBegan(const UITouchSet& touches, UIEvent* event) override;
+    void touchesMoved(const UITouchSet& touches, UIEvent* event) override;
+    void touchesEnded(const UITouchSet& touches, UIEvent* event) override;
+    void touchesCancelled(const UITouchSet& touches, UIEvent* event) override;
+
 private:
+    std::vector<PickerWheel> wheels() const;
+
     void loadIfNeeded() const;
     void clampSelection(size_t component) const;
 
@@ -77,4 +86,7 @@ private:
     mutable bool m_loaded = false;
     mutable std::vector<long> m_rows;
     mutable std::vector<long> m_selected;
+    // The finger turning a wheel, and its touch (not owned).
+    PickerWheelDrag m_drag;
+    const UITouch* m_dragTouch = nullptr;
 };
