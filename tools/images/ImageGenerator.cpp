@@ -627,6 +627,24 @@ const std::vector<Spec> kImages = {
     {"netstatusbar_upload_fail.png", 14, 14, Kind::Cross, kRed, kRed},
     {"netstatusbar_download.png", 14, 14, Kind::Arrow, kSky, kSky},
     {"netstatusbar_download_fail.png", 14, 14, Kind::Arrow, kRed, kRed},
+    // Route search: the travel buttons of the plan editor (grey, and blue when selected),
+    // the plan's start and end markers with the line between them and the swap button, and
+    // the small icons and arrow of the plan summaries and step lists.
+    {"map_car_normal.png", 30, 30, Kind::ThemeCal, kGreyDark, kGreyDark},
+    {"map_car_selected.png", 30, 30, Kind::ThemeCal, kSky, kSky},
+    {"map_bus_normal.png", 30, 30, Kind::ThemeBook, kGreyDark, kGreyDark},
+    {"map_bus_selected.png", 30, 30, Kind::ThemeBook, kSky, kSky},
+    {"map_walk_normal.png", 30, 30, Kind::ThemeMan, kGreyDark, kGreyDark},
+    {"map_walk_selected.png", 30, 30, Kind::ThemeMan, kSky, kSky},
+    {"map_plan_link.png", 2, 16, Kind::Line, kGrey, kGrey},
+    {"map_plan_position.png", 12, 12, Kind::Disc, kGreen, kWhite},
+    {"map_plan_myposition.png", 12, 12, Kind::Disc, kSky, kWhite},
+    {"map_plan_reverse.png", 20, 24, Kind::Arrow, kGreyDark, kGreyDark},
+    {"map_car_small.png", 16, 16, Kind::ThemeCal, kNavy, kNavy},
+    {"map_walk_small.png", 16, 16, Kind::ThemeMan, kGreen, kGreen},
+    {"map_subway_small.png", 16, 16, Kind::ThemeList, kRed, kRed},
+    {"map_bus_small.png", 16, 16, Kind::ThemeBook, kOrange, kOrange},
+    {"map_dir_small.png", 8, 12, Kind::Chevron, kGreyDark, kGreyDark},
 };
 
 }  // namespace
