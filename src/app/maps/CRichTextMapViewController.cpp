@@ -69,12 +69,11 @@ void CRichTextMapViewController::mapViewDidSelectAnnotationView(MapView& map,
     addCallOutViewForAnnotation(annotation);
     // Centre on the pin when the panel or the bar would cover it.
     const CGFloat barBottom = navBar() ? CGRectGetMaxY(navBar()->frame()) : 0;
-    const CGFloat panelTop = m_curCallOutView
-                                 ? this->view()->bounds().size.height -
-                                       m_curCallOutView->frame().size.height + 1
-                                 : this->view()->bounds().size.height;
-    const CGRect free = CGRectMake(20, barBottom + 20, map.bounds().size.width - 40,
-                                   panelTop - barBottom - 40);
+    const CGFloat panelTop = m_curCallOutView ? this->view()->bounds().size.height -
+                                                    m_curCallOutView->frame().size.height + 1
+                                              : this->view()->bounds().size.height;
+    const CGRect free =
+        CGRectMake(20, barBottom + 20, map.bounds().size.width - 40, panelTop - barBottom - 40);
     const CGPoint p = map.convertCoordinate(annotation->coordinate());
     if (CGRectContainsPoint(free, p)) return;
     std::weak_ptr<CTolvaMapViewController> weak = selfMap();

@@ -33,9 +33,10 @@ void CRoutePlanAddrEditViewController::viewDidLoad() {
     const CGRect b = view()->bounds();
     CGFloat top = 0;
     if (navBar()) top = CGRectGetMaxY(navBar()->frame());
-    _groupTableView = std::make_shared<CGroupTableView>(
-        CGRectMake(0, top, b.size.width, b.size.height - top));
-    _groupTableView->setDelegate(std::static_pointer_cast<CRoutePlanAddrEditViewController>(self()));
+    _groupTableView =
+        std::make_shared<CGroupTableView>(CGRectMake(0, top, b.size.width, b.size.height - top));
+    _groupTableView->setDelegate(
+        std::static_pointer_cast<CRoutePlanAddrEditViewController>(self()));
     view()->insertSubview(_groupTableView, 0);
 
     const CGFloat fieldW = _groupTableView->cellContentWidth() - 120;
@@ -77,7 +78,8 @@ void CRoutePlanAddrEditViewController::barRightBtnClick(Object*) {
     Dictionary values;
     values.set(kKeyCity, Value(_cityField ? _cityField->text() : std::string()));
     values.set(kKeyAddr, Value(_addrField ? _addrField->text() : std::string()));
-    if (auto d = m_delegate.lock()) d->routePlanAddrEditViewControllerDidFinishedEdit(*this, values);
+    if (auto d = m_delegate.lock())
+        d->routePlanAddrEditViewControllerDidFinishedEdit(*this, values);
 }
 
 unsigned CRoutePlanAddrEditViewController::numberOfGroupInGroupTableView(CGroupTableView&) {
@@ -98,7 +100,8 @@ std::shared_ptr<UIView> CRoutePlanAddrEditViewController::groupTableViewCellForR
     const CGFloat width = table.cellContentWidth();
     auto cell = std::make_shared<CGroupTableViewCell>(CGRectMake(0, 0, width, kRowHeight));
     cell->setSelectable(false);
-    auto sepImage = UIImageExtend::resizeableCenterImage(UIImage::imageNamed("gtv_cell_sepline.png"));
+    auto sepImage =
+        UIImageExtend::resizeableCenterImage(UIImage::imageNamed("gtv_cell_sepline.png"));
     const CGFloat sepW = sepImage ? sepImage->size().width : 1;
     auto sep = std::make_shared<UIImageView>(CGRectMake(100 - sepW, 5, sepW, kRowHeight - 10));
     sep->setImage(sepImage);

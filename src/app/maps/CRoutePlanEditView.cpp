@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "CFileHelper.h"
 #include "UIColor.h"
 #include "UIColorExtend.h"
+#include "UIDevice.h"
 #include "UIFont.h"
 #include "UIImage.h"
 #include "UIImageExtend.h"
@@ -23,7 +23,7 @@ CGSize routePlanEditImageSize(const std::shared_ptr<UIImage>& image) {
 }  // namespace
 
 CRoutePlanEditView::CRoutePlanEditView(CGRect, std::shared_ptr<CMapRoutePlanData> plan) {
-    if (DeviceInfo::isIOS7OrNewer()) {
+    if (UIDevice::currentDevice()->systemMajorVersion() > 6) {
         _titleH = 60;
         _titleOffsetY = 20;
     }
@@ -53,12 +53,11 @@ CRoutePlanEditView::CRoutePlanEditView(CGRect, std::shared_ptr<CMapRoutePlanData
         button->setImage(routePlanEditImage(kTypeImages[i][1]), UIControlStateSelected);
         button->setAccessibilityLabel(kTypeNames[i]);
         UIButton* raw = button.get();
-        button->addTarget(this,
-                          UIControlAction{"searchTypeChange:",
-                                          [this, raw](UIControl&, UIEvent*) {
-                                              searchTypeChange(*raw);
-                                          }},
-                          UIControlEventTouchUpInside);
+        button->addTarget(
+            this,
+            UIControlAction{"searchTypeChange:",
+                            [this, raw](UIControl&, UIEvent*) { searchTypeChange(*raw); }},
+            UIControlEventTouchUpInside);
         _titleView->addSubview(button);
         _arSearchTypeBtn.push_back(button);
         x += 50 + 10;
@@ -76,8 +75,7 @@ CRoutePlanEditView::CRoutePlanEditView(CGRect, std::shared_ptr<CMapRoutePlanData
     _cancelBtn->setBackgroundImage(
         UIImageExtend::resizeableCenterImage(routePlanEditImage("barrightbtn_press")),
         UIControlStateHighlighted);
-    _cancelBtn->setFrame(
-        CGRectMake(width - 60, (_titleH - 30) / 2 + _titleOffsetY / 2, 50, 30));
+    _cancelBtn->setFrame(CGRectMake(width - 60, (_titleH - 30) / 2 + _titleOffsetY / 2, 50, 30));
     _cancelBtn->addTarget(
         this, UIControlAction{"cancelSearch:", [this](UIControl&, UIEvent*) { cancelSearch(); }},
         UIControlEventTouchUpInside);
@@ -108,9 +106,8 @@ CRoutePlanEditView::CRoutePlanEditView(CGRect, std::shared_ptr<CMapRoutePlanData
     auto end = routePlanEditImage(_curPlan->myPlaceId() == 2 ? "map_plan_myposition"
                                                              : "map_plan_position");
     const CGSize endSize = routePlanEditImageSize(end);
-    _endPosImageView = std::make_shared<UIImageView>(
-        CGRectMake(centreX - endSize.width / 2, CGRectGetMaxY(linkFrame) + 5, endSize.width,
-                   endSize.height));
+    _endPosImageView = std::make_shared<UIImageView>(CGRectMake(
+        centreX - endSize.width / 2, CGRectGetMaxY(linkFrame) + 5, endSize.width, endSize.height));
     _endPosImageView->setImage(end);
     _planEditView->addSubview(_endPosImageView);
 
@@ -140,7 +137,8 @@ CRoutePlanEditView::CRoutePlanEditView(CGRect, std::shared_ptr<CMapRoutePlanData
         button->setAccessibilityLabel(label);
         UIButton* raw = button.get();
         button->addTarget(
-            this, UIControlAction{"editAddr:", [this, raw](UIControl&, UIEvent*) { editAddr(*raw); }},
+            this,
+            UIControlAction{"editAddr:", [this, raw](UIControl&, UIEvent*) { editAddr(*raw); }},
             UIControlEventTouchUpInside);
         _planEditView->addSubview(button);
         return button;
@@ -202,8 +200,8 @@ void CRoutePlanEditView::editAddr(UIButton& sender) {
     _curEditSender = &sender;
     // The start button shows the annotation the search starts from.
     const bool startButton = &sender == _startAddrBtn.get();
-    const auto& place = startButton != m_builtReversed ? _curPlan->startAnnotation()
-                                                           : _curPlan->endAnnotation();
+    const auto& place =
+        startButton != m_builtReversed ? _curPlan->startAnnotation() : _curPlan->endAnnotation();
     auto param = std::make_shared<CSwitchViewParam>();
     std::string city, addr;
     if (place && place->addressComponent()) {
@@ -212,8 +210,8 @@ void CRoutePlanEditView::editAddr(UIButton& sender) {
     }
     param->qdParam()->addKey(Value(CRoutePlanAddrEditViewController::kKeyCity), Value(city));
     param->qdParam()->addKey(Value(CRoutePlanAddrEditViewController::kKeyAddr), Value(addr));
-    auto form = std::make_shared<CRoutePlanAddrEditViewController>(
-        UIScreen::mainScreen()->bounds(), param);
+    auto form =
+        std::make_shared<CRoutePlanAddrEditViewController>(UIScreen::mainScreen()->bounds(), param);
     form->setDelegate(std::static_pointer_cast<CRoutePlanEditView>(shared_from_this()));
     if (auto root = CViewBaseViewController::getRootViewController())
         root->presentViewController(form, true);
@@ -232,7 +230,8 @@ void CRoutePlanEditView::routePlanAddrEditViewControllerDidFinishedEdit(
     UIButton* sender = _curEditSender;
     _curEditSender = nullptr;
     if (sender) {
-        const std::string city = values.get(CRoutePlanAddrEditViewController::kKeyCity).stringValue();
+        const std::string city =
+            values.get(CRoutePlanAddrEditViewController::kKeyCity).stringValue();
         const std::string address =
             values.get(CRoutePlanAddrEditViewController::kKeyAddr).stringValue();
         const bool startButton = sender == _startAddrBtn.get();

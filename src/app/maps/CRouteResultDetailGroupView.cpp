@@ -47,8 +47,8 @@ CRouteResultDetailGroupView::CRouteResultDetailGroupView(CGRect frame,
     m_scrollView->setContentOffset(CGPointMake(b.size.width * m_curIndex, 0));
     addSubview(m_scrollView);
 
-    addGestureRecognizer(std::make_shared<UITapGestureRecognizer>(
-        this, [this](UIGestureRecognizer& g) {
+    addGestureRecognizer(
+        std::make_shared<UITapGestureRecognizer>(this, [this](UIGestureRecognizer& g) {
             if (g.state() == UIGestureRecognizerState::Ended) headViewClicked(g);
         }));
 }

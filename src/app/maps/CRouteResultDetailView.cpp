@@ -11,8 +11,8 @@ CRouteResultDetailView::CRouteResultDetailView(CGRect frame, const MapRoutePlan&
 
 void CRouteResultDetailView::updateWithPlan(const MapRoutePlan& plan) {
     m_plan = plan;
-    for (auto* old : {static_cast<UIView*>(_headView.get()), static_cast<UIView*>(_scrollView.get()),
-                      _lineView.get()})
+    for (auto* old : {static_cast<UIView*>(_headView.get()),
+                      static_cast<UIView*>(_scrollView.get()), _lineView.get()})
         if (old) old->removeFromSuperview();
     _detailView.reset();
     const CGRect b = bounds();

@@ -32,17 +32,18 @@ CRouteResultHeadView::CRouteResultHeadView(CGRect frame)
         addSubview(label);
         return label;
     };
-    _startLable = makeLabel(CGRectMake(kColumnWidth, top, labelW, 20), "起点:",
-                            UIColorExtend::colorWithHex(kLabelColor));
-    _endLable = makeLabel(CGRectMake(kColumnWidth, top + 25, labelW, 20), "终点:",
-                          UIColorExtend::colorWithHex(kLabelColor));
+    _startLable = makeLabel(CGRectMake(kColumnWidth, top, labelW, 20),
+                            "起点:", UIColorExtend::colorWithHex(kLabelColor));
+    _endLable = makeLabel(CGRectMake(kColumnWidth, top + 25, labelW, 20),
+                          "终点:", UIColorExtend::colorWithHex(kLabelColor));
 
     _cancelBtn = UIButton::buttonWithType(UIButtonType::Custom);
     _cancelBtn->setFrame(CGRectMake(W - kColumnWidth, 0, kColumnWidth, kHeight));
     _cancelBtn->setImage(UIImage::imageNamed("map_cancel.png"), UIControlStateNormal);
     _cancelBtn->setAccessibilityLabel("关闭路线");
     _cancelBtn->addTarget(
-        this, UIControlAction{"cancelBtnClicked:", [this](UIControl&, UIEvent*) { cancelBtnClicked(); }},
+        this,
+        UIControlAction{"cancelBtnClicked:", [this](UIControl&, UIEvent*) { cancelBtnClicked(); }},
         UIControlEventTouchUpInside);
     addSubview(_cancelBtn);
 
@@ -62,7 +63,8 @@ CRouteResultHeadView::CRouteResultHeadView(CGRect frame)
     _bodyBtn->setBackgroundColor(UIColor::clearColor());
     _bodyBtn->setAccessibilityLabel("路线起终点");
     _bodyBtn->addTarget(
-        this, UIControlAction{"bodyBtnClicked:", [this](UIControl&, UIEvent*) { bodyBtnClicked(); }},
+        this,
+        UIControlAction{"bodyBtnClicked:", [this](UIControl&, UIEvent*) { bodyBtnClicked(); }},
         UIControlEventTouchUpInside);
     addSubview(_bodyBtn);
 }
@@ -75,9 +77,8 @@ void CRouteResultHeadView::setSearchType(int32_t type) {
     if (type >= 0 && type <= 2) image = UIImage::imageNamed(kIcons[type]);
     _searchTypeImageView->setImage(image);
     const CGSize size = image ? image->size() : CGSize{};
-    _searchTypeImageView->setFrame(CGRectMake((kColumnWidth - size.width) / 2,
-                                              (kHeight - size.height) / 2, size.width,
-                                              size.height));
+    _searchTypeImageView->setFrame(CGRectMake(
+        (kColumnWidth - size.width) / 2, (kHeight - size.height) / 2, size.width, size.height));
 }
 
 void CRouteResultHeadView::setStartAddr(const std::string& addr) {

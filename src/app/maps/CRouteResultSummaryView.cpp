@@ -86,7 +86,8 @@ CGFloat CRouteResultSummaryView::nodeWidth(const Node& node) {
     if (node.route) return routeSummaryImageSize(routeSummaryRouteIcon(*node.route)).width;
     if (!node.line) return 0;
     const CGFloat icon = routeSummaryImageSize(routeSummaryLineIcon(*node.line)).width;
-    return icon + kGap + measureTextLine(node.line->title, *UIFont::systemFontOfSize(kFontSize)).width;
+    return icon + kGap +
+           measureTextLine(node.line->title, *UIFont::systemFontOfSize(kFontSize)).width;
 }
 
 CGFloat CRouteResultSummaryView::arrowWidth() {

@@ -5,8 +5,9 @@
 #include "UIColor.h"
 
 CRouteResultView::CRouteResultView(CGRect frame) : UIView(frame) {
-    CGroupTableViewDelegate::setResponds({CGroupTableViewDelegateOp::NumberOfGroups, CGroupTableViewDelegateOp::HeightForRow,
-                 CGroupTableViewDelegateOp::DidSelectRow});
+    CGroupTableViewDelegate::setResponds({CGroupTableViewDelegateOp::NumberOfGroups,
+                                          CGroupTableViewDelegateOp::HeightForRow,
+                                          CGroupTableViewDelegateOp::DidSelectRow});
     _groupView = std::make_shared<CGroupTableView>(bounds());
     _groupView->setAutoresizingMask(UIViewAutoresizingFlexibleWidth |
                                     UIViewAutoresizingFlexibleHeight);
@@ -20,8 +21,7 @@ void CRouteResultView::startSearch() {
     if (!_processView) {
         _processView =
             std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyle::WhiteLarge);
-        _processView->setCenter(
-            CGPointMake(bounds().size.width / 2, bounds().size.height / 2));
+        _processView->setCenter(CGPointMake(bounds().size.width / 2, bounds().size.height / 2));
         addSubview(_processView);
     }
     _processView->setHidden(false);
@@ -37,8 +37,7 @@ void CRouteResultView::endSearch() {
 void CRouteResultView::updateRouteResultWith(std::shared_ptr<MapRouteResult> result) {
     m_resultPlan = std::move(result);
     // Set here rather than in the constructor, where the view is not yet shared.
-    _groupView->setDelegate(
-        std::static_pointer_cast<CRouteResultView>(shared_from_this()));
+    _groupView->setDelegate(std::static_pointer_cast<CRouteResultView>(shared_from_this()));
     _groupView->reloadData();
 }
 
@@ -57,13 +56,12 @@ CGFloat CRouteResultView::groupTableViewHeightForRowAtIndexPath(CGroupTableView&
 
 std::shared_ptr<UIView> CRouteResultView::groupTableViewCellForRowAtIndexPath(
     CGroupTableView& table, const NSIndexPath& indexPath) {
-    auto cell = std::make_shared<CGroupTableViewCell>(
-        CGRectMake(0, 0, bounds().size.width, kRowHeight));
+    auto cell =
+        std::make_shared<CGroupTableViewCell>(CGRectMake(0, 0, bounds().size.width, kRowHeight));
     const auto group = static_cast<size_t>(indexPath.section());
     if (hasPlans() && group < m_resultPlan->plans().size()) {
         cell->addSubview(std::make_shared<CRouteResultCellView>(
-            CGRectMake(0, 0, table.cellContentWidth(), kRowHeight),
-            m_resultPlan->plans()[group]));
+            CGRectMake(0, 0, table.cellContentWidth(), kRowHeight), m_resultPlan->plans()[group]));
     } else {
         cell->titleLable()->setText(kFailedText);
         cell->titleLable()->setTextAlignment(NSTextAlignment::Center);

@@ -5,10 +5,19 @@
 #include "CContext.h"
 #include "CCustomNavigationBar.h"
 #include "CDispatchHelpers.h"
-#include "CFileHelper.h"
 #include "CMapFavorriteDBOperation.h"
 #include "UIApplication.h"
 #include "UIColor.h"
+
+namespace {
+
+// The status bar lies over the screen's content from system 7 on.
+bool tolvaMapFromSystemSeven() {
+    return UIDevice::currentDevice()->systemMajorVersion() >= 7;
+}
+
+}  // namespace
+#include "UIDevice.h"
 
 CTolvaMapViewController::CTolvaMapViewController(CGRect frame, ParamPtr param)
     : CViewBaseViewController(frame, std::move(param)) {
@@ -35,7 +44,7 @@ std::shared_ptr<CTolvaMapViewController> CTolvaMapViewController::selfMap() {
 }
 
 CGFloat CTolvaMapViewController::statusBarTop() {
-    return DeviceInfo::isIOS7OrNewer() ? 20 : 0;
+    return tolvaMapFromSystemSeven() ? 20 : 0;
 }
 
 void CTolvaMapViewController::moveViewBy(const std::shared_ptr<UIView>& view, CGFloat dy) {
@@ -117,17 +126,17 @@ void CTolvaMapViewController::showUserLocation(bool move, LocateComplete complet
     std::weak_ptr<CTolvaMapViewController> weak = me;
     CPositioningHelper::getCoordWithReceiver(
         std::static_pointer_cast<CPositioningHelperDelegate>(me),
-        [weak, move, complete = std::move(complete)](bool success,
-                                                     const CLLocationCoordinate2D& coord,
-                                                     const NSErrorPtr& error) {
+        [weak, move, complete = std::move(complete)](
+            bool success, const CLLocationCoordinate2D& coord, const NSErrorPtr& error) {
             auto self = weak.lock();
             if (!self) return;
             self->userLoactionBtn()->setLocating(false);
             if (success) {
                 // The map keeps no fix of its own unless it shows the user's position.
                 const auto& map = self->mapView();
-                const CLLocationCoordinate2D at =
-                    map->showsUserLocation() && map->hasUserLocation() ? map->userLocation() : coord;
+                const CLLocationCoordinate2D at = map->showsUserLocation() && map->hasUserLocation()
+                                                      ? map->userLocation()
+                                                      : coord;
                 self->m_userLocationAnnotation->setCoordinate(at);
                 const auto& all = map->annotations();
                 const std::shared_ptr<MapAnnotation> marker = self->m_userLocationAnnotation;
@@ -140,7 +149,8 @@ void CTolvaMapViewController::showUserLocation(bool move, LocateComplete complet
 }
 
 void CTolvaMapViewController::hideUserLocation() {
-    if (m_userLocationAnnotation && m_mapView) m_mapView->removeAnnotation(m_userLocationAnnotation);
+    if (m_userLocationAnnotation && m_mapView)
+        m_mapView->removeAnnotation(m_userLocationAnnotation);
 }
 
 void CTolvaMapViewController::userLocationBtnClicked() {
@@ -150,9 +160,8 @@ void CTolvaMapViewController::userLocationBtnClicked() {
 const std::shared_ptr<CTolvaMapUserLocationButton>& CTolvaMapViewController::userLoactionBtn() {
     if (!m_userLoactionBtn) {
         const CGRect b = view()->bounds();
-        m_userLoactionBtn = std::make_shared<CTolvaMapUserLocationButton>(
-            CGRectMake(b.size.width - 50, b.size.height - 50, kLocateButtonSize,
-                       kLocateButtonSize));
+        m_userLoactionBtn = std::make_shared<CTolvaMapUserLocationButton>(CGRectMake(
+            b.size.width - 50, b.size.height - 50, kLocateButtonSize, kLocateButtonSize));
         m_userLoactionBtn->setAccessibilityLabel("定位");
         m_userLoactionBtn->userLocationButton()->setAccessibilityLabel("定位");
         m_userLoactionBtn->addTarget(this,
@@ -280,7 +289,7 @@ void CTolvaMapViewController::showNavbarComplete(Finished complete) {
 
 void CTolvaMapViewController::showStateBarBgWithColor(std::shared_ptr<UIColor> color,
                                                       double alpha) {
-    if (!DeviceInfo::isIOS7OrNewer()) return;
+    if (!tolvaMapFromSystemSeven()) return;
     if (!m_stateBarBgView) {
         CGRect frame = UIApplication::sharedApplication()->statusBarFrame();
         if (frame.size.height <= 0) frame = CGRectMake(0, 0, view()->bounds().size.width, 20);
@@ -296,7 +305,7 @@ void CTolvaMapViewController::showStateBarBgWithColor(std::shared_ptr<UIColor> c
 }
 
 void CTolvaMapViewController::hideStateBarBg() {
-    if (!DeviceInfo::isIOS7OrNewer() || !m_stateBarBgView) return;
+    if (!tolvaMapFromSystemSeven() || !m_stateBarBgView) return;
     auto strip = m_stateBarBgView;
     UIView::animateWithDuration(
         kPanelDuration, [strip] { strip->setAlpha(0); },
@@ -319,14 +328,14 @@ void CTolvaMapViewController::showAllCollectedAnnotation(bool reload) {
     m_hasCollected = true;
     std::weak_ptr<CTolvaMapViewController> weak = selfMap();
     CMapFavorriteDBOperation::getAnnotationObjsFor(
-        enterpriseNumber(),
-        [weak](bool success, std::shared_ptr<FavoriteAnnotationList> list) {
+        enterpriseNumber(), [weak](bool success, std::shared_ptr<FavoriteAnnotationList> list) {
             auto self = weak.lock();
             if (!self || !success || !list) return;
             for (const auto& obj : *list)
-                self->m_arCollectedAnnotations.push_back(CCollectedAnnotation::annotationWithFavObj(obj));
-            self->mapView()->addAnnotations({self->m_arCollectedAnnotations.begin(),
-                                             self->m_arCollectedAnnotations.end()});
+                self->m_arCollectedAnnotations.push_back(
+                    CCollectedAnnotation::annotationWithFavObj(obj));
+            self->mapView()->addAnnotations(
+                {self->m_arCollectedAnnotations.begin(), self->m_arCollectedAnnotations.end()});
         });
 }
 
@@ -392,8 +401,8 @@ void CTolvaMapViewController::beginSearchRouteWithData(
     if (m_routeSearchView) m_routeSearchView->removeFromSuperview();
     m_routePlanData = plan;
     const CGRect b = view()->bounds();
-    m_routeSearchView = std::make_shared<CRouteSearchView>(
-        CGRectMake(0, 0, b.size.width, b.size.height), plan);
+    m_routeSearchView =
+        std::make_shared<CRouteSearchView>(CGRectMake(0, 0, b.size.width, b.size.height), plan);
     auto me = selfMap();
     m_routeSearchView->setDelegate(std::static_pointer_cast<CRouteSearchViewDelegate>(me));
     m_routeSearchView->editView()->setDelegate(
@@ -485,7 +494,8 @@ void CTolvaMapViewController::routeResultViewPickUpPlanAtIndex(CRouteResultView&
     if (!m_routeResultHeadView) {
         m_routeResultHeadView = std::make_shared<CRouteResultHeadView>(
             CGRectMake(10, 10, b.size.width - 20, CRouteResultHeadView::kHeight));
-        m_routeResultHeadView->setDelegate(std::static_pointer_cast<CRouteResultHeadViewDelegate>(me));
+        m_routeResultHeadView->setDelegate(
+            std::static_pointer_cast<CRouteResultHeadViewDelegate>(me));
         if (navBar() && navBar()->superview() == screenView.get())
             screenView->insertSubviewBelow(m_routeResultHeadView, navBar().get());
         else
@@ -528,7 +538,7 @@ void CTolvaMapViewController::routeResultDetailGroupViewDidLoadResultAtIndex(
 
 void CTolvaMapViewController::routeResultDetailGroupViewDidChangeFoldState(
     CRouteResultDetailGroupView&, bool folded) {
-    if (!DeviceInfo::isIOS7OrNewer()) return;
+    if (!tolvaMapFromSystemSeven()) return;
     showStateBarBgWithColor(UIColor::whiteColor(), folded ? kStateBarAlpha : 1.0);
 }
 
@@ -647,7 +657,7 @@ void CTolvaMapViewController::mapViewDoubleClickAtCoordinate(
     MapView& map, const CLLocationCoordinate2D& coordinate) {
     const MapCoordinateRegion now = map.region();
     map.setRegion(MapCoordinateRegion{coordinate, MapCoordinateSpan{now.span.latitudeDelta / 2,
-                                                                     now.span.longitudeDelta / 2}},
+                                                                    now.span.longitudeDelta / 2}},
                   true);
     if (MapViewDelegate::responds(MapViewDelegateOp::RegionDidChange))
         mapViewRegionDidChange(map, true);

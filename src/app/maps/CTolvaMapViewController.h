@@ -80,7 +80,9 @@ public:
     bool showUserLoactionBtn() const { return m_showUserLoactionBtn; }
     void setShowUserLoactionBtn(bool show);
     const std::shared_ptr<CTolvaMapUserLocationButton>& userLoactionBtn();
-    const std::shared_ptr<CAnnotationDetailView>& curCallOutView() const { return m_curCallOutView; }
+    const std::shared_ptr<CAnnotationDetailView>& curCallOutView() const {
+        return m_curCallOutView;
+    }
     const std::shared_ptr<CMapData>& mapData() const { return m_mapData; }
     int32_t operationType() const { return m_operationType; }
     void setOperationType(int32_t type) { m_operationType = type; }
@@ -161,7 +163,8 @@ public:
                                         const CLLocationCoordinate2D& coordinate) override;
 
     // The overlay styles of the map screens (circle, polyline, polygon; none for others).
-    static std::shared_ptr<MapOverlayView> overlayViewFor(const std::shared_ptr<MapOverlay>& overlay);
+    static std::shared_ptr<MapOverlayView> overlayViewFor(
+        const std::shared_ptr<MapOverlay>& overlay);
     // Where content starts below the status bar: 20 from system 7, else 0.
     static CGFloat statusBarTop();
 
