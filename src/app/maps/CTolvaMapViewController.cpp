@@ -8,6 +8,7 @@
 #include "CMapFavorriteDBOperation.h"
 #include "UIApplication.h"
 #include "UIColor.h"
+#include "UIDevice.h"
 
 namespace {
 
@@ -17,7 +18,6 @@ bool tolvaMapFromSystemSeven() {
 }
 
 }  // namespace
-#include "UIDevice.h"
 
 CTolvaMapViewController::CTolvaMapViewController(CGRect frame, ParamPtr param)
     : CViewBaseViewController(frame, std::move(param)) {
