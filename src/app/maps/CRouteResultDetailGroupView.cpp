@@ -89,7 +89,8 @@ void CRouteResultDetailGroupView::headViewClicked(UIGestureRecognizer& recognize
 void CRouteResultDetailGroupView::scrollViewDidEndDecelerating(UIScrollView& scrollView) {
     const CGFloat pageWidth = scrollView.bounds().size.width;
     if (pageWidth <= 0) return;
-    const double page = std::floor(scrollView.contentOffset().x / pageWidth);
+    // The nearest page: a rest a fraction of a point short of a page is that page.
+    const double page = std::round(scrollView.contentOffset().x / pageWidth);
     if (page < 0 || page >= static_cast<double>(m_arPlans.size())) return;
     const auto index = static_cast<uint32_t>(page);
     if (index == m_curIndex) return;

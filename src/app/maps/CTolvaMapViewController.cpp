@@ -75,7 +75,11 @@ void CTolvaMapViewController::viewDidLoad() {
 }
 
 const std::shared_ptr<CTolvaMapView>& CTolvaMapViewController::mapView() {
-    if (!m_mapView) m_mapView = std::make_shared<CTolvaMapView>(view()->bounds());
+    if (!m_mapView) {
+        m_mapView = std::make_shared<CTolvaMapView>(view()->bounds());
+        m_mapView->setAutoresizingMask(UIViewAutoresizingFlexibleWidth |
+                                       UIViewAutoresizingFlexibleHeight);
+    }
     return m_mapView;
 }
 
@@ -162,6 +166,8 @@ const std::shared_ptr<CTolvaMapUserLocationButton>& CTolvaMapViewController::use
         const CGRect b = view()->bounds();
         m_userLoactionBtn = std::make_shared<CTolvaMapUserLocationButton>(CGRectMake(
             b.size.width - 50, b.size.height - 50, kLocateButtonSize, kLocateButtonSize));
+        m_userLoactionBtn->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin |
+                                               UIViewAutoresizingFlexibleTopMargin);
         m_userLoactionBtn->setAccessibilityLabel("定位");
         m_userLoactionBtn->userLocationButton()->setAccessibilityLabel("定位");
         m_userLoactionBtn->addTarget(this,
