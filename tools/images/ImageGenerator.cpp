@@ -645,6 +645,9 @@ const std::vector<Spec> kImages = {
     {"map_subway_small.png", 16, 16, Kind::ThemeList, kRed, kRed},
     {"map_bus_small.png", 16, 16, Kind::ThemeBook, kOrange, kOrange},
     {"map_dir_small.png", 8, 12, Kind::Chevron, kGreyDark, kGreyDark},
+    // The pin a long press or the position screen drops, and the main map's stand-in pin.
+    {"map_annotation_insertblue.png", 24, 32, Kind::Pin, kSky, kSky},
+    {"map_annotation_fakeinsert.png", 24, 32, Kind::Pin, kGrey, kGrey},
 };
 
 }  // namespace

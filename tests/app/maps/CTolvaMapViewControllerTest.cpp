@@ -592,6 +592,11 @@ TEST_F(MapBaseTest, RouteFlowAsAPersonUsesIt) {
     MapSearch::setProvider(twoPlans);
     open();
     const CGPoint target = pointOf(kTransitTo);
+    HostScript::registerAction("pin shown", [&] {
+        auto pin = screen->mapData()->insertedAnnotation();
+        auto view = pin ? screen->mapView()->viewForAnnotation(pin) : nullptr;
+        return view && view->frame().size.width > 0 && view->frame().size.height > 0;
+    });
     HostScript::registerAction("pick first plan", [&] {
         auto rows = HeadlessHost::findByClass<CRouteResultCellView>(*window);
         return !rows.empty() && HeadlessHost::tapView(*rows.front());
@@ -626,6 +631,7 @@ TEST_F(MapBaseTest, RouteFlowAsAPersonUsesIt) {
     std::snprintf(press, sizeof press, "longpress %.0f %.0f 1", target.x, target.y);
     const std::string script = std::string(press) + R"(
         wait 2
+        perform "pin shown"
         snapshot "map_base_pin.png"
         tap text "到这里去"
         wait 0.5
