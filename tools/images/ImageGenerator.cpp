@@ -648,6 +648,12 @@ const std::vector<Spec> kImages = {
     // The pin a long press or the position screen drops, and the main map's stand-in pin.
     {"map_annotation_insertblue.png", 24, 32, Kind::Pin, kSky, kSky},
     {"map_annotation_fakeinsert.png", 24, 32, Kind::Pin, kGrey, kGrey},
+    // The favourites list's swipe menu (edit, delete) and the map's tool box (list, search).
+    {"sq_prior.png", 24, 24, Kind::ThemeList, kGreyDark, kGreyDark},
+    {"sq_prior_sel.png", 24, 24, Kind::ThemeList, kSky, kSky},
+    {"sq_del_sel.png", 24, 24, Kind::Cross, kSky, kSky},
+    {"map_list.png", 24, 24, Kind::ThemeList, kGreyDark, kGreyDark},
+    {"map_search.png", 24, 24, Kind::Magnifier, kGreyDark, kGreyDark},
 };
 
 }  // namespace

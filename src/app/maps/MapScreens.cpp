@@ -1,5 +1,7 @@
 #include "MapScreens.h"
 
+#include "CMapCollectionEditViewController.h"
+#include "CMapCollectionListViewController.h"
 #include "CRichTextMapViewController.h"
 #include "CVclClass.h"
 #include "ImportOfflineMapViewController.h"
@@ -7,6 +9,8 @@
 
 void registerMapScreens() {
     CVclClass::registerClass<CRichTextMapViewController>("CRichTextMapViewController");
+    CVclClass::registerClass<CMapCollectionListViewController>("CMapCollectionListViewController");
+    CVclClass::registerClass<CMapCollectionEditViewController>("CMapCollectionEditViewController");
     CVclClass::registerClass<MapSettingViewController>("MapSettingViewController");
     CVclClass::registerClass<ImportOfflineMapViewController>("ImportOfflineMapViewController");
 }
