@@ -239,3 +239,30 @@ TEST_F(FavouritesScreensTest, DeleteRemovesTheRowAndTheStoredFavourite) {
 }
 
 }  // namespace
+
+#include "CSearchAroundHeadView.h"
+
+namespace {
+
+TEST(SearchAroundHead, FoldsToASquareAndUnfoldsToItsFrame) {
+    ManualClockScope clock;
+    auto head = std::make_shared<CSearchAroundHeadView>(CGRectMake(10, 60, 300, 40));
+    EXPECT_EQ(head->frame(), CGRectMake(270, 60, 40, 40));
+    EXPECT_TRUE(head->folded());
+    EXPECT_TRUE(head->cancelButton()->isHidden());
+    head->listButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    RunLoop::main().runFor(0.3);
+    EXPECT_FALSE(head->folded());
+    EXPECT_EQ(head->frame(), CGRectMake(10, 60, 300, 40));
+    EXPECT_EQ(head->titleLabel()->frame(), CGRectMake(10, 0, 199, 40));
+    EXPECT_FALSE(head->cancelButton()->isHidden());
+    EXPECT_EQ(head->cancelButton()->frame().origin.x, 260);
+    head->cancelButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    RunLoop::main().runFor(0.3);
+    EXPECT_TRUE(head->folded());
+    EXPECT_EQ(head->frame(), CGRectMake(270, 60, 40, 40));
+    EXPECT_TRUE(head->cancelButton()->isHidden());
+    EXPECT_FALSE(head->listButton()->isHidden());
+}
+
+}  // namespace
