@@ -16,6 +16,7 @@
 #include "CMapCollectionEditViewController.h"
 #include "CMapCollectionListViewController.h"
 #include "CMapFavorriteDBOperation.h"
+#include "CSearchAroundHeadView.h"
 #include "CTolvaMapViewController.h"
 #include "Clock.h"
 #include "HeadlessHost.h"
@@ -239,8 +240,6 @@ TEST_F(FavouritesScreensTest, DeleteRemovesTheRowAndTheStoredFavourite) {
 }
 
 }  // namespace
-
-#include "CSearchAroundHeadView.h"
 
 namespace {
 
