@@ -1,0 +1,258 @@
+// Map affairs: pins built from list rows (bubbles or stores by group size, rows without a
+// position skipped, template texts), a page handed over by a form, and the demo enterprise's
+// "<地图事务>" forms loaded, searched by area and tapped through the real parser and query
+// path over real TCP.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CAffairDataManager.h"
+#include "CListRTAtt.h"
+#include "CMapAffairData.h"
+#include "CMapAffairManager.h"
+#include "CRTRowDictionary.h"
+#include "CRichTextControlAtts.h"
+#include "CRichTextCtrlQuery.h"
+#include "CRichTextParse.h"
+#include "CRichTextTemplate.h"
+#include "DemoEnterpriseTestSupport.h"
+#include "MapGeography.h"
+#include "MapsTestSupport.h"
+#include "RunLoop.h"
+
+using namespace demotest;
+
+namespace {
+
+std::shared_ptr<CRichTextFrameAtt> mapAffairsParsedForm(const std::string& file) {
+    std::ifstream in(std::string(OBRIN_DEMO_DATA) + "/forms/" + file);
+    std::stringstream text;
+    text << in.rdbuf();
+    CRichTextParse parser;
+    auto page = parser.Parse(text.str(), [](const auto&) {});
+    EXPECT_FALSE(parser.parseError()) << file;
+    return page;
+}
+
+CRTRowDictionaryPtr mapAffairsRow(const std::string& title, const std::string& lon,
+                                  const std::string& lat, bool highlighted = false) {
+    Dictionary values;
+    values.set(listrowkey::kTitles, Value(Array{Value(title)}));
+    values.set(listrowkey::kLonLat, Value(Array{Value(lon), Value(lat)}));
+    values.set(listrowkey::kHighlight,
+               Value(highlighted ? listrowkey::kHighlightYes : listrowkey::kHighlightNo));
+    Dictionary source;
+    source.set("storeaddress", Value(title + "地址"));
+    source.set("visitstate", Value("已拜访"));
+    source.set("lastvisitdate", Value("2026-12-01"));
+    values.set(listrowkey::kParameters, Value(source));
+    return std::make_shared<CRTRowDictionary>(values);
+}
+
+CListRTGroup mapAffairsGroup(size_t rows, double lat0) {
+    CListRTGroup group;
+    for (size_t i = 0; i < rows; ++i)
+        group.push_back(mapAffairsRow("店" + std::to_string(i), std::to_string(113.26 + i * 0.001),
+                                      std::to_string(lat0), i == 0));
+    return group;
+}
+
+TEST(MapAffairPins, GroupSizeKindPositionsAndTemplateTexts) {
+    auto page = mapAffairsParsedForm("storemap.xml");
+    ASSERT_TRUE(page);
+    auto data = CMapAffairData::initWithParam(Value(page));
+    ASSERT_TRUE(data->affairDataSource()->m_listRTAtt());
+    EXPECT_EQ(data->affatirDataType(), MapAffairDataTypeListed);
+    EXPECT_FALSE(data->name());
+
+    auto groups = std::make_shared<CListRTGroups>();
+    CListRTGroup twenty = mapAffairsGroup(20, 23.13);
+    twenty[3] = mapAffairsRow("无位置", "", "");          // no position: no pin
+    twenty[5] = mapAffairsRow("坏位置", "abc", "23.13");  // not a number
+    twenty[7] = mapAffairsRow("越界", "113.2", "95");     // off the earth
+    twenty[9] = mapAffairsRow("零", "0", "23.13");
+    groups->push_back(twenty);
+    groups->push_back(mapAffairsGroup(21, 23.14));
+    data->updateWithDataSections(groups);
+    const auto pins = data->arAffairAnnotations();
+    ASSERT_EQ(pins.size(), 16u + 21u);
+    for (size_t i = 0; i < pins.size(); ++i) EXPECT_EQ(pins[i]->affairIndex(), static_cast<int>(i));
+    EXPECT_EQ(pins[0]->type(), MapAnnotationTypeBubble);
+    EXPECT_TRUE(pins[0]->affairState());
+    EXPECT_FALSE(pins[1]->affairState());
+    EXPECT_EQ(pins[3]->affairRow(), 4);  // row 3 was skipped, no index skipped
+    EXPECT_EQ(pins[3]->aliasName(), "店4");
+    EXPECT_EQ(pins[16]->type(), MapAnnotationTypeStore);
+    EXPECT_EQ(pins[16]->affairSection(), 1);
+    EXPECT_EQ(pins[16]->affairRow(), 0);
+    EXPECT_EQ(pins[0]->address(), "店0地址");
+    EXPECT_EQ(pins[0]->extraTexts(), (std::vector<std::string>{"已拜访", "2026-12-01"}));
+    EXPECT_EQ(pins[0]->callOutOperation(), CallOutOperationRoute);
+    EXPECT_DOUBLE_EQ(pins[0]->coordinate().latitude, 23.13);
+
+    // A template item without a source key adds no text.
+    auto tmp = std::dynamic_pointer_cast<CListRTTmp>(
+        data->affairDataSource()->m_listRTAtt()->m_template());
+    ASSERT_TRUE(tmp);
+    auto items = tmp->m_arListRTTmp();
+    auto blank = std::make_shared<CListTmpItem>();
+    blank->setM_szTkey(std::string("visitstate"));
+    items.push_back(blank);
+    tmp->setM_arListRTTmp(items);
+    data->updateWithDataSections(groups);
+    EXPECT_EQ(data->arAffairAnnotations()[0]->extraTexts().size(), 2u);
+
+    data->updateOverlayWithCoord({23.13, 113.26}, 1500);
+    ASSERT_EQ(data->arAffairOverlays().size(), 1u);
+    EXPECT_DOUBLE_EQ(data->arAffairOverlays()[0]->radius(), 1500);
+    data->emptyData();
+    EXPECT_TRUE(data->arAffairAnnotations().empty());
+    EXPECT_EQ(data->arAffairOverlays().size(), 1u);  // the circle stays
+}
+
+TEST(MapAffairPins, AreaValuesForTheRangeControls) {
+    MapAddrComponent address;
+    address.district = "西湖区";
+    address.city = "青禾市";
+    address.province = "南粤省";
+    const auto values = CMapAffairData::areaValues({23.125, 113.256}, 2000, address);
+    EXPECT_EQ(values,
+              (std::vector<std::pair<std::string, std::string>>{{"speciallat", "23.125000"},
+                                                                {"speciallng", "113.256000"},
+                                                                {"specialkilo", "2000"},
+                                                                {"specialdistrict", "西湖区"},
+                                                                {"specialcity", "青禾市"},
+                                                                {"specialprovince", "南粤省"}}));
+}
+
+bool mapAffairsWait(const std::function<bool()>& done) {
+    ExternalWork peerAnswers;
+    return RunLoop::main().runUntil(done, 600);
+}
+
+class MapAffairsDemoTest : public DemoEnterpriseTest {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(login(kSalesMobile, kSalesPassword), 1);
+        // The catalogue on the device, as the affair tiles leave it.
+        auto catalogue = std::make_shared<CAffairDataManager>();
+        bool came = false;
+        catalogue->loadAffairMenuComplete([&](const std::shared_ptr<NSError>&) { came = true; });
+        ASSERT_TRUE(mapAffairsWait([&] { return came; }));
+        fillLocalStores();
+        MapLibrary::clear();
+        std::string error;
+        ASSERT_TRUE(
+            MapLibrary::addFile(Bundle::main().bundlePath() + "/map/demo-city.obmap", &error));
+        MapSearch::setProvider(MapGeography::shared());
+        CLLocationManager::setLocationServicesEnabled(true);
+    }
+    void TearDown() override {
+        CPositioningHelper::closeService();
+        MapSearch::setProvider(nullptr);
+        MapLibrary::clear();
+    }
+    // The store map answers from the device's copy of the store table, which the offline
+    // data update keeps: fill it once from the server.
+    void fillLocalStores() {
+        auto page = mapAffairsParsedForm("storemap.xml");
+        ASSERT_TRUE(page && !page->m_arDs().empty());
+        auto source = page->m_arDs().front();
+        ASSERT_EQ(source->m_nOp(), kDSQueryLocalOnly);
+        source->setM_nOp(kDSQueryRemoteThenStore);
+        int result = 0;
+        std::thread worker([&] {
+            auto query = std::make_shared<CRichTextCtrlQuery>();
+            CRichTextCtrlQuery::Output output;
+            result = query->CtrlQuery(kDemoEnterprise, source->m_szDsid(), page, output);
+        });
+        {
+            ExternalWork serverAnswers;
+            worker.join();
+        }
+        ASSERT_EQ(result, 1);
+    }
+    std::shared_ptr<CMapAffairManager> loaded(const std::shared_ptr<CQueueDictionary>& param) {
+        auto manager = std::make_shared<CMapAffairManager>();
+        bool done = false;
+        manager->updateDataWith(param, [&] { done = true; });
+        EXPECT_TRUE(mapAffairsWait([&] { return done; }));
+        return manager;
+    }
+};
+
+TEST_F(MapAffairsDemoTest, TheCataloguesMapAffairsLoadListedAndRange) {
+    // Any "地图" value but "地图" itself (an affair tile gives the empty text) loads the
+    // catalogue's map affairs.
+    auto param = std::make_shared<CQueueDictionary>();
+    param->addKey(Value("地图"), Value(""));
+    auto manager = loaded(param);
+    ASSERT_EQ(manager->affairTitles(), (std::vector<std::string>{"门店地图", "附近门店"}));
+    auto stores = manager->arMapAffairDatas()[0];
+    auto range = manager->arMapAffairDatas()[1];
+    EXPECT_EQ(stores->affatirDataType(), MapAffairDataTypeListed);
+    ASSERT_FALSE(stores->arAffairAnnotations().empty());
+    EXPECT_EQ(range->affatirDataType(), MapAffairDataTypeRange);
+    EXPECT_TRUE(range->arAffairAnnotations().empty());
+    for (const auto& pin : stores->arAffairAnnotations()) {
+        EXPECT_GT(pin->coordinate().latitude, 20);
+        EXPECT_FALSE(pin->aliasName().empty());
+    }
+
+    // A range search fills the area controls and the pins, and draws the circle.
+    const CLLocationCoordinate2D centre = stores->arAffairAnnotations().front()->coordinate();
+    bool answered = false, found = false;
+    range->searchWithCenterCoord(centre, 2000, [&](bool ok) {
+        EXPECT_TRUE(RunLoop::main().isCurrent());
+        answered = true;
+        found = ok;
+    });
+    EXPECT_TRUE(range->isSearchingRangeAffair());
+    ASSERT_TRUE(mapAffairsWait([&] { return answered; }));
+    EXPECT_TRUE(found);
+    EXPECT_FALSE(range->arAffairAnnotations().empty());
+    ASSERT_EQ(range->arAffairOverlays().size(), 1u);
+    EXPECT_DOUBLE_EQ(range->arAffairOverlays()[0]->radius(), 2000);
+    std::string kilo;
+    range->affairDataSource()->m_frameAtt()->EnumRichTextCtrlAtt(
+        [&](const std::shared_ptr<CRichTextCtrlAtt>& control, bool&) {
+            if (control && control->m_szKey() == std::optional<std::string>("specialkilo"))
+                kilo = control->m_szText().value_or("");
+        });
+    EXPECT_EQ(kilo, "2000");
+    range->cancelSearchAnnotations();
+    EXPECT_FALSE(range->isSearchingRangeAffair());
+    EXPECT_FALSE(range->arAffairAnnotations().empty());  // kept
+
+    // A tap on a store's row opens the visit form with the row's values.
+    auto pin = stores->arAffairAnnotations().front();
+    _GUID target{};
+    std::shared_ptr<CQueueDictionary> values;
+    const int parsed = stores->affairDataSource()->SimClickListAt(
+        pin->affairSection(), pin->affairRow(),
+        [&](const _GUID& id, const std::optional<Date>&,
+            const std::shared_ptr<CQueueDictionary>& kv) {
+            target = id;
+            values = kv;
+        });
+    EXPECT_EQ(parsed, 1);
+    EXPECT_EQ(CGUID::GUIDLowStringWithGUIDBytes(target), "f0000001-0000-4000-8000-000000000001");
+    ASSERT_TRUE(values);
+}
+
+TEST_F(MapAffairsDemoTest, APageHandedOverIsOneUntitledAffair) {
+    auto page = mapAffairsParsedForm("storemap.xml");
+    auto param = std::make_shared<CQueueDictionary>();
+    param->addKey(Value("地图"), Value("地图"));
+    param->addKey(Value("1"), Value(page));
+    auto manager = loaded(param);
+    EXPECT_EQ(manager->affairTitles(), (std::vector<std::string>{"地图"}));
+}
+
+}  // namespace
