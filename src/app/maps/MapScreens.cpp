@@ -2,6 +2,7 @@
 
 #include "CMapCollectionEditViewController.h"
 #include "CMapCollectionListViewController.h"
+#include "CMapViewController.h"
 #include "CRichTextMapViewController.h"
 #include "CVclClass.h"
 #include "ImportOfflineMapViewController.h"
@@ -9,6 +10,7 @@
 
 void registerMapScreens() {
     CVclClass::registerClass<CRichTextMapViewController>("CRichTextMapViewController");
+    CVclClass::registerClass<CMapViewController>("CMapViewController");
     CVclClass::registerClass<CMapCollectionListViewController>("CMapCollectionListViewController");
     CVclClass::registerClass<CMapCollectionEditViewController>("CMapCollectionEditViewController");
     CVclClass::registerClass<MapSettingViewController>("MapSettingViewController");
