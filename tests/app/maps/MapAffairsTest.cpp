@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -12,19 +14,29 @@
 #include <thread>
 #include <vector>
 
+#include "AnimationEngine.h"
 #include "CAffairDataManager.h"
 #include "CListRTAtt.h"
 #include "CMapAffairData.h"
+#include "CMapAffairHeadView.h"
 #include "CMapAffairManager.h"
+#include "CMapViewController.h"
 #include "CRTRowDictionary.h"
 #include "CRichTextControlAtts.h"
 #include "CRichTextCtrlQuery.h"
 #include "CRichTextParse.h"
 #include "CRichTextTemplate.h"
 #include "DemoEnterpriseTestSupport.h"
+#include "HeadlessHost.h"
+#include "HeadlessUiState.h"
+#include "HostScript.h"
 #include "MapGeography.h"
+#include "MapScreens.h"
 #include "MapsTestSupport.h"
 #include "RunLoop.h"
+#include "Snapshot.h"
+#include "UIAlertView.h"
+#include "UIWindow.h"
 
 using namespace demotest;
 
@@ -253,6 +265,191 @@ TEST_F(MapAffairsDemoTest, APageHandedOverIsOneUntitledAffair) {
     param->addKey(Value("1"), Value(page));
     auto manager = loaded(param);
     EXPECT_EQ(manager->affairTitles(), (std::vector<std::string>{"地图"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MapAffairToolBox, LayoutsByTypeKeepTheRightEdge) {
+    ManualClockScope clock;
+    struct Case {
+        int32_t type;
+        CGFloat width;
+        bool list, search, cancel;
+    };
+    auto box = std::make_shared<CMapAffairHeadView>(1);
+    box->setFrame(CGRectMake(270, 74, 40, 40));
+    for (const Case& c : {Case{2, 121, true, true, true}, Case{0, 40, true, false, false},
+                          Case{1, 40, false, true, false}, Case{2, 121, true, true, true}}) {
+        box->setType(c.type, true);
+        EXPECT_FALSE(box->isUserInteractionEnabled());
+        RunLoop::main().runFor(0.3);
+        EXPECT_TRUE(box->isUserInteractionEnabled());
+        EXPECT_EQ(box->type(), c.type);
+        EXPECT_DOUBLE_EQ(box->frame().size.width, c.width) << c.type;
+        EXPECT_DOUBLE_EQ(CGRectGetMaxX(box->frame()), 310) << c.type;
+        EXPECT_EQ(!box->listBtn()->isHidden(), c.list) << c.type;
+        EXPECT_EQ(!box->searchBtn()->isHidden(), c.search) << c.type;
+        EXPECT_EQ(!box->cancelBtn()->isHidden(), c.cancel) << c.type;
+    }
+    EXPECT_DOUBLE_EQ(box->searchBtn()->frame().origin.x, 0);
+    EXPECT_DOUBLE_EQ(box->listBtn()->frame().origin.x, 40);
+    EXPECT_DOUBLE_EQ(box->cancelBtn()->frame().origin.x, 81);
+    EXPECT_DOUBLE_EQ(box->sepLine()->frame().origin.x, 80);
+}
+
+// The main frame as far as the map screen sees it: records the screens asked for.
+class MapTabStandIn : public CViewBaseViewController {
+public:
+    using CViewBaseViewController::CViewBaseViewController;
+    void switchViewNext(int32_t vclId, const ParamPtr& param) override {
+        switches.emplace_back(vclId, param);
+    }
+    std::vector<std::pair<int32_t, ParamPtr>> switches;
+};
+
+class MainMapDemoTest : public MapAffairsDemoTest {
+protected:
+    void SetUp() override {
+        MapAffairsDemoTest::SetUp();
+        resetHeadlessUi();
+        UIAlertView::resetRecord();
+        fixes->fixNow({23.1256, 113.256});
+        UserLocationService::setFixSource(fixes);
+        window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+        tab = std::make_shared<MapTabStandIn>(CGRectMake(0, 0, 320, 480));
+        window->setRootViewController(tab);
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override {
+        HeadlessHost::cancelAllTouches();
+        for (const auto& alert : UIAlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        AnimationEngine::completeAll();
+        RunLoop::main().runPending();
+        window->setHidden(true);
+        screen.reset();
+        window.reset();
+        tab.reset();
+        settleAndResetHeadlessUi();
+        UserLocationService::setFixSource(nullptr);
+        MapAffairsDemoTest::TearDown();
+    }
+    // The map tab as the tab view makes it: by its registered name, below a 49-point bar.
+    void open() {
+        registerMapScreens();
+        const CVclClass* cls = CVclClass::named("CMapViewController");
+        ASSERT_TRUE(cls);
+        screen = std::dynamic_pointer_cast<CMapViewController>(
+            cls->make(CGRectMake(0, 0, 320, 431), nullptr));
+        ASSERT_TRUE(screen);
+        tab->addViewController(screen);
+        screen->view()->setTag(CMapViewController::kViewId);
+        ASSERT_TRUE(mapAffairsWait([&] { return screen->affairsLoaded(); }));
+        ASSERT_TRUE(mapAffairsWait([&] {
+            return !screen->progressViewHelper() || UIAlertView::visibleAlerts().size() < 100;
+        }));
+        RunLoop::main().runFor(1);
+    }
+    // Runs the loop while the demo server answers in real time.
+    void serve(double seconds) {
+        ExternalWork serverAnswers;
+        const auto until = std::chrono::steady_clock::now() +
+                           std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+        RunLoop::main().runUntil([&] { return std::chrono::steady_clock::now() > until; }, seconds);
+    }
+    HostScriptResult play(const std::string& script) {
+        return HostScript::run(script, window.get(), Snapshot::directory());
+    }
+
+    std::shared_ptr<ScriptedFixSource> fixes = std::make_shared<ScriptedFixSource>();
+    std::shared_ptr<UIWindow> window;
+    std::shared_ptr<MapTabStandIn> tab;
+    std::shared_ptr<CMapViewController> screen;
+};
+
+TEST_F(MainMapDemoTest, StoresRangeSearchCalloutRouteAndMenus) {
+    open();
+    ASSERT_TRUE(screen->titleMenuBtn());  // two map affairs: the drop-down
+    EXPECT_EQ(screen->titleMenuBtn()->textLabel()->text(), "门店地图");
+    auto stores = screen->curAffairData();
+    ASSERT_TRUE(stores);
+    ASSERT_TRUE(screen->affairHeadView());
+    EXPECT_EQ(screen->affairHeadView()->type(), 0);
+
+    HostScript::registerAction("tap a store", [&] {
+        for (const auto& pin : stores->arAffairAnnotations())
+            if (auto view = screen->mapView()->viewForAnnotation(pin)) {
+                const CGPoint p = HeadlessHost::centerInWindow(*view);
+                if (p.y < 100 || p.y > 330 || p.x < 20 || p.x > 300) continue;
+                return HeadlessHost::tapView(*view);
+            }
+        return false;
+    });
+    HostScript::registerAction("store selected", [&] {
+        auto selected = screen->mapData()->curSelectedAnnotation();
+        return std::dynamic_pointer_cast<CAffairAnnotation>(selected) && screen->curCallOutView() &&
+               screen->insertedFakeAnnotation();
+    });
+    HostScript::registerAction("route panel", [&] {
+        return screen->routeSearchView() && screen->operationType() == MapOperationTypeRouteSearch;
+    });
+    HostScript::registerAction("back to browsing", [&] {
+        return !screen->routeSearchView() && screen->operationType() == MapOperationTypeBrowse;
+    });
+    HostScript::registerAction("range affair", [&] {
+        auto affair = screen->curAffairData();
+        return affair && affair->affatirDataType() == MapAffairDataTypeRange;
+    });
+    HostScript::registerAction("serve", [&] {
+        serve(1.5);
+        return true;
+    });
+    HostScript::registerAction("range searched", [&] {
+        auto affair = screen->curAffairData();
+        return affair && !affair->arAffairAnnotations().empty() &&
+               !screen->mapView()->overlays().empty() && screen->affairHeadView()->type() == 2;
+    });
+    const std::string script = R"(
+        snapshot "main_map_stores.png"
+        perform "tap a store"
+        wait 0.5
+        perform "store selected"
+        perform "serve"
+        wait 1
+        snapshot "main_map_store_callout.png"
+        tap text "到这里去"
+        wait 0.5
+        perform "route panel"
+        wait 3
+        snapshot "main_map_route_search.png"
+        tap text "取消"
+        wait 0.5
+        perform "back to browsing"
+        tap text "门店地图"
+        wait 0.5
+        tap text "附近门店"
+        wait 0.5
+        perform "range affair"
+        perform "serve"
+        wait 1
+        perform "serve"
+        wait 1
+        perform "range searched"
+        snapshot "main_map_range_search.png"
+        tap label "列表"
+        wait 0.5
+        tap text "菜单"
+        wait 0.5
+        tap text "我的收藏"
+        wait 0.5
+    )";
+    auto result = play(script);
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    ASSERT_GE(tab->switches.size(), 2u);
+    EXPECT_EQ(tab->switches[tab->switches.size() - 2].first, CMapViewController::kAffairMenuViewId);
+    EXPECT_EQ(tab->switches.back().first, CMapViewController::kFavouritesViewId);
 }
 
 }  // namespace
