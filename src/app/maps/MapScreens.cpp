@@ -1,5 +1,6 @@
 #include "MapScreens.h"
 
+#include "CMapAffairMenuViewController.h"
 #include "CMapCollectionEditViewController.h"
 #include "CMapCollectionListViewController.h"
 #include "CMapViewController.h"
@@ -11,6 +12,7 @@
 void registerMapScreens() {
     CVclClass::registerClass<CRichTextMapViewController>("CRichTextMapViewController");
     CVclClass::registerClass<CMapViewController>("CMapViewController");
+    CVclClass::registerClass<CMapAffairMenuViewController>("CMapAffairMenuViewController");
     CVclClass::registerClass<CMapCollectionListViewController>("CMapCollectionListViewController");
     CVclClass::registerClass<CMapCollectionEditViewController>("CMapCollectionEditViewController");
     CVclClass::registerClass<MapSettingViewController>("MapSettingViewController");

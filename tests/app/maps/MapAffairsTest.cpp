@@ -20,6 +20,7 @@
 #include "CMapAffairData.h"
 #include "CMapAffairHeadView.h"
 #include "CMapAffairManager.h"
+#include "CMapAffairMenuViewController.h"
 #include "CMapViewController.h"
 #include "CRTRowDictionary.h"
 #include "CRichTextControlAtts.h"
@@ -450,6 +451,64 @@ TEST_F(MainMapDemoTest, StoresRangeSearchCalloutRouteAndMenus) {
     ASSERT_GE(tab->switches.size(), 2u);
     EXPECT_EQ(tab->switches[tab->switches.size() - 2].first, CMapViewController::kAffairMenuViewId);
     EXPECT_EQ(tab->switches.back().first, CMapViewController::kFavouritesViewId);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainMapDemoTest, ThePinListSelectsOnTheMapAndOpensTheForm) {
+    open();
+    auto stores = screen->curAffairData();
+    ASSERT_TRUE(stores && !stores->arAffairAnnotations().empty());
+    ASSERT_TRUE(HeadlessHost::tapView(*screen->affairHeadView()->listBtn()));
+    ASSERT_FALSE(tab->switches.empty());
+    EXPECT_EQ(tab->switches.back().first, CMapAffairMenuViewController::kViewId);
+    auto param = tab->switches.back().second;
+    ASSERT_TRUE(param);
+    EXPECT_EQ(param->prevVclID(), CMapViewController::kViewId);
+    registerMapScreens();
+    auto list = std::dynamic_pointer_cast<CMapAffairMenuViewController>(
+        CVclClass::named("CMapAffairMenuViewController")->make(CGRectMake(0, 0, 320, 431), param));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->mapAffair(), stores);
+    tab->addViewController(list);
+    list->view()->setTag(CMapAffairMenuViewController::kViewId);
+    RunLoop::main().runFor(0.5);
+    EXPECT_FALSE(Snapshot::save(*window, "main_map_pin_list", 2).empty());
+    const auto pins = stores->arAffairAnnotations();
+    auto first = list->ctable()->cellForRowAtIndexPath(NSIndexPath(0, 0));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->textLabel()->text(), pins[0]->aliasName());
+
+    // The row's button opens the store's visit form with the row's values.
+    auto* button = HeadlessHost::findByAccessibilityLabel(*first, "打开表单");
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(HeadlessHost::tapView(*button));
+    ASSERT_EQ(tab->switches.back().first, CMapAffairMenuViewController::kAffairBrowserViewId);
+    EXPECT_EQ(CGUID::GUIDLowStringWithGUIDBytes(tab->switches.back().second->guid()),
+              "f0000001-0000-4000-8000-000000000001");
+
+    // A row selects its pin on the map (after centring on it).
+    std::shared_ptr<MapAnnotation> posted;
+    NotificationCenter::defaultCenter().addObserver(
+        this,
+        [&](const Notification& n) {
+            posted = n.userInfo.get(kMapAnnotationSelectOutside).objectAs<MapAnnotation>();
+        },
+        kMapAnnotationSelectOutside);
+    ASSERT_TRUE(HeadlessHost::tapView(*first, CGPointMake(100, 25)));
+    RunLoop::main().runFor(0.2);
+    NotificationCenter::defaultCenter().removeObserver(this);
+    EXPECT_EQ(posted, pins[0]);
+    {
+        // Not yet: the map centres first.
+        const auto selected = screen->mapView()->selectedAnnotations();
+        EXPECT_TRUE(selected.empty() || selected[0] != pins[0]);
+    }
+    RunLoop::main().runFor(0.6);
+    ASSERT_EQ(screen->mapView()->selectedAnnotations().size(), 1u);
+    EXPECT_EQ(screen->mapView()->selectedAnnotations()[0], pins[0]);
 }
 
 }  // namespace
