@@ -16,11 +16,14 @@
 #include "CMapCollectionEditViewController.h"
 #include "CMapCollectionListViewController.h"
 #include "CMapFavorriteDBOperation.h"
+#include "CMapViewController.h"
 #include "CSearchAroundHeadView.h"
 #include "CTolvaMapViewController.h"
+#include "CVclClass.h"
 #include "Clock.h"
 #include "HeadlessHost.h"
 #include "HeadlessUiState.h"
+#include "MapScreens.h"
 #include "NotificationCenter.h"
 #include "RunLoop.h"
 #include "Snapshot.h"
@@ -262,6 +265,71 @@ TEST(SearchAroundHead, FoldsToASquareAndUnfoldsToItsFrame) {
     EXPECT_EQ(head->frame(), CGRectMake(270, 60, 40, 40));
     EXPECT_TRUE(head->cancelButton()->isHidden());
     EXPECT_FALSE(head->listButton()->isHidden());
+}
+
+}  // namespace
+
+namespace {
+
+// The main map keeps its favourites in step with the favourites screens.
+TEST_F(FavouritesScreensTest, TheMainMapFollowsTheFavouritesScreens) {
+    registerMapScreens();
+    auto screen = std::dynamic_pointer_cast<CMapViewController>(
+        CVclClass::named("CMapViewController")->make(CGRectMake(0, 0, 320, 480), nullptr));
+    ASSERT_TRUE(screen);
+    container->addViewController(screen);
+    ASSERT_TRUE(settle([&] { return screen->affairsLoaded(); }));
+    auto collected = [&] {
+        std::vector<std::shared_ptr<CCollectedAnnotation>> out;
+        for (const auto& a : screen->mapView()->annotations())
+            if (auto c = std::dynamic_pointer_cast<CCollectedAnnotation>(a)) out.push_back(c);
+        return out;
+    };
+    ASSERT_TRUE(settle([&] { return collected().size() == 3; }));
+    EXPECT_FALSE(screen->affairHeadView());  // no map affairs: no tool box
+
+    // A favourite chosen in the list (a separate record object) is found by its id.
+    std::shared_ptr<FavoriteAnnotationList> records;
+    ASSERT_TRUE(CMapFavorriteDBOperation::getFavoriteAnnotations(7, records));
+    auto record = (*records)[2];
+    Dictionary info;
+    info.set(kMapAnnotationSelectOutside, Value(record));
+    NotificationCenter::defaultCenter().postNotificationName(kMapAnnotationSelectOutside, {}, info);
+    pass(0.7);
+    auto selected =
+        std::dynamic_pointer_cast<CCollectedAnnotation>(screen->mapData()->curSelectedAnnotation());
+    ASSERT_TRUE(selected);
+    EXPECT_EQ(selected->favObj()->m_annotatonid(), record->m_annotatonid());
+    ASSERT_TRUE(screen->curCallOutView());
+    EXPECT_TRUE(screen->insertedFakeAnnotation());
+    EXPECT_FALSE(Snapshot::save(*window, "main_map_favourite_selected", 2).empty());
+
+    // Saved elsewhere: the pin and its panel take the new texts.
+    auto edited = std::make_shared<FavoriteAnnotationObj>(*record);
+    edited->setM_title("北湖公园南门");
+    Dictionary update;
+    update.set(kUserMapUpdateAnnotationData, Value(edited));
+    NotificationCenter::defaultCenter().postNotificationName(kUserMapUpdateAnnotationData, {},
+                                                             update);
+    EXPECT_EQ(selected->aliasName(), "北湖公园南门");
+    EXPECT_EQ(screen->curCallOutView()->titleLabel()->text(), "北湖公园南门");
+
+    // Deleted while selected: its panel closes and it leaves the map.
+    Dictionary removal;
+    removal.set(kUserMapDeleteFavoriteAnnotation, Value(edited));
+    NotificationCenter::defaultCenter().postNotificationName(kUserMapDeleteFavoriteAnnotation, {},
+                                                             removal);
+    EXPECT_FALSE(screen->curCallOutView());
+    EXPECT_FALSE(screen->mapData()->curSelectedAnnotation());
+    EXPECT_FALSE(screen->insertedFakeAnnotation());
+    EXPECT_EQ(collected().size(), 2u);
+    pass(0.5);
+
+    // The menu leads to the favourites and the settings.
+    ASSERT_TRUE(HeadlessHost::tapView(*HeadlessHost::findByText(*window, "菜单")));
+    pass(0.5);
+    ASSERT_NE(HeadlessHost::findByText(*window, "地图设置"), nullptr);
+    window->setHidden(false);
 }
 
 }  // namespace
