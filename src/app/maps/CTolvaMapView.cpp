@@ -36,8 +36,12 @@ void CTolvaMapView::setTolvaDelegate(std::weak_ptr<CTolvaMapViewDelegate> delega
 }
 
 void CTolvaMapView::addAnnotations(const std::vector<std::shared_ptr<MapAnnotation>>& annotations) {
+    // Added together: the views are placed once, not once per annotation.
+    std::vector<std::shared_ptr<MapAnnotation>> valid;
+    valid.reserve(annotations.size());
     for (const auto& a : annotations)
-        if (a && CTolvaMapAnnotation::isValidCoordinate(a->coordinate())) addAnnotation(a);
+        if (a && CTolvaMapAnnotation::isValidCoordinate(a->coordinate())) valid.push_back(a);
+    MapView::addAnnotations(valid);
 }
 
 void CTolvaMapView::removeAllAnnotation() {
