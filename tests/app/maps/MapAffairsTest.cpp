@@ -16,6 +16,7 @@
 
 #include "AnimationEngine.h"
 #include "CAffairDataManager.h"
+#include "CCustomNavigationBarItemContent.h"
 #include "CListRTAtt.h"
 #include "CMapAffairData.h"
 #include "CMapAffairHeadView.h"
@@ -32,6 +33,7 @@
 #include "HeadlessUiState.h"
 #include "HostScript.h"
 #include "MapGeography.h"
+#include "MapGeometry.h"
 #include "MapScreens.h"
 #include "MapsTestSupport.h"
 #include "RunLoop.h"
@@ -338,19 +340,16 @@ protected:
         MapAffairsDemoTest::TearDown();
     }
     // The map tab as the tab view makes it: by its registered name, below a 49-point bar.
-    void open() {
+    void open(std::shared_ptr<CSwitchViewParam> param = nullptr) {
         registerMapScreens();
         const CVclClass* cls = CVclClass::named("CMapViewController");
         ASSERT_TRUE(cls);
         screen = std::dynamic_pointer_cast<CMapViewController>(
-            cls->make(CGRectMake(0, 0, 320, 431), nullptr));
+            cls->make(CGRectMake(0, 0, 320, 431), param));
         ASSERT_TRUE(screen);
         tab->addViewController(screen);
         screen->view()->setTag(CMapViewController::kViewId);
         ASSERT_TRUE(mapAffairsWait([&] { return screen->affairsLoaded(); }));
-        ASSERT_TRUE(mapAffairsWait([&] {
-            return !screen->progressViewHelper() || UIAlertView::visibleAlerts().size() < 100;
-        }));
         RunLoop::main().runFor(1);
     }
     // Runs the loop while the demo server answers in real time.
@@ -509,6 +508,77 @@ TEST_F(MainMapDemoTest, ThePinListSelectsOnTheMapAndOpensTheForm) {
     RunLoop::main().runFor(0.6);
     ASSERT_EQ(screen->mapView()->selectedAnnotations().size(), 1u);
     EXPECT_EQ(screen->mapView()->selectedAnnotations()[0], pins[0]);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainMapDemoTest, ARangeAffairNamedByTheTileIsSearchedAroundTheUser) {
+    // "affairName" picks the affair (the last of that name).
+    auto param = std::make_shared<CSwitchViewParam>();
+    param->qdParam()->addKey(Value("地图"), Value(""));
+    param->qdParam()->addKey(Value("affairName"), Value("附近门店"));
+    open(param);
+    EXPECT_EQ(screen->curAffairIndex(), 1u);
+    auto range = screen->curAffairData();
+    ASSERT_TRUE(range);
+    ASSERT_EQ(range->affatirDataType(), MapAffairDataTypeRange);
+    ASSERT_TRUE(screen->affairHeadView());
+    // Located: 2000 metres around the user are searched and the tool box offers all three.
+    ASSERT_TRUE(mapAffairsWait([&] {
+        serve(0.2);
+        return !range->arAffairAnnotations().empty();
+    }));
+    RunLoop::main().runFor(0.5);
+    EXPECT_EQ(screen->affairHeadView()->type(), 2);
+    ASSERT_EQ(range->arAffairOverlays().size(), 1u);
+    EXPECT_DOUBLE_EQ(range->arAffairOverlays()[0]->radius(), 2000);
+    EXPECT_EQ(screen->mapView()->overlays().size(), 1u);
+
+    // The search button's radius: centre to the left edge at half height.
+    const auto region = screen->mapView()->region();
+    const auto edge = screen->mapView()->convertPoint(
+        CGPointMake(0, screen->mapView()->bounds().size.height / 2));
+    EXPECT_EQ(screen->visibleSearchRadius(),
+              static_cast<uint32_t>(MapMetersBetweenMapPoints(MapPointForCoordinate(region.center),
+                                                              MapPointForCoordinate(edge))));
+
+    // A route search hides the circle until the next search.
+    auto pin = range->arAffairAnnotations().front();
+    screen->mapView()->selectAnnotation(pin, false);
+    RunLoop::main().runFor(0.5);
+    ASSERT_TRUE(screen->curCallOutView());
+    screen->annotationDetailViewSearchRouteWithType(*screen->curCallOutView(), 0);
+    EXPECT_EQ(screen->operationType(), MapOperationTypeRouteSearch);
+    RunLoop::main().runFor(0.5);
+    screen->routePlanEditViewSearchCancel(*screen->routeSearchView()->editView());
+    RunLoop::main().runFor(0.5);
+    EXPECT_EQ(screen->operationType(), MapOperationTypeBrowse);
+    EXPECT_TRUE(screen->mapView()->overlays().empty());
+    const auto& onMap = screen->mapView()->annotations();
+    EXPECT_NE(std::find(onMap.begin(), onMap.end(), std::shared_ptr<MapAnnotation>(pin)),
+              onMap.end());
+
+    // Cancel empties the pins and offers the search again.
+    ASSERT_TRUE(HeadlessHost::tapView(*screen->affairHeadView()->cancelBtn()));
+    RunLoop::main().runFor(0.5);
+    EXPECT_TRUE(range->arAffairAnnotations().empty());
+    EXPECT_FALSE(range->isSearchingRangeAffair());
+    EXPECT_EQ(screen->affairHeadView()->type(), 1);
+}
+
+TEST_F(MainMapDemoTest, APageSentToTheMapIsOneAffairTitledMap) {
+    auto page = mapAffairsParsedForm("storemap.xml");
+    auto param = std::make_shared<CSwitchViewParam>();
+    param->qdParam()->addKey(Value("地图"), Value("地图"));
+    param->qdParam()->addKey(Value("1"), Value(page));
+    open(param);
+    EXPECT_FALSE(screen->titleMenuBtn());  // one affair: no drop-down
+    EXPECT_NE(HeadlessHost::findByText(*window, "地图"), nullptr);
+    ASSERT_TRUE(screen->lbtnItem() && screen->lbtnItem()->customview());
+    EXPECT_FALSE(screen->lbtnItem()->customview()->isHidden());  // opened with a parameter
+    EXPECT_EQ(screen->mapAffairManager()->affairTitles(), (std::vector<std::string>{"地图"}));
 }
 
 }  // namespace
