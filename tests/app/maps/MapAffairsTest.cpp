@@ -131,6 +131,26 @@ TEST(MapAffairPins, GroupSizeKindPositionsAndTemplateTexts) {
     EXPECT_EQ(data->arAffairOverlays().size(), 1u);  // the circle stays
 }
 
+TEST(MapAffairPins, AFailedAddressLookupEndsTheSearchOnTheMainQueue) {
+    ManualClockScope clock;
+    CLLocationManager::setLocationServicesEnabled(false);
+    auto data = CMapAffairData::initWithParam(Value(mapAffairsParsedForm("storerange.xml")));
+    bool answered = false, inline_ = true, onMain = false;
+    data->searchWithCenterCoord({23.125, 113.256}, 1000, [&](bool ok) {
+        answered = true;
+        onMain = RunLoop::main().isCurrent();
+        EXPECT_FALSE(ok);
+    });
+    inline_ = answered;
+    EXPECT_TRUE(data->isSearchingRangeAffair());
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return answered; }, 10));
+    EXPECT_FALSE(inline_);
+    EXPECT_TRUE(onMain);
+    EXPECT_TRUE(data->arAffairOverlays().empty());  // nothing was queried
+    CLLocationManager::setLocationServicesEnabled(true);
+    CPositioningHelper::closeService();
+}
+
 TEST(MapAffairPins, AreaValuesForTheRangeControls) {
     MapAddrComponent address;
     address.district = "西湖区";
