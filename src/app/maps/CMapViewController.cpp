@@ -13,7 +13,6 @@
 #include "UIApplication.h"
 #include "UIColor.h"
 
-
 CMapViewController::CMapViewController(CGRect frame, ParamPtr param)
     : CTolvaMapViewController(frame, std::move(param)) {
     OptionalMethods<CPopupViewDelegateOp>::setResponds({CPopupViewDelegateOp::DidSelectTitle});
