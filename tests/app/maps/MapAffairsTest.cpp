@@ -7,7 +7,9 @@
 
 #include <chrono>
 
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -22,6 +24,9 @@
 #include "CMapAffairHeadView.h"
 #include "CMapAffairManager.h"
 #include "CMapAffairMenuViewController.h"
+#include "CMapCollectionEditViewController.h"
+#include "CMapCollectionListViewController.h"
+#include "CMapFavorriteDBOperation.h"
 #include "CMapViewController.h"
 #include "CRTRowDictionary.h"
 #include "CRichTextControlAtts.h"
@@ -29,11 +34,13 @@
 #include "CRichTextParse.h"
 #include "CRichTextTemplate.h"
 #include "DemoEnterpriseTestSupport.h"
+#include "FileManager.h"
 #include "HeadlessHost.h"
 #include "HeadlessUiState.h"
 #include "HostScript.h"
 #include "MapGeography.h"
 #include "MapGeometry.h"
+#include "MapOffline.h"
 #include "MapScreens.h"
 #include "MapsTestSupport.h"
 #include "RunLoop.h"
@@ -599,6 +606,197 @@ TEST_F(MainMapDemoTest, APageSentToTheMapIsOneAffairTitledMap) {
     ASSERT_TRUE(screen->lbtnItem() && screen->lbtnItem()->customview());
     EXPECT_FALSE(screen->lbtnItem()->customview()->isHidden());  // opened with a parameter
     EXPECT_EQ(screen->mapAffairManager()->affairTitles(), (std::vector<std::string>{"地图"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The main frame as far as the map screens need it: the screens of the map's ids made by
+// their registered names and slid in, and slid out again.
+class MapFrameStandIn : public CViewBaseViewController {
+public:
+    using CViewBaseViewController::CViewBaseViewController;
+    void switchViewNext(int32_t vclId, const ParamPtr& param) override {
+        static const std::map<int32_t, std::string> kScreens = {
+            {510000, "CMapCollectionListViewController"},
+            {540000, "CMapCollectionEditViewController"},
+            {570000, "MapSettingViewController"},
+            {580000, "ImportOfflineMapViewController"},
+            {600000, "CMapAffairMenuViewController"}};
+        asked.push_back(vclId);
+        auto found = kScreens.find(vclId);
+        if (found == kScreens.end()) return;
+        auto screen = std::dynamic_pointer_cast<CViewBaseViewController>(
+            CVclClass::named(found->second)->make(view()->bounds(), param));
+        if (!screen) return;
+        if (param) screen->setPrevVclID(param->prevVclID());
+        moveSwitchViewNextParentViewController(self(), screen);
+        screen->view()->setTag(vclId);
+    }
+    void switchViewPrev(int32_t, const ParamPtr&) override { moveSwitchViewPrev(self()); }
+    std::vector<int32_t> asked;
+};
+
+TEST_F(MainMapDemoTest, TheMapTabAsAPersonUsesIt) {
+    // Favourites seeded in the enterprise's store, and a map package in the documents.
+    const std::string store = CMapFavorriteDBOperation::GetMapFavorriteDB(kDemoEnterprise);
+    if (!FileManager::fileExists(store))
+        std::filesystem::copy_file(std::string(std::getenv("OBRIN_BUNDLE_BUILD")) + "/location.db",
+                                   store);
+    FavoriteAnnotationObj favourite;
+    favourite.setM_annotatonid(CGUID::GUIDBytes());
+    favourite.setM_title("西关码头");
+    favourite.setM_strAddress("青禾市西湖区西关路1号");
+    favourite.setM_latitude(23.128);
+    favourite.setM_longitude(113.262);
+    ASSERT_TRUE(CMapFavorriteDBOperation::insertAnnotation(kDemoEnterprise, favourite));
+    const std::string package = FileManager::documentsDirectory() + "/tab-town.obmap";
+    std::ofstream(package) << R"({"name":"渡口镇","city":"渡口镇","province":"南粤省",
+ "bounds":{"west":108.0,"south":20.0,"east":108.02,"north":20.02},"districts":[],
+ "roads":[{"name":"渡口路","class":"primary","points":[[108.001,20.01],[108.019,20.01]],
+   "numbers":[{"n":1,"at":[108.001,20.0101]},{"n":99,"at":[108.019,20.0101]}]}]})";
+
+    auto frame = std::make_shared<MapFrameStandIn>(CGRectMake(0, 0, 320, 431));
+    tab->addViewController(frame);
+    registerMapScreens();
+    screen = std::dynamic_pointer_cast<CMapViewController>(
+        CVclClass::named("CMapViewController")->make(CGRectMake(0, 0, 320, 431), nullptr));
+    frame->addViewController(screen);
+    screen->view()->setTag(CMapViewController::kViewId);
+    ASSERT_TRUE(mapAffairsWait([&] { return screen->affairsLoaded(); }));
+
+    HostScript::registerAction("serve", [&] {
+        serve(1.5);
+        return true;
+    });
+    HostScript::registerAction("tap a store", [&] {
+        for (const auto& pin : screen->curAffairData()->arAffairAnnotations())
+            if (auto view = screen->mapView()->viewForAnnotation(pin)) {
+                const CGPoint p = HeadlessHost::centerInWindow(*view);
+                if (p.y < 100 || p.y > 330 || p.x < 20 || p.x > 250) continue;
+                return HeadlessHost::tapView(*view);
+            }
+        return false;
+    });
+    HostScript::registerAction("address shown", [&] {
+        auto panel = screen->curCallOutView();
+        return panel && panel->subTitleLabel() &&
+               panel->subTitleLabel()->text() != CAnnotationDetailView::kSearchingText;
+    });
+    HostScript::registerAction("browsing", [&] {
+        return screen->operationType() == MapOperationTypeBrowse && !screen->routeSearchView();
+    });
+    HostScript::registerAction("range pins", [&] {
+        auto affair = screen->curAffairData();
+        return affair && affair->affatirDataType() == MapAffairDataTypeRange &&
+               !affair->arAffairAnnotations().empty();
+    });
+    HostScript::registerAction("pick the first row", [&] {
+        auto list =
+            std::dynamic_pointer_cast<CMapAffairMenuViewController>(frame->getTopViewController());
+        if (!list || !list->ctable()) return false;
+        auto cell = list->ctable()->cellForRowAtIndexPath(NSIndexPath(0, 0));
+        return cell && HeadlessHost::tapView(*cell, CGPointMake(100, 25));
+    });
+    HostScript::registerAction("row's pin selected", [&] {
+        auto affair = screen->curAffairData();
+        return frame->getTopViewController() == screen && affair &&
+               screen->mapData()->curSelectedAnnotation() == affair->arAffairAnnotations().front();
+    });
+    HostScript::registerAction("open the favourite's menu", [&] {
+        auto list = std::dynamic_pointer_cast<CMapCollectionListViewController>(
+            frame->getTopViewController());
+        if (!list || list->arCollectedObjs().empty()) return false;
+        auto cell = list->annotationsTableView()->cellForRowAtIndexPath(NSIndexPath(0, 0));
+        return cell &&
+               HeadlessHost::tapView(*cell, CGPointMake(cell->bounds().size.width - 25, 30));
+    });
+    HostScript::registerAction("rename", [&] {
+        auto list = std::dynamic_pointer_cast<CMapCollectionListViewController>(
+            frame->getTopViewController());
+        auto edit = list ? std::dynamic_pointer_cast<CMapCollectionEditViewController>(
+                               list->presentedViewController())
+                         : nullptr;
+        if (!edit) return false;
+        edit->aliasNameField()->setText("西关码头仓库");
+        return true;
+    });
+    HostScript::registerAction("renamed on the map", [&] {
+        for (const auto& a : screen->allCollectedAnnotations())
+            if (a->aliasName() == "西关码头仓库") return true;
+        return false;
+    });
+    HostScript::registerAction("imported", [&] {
+        for (const auto& alert : UIAlertView::visibleAlerts())
+            if (alert->message() == "离线地图包导入完毕！") return true;
+        return false;
+    });
+    const std::string script = R"(
+        perform "serve"
+        wait 1
+        snapshot "map_tab_stores.png"
+        perform "tap a store"
+        perform "serve"
+        wait 1
+        perform "address shown"
+        tap text "到这里去"
+        wait 3
+        snapshot "map_tab_route_search.png"
+        tap text "取消"
+        wait 0.5
+        perform "browsing"
+        tap text "门店地图"
+        wait 0.5
+        tap text "附近门店"
+        perform "serve"
+        wait 1
+        perform "serve"
+        wait 1
+        perform "range pins"
+        snapshot "map_tab_range.png"
+        tap label "列表"
+        wait 0.5
+        snapshot "map_tab_pin_list.png"
+        perform "pick the first row"
+        wait 1
+        perform "row's pin selected"
+        tap text "菜单"
+        wait 0.5
+        tap text "我的收藏"
+        wait 1
+        snapshot "map_tab_favourites.png"
+        perform "open the favourite's menu"
+        wait 0.5
+        tap text "编辑"
+        wait 0.6
+        perform "rename"
+        tap text "确定"
+        wait 1
+        perform "renamed on the map"
+        tap text "返回"
+        wait 0.6
+        tap text "菜单"
+        wait 0.5
+        tap text "地图设置"
+        wait 0.6
+        tap text "导入离线地图"
+        wait 0.6
+        tap text "导入"
+        wait 1
+        perform "imported"
+        snapshot "map_tab_imported.png"
+    )";
+    auto result = play(script);
+    std::error_code ignored;
+    std::filesystem::remove(package, ignored);
+    std::filesystem::remove(MapOfflineMap::mapFolder() + "/tab-town.obmap", ignored);
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    EXPECT_EQ(frame->asked, (std::vector<int32_t>{600000, 510000, 570000, 580000}));
+    std::shared_ptr<FavoriteAnnotationList> stored;
+    ASSERT_TRUE(CMapFavorriteDBOperation::getFavoriteAnnotations(kDemoEnterprise, stored));
+    ASSERT_EQ(stored->size(), 1u);
+    EXPECT_EQ((*stored)[0]->m_title(), "西关码头仓库");
 }
 
 }  // namespace
