@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "CGContext.h"
 #include "CLLocationManager.h"
@@ -319,9 +320,11 @@ void MapView::addAnnotation(const std::shared_ptr<MapAnnotation>& annotation) {
 }
 
 void MapView::addAnnotations(const std::vector<std::shared_ptr<MapAnnotation>>& annotations) {
+    std::unordered_set<const MapAnnotation*> known;
+    known.reserve(m_annotations.size() + annotations.size());
+    for (const auto& a : m_annotations) known.insert(a.get());
     for (const auto& a : annotations)
-        if (a && MapCoordinateIsValid(a->coordinate()) &&
-            std::find(m_annotations.begin(), m_annotations.end(), a) == m_annotations.end())
+        if (a && MapCoordinateIsValid(a->coordinate()) && known.insert(a.get()).second)
             m_annotations.push_back(a);
     placeAnnotationViews();
 }
@@ -383,11 +386,15 @@ void MapView::placeAnnotationViews() {
     };
     // Views of annotations gone or off screen go to the reuse queue first, so that new ones
     // can take them.
+    // Sets of the annotations present and shown, so that thousands of annotations cost a
+    // pass each rather than a pass per view.
+    std::unordered_set<const MapAnnotation*> present;
+    present.reserve(m_annotations.size());
+    for (const auto& a : m_annotations) present.insert(a.get());
     std::vector<Shown> still;
     for (auto& s : m_shown) {
-        const bool present = std::find(m_annotations.begin(), m_annotations.end(), s.annotation) !=
-                             m_annotations.end();
-        if (present &&
+        const bool isPresent = present.count(s.annotation.get()) != 0;
+        if (isPresent &&
             (inside(convertCoordinate(s.annotation->coordinate())) || s.annotation == m_selected)) {
             still.push_back(s);
             continue;
@@ -397,14 +404,16 @@ void MapView::placeAnnotationViews() {
         m_reuse[s.view->reuseIdentifier()].push_back(s.view);
     }
     m_shown = std::move(still);
+    std::unordered_set<const MapAnnotation*> shownSet;
+    shownSet.reserve(m_shown.size());
+    for (const auto& s : m_shown) shownSet.insert(s.annotation.get());
     for (const auto& a : m_annotations) {
         const CGPoint p = convertCoordinate(a->coordinate());
-        const bool shown = std::any_of(m_shown.begin(), m_shown.end(),
-                                       [&](const Shown& s) { return s.annotation == a; });
-        if (shown || !inside(p)) continue;
+        if (shownSet.count(a.get()) || !inside(p)) continue;
         auto view = makeView(a);
         if (!view) continue;
         m_shown.push_back({a, view});
+        shownSet.insert(a.get());
         addSubview(view);
         if (a == m_selected) view->setSelected(true, false);
     }

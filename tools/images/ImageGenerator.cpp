@@ -634,6 +634,33 @@ const std::vector<Spec> kImages = {
     {"chart_shrink_s.png", 30, 30, Kind::Cross, kNavy, kNavy},
     // The mark of a selected list tile: a white ticked box on the tile's colour.
     {"listrt_tile_selected.png", 24, 24, Kind::Check, {1, 1, 1}, {1, 1, 1}, true},
+    // Route search: the travel buttons of the plan editor (grey, and blue when selected),
+    // the plan's start and end markers with the line between them and the swap button, and
+    // the small icons and arrow of the plan summaries and step lists.
+    {"map_car_normal.png", 30, 30, Kind::ThemeCal, kGreyDark, kGreyDark},
+    {"map_car_selected.png", 30, 30, Kind::ThemeCal, kSky, kSky},
+    {"map_bus_normal.png", 30, 30, Kind::ThemeBook, kGreyDark, kGreyDark},
+    {"map_bus_selected.png", 30, 30, Kind::ThemeBook, kSky, kSky},
+    {"map_walk_normal.png", 30, 30, Kind::ThemeMan, kGreyDark, kGreyDark},
+    {"map_walk_selected.png", 30, 30, Kind::ThemeMan, kSky, kSky},
+    {"map_plan_link.png", 2, 16, Kind::Line, kGrey, kGrey},
+    {"map_plan_position.png", 12, 12, Kind::Disc, kGreen, kWhite},
+    {"map_plan_myposition.png", 12, 12, Kind::Disc, kSky, kWhite},
+    {"map_plan_reverse.png", 20, 24, Kind::Arrow, kGreyDark, kGreyDark},
+    {"map_car_small.png", 16, 16, Kind::ThemeCal, kNavy, kNavy},
+    {"map_walk_small.png", 16, 16, Kind::ThemeMan, kGreen, kGreen},
+    {"map_subway_small.png", 16, 16, Kind::ThemeList, kRed, kRed},
+    {"map_bus_small.png", 16, 16, Kind::ThemeBook, kOrange, kOrange},
+    {"map_dir_small.png", 8, 12, Kind::Chevron, kGreyDark, kGreyDark},
+    // The pin a long press or the position screen drops, and the main map's stand-in pin.
+    {"map_annotation_insertblue.png", 24, 32, Kind::Pin, kSky, kSky},
+    {"map_annotation_fakeinsert.png", 24, 32, Kind::Pin, kGrey, kGrey},
+    // The favourites list's swipe menu (edit, delete) and the map's tool box (list, search).
+    {"sq_prior.png", 24, 24, Kind::ThemeList, kGreyDark, kGreyDark},
+    {"sq_prior_sel.png", 24, 24, Kind::ThemeList, kSky, kSky},
+    {"sq_del_sel.png", 24, 24, Kind::Cross, kSky, kSky},
+    {"map_list.png", 24, 24, Kind::ThemeList, kGreyDark, kGreyDark},
+    {"map_search.png", 24, 24, Kind::Magnifier, kGreyDark, kGreyDark},
 };
 
 }  // namespace

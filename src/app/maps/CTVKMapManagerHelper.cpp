@@ -1,20 +1,51 @@
 #include "CTVKMapManagerHelper.h"
 
-#include <atomic>
+#include "CContext.h"
+#include "ConsoleLog.h"
+#include "NotificationCenter.h"
 
 namespace {
-std::atomic<bool> mapManagerHelperStarted{false};
+std::shared_ptr<CTVKMapManagerHelperNotication> mapManagerHelperDelegate;
+}  // namespace
+
+void CTVKMapManagerHelperNotication::onGetNetworkState(int) {
+    _bStartsuccess = false;
+    NotificationCenter::defaultCenter().postNotificationName(kNetworkStateNotification);
 }
 
-bool CTVKMapManagerHelper::start(const std::string& /*key*/) {
-    mapManagerHelperStarted = true;
-    return true;
+std::string CTVKMapManagerHelper::configuredAccessKey() {
+    auto config = CContext::getMainBundleSysCfgDictionary();
+    return config ? config->get(kAccessKeyConfigKey).stringValue() : std::string();
+}
+
+bool CTVKMapManagerHelper::start(const std::string& key) {
+    if (!mapManagerHelperDelegate)
+        mapManagerHelperDelegate = std::make_shared<CTVKMapManagerHelperNotication>();
+    const std::string accessKey = key.empty() ? configuredAccessKey() : key;
+    const bool started = MapManager::start(accessKey, mapManagerHelperDelegate);
+    if (started) {
+        mapManagerHelperDelegate->setM_bStartsuccess(true);
+    } else {
+        ConsoleLog::write("map manager: start failed" +
+                          std::string(accessKey.empty() ? " (no access key)" : ""));
+        stop();
+    }
+    return started;
 }
 
 void CTVKMapManagerHelper::stop() {
-    mapManagerHelperStarted = false;
+    MapManager::stop();
+    mapManagerHelperDelegate.reset();
+}
+
+bool CTVKMapManagerHelper::isStartSuccess() {
+    return mapManagerHelperDelegate && mapManagerHelperDelegate->m_bStartsuccess();
 }
 
 bool CTVKMapManagerHelper::isStarted() {
-    return mapManagerHelperStarted;
+    return MapManager::isStarted();
+}
+
+std::shared_ptr<CTVKMapManagerHelperNotication> CTVKMapManagerHelper::notication() {
+    return mapManagerHelperDelegate;
 }

@@ -14,7 +14,9 @@ namespace {
 // The image of an annotation kind: the bundle's picture, or the map's pin where the bundle
 // has none.
 std::shared_ptr<UIImage> tolvaMapViewImageNamed(const std::string& name) {
-    if (auto image = UIImage::imageNamed(name + ".png")) return image;
+    // A name the bundle lacks gives an empty image, not none.
+    auto image = UIImage::imageNamed(name + ".png");
+    if (image && image->size().width > 0 && image->size().height > 0) return image;
     return MapIcons::image("icon_pin");
 }
 
@@ -34,8 +36,12 @@ void CTolvaMapView::setTolvaDelegate(std::weak_ptr<CTolvaMapViewDelegate> delega
 }
 
 void CTolvaMapView::addAnnotations(const std::vector<std::shared_ptr<MapAnnotation>>& annotations) {
+    // Added together: the views are placed once, not once per annotation.
+    std::vector<std::shared_ptr<MapAnnotation>> valid;
+    valid.reserve(annotations.size());
     for (const auto& a : annotations)
-        if (a && CTolvaMapAnnotation::isValidCoordinate(a->coordinate())) addAnnotation(a);
+        if (a && CTolvaMapAnnotation::isValidCoordinate(a->coordinate())) valid.push_back(a);
+    MapView::addAnnotations(valid);
 }
 
 void CTolvaMapView::removeAllAnnotation() {

@@ -67,7 +67,8 @@ public:
     // Also the map's own delegate.
     void setTolvaDelegate(std::weak_ptr<CTolvaMapViewDelegate> delegate);
 
-    // One at a time; an annotation without a real coordinate is left out.
+    // All at once (the views are placed once); an annotation without a real coordinate is
+    // left out.
     void addAnnotations(const std::vector<std::shared_ptr<MapAnnotation>>& annotations);
     void removeAllAnnotation();
     void removeAllOverlay();

@@ -6,9 +6,14 @@
 #include <string>
 
 #include "CGUID.h"
+#include "Value.h"
 
-class FavoriteAnnotationObj {
+// An object, so that the favourites screens can hand one to the map screens in a
+// notification's user info.
+class FavoriteAnnotationObj : public Object {
 public:
+    std::string className() const override { return "FavoriteAnnotationObj"; }
+
     const _GUID& m_annotatonid() const { return m_annotatonidValue; }
     void setM_annotatonid(const _GUID& value) { m_annotatonidValue = value; }
     const std::string& m_title() const { return m_titleValue; }

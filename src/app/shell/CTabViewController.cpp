@@ -17,6 +17,7 @@
 #include "Dispatch.h"
 #include "HotlineViewController.h"
 #include "KMoraUIConfig.h"
+#include "MapScreens.h"
 #include "NotificationCenter.h"
 #include "PropertyList.h"
 #include "WorkspaceContactScreens.h"
@@ -80,6 +81,7 @@ void CTabViewController::registerScreenClasses() {
         CVclClass::registerClass<HotlineViewController>("HotlineViewController");
         CVclClass::registerClass<CSystemBrowserViewController>("CSystemBrowserViewController");
         registerContactScreens();
+        registerMapScreens();
         CVclClass::registerClass<CAffairBrowserViewController>("CAffairBrowserViewController");
         CAffairListViewController::registerScreenClass([](size_t index) {
             if (auto tabView = CTabViewController::GetTabViewController())
