@@ -627,6 +627,7 @@ const std::vector<Spec> kImages = {
     {"netstatusbar_upload_fail.png", 14, 14, Kind::Cross, kRed, kRed},
     {"netstatusbar_download.png", 14, 14, Kind::Arrow, kSky, kSky},
     {"netstatusbar_download_fail.png", 14, 14, Kind::Arrow, kRed, kRed},
+    {"contactheader.png", 30, 30, Kind::Field, {0.80, 0.81, 0.83}, kGrey},
 };
 
 }  // namespace

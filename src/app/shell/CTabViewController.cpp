@@ -19,6 +19,7 @@
 #include "KMoraUIConfig.h"
 #include "NotificationCenter.h"
 #include "PropertyList.h"
+#include "ShellAccountScreens.h"
 #include "WorkspaceContactScreens.h"
 
 namespace {
@@ -80,6 +81,7 @@ void CTabViewController::registerScreenClasses() {
         CVclClass::registerClass<HotlineViewController>("HotlineViewController");
         CVclClass::registerClass<CSystemBrowserViewController>("CSystemBrowserViewController");
         registerContactScreens();
+        registerAccountScreens();
         CVclClass::registerClass<CAffairBrowserViewController>("CAffairBrowserViewController");
         CAffairListViewController::registerScreenClass([](size_t index) {
             if (auto tabView = CTabViewController::GetTabViewController())

@@ -1,0 +1,18 @@
+#include "ShellAccountScreens.h"
+
+#include "CApplyTrialViewController.h"
+#include "CQuickExperienceNavController.h"
+#include "CResetPasswordViewController.h"
+#include "CServiceAgreementsViewController.h"
+#include "CVclClass.h"
+#include "CVerifyCodeHelpViewController.h"
+#include "ChangePSWViewController.h"
+
+void registerAccountScreens() {
+    CVclClass::registerClass<ChangePSWViewController>("ChangePSWViewController");
+    CVclClass::registerClass<CResetPasswordViewController>("CResetPasswordViewController");
+    CVclClass::registerClass<CServiceAgreementsViewController>("CServiceAgreementsViewController");
+    CVclClass::registerClass<CQuickExperienceNavController>("CQuickExperienceNavController");
+    CVclClass::registerClass<CVerifyCodeHelpViewController>("CVerifyCodeHelpViewController");
+    CVclClass::registerClass<CApplyTrialViewController>("CApplyTrialViewController");
+}
