@@ -465,7 +465,7 @@ const std::vector<Spec> kImages = {
     {"login_table_border.png", 30, 30, Kind::Field, kWhite, kGrey},
     {"ddbtn_bg_normal.png", 30, 30, Kind::Field, kWhite, kGrey},
     {"gtv_group_bg.png", 30, 30, Kind::Field, kWhite, kGrey},
-    {"gtv_cell_bg_blue.png", 30, 30, Kind::Field, {0.85, 0.92, 1.0}, kSky},
+    {"gtv_cell_bg_blue.png", 30, 30, Kind::Field, {0.20, 0.60, 0.86}, {0.16, 0.50, 0.73}},
     {"nkb_btnbg_white.png", 30, 30, Kind::Button, kWhite, kGreyLight},
     {"nkb_btnbg_gray.png", 30, 30, Kind::Button, kGrey, kGreyDark},
     {"newtag_bg.png", 24, 16, Kind::Button, kRed, {0.7, 0.1, 0.1}},

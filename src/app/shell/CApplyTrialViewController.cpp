@@ -101,6 +101,8 @@ void CApplyTrialViewController::viewDidLoad() {
     m_groupTableView = std::make_shared<CGroupTableView>(view()->bounds());
     m_groupTableView->scrollView()->setContentInset(
         UIEdgeInsets{VclContentStartY() + kNavigationBarHeight, 0, 0, 0});
+    m_groupTableView->scrollView()->setContentOffset(
+        CGPoint{0, -(VclContentStartY() + kNavigationBarHeight)});
     m_groupTableView->setDelegate(std::weak_ptr<CGroupTableViewDelegate>(selfTrial()));
     view()->insertSubview(m_groupTableView, 0);
     makeControls();
@@ -341,6 +343,9 @@ void CApplyTrialViewController::openMenu(int row) {
                                               anchor);
     m_menu->setTitles(row == kEnterpriseScale ? enterpriseScaleTitles() : industryTitles(), anchor);
     m_menu->show();
+    // A presented screen lies above the window's own views: the menu goes on top of this
+    // screen (which covers the window) so that it shows and takes the touches.
+    view()->addSubview(m_menu);
 }
 
 void CApplyTrialViewController::popupMenuViewDidSelectTitleAtIndex(CPopupMenuView& menu,
@@ -388,6 +393,7 @@ void CApplyTrialViewController::getCodeBtnClicked() {
 void CApplyTrialViewController::codeAnswered(int32_t result, bool sent,
                                              const std::shared_ptr<NSError>& error) {
     endProgressViewPanel();
+    if (m_leaving) return;
     if (result == 1 && sent) {
         auto title = [](int seconds) { return std::to_string(seconds) + "秒,短信已发送"; };
         m_getCodeBtn->setEnabled(false);
@@ -444,6 +450,7 @@ void CApplyTrialViewController::submit() {
 void CApplyTrialViewController::applyAnswered(int32_t result, bool applied,
                                               const std::shared_ptr<NSError>& error) {
     endProgressViewPanel();
+    if (m_leaving) return;
     if (result == 1 && applied) {
         showConfirmationPage();
         return;
@@ -509,6 +516,8 @@ void CApplyTrialViewController::showHelp() {
 }
 
 void CApplyTrialViewController::barLeftBtnClick(Object*) {
+    m_leaving = true;
+    m_countdown.stop();
     endEditing();
     if (m_menu) {
         m_menu->removeFromSuperview();

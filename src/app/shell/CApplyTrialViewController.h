@@ -141,6 +141,8 @@ private:
     bool m_valid[5] = {false, false, false, false, false};
     std::shared_ptr<CUserManager> m_userManager;
     AccountCodeCountdown m_countdown;
+    // Set by "返回": answers that arrive afterwards change nothing.
+    bool m_leaving = false;
     std::vector<std::shared_ptr<CGroupTableViewCell>> m_cells;
     std::shared_ptr<CGroupTableViewCell> m_submitCell;
     std::shared_ptr<UIView> m_footer0;

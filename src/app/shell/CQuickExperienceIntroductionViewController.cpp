@@ -32,6 +32,8 @@ void CQuickExperienceIntroductionViewController::viewDidLoad() {
     m_groupTableView->setBackgroundColor(UIColor::whiteColor());
     m_groupTableView->scrollView()->setContentInset(
         UIEdgeInsets{VclContentStartY() + kNavigationBarHeight, 0, 0, 0});
+    m_groupTableView->scrollView()->setContentOffset(
+        CGPoint{0, -(VclContentStartY() + kNavigationBarHeight)});
     m_groupTableView->setDelegate(std::weak_ptr<CGroupTableViewDelegate>(
         std::static_pointer_cast<CQuickExperienceIntroductionViewController>(self())));
     view()->insertSubview(m_groupTableView, 0);

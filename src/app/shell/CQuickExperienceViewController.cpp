@@ -126,6 +126,8 @@ void CQuickExperienceViewController::viewDidLoad() {
     m_groupTableView = std::make_shared<CGroupTableView>(view()->bounds());
     m_groupTableView->scrollView()->setContentInset(
         UIEdgeInsets{VclContentStartY() + kNavigationBarHeight, 0, 0, 0});
+    m_groupTableView->scrollView()->setContentOffset(
+        CGPoint{0, -(VclContentStartY() + kNavigationBarHeight)});
     m_groupTableView->setDelegate(std::weak_ptr<CGroupTableViewDelegate>(selfQuick()));
     view()->insertSubview(m_groupTableView, 0);
     makeCells();
@@ -307,6 +309,7 @@ void CQuickExperienceViewController::getCodeBtnClicked() {
 
 void CQuickExperienceViewController::codeAnswered(int32_t result, bool sent) {
     endProgressViewPanel();
+    if (m_leaving) return;
     if (result != 1 || !sent) {
         UIAlertViewExtend::showErrorMsg("获取验证码失败！");
         return;
@@ -357,6 +360,7 @@ void CQuickExperienceViewController::registerAnswered(
     int32_t result, const std::shared_ptr<CRegisterObj>& registerObj,
     const std::shared_ptr<NSError>& error) {
     endProgressViewPanel();
+    if (m_leaving) return;
     // A success without a registration object has nothing to log in with.
     if (result == 1 && registerObj) {
         auto param = std::make_shared<CSwitchViewParam>();
@@ -372,6 +376,8 @@ void CQuickExperienceViewController::registerAnswered(
 }
 
 void CQuickExperienceViewController::barLeftBtnClick(Object*) {
+    m_leaving = true;
+    m_countdown.stop();
     endEditing();
     if (m_userManager && m_userManager->isRequesting()) m_userManager->stopRequestAsyncComplete();
     if (auto container = superViewController()) container->switchViewPrev(0, nullptr);

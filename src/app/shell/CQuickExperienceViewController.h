@@ -106,6 +106,8 @@ private:
     unsigned m_curEditRow = 0;
     std::map<int, std::string> m_dicErrorMessage;
     AccountCodeCountdown m_countdown;
+    // Set by "返回": answers that arrive afterwards change nothing.
+    bool m_leaving = false;
     // Group 0's three rows, then the submit row.
     std::vector<std::shared_ptr<CGroupTableViewCell>> m_cells;
 };

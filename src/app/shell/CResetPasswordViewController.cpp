@@ -336,6 +336,7 @@ void CResetPasswordViewController::getCodeBtnClicked() {
 void CResetPasswordViewController::codeAnswered(int32_t result, bool sent,
                                                 const std::shared_ptr<NSError>& error) {
     endProgressViewPanel();
+    if (m_leaving) return;
     if (result == 1 && sent) {
         m_getCodeBtn->setEnabled(false);
         m_getCodeBtn->setTitle(std::to_string(AccountCodeCountdown::kSeconds) + "s",
@@ -380,6 +381,7 @@ void CResetPasswordViewController::submit() {
 void CResetPasswordViewController::resetAnswered(int32_t result, bool reset,
                                                  const std::shared_ptr<NSError>& error) {
     endProgressViewPanel();
+    if (m_leaving) return;
     const std::string server = error ? error->domain() : "";
     if (result == 1 && reset) {
         dismissViewControllerAnimated(true);
@@ -396,6 +398,8 @@ void CResetPasswordViewController::getCodeHelpBtnClicked() {
 }
 
 void CResetPasswordViewController::barLeftBtnClick(Object*) {
+    m_leaving = true;
+    m_countdown.stop();
     resignInputFieldFirstResponder();
     dismissViewControllerAnimated(true);
 }

@@ -107,6 +107,8 @@ private:
     bool m_canSubmit = false;
     std::vector<std::shared_ptr<UITextField>> m_arInputField;
     AccountCodeCountdown m_countdown;
+    // Set by "返回": answers that arrive afterwards change nothing.
+    bool m_leaving = false;
     std::shared_ptr<CUserManager> m_userManager;
     std::map<int, std::string> m_dicErrorMessage;
     // Made cells: section 0's four fields, then the submit row.

@@ -65,6 +65,7 @@ void CVerifyCodeHelpViewController::viewDidLoad() {
     m_scrollView->addSubview(m_hotlineButton);
     const CGRect b = m_hotlineButton->frame();
     m_scrollView->setContentSize(CGSize{width, b.origin.y + b.size.height});
+    m_scrollView->setContentOffset(CGPoint{0, -(VclContentStartY() + kNavigationBarHeight)});
 }
 
 void CVerifyCodeHelpViewController::callHotline() {
