@@ -2,6 +2,7 @@
 
 #include "CApplyTrialViewController.h"
 #include "CQuickExperienceNavController.h"
+#include "CRegistViewController.h"
 #include "CResetPasswordViewController.h"
 #include "CServiceAgreementsViewController.h"
 #include "CVclClass.h"
@@ -15,4 +16,5 @@ void registerAccountScreens() {
     CVclClass::registerClass<CQuickExperienceNavController>("CQuickExperienceNavController");
     CVclClass::registerClass<CVerifyCodeHelpViewController>("CVerifyCodeHelpViewController");
     CVclClass::registerClass<CApplyTrialViewController>("CApplyTrialViewController");
+    CVclClass::registerClass<CRegistViewController>("CRegistViewController");
 }
