@@ -1,6 +1,7 @@
 #include "ShellAccountScreens.h"
 
 #include "CApplyTrialViewController.h"
+#include "CFeedbackViewController.h"
 #include "CQuickExperienceNavController.h"
 #include "CRegistViewController.h"
 #include "CResetPasswordViewController.h"
@@ -17,4 +18,6 @@ void registerAccountScreens() {
     CVclClass::registerClass<CVerifyCodeHelpViewController>("CVerifyCodeHelpViewController");
     CVclClass::registerClass<CApplyTrialViewController>("CApplyTrialViewController");
     CVclClass::registerClass<CRegistViewController>("CRegistViewController");
+    // The feedback screen of the more menu (630000) belongs to the workspace.
+    CVclClass::registerClass<CFeedbackViewController>("CFeedbackViewController");
 }
