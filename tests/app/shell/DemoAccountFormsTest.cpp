@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "AlbumPickerController.h"
 #include "CApplyTrialViewController.h"
+#include "CFeedbackViewController.h"
+#include "CGContext.h"
 #include "CLoginViewController.h"
 #include "CMainFrameController.h"
 #include "CQuickExperienceNavController.h"
+#include "CSendQueueManager.h"
 #include "CTabViewController.h"
 #include "DemoEnterprise.h"
 #include "HostScript.h"
@@ -19,6 +23,7 @@
 #include "PropertyList.h"
 #include "ShellTestSupport.h"
 #include "Snapshot.h"
+#include "UIGraphics.h"
 
 using namespace shelltest;
 
@@ -35,6 +40,10 @@ protected:
         options.portBase = 0;
         options.push = false;
         options.pushAfter = 100000;
+        options.log = [this](const std::string& line) {
+            std::lock_guard lock(logMutex);
+            serverLog.push_back(line);
+        };
         server = std::make_unique<demo::Server>(options);
         NetworkReachability::overrideAllFlags(kNetworkReachabilityFlagsReachable);
         auto cfg = CContext::getMainBundleSysCfgDictionary().value_or(Dictionary{});
@@ -85,6 +94,16 @@ protected:
                 CLoginViewController::kViewId));
     }
 
+    std::vector<std::string> serverLines(const std::string& prefix) {
+        std::lock_guard lock(logMutex);
+        std::vector<std::string> lines;
+        for (const auto& line : serverLog)
+            if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+        return lines;
+    }
+
+    std::mutex logMutex;
+    std::vector<std::string> serverLog;
     std::unique_ptr<demo::Server> server;
     std::shared_ptr<ObrinAppDelegate> delegate;
 };
@@ -214,6 +233,77 @@ TEST_F(DemoAccountFormsTest, AForgottenPasswordIsResetWithTheSmsCodeByUserNumber
     screen->passwordField()->setText("zhou2026");
     result = play("tap text \"登录\"\nwait for label \"main frame\" timeout 120\nwait 1\n");
     ASSERT_TRUE(result.ok) << result.message;
+}
+
+}  // namespace
+
+namespace {
+
+std::shared_ptr<UIImage> demoFeedbackPicture(CGFloat width, CGFloat height, double green) {
+    UIGraphicsBeginImageContext(CGSize{width, height});
+    if (CGContext* context = UIGraphicsGetCurrentContext()) {
+        context->setFillColor(UIColor::colorWithRed(0.9, green, 0.3, 1)->cgColor());
+        context->fillRect(CGRectMake(0, 0, width, height));
+    }
+    auto image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return image;
+}
+
+TEST_F(DemoAccountFormsTest, FeedbackWithTwoPhotosIsDeliveredThroughTheSendQueue) {
+    AlbumPickerController::setAlbumImages(
+        {demoFeedbackPicture(2000, 1000, 0.4), demoFeedbackPicture(1000, 3000, 0.8)});
+    auto result = play(
+        "tap label \"请输入帐号\"\ntype \"13800138001\"\n"
+        "tap label \"请输入密码\"\ntype \"demo1234\"\ntap text \"登录\"\n"
+        "wait for label \"main frame\" timeout 120\nwait 1\n"
+        "tap label \"更多\"\nwait 0.5\n"
+        "drag 160 400 to 160 100 steps 10\nwait 3\n"
+        "tap text \"用户反馈\"\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    auto frame = CMainFrameController::GetMainFrameController();
+    ASSERT_TRUE(frame);
+    auto feedback =
+        std::dynamic_pointer_cast<CFeedbackViewController>(frame->getTopViewController());
+    ASSERT_TRUE(feedback);
+    feedback->takePhoto();
+    RunLoop::main().runFor(0.5);
+    ASSERT_TRUE(play("tap text \"从手机相册选择\"\nwait 0.5\n").ok);
+    auto picker =
+        std::dynamic_pointer_cast<AlbumPickerController>(feedback->presentedViewController());
+    ASSERT_TRUE(picker);
+    picker->choose({0, 1});
+    result = play(
+        "wait 1\ntap label \"请填写您的意见反馈\"\ntype \"门店拜访希望能离线拍照\"\n"
+        "snapshot \"demo_feedback_two_photos.png\"\n"
+        "tap text \"提交\"\nwait 0.5\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"您的反馈意见已经加入上传队列中"});
+    dismissAlerts();
+    RunLoop::main().runFor(1);
+    EXPECT_FALSE(std::dynamic_pointer_cast<CFeedbackViewController>(frame->getTopViewController()));
+    // The queue delivers it: the photos first, then the record with their uploaded names.
+    for (int i = 0; i < 120 && serverLines("feedback").empty(); ++i) RunLoop::main().runFor(1);
+    const auto lines = serverLines("feedback");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines.front().find("from 5201001 of 1007607"), std::string::npos) << lines.front();
+    EXPECT_NE(lines.front().find("demo-"), std::string::npos) << lines.front();
+    EXPECT_EQ(serverLines("upload complete").size(), 2u);
+    auto queue = CSendQueueManager::getSendQueueManager();
+    ASSERT_TRUE(queue);
+    bool found = false, done = false;
+    for (int i = 0; i < 30 && !found; ++i) {
+        done = false;
+        queue->getFinishSendItemsAsyncComplete([&](const ObjectArray<CMessageInstanceObj>& items) {
+            for (const auto& item : items)
+                if (item && item->szTitle().value_or("") == "用户反馈") found = true;
+            done = true;
+        });
+        RunLoop::main().runUntil([&] { return done; }, 5);
+        if (!found) RunLoop::main().runFor(1);
+    }
+    EXPECT_TRUE(found);
+    AlbumPickerController::setAlbumImages({});
 }
 
 }  // namespace
