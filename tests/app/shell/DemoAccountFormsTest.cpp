@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "AlbumPickerController.h"
 #include "CApplyTrialViewController.h"
 #include "CFeedbackViewController.h"
@@ -283,11 +285,16 @@ TEST_F(DemoAccountFormsTest, FeedbackWithTwoPhotosIsDeliveredThroughTheSendQueue
     RunLoop::main().runFor(1);
     EXPECT_FALSE(std::dynamic_pointer_cast<CFeedbackViewController>(frame->getTopViewController()));
     // The queue delivers it: the photos first, then the record with their uploaded names.
-    for (int i = 0; i < 120 && serverLines("feedback").empty(); ++i) RunLoop::main().runFor(1);
-    const auto lines = serverLines("feedback");
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines.front().find("from 5201001 of 1007607"), std::string::npos) << lines.front();
-    EXPECT_NE(lines.front().find("demo-"), std::string::npos) << lines.front();
+    for (int i = 0; i < 120 && server->rows("feedback").empty(); ++i) RunLoop::main().runFor(1);
+    const auto rows = server->rows("feedback");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at("qzcontent"), "门店拜访希望能离线拍照");
+    EXPECT_EQ(rows[0].at("qzenterprisenumber"), "1007607");
+    EXPECT_EQ(rows[0].at("qzusernumber"), "5201001");
+    // The uploaded names stand in place of the local ones.
+    const std::string images = rows[0].at("qzimageurl");
+    EXPECT_EQ(std::count(images.begin(), images.end(), '|'), 1) << images;
+    EXPECT_EQ(images.rfind("demo-", 0), 0u) << images;
     EXPECT_EQ(serverLines("upload complete").size(), 2u);
     auto queue = CSendQueueManager::getSendQueueManager();
     ASSERT_TRUE(queue);

@@ -83,14 +83,6 @@ void installBusinessHandlers(Server::State& s) {
                     uploads.push_back(std::move(row));
                 }
         }
-        // The users' feedback goes to the service's own table, not to the enterprise's.
-        if (dsid == "b26df98f-9b88-4c2b-8785-93a15faf6d55" && !uploads.empty()) {
-            std::lock_guard lock(st->mutex);
-            for (auto& row : uploads)
-                st->log("feedback \"" + row["qztypename"] + "\" from " + row["qzusernumber"] +
-                        " of " + row["qzenterprisenumber"] + ", images " + row["qzimageurl"]);
-            return GatewayReply::ok(wire::rowsReply({}));
-        }
         const DataSource* source = st->data->dataSourceByText(dsid);
         if (!source) {
             st->log("query of an unknown data source " + dsid);
