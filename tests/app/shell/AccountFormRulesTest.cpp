@@ -9,6 +9,8 @@
 #include "CRoleSelector.h"
 #include "Clock.h"
 #include "RunLoop.h"
+#include "Snapshot.h"
+#include "UIColor.h"
 
 namespace {
 
@@ -180,6 +182,8 @@ TEST(AccountFormRules, TheRolePickerChoosesTheItemUnderTheTap) {
     picker.selectAtPoint(CGPoint{50, 130});
     EXPECT_EQ(picker.selectedIndex(), 2u);
     EXPECT_FALSE(picker.arItem()[1]->selected());
+    picker.setBackgroundColor(UIColor::whiteColor());
+    EXPECT_FALSE(Snapshot::save(picker, "role_picker").empty());
 }
 
 }  // namespace

@@ -208,6 +208,17 @@ TEST_F(DemoAccountFormsTest, TheSalespersonChangesThePasswordAndLogsInWithTheNew
     result = play("tap text \"登录\"\nwait for label \"main frame\" timeout 120\nwait 1\n");
     ASSERT_TRUE(result.ok) << result.message;
     EXPECT_TRUE(CContext::GetContext()->m_bLogined());
+    // The offline login takes the new password too.
+    result = play("perform \"logout\"\nwait 2\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    screen = login();
+    ASSERT_TRUE(screen);
+    screen->offlineLoginSelector()->setSelected(true);
+    screen->userNameField()->setText("13800138001");
+    screen->passwordField()->setText("lin2026x");
+    result = play("tap text \"登录\"\nwait for label \"main frame\" timeout 120\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_TRUE(CContext::GetContext()->m_bIsofflinelogin());
 }
 
 }  // namespace
