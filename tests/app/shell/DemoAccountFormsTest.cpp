@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "AlbumPickerController.h"
 #include "CApplyTrialViewController.h"
@@ -309,7 +310,8 @@ TEST_F(DemoAccountFormsTest, FeedbackWithTwoPhotosIsDeliveredThroughTheSendQueue
     EXPECT_EQ(serverLines("upload complete").size(), 2u);
     auto queue = CSendQueueManager::getSendQueueManager();
     ASSERT_TRUE(queue);
-    bool found = false, done = false;
+    // Told on the queue's thread.
+    std::atomic<bool> found = false, done = false;
     for (int i = 0; i < 30 && !found; ++i) {
         done = false;
         queue->getFinishSendItemsAsyncComplete([&](const ObjectArray<CMessageInstanceObj>& items) {
@@ -317,10 +319,10 @@ TEST_F(DemoAccountFormsTest, FeedbackWithTwoPhotosIsDeliveredThroughTheSendQueue
                 if (item && item->szTitle().value_or("") == "用户反馈") found = true;
             done = true;
         });
-        RunLoop::main().runUntil([&] { return done; }, 5);
+        RunLoop::main().runUntil([&] { return done.load(); }, 5);
         if (!found) RunLoop::main().runFor(1);
     }
-    EXPECT_TRUE(found);
+    EXPECT_TRUE(found.load());
     AlbumPickerController::setAlbumImages({});
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "CCommonIndex.h"
 #include "CDataSourceMessageInputObj.h"
@@ -248,17 +249,15 @@ TEST_F(FeedbackScreenTest, FeedbackWithTwoPhotosIsQueuedAndDeliveredWithTheUploa
     messages.clear();
     for (const auto& alert : UIAlertView::visibleAlerts()) messages.push_back(alert->message());
     EXPECT_EQ(messages, std::vector<std::string>{"您的反馈意见已经加入上传队列中"});
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !sqtest::listOf(*manager).empty(); }));
-    const std::string extend = sqtest::listOf(*manager).front().id;
+    // The one submission folder of the feedback enterprise.
+    const auto folders = feedbackFiles(sqtest::userFolder() + "/ent/999999999/historyaffair");
+    ASSERT_EQ(folders.size(), 1u);
+    const std::string extend = folders.front();
     const std::string folder = FB::submissionFolder(sqtest::userFolder(), extend);
-    auto files = feedbackFiles(folder);
-    EXPECT_EQ(files.size(), 4u);
+    EXPECT_EQ(feedbackFiles(folder).size(), 4u);
 
     // The queue uploads both photos first, then the record with their uploaded names.
-    ASSERT_TRUE(sqtest::runQueue(*manager, [&] {
-        auto now = sqtest::listOf(*manager);
-        return now.empty() || now.front().state == kSendItemSent;
-    }));
+    ASSERT_TRUE(sqtest::runQueue(*manager, [&] { return records().size() == 1; }));
     ASSERT_EQ(records().size(), 1u);
     const Data body = records().front();
     EXPECT_TRUE(sqtest::holds(body, "_srv.jpg"));
@@ -279,15 +278,16 @@ TEST_F(FeedbackScreenTest, FeedbackWithTwoPhotosIsQueuedAndDeliveredWithTheUploa
     EXPECT_EQ(holder->back, std::vector<int32_t>{70000});
 
     // Delivered: the item is in the queue's finished list.
-    bool found = false;
-    bool done = false;
+    // Told on the queue's thread.
+    std::atomic<bool> found = false;
+    std::atomic<bool> done = false;
     manager->getFinishSendItemsAsyncComplete([&](const ObjectArray<CMessageInstanceObj>& items) {
         for (const auto& item : items)
             if (item && item->szExtendid().value_or("") == extend) found = true;
         done = true;
     });
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return done; }));
-    EXPECT_TRUE(found);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return done.load(); }));
+    EXPECT_TRUE(found.load());
 }
 
 }  // namespace
