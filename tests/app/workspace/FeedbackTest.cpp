@@ -291,3 +291,40 @@ TEST_F(FeedbackScreenTest, FeedbackWithTwoPhotosIsQueuedAndDeliveredWithTheUploa
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FeedbackScreenTest, AnAlbumPictureThatDoesNotDecodeIsSkippedWithAMessage) {
+    start();
+    auto screen = show();
+    AlbumPickerController::setAlbumImages(
+        {UIImage::imageWithData(Data{1, 2, 3}), feedbackPicture(1, 5000, 0.3)});
+    screen->takePhoto();
+    RunLoop::main().runFor(0.5);
+    ASSERT_TRUE(HostScript::run("tap text \"从手机相册选择\"\nwait 0.5\n", window.get(),
+                                Snapshot::directory())
+                    .ok);
+    auto picker =
+        std::dynamic_pointer_cast<AlbumPickerController>(screen->presentedViewController());
+    ASSERT_TRUE(picker);
+    picker->choose({0, 1});
+    RunLoop::main().runFor(1);
+    EXPECT_EQ(screen->images().size(), 1u);
+    std::vector<std::string> messages;
+    for (const auto& alert : UIAlertView::visibleAlerts()) messages.push_back(alert->message());
+    EXPECT_EQ(messages, std::vector<std::string>{"无法读取所选图片"});
+    for (const auto& alert : UIAlertView::visibleAlerts())
+        alert->dismissWithClickedButtonIndex(0, false);
+    // The extreme photo still becomes a JPEG without a zero side.
+    screen->adviceTextView()->setText("x");
+    screen->barRightBtnClick(nullptr);
+    const auto jpegs = feedbackFiles(FB::imageFolder(sqtest::userFolder()));
+    ASSERT_EQ(jpegs.size(), 1u);
+    auto back = UIImage::imageWithContentsOfFile(FB::imageFolder(sqtest::userFolder()) + "/" +
+                                                 jpegs.front());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->size().width, 1);
+    EXPECT_EQ(back->size().height, 960);
+}
+
+}  // namespace
