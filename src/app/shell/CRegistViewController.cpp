@@ -283,6 +283,7 @@ void CRegistViewController::makeCells() {
             m_regionSelector = std::make_shared<CDropdownTipButton>(controlFrame);
             m_regionSelector->setAlignment(2);
             m_regionSelector->textLabel()->setFont(UIFont::systemFontOfSize(14));
+            m_regionSelector->textLabel()->setTextAlignment(NSTextAlignment::Right);
             m_regionSelector->setText(kRegionPlaceholder, false);
             m_regionSelector->textLabel()->setTextColor(UIColor::lightGrayColor());
             m_regionSelector->setAccessibilityLabel(kRegionPlaceholder);
