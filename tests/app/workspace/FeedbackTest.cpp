@@ -315,7 +315,9 @@ TEST_F(FeedbackScreenTest, AnAlbumPictureThatDoesNotDecodeIsSkippedWithAMessage)
     EXPECT_EQ(messages, std::vector<std::string>{"无法读取所选图片"});
     for (const auto& alert : UIAlertView::visibleAlerts())
         alert->dismissWithClickedButtonIndex(0, false);
-    // The extreme photo still becomes a JPEG without a zero side.
+    // The extreme photo still becomes a JPEG without a zero side. Offline, the queue keeps
+    // the item instead of starting a delivery that would outlive the test.
+    setOffline(true);
     screen->adviceTextView()->setText("x");
     screen->barRightBtnClick(nullptr);
     const auto jpegs = feedbackFiles(FB::imageFolder(sqtest::userFolder()));
