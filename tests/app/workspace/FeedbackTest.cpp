@@ -257,7 +257,10 @@ TEST_F(FeedbackScreenTest, FeedbackWithTwoPhotosIsQueuedAndDeliveredWithTheUploa
     EXPECT_EQ(feedbackFiles(folder).size(), 4u);
 
     // The queue uploads both photos first, then the record with their uploaded names.
-    ASSERT_TRUE(sqtest::runQueue(*manager, [&] { return records().size() == 1; }));
+    ASSERT_TRUE(sqtest::runQueue(*manager, [&] {
+        const auto now = sqtest::listOf(*manager);
+        return records().size() == 1 && (now.empty() || now.front().state == kSendItemSent);
+    }));
     ASSERT_EQ(records().size(), 1u);
     const Data body = records().front();
     EXPECT_TRUE(sqtest::holds(body, "_srv.jpg"));
@@ -280,13 +283,18 @@ TEST_F(FeedbackScreenTest, FeedbackWithTwoPhotosIsQueuedAndDeliveredWithTheUploa
     // Delivered: the item is in the queue's finished list.
     // Told on the queue's thread.
     std::atomic<bool> found = false;
-    std::atomic<bool> done = false;
-    manager->getFinishSendItemsAsyncComplete([&](const ObjectArray<CMessageInstanceObj>& items) {
-        for (const auto& item : items)
-            if (item && item->szExtendid().value_or("") == extend) found = true;
-        done = true;
-    });
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return done.load(); }));
+    for (int attempt = 0; attempt < 20 && !found; ++attempt) {
+        std::atomic<bool> done = false;
+        manager->getFinishSendItemsAsyncComplete(
+            [&](const ObjectArray<CMessageInstanceObj>& items) {
+                for (const auto& item : items)
+                    if (item && item->szExtendid().value_or("") == extend) found = true;
+                done = true;
+            });
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return done.load(); }));
+        // The delivered row is committed just after the server's answer.
+        if (!found) sqtest::drainNotifications(*manager);
+    }
     EXPECT_TRUE(found.load());
 }
 
