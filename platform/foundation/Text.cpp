@@ -1,5 +1,6 @@
 #include "Text.h"
 
+#include <unicode/brkiter.h>
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>
 #include <unicode/uchar.h>
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -703,6 +705,32 @@ size_t utf16Length(std::string_view text) {
     size_t units = 0;
     for (size_t i = 0; i < text.size();) units += utf16Units(decodeNext(text, i));
     return units;
+}
+
+std::vector<std::string> composedCharacterSequences(std::string_view text) {
+    std::vector<std::string> out;
+    if (text.empty()) return out;
+    const std::u16string units = toUTF16(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> breaker(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !breaker) {
+        // Without the break rules each code point stands alone.
+        for (size_t i = 0; i < text.size();) {
+            const size_t start = i;
+            decodeNext(text, i);
+            out.emplace_back(text.substr(start, i - start));
+        }
+        return out;
+    }
+    const icu::UnicodeString ustr(false, units.data(), static_cast<int32_t>(units.size()));
+    breaker->setText(ustr);
+    int32_t start = breaker->first();
+    for (int32_t end = breaker->next(); end != icu::BreakIterator::DONE;
+         start = end, end = breaker->next())
+        out.push_back(fromUTF16(std::u16string_view(units).substr(
+            static_cast<size_t>(start), static_cast<size_t>(end - start))));
+    return out;
 }
 
 size_t byteOffsetOfUTF16Index(std::string_view text, size_t index) {

@@ -149,6 +149,9 @@ std::string substringWithRange(std::string_view text, NSRange range);
 // The UTF-16 code unit at an index (one half of a surrogate pair for a character outside
 // the BMP); 0 past the end.
 char16_t characterAtIndex(std::string_view text, size_t index);
+// The text split into its composed character sequences (extended grapheme clusters: a base
+// with its combining marks, an emoji with its modifiers and joiners), in order.
+std::vector<std::string> composedCharacterSequences(std::string_view text);
 
 // Conversions to and from UTF-16. Ill-formed input becomes U+FFFD.
 std::u16string toUTF16(std::string_view text);

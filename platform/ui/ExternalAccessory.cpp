@@ -13,6 +13,8 @@ struct EAStream::Pipe {
         Handler handler;
         RunLoop* loop = nullptr;
         std::weak_ptr<EAStream> stream;
+        // Output: what the accessory still takes before the next space event.
+        size_t spaceLeft = 0;
     };
     End ends[2];  // input, output
     Data toApp;
@@ -52,6 +54,7 @@ void EAStream::open() {
         if (!m_pipe->toApp.empty()) post(NSStreamEvent::HasBytesAvailable);
         if (!m_pipe->accessory) post(NSStreamEvent::EndEncountered);
     } else {
+        end.spaceLeft = m_pipe->accessory ? m_pipe->accessory->m_capacity : 0;
         post(m_pipe->accessory ? NSStreamEvent::HasSpaceAvailable : NSStreamEvent::EndEncountered);
     }
 }
@@ -73,6 +76,9 @@ void EAStream::post(NSStreamEvent event) {
         if (!stream || !pipe) return;
         auto& e = pipe->ends[side];
         if (e.status == NSStreamStatus::Closed || e.status == NSStreamStatus::NotOpen) return;
+        // A space event gives the accessory's whole capacity again.
+        if (event == NSStreamEvent::HasSpaceAvailable && side == 1)
+            e.spaceLeft = pipe->accessory ? pipe->accessory->m_capacity : 0;
         if (auto handler = e.handler) handler(*stream, event);
     });
 }
@@ -97,7 +103,8 @@ bool EAInputStream::hasBytesAvailable() const {
 long EAOutputStream::write(const uint8_t* bytes, size_t length) {
     auto& end = m_pipe->ends[1];
     if (end.status != NSStreamStatus::Open || !m_pipe->accessory || (!bytes && length)) return -1;
-    const size_t n = std::min(length, m_pipe->accessory->m_capacity);
+    const size_t n = std::min(length, end.spaceLeft);
+    end.spaceLeft -= n;
     m_pipe->accessory->m_received.insert(m_pipe->accessory->m_received.end(), bytes, bytes + n);
     // The accessory takes the bytes at once: more space at the next turn.
     if (n > 0) post(NSStreamEvent::HasSpaceAvailable);
@@ -106,7 +113,7 @@ long EAOutputStream::write(const uint8_t* bytes, size_t length) {
 
 bool EAOutputStream::hasSpaceAvailable() const {
     return m_pipe->ends[1].status == NSStreamStatus::Open && m_pipe->accessory &&
-           m_pipe->accessory->m_capacity > 0;
+           m_pipe->ends[1].spaceLeft > 0;
 }
 
 // --- Accessory --------------------------------------------------------------------------
@@ -129,6 +136,10 @@ Data EAAccessory::receivedFromApp() const {
 
 void EAAccessory::setOutputCapacity(size_t bytes) {
     m_capacity = bytes;
+    // A writer waiting for room hears of the new room.
+    if (m_pipe && bytes > 0)
+        if (auto output = m_pipe->ends[1].stream.lock())
+            output->post(NSStreamEvent::HasSpaceAvailable);
 }
 
 // --- Manager ----------------------------------------------------------------------------

@@ -78,7 +78,8 @@ public:
 class EAOutputStream : public EAStream {
 public:
     std::string className() const override { return "EAOutputStream"; }
-    // Up to the accessory's capacity per space event: the count taken, -1 when not open.
+    // Up to what the accessory still takes before the next space event (its capacity per
+    // event): the count taken, -1 when not open.
     long write(const uint8_t* bytes, size_t length);
     bool hasSpaceAvailable() const;
 
@@ -109,13 +110,15 @@ public:
     void deliverToApp(const Data& bytes);
     // Bytes the application wrote to the session's output stream, in order.
     Data receivedFromApp() const;
-    // How many bytes the output stream takes per space event (4096 unless set).
+    // How many bytes the output stream takes per space event (4096 unless set); a new
+    // capacity is announced to the open output stream with a space event.
     void setOutputCapacity(size_t bytes);
 
 private:
     friend class EAAccessoryManager;
     friend class EASession;
     friend class EAOutputStream;
+    friend class EAStream;
     unsigned m_connectionID;
     std::string m_name;
     std::vector<std::string> m_protocols;

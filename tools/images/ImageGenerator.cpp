@@ -465,7 +465,7 @@ const std::vector<Spec> kImages = {
     {"login_table_border.png", 30, 30, Kind::Field, kWhite, kGrey},
     {"ddbtn_bg_normal.png", 30, 30, Kind::Field, kWhite, kGrey},
     {"gtv_group_bg.png", 30, 30, Kind::Field, kWhite, kGrey},
-    {"gtv_cell_bg_blue.png", 30, 30, Kind::Field, {0.85, 0.92, 1.0}, kSky},
+    {"gtv_cell_bg_blue.png", 30, 30, Kind::Field, {0.20, 0.60, 0.86}, {0.16, 0.50, 0.73}},
     {"nkb_btnbg_white.png", 30, 30, Kind::Button, kWhite, kGreyLight},
     {"nkb_btnbg_gray.png", 30, 30, Kind::Button, kGrey, kGreyDark},
     {"newtag_bg.png", 24, 16, Kind::Button, kRed, {0.7, 0.1, 0.1}},
@@ -661,6 +661,7 @@ const std::vector<Spec> kImages = {
     {"sq_del_sel.png", 24, 24, Kind::Cross, kSky, kSky},
     {"map_list.png", 24, 24, Kind::ThemeList, kGreyDark, kGreyDark},
     {"map_search.png", 24, 24, Kind::Magnifier, kGreyDark, kGreyDark},
+    {"contactheader.png", 30, 30, Kind::Field, {0.80, 0.81, 0.83}, kGrey},
 };
 
 }  // namespace

@@ -511,6 +511,11 @@ void CLoginViewController::quickExperienceNavControllerLoginWithRegisterObj(
     login();
 }
 
+void CLoginViewController::quickExperienceNavControllerLoginWithRegisterObj(
+    CQuickExperienceNavController&, std::shared_ptr<CRegisterObj> obj) {
+    quickExperienceNavControllerLoginWithRegisterObj(std::move(obj));
+}
+
 void CLoginViewController::viewControllerWillMoveRightToCenter() {
     if (!_bIsAutoLogin) return;
     _bIsAutoLogin = false;
@@ -569,6 +574,8 @@ void CLoginViewController::presentScreenNamed(const std::string& name, bool /*wi
     const CVclClass* cls = CVclClass::named(name);
     if (!cls) return;
     auto screen = cls->make(view()->bounds(), nullptr);
+    if (auto quick = std::dynamic_pointer_cast<CQuickExperienceNavController>(screen))
+        quick->setDelegate(std::weak_ptr<CQuickExperienceNavControllerDelegate>(selfLogin()));
     if (screen) presentViewController(screen, true, [] {});
 }
 

@@ -11,6 +11,7 @@
 
 #include "CCommonTableView.h"
 #include "CCommonTableViewCell.h"
+#include "CQuickExperienceNavController.h"
 #include "CSelector.h"
 #include "CStaticSegmentedControl.h"
 #include "CUserManager.h"
@@ -24,7 +25,8 @@ class KMoraUIConfig;
 class CLoginViewController : public CViewBaseViewController,
                              public CCommonTableViewDelegate,
                              public UITextFieldDelegate,
-                             public CUserManagerDelegate {
+                             public CUserManagerDelegate,
+                             public CQuickExperienceNavControllerDelegate {
 public:
     static constexpr int32_t kViewId = 20000;
     // Edits of the password field are refused from this position on.
@@ -64,6 +66,8 @@ public:
     void EmptyField(int which);
     // A registration object left by the quick experience: logs in with it.
     void quickExperienceNavControllerLoginWithRegisterObj(std::shared_ptr<CRegisterObj> obj);
+    void quickExperienceNavControllerLoginWithRegisterObj(
+        CQuickExperienceNavController& controller, std::shared_ptr<CRegisterObj> obj) override;
 
     // --- Fields
     bool loginWithSSO() const { return m_loginWithSSO; }

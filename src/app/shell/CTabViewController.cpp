@@ -20,6 +20,7 @@
 #include "MapScreens.h"
 #include "NotificationCenter.h"
 #include "PropertyList.h"
+#include "ShellAccountScreens.h"
 #include "WorkspaceContactScreens.h"
 
 namespace {
@@ -82,6 +83,7 @@ void CTabViewController::registerScreenClasses() {
         CVclClass::registerClass<CSystemBrowserViewController>("CSystemBrowserViewController");
         registerContactScreens();
         registerMapScreens();
+        registerAccountScreens();
         CVclClass::registerClass<CAffairBrowserViewController>("CAffairBrowserViewController");
         CAffairListViewController::registerScreenClass([](size_t index) {
             if (auto tabView = CTabViewController::GetTabViewController())

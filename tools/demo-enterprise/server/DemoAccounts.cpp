@@ -106,12 +106,16 @@ void installAccountHandlers(Server::State& s) {
         return GatewayReply::ok(wire::flagReply(1));
     };
     h[kResetPassword] = [st](const GatewayRequest&, CProtocolStream& in) {
-        in.readString();
+        const std::string user = in.readString().value_or("");
         const std::string mobile = in.readString().value_or("");
         const std::string code = in.readString().value_or("");
         const std::string next = in.readString().value_or("");
         std::lock_guard lock(st->mutex);
-        Account* account = st->accountByMobile(mobile);
+        // The reset screen sends the account (mobile number or user number) and no mobile.
+        Account* account = st->accountByMobile(mobile.empty() ? user : mobile);
+        if (!account && mobile.empty() && !user.empty() &&
+            user.find_first_not_of("0123456789") == std::string::npos && user.size() < 10)
+            account = st->accountByNumber(std::atoi(user.c_str()));
         if (!account) return GatewayReply::error(kUnregisteredMobile, "该手机号码尚未注册！");
         if (code != st->data->safeCode) return GatewayReply::error(kRefused, "验证码不正确");
         account->password = next;

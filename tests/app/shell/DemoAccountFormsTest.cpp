@@ -1,0 +1,329 @@
+// The account forms against the demo enterprise on 127.0.0.1, played as host scripts: a
+// visitor signs in through "快速体验" and lands on the tab bar; a prospective customer applies
+// for a trial; the salesperson changes the password from the more menu and logs in again
+// with the new one.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "AlbumPickerController.h"
+#include "CApplyTrialViewController.h"
+#include "CFeedbackViewController.h"
+#include "CGContext.h"
+#include "CLoginViewController.h"
+#include "CMainFrameController.h"
+#include "CQuickExperienceNavController.h"
+#include "CSendQueueManager.h"
+#include "CTabViewController.h"
+#include "DemoEnterprise.h"
+#include "HostScript.h"
+#include "Keyboard.h"
+#include "NetworkReachability.h"
+#include "ObrinAppDelegate.h"
+#include "ObrinViewController.h"
+#include "PropertyList.h"
+#include "ShellTestSupport.h"
+#include "Snapshot.h"
+#include "UIGraphics.h"
+
+using namespace shelltest;
+
+namespace {
+
+class DemoAccountFormsTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        demo::Options options;
+        options.version = demo::VersionOffer::Current;
+        options.dataDir = OBRIN_DEMO_DATA;
+        options.syscfgPath = OBRIN_DEMO_SYSCFG;
+        options.portBase = 0;
+        options.push = false;
+        options.pushAfter = 100000;
+        options.log = [this](const std::string& line) {
+            std::lock_guard lock(logMutex);
+            serverLog.push_back(line);
+        };
+        server = std::make_unique<demo::Server>(options);
+        NetworkReachability::overrideAllFlags(kNetworkReachabilityFlagsReachable);
+        auto cfg = CContext::getMainBundleSysCfgDictionary().value_or(Dictionary{});
+        cfg.set("vip", Value("127.0.0.1"));
+        cfg.set("vport", Value(server->gatewayPort()));
+        cfg.set("eport", Value(server->enterprisePort()));
+        cfg.set("pport", Value(server->filePort()));
+        cfg.set("lvsport1", Value(server->balancerPort(1)));
+        cfg.set("lvsport2", Value(server->balancerPort(2)));
+        cfg.set("loadbalance", Value(false));
+        cfg.set("bglocation", Value(false));
+        ASSERT_TRUE(PropertyList::writeDictionary(cfg, documents() + "/syscfg.plist", true));
+        HostScript::registerAction("logout", [] {
+            auto frame = CMainFrameController::GetMainFrameController();
+            if (!frame) return false;
+            auto param = std::make_shared<CSwitchViewParam>();
+            param->qdParam()->addKey(Value("isAutoLogin"), Value("NO"));
+            frame->switchViewPrev(CLoginViewController::kViewId, param);
+            return true;
+        });
+        delegate = std::make_shared<ObrinAppDelegate>();
+        UIApplication::sharedApplication()->launch(delegate);
+        RunLoop::main().runFor(1);
+    }
+    void TearDown() override {
+        if (auto frame = CMainFrameController::GetMainFrameController())
+            frame->switchViewPrev(CLoginViewController::kViewId, nullptr);
+        RunLoop::main().runFor(1);
+        HostScript::registerAction("logout", nullptr);
+        Keyboard::shared().reset();
+        delegate.reset();
+        UIApplication::sharedApplication()->reset();
+        ShellTest::TearDown();
+        server.reset();
+        NetworkReachability::overrideAllFlags(std::nullopt);
+    }
+    HostScriptResult play(const std::string& script) {
+        return HostScript::run(script, delegate->window().get(), Snapshot::directory());
+    }
+    // The main loop runs, the clock standing still, until the server's answer has arrived.
+    static bool untilServerAnswers(const std::function<bool()>& condition, double seconds = 60) {
+        ExternalWork serverAnswers;
+        return RunLoop::main().runUntil(condition, seconds);
+    }
+    std::shared_ptr<CLoginViewController> login() {
+        return std::dynamic_pointer_cast<CLoginViewController>(
+            delegate->obrinViewController()->findViewControllerWithViewTag(
+                CLoginViewController::kViewId));
+    }
+
+    std::vector<std::string> serverLines(const std::string& prefix) {
+        std::lock_guard lock(logMutex);
+        std::vector<std::string> lines;
+        for (const auto& line : serverLog)
+            if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+        return lines;
+    }
+
+    std::mutex logMutex;
+    std::vector<std::string> serverLog;
+    std::unique_ptr<demo::Server> server;
+    std::shared_ptr<ObrinAppDelegate> delegate;
+};
+
+TEST_F(DemoAccountFormsTest, AVisitorSignsInThroughTheQuickExperienceAndLandsOnTheTabBar) {
+    auto result = play(
+        "tap text \"快速体验\"\nwait 0.5\n"
+        "tap label \"手机号码\"\ntype \"13900139077\"\n"
+        "tap text \"获取验证码\"\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    ASSERT_TRUE(untilServerAnswers([] { return !alertMessages().empty(); }));
+    EXPECT_EQ(UIAlertView::visibleAlerts().front()->title(), "验证码申请已发出");
+    dismissAlerts();
+    result = play(
+        "tap label \"验证码\"\ntype \"246810\"\n"
+        "snapshot \"demo_quick_experience_form.png\"\n"
+        "tap text \"提交\"\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    ASSERT_TRUE(untilServerAnswers([&] {
+        auto presented = login() ? login()->presentedViewController() : nullptr;
+        auto container = std::dynamic_pointer_cast<CQuickExperienceNavController>(presented);
+        return container &&
+               container->findViewIndexWithTag(2) != CViewBaseViewController::kNotFound;
+    }));
+    result = play(
+        "wait 1\nsnapshot \"demo_quick_experience_notes.png\"\n"
+        "tap text \"马上进入体验\"\n"
+        "wait for label \"main frame\" timeout 120\nwait 1\n"
+        "snapshot \"demo_quick_experience_signed_in.png\"\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    ASSERT_TRUE(CTabViewController::GetTabViewController());
+    auto context = CContext::GetContext();
+    ASSERT_TRUE(context);
+    EXPECT_EQ(context->userType(), 1);
+    EXPECT_TRUE(context->m_bLogined());
+    EXPECT_EQ(context->m_szAccountno(), "13900139077");
+}
+
+TEST_F(DemoAccountFormsTest, AProspectiveCustomerAppliesForATrial) {
+    auto result = play(
+        "tap text \"免费试用\"\nwait 0.5\n"
+        "tap label \"手机号码\"\ntype \"13900139088\"\n"
+        "tap text \"获取验证码\"\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    ASSERT_TRUE(untilServerAnswers([] { return !alertMessages().empty(); }));
+    EXPECT_EQ(UIAlertView::visibleAlerts().front()->title(), "验证码申请已发出");
+    dismissAlerts();
+    result = play(
+        "tap label \"验证码\"\ntype \"246810\"\n"
+        "tap label \"姓名\"\ntype \"赵一鸣\"\n"
+        "tap label \"电子邮箱\"\ntype \"zhao@example.com\"\n"
+        "tap label \"企业名称\"\ntype \"鸣远食品\"\n"
+        "tap text \"企业规模\"\nwait 0.5\ntap text \"50-100人\"\nwait 0.5\n"
+        "tap text \"日化行业\"\nwait 0.5\n"
+        "snapshot \"demo_trial_form.png\"\n"
+        "tap text \"提交\"\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    ASSERT_TRUE(untilServerAnswers([&] {
+        auto trial = std::dynamic_pointer_cast<CApplyTrialViewController>(
+            login()->presentedViewController());
+        return trial && trial->confirmationPage();
+    }));
+    result = play(
+        "wait 1\nwait for text \"申请试用完成！\"\nsnapshot \"demo_trial_done.png\"\n"
+        "tap text \"返回\"\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_FALSE(login()->presentedViewController());
+    EXPECT_TRUE(alertMessages().empty());
+}
+
+TEST_F(DemoAccountFormsTest, TheSalespersonChangesThePasswordAndLogsInWithTheNewOne) {
+    auto result = play(
+        "tap label \"请输入帐号\"\ntype \"13800138001\"\n"
+        "tap label \"请输入密码\"\ntype \"demo1234\"\ntap text \"登录\"\n"
+        "wait for label \"main frame\" timeout 120\nwait 1\n"
+        "tap label \"更多\"\nwait 0.5\n"
+        "tap text \"修改密码\"\nwait 1\n"
+        "wait for text \"旧密码\"\n"
+        "tap label \"请输入您的当前密码\"\ntype \"demo1234\"\n"
+        "tap label \"请输入您的新密码\"\ntype \"lin2026x\"\n"
+        "tap label \"请再次输入您的新密码\"\ntype \"lin2026x\"\n"
+        "snapshot \"demo_change_password.png\"\n"
+        "tap text \"修改\"\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    ASSERT_TRUE(untilServerAnswers([] { return !alertMessages().empty(); }));
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"修改成功"});
+    dismissAlerts();
+    result = play("tap text \"返回\"\nwait 1\nperform \"logout\"\nwait 2\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    auto screen = login();
+    ASSERT_TRUE(screen);
+    // The old password is refused now; the new one logs in.
+    screen->userNameField()->setText("13800138001");
+    screen->passwordField()->setText("demo1234");
+    ASSERT_TRUE(play("tap text \"登录\"\n").ok);
+    ASSERT_TRUE(untilServerAnswers([] { return !alertMessages().empty(); }, 120));
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"您输入的帐号和密码不匹配！"});
+    dismissAlerts();
+    screen->passwordField()->setText("lin2026x");
+    result = play("tap text \"登录\"\nwait for label \"main frame\" timeout 120\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_TRUE(CContext::GetContext()->m_bLogined());
+    // The offline login takes the new password too.
+    result = play("perform \"logout\"\nwait 2\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    screen = login();
+    ASSERT_TRUE(screen);
+    screen->offlineLoginSelector()->setSelected(true);
+    screen->userNameField()->setText("13800138001");
+    screen->passwordField()->setText("lin2026x");
+    result = play("tap text \"登录\"\nwait for label \"main frame\" timeout 120\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_TRUE(CContext::GetContext()->m_bIsofflinelogin());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DemoAccountFormsTest, AForgottenPasswordIsResetWithTheSmsCodeByUserNumber) {
+    auto result = play(
+        "tap text \"忘记密码？\"\nwait 0.5\n"
+        "tap label \"请输入您的帐号\"\ntype \"5201002\"\n"
+        "tap label \"请输入验证码\"\ntype \"246810\"\n"
+        "tap label \"请输入新密码\"\ntype \"zhou2026\"\n"
+        "tap label \"请输入确认密码\"\ntype \"zhou2026\"\n"
+        "tap label \"请输入验证码\"\n"
+        "tap text \"提交\"\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    ASSERT_TRUE(untilServerAnswers([] { return !alertMessages().empty(); }));
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"密码重置成功！"});
+    dismissAlerts();
+    RunLoop::main().runFor(1);
+    auto screen = login();
+    ASSERT_TRUE(screen);
+    EXPECT_FALSE(screen->presentedViewController());
+    screen->userNameField()->setText("13800138002");
+    screen->passwordField()->setText("zhou2026");
+    result = play("tap text \"登录\"\nwait for label \"main frame\" timeout 120\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.message;
+}
+
+}  // namespace
+
+namespace {
+
+std::shared_ptr<UIImage> demoFeedbackPicture(CGFloat width, CGFloat height, double green) {
+    UIGraphicsBeginImageContext(CGSize{width, height});
+    if (CGContext* context = UIGraphicsGetCurrentContext()) {
+        context->setFillColor(UIColor::colorWithRed(0.9, green, 0.3, 1)->cgColor());
+        context->fillRect(CGRectMake(0, 0, width, height));
+    }
+    auto image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return image;
+}
+
+TEST_F(DemoAccountFormsTest, FeedbackWithTwoPhotosIsDeliveredThroughTheSendQueue) {
+    AlbumPickerController::setAlbumImages(
+        {demoFeedbackPicture(2000, 1000, 0.4), demoFeedbackPicture(1000, 3000, 0.8)});
+    auto result = play(
+        "tap label \"请输入帐号\"\ntype \"13800138001\"\n"
+        "tap label \"请输入密码\"\ntype \"demo1234\"\ntap text \"登录\"\n"
+        "wait for label \"main frame\" timeout 120\nwait 1\n"
+        "tap label \"更多\"\nwait 0.5\n"
+        "drag 160 400 to 160 100 steps 10\nwait 3\n"
+        "tap text \"用户反馈\"\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    auto frame = CMainFrameController::GetMainFrameController();
+    ASSERT_TRUE(frame);
+    auto feedback =
+        std::dynamic_pointer_cast<CFeedbackViewController>(frame->getTopViewController());
+    ASSERT_TRUE(feedback);
+    feedback->takePhoto();
+    RunLoop::main().runFor(0.5);
+    ASSERT_TRUE(play("tap text \"从手机相册选择\"\nwait 0.5\n").ok);
+    auto picker =
+        std::dynamic_pointer_cast<AlbumPickerController>(feedback->presentedViewController());
+    ASSERT_TRUE(picker);
+    picker->choose({0, 1});
+    result = play(
+        "wait 1\ntap label \"请填写您的意见反馈\"\ntype \"门店拜访希望能离线拍照\"\n"
+        "snapshot \"demo_feedback_two_photos.png\"\n"
+        "tap text \"提交\"\nwait 0.5\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"您的反馈意见已经加入上传队列中"});
+    dismissAlerts();
+    RunLoop::main().runFor(1);
+    EXPECT_FALSE(std::dynamic_pointer_cast<CFeedbackViewController>(frame->getTopViewController()));
+    // The queue delivers it: the photos first, then the record with their uploaded names.
+    for (int i = 0; i < 120 && server->rows("feedback").empty(); ++i) RunLoop::main().runFor(1);
+    const auto rows = server->rows("feedback");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at("qzcontent"), "门店拜访希望能离线拍照");
+    EXPECT_EQ(rows[0].at("qzenterprisenumber"), "1007607");
+    EXPECT_EQ(rows[0].at("qzusernumber"), "5201001");
+    // The uploaded names stand in place of the local ones.
+    const std::string images = rows[0].at("qzimageurl");
+    EXPECT_EQ(std::count(images.begin(), images.end(), '|'), 1) << images;
+    EXPECT_EQ(images.rfind("demo-", 0), 0u) << images;
+    EXPECT_EQ(serverLines("upload complete").size(), 2u);
+    auto queue = CSendQueueManager::getSendQueueManager();
+    ASSERT_TRUE(queue);
+    // Told on the queue's thread.
+    std::atomic<bool> found = false, done = false;
+    for (int i = 0; i < 30 && !found; ++i) {
+        done = false;
+        queue->getFinishSendItemsAsyncComplete([&](const ObjectArray<CMessageInstanceObj>& items) {
+            for (const auto& item : items)
+                if (item && item->szTitle().value_or("") == "用户反馈") found = true;
+            done = true;
+        });
+        RunLoop::main().runUntil([&] { return done.load(); }, 5);
+        if (!found) RunLoop::main().runFor(1);
+    }
+    EXPECT_TRUE(found.load());
+    AlbumPickerController::setAlbumImages({});
+}
+
+}  // namespace
