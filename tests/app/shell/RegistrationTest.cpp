@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "CBitConvert.h"
@@ -67,6 +69,26 @@ std::set<std::string> registrationTemporaryJpegs() {
         if (entry.path().extension() == ".jpg") names.insert(entry.path().filename());
     return names;
 }
+
+// The system's temporary folder of this process moved to a folder of its own for a while, so
+// that the check for left-behind photos does not see what other processes put in /tmp.
+class RegistrationTemporaryFolder {
+public:
+    RegistrationTemporaryFolder() {
+        if (const char* old = std::getenv("TMPDIR")) m_old = old;
+        setenv("TMPDIR", m_dir.str().c_str(), 1);
+    }
+    ~RegistrationTemporaryFolder() {
+        if (m_old)
+            setenv("TMPDIR", m_old->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+
+private:
+    TempDir m_dir;
+    std::optional<std::string> m_old;
+};
 
 Data registrationAccountReply() {
     CProtocolStream out;
@@ -297,6 +319,7 @@ protected:
 };
 
 TEST_F(RegistrationScreenTest, APersonRegistersWithAnAlbumPhotoAndAnArea) {
+    RegistrationTemporaryFolder temporaryFolder;
     const auto jpegsBefore = registrationTemporaryJpegs();
     auto result = play("tap text \"免费注册\"\nwait 0.5\n");
     ASSERT_TRUE(result.ok) << result.message;
