@@ -15,11 +15,14 @@
 #include "CComboBoxRTAtt.h"
 #include "CDateTimerRTAtt.h"
 #include "CDialRTAtt.h"
+#include "CDownloadRTAtt.h"
 #include "CDropDownListKv.h"
 #include "CEditAreaRTAtt.h"
 #include "CEditRTAtt.h"
+#include "CImageRTAtt.h"
 #include "CPositioningHelper.h"
 #include "CQueueDictionary.h"
+#include "CRecordRTAtt.h"
 #include "CRichTextAttClass.h"
 #include "CRichTextContainerAtts.h"
 #include "CRichTextCtrlAtt.h"
@@ -65,21 +68,6 @@ public:
 
 // ---- Single-value controls -------------------------------------------------------------------
 
-class CDownloadRTAtt : public CRichTextCtrlAtt {
-public:
-    OBRIN_RT_ATT_CLASS(CDownloadRTAtt)
-};
-
-class CImageRTAtt : public CRichTextCtrlAtt {
-public:
-    OBRIN_RT_ATT_CLASS(CImageRTAtt)
-    OBRIN_RT_FIELD(float, m_nWidth, setM_nWidth, 0)
-    OBRIN_RT_FIELD(float, m_nHeight, setM_nHeight, 0)
-    OBRIN_RT_FIELD(RTTextList, m_arImageUrls, setM_arImageUrls)
-    // The folder the form screen keeps the page's images in.
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szStorepath, setM_szStorepath)
-};
-
 class CTakePhotoRTAtt : public CRichTextCtrlAtt {
 public:
     OBRIN_RT_ATT_CLASS(CTakePhotoRTAtt)
@@ -119,16 +107,6 @@ public:
     OBRIN_RT_FIELD(std::optional<std::string>, m_szAddress, setM_szAddress)
     OBRIN_RT_FIELD(float, m_nLatitude, setM_nLatitude, 0)
     OBRIN_RT_FIELD(float, m_nLongitude, setM_nLongitude, 0)
-};
-
-class CRecordRTAtt : public CRichTextCtrlAtt {
-public:
-    OBRIN_RT_ATT_CLASS(CRecordRTAtt)
-    OBRIN_RT_FIELD(double, m_nRecordforduration, setM_nRecordforduration, 0)
-    // 1 when the attribute has a value text.
-    OBRIN_RT_FIELD(unsigned, mode, setMode, 0)
-    // While a recording runs the sheet may not be sent.
-    OBRIN_RT_FIELD(bool, m_isRecording, setM_isRecording, false)
 };
 
 // ---- Full-screen controls --------------------------------------------------------------------
