@@ -3,6 +3,7 @@
 #include "CDispatchHelpers.h"
 #include "FileManager.h"
 #include "UIApplication.h"
+#include "UIGestureRecognizer.h"
 #include "UIImage.h"
 #include "UIImageExtend.h"
 #include "UIWindow.h"
@@ -38,10 +39,18 @@ CImageRT::CImageRT(CGRect frame, std::shared_ptr<CRichTextCtrlAtt> attribute,
     m_layout->setMinimumInteritemSpacing(kSpacing);
     m_layout->setMinimumLineSpacing(kSpacing);
     m_thumbnails = std::make_shared<UICollectionView>(m_content, m_layout);
+    UICollectionViewDelegate::setResponds({UICollectionViewDelegateOp::DidSelectItem});
     m_thumbnails->setBackgroundColor(UIColor::clearColor());
     m_thumbnails->setScrollEnabled(false);
     m_thumbnails->registerClass<CImageThumbnailCell>(kCellIdentifier);
     addSubview(m_thumbnails);
+    // A finger's tap selects the thumbnail under it, as the collection does for code.
+    auto tap = std::make_shared<UITapGestureRecognizer>(this, [this](UIGestureRecognizer& r) {
+        const CGPoint point = r.locationInView(m_thumbnails.get());
+        if (const auto path = m_thumbnails->indexPathForItemAtPoint(point))
+            m_thumbnails->tapItem(*path);
+    });
+    m_thumbnails->addGestureRecognizer(tap);
     rebuildThumbnails();
 }
 
@@ -186,7 +195,27 @@ void CImageRT::reloadPictureViews(size_t index) {
 }
 
 void CImageRT::CancelRequest() {
+    // The manager silences its tasks before cancelling them, so the pictures still loading
+    // are turned into the error picture here.
     m_downloads->cancelAllDownloadTask();
+    failLoadingPictures();
+}
+
+void CImageRT::failLoadingPictures() {
+    size_t count = 0;
+    {
+        std::lock_guard lock(m_stateMutex);
+        count = m_arImageParams.size();
+    }
+    for (size_t i = 0; i < count; ++i) {
+        int status = -1;
+        {
+            std::lock_guard lock(m_stateMutex);
+            if (i < m_arImageParams.size()) status = m_arImageParams[i].status;
+        }
+        if (status == 0 || status == CImageDownloadParam::kLoading)
+            setDownloadImageWithStatus(CImageDownloadParam::kFailed, std::string(kErrorImage), i);
+    }
 }
 
 void CImageRT::SetText(const std::optional<std::string>& text, int type) {
@@ -370,18 +399,5 @@ void CImageRT::simpleDownloadManagerCancelRequest(CSimpleDownloadManager& /*mana
                                                   const CSimpleDownloadTaskTagPtr& tag) {
     // A task of an earlier list of addresses leaves the pictures of this one alone.
     if (!isCurrentTask(tag)) return;
-    size_t count = 0;
-    {
-        std::lock_guard lock(m_stateMutex);
-        count = m_arImageParams.size();
-    }
-    for (size_t i = 0; i < count; ++i) {
-        int status = -1;
-        {
-            std::lock_guard lock(m_stateMutex);
-            if (i < m_arImageParams.size()) status = m_arImageParams[i].status;
-        }
-        if (status == 0 || status == CImageDownloadParam::kLoading)
-            setDownloadImageWithStatus(CImageDownloadParam::kFailed, std::string(kErrorImage), i);
-    }
+    failLoadingPictures();
 }

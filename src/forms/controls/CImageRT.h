@@ -95,6 +95,7 @@ private:
     std::shared_ptr<CImageRT> sharedSelf();
     // Whether the task belongs to a picture of the current addresses.
     bool isCurrentTask(const CSimpleDownloadTaskTagPtr& tag) const;
+    void failLoadingPictures();
     // Lays the thumbnails out for the current addresses and resets every picture's state.
     void rebuildThumbnails();
     std::shared_ptr<UIImage> pageImageAtIndex(size_t index, int* status) const;

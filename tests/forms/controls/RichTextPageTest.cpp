@@ -335,7 +335,6 @@ TEST_F(RichTextPageTest, CancellingReachesEveryControlAndOnlyListsStopLoading) {
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {R"(<f><rc i="c" vi="1"/></f>)", {"CancelRequest"}},
         {R"(<f><ls i="c" vi="1"/></f>)", {"CancelRequest", "CancelLoadDynamicData"}},
         {R"(<f><tb i="c" vi="1"/></f>)", {"CancelRequest"}},
     };
@@ -347,11 +346,21 @@ TEST_F(RichTextPageTest, CancellingReachesEveryControlAndOnlyListsStopLoading) {
         auto control = page->RichTextCtrlOfID("c");
         ASSERT_TRUE(control);
         std::vector<std::string> calls;
-        if (auto record = std::dynamic_pointer_cast<CRecordRT>(control)) calls = record->calls();
         if (auto list = std::dynamic_pointer_cast<CListRT>(control)) calls = list->calls();
         if (auto grid = std::dynamic_pointer_cast<CTableGridRT>(control)) calls = grid->calls();
         EXPECT_EQ(calls, c.calls);
     }
+    // The voice record control, cancelled while it records, lets go of its recorder and clock.
+    auto recordPage = show(R"(<f><rc i="c" vi="1"/></f>)");
+    auto record = std::dynamic_pointer_cast<CRecordRT>(recordPage->RichTextCtrlOfID("c"));
+    ASSERT_TRUE(record);
+    record->leftButtonClicked();
+    ASSERT_TRUE(record->m_avaudiorecord());
+    ASSERT_TRUE(record->m_timer());
+    recordPage->CancelRequest();
+    EXPECT_FALSE(record->m_avaudiorecord()->delegate().lock());
+    EXPECT_FALSE(record->m_avaudiorecord()->isRecording());
+    EXPECT_FALSE(record->m_timer());
 }
 
 TEST_F(RichTextPageTest, HighlightsFollowTheLogicExpression) {
