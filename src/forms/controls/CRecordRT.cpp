@@ -109,7 +109,8 @@ std::string CRecordRT::address() const {
 
 std::string CRecordRT::timeText(double seconds) {
     if (!(seconds > 0)) seconds = 0;
-    const auto total = static_cast<long long>(std::floor(seconds));
+    // Whole milliseconds first, so that a clock reading of 2.9999999 s shows 00:03.
+    const auto total = static_cast<long long>(std::floor(std::round(seconds * 1000) / 1000));
     char text[16];
     std::snprintf(text, sizeof text, "%02lld:%02lld", (total / 60) % 60, total % 60);
     return text;
@@ -324,7 +325,7 @@ void CRecordRT::recordStart() {
     m_clock = CTimerBlock::initScheduledTimerWithTimeInterval(1, true, [weak](CTimerBlock&) {
         const auto control = weak.lock();
         if (!control || !control->m_recorder) return;
-        control->m_titleLable->setText(timeText(std::floor(control->m_recorder->currentTime())));
+        control->m_titleLable->setText(timeText(control->m_recorder->currentTime()));
     });
 }
 

@@ -54,7 +54,15 @@ void CRecordRTAtt::setFilePathWithFileName(const std::optional<std::string>& nam
 void CRecordRTAtt::SetText(const std::optional<std::string>& text, int type) {
     CSimpelDownloadRTAtt::SetText(text, type);
     setM_szDlurl(text);
-    setFilePathWithFileName(recordAttLastComponent(text.value_or("")));
+    const std::string name = recordAttLastComponent(text.value_or(""));
+    if (name.empty() && text && !text->empty()) {
+        // An address that names no file gives no local file.
+        std::lock_guard lock(m_pathMutex);
+        m_playPath.reset();
+        m_uploadPath.reset();
+        return;
+    }
+    setFilePathWithFileName(name);
 }
 
 std::string CRecordRTAtt::GetText(int type) const {
