@@ -72,6 +72,9 @@ WaveAudio decodeAmr(const Data& bytes) {
         audio.samples.insert(audio.samples.end(), speech, speech + kAmrFrameSamples);
         at += 1 + size_t(payload);
     }
+    // The magic alone is no recording (a write that stopped short); it is refused rather
+    // than played as nothing.
+    if (audio.samples.empty()) throw WaveFormatError("AMR: no frames after the magic");
     return audio;
 }
 

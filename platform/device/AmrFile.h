@@ -20,7 +20,8 @@ inline constexpr size_t kAmrFrameBytes122 = 32;
 // WaveFormatError for any other rate or channel count.
 Data encodeAmr(const WaveAudio& audio);
 // Decodes every frame into 8 kHz mono samples (160 per frame). Throws WaveFormatError when
-// the magic is missing or a frame is cut short; frames of no data decode as silence.
+// the magic is missing, no frame follows it or a frame is cut short; frames of no data decode
+// as silence.
 WaveAudio decodeAmr(const Data& bytes);
 // Whether the bytes start with the AMR-NB magic.
 bool looksLikeAmr(const Data& bytes);

@@ -78,6 +78,7 @@ TEST(AmrFile, RefusesForeignAudioAndDamagedFiles) {
     Data reserved(kAmrMagic, kAmrMagic + kAmrMagicLength);
     reserved.push_back(uint8_t(10 << 3));
     EXPECT_THROW(decodeAmr(reserved), WaveFormatError);
+    EXPECT_THROW(decodeAmr(encodeAmr(amrTestTone(0))), WaveFormatError) << "the magic alone";
     // A no-data frame decodes as one frame of audio.
     Data empty(kAmrMagic, kAmrMagic + kAmrMagicLength);
     empty.push_back(uint8_t(15 << 3));
