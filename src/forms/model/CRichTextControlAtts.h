@@ -20,6 +20,7 @@
 #include "CEditAreaRTAtt.h"
 #include "CEditRTAtt.h"
 #include "CImageRTAtt.h"
+#include "CPositionRTAtt.h"
 #include "CPositioningHelper.h"
 #include "CQueueDictionary.h"
 #include "CRecordRTAtt.h"
@@ -86,27 +87,6 @@ public:
     OBRIN_RT_FIELD(std::optional<std::string>, m_szTakephotoresolution, setM_szTakephotoresolution)
     OBRIN_RT_FIELD(std::optional<std::string>, m_szFilesize, setM_szFilesize)
     OBRIN_RT_FIELD(std::optional<std::string>, m_szFilename, setM_szFilename)
-};
-
-class CPositionRTAtt : public CRichTextCtrlAtt, public CPositioningHelperDelegate {
-public:
-    OBRIN_RT_ATT_CLASS(CPositionRTAtt)
-
-    // Asks the positioning helper for the device's coordinate, which arrives in m_nLatitude
-    // and m_nLongitude; a page locates so even for a position control it does not show.
-    void BeginLocation();
-    // Withdraws that request.
-    void EndLocation();
-    // Withdraws a pending address look-up of the attribute.
-    void EndGetAddress();
-    void positioningHelperUpdateCoord(const CLLocationCoordinate2D& coord, const Value& userInfo,
-                                      const NSErrorPtr& error) override;
-    OBRIN_RT_FIELD(int, m_positionmode, setM_positionmode, 0)
-    // The key under which the address goes into the sheet.
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szAk, setM_szAk)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szAddress, setM_szAddress)
-    OBRIN_RT_FIELD(float, m_nLatitude, setM_nLatitude, 0)
-    OBRIN_RT_FIELD(float, m_nLongitude, setM_nLongitude, 0)
 };
 
 // ---- Full-screen controls --------------------------------------------------------------------
