@@ -52,6 +52,8 @@ public:
 
     // Starts loading every picture (the form screen calls it once the store path is set).
     virtual void Load();
+    // Whether Load has run.
+    bool isLoaded() const { return m_loaded; }
     void downloadImage(const std::string& url, const std::string& storePath, size_t index);
     void setDownloadImageWithStatus(int status, const std::optional<std::string>& path,
                                     size_t index);

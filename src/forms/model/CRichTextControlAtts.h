@@ -32,6 +32,7 @@
 #include "CSelectGroupRTAtt.h"
 #include "CSelectListKV.h"
 #include "CStaticTextRTAtt.h"
+#include "CTakePhotoRTAtt.h"
 #include "Geometry.h"
 #include "Value.h"
 
@@ -68,26 +69,8 @@ public:
 };
 
 // ---- Single-value controls -------------------------------------------------------------------
-
-class CTakePhotoRTAtt : public CRichTextCtrlAtt {
-public:
-    OBRIN_RT_ATT_CLASS(CTakePhotoRTAtt)
-
-    // "width|height": both integers above 0 set the resolution; anything else leaves it zero.
-    void setResolutionWithStr(const std::optional<std::string>& text);
-
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szWatermarkFormat, setM_szWatermarkFormat)
-    OBRIN_RT_FIELD(int, takeMode, setTakeMode, 0)
-    OBRIN_RT_FIELD(bool, m_bOldVersion, setM_bOldVersion, false)
-    OBRIN_RT_FIELD(bool, m_bPositioningEnable, setM_bPositioningEnable, false)
-    OBRIN_RT_FIELD(bool, m_bAutoEdit, setM_bAutoEdit, false)
-    OBRIN_RT_FIELD(int, m_nPhotoNumLimit, setM_nPhotoNumLimit, 0)
-    OBRIN_RT_FIELD(CGSize, resolution, setResolution)
-    // The chosen photo's resolution, file size and file name.
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szTakephotoresolution, setM_szTakephotoresolution)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szFilesize, setM_szFilesize)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szFilename, setM_szFilename)
-};
+// The download, image, record, position and take-photo attributes each have a header of their
+// own (included above).
 
 // ---- Full-screen controls --------------------------------------------------------------------
 
