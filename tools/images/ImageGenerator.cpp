@@ -682,6 +682,9 @@ const std::vector<Spec> kImages = {
     {"recordrt_btn_rerecord.png", 30, 30, Kind::Redo, kNavy, kNavy},
     {"recordrt_btn_download.png", 30, 30, Kind::Arrow, kSky, kSky},
     {"recordrt_btn_downloaderror.png", 30, 30, Kind::Cross, kRed, kRed},
+    // The take-photo control's add tile and the pressed map button.
+    {"tprt_bg_small.png", 60, 60, Kind::ThemeAdd, kSky, kSky},
+    {"prt_btn_normal.png", 22, 22, Kind::Disc, kNavy, kNavy},
 };
 
 }  // namespace
