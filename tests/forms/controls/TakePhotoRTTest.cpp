@@ -233,8 +233,7 @@ TEST_F(TakePhotoRTTest, TheWatermarkIsRedAtTheBottomRight) {
               0);
     const auto tiny = CTakePhotoRT::processImageWithWatermark(picture, CGSizeMake(20, 16), "x");
     EXPECT_EQ(takePhotoRedPixels(*tiny, CGRectZero).second, 0);
-    writeFile(Snapshot::directory() + "/takephoto_watermark_long.jpg",
-              UIImageJPEGRepresentation(*longMark, 0.8));
+    ASSERT_TRUE(longMark->writePNG(Snapshot::directory() + "/takephoto_watermark_long.png"));
 }
 
 TEST_F(TakePhotoRTTest, TheTakeModeChoosesCameraAlbumOrTheSheet) {
@@ -374,6 +373,83 @@ TEST_F(TakePhotoRTTest, TheAlbumAllowsWhatTheLimitLeaves) {
     ASSERT_TRUE(album());
     EXPECT_EQ(album()->maximumCount(), 1);
     album()->cancel();
+}
+
+TEST_F(TakePhotoRTTest, AHostScriptTakesPicksBrowsesAndOpensTheMap) {
+    AlbumPickerController::setAlbumImages({UIImage::imageWithData(takePhotoJpeg(400, 300, 1))});
+    fixes->fixAfter(1, {22.54, 114.06});
+    page = show(
+        "<f t=\"门店拜访\"><cg i=\"pos\" k=\"pos\" c=\"拜访位置\" vi=\"1\"/>"
+        "<cp i=\"photo\" k=\"photo\" c=\"门头照片\" vi=\"1\" num=\"3\" tm=\"3\" "
+        "wm=\"巡店 GetDate()\" m=\"480|640\"/></f>");
+    auto photos = ctrl<CTakePhotoRT>(*page, "photo");
+    auto position = ctrl<CPositionRT>(*page, "pos");
+    ASSERT_TRUE(photos && position);
+    auto run = [&](const std::string& script) {
+        const auto result = HostScript::run(script, window.get());
+        ASSERT_TRUE(result.ok) << result.message << "\n" << script;
+    };
+    auto at = [&](UIView& view) {
+        const CGRect r = view.convertRectToView(view.bounds(), window.get());
+        return std::to_string(int(r.origin.x + r.size.width / 2)) + " " +
+               std::to_string(int(r.origin.y + r.size.height / 2));
+    };
+    run("wait 3\nsnapshot \"takephoto_script_start.png\"\n");
+    EXPECT_EQ(position->positionState(), 1);
+
+    // Two photos with the camera: the take area, then the add tile.
+    run("tap " + at(*photos->m_takePhotoView()) + "\nwait 0.5\n");
+    ASSERT_TRUE(photos->takeSheet());
+    photos->takeSheet()->tapButtonAtIndex(0);
+    shoot(*photos, 1);
+    auto multi = std::dynamic_pointer_cast<CTakePhotoMultiView>(photos->m_takePhotoView());
+    ASSERT_TRUE(multi && multi->m_addPhotoView());
+    run("tap " + at(*multi->m_addPhotoView()) + "\nwait 0.5\n");
+    ASSERT_TRUE(photos->takeSheet());
+    photos->takeSheet()->tapButtonAtIndex(0);
+    shoot(*photos, 2);
+    run("wait 1\nsnapshot \"takephoto_script_two.png\"\n");
+
+    // One from the album.
+    run("tap " + at(*multi->m_addPhotoView()) + "\nwait 0.5\n");
+    photos->takeSheet()->tapButtonAtIndex(1);
+    settleClock(0.5);
+    ASSERT_TRUE(album());
+    EXPECT_EQ(album()->maximumCount(), 1);
+    album()->choose({0});
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] {
+            settleClock(0.1);
+            return photos->m_att()->photoCount() == 3;
+        },
+        30));
+    run("wait 1\nsnapshot \"takephoto_script_three.png\"\n");
+    EXPECT_FALSE(multi->m_previewBroswer()->attachedView()) << "the limit is reached";
+
+    // The browser: a remark, then the photo deleted from its toolbar.
+    multi->m_previewBroswer()->moveToIndex(0);
+    run("wait 0.5\n");
+    const auto cell = multi->cellViewAtIndex(0);
+    ASSERT_TRUE(cell);
+    run("tap " + at(*cell) + "\nwait 1\nsnapshot \"takephoto_script_browser.png\"\n");
+    const auto browser = photos->photoBrowserViewController();
+    ASSERT_TRUE(browser);
+    browser->photoBrowserView(*browser->photoBrowserView(), 0, "门头招牌清晰");
+    EXPECT_EQ(photos->m_att()->photoAtIndex(0)->m_szRemark(), "门头招牌清晰");
+    browser->imageBrowserViewDidClickButtonItemAtIndex(*browser->photoBrowserView(), 4);
+    ASSERT_TRUE(photos->confirmAlert());
+    photos->confirmAlert()->tapButtonAtIndex(1);
+    run("wait 1\n");
+    EXPECT_EQ(photos->m_att()->photoCount(), 2u);
+    browser->imageBrowserViewNeedGetBack(*browser->photoBrowserView());
+    run("wait 1\nsnapshot \"takephoto_script_deleted.png\"\n");
+    EXPECT_FALSE(photos->photoBrowserViewController());
+    EXPECT_TRUE(multi->m_previewBroswer()->attachedView()) << "the add tile is back";
+
+    // The map of the located position control.
+    run("tap " + at(*position) + "\nwait 1\nsnapshot \"takephoto_script_map.png\"\n");
+    ASSERT_TRUE(TakePhotoFakeMapScreen::last);
+    EXPECT_EQ(TakePhotoFakeMapScreen::last->value("4").stringValue(), "深圳市福田区");
 }
 
 }  // namespace
