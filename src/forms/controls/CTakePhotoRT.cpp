@@ -76,6 +76,10 @@ CTakePhotoRT::CTakePhotoRT(CGRect frame, std::shared_ptr<CRichTextCtrlAtt> attri
 }
 
 CTakePhotoRT::~CTakePhotoRT() {
+    if (m_receiverMade) {
+        CPositioningHelper::cancelGetCoordWithReceiver(m_receiver);
+        CPositioningHelper::cancelGetAddrWithReceiver(m_receiver);
+    }
     if (m_camera) m_camera->setDelegate({});
     if (m_album) m_album->setDelegate({});
 }
@@ -83,6 +87,8 @@ CTakePhotoRT::~CTakePhotoRT() {
 void CTakePhotoRT::didCreate() {
     CRichTextUnitCtrl::didCreate();
     const auto self = sharedSelf();
+    m_receiver = self;
+    m_receiverMade = true;
     m_view->setM_delegate(self);
     m_view->m_infoBar()->setM_delegate(self);
     if (const auto multi = std::dynamic_pointer_cast<CTakePhotoMultiView>(m_view))

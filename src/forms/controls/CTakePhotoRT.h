@@ -141,4 +141,7 @@ private:
     std::shared_ptr<UIActionSheet> m_sheet;
     std::shared_ptr<UIAlertView> m_alert;
     std::shared_ptr<UIImagePickerController> m_camera;
+    // This control as the receiver of its photos' location requests, to withdraw them.
+    PositioningReceiver m_receiver;
+    bool m_receiverMade = false;
 };

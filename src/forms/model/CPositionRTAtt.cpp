@@ -6,7 +6,13 @@
 #include "Calendar.h"
 #include "Text.h"
 
-CPositionRTAtt::~CPositionRTAtt() = default;
+CPositionRTAtt::~CPositionRTAtt() {
+    // Requests name their receiver weakly: withdrawn by the same owner even as it goes.
+    if (m_receiverMade) {
+        CPositioningHelper::cancelGetCoordWithReceiver(m_receiver);
+        CPositioningHelper::cancelGetAddrWithReceiver(m_receiver);
+    }
+}
 
 std::string CPositionRTAtt::GetText(int type) const {
     double latitude = 0, longitude = 0;
@@ -47,7 +53,12 @@ void CPositionRTAtt::SetText(const std::optional<std::string>& text, int type) {
 }
 
 PositioningReceiver CPositionRTAtt::receiver() {
-    return std::static_pointer_cast<CPositionRTAtt>(shared_from_this());
+    std::lock_guard lock(m_placeMutex);
+    if (!m_receiverMade) {
+        m_receiver = std::static_pointer_cast<CPositionRTAtt>(shared_from_this());
+        m_receiverMade = true;
+    }
+    return m_receiver;
 }
 
 std::shared_ptr<CPositionRTAttObserver> CPositionRTAtt::observer() const {

@@ -82,4 +82,7 @@ private:
     double m_longitude = 0;
     bool m_coordinateSet = false;
     std::optional<std::string> m_address;
+    // This attribute as the receiver of its requests, kept to withdraw them when it goes.
+    PositioningReceiver m_receiver;
+    bool m_receiverMade = false;
 };
