@@ -318,6 +318,16 @@ TEST_F(PositionRTTest, AHiddenControlStillSubmitsItsPlace) {
     EXPECT_EQ(att->m_szAddress(), "福田");
 }
 
+TEST_F(PositionRTTest, AnAttributeThatGoesWithdrawsItsRequests) {
+    auto att = std::make_shared<CPositionRTAtt>();
+    ASSERT_TRUE(att->BeginLocation());
+    ASSERT_TRUE(att->BeginGetAddress({22.5, 114.0}));
+    EXPECT_EQ(CPositioningHelper::service()->coordRequestCount(), 1u);
+    att.reset();
+    EXPECT_EQ(CPositioningHelper::service()->coordRequestCount(), 0u);
+    EXPECT_EQ(CPositioningHelper::service()->addrRequestCount(), 0u);
+}
+
 TEST_F(PositionRTTest, CancellingWithdrawsTheRequests) {
     auto control = showPosition("");
     EXPECT_EQ(CPositioningHelper::service()->coordRequestCount(), 1u);
