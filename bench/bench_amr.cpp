@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 extern "C" {
@@ -89,4 +89,3 @@ void Amr_BareEncoder(benchmark::State& state) {
 BENCHMARK(Amr_BareEncoder)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-

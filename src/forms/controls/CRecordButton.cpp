@@ -81,7 +81,8 @@ void CRecordButton::spinWithOptions(unsigned options) {
     ++m_turns;
     m_lastTurnOptions = options;
     const auto ring = processingImage();
-    const std::weak_ptr<CRecordButton> weak = std::static_pointer_cast<CRecordButton>(shared_from_this());
+    const std::weak_ptr<CRecordButton> weak =
+        std::static_pointer_cast<CRecordButton>(shared_from_this());
     UIView::animateWithDuration(
         kTurnDuration, 0, options,
         [ring] { ring->setTransform(CGAffineTransformRotate(ring->transform(), M_PI / 2)); },
@@ -117,7 +118,8 @@ void CRecordButton::stopSpin() {
 void CRecordButton::changeFrame(CGRect frame, bool show, bool processing,
                                 std::function<void(bool)> complete) {
     setUserInteractionEnabled(show);
-    const std::weak_ptr<CRecordButton> weak = std::static_pointer_cast<CRecordButton>(shared_from_this());
+    const std::weak_ptr<CRecordButton> weak =
+        std::static_pointer_cast<CRecordButton>(shared_from_this());
     UIView::animateWithDuration(
         kMoveDuration,
         [this, frame, show] {
