@@ -9,6 +9,7 @@
 
 #include "CContext.h"
 #include "CDownloadManager.h"
+#include "CFileView.h"
 #include "CRequestChannelPoolShell.h"
 #include "FileManager.h"
 #include "FormControlsTestSupport.h"
@@ -35,6 +36,8 @@ protected:
         CRequestChannelPoolShell::startRequestRunLoop();
     }
     void TearDown() override {
+        // The shared file viewer goes with the test that opened a file.
+        CFileView::releaseFileView();
         peer.releaseStalls();
         if (auto manager = CDownloadManager::getDownloadManager()) manager->releaseDownloads();
         CDownloadManager::releaseDownloadManager();
