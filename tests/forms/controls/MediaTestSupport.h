@@ -60,16 +60,11 @@ protected:
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    // Pumps the main loop (and lets the clock move on, for animations and timers) until the
-    // condition holds.
+    // Runs the main loop until the condition holds; virtual time moves on only while nothing
+    // else can happen (animations, timers, the download manager's scans), never ahead of the
+    // transfers of the real HTTP peer.
     static bool waitUntil(const std::function<bool()>& condition, double seconds = 30) {
-        return RunLoop::main().runUntil(
-            [&] {
-                if (condition()) return true;
-                Clock::advance(0.05);
-                return condition();
-            },
-            seconds);
+        return RunLoop::main().runUntil(condition, seconds);
     }
     // The message of the alert on screen, "" without one.
     static std::string visibleAlertMessage() {

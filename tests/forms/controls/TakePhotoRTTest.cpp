@@ -162,11 +162,7 @@ protected:
         ASSERT_TRUE(camera());
         ASSERT_TRUE(DevicePictures::takePicture(*camera()));
         ASSERT_TRUE(RunLoop::main().runUntil(
-            [&] {
-                settleClock(0.1);
-                return control.m_att()->photoCount() >= expectedCount && !camera();
-            },
-            30));
+            [&] { return control.m_att()->photoCount() >= expectedCount && !camera(); }, 30));
         settleClock(0.5);
     }
     void snapshot(const std::string& name) {
@@ -328,11 +324,7 @@ TEST_F(TakePhotoRTTest, PhotosAreSavedLocatedRetakenAndDeleted) {
     ASSERT_TRUE(retakeCamera);
     ASSERT_TRUE(DevicePictures::takePicture(*retakeCamera));
     ASSERT_TRUE(RunLoop::main().runUntil(
-        [&] {
-            settleClock(0.1);
-            return first->m_szPath() != oldPath && screen->count("OnSpecial1") == 3;
-        },
-        30));
+        [&] { return first->m_szPath() != oldPath && screen->count("OnSpecial1") == 3; }, 30));
     EXPECT_EQ(control->m_att()->photoCount(), 2u);
     EXPECT_EQ(first->m_szRemark(), "门头，招牌");
     EXPECT_EQ(first->m_positionState(), CPhotoInfo::kPositionLocating);
@@ -362,10 +354,7 @@ TEST_F(TakePhotoRTTest, TheAlbumAllowsWhatTheLimitLeaves) {
     ASSERT_TRUE(album());
     album()->choose({0, 1});
     ASSERT_TRUE(RunLoop::main().runUntil(
-        [&] {
-            settleClock(0.1);
-            return control->m_att()->photoCount() == 2 && screen->count("OnSpecial1") == 1;
-        },
+        [&] { return control->m_att()->photoCount() == 2 && screen->count("OnSpecial1") == 1; },
         30));
     EXPECT_EQ(screen->count("OnChange"), 2u) << "one change per picture, special-1 per batch";
     control->takePhotoViewDidClickTakePhotoBtn(*control->m_takePhotoView());
@@ -417,12 +406,7 @@ TEST_F(TakePhotoRTTest, AHostScriptTakesPicksBrowsesAndOpensTheMap) {
     ASSERT_TRUE(album());
     EXPECT_EQ(album()->maximumCount(), 1);
     album()->choose({0});
-    ASSERT_TRUE(RunLoop::main().runUntil(
-        [&] {
-            settleClock(0.1);
-            return photos->m_att()->photoCount() == 3;
-        },
-        30));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return photos->m_att()->photoCount() == 3; }, 30));
     run("wait 1\nsnapshot \"takephoto_script_three.png\"\n");
     EXPECT_FALSE(multi->m_previewBroswer()->attachedView()) << "the limit is reached";
 
