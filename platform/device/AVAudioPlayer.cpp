@@ -5,14 +5,16 @@
 #include <fstream>
 #include <iterator>
 
+#include "AmrFile.h"
 #include "Clock.h"
 #include "Mp3File.h"
 #include "RunLoop.h"
 
 namespace {
 
-// MP3 by its first bytes, everything else must be a PCM WAVE.
+// AMR-NB and MP3 by their first bytes, everything else must be a PCM WAVE.
 WaveAudio decodeAudio(const Data& bytes) {
+    if (looksLikeAmr(bytes)) return decodeAmr(bytes);
     return looksLikeMp3(bytes) ? decodeMp3(bytes) : decodeWave(bytes);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The audio player: plays a PCM WAVE or an MP3 file (told apart by their first bytes). Headless,
-// "playing" is the clock running: the position follows the clock while playing, and at the end a
-// main-loop timer stops the player and tells the delegate.
+// The audio player: plays a PCM WAVE, an AMR-NB or an MP3 file (told apart by their first
+// bytes). Headless, "playing" is the clock running: the position follows the clock while
+// playing, and at the end a main-loop timer stops the player and tells the delegate.
 
 #include <memory>
 #include <string>
@@ -30,8 +30,8 @@ public:
 
 class AVAudioPlayer : public std::enable_shared_from_this<AVAudioPlayer> {
 public:
-    // Null (with the reason in *error) when the file is missing, or is neither a PCM WAVE nor
-    // an MP3 that decodes.
+    // Null (with the reason in *error) when the file is missing, or is none of a PCM WAVE, an
+    // AMR-NB file or an MP3 that decodes.
     static std::shared_ptr<AVAudioPlayer> initWithContentsOfURL(const std::string& path,
                                                                 std::string* error = nullptr);
     static std::shared_ptr<AVAudioPlayer> initWithData(const Data& data,

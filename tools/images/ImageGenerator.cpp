@@ -57,6 +57,11 @@ enum class Kind {
     ThemeBook,  // an open book
     ThemeCal,   // a calendar sheet
     ThemeList,  // bullet lines
+    // Media controls.
+    Arc,    // a quarter-open ring (a spinning "processing" mark)
+    Play,   // a right-pointing triangle
+    Pause,  // two upright bars
+    Redo,   // an open circular arrow
 };
 
 struct Spec {
@@ -439,6 +444,37 @@ void draw(cairo_t* cr, const Spec& s) {
         case Kind::ThemeList:
             drawThemeIcon(cr, s);
             break;
+        case Kind::Arc:
+            setRgb(cr, s.a);
+            cairo_set_line_width(cr, m / 16);
+            cairo_arc(cr, w / 2, h / 2, m / 2 - m / 16, -M_PI / 2, M_PI);
+            cairo_stroke(cr);
+            break;
+        case Kind::Play:
+            setRgb(cr, s.a);
+            cairo_move_to(cr, w * 0.28, h * 0.18);
+            cairo_line_to(cr, w * 0.84, h * 0.5);
+            cairo_line_to(cr, w * 0.28, h * 0.82);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+            break;
+        case Kind::Pause:
+            setRgb(cr, s.a);
+            roundedRect(cr, w * 0.22, h * 0.18, w * 0.2, h * 0.64, m / 20);
+            roundedRect(cr, w * 0.58, h * 0.18, w * 0.2, h * 0.64, m / 20);
+            cairo_fill(cr);
+            break;
+        case Kind::Redo:
+            setRgb(cr, s.a);
+            cairo_set_line_width(cr, m / 9);
+            cairo_arc(cr, w / 2, h / 2, m * 0.32, -M_PI * 0.35, M_PI * 1.45);
+            cairo_stroke(cr);
+            cairo_move_to(cr, w * 0.62, h * 0.06);
+            cairo_line_to(cr, w * 0.86, h * 0.26);
+            cairo_line_to(cr, w * 0.56, h * 0.36);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+            break;
     }
 }
 
@@ -662,6 +698,28 @@ const std::vector<Spec> kImages = {
     {"map_list.png", 24, 24, Kind::ThemeList, kGreyDark, kGreyDark},
     {"map_search.png", 24, 24, Kind::Magnifier, kGreyDark, kGreyDark},
     {"contactheader.png", 30, 30, Kind::Field, {0.80, 0.81, 0.83}, kGrey},
+    // Download rows: the file kinds.
+    {"file_image.png", 30, 30, Kind::ThemePic, kSky, kSky},
+    {"file_word.png", 30, 30, Kind::ThemeList, kNavy, kNavy},
+    {"file_excel.png", 30, 30, Kind::ThemeCal, kGreen, kGreen},
+    {"file_ppt.png", 30, 30, Kind::ThemeBook, kOrange, kOrange},
+    {"file_pdf.png", 30, 30, Kind::ThemeBook, kRed, kRed},
+    {"file_txt.png", 30, 30, Kind::ThemeList, kGreyDark, kGreyDark},
+    {"file_audio.png", 30, 30, Kind::Play, kSky, kSky},
+    {"file_video.png", 30, 30, Kind::Camera, kNavy, kGreyLight},
+    {"file_unknown.png", 30, 30, Kind::Frame, kGreyDark, kGreyDark},
+    // The voice record control's buttons.
+    {"recordrt_btn_frame.png", 66, 66, Kind::Radio, kSky, kSky},
+    {"recordrt_processing.png", 66, 66, Kind::Arc, kNavy, kNavy},
+    {"recordrt_btn_record.png", 30, 30, Kind::Disc, kRed, kRed},
+    {"recordrt_btn_play.png", 30, 30, Kind::Play, kNavy, kNavy},
+    {"recordrt_btn_pause.png", 30, 30, Kind::Pause, kNavy, kNavy},
+    {"recordrt_btn_rerecord.png", 30, 30, Kind::Redo, kNavy, kNavy},
+    {"recordrt_btn_download.png", 30, 30, Kind::Arrow, kSky, kSky},
+    {"recordrt_btn_downloaderror.png", 30, 30, Kind::Cross, kRed, kRed},
+    // The take-photo control's add tile and the pressed map button.
+    {"tprt_bg_small.png", 60, 60, Kind::ThemeAdd, kSky, kSky},
+    {"prt_btn_normal.png", 22, 22, Kind::Disc, kNavy, kNavy},
 };
 
 }  // namespace

@@ -15,11 +15,15 @@
 #include "CComboBoxRTAtt.h"
 #include "CDateTimerRTAtt.h"
 #include "CDialRTAtt.h"
+#include "CDownloadRTAtt.h"
 #include "CDropDownListKv.h"
 #include "CEditAreaRTAtt.h"
 #include "CEditRTAtt.h"
+#include "CImageRTAtt.h"
+#include "CPositionRTAtt.h"
 #include "CPositioningHelper.h"
 #include "CQueueDictionary.h"
+#include "CRecordRTAtt.h"
 #include "CRichTextAttClass.h"
 #include "CRichTextContainerAtts.h"
 #include "CRichTextCtrlAtt.h"
@@ -29,6 +33,7 @@
 #include "CSelectListKV.h"
 #include "CStaticTextRTAtt.h"
 #include "CTableChartRTAtt.h"
+#include "CTakePhotoRTAtt.h"
 #include "Geometry.h"
 #include "Value.h"
 
@@ -45,72 +50,8 @@ public:
 };
 
 // ---- Single-value controls -------------------------------------------------------------------
-
-class CDownloadRTAtt : public CRichTextCtrlAtt {
-public:
-    OBRIN_RT_ATT_CLASS(CDownloadRTAtt)
-};
-
-class CImageRTAtt : public CRichTextCtrlAtt {
-public:
-    OBRIN_RT_ATT_CLASS(CImageRTAtt)
-    OBRIN_RT_FIELD(float, m_nWidth, setM_nWidth, 0)
-    OBRIN_RT_FIELD(float, m_nHeight, setM_nHeight, 0)
-    OBRIN_RT_FIELD(RTTextList, m_arImageUrls, setM_arImageUrls)
-    // The folder the form screen keeps the page's images in.
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szStorepath, setM_szStorepath)
-};
-
-class CTakePhotoRTAtt : public CRichTextCtrlAtt {
-public:
-    OBRIN_RT_ATT_CLASS(CTakePhotoRTAtt)
-
-    // "width|height": both integers above 0 set the resolution; anything else leaves it zero.
-    void setResolutionWithStr(const std::optional<std::string>& text);
-
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szWatermarkFormat, setM_szWatermarkFormat)
-    OBRIN_RT_FIELD(int, takeMode, setTakeMode, 0)
-    OBRIN_RT_FIELD(bool, m_bOldVersion, setM_bOldVersion, false)
-    OBRIN_RT_FIELD(bool, m_bPositioningEnable, setM_bPositioningEnable, false)
-    OBRIN_RT_FIELD(bool, m_bAutoEdit, setM_bAutoEdit, false)
-    OBRIN_RT_FIELD(int, m_nPhotoNumLimit, setM_nPhotoNumLimit, 0)
-    OBRIN_RT_FIELD(CGSize, resolution, setResolution)
-    // The chosen photo's resolution, file size and file name.
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szTakephotoresolution, setM_szTakephotoresolution)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szFilesize, setM_szFilesize)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szFilename, setM_szFilename)
-};
-
-class CPositionRTAtt : public CRichTextCtrlAtt, public CPositioningHelperDelegate {
-public:
-    OBRIN_RT_ATT_CLASS(CPositionRTAtt)
-
-    // Asks the positioning helper for the device's coordinate, which arrives in m_nLatitude
-    // and m_nLongitude; a page locates so even for a position control it does not show.
-    void BeginLocation();
-    // Withdraws that request.
-    void EndLocation();
-    // Withdraws a pending address look-up of the attribute.
-    void EndGetAddress();
-    void positioningHelperUpdateCoord(const CLLocationCoordinate2D& coord, const Value& userInfo,
-                                      const NSErrorPtr& error) override;
-    OBRIN_RT_FIELD(int, m_positionmode, setM_positionmode, 0)
-    // The key under which the address goes into the sheet.
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szAk, setM_szAk)
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szAddress, setM_szAddress)
-    OBRIN_RT_FIELD(float, m_nLatitude, setM_nLatitude, 0)
-    OBRIN_RT_FIELD(float, m_nLongitude, setM_nLongitude, 0)
-};
-
-class CRecordRTAtt : public CRichTextCtrlAtt {
-public:
-    OBRIN_RT_ATT_CLASS(CRecordRTAtt)
-    OBRIN_RT_FIELD(double, m_nRecordforduration, setM_nRecordforduration, 0)
-    // 1 when the attribute has a value text.
-    OBRIN_RT_FIELD(unsigned, mode, setMode, 0)
-    // While a recording runs the sheet may not be sent.
-    OBRIN_RT_FIELD(bool, m_isRecording, setM_isRecording, false)
-};
+// The download, image, record, position and take-photo attributes each have a header of their
+// own (included above).
 
 // ---- Full-screen controls --------------------------------------------------------------------
 

@@ -138,6 +138,19 @@ inline std::shared_ptr<RecordingScreen> makeScreen() {
     return screen;
 }
 
+// Moves the manual clock on by the seconds in steps of 1/32 s (exact in binary, so that timers
+// due at whole seconds fire in the last step), running the main loop after each.
+inline void settleClock(double seconds) {
+    constexpr double kStep = 1.0 / 32;
+    double left = seconds;
+    while (left > 1e-12) {
+        const double step = left < kStep ? left : kStep;
+        Clock::advance(step);
+        RunLoop::main().runPending();
+        left -= step;
+    }
+}
+
 // A key window of 320 × 480 on the manual clock, and pages built in it.
 class FormControlsTest : public ::testing::Test {
 protected:

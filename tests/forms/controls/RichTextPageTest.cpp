@@ -345,25 +345,18 @@ TEST_F(RichTextPageTest, TheBarcodeReaderIsPresentedOnTheRootScreenForTheAskingC
     EXPECT_EQ(reader->readerDelegate().lock().get(), static_cast<ZBarReaderDelegate*>(list.get()));
 }
 
-TEST_F(RichTextPageTest, CancellingReachesEveryControlAndOnlyListsStopLoading) {
-    struct Case {
-        const char* xml;
-        std::vector<std::string> calls;
-    };
-    const Case cases[] = {
-        {R"(<f><rc i="c" vi="1"/></f>)", {"CancelRequest"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.xml);
-        auto page = show(c.xml);
-        page->CancelRequest();
-        page->CancelLoadDynamicData();
-        auto control = page->RichTextCtrlOfID("c");
-        ASSERT_TRUE(control);
-        std::vector<std::string> calls;
-        if (auto record = std::dynamic_pointer_cast<CRecordRT>(control)) calls = record->calls();
-        EXPECT_EQ(calls, c.calls);
-    }
+TEST_F(RichTextPageTest, CancellingLetsTheVoiceRecordControlGoOfItsRecorder) {
+    // The voice record control, cancelled while it records, lets go of its recorder and clock.
+    auto recordPage = show(R"(<f><rc i="c" vi="1"/></f>)");
+    auto record = std::dynamic_pointer_cast<CRecordRT>(recordPage->RichTextCtrlOfID("c"));
+    ASSERT_TRUE(record);
+    record->leftButtonClicked();
+    ASSERT_TRUE(record->m_avaudiorecord());
+    ASSERT_TRUE(record->m_timer());
+    recordPage->CancelRequest();
+    EXPECT_FALSE(record->m_avaudiorecord()->delegate().lock());
+    EXPECT_FALSE(record->m_avaudiorecord()->isRecording());
+    EXPECT_FALSE(record->m_timer());
 }
 
 TEST_F(RichTextPageTest, ListsStopMeasuringTheirDistancesWhenThePageStopsLoading) {

@@ -363,7 +363,10 @@ TEST_F(ParametersTest, PageFilledAndControlParameters) {
     auto amount = att(kRTCtrlEdit, "Amount", "5");
     auto amountAgain = att(kRTCtrlEdit, "AMOUNT", "6");
     auto typedTime = att(kRTCtrlEdit, "qzcreatetime", "typed");
-    auto photo = att<CTakePhotoRTAtt>(kRTCtrlTakePhoto, "photo", "p.jpg");
+    // A one-photo control holding the photo /tmp/p.jpg: the data source reads its "img://" name.
+    auto photo = att<CTakePhotoRTAtt>(kRTCtrlTakePhoto, "photo");
+    photo->setM_bOldVersion(true);
+    photo->SetText("/tmp/p.jpg", 2);
     photo->setM_szTakephotoresolution("640x480");
     photo->setM_szFilesize("2048");
     photo->setM_szFilename("p.jpg");
@@ -397,7 +400,7 @@ TEST_F(ParametersTest, PageFilledAndControlParameters) {
     }
     EXPECT_EQ(relations, (vector<int>{1, 0, 0, 0, 2, 2}));
 
-    ASSERT_EQ(entriesOf(*output), (vector<Entry>{{"photo", "p.jpg", 16}}));
+    ASSERT_EQ(entriesOf(*output), (vector<Entry>{{"photo", "img://p.jpg", 16}}));
     const auto extra =
         std::dynamic_pointer_cast<CRichTextKv>(output->kvPairAtIndex(0))->m_qdExtendkv();
     EXPECT_EQ(extra->getValueForKey(Value("resoultion")), Value("640x480"));

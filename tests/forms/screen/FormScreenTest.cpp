@@ -740,8 +740,7 @@ TEST_F(FormScreenTest, EachControlTypeGetsWhatThePageCreationTableGivesIt) {
     ASSERT_TRUE(image);
     EXPECT_EQ(std::dynamic_pointer_cast<CImageRTAtt>(image->m_att())->m_szStorepath(),
               screen->GetImagePath());
-    const auto calls = image->calls();
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "Load"), calls.end());
+    EXPECT_TRUE(image->isLoaded()) << "the screen loads the pictures once the folder is set";
     EXPECT_EQ(screen->GetImagePath(), mgrtest::userFolder() + "/ent/12/dsmultimedia/Image");
     // A page with a menu shows the right button.
     EXPECT_FALSE(screen->rbtnItem()->customview()->isHidden());

@@ -237,7 +237,10 @@ TEST_F(AudioTest, PlayerLoopsAndRefusesBadFiles) {
     EXPECT_EQ(watch->finished, 1);
 
     std::string error;
+    // An AMR-NB magic without a single frame is no recording.
     EXPECT_FALSE(AVAudioPlayer::initWithData(hexBytes("23 21 41 4d 52 0a"), &error));
+    EXPECT_NE(error.find("AMR"), std::string::npos);
+    EXPECT_FALSE(AVAudioPlayer::initWithData(hexBytes("52 49 46 46 00"), &error));
     EXPECT_NE(error.find("WAVE"), std::string::npos);
     EXPECT_FALSE(AVAudioPlayer::initWithContentsOfURL((m_dir / "none.wav").string()));
 }
