@@ -627,6 +627,13 @@ const std::vector<Spec> kImages = {
     {"netstatusbar_upload_fail.png", 14, 14, Kind::Cross, kRed, kRed},
     {"netstatusbar_download.png", 14, 14, Kind::Arrow, kSky, kSky},
     {"netstatusbar_download_fail.png", 14, 14, Kind::Arrow, kRed, kRed},
+    {"sq_del_sel.png", 24, 24, Kind::Cross, kSky, kSky},
+    {"sq_prior.png", 24, 24, Kind::Star, kGreyDark, kGreyDark},
+    {"sq_prior_sel.png", 24, 24, Kind::Star, kSky, kSky},
+    {"sq_pause.png", 24, 24, Kind::Line, kGreyDark, kGreyDark},
+    {"sq_pause_sel.png", 24, 24, Kind::Line, kSky, kSky},
+    {"sq_continue.png", 24, 24, Kind::Chevron, kGreyDark, kGreyDark},
+    {"sq_continue_sel.png", 24, 24, Kind::Chevron, kSky, kSky},
 };
 
 }  // namespace

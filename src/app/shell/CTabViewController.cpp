@@ -20,6 +20,7 @@
 #include "NotificationCenter.h"
 #include "PropertyList.h"
 #include "WorkspaceContactScreens.h"
+#include "WorkspaceTransferScreens.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ void CTabViewController::registerScreenClasses() {
         CVclClass::registerClass<HotlineViewController>("HotlineViewController");
         CVclClass::registerClass<CSystemBrowserViewController>("CSystemBrowserViewController");
         registerContactScreens();
+        registerTransferScreens();
         CVclClass::registerClass<CAffairBrowserViewController>("CAffairBrowserViewController");
         CAffairListViewController::registerScreenClass([](size_t index) {
             if (auto tabView = CTabViewController::GetTabViewController())

@@ -1,0 +1,15 @@
+#include "WorkspaceTransferScreens.h"
+
+#include <mutex>
+
+#include "CEntTopicDataExpand.h"
+#include "CSendQueueManagerController.h"
+#include "CVclClass.h"
+
+void registerTransferScreens() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        CVclClass::registerClass<CSendQueueManagerController>("CSendQueueManagerController");
+        CEntTopicDataExpand::installWorkspaceServices();
+    });
+}
