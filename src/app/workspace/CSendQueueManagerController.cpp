@@ -5,6 +5,8 @@
 #include "CCustomNavigationBar.h"
 #include "CSendQueueFinishedViewController.h"
 #include "CSendQueueSendingViewController.h"
+#include "UIColor.h"
+#include "UIColorExtend.h"
 
 CSendQueueManagerController::CSendQueueManagerController(CGRect frame, ParamPtr param)
     : CViewBaseViewController(frame, std::move(param)) {}
@@ -14,6 +16,9 @@ void CSendQueueManagerController::viewDidLoad() {
     m_segmented =
         std::make_shared<CSegmentedControl>(std::vector<std::string>{"发送列表", "完成列表"});
     m_segmented->setFrame(CGRectMake(0, 0, 160, 32));
+    // White on the blue bar: the selected segment filled white, its title in the bar's blue.
+    m_segmented->setRenderColor(UIColor::whiteColor());
+    m_segmented->setSelectedColor(UIColorExtend::colorWithHex(0x2083C3));
     m_segmented->setSelectedSegmentIndex(0);
     createNavigationBar(Value(m_segmented), "返回", "发送");
     std::weak_ptr<CSendQueueManagerController> weak =
