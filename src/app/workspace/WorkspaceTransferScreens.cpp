@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "CDownloadManagerController.h"
 #include "CEntTopicDataExpand.h"
 #include "CSendQueueManagerController.h"
 #include "CVclClass.h"
@@ -10,6 +11,7 @@ void registerTransferScreens() {
     static std::once_flag once;
     std::call_once(once, [] {
         CVclClass::registerClass<CSendQueueManagerController>("CSendQueueManagerController");
+        CVclClass::registerClass<CDownloadManagerController>("CDownloadManagerController");
         CEntTopicDataExpand::installWorkspaceServices();
     });
 }
