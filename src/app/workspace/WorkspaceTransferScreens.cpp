@@ -4,6 +4,7 @@
 
 #include "CDownloadManagerController.h"
 #include "CEntTopicDataExpand.h"
+#include "CEnterpriseTopicUpdateViewController.h"
 #include "CSendQueueManagerController.h"
 #include "CVclClass.h"
 
@@ -12,6 +13,8 @@ void registerTransferScreens() {
     std::call_once(once, [] {
         CVclClass::registerClass<CSendQueueManagerController>("CSendQueueManagerController");
         CVclClass::registerClass<CDownloadManagerController>("CDownloadManagerController");
+        CVclClass::registerClass<CEnterpriseTopicUpdateViewController>(
+            "CEnterpriseTopicUpdateViewController");
         CEntTopicDataExpand::installWorkspaceServices();
     });
 }
