@@ -1,0 +1,123 @@
+// The logged-in application against the demo enterprise: after the login the automatic topic
+// check downloads the enterprise's package and the topic expander writes its login background;
+// then a person opens the send queue, the downloads (the topic package among the finished
+// ones) and the topic screen from the more menu, and comes back each time. Snapshots of each.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "CEntTopicDataExpand.h"
+#include "CMainFrameController.h"
+#include "CTabViewController.h"
+#include "DemoEnterprise.h"
+#include "HostScript.h"
+#include "NetworkReachability.h"
+#include "ObrinAppDelegate.h"
+#include "PropertyList.h"
+#include "ShellTestSupport.h"
+#include "Snapshot.h"
+
+using namespace shelltest;
+namespace fs = std::filesystem;
+
+namespace {
+
+class DemoTransferScreensTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        CTabViewController::registerScreenClasses();
+        demo::Options options;
+        options.version = demo::VersionOffer::Current;
+        options.dataDir = OBRIN_DEMO_DATA;
+        options.syscfgPath = OBRIN_DEMO_SYSCFG;
+        options.portBase = 0;
+        options.push = false;
+        options.pushAfter = 100000;
+        server = std::make_unique<demo::Server>(options);
+        NetworkReachability::overrideAllFlags(kNetworkReachabilityFlagsReachable);
+        auto cfg = CContext::getMainBundleSysCfgDictionary().value_or(Dictionary{});
+        cfg.set("vport", Value(server->gatewayPort()));
+        cfg.set("eport", Value(server->enterprisePort()));
+        cfg.set("pport", Value(server->filePort()));
+        cfg.set("lvsport1", Value(server->balancerPort(1)));
+        cfg.set("lvsport2", Value(server->balancerPort(2)));
+        cfg.set("loadbalance", Value(false));
+        cfg.set("bglocation", Value(false));
+        ASSERT_TRUE(PropertyList::writeDictionary(cfg, documents() + "/syscfg.plist", true));
+    }
+    void TearDown() override {
+        if (auto frame = CMainFrameController::GetMainFrameController())
+            frame->switchViewPrev(20000, nullptr);
+        RunLoop::main().runFor(1);
+        delegate.reset();
+        UIApplication::sharedApplication()->reset();
+        ShellTest::TearDown();
+        server.reset();
+        NetworkReachability::overrideAllFlags(std::nullopt);
+    }
+    static bool untilServerAnswers(const std::function<bool()>& condition, double seconds) {
+        ExternalWork serverAnswers;
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+        RunLoop::main().runUntil(
+            [&] { return condition() || std::chrono::steady_clock::now() > deadline; }, seconds);
+        return condition();
+    }
+    HostScriptResult play(const std::string& script) {
+        return HostScript::run(script, delegate->window().get(), Snapshot::directory());
+    }
+
+    std::unique_ptr<demo::Server> server;
+    std::shared_ptr<ObrinAppDelegate> delegate;
+};
+
+TEST_F(DemoTransferScreensTest, TheMoreMenuOpensTheTransferScreens) {
+    delegate = std::make_shared<ObrinAppDelegate>();
+    UIApplication::sharedApplication()->launch(delegate);
+    RunLoop::main().runFor(1);
+    auto result = play(
+        "tap label \"请输入帐号\"\ntype \"13800138001\"\ntap label \"请输入密码\"\n"
+        "type \"demo1234\"\ntap text \"登录\"\n"
+        "wait for label \"main frame\" timeout 120\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    auto context = CContext::GetContext();
+    ASSERT_TRUE(context);
+    const int32_t enterprise = context->m_nEnterprisenumber();
+
+    // The check after the login queued the package; its download was expanded.
+    const fs::path topic = CEntTopicDataExpand::topicFolder(enterprise);
+    ASSERT_TRUE(untilServerAnswers([&] { return fs::exists(topic / "loginBackground.png"); }, 30));
+    EXPECT_GT(CEntTopicDataExpand::localBuildNo(enterprise), 0);
+
+    result = play(
+        "tap label \"更多\"\nwait 0.5\n"
+        "tap text \"发送队列\"\nwait 1\n"
+        "wait for text \"发送列表\" timeout 5\n"
+        "snapshot \"demo_send_queue.png\"\n"
+        "tap text \"完成列表\"\nwait 1\n"
+        "tap text \"返回\"\nwait 1\n"
+        "tap text \"下载管理\"\nwait 1\n"
+        "wait for text \"下载列表\" timeout 5\n"
+        "tap text \"完成列表\"\nwait 1\n"
+        "wait for text \"企业主题\" timeout 5\n"
+        "snapshot \"demo_downloads_finished.png\"\n"
+        "tap text \"返回\"\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+
+    result = play("tap text \"更新企业主题\"\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    ASSERT_TRUE(untilServerAnswers([] { return !UIAlertView::visibleAlerts().empty(); }, 20));
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"当前企业主题已经是最新！"});
+    dismissAlerts();
+    result = play("wait 1\nsnapshot \"demo_topic_screen.png\"\ntap text \"返回\"\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    auto tabView = CTabViewController::GetTabViewController();
+    ASSERT_TRUE(tabView);
+    EXPECT_EQ(CMainFrameController::GetMainFrameController()->getTopViewController()->view()->tag(),
+              40000);
+}
+
+}  // namespace
