@@ -4,6 +4,7 @@
 
 #include "CDownloadManagerController.h"
 #include "CEntTopicDataExpand.h"
+#include "CEnterpriseLocalDSUpdateViewController.h"
 #include "CEnterpriseTopicUpdateViewController.h"
 #include "CSendQueueManagerController.h"
 #include "CVclClass.h"
@@ -13,6 +14,8 @@ void registerTransferScreens() {
     std::call_once(once, [] {
         CVclClass::registerClass<CSendQueueManagerController>("CSendQueueManagerController");
         CVclClass::registerClass<CDownloadManagerController>("CDownloadManagerController");
+        CVclClass::registerClass<CEnterpriseLocalDSUpdateViewController>(
+            "CEnterpriseLocalDSUpdateViewController");
         CVclClass::registerClass<CEnterpriseTopicUpdateViewController>(
             "CEnterpriseTopicUpdateViewController");
         CEntTopicDataExpand::installWorkspaceServices();
