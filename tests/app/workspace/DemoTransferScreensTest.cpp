@@ -8,7 +8,9 @@
 #include <chrono>
 #include <filesystem>
 
+#include "CDownloadManager.h"
 #include "CEntTopicDataExpand.h"
+#include "CEnterpriseLocalDSUpdateViewController.h"
 #include "CMainFrameController.h"
 #include "CTabViewController.h"
 #include "DemoEnterprise.h"
@@ -116,6 +118,64 @@ TEST_F(DemoTransferScreensTest, TheMoreMenuOpensTheTransferScreens) {
     ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
     auto tabView = CTabViewController::GetTabViewController();
     ASSERT_TRUE(tabView);
+    EXPECT_EQ(CMainFrameController::GetMainFrameController()->getTopViewController()->view()->tag(),
+              40000);
+}
+
+TEST_F(DemoTransferScreensTest, TheOfflineDataScreenChecksAndDownloadsTheStoreFile) {
+    delegate = std::make_shared<ObrinAppDelegate>();
+    UIApplication::sharedApplication()->launch(delegate);
+    RunLoop::main().runFor(1);
+    auto result = play(
+        "tap label \"请输入帐号\"\ntype \"13800138001\"\ntap label \"请输入密码\"\n"
+        "type \"demo1234\"\ntap text \"登录\"\n"
+        "wait for label \"main frame\" timeout 120\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    result = play("tap label \"更多\"\nwait 0.5\ntap text \"离线数据\"\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    auto screen = std::dynamic_pointer_cast<CEnterpriseLocalDSUpdateViewController>(
+        CMainFrameController::GetMainFrameController()->getTopViewController());
+    ASSERT_TRUE(screen);
+    auto rowCount = [&] {
+        return screen->m_output() && screen->m_output()->arOutput()
+                   ? screen->m_output()->arOutput()->size()
+                   : size_t(0);
+    };
+    ASSERT_TRUE(untilServerAnswers([&] { return rowCount() > 0; }, 20));
+    auto states = [&] {
+        std::string out;
+        for (const auto& row : *screen->m_output()->arOutput())
+            out += CEnterpriseLocalDSUpdateViewController::cellOf(*row, 2) + ":" +
+                   CEnterpriseLocalDSUpdateViewController::cellOf(*row, 8) + ":" +
+                   CEnterpriseLocalDSUpdateViewController::cellOf(*row, 9) + " ";
+        return out;
+    };
+    result = play("wait 1\nsnapshot \"demo_offline_data.png\"\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    // The login's own update imported the store file already: nothing new, "更新" disabled.
+    EXPECT_EQ(states(), "门店::4 ");
+    auto right = std::dynamic_pointer_cast<UIControl>(screen->rbtnItem()->customview());
+    ASSERT_TRUE(right);
+    EXPECT_FALSE(right->isEnabled());
+
+    // A tap on the row downloads its file again; it is imported and the row is done again.
+    result = play("tap text \"门店\"\nwait 0.5\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    ASSERT_TRUE(untilServerAnswers([&] { return screen->m_nAlertviewdowhat() == 3; }, 20))
+        << states() << testing::PrintToString(alertMessages());
+    auto manager = CDownloadManager::getDownloadManager();
+    ASSERT_TRUE(manager);
+    ASSERT_TRUE(untilServerAnswers(
+        [&] {
+            return manager->downloadingRange().length + manager->waitingRange().length == 0 &&
+                   states() == "门店::4 ";
+        },
+        30))
+        << states();
+    EXPECT_TRUE(alertMessages().empty()) << testing::PrintToString(alertMessages());
+    result =
+        play("wait 1\nsnapshot \"demo_offline_data_downloaded.png\"\ntap text \"返回\"\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.message;
     EXPECT_EQ(CMainFrameController::GetMainFrameController()->getTopViewController()->view()->tag(),
               40000);
 }
