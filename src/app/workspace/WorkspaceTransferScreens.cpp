@@ -4,6 +4,8 @@
 
 #include "CDownloadManagerController.h"
 #include "CEntTopicDataExpand.h"
+#include "CEnterpriseController.h"
+#include "CEnterpriseInfoController.h"
 #include "CEnterpriseLocalDSUpdateViewController.h"
 #include "CEnterpriseTopicUpdateViewController.h"
 #include "CSendQueueManagerController.h"
@@ -14,6 +16,8 @@ void registerTransferScreens() {
     std::call_once(once, [] {
         CVclClass::registerClass<CSendQueueManagerController>("CSendQueueManagerController");
         CVclClass::registerClass<CDownloadManagerController>("CDownloadManagerController");
+        CVclClass::registerClass<CEnterpriseController>("CEnterpriseController");
+        CVclClass::registerClass<CEnterpriseInfoController>("CEnterpriseInfoController");
         CVclClass::registerClass<CEnterpriseLocalDSUpdateViewController>(
             "CEnterpriseLocalDSUpdateViewController");
         CVclClass::registerClass<CEnterpriseTopicUpdateViewController>(

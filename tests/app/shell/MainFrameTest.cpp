@@ -130,12 +130,12 @@ TEST_F(MainFrameTest, TheDispatcherMakesRegisteredScreensOnlyAndAnimatesOnlyWhen
     EXPECT_EQ(screenTags(*frame), (std::vector<long>{40000, 120000}));
     console.clear();
     frame->tapSwitchView(999999, nullptr);  // outside the table
-    frame->tapSwitchView(121000, nullptr);  // in the table, class not registered
+    frame->tapSwitchView(50000, nullptr);  // in the table, class not registered
     settle();
     EXPECT_EQ(screenTags(*frame), (std::vector<long>{40000, 120000}));
     EXPECT_EQ(linesStarting(console, "main frame: no screen"),
               (std::vector<std::string>{"main frame: no screen for 999999",
-                                        "main frame: no screen for 121000"}));
+                                        "main frame: no screen for 50000"}));
     EXPECT_TRUE(HeadlessHost::isShown(*frame->findViewWithTag(120000)));
     EXPECT_FALSE(CMainFrameController::screenClassForViewId(20000));
     EXPECT_EQ(CMainFrameController::screenClassForViewId(20364654), "CMapViewController");

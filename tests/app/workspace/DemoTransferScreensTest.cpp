@@ -10,6 +10,8 @@
 
 #include "CDownloadManager.h"
 #include "CEntTopicDataExpand.h"
+#include "CEnterpriseController.h"
+#include "CEnterpriseInfoController.h"
 #include "CEnterpriseLocalDSUpdateViewController.h"
 #include "CMainFrameController.h"
 #include "CTabViewController.h"
@@ -178,6 +180,90 @@ TEST_F(DemoTransferScreensTest, TheOfflineDataScreenChecksAndDownloadsTheStoreFi
     ASSERT_TRUE(result.ok) << result.message;
     EXPECT_EQ(CMainFrameController::GetMainFrameController()->getTopViewController()->view()->tag(),
               40000);
+}
+
+TEST_F(DemoTransferScreensTest, SwitchingTheDefaultEnterpriseLogsInThere) {
+    delegate = std::make_shared<ObrinAppDelegate>();
+    UIApplication::sharedApplication()->launch(delegate);
+    RunLoop::main().runFor(1);
+    auto result = play(
+        "tap label \"请输入帐号\"\ntype \"13800138001\"\ntap label \"请输入密码\"\n"
+        "type \"demo1234\"\ntap text \"登录\"\n"
+        "wait for label \"main frame\" timeout 120\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    auto firstFrame = CMainFrameController::GetMainFrameController();
+    ASSERT_EQ(CContext::GetContext()->m_nEnterprisenumber(), 1007607);
+    result = play(
+        "tap label \"更多\"\nwait 0.5\ndrag 160 400 to 160 100 steps 10\nwait 3\n"
+        "tap text \"切换企业\"\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    auto list =
+        std::dynamic_pointer_cast<CEnterpriseController>(firstFrame->getTopViewController());
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->m_listContent().size(), 2u);
+    size_t other = list->m_listContent()[0]->nContactnumber() == 1007607 ? 1 : 0;
+    const int32_t otherNumber = list->m_listContent()[other]->nContactnumber();
+    EXPECT_EQ(otherNumber, 1007608);
+    auto table = list->customTable();
+    table->layoutIfNeeded();
+    auto markOf = [&](size_t row) {
+        auto cell = table->cellForRowAtIndexPath(NSIndexPath(0, int(row)));
+        auto* mark = cell ? cell->contentView()->viewWithTag(7701) : nullptr;
+        return mark && !mark->isHidden();
+    };
+    EXPECT_TRUE(markOf(1 - other));
+    EXPECT_FALSE(markOf(other));
+    result = play("wait 0.5\nsnapshot \"demo_enterprises.png\"\n");
+    ASSERT_TRUE(result.ok) << result.message;
+
+    // The card of the other enterprise: eleven rows.
+    ASSERT_TRUE(table->tapRow(NSIndexPath(0, int(other))));
+    result = play("wait 1\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    auto card =
+        std::dynamic_pointer_cast<CEnterpriseInfoController>(firstFrame->getTopViewController());
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(card->enterprise());
+    EXPECT_EQ(card->enterprise()->nEnterprisenumber(), otherNumber);
+    EXPECT_EQ(CEnterpriseInfoController::rowText(card->enterprise().get(), 1).second,
+              std::to_string(otherNumber));
+    result = play("wait 0.5\nsnapshot \"demo_enterprise_card.png\"\ntap text \"返回\"\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    ASSERT_EQ(firstFrame->getTopViewController(), list);
+
+    // A long press on the current one offers only the topic check.
+    const CGPoint current =
+        table->convertPointToView(CGPointMake(100, 50.0 * double(1 - other) + 25), nullptr);
+    result = play("longpress " + std::to_string(int(current.x)) + " " +
+                  std::to_string(int(current.y)) + " 1.5\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    ASSERT_EQ(UIAlertView::visibleAlerts().size(), 1u);
+    EXPECT_EQ(UIAlertView::visibleAlerts()[0]->buttonTitleAtIndex(1), "检查企业主题");
+    dismissAlerts();
+
+    // "确定" for the other one, then "确定" on the success alert: a new login there.
+    const CGPoint press =
+        table->convertPointToView(CGPointMake(100, 50.0 * double(other) + 25), nullptr);
+    result = play("longpress " + std::to_string(int(press.x)) + " " + std::to_string(int(press.y)) +
+                  " 1.5\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    ASSERT_EQ(alertMessages().size(), 1u);
+    EXPECT_NE(alertMessages()[0].find("设置为默认企业？"), std::string::npos);
+    ASSERT_TRUE(UIAlertView::answerVisibleAlert(0, 1));
+    RunLoop::main().runPending();
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{CEnterpriseController::kRelogin});
+    ASSERT_TRUE(UIAlertView::answerVisibleAlert(0, 0));
+    const bool again = untilServerAnswers(
+        [&] {
+            auto frame = CMainFrameController::GetMainFrameController();
+            return frame && frame != firstFrame && CContext::GetContext() &&
+                   CContext::GetContext()->m_bLogined();
+        },
+        60);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(CContext::GetContext()->m_nEnterprisenumber(), otherNumber);
+    result = play("wait 1\nsnapshot \"demo_second_enterprise.png\"\n");
+    ASSERT_TRUE(result.ok) << result.message;
 }
 
 }  // namespace
