@@ -1,11 +1,13 @@
 #pragma once
-// The form catalogue (view 50000 of the dispatcher): the enterprise's forms in directories,
-// grouped into categories written into the directory names as "[" ... "]" pairs; a directory
-// whose name begins with "<" or ends with ">" is never shown.
+// The form catalogue (view 50000 of the dispatcher): the enterprise's forms in a fold list,
+// one section per directory. Directories are grouped into categories written into their names
+// as "[" ... "]" pairs; with two or more categories a drop-down in the navigation bar switches
+// between them. A directory whose name begins with "<" or ends with ">" is never shown.
+// "菜单" offers "更新表单" (download every new or changed form) and "更新目录" (fetch the
+// catalogue again); a row opens its form in the affair browser.
 //
-// Built so far: the category parser and the category table, pure functions over a catalogue
-// (a CDoubleArray of CDirectoryObj keys and arrays of CWorkflowObj values). The screen that
-// shows them is not built yet, so the class is not registered with the dispatcher.
+// Threads: fetching runs on the shared operation queue; the catalogue, the categories and the
+// table change on the main thread only.
 
 #include <cstdint>
 #include <map>
@@ -14,10 +16,17 @@
 #include <string>
 #include <vector>
 
+#include "CBusinessMessageManager.h"
 #include "CDoubleArray.h"
+#include "CFoldList.h"
+#include "CTableViewBaseViewController.h"
+#include "UIButton.h"
 
-class CMobileOfficeController {
+class CMobileOfficeController : public CTableViewBaseViewController {
 public:
+    static constexpr int32_t kViewId = 50000;
+    static constexpr const char* kCatalogueTimeout = "事务文件获取超时！";
+    static constexpr const char* kFormsDone = "更新表单完成！";
     static constexpr const char* kNoCategory = "无分类";
     static constexpr const char* kTitle = "应用";
 
@@ -47,4 +56,60 @@ public:
     // The navigation bar's title for one category, or none when the drop-down shows (two or
     // more); "应用" without categories or for the single "无分类".
     static std::optional<std::string> titleForCategories(const std::vector<std::string>& titles);
+    // The progress text while forms are updated.
+    static std::string formsProgressText(size_t done, size_t total);
+
+    CMobileOfficeController(CGRect frame, ParamPtr param);
+    std::string className() const override { return "CMobileOfficeController"; }
+
+    const std::shared_ptr<CDoubleArray>& m_da() const { return _da; }
+    const std::shared_ptr<CDoubleArray>& m_allDA() const { return _allDA; }
+    const std::vector<std::string>& m_menuTitleArray() const { return _menuTitleArray; }
+    int32_t m_menuIndex() const { return _menuIndex; }
+    const std::optional<std::string>& m_currentMenuTitle() const { return _currentMenuTitle; }
+    const std::shared_ptr<UIButton>& dropdownButton() const { return _dropdowntipbtn; }
+    std::shared_ptr<CFoldList> foldList() const;
+
+    void viewDidLoad() override;
+    void viewControllerWillDestoryAppear() override;
+    void barRightBtnClick(Object* sender) override;
+    void barLeftBtnClick(Object*) override {}
+    void touchProgressViewPanel(CProgressViewPanel& panel) override;
+    // The menu's answers: 0 "更新表单", 1 "更新目录".
+    void actionSheetDidDismissWithButtonIndex(unsigned index);
+    // The drop-down was tapped: the category menu.
+    void dropdownTipButtonClick();
+    // A category was chosen in the menu.
+    void popupMenuViewDidSelectTitleAtIndex(size_t index);
+
+    // On the shared operation queue.
+    void LoadData();
+    void RefreshAffairsListOnThread();
+    void DownLoadAffairOnThread();
+    int32_t ModifyDataSourceDefine();
+
+    // Main thread: the categories of a new catalogue, and the table.
+    void ReSetMenuDicWith(const std::shared_ptr<CDoubleArray>& catalogue);
+    void ShowTable(bool show);
+
+    // --- The fold list -------------------------------------------------------------------------
+    std::shared_ptr<UIImage> WorkflowImage(const Dictionary& attrs) override;
+    std::string CheckMarkKeyName() override { return "checkmark"; }
+    void FoldListAttrsDidSelectRowAtIndexPath(CFoldList& list, const Dictionary& attrs,
+                                              const NSIndexPath& indexPath) override;
+
+private:
+    std::shared_ptr<CMobileOfficeController> me();
+    void setUpNavigationBar();
+    void showError(int32_t result, const std::shared_ptr<NSError>& error);
+
+    int32_t _nEnterprisenumber = 0;
+    std::shared_ptr<CDoubleArray> _da;
+    std::shared_ptr<CDoubleArray> _allDA;
+    std::shared_ptr<CBusinessMessageManager> _bm;
+    std::map<std::string, std::shared_ptr<CDoubleArray>> _menuObjDic;
+    int32_t _menuIndex = 0;
+    std::optional<std::string> _currentMenuTitle;
+    std::vector<std::string> _menuTitleArray;
+    std::shared_ptr<UIButton> _dropdowntipbtn;
 };

@@ -8,6 +8,7 @@
 #include "CEnterpriseInfoController.h"
 #include "CEnterpriseLocalDSUpdateViewController.h"
 #include "CEnterpriseTopicUpdateViewController.h"
+#include "CMobileOfficeController.h"
 #include "CSendQueueManagerController.h"
 #include "CVclClass.h"
 
@@ -17,6 +18,7 @@ void registerTransferScreens() {
         CVclClass::registerClass<CSendQueueManagerController>("CSendQueueManagerController");
         CVclClass::registerClass<CDownloadManagerController>("CDownloadManagerController");
         CVclClass::registerClass<CEnterpriseController>("CEnterpriseController");
+        CVclClass::registerClass<CMobileOfficeController>("CMobileOfficeController");
         CVclClass::registerClass<CEnterpriseInfoController>("CEnterpriseInfoController");
         CVclClass::registerClass<CEnterpriseLocalDSUpdateViewController>(
             "CEnterpriseLocalDSUpdateViewController");

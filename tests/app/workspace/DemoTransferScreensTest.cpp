@@ -14,6 +14,7 @@
 #include "CEnterpriseInfoController.h"
 #include "CEnterpriseLocalDSUpdateViewController.h"
 #include "CMainFrameController.h"
+#include "CMobileOfficeController.h"
 #include "CTabViewController.h"
 #include "DemoEnterprise.h"
 #include "HostScript.h"
@@ -264,6 +265,59 @@ TEST_F(DemoTransferScreensTest, SwitchingTheDefaultEnterpriseLogsInThere) {
     EXPECT_EQ(CContext::GetContext()->m_nEnterprisenumber(), otherNumber);
     result = play("wait 1\nsnapshot \"demo_second_enterprise.png\"\n");
     ASSERT_TRUE(result.ok) << result.message;
+}
+
+TEST_F(DemoTransferScreensTest, TheCatalogueSwitchesCategoriesUpdatesFormsAndOpensOne) {
+    delegate = std::make_shared<ObrinAppDelegate>();
+    UIApplication::sharedApplication()->launch(delegate);
+    RunLoop::main().runFor(1);
+    auto result = play(
+        "tap label \"请输入帐号\"\ntype \"13800138001\"\ntap label \"请输入密码\"\n"
+        "type \"demo1234\"\ntap text \"登录\"\n"
+        "wait for label \"main frame\" timeout 120\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    // No screen of the system asks for 50000 (the tab's 50000 is the affair wall): this test
+    // asks the dispatcher itself.
+    auto frame = CMainFrameController::GetMainFrameController();
+    auto param = std::make_shared<CSwitchViewParam>();
+    param->setPrevVclID(40000);
+    param->setVclType(1);
+    frame->switchViewNext(50000, param);
+    result = play("wait 1\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    auto catalogue =
+        std::dynamic_pointer_cast<CMobileOfficeController>(frame->getTopViewController());
+    ASSERT_TRUE(catalogue);
+    ASSERT_TRUE(untilServerAnswers([&] { return catalogue->m_allDA() != nullptr; }, 30));
+    RunLoop::main().runPending();
+    EXPECT_EQ(catalogue->m_menuTitleArray(),
+              (std::vector<std::string>{"拜访管理", "订单管理", "市场信息", "无分类"}));
+    ASSERT_TRUE(catalogue->dropdownButton());
+    EXPECT_EQ(catalogue->m_currentMenuTitle(), std::optional<std::string>("拜访管理"));
+    ASSERT_EQ(catalogue->foldList()->m_arHead().size(), 1u);
+    result = play("wait 1\nsnapshot \"demo_catalogue.png\"\n");
+    ASSERT_TRUE(result.ok) << result.message;
+
+    // Another category from the drop-down: a directory without a display name lists its
+    // forms without a head.
+    result = play(
+        "tap text \"拜访管理 ▾\"\nwait 1\ntap text \"订单管理\"\nwait 1\n"
+        "snapshot \"demo_catalogue_orders.png\"\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    EXPECT_EQ(catalogue->m_menuIndex(), 1);
+    EXPECT_FALSE(catalogue->foldList()->m_bShowheadsection());
+
+    // "更新表单": every form is loaded.
+    result = play("tap text \"菜单\"\nwait 1\ntap text \"更新表单\"\nwait 0.5\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    ASSERT_TRUE(untilServerAnswers([] { return !UIAlertView::visibleAlerts().empty(); }, 30));
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"更新表单完成！"});
+    dismissAlerts();
+
+    // A form opens in the affair browser.
+    result = play("wait 1\ntap text \"订单录入\"\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    EXPECT_EQ(frame->getTopViewController()->view()->tag(), 103439421);
 }
 
 }  // namespace
