@@ -1,4 +1,5 @@
 #include "CDownloadOKController.h"
+#include "MainThreadHold.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -97,7 +98,7 @@ void CDownloadOKController::loadList() {
     if (!manager) return;
     view();
     m_gate->reopen();
-    auto self = me();
+    MainThreadHold self(me());
     manager->getDownloadFinishedIndexsAsyncComplete(
         [self, manager](int, const ObjectArray<CMessageInstanceObj>& rows) {
             std::vector<std::shared_ptr<CMessageInstanceObj>> sorted(rows.begin(), rows.end());
@@ -116,7 +117,7 @@ void CDownloadOKController::loadList() {
                 if (auto table = self->customTable()) table->reloadData();
                 if (!self->m_observing) {
                     self->m_observing = true;
-                    manager->addDownloadManagerDelegate(self);
+                    manager->addDownloadManagerDelegate(self.get());
                 }
             });
         });
@@ -149,7 +150,7 @@ void CDownloadOKController::exchangeManager(CDownloadManager&,
     mi->setReplytime(Date{Clock::now()});
     auto context = CContext::GetContext();
     mi->setNEnterprisenumber(context ? context->m_nEnterprisenumber() : 0);
-    auto self = me();
+    MainThreadHold self(me());
     dispatchMainQueueAsync([self, mi] {
         if (!self->m_observing) return;
         auto record = std::make_shared<CDownloadOKTableCellAttachment>();
@@ -166,7 +167,7 @@ void CDownloadOKController::exchangeManager(CDownloadManager&,
 void CDownloadOKController::ExpandDataPackage(
     const std::shared_ptr<CDownloadOKTableCellAttachment>& row) {
     beginProgressViewPanel("数据包解压缩中");
-    auto self = me();
+    MainThreadHold self(me());
     auto fail = [self] {
         self->endProgressViewPanel();
         dispatchMainThread(false, [] { UIAlertViewExtend::showErrorMsg(kExpandFailed); });
@@ -200,7 +201,7 @@ void CDownloadOKController::ExpandDataPackage(
             char message[128];
             std::snprintf(message, sizeof message, "企业%d主题包已解压缩成功，请重新登录！",
                           enterprise);
-            std::weak_ptr<CDownloadOKController> weak = self;
+            std::weak_ptr<CDownloadOKController> weak = self.get();
             CAlertView::InitWithAlertView("提示", message, "确定", {}, [weak](int) {
                 auto me = weak.lock();
                 auto container = me ? me->superViewController() : nullptr;
@@ -272,7 +273,7 @@ void CDownloadOKController::didSelectRowAtIndexPath(UITableView& table, const NS
                                 name);
         return;
     }
-    auto self = me();
+    MainThreadHold self(me());
     COperationQueueShell::AddOperationWithBlock([self, row] { self->ExpandDataPackage(row); });
 }
 

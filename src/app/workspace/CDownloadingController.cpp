@@ -1,4 +1,5 @@
 #include "CDownloadingController.h"
+#include "MainThreadHold.h"
 
 #include "CAlertView.h"
 #include "CContext.h"
@@ -79,7 +80,7 @@ void CDownloadingController::viewControllerDidMoveRightToCenter() {
     view();
     m_observing = true;
     m_gate->reopen();
-    auto self = me();
+    MainThreadHold self(me());
     dispatchGlobalQueueAsync([manager, self] {
         manager->enumDownloadingIndex(
             [&](size_t, const std::shared_ptr<CDownloadOperation>& operation, bool&) {
@@ -97,7 +98,7 @@ void CDownloadingController::viewControllerDidMoveRightToCenter() {
                 dispatchMainQueueAsync(
                     [self, mi, operation] { self->InitCellOnMainThread(mi, operation); });
             });
-        manager->addDownloadManagerDelegate(self);
+        manager->addDownloadManagerDelegate(self.get());
         dispatchMainQueueAsync([self] {
             if (auto table = self->customTable()) table->reloadData();
         });
@@ -128,10 +129,10 @@ void CDownloadingController::viewControllerDidMoveCenterToRight() {
     m_gate->close();
     auto manager = CDownloadManager::getDownloadManager();
     if (!manager) return;
-    auto self = me();
+    MainThreadHold self(me());
     auto cells = m_arCell;
     dispatchOffMainThread([manager, self, cells] {
-        manager->removeDownloadManagerDelegate(self);
+        manager->removeDownloadManagerDelegate(self.get());
         manager->enumDownloadingIndex(
             [&](size_t, const std::shared_ptr<CDownloadOperation>& operation, bool&) {
                 const std::string id = operation->mi()->szExtendid().value_or("");
@@ -145,7 +146,7 @@ void CDownloadingController::exchangeManager(CDownloadManager&,
                                              const std::shared_ptr<CDownloadOperationItem>& item) {
     if (!item) return;
     m_gate->waitForRest();
-    auto self = me();
+    MainThreadHold self(me());
     const std::string id = item->extendID();
     const uint32_t state = item->operationType();
     dispatchMainQueueAsync([self, id, state] { self->applyState(id, state); });
@@ -182,7 +183,7 @@ void CDownloadingController::applyState(const std::string& extendid, uint32_t st
 void CDownloadingController::refreshDownloadOperationItemPercent(
     const std::shared_ptr<CDownloadOperationItem>& item) {
     if (!item) return;
-    auto self = me();
+    MainThreadHold self(me());
     dispatchMainQueueAsync([self, item] {
         if (auto cell = self->FindHttpItemCellByExtendid(item->extendID()))
             cell->applyPercent(item->totalSize(), item->writtenSize());

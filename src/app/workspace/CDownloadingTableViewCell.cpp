@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "CDispatchHelpers.h"
+#include "MainThreadHold.h"
 #include "UIColor.h"
 #include "UIFont.h"
 
@@ -104,8 +105,8 @@ void CDownloadingTableViewCell::ExchangeDownloadStatusFromMessageInstance(
 }
 
 void CDownloadingTableViewCell::ExchangeDownloadIconStatus(uint32_t state) {
-    auto me = std::static_pointer_cast<CDownloadingTableViewCell>(
-        std::static_pointer_cast<UIView>(shared_from_this()));
+    MainThreadHold me(std::static_pointer_cast<CDownloadingTableViewCell>(
+        std::static_pointer_cast<UIView>(shared_from_this())));
     dispatchMainThread(false, [me, state] { me->SetDownLoadStatus(state); });
 }
 
@@ -126,8 +127,8 @@ void CDownloadingTableViewCell::SetDownLoadStatus(uint32_t state) {
 void CDownloadingTableViewCell::refreshDownloadOperationItemPercent(
     const std::shared_ptr<CDownloadOperationItem>& item) {
     if (!item) return;
-    auto me = std::static_pointer_cast<CDownloadingTableViewCell>(
-        std::static_pointer_cast<UIView>(shared_from_this()));
+    MainThreadHold me(std::static_pointer_cast<CDownloadingTableViewCell>(
+        std::static_pointer_cast<UIView>(shared_from_this())));
     const int64_t total = item->totalSize();
     const int64_t written = item->writtenSize();
     dispatchMainQueueAsync([me, total, written] { me->applyPercent(total, written); });

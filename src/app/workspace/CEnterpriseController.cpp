@@ -1,4 +1,5 @@
 #include "CEnterpriseController.h"
+#include "MainThreadHold.h"
 
 #include "CAlertView.h"
 #include "CContext.h"
@@ -70,7 +71,7 @@ void CEnterpriseController::touchProgressViewPanel(CProgressViewPanel&) {
 }
 
 void CEnterpriseController::refreshTableContent(CCustomBaseTableView&) {
-    auto self = me();
+    MainThreadHold self(me());
     COperationQueueShell::AddOperationWithBlock([self] { self->RefreshList(); });
 }
 
@@ -88,7 +89,7 @@ void CEnterpriseController::RefreshList() {
             done->signal();
         });
     if (accepted != 9) done->wait();
-    auto self = me();
+    MainThreadHold self(me());
     if (result == GatewayResultCode::kSuccess) {
         std::optional<ObjectArray<CContactObj>> list;
         manager->GetEnterpriseContacts(&list);

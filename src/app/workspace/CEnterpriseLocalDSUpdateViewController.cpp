@@ -1,4 +1,5 @@
 #include "CEnterpriseLocalDSUpdateViewController.h"
+#include "MainThreadHold.h"
 
 #include <algorithm>
 #include <cctype>
@@ -110,7 +111,7 @@ void CEnterpriseLocalDSUpdateViewController::viewDidLoad() {
     createCustomTableView(CustomTableViewRefreshHead | CustomTableViewPlain);
     if (m_ctable) m_ctable->setSeparatorColor(UIColorExtend::colorWithHex(0xD2D8DF));
     _localdsupdate = std::make_shared<CEnterpriseDataUpdate>();
-    auto self = me();
+    MainThreadHold self(me());
     COperationQueueShell::AddOperationWithBlock([self] { self->CheckEnterpriseLocalDSUpdate(); });
 }
 
@@ -134,7 +135,7 @@ void CEnterpriseLocalDSUpdateViewController::progressViewPanelDidRemove(CProgres
 }
 
 void CEnterpriseLocalDSUpdateViewController::refreshTableContent(CCustomBaseTableView&) {
-    auto self = me();
+    MainThreadHold self(me());
     COperationQueueShell::AddOperationWithBlock([self] { self->CheckEnterpriseLocalDSUpdate(); });
 }
 
@@ -152,7 +153,7 @@ void CEnterpriseLocalDSUpdateViewController::CheckEnterpriseLocalDSUpdate() {
     std::shared_ptr<NSError> error;
     const int32_t result =
         update->CheckEnterpriseLocalDSUpdate(enterprise, &files, &output, &error);
-    auto self = me();
+    MainThreadHold self(me());
     dispatchMainQueueAsync([self, result, files, output, error] {
         if (auto table = self->customTable()) table->hideRefreshView();
         if (result == GatewayResultCode::kNotCompleted) return;
@@ -181,10 +182,10 @@ void CEnterpriseLocalDSUpdateViewController::CheckEnterpriseLocalDSUpdate() {
 void CEnterpriseLocalDSUpdateViewController::addDownloadDelegate() {
     auto manager = CDownloadManager::getDownloadManager();
     if (!manager) return;
-    auto self = me();
+    MainThreadHold self(me());
     if (!m_observing) {
         m_observing = true;
-        manager->addDownloadManagerDelegate(self);
+        manager->addDownloadManagerDelegate(self.get());
     }
     dispatchGlobalQueueAsync([manager, self] {
         manager->enumDownloadingIndex(
@@ -201,12 +202,13 @@ void CEnterpriseLocalDSUpdateViewController::removeDownloadDelegate() {
     auto manager = CDownloadManager::getDownloadManager();
     if (!manager || !m_observing) return;
     m_observing = false;
-    auto self = me();
-    manager->removeDownloadManagerDelegate(self);
+    MainThreadHold self(me());
+    manager->removeDownloadManagerDelegate(self.get());
     dispatchGlobalQueueAsync([manager, self] {
-        manager->enumDownloadingIndex([&](size_t,
-                                          const std::shared_ptr<CDownloadOperation>& operation,
-                                          bool&) { operation->removeOperationDelegate(self); });
+        manager->enumDownloadingIndex(
+            [&](size_t, const std::shared_ptr<CDownloadOperation>& operation, bool&) {
+                operation->removeOperationDelegate(self.get());
+            });
     });
 }
 
@@ -228,7 +230,7 @@ void CEnterpriseLocalDSUpdateViewController::applyDownloadState(const std::strin
 void CEnterpriseLocalDSUpdateViewController::exchangeManager(
     CDownloadManager&, const std::shared_ptr<CDownloadOperationItem>& item) {
     if (!item) return;
-    auto self = me();
+    MainThreadHold self(me());
     const std::string title = item->title();
     const uint32_t state = item->operationType();
     dispatchMainQueueAsync([self, title, state] { self->applyDownloadState(title, state); });
@@ -237,7 +239,7 @@ void CEnterpriseLocalDSUpdateViewController::exchangeManager(
 void CEnterpriseLocalDSUpdateViewController::refreshDownloadOperationItemPercent(
     const std::shared_ptr<CDownloadOperationItem>& item) {
     if (!item) return;
-    auto self = me();
+    MainThreadHold self(me());
     dispatchMainQueueAsync([self, item] {
         auto index = indexOfDatasourceInRows(self->rows(), item->title());
         auto table = self->customTable();
@@ -286,7 +288,7 @@ void CEnterpriseLocalDSUpdateViewController::chooseAndFetch(
     std::vector<std::shared_ptr<CDataFileObj>> files) {
     if (files.empty()) return;
     _arDldatafile = std::move(files);
-    auto self = me();
+    MainThreadHold self(me());
     COperationQueueShell::AddOperationWithBlock([self] { self->GetEnterpriseLocalDSFilePath(); });
 }
 
@@ -321,7 +323,7 @@ void CEnterpriseLocalDSUpdateViewController::GetEnterpriseLocalDSFilePath() {
         break;
     }
     endProgressViewPanel();
-    auto self = me();
+    MainThreadHold self(me());
     const bool removed = kept.size() != files.size();
     dispatchMainQueueAsync([self, ended, removed, kept] {
         if (ended || removed) {
@@ -342,7 +344,7 @@ void CEnterpriseLocalDSUpdateViewController::alertViewDidDismissWithButtonIndex(
         _arGuiddownloadtask.clear();
         _arGuiddownloadok.clear();
     }
-    auto self = me();
+    MainThreadHold self(me());
     COperationQueueShell::AddOperationWithBlock([self, what] { self->answer(what); });
 }
 
@@ -356,12 +358,12 @@ void CEnterpriseLocalDSUpdateViewController::answer(int what) {
         done = _arGuiddownloadok;
         enterprise = _nEnterprisenumber;
     });
-    auto self = me();
+    MainThreadHold self(me());
     auto ask = [self](std::vector<std::string> ids, bool running) {
         dispatchMainQueueAsync([self, ids, running] {
             (running ? self->_arGuiddownloadtask : self->_arGuiddownloadok) = ids;
             self->_nAlertviewdowhat = 2;
-            std::weak_ptr<CEnterpriseLocalDSUpdateViewController> weak = self;
+            std::weak_ptr<CEnterpriseLocalDSUpdateViewController> weak = self.get();
             CAlertView::InitWithAlertView("询问", running ? kAskAgainTask : kAskAgainFile, "取消",
                                           {"确定"}, [weak](int index) {
                                               if (auto me = weak.lock())
@@ -395,7 +397,7 @@ void CEnterpriseLocalDSUpdateViewController::answer(int what) {
         }
     }
     std::make_shared<CEnterpriseDataUpdate>()->AddEnterpriseOfflineDataFileDownloadIndex(
-        enterprise, files, self);
+        enterprise, files, self.get());
     dispatchMainQueueAsync([self] { self->_nAlertviewdowhat = 3; });
 }
 

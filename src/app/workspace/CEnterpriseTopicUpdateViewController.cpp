@@ -1,4 +1,5 @@
 #include "CEnterpriseTopicUpdateViewController.h"
+#include "MainThreadHold.h"
 
 #include "CAlertView.h"
 #include "CDispatchHelpers.h"
@@ -38,7 +39,7 @@ void CEnterpriseTopicUpdateViewController::queueCheck() {
     // A manager of its own for each check: cutting one leaves the next one free to run.
     _topicupdate = std::make_shared<CEnterpriseTopicUpdate>();
     _downloadpath.clear();
-    auto self = me();
+    MainThreadHold self(me());
     COperationQueueShell::AddOperationWithBlock(
         [self] { self->CheckEnterprisenumberTopicUpdate(); });
 }
@@ -58,7 +59,7 @@ void CEnterpriseTopicUpdateViewController::CheckEnterprisenumberTopicUpdate() {
     std::shared_ptr<NSError> error;
     const int32_t result = update->CheckTopicVersion(enterprise, build, &address, &error);
     endProgressViewPanel();
-    auto self = me();
+    MainThreadHold self(me());
     dispatchMainQueueAsync([self, result, address, error] {
         switch (result) {
             case GatewayResultCode::kNotCompleted:
@@ -97,7 +98,7 @@ void CEnterpriseTopicUpdateViewController::alertViewDidDismissWithButtonIndex(in
         _downloadtaskurl.clear();
         _downloadfinishurl.clear();
     }
-    auto self = me();
+    MainThreadHold self(me());
     COperationQueueShell::AddOperationWithBlock([self, what] { self->answer(what); });
 }
 
@@ -110,7 +111,7 @@ void CEnterpriseTopicUpdateViewController::answer(int what) {
         finished = _downloadfinishurl;
     });
     if (path.empty()) return;
-    auto self = me();
+    MainThreadHold self(me());
     if (what == 1 && manager) {
         if (auto running = manager->isExistSameDownloadingTasks({path})) {
             dispatchMainQueueAsync([self, path] {
@@ -160,7 +161,7 @@ void CEnterpriseTopicUpdateViewController::queueDownload() {
     });
     if (!update) update = std::make_shared<CEnterpriseTopicUpdate>();
     update->AddEnterpriseTopicDownloadIndex(enterprise, path);
-    auto self = me();
+    MainThreadHold self(me());
     dispatchMainQueueAsync([self] {
         self->_nAlertviewdowhat = 3;
         UIAlertViewExtend::showInfoMsg(kQueued);

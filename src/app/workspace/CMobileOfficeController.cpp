@@ -1,4 +1,5 @@
 #include "CMobileOfficeController.h"
+#include "MainThreadHold.h"
 
 #include <algorithm>
 
@@ -125,7 +126,7 @@ void CMobileOfficeController::viewDidLoad() {
         list->setM_cellselectedimage(UIImage::imageNamed("tbv_sectionheadbg.png"));
     }
     _da = std::make_shared<CDoubleArray>();
-    auto self = me();
+    MainThreadHold self(me());
     COperationQueueShell::AddOperationWithBlock([self] { self->LoadData(); });
 }
 
@@ -152,7 +153,7 @@ void CMobileOfficeController::LoadData() {
     const int32_t result = _bm->DownLoadAffaitList(_nEnterprisenumber, local, isswitch, false,
                                                    &catalogue, nullptr, &error);
     if (result != GatewayResultCode::kSuccess) return;
-    auto self = me();
+    MainThreadHold self(me());
     dispatchMainQueueAsync([self, catalogue] {
         self->ReSetMenuDicWith(catalogue);
         self->ShowTable(true);
@@ -178,7 +179,7 @@ void CMobileOfficeController::RefreshAffairsListOnThread() {
         showError(result, error);
         return;
     }
-    auto self = me();
+    MainThreadHold self(me());
     dispatchMainQueueAsync([self, catalogue] {
         self->ReSetMenuDicWith(catalogue);
         self->ShowTable(true);
@@ -192,7 +193,7 @@ void CMobileOfficeController::DownLoadAffairOnThread() {
     std::shared_ptr<NSError> error;
     const int32_t result = _bm->DownLoadAffaitList(_nEnterprisenumber, false, true, true,
                                                    &catalogue, &changed, &error);
-    auto self = me();
+    MainThreadHold self(me());
     if (result != GatewayResultCode::kSuccess) {
         endProgressViewPanel();
         return;
@@ -239,7 +240,7 @@ void CMobileOfficeController::barRightBtnClick(Object*) {
 
 void CMobileOfficeController::actionSheetDidDismissWithButtonIndex(unsigned index) {
     if (index > 1) return;
-    auto self = me();
+    MainThreadHold self(me());
     COperationQueueShell::AddOperationWithBlock([self, index] {
         if (self->ModifyDataSourceDefine() == GatewayResultCode::kNotCompleted) return;
         if (index == 0)

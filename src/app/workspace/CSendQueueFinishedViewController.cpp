@@ -1,4 +1,5 @@
 #include "CSendQueueFinishedViewController.h"
+#include "MainThreadHold.h"
 
 #include "CDispatchHelpers.h"
 #include "CSendQueueManager.h"
@@ -38,7 +39,7 @@ void CSendQueueFinishedViewController::reloadData() {
         return;
     }
     beginProgressViewPanel("获取数据中...");
-    auto self = std::static_pointer_cast<CSendQueueFinishedViewController>(this->self());
+    MainThreadHold self(std::static_pointer_cast<CSendQueueFinishedViewController>(this->self()));
     manager->getFinishSendItemsAsyncComplete([self](const ObjectArray<CMessageInstanceObj>& items) {
         dispatchMainThread(false, [self, items] {
             self->m_arItems = items;

@@ -1,6 +1,7 @@
 #include "CSendQueueSendingViewCell.h"
 
 #include "CDispatchHelpers.h"
+#include "MainThreadHold.h"
 #include "UIColor.h"
 #include "UIColorExtend.h"
 #include "UIFont.h"
@@ -26,12 +27,32 @@ constexpr CGFloat kSendQueueCellRingLeft = 10;
 constexpr CGFloat kSendQueueCellRingSize = 32;
 constexpr CGFloat kSendQueueCellLabelGap = 5;
 
+class CSendQueueCellRelay : public CSendItemDelegate {
+public:
+    explicit CSendQueueCellRelay(std::weak_ptr<CSendQueueSendingViewCell> cell)
+        : m_cell(std::move(cell)) {}
+    void sendItemUpdateSendingFile(CSendItem& item,
+                                   const std::optional<std::string>& text) override {
+        MainThreadHold cell(m_cell.lock());
+        if (cell) cell->sendItemUpdateSendingFile(item, text);
+    }
+    void sendItemWillSendFileNumsAtIndex(CSendItem& item, int32_t index, int32_t total,
+                                         const std::optional<std::string>& name) override {
+        MainThreadHold cell(m_cell.lock());
+        if (cell) cell->sendItemWillSendFileNumsAtIndex(item, index, total, name);
+    }
+
+private:
+    std::weak_ptr<CSendQueueSendingViewCell> m_cell;
+};
+
 }  // namespace
 
 std::shared_ptr<CSendQueueSendingViewCell> CSendQueueSendingViewCell::cellWithReuseIdentifier(
     const std::string& reuseIdentifier) {
     auto cell = std::make_shared<CSendQueueSendingViewCell>(reuseIdentifier);
     cell->m_swipeView->setDelegate(std::weak_ptr<CSwipeHiddenMenuViewDelegate>(cell));
+    cell->m_itemRelay = std::make_shared<CSendQueueCellRelay>(cell);
     return cell;
 }
 
@@ -190,8 +211,8 @@ void CSendQueueSendingViewCell::onMain(std::function<void(CSendQueueSendingViewC
         work(*this);
         return;
     }
-    auto me = std::static_pointer_cast<CSendQueueSendingViewCell>(
-        std::static_pointer_cast<UIView>(shared_from_this()));
+    MainThreadHold me(std::static_pointer_cast<CSendQueueSendingViewCell>(
+        std::static_pointer_cast<UIView>(shared_from_this())));
     dispatchMainQueueAsync([me, work = std::move(work)] { work(*me); });
 }
 

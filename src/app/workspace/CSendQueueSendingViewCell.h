@@ -94,6 +94,9 @@ public:
     void setSendStatusType(uint32_t state);
     // Closes the menu (animated).
     void hideOperationMenu();
+    // What the queued item holds to report progress to this row: a forwarder, so that the
+    // queue's threads never hold the row itself.
+    const std::shared_ptr<CSendItemDelegate>& itemRelay() const { return m_itemRelay; }
 
     const std::vector<int>& arOperations() const { return _arOperations; }
     const std::shared_ptr<CSwipeHiddenMenuView>& swipeView() const { return m_swipeView; }
@@ -135,4 +138,5 @@ private:
     std::shared_ptr<UILabel> m_titleLabel;
     std::shared_ptr<UILabel> m_summaryLabel;
     std::shared_ptr<UIImageView> m_more;
+    std::shared_ptr<CSendItemDelegate> m_itemRelay;
 };

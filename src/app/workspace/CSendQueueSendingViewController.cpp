@@ -1,4 +1,5 @@
 #include "CSendQueueSendingViewController.h"
+#include "MainThreadHold.h"
 
 #include <algorithm>
 
@@ -25,6 +26,39 @@ size_t sendingListPlaceBefore(std::optional<size_t> anchor, size_t from, size_t 
     if (!anchor) return count - 1;
     return *anchor < from ? *anchor : *anchor - 1;
 }
+
+// What the queue holds of the list: it forwards to the list while the list exists, so the
+// queue's threads never hold the screen itself.
+class CSendQueueListRelay : public CSendQueueManagerDelegate,
+                            public CSendQueueProgressViewDelegate {
+public:
+    explicit CSendQueueListRelay(std::weak_ptr<CSendQueueSendingViewController> list)
+        : m_list(std::move(list)) {}
+    void exchangeManagerSendItemStatus(CSendQueueManager& manager,
+                                       const std::shared_ptr<CSendItem>& item,
+                                       int32_t state) override {
+        MainThreadHold list(m_list.lock());
+        if (list) list->exchangeManagerSendItemStatus(manager, item, state);
+    }
+    void exchangeManagerAllSendItemStatus(CSendQueueManager& manager, uint32_t from,
+                                          uint32_t to) override {
+        MainThreadHold list(m_list.lock());
+        if (list) list->exchangeManagerAllSendItemStatus(manager, from, to);
+    }
+    void sendQueueBeginProgressView(CSendQueueManager& manager, const std::string& name) override {
+        MainThreadHold list(m_list.lock());
+        if (list) list->sendQueueBeginProgressView(manager, name);
+    }
+    void sendQueueEndProgressView() override {
+        MainThreadHold list(m_list.lock());
+        if (list) list->sendQueueEndProgressView();
+    }
+
+private:
+    std::weak_ptr<CSendQueueSendingViewController> m_list;
+};
+
+using CellList = std::vector<std::shared_ptr<CSendQueueSendingViewCell>>;
 
 }  // namespace
 
@@ -168,9 +202,12 @@ void CSendQueueSendingViewController::viewDidLoad() {
                                  UIViewAutoresizingFlexibleHeight);
     m_table->setSeparatorColor(UIColorExtend::colorWithHex(0xD2D8DF));
     m_table->setBackgroundColor(UIColor::whiteColor());
-    auto self = me();
-    m_table->setDataSource(std::weak_ptr<UITableViewDataSource>(self));
-    m_table->setDelegate(std::shared_ptr<CCustomBaseTableViewDelegate>(self));
+    MainThreadHold self(me());
+    m_table->setDataSource(std::weak_ptr<UITableViewDataSource>(self.get()));
+    m_table->setDelegate(std::shared_ptr<CCustomBaseTableViewDelegate>(self.get()));
+    auto relay = std::make_shared<CSendQueueListRelay>(self.get());
+    m_managerRelay = relay;
+    m_progressRelay = relay;
     view()->addSubview(m_table);
 }
 
@@ -187,12 +224,13 @@ void CSendQueueSendingViewController::viewControllerDidMoveRightToCenter() {
     view();
     m_attached = true;
     m_gate->reopen();
-    auto self = me();
-    dispatchGlobalQueueAsync([manager, self] {
+    MainThreadHold self(me());
+    auto relay = m_managerRelay;
+    dispatchGlobalQueueAsync([manager, self, relay] {
         manager->enumeSendItem([&](int32_t, bool, const std::shared_ptr<CSendItem>& item, bool*) {
             dispatchMainQueueAsync([self, item] { self->addRowForItem(item); });
         });
-        manager->addSendQueueManagerDelegate(self);
+        manager->addSendQueueManagerDelegate(relay);
         dispatchMainQueueAsync([self] {
             if (self->m_table) self->m_table->reloadData();
         });
@@ -210,7 +248,7 @@ void CSendQueueSendingViewController::addRowForItem(const std::shared_ptr<CSendI
     cell->setTitle(mi->szTitle().value_or(""));
     cell->setSummary(item->currentSendingFile().value_or(""));
     cell->setSendStatusType(static_cast<uint32_t>(mi->nReadstatus()));
-    item->addSendItemDelegate(cell);
+    item->addSendItemDelegate(cell->itemRelay());
     m_arCell.push_back(cell);
 }
 
@@ -221,12 +259,16 @@ void CSendQueueSendingViewController::viewControllerDidMoveCenterToRight() {
     auto manager = CSendQueueManager::getSendQueueManager();
     if (!manager) return;
     auto cells = m_arCell;
-    auto self = me();
-    dispatchGlobalQueueAsync([manager, self, cells] {
-        manager->removeSendQueueManagerDelegate(self);
+    MainThreadHold self(me());
+    auto relay = m_managerRelay;
+    dispatchGlobalQueueAsync([manager, relay,
+                              cells = MainThreadHold<CellList>(
+                                  std::make_shared<CellList>(std::move(cells)))] {
+        manager->removeSendQueueManagerDelegate(relay);
         manager->enumeSendItem([&](int32_t, bool, const std::shared_ptr<CSendItem>& item, bool*) {
-            for (const auto& cell : cells)
-                if (cell->extedid() == item->mi()->extendid()) item->removeSendItemDelegate(cell);
+            for (const auto& cell : *cells)
+                if (cell->extedid() == item->mi()->extendid())
+                    item->removeSendItemDelegate(cell->itemRelay());
         });
     });
 }
@@ -236,7 +278,7 @@ void CSendQueueSendingViewController::viewControllerDidMoveCenterToRight() {
 void CSendQueueSendingViewController::exchangeManagerSendItemStatus(
     CSendQueueManager&, const std::shared_ptr<CSendItem>& item, int32_t state) {
     m_gate->waitForRest();
-    auto self = me();
+    MainThreadHold self(me());
     const _GUID extendid = item->mi()->extendid();
     dispatchMainQueueAsync([self, item, extendid, state] {
         self->applyStatus(item, extendid, static_cast<uint32_t>(state));
@@ -246,7 +288,7 @@ void CSendQueueSendingViewController::exchangeManagerSendItemStatus(
 void CSendQueueSendingViewController::exchangeManagerAllSendItemStatus(CSendQueueManager&,
                                                                        uint32_t from, uint32_t to) {
     m_gate->waitForRest();
-    auto self = me();
+    MainThreadHold self(me());
     dispatchMainQueueAsync([self, from, to] { self->applyAllStatus(from, to); });
 }
 
@@ -296,7 +338,7 @@ void CSendQueueSendingViewController::applyStatus(const std::shared_ptr<CSendIte
         case RowMove::kMove:
             break;
     }
-    if (move.reRegister && item) item->addSendItemDelegate(cell);
+    if (move.reRegister && item) item->addSendItemDelegate(cell->itemRelay());
     if (move.shown != cell->sendStatusType()) cell->setSendStatusType(move.shown);
     if (move.to == move.from) return;
     m_table->setUserInteractionEnabled(false);
@@ -355,7 +397,7 @@ _GUID CSendQueueSendingViewController::keyOf(const CSendQueueSendingViewCell& ce
 
 void CSendQueueSendingViewController::cellTriggerOperationDel(CSendQueueSendingViewCell& cell) {
     if (auto manager = CSendQueueManager::getSendQueueManager())
-        manager->deleteItem(keyOf(cell), me(), [](bool) {});
+        manager->deleteItem(keyOf(cell), m_progressRelay, [](bool) {});
 }
 
 void CSendQueueSendingViewController::cellTriggerOperationPrior(CSendQueueSendingViewCell& cell) {
@@ -364,12 +406,12 @@ void CSendQueueSendingViewController::cellTriggerOperationPrior(CSendQueueSendin
         return;
     }
     if (auto manager = CSendQueueManager::getSendQueueManager())
-        manager->upPriority(keyOf(cell), me(), [](bool) {});
+        manager->upPriority(keyOf(cell), m_progressRelay, [](bool) {});
 }
 
 void CSendQueueSendingViewController::cellTriggerOperationPause(CSendQueueSendingViewCell& cell) {
     if (auto manager = CSendQueueManager::getSendQueueManager())
-        manager->stop(keyOf(cell), me(), [](bool) {});
+        manager->stop(keyOf(cell), m_progressRelay, [](bool) {});
 }
 
 void CSendQueueSendingViewController::cellTriggerOperationContinue(
@@ -379,7 +421,7 @@ void CSendQueueSendingViewController::cellTriggerOperationContinue(
         return;
     }
     if (auto manager = CSendQueueManager::getSendQueueManager())
-        manager->resend(keyOf(cell), me(), [](bool) {});
+        manager->resend(keyOf(cell), m_progressRelay, [](bool) {});
 }
 
 void CSendQueueSendingViewController::resendAll() {
@@ -395,7 +437,7 @@ void CSendQueueSendingViewController::resendAll() {
         if (state == kSendItemStopped || state == kSendItemFailed || state == kSendItemRefused)
             ids.push_back(item->mi()->extendid());
     });
-    for (const auto& id : ids) manager->resend(id, me(), [](bool) {});
+    for (const auto& id : ids) manager->resend(id, m_progressRelay, [](bool) {});
 }
 
 void CSendQueueSendingViewController::sendQueueSendingViewCellDidTriggerOperation(

@@ -138,4 +138,7 @@ private:
     std::weak_ptr<CSendQueueSendingViewCell> m_curUnfoldCell;
     std::shared_ptr<TableRestGate> m_gate = std::make_shared<TableRestGate>();
     bool m_attached = false;
+    // What the queue holds: forwarders to this screen (see the top of the .cpp).
+    std::shared_ptr<CSendQueueManagerDelegate> m_managerRelay;
+    std::shared_ptr<CSendQueueProgressViewDelegate> m_progressRelay;
 };
