@@ -58,7 +58,7 @@ private:
     std::weak_ptr<CSendQueueSendingViewController> m_list;
 };
 
-using CellList = std::vector<std::shared_ptr<CSendQueueSendingViewCell>>;
+using SendQueueCellList = std::vector<std::shared_ptr<CSendQueueSendingViewCell>>;
 
 }  // namespace
 
@@ -262,8 +262,8 @@ void CSendQueueSendingViewController::viewControllerDidMoveCenterToRight() {
     MainThreadHold self(me());
     auto relay = m_managerRelay;
     dispatchGlobalQueueAsync([manager, relay,
-                              cells = MainThreadHold<CellList>(
-                                  std::make_shared<CellList>(std::move(cells)))] {
+                              cells = MainThreadHold<SendQueueCellList>(
+                                  std::make_shared<SendQueueCellList>(std::move(cells)))] {
         manager->removeSendQueueManagerDelegate(relay);
         manager->enumeSendItem([&](int32_t, bool, const std::shared_ptr<CSendItem>& item, bool*) {
             for (const auto& cell : *cells)
