@@ -13,6 +13,7 @@
 #include "CEnterpriseController.h"
 #include "CEnterpriseInfoController.h"
 #include "CEnterpriseLocalDSUpdateViewController.h"
+#include "CLoginViewController.h"
 #include "CMainFrameController.h"
 #include "CMobileOfficeController.h"
 #include "CTabViewController.h"
@@ -20,9 +21,11 @@
 #include "HostScript.h"
 #include "NetworkReachability.h"
 #include "ObrinAppDelegate.h"
+#include "ObrinViewController.h"
 #include "PropertyList.h"
 #include "ShellTestSupport.h"
 #include "Snapshot.h"
+#include "UIImage.h"
 
 using namespace shelltest;
 namespace fs = std::filesystem;
@@ -123,6 +126,34 @@ TEST_F(DemoTransferScreensTest, TheMoreMenuOpensTheTransferScreens) {
     ASSERT_TRUE(tabView);
     EXPECT_EQ(CMainFrameController::GetMainFrameController()->getTopViewController()->view()->tag(),
               40000);
+
+    // Logging out: the login screen shows the enterprise's new background; logging in again
+    // works as before.
+    auto firstFrame = CMainFrameController::GetMainFrameController();
+    firstFrame->switchViewPrev(20000, nullptr);
+    result = play("wait 2\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    auto login = std::dynamic_pointer_cast<CLoginViewController>(
+        delegate->obrinViewController()->findViewControllerWithViewTag(
+            CLoginViewController::kViewId));
+    ASSERT_TRUE(login);
+    auto shown = login->bgImageView()->image();
+    auto expected = UIImage::imageWithContentsOfFile((topic / "loginBackground.png").string());
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(shown->size().width, expected->size().width);
+    EXPECT_EQ(shown->size().height, expected->size().height);
+    // The saved password is filled in.
+    result = play("snapshot \"demo_login_topic_background.png\"\ntap text \"登录\"\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    EXPECT_TRUE(untilServerAnswers(
+        [&] {
+            auto frame = CMainFrameController::GetMainFrameController();
+            return frame && frame != firstFrame && CContext::GetContext() &&
+                   CContext::GetContext()->m_bLogined();
+        },
+        60))
+        << testing::PrintToString(alertMessages());
 }
 
 TEST_F(DemoTransferScreensTest, TheOfflineDataScreenChecksAndDownloadsTheStoreFile) {
