@@ -129,7 +129,8 @@ TEST_F(SendQueueScreenTest, APersonPausesPreviewsAndSendsFromTheLists) {
         s->record({{"seq", s->id()}});
         add(*manager, *s);
     }
-    // The first has a preview file; the others do not.
+    // The first has a preview file, the third a corrupt one, the second none.
+    s3.file(s3.id() + ".prekv", "not an archive");
     Dictionary preview;
     preview.set("shop", Value("一号店"));
     ASSERT_TRUE(KeyedArchiver::archiveRootObject(Value(preview), s1.path(s1.id() + ".prekv")));
@@ -187,6 +188,10 @@ TEST_F(SendQueueScreenTest, APersonPausesPreviewsAndSendsFromTheLists) {
     // A tap left of the strip previews: the third has no preview file, the first opens the
     // affair browser with its values.
     result = play("tap " + at(inCell(*third, 100, 30)) + "\nwait 0.5\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"该任务为复合数据，无法显示"});
+    dismissAlerts();
+    result = play("tap " + at(inCell(*second, 100, 30)) + "\nwait 0.5\n");
     ASSERT_TRUE(result.ok) << result.message;
     EXPECT_EQ(alertMessages(), std::vector<std::string>{"该任务为复合数据，无法显示"});
     dismissAlerts();
