@@ -207,6 +207,34 @@ TEST_F(DemoTransferScreensTest, TheOfflineDataScreenChecksAndDownloadsTheStoreFi
         30))
         << states();
     EXPECT_TRUE(alertMessages().empty()) << testing::PrintToString(alertMessages());
+
+    // While the file's download still waits in the queue, a second tap asks whether to
+    // download again; "确定" replaces the waiting download, which then runs and is imported.
+    manager->setMaxDownloadingIndex(0);
+    result = play("tap text \"门店\"\nwait 0.5\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    ASSERT_TRUE(untilServerAnswers([&] { return manager->waitingRange().length == 1; }, 20))
+        << states();
+    result = play("tap text \"门店\"\nwait 0.5\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    ASSERT_TRUE(untilServerAnswers([] { return !UIAlertView::visibleAlerts().empty(); }, 20));
+    EXPECT_EQ(alertMessages(),
+              std::vector<std::string>{"下载队列中已存在相同的下载任务，是否重新下载？"});
+    EXPECT_EQ(screen->m_nAlertviewdowhat(), 2);
+    ASSERT_TRUE(UIAlertView::answerVisibleAlert(0, 1));
+    ASSERT_TRUE(untilServerAnswers([&] { return screen->m_nAlertviewdowhat() == 3; }, 20));
+    EXPECT_EQ(manager->waitingRange().length, 1u);
+    manager->setMaxDownloadingIndex(2);
+    // The scanning thread wakes on the clock.
+    auto imported = [&] {
+        return manager->downloadingRange().length + manager->waitingRange().length == 0 &&
+               states() == "门店::4 ";
+    };
+    for (int i = 0; i < 20 && !imported(); ++i) {
+        ASSERT_TRUE(play("wait 1\n").ok);
+        untilServerAnswers(imported, 1);
+    }
+    ASSERT_TRUE(imported()) << states();
     result =
         play("wait 1\nsnapshot \"demo_offline_data_downloaded.png\"\ntap text \"返回\"\nwait 1\n");
     ASSERT_TRUE(result.ok) << result.message;
