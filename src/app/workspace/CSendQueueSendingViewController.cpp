@@ -228,7 +228,13 @@ void CSendQueueSendingViewController::viewControllerDidMoveRightToCenter() {
     auto relay = m_managerRelay;
     dispatchGlobalQueueAsync([manager, self, relay] {
         manager->enumeSendItem([&](int32_t, bool, const std::shared_ptr<CSendItem>& item, bool*) {
-            dispatchMainQueueAsync([self, item] { self->addRowForItem(item); });
+            // The item's fields are read here, under the queue's list lock; they keep
+            // changing on the queue's threads.
+            const auto& mi = item->mi();
+            RowSnapshot row{mi->extendid(), mi->szTitle().value_or(""),
+                            item->currentSendingFile().value_or(""),
+                            static_cast<uint32_t>(mi->nReadstatus())};
+            dispatchMainQueueAsync([self, item, row] { self->addRowForItem(item, row); });
         });
         manager->addSendQueueManagerDelegate(relay);
         dispatchMainQueueAsync([self] {
@@ -237,17 +243,17 @@ void CSendQueueSendingViewController::viewControllerDidMoveRightToCenter() {
     });
 }
 
-void CSendQueueSendingViewController::addRowForItem(const std::shared_ptr<CSendItem>& item) {
+void CSendQueueSendingViewController::addRowForItem(const std::shared_ptr<CSendItem>& item,
+                                                    const RowSnapshot& row) {
     if (!m_attached) return;
-    const auto& mi = item->mi();
     auto cell = CSendQueueSendingViewCell::cellWithReuseIdentifier("cell");
     cell->setDelegate(std::weak_ptr<CSendQueueSendingViewCellDelegate>(me()));
     cell->setParentTableView(std::weak_ptr<UITableView>(m_table));
-    cell->setExtedid(mi->extendid());
+    cell->setExtedid(row.extendid);
     cell->setRate(0);
-    cell->setTitle(mi->szTitle().value_or(""));
-    cell->setSummary(item->currentSendingFile().value_or(""));
-    cell->setSendStatusType(static_cast<uint32_t>(mi->nReadstatus()));
+    cell->setTitle(row.title);
+    cell->setSummary(row.sendingFile);
+    cell->setSendStatusType(row.state);
     item->addSendItemDelegate(cell->itemRelay());
     m_arCell.push_back(cell);
 }

@@ -123,8 +123,15 @@ public:
 private:
     std::shared_ptr<CSendQueueSendingViewController> me();
     void publishRest();
+    // What a row is made from, read under the queue's lock.
+    struct RowSnapshot {
+        _GUID extendid;
+        std::string title;
+        std::string sendingFile;
+        uint32_t state = 0;
+    };
     // Main thread: a row for the item.
-    void addRowForItem(const std::shared_ptr<CSendItem>& item);
+    void addRowForItem(const std::shared_ptr<CSendItem>& item, const RowSnapshot& row);
     void applyStatus(const std::shared_ptr<CSendItem>& item, const _GUID& extendid, uint32_t state);
     void applyAllStatus(uint32_t from, uint32_t to);
     std::optional<size_t> rowOf(const _GUID& extendid) const;
