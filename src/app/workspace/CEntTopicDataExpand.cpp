@@ -185,15 +185,18 @@ void CEntTopicDataExpand::installWorkspaceServices() {
 }
 
 void CEntTopicDataExpand::InitEntTopicDataExpand() {
-    std::shared_ptr<CEntTopicDataExpand> made;
+    std::shared_ptr<CEntTopicDataExpand> expander;
     {
         std::lock_guard lock(g_entTopicMutex);
-        if (g_entTopicExpand) return;
-        g_entTopicExpand = std::make_shared<CEntTopicDataExpand>();
-        made = g_entTopicExpand;
+        if (!g_entTopicExpand) g_entTopicExpand = std::make_shared<CEntTopicDataExpand>();
+        expander = g_entTopicExpand;
     }
-    // The session's service start clears the registry at logout, so each login registers anew.
-    CDownloadManagerExpandDataPackage::Add({made});
+    // The logout empties the download manager's registry: each login registers anew, once.
+    auto registry =
+        CDownloadManagerExpandDataPackageInternal::GetCDownloadManagerExpandDataPackageInternal();
+    for (const auto& known : registry->expanders())
+        if (known == expander) return;
+    CDownloadManagerExpandDataPackage::Add({expander});
 }
 
 std::shared_ptr<CEntTopicDataExpand> CEntTopicDataExpand::GetEntTopicDataExpand() {

@@ -282,6 +282,28 @@ TEST_F(TopicPackageExpandTest, DestroyingEmptiesTheFolderAndPutsTheConfiguration
     EXPECT_EQ(topicNames(folder), std::vector<std::string>{"hpcfg.plist"});
 }
 
+TEST_F(TopicPackageExpandTest, EachLoginRegistersTheExpanderOnce) {
+    auto registered = [] {
+        size_t n = 0;
+        for (const auto& e : CDownloadManagerExpandDataPackageInternal::
+                                 GetCDownloadManagerExpandDataPackageInternal()
+                                     ->expanders())
+            if (std::dynamic_pointer_cast<CEntTopicDataExpand>(e)) ++n;
+        return n;
+    };
+    CDownloadManagerExpandDataPackage::ClearAll();
+    CEntTopicDataExpand::InitEntTopicDataExpand();
+    CEntTopicDataExpand::InitEntTopicDataExpand();
+    EXPECT_EQ(registered(), 1u);
+    // The logout empties the registry; the next login's start registers it again.
+    CDownloadManagerExpandDataPackage::ClearAll();
+    CEntTopicDataExpand::InitEntTopicDataExpand();
+    EXPECT_EQ(registered(), 1u);
+    CDownloadManagerExpandDataPackage::ClearAll();
+    CEntTopicDataExpand::ReleaseEntTopicDataExpand();
+    EXPECT_FALSE(CEntTopicDataExpand::GetEntTopicDataExpand());
+}
+
 // The check against the loopback enterprise server.
 class TopicVersionCheckTest : public sqtest::SendQueueTest {
 protected:
