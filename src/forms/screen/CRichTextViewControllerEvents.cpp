@@ -8,6 +8,7 @@
 #include "CCustomNavigationBar.h"
 #include "CDispatchHelpers.h"
 #include "CGUID.h"
+#include "CKvPair.h"
 #include "CMenuRTAtt.h"
 #include "CMultipleLayerRT.h"
 #include "COperationQueueShell.h"
@@ -188,7 +189,7 @@ void CRichTextViewController::Link(const std::string& target,
     if (target == kMapTarget) {
         auto param = std::make_shared<CSwitchViewParam>();
         param->setPrevVclID(kAffairBrowserViewID);
-        auto values = std::make_shared<CQueueDictionary>();
+        auto values = std::make_shared<CQueueDictionary>(kvPairClass<CKvPair>());
         values->setValue(Value(std::string(kMapTarget)), Value(std::string(kMapTarget)));
         dispatchMainThread(false, [weak, param, values] {
             const auto screen = weak.lock();
@@ -295,7 +296,8 @@ void CRichTextViewController::switchViewPrev(int32_t /*vclId*/, const ParamPtr& 
             // Another workflow in this place: the screen starts again with it.
             if (const auto manager = m_bm()) manager->terminateRequestAsyncComplete();
             RemoveDSDownloadProgressView();
-            for (const auto& sub : view()->subviews()) sub->removeFromSuperview();
+            const auto subviews = view()->subviews();
+            for (const auto& sub : subviews) sub->removeFromSuperview();
             for (const auto& child : m_tabScreens) deallocViewController(child);
             {
                 std::lock_guard lock(m_stateMutex);

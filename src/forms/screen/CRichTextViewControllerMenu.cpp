@@ -203,7 +203,8 @@ void CRichTextViewController::setTouchesEnabled(bool enable) {
         view->addSubview(cover);
         return;
     }
-    for (const auto& sub : view->subviews())
+    const auto subviews = view->subviews();
+    for (const auto& sub : subviews)
         if (sub->tag() == kTouchCoverTag) sub->removeFromSuperview();
 }
 
