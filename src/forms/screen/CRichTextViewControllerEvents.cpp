@@ -318,7 +318,7 @@ void CRichTextViewController::switchViewPrev(int32_t /*vclId*/, const ParamPtr& 
                                      : 1.0;
             viewDidLoad();
             setNavigationBarItemsAlpha(alpha);
-        } else if (!hasGuid && !form->m_bNew() && form->qdParam()) {
+        } else if (!hasGuid && !form->m_bNew() && form->qdParam() && form->qdParam()->count() > 0) {
             setQdParam(form->qdParam());
             if (m_page && m_page->m_attribute())
                 m_page->m_attribute()->SetKeyValueFromLastSheet(*form->qdParam());

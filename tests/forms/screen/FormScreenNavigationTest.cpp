@@ -422,7 +422,8 @@ TEST_F(FormNavigationTest, BackRunsTheOnBackTargetAndAPendingMenuOpRunsOnce) {
     auto order = open(kNavOrder);
     ASSERT_TRUE(order);
     auto preset = std::make_shared<CQueueDictionary>(kvPairClass<CRichTextKv>());
-    preset->setValue(Value("m1"), Value(CRichTextViewController::kSwitchMenuOpKey));
+    preset->addKvPair(
+        CRichTextKv::richTextKVWithKey(CRichTextViewController::kSwitchMenuOpKey, "m1"));
     order->setQdParam(preset);
     auto param = std::make_shared<CSwitchViewParamForRT>();
     param->setM_bNew(false);
