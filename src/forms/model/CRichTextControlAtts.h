@@ -13,6 +13,7 @@
 #include "CBarCodeRTAtt.h"
 #include "CCascadeSelectorRTAtt.h"
 #include "CComboBoxRTAtt.h"
+#include "CDataSourceMessageOutputObj.h"
 #include "CDateTimerRTAtt.h"
 #include "CDialRTAtt.h"
 #include "CDropDownListKv.h"
@@ -144,6 +145,8 @@ public:
                    setM_arSubchart)
     OBRIN_RT_FIELD(std::vector<std::shared_ptr<CTableChartRTStatSortAtt>>, m_arStatisticssort,
                    setM_arStatisticssort)
+    // The rows of the chart's data source; set on the main thread with the chart's reload.
+    OBRIN_RT_FIELD(std::shared_ptr<CDataSourceMessageOutputObj>, m_datasource, setM_datasource)
 };
 
 // The data-bound full-screen controls, each in a header of its own.

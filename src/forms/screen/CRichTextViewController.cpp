@@ -625,17 +625,6 @@ void CRichTextViewController::RichTextDidCreateAllRTCtrl(CRichText& richtext) {
 
 // ---- Data loads -------------------------------------------------------------------------------
 
-void CRichTextViewController::TabRTCtrlQueryDataSource(const Page& /*page*/, const Ctrl& /*ctrl*/) {
-}
-
-void CRichTextViewController::TabRTCtrlBgStateQueryDataSource(const Page& /*page*/,
-                                                              const Ctrl& /*ctrl*/) {}
-
-void CRichTextViewController::CascadeSelectorQueryDataSourceWithContainer(
-    const std::shared_ptr<CRichTextCtrl>& /*container*/,
-    const std::shared_ptr<CRichTextFrameAtt>& /*model*/,
-    const std::shared_ptr<CRichTextCtrlAtt>& /*att*/) {}
-
 // ---- Waiting for data-source packages ---------------------------------------------------------
 
 std::shared_ptr<CNoReusableCellTableView> CRichTextViewController::dsDownloadWaitList() {

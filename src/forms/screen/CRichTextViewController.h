@@ -321,14 +321,52 @@ public:
     virtual void ResetMenuItem();
 
     // ---- Data loads (loading threads) ------------------------------------------------
+    // Each loader queries the control's data source in the source's order, hands the rows
+    // to the attribute and reloads the control on the main thread (whatever the answer); a
+    // loader asked on the main thread moves to a loading thread. The progress panel covers it.
     // The automatic query before the page is built.
     virtual void SheetAutoQuery(const std::shared_ptr<CRichTextFrameAtt>& model);
+    // The rows change only while the list stands still.
+    void ListCtrlQueryDataSource(const Page& page, const Ctrl& ctrl) override;
+    void MulFilterQueryDataSource(const Page& page, const Ctrl& ctrl) override;
+    void TableGridQueryDataSource(const Page& page, const Ctrl& ctrl) override;
     virtual void TabRTCtrlQueryDataSource(const Page& page, const Ctrl& ctrl);
+    // The section combos and cascades load first; a cancelled combo ends the load.
+    void FoldListRTCtrlQueryDataSource(const Page& page, const Ctrl& ctrl) override;
+    // The chart's query with the page's input keys and, for a statistics choice of 0 or
+    // more, that choice's parameters; the rows go to the chart with its reload.
+    void TableChartQueryDataSource(const Page& page, const Ctrl& ctrl) override;
+    int TableChartQueryDataSourceByStatisticsSort(
+        const Page& page, const std::shared_ptr<CRichTextCtrlAtt>& att,
+        std::shared_ptr<CDataSourceMessageOutputObj>& output);
+    // A badge row marks the first tab whose URL holds its link value (or that has none).
     virtual void TabRTCtrlBgStateQueryDataSource(const Page& page, const Ctrl& ctrl);
+    // A grid's drop-down column: its written items followed by the rows.
+    void GetTableGridColDropDataSource(const Page& page,
+                                       const std::shared_ptr<CComboBoxRTAtt>& att) override;
+    void GetTableGridColDropData(const std::shared_ptr<CComboBoxRTAtt>& att);
+    void CascadeSelectorQueryDataSource(const std::shared_ptr<CRichTextFrameAtt>& model,
+                                        const std::shared_ptr<CRichTextCtrlAtt>& att) override;
     virtual void CascadeSelectorQueryDataSourceWithContainer(
         const std::shared_ptr<CRichTextCtrl>& container,
         const std::shared_ptr<CRichTextFrameAtt>& model,
         const std::shared_ptr<CRichTextCtrlAtt>& att);
+    void FillComboBoxByDataSource(const std::shared_ptr<CRichTextFrameAtt>& model,
+                                  const std::shared_ptr<CRichTextCtrlAtt>& att,
+                                  const OutputComplete& complete) override;
+    // The combo's items: written ones and the rows; the chosen value survives while present.
+    // 1, or the query's answer (the combo untouched). `chosen` gets the chosen value.
+    int fillComboBox(const std::shared_ptr<CRichTextFrameAtt>& model,
+                     const std::shared_ptr<CRichTextCtrlAtt>& att,
+                     const std::function<void(const std::string&)>& chosen);
+    // Several combos in turn; a cancelled fill ends the series.
+    void ComboBoxQueryDataSource(const Page& page, const std::vector<Ctrl>& ctrls);
+    void FillSMSRTByDataSource(const std::shared_ptr<CRichTextFrameAtt>& model,
+                               const std::shared_ptr<CRichTextCtrlAtt>& att,
+                               const OutputComplete& complete) override;
+    void FillSelectGroupByDataSource(const std::shared_ptr<CRichTextFrameAtt>& model,
+                                     const std::shared_ptr<CRichTextCtrlAtt>& att,
+                                     const OutputComplete& complete);
     // ---- Waiting for data-source packages (main thread) -------------------------------
     // A progress row for a data-source package still downloading; the wait list is made
     // below the navigation bar with the first row. content: the download's title.
@@ -379,6 +417,32 @@ protected:
     void setBusyTouches(bool enable);
     // A fold list reloads the content of its unfolded section.
     virtual void reloadFoldListContent(CFoldListRT& foldList);
+
+    // ---- Loader helpers ----------------------------------------------------------------
+    // How often and how many times a load looks whether a list stopped moving.
+    static constexpr double kScrollPollInterval = 0.05;
+    static constexpr int kScrollPollLimit = 600;
+    // The control query of a data source of the model (a view's query for a view), attached
+    // to the manager; 30005 when the screen no longer takes requests.
+    int loaderQuery(const std::shared_ptr<CRichTextFrameAtt>& model,
+                    const std::optional<std::string>& dsid,
+                    std::shared_ptr<CDataSourceMessageOutputObj>& output,
+                    const std::function<void(const std::shared_ptr<CQueueDictionary>&)>& modify,
+                    bool* found);
+    // The screen has been left (its manager refuses requests).
+    bool isLeaving();
+    // Polls on the clock until the control stands still, is gone or the screen is left.
+    void waitWhileMoving(const std::weak_ptr<CRichTextCtrl>& ctrl);
+    void setCtrlTouches(const std::shared_ptr<CRichTextCtrl>& ctrl, bool enable);
+    // The loader pattern: panel, query, rows to the attribute on 1, reload on the main thread.
+    void loadAndReload(
+        const Ctrl& ctrl,
+        const std::function<void(const std::shared_ptr<CDataSourceMessageOutputObj>&)>& take,
+        const std::function<int(std::shared_ptr<CDataSourceMessageOutputObj>&)>& start);
+    // The open section's values of the fold list's changeable keys.
+    Dictionary foldListSectionValues(CFoldListRT& foldList, const CFoldListRTAtt& foldAtt);
+    // The fold list's open section; none while the control does not say.
+    virtual std::optional<size_t> foldListCurrentSection(CFoldListRT& foldList);
     void showMenuTitles();
     // The right button with the entries: hidden without any and in preview.
     void updateMenuItems(const std::vector<std::shared_ptr<CVisibleMenuMap>>& items);
