@@ -429,6 +429,8 @@ protected:
                     std::shared_ptr<CDataSourceMessageOutputObj>& output,
                     const std::function<void(const std::shared_ptr<CQueueDictionary>&)>& modify,
                     bool* found);
+    // The reload after a load (main thread): the data part for a list, else the whole.
+    virtual void reloadLoadedCtrl(const Ctrl& ctrl, bool dynamicData);
     // The screen has been left (its manager refuses requests).
     bool isLeaving();
     // Polls on the clock until the control stands still, is gone or the screen is left.

@@ -71,7 +71,7 @@ CDropDownList richTextLoadersCopies(const CDropDownList& list) {
     return copies;
 }
 
-// A present "QZCtrlKey" condition asks for the control's own key.
+// A "QZCtrlKey" condition (the page leaves it empty) asks for the control's own key.
 void richTextLoadersReplaceCtrlKey(const std::shared_ptr<CQueueDictionary>& ikv,
                                    const std::optional<std::string>& key) {
     if (!ikv) return;
@@ -80,8 +80,6 @@ void richTextLoadersReplaceCtrlKey(const std::shared_ptr<CQueueDictionary>& ikv,
         if (name.isNil() ||
             !richTextLoadersSameKey(name.stringValue(), CRichTextFrameAtt::kCtrlKeyKey))
             continue;
-        const Value value = ikv->getValueForIndex(i);
-        if (value.isNil() || value.stringValue().empty()) continue;
         ikv->setValueAtIndex(Value(key.value_or("")), i);
     }
 }
@@ -170,8 +168,16 @@ void CRichTextViewController::loadAndReload(const Ctrl& ctrl,
     const int result = start(output);
     if (result == kResultFound && !isLeaving()) take(output);
     // The control reloads whatever the answer, unless its screen has gone.
-    if (!isLeaving()) dispatchMainThread(true, [&] { ctrl->Reload(); });
+    if (!isLeaving()) dispatchMainThread(true, [&] { reloadLoadedCtrl(ctrl, false); });
     endProgressViewPanel();
+}
+
+void CRichTextViewController::reloadLoadedCtrl(const Ctrl& ctrl, bool dynamicData) {
+    if (!ctrl) return;
+    if (dynamicData)
+        ctrl->ReloadDynamicData();
+    else
+        ctrl->Reload();
 }
 
 // ---- Full-screen controls ---------------------------------------------------------------------
@@ -198,7 +204,7 @@ void CRichTextViewController::ListCtrlQueryDataSource(const Page& page, const Ct
         att->setM_datasource(output);
         setCtrlTouches(ctrl, true);
     }
-    if (!isLeaving()) dispatchMainThread(true, [&] { ctrl->ReloadDynamicData(); });
+    if (!isLeaving()) dispatchMainThread(true, [&] { reloadLoadedCtrl(ctrl, true); });
     endProgressViewPanel();
 }
 
@@ -317,9 +323,10 @@ void CRichTextViewController::TableChartQueryDataSource(const Page& page, const 
     if (!isLeaving()) {
         // The chart's rows are handed over with its reload, on the main thread.
         const bool found = result == kResultFound;
-        dispatchMainThread(false, [ctrl, att, output, found] {
+        const std::weak_ptr<CRichTextViewController> weak = sharedScreen();
+        dispatchMainThread(false, [weak, ctrl, att, output, found] {
             if (found) att->setM_datasource(output);
-            ctrl->Reload();
+            if (const auto screen = weak.lock()) screen->reloadLoadedCtrl(ctrl, false);
         });
     }
     endProgressViewPanel();
@@ -366,7 +373,7 @@ void CRichTextViewController::TabRTCtrlBgStateQueryDataSource(const Page& page, 
                 break;
             }
         }
-        ctrl->Reload();
+        reloadLoadedCtrl(ctrl, false);
     });
 }
 

@@ -15,13 +15,15 @@
 #include "CRichTextMenu.h"
 #include "CRowObj.h"
 #include "CStaticTextRTAtt.h"
-#include "FormScreenTestSupport.h"
+#include "FormFlowTestSupport.h"
 #include "UIActionSheet.h"
 #include "UIApplication.h"
 
 namespace {
 
 using namespace formscreen;
+using formflow::navQueryReply;
+using formflow::NavRows;
 
 constexpr uint8_t kNavOrder = 110;
 constexpr uint8_t kNavVisit = 111;
@@ -82,208 +84,17 @@ const std::map<uint8_t, std::string>& navForms() {
     return forms;
 }
 
-using NavRows = std::vector<std::vector<std::pair<std::string, std::string>>>;
-
-// A data-source reply holding these rows.
-Data navQueryReply(const NavRows& rows) {
-    CProtocolStream out;
-    uint32_t at = CModelBaseObj::writeEnvelopeHead(out);
-    out.writeString("");
-    out.writeInt(static_cast<int32_t>(rows.size()));
-    if (rows.empty()) out.writeChar(0);
-    for (const auto& row : rows) {
-        uint32_t rowAt = CModelBaseObj::writeEnvelopeHead(out);
-        out.writeInt(0);
-        out.writeString("");
-        ObjectArray<CDictionaryObj> items;
-        for (const auto& [code, name] : row)
-            items.push_back(CDictionaryObj::InitWithItemcode(code, name));
-        CDictionaryObj::writeObjs(out, items);
-        CModelBaseObj::patchEnvelope(out, rowAt);
-    }
-    CModelBaseObj::patchEnvelope(out, at);
-    return out.data();
-}
-
 const NavRows kNavThreeStores = {{{"name", "东门店"}, {"code", "S1"}},
                                  {{"name", "西门店"}, {"code", "S2"}},
                                  {{"name", "南门店"}, {"code", "S3"}}};
 
-class FormNavigationTest : public mgrtest::ManagerTest {
+class FormNavigationTest : public formflow::FormFlowTest {
 protected:
     void SetUp() override {
-        UIAlertView::resetRecord();
-        resetHeadlessUi();
-        CUIStyleSkinManager::resetForTesting();
-        COperationQueueShell::InitOperationQueue();
-        log->realScreen = true;
-        context()->setM_nEnterprisenumber(kEnt);
-        FileManager::createDirectory(mgrtest::entFolder(kEnt) + "/affair", true);
-        enterprise.script(CGetBusiness::kCommandID, [](const GatewayRequest& request) {
-            for (const auto& [n, definition] : navForms()) {
-                const Data bytes = guidBytes(formGuid(n));
-                if (std::search(request.body.begin(), request.body.end(), bytes.begin(),
-                                bytes.end()) != request.body.end())
-                    return GatewayReply::ok(workflowBody(formGuid(n), definition));
-            }
-            CProtocolStream missing;
-            missing.writeChar(0);
-            missing.writeInt(0);
-            return GatewayReply::ok(missing.data());
-        });
+        FormFlowTest::SetUp();
         serveRows(kNavThreeStores);
-        window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
-        window->makeKeyAndVisible();
-        mainFrame = std::make_shared<TestMainFrame>(CGRectMake(0, 0, 320, 480), log);
-        window->setRootViewController(mainFrame);
-        mainFrame->view();
     }
-    void TearDown() override {
-        HeadlessHost::cancelAllTouches();
-        RunLoop::main().runPending();
-        if (mainFrame) mainFrame->deallocAllViewController();
-        window->setRootViewController(nullptr);
-        mainFrame.reset();
-        catalogue.reset();
-        window->setHidden(true);
-        window.reset();
-        COperationQueueShell::ReleaseOperationQueue();
-        settleAndResetHeadlessUi();
-        UIAlertView::resetRecord();
-        CUIStyleSkinManager::resetForTesting();
-    }
-
-    void serveRows(NavRows rows) {
-        serveReply([rows](const GatewayRequest&) { return GatewayReply::ok(navQueryReply(rows)); });
-    }
-    // The data-source command answers with the block given last.
-    void serveReply(std::function<GatewayReply(const GatewayRequest&)> reply) {
-        {
-            std::lock_guard lock(replyMutex);
-            replies = std::move(reply);
-        }
-        if (scripted) return;
-        scripted = true;
-        enterprise.script(CGetDataSource::kCommandID, [this](const GatewayRequest& request) {
-            std::function<GatewayReply(const GatewayRequest&)> reply;
-            {
-                std::lock_guard lock(replyMutex);
-                reply = replies;
-            }
-            return reply(request);
-        });
-    }
-    void showCatalogue(std::vector<CatalogueScreen::Entry> entries) {
-        catalogue =
-            std::make_shared<CatalogueScreen>(CGRectMake(0, 0, 320, 480), std::move(entries));
-        catalogue->view()->setTag(CatalogueScreen::kTag);
-        mainFrame->addViewController(catalogue);
-    }
-    std::shared_ptr<RecordingFormScreen> open(uint8_t n) {
-        if (!catalogue) showCatalogue({});
-        catalogue->open({"", formGuid(n), std::nullopt, kFormScreenOrdinary});
-        slide();
-        auto screen = top();
-        EXPECT_TRUE(waitBuilt(screen));
-        return screen;
-    }
-    static void slide() {
-        Clock::advance(0.5);
-        RunLoop::main().runPending();
-    }
-    std::shared_ptr<RecordingBrowser> browser() const { return mainFrame->browser.lock(); }
-    std::shared_ptr<RecordingFormScreen> top() const {
-        const auto b = browser();
-        return b ? std::dynamic_pointer_cast<RecordingFormScreen>(b->getTopViewController())
-                 : nullptr;
-    }
-    static void settleLoads() {
-        CSingleQueue::runSyncComplete([] {});
-        RunLoop::main().runPending();
-    }
-    // Runs the main loop until the condition holds; gives up after 20 s on the clock.
-    static bool waitFor(const std::function<bool()>& done) {
-        for (int i = 0; i < 400; ++i) {
-            if (RunLoop::main().runUntil(done, 0.05)) return true;
-        }
-        return done();
-    }
-    static bool waitBuilt(const std::shared_ptr<RecordingFormScreen>& screen) {
-        return screen &&
-               waitFor([&] { return screen->m_rt() && screen->log->count("built") >= 1; });
-    }
-    // A new screen on top whose page is up.
-    std::shared_ptr<RecordingFormScreen> waitTopOther(
-        const std::shared_ptr<RecordingFormScreen>& was) {
-        std::shared_ptr<RecordingFormScreen> now;
-        waitFor([&] {
-            Clock::advance(0.1);
-            now = top();
-            return now && now != was && (now->m_rt() || now->m_list());
-        });
-        slide();
-        return now;
-    }
-    static std::string value(const std::shared_ptr<RecordingFormScreen>& screen,
-                             const std::string& key) {
-        const auto model = screen && screen->m_rt() ? screen->m_rt()->m_attribute() : nullptr;
-        return model ? model->GetValueFromKey(key).value_or("") : std::string();
-    }
-    static bool waitValue(const std::shared_ptr<RecordingFormScreen>& screen,
-                          const std::string& key, const std::string& expected) {
-        return waitFor([&] { return value(screen, key) == expected; });
-    }
-    static std::shared_ptr<CRichTextCtrlAtt> att(const std::shared_ptr<RecordingFormScreen>& screen,
-                                                 const std::string& id) {
-        const auto ctrl = screen->m_rt()->RichTextCtrlOfID(id);
-        if (ctrl) return ctrl->m_att();
-        std::shared_ptr<CRichTextCtrlAtt> found;
-        screen->m_rt()->m_attribute()->EnumRichTextCtrlAtt(
-            [&](const std::shared_ptr<CRichTextCtrlAtt>& a, bool& goOn) {
-                if (a->m_szID() == id) {
-                    found = a;
-                    goOn = false;
-                }
-            });
-        return found;
-    }
-    static std::shared_ptr<CRichTextEventTarget> target(int kind, const std::string& id) {
-        auto t = std::make_shared<CRichTextEventTarget>();
-        t->setM_targettype(kind);
-        t->setM_szTargettypeid(id);
-        return t;
-    }
-    static bool waitAlert(const std::string& text) {
-        return waitFor([&] {
-            const auto alerts = UIAlertView::visibleAlerts();
-            return !alerts.empty() && alerts.back()->message() == text;
-        });
-    }
-    static void run(const std::string& script) {
-        const HostScriptResult result = HostScript::run(script);
-        ASSERT_TRUE(result.ok) << "line " << result.line << ": " << result.message;
-    }
-    static std::shared_ptr<UIActionSheet> visibleSheet() {
-        const auto key = UIApplication::sharedApplication()->keyWindow();
-        if (!key) return nullptr;
-        for (const auto& sub : key->subviews())
-            if (auto sheet = std::dynamic_pointer_cast<UIActionSheet>(sub)) return sheet;
-        return nullptr;
-    }
-    static size_t covers(const std::shared_ptr<CViewBaseViewController>& screen) {
-        size_t n = 0;
-        for (const auto& sub : screen->view()->subviews())
-            if (sub->tag() == CRichTextViewController::kTouchCoverTag) ++n;
-        return n;
-    }
-
-    std::shared_ptr<Log> log = std::make_shared<Log>();
-    std::shared_ptr<UIWindow> window;
-    std::shared_ptr<TestMainFrame> mainFrame;
-    std::shared_ptr<CatalogueScreen> catalogue;
-    std::mutex replyMutex;
-    std::function<GatewayReply(const GatewayRequest&)> replies;
-    bool scripted = false;
+    const std::map<uint8_t, std::string>& servedForms() const override { return navForms(); }
 };
 
 // ---- Events -----------------------------------------------------------------------------------

@@ -214,6 +214,10 @@ public:
         log->add("switchViewPrev", std::to_string(vclId));
         if (log->realScreen) CRichTextViewController::switchViewPrev(vclId, param);
     }
+    void reloadLoadedCtrl(const Ctrl& ctrl, bool dynamicData) override {
+        log->add(dynamicData ? "reloadDynamic" : "reload", ctrlId(ctrl));
+        CRichTextViewController::reloadLoadedCtrl(ctrl, dynamicData);
+    }
     void reloadFoldListContent(CFoldListRT& foldList) override {
         log->add("reloadFoldListContent");
         CRichTextViewController::reloadFoldListContent(foldList);
