@@ -251,18 +251,22 @@ TEST_F(FormNavigationTest, AFullScreenPageQueriesItsListsAgainWhenShownAgainOnly
     auto screen = open(kNavFullScreen);
     ASSERT_TRUE(screen);
     ASSERT_EQ(screen->m_rt()->m_attribute()->m_nQ(), kFormPageFullScreen);
-    EXPECT_TRUE(waitFor([&] { return log->count("ListCtrlQueryDataSource") >= 1; }));
+    // Each list load ends with the list's reload.
+    EXPECT_TRUE(waitFor([&] { return log->count("reloadDynamic") >= 1; }));
     const size_t before = log->count("ListCtrlQueryDataSource");
     screen->switchViewPrev(static_cast<int32_t>(screen->view()->tag()), nullptr);
-    EXPECT_TRUE(waitFor([&] { return log->count("ListCtrlQueryDataSource") == before + 1; }));
-    for (const auto& entry : log->all())
+    EXPECT_TRUE(waitFor([&] { return log->count("reloadDynamic") >= 2; }));
+    EXPECT_EQ(log->count("ListCtrlQueryDataSource"), before + 1);
+    for (const auto& entry : log->all()) {
         if (entry.what == "ListCtrlQueryDataSource") {
             EXPECT_FALSE(entry.onMain);
         }
+    }
     screen->m_rt()->m_attribute()->setM_nQ(kFormPageFullScreen | 1);
     screen->switchViewPrev(static_cast<int32_t>(screen->view()->tag()), nullptr);
-    COperationQueueShell::operationQueue()->waitUntilAllOperationsAreFinished();
-    RunLoop::main().runPending();
+    // The main loop turns while the shared queue empties (a load would need it).
+    EXPECT_TRUE(
+        waitFor([] { return COperationQueueShell::operationQueue()->operationCount() == 0; }));
     EXPECT_EQ(log->count("ListCtrlQueryDataSource"), before + 1);
 }
 
