@@ -150,7 +150,8 @@ std::shared_ptr<CActionSheetView> CActionSheetView::actionSheetViewWithTitle(
 }
 
 void CActionSheetView::show() {
-    const auto root = CViewBaseViewController::getRootViewController();
+    // Above the topmost presented screen, where the person sees and taps it.
+    const auto root = CViewBaseViewController::getTopmostPresentedViewController();
     const auto me = std::static_pointer_cast<CActionSheetView>(shared_from_this());
     if (!root) return;
     _rootVcl = root;

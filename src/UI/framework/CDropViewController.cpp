@@ -4,21 +4,11 @@
 #include "UIViewAnimation.h"
 #include "UIWindow.h"
 
-namespace {
-
-// The view of the application delegate's window's root controller.
-std::shared_ptr<UIView> hostView() {
-    const auto& delegate = UIApplication::sharedApplication()->delegate();
-    const auto window = delegate ? delegate->window() : nullptr;
-    const auto root = window ? window->rootViewController() : nullptr;
-    return root ? root->view() : nullptr;
-}
-
-}  // namespace
-
 void CDropViewController::showContentViewWithStartFrame(CGRect startFrame,
                                                         const Completion& complete) {
-    const auto host = hostView();
+    // Above the topmost presented screen, where the person sees and taps it.
+    const auto top = getTopmostPresentedViewController();
+    const auto host = top ? top->view() : nullptr;
     if (!host || !_contentView) return;
     _startFrame = startFrame;
     const auto& me = view();

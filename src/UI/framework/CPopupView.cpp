@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "CBubbleView.h"
+#include "CViewBaseViewController.h"
 #include "NSStringExtend.h"
 #include "Text.h"
 #include "UIApplication.h"
@@ -22,14 +23,6 @@ std::shared_ptr<UIView> sharedView(UIView* view) {
 
 std::shared_ptr<UIView> keyWindow() {
     return sharedView(UIApplication::sharedApplication()->keyWindow());
-}
-
-// The view of the root controller of the application delegate's window.
-std::shared_ptr<UIView> rootControllerView() {
-    const auto& delegate = UIApplication::sharedApplication()->delegate();
-    const auto window = delegate ? delegate->window() : nullptr;
-    const auto root = window ? window->rootViewController() : nullptr;
-    return root ? root->view() : nullptr;
 }
 
 // Truncates toward zero as the placement's integer conversions do.
@@ -328,16 +321,20 @@ CGFloat CPopupMenuView::slideTowardAnchor() const {
 }
 
 void CPopupMenuView::show() {
+    // The menu lies over the topmost presented screen, where the person sees and taps it;
+    // its bubble is placed in that screen's space.
+    const auto top = CViewBaseViewController::getTopmostPresentedViewController();
+    if (const auto host = top ? top->view() : nullptr; host && host != parentView()) {
+        _parentView = host;
+        setFrame(host->bounds());
+        _needRefresh = true;
+    }
     if (_needRefresh) {
         initialize();
         _needRefresh = false;
     }
     auto me = sharedView(this);
-    if (auto host = rootControllerView()) {
-        host->addSubview(me);
-    } else if (auto parent = parentView()) {
-        parent->addSubview(me);
-    }
+    if (auto parent = parentView()) parent->addSubview(me);
     _contentView->setAlpha(0);
     if (_tableView) _tableView->reloadData();
     setUserInteractionEnabled(false);

@@ -654,6 +654,25 @@ std::shared_ptr<UIViewController> CViewBaseViewController::getTopViewControllerF
     return screen;
 }
 
+std::shared_ptr<UIViewController> CViewBaseViewController::getTopmostPresentedViewController() {
+    auto top = getRootViewController();
+    if (!top) return nullptr;
+    // Any screen under the root may present (a login form its account screens): the
+    // presented views lie on the root's window above the root's, the last one topmost.
+    if (UIWindow* window = top->view()->window()) {
+        const auto& views = window->subviews();
+        for (auto it = views.rbegin(); it != views.rend(); ++it) {
+            UIViewController* owner = (*it)->viewController();
+            if (!owner || !owner->presentingViewController() || owner->isBeingDismissed()) continue;
+            top = std::static_pointer_cast<UIViewController>(owner->shared_from_this());
+            break;
+        }
+    }
+    while (top->presentedViewController() && !top->presentedViewController()->isBeingDismissed())
+        top = top->presentedViewController();
+    return top;
+}
+
 // --- Hooks with a base behaviour ----------------------------------------------------------
 
 void CViewBaseViewController::viewControllerDidTapReAppear() {

@@ -344,6 +344,10 @@ public:
     // From the root, the top child followed down as far as it goes (the root itself when it
     // has no child screen, or is no screen).
     static std::shared_ptr<UIViewController> getTopViewControllerFromRoot();
+    // The topmost screen presented over the root's window, by the root or by any screen
+    // under it (the root itself when nothing is presented). Popup menus, drop views and action
+    // sheets go on its view, so that they show above everything and take the taps, as on the phone.
+    static std::shared_ptr<UIViewController> getTopmostPresentedViewController();
 
     // --- Switching hooks ------------------------------------------------------------------
     virtual void viewControllerDidTapAppear() {}

@@ -343,9 +343,6 @@ void CApplyTrialViewController::openMenu(int row) {
                                               anchor);
     m_menu->setTitles(row == kEnterpriseScale ? enterpriseScaleTitles() : industryTitles(), anchor);
     m_menu->show();
-    // A presented screen lies above the window's own views: the menu goes on top of this
-    // screen (which covers the window) so that it shows and takes the touches.
-    view()->addSubview(m_menu);
 }
 
 void CApplyTrialViewController::popupMenuViewDidSelectTitleAtIndex(CPopupMenuView& menu,

@@ -443,9 +443,6 @@ void CRegistViewController::showRegionList() {
     m_dropView->setContentView(m_regionListView);
     const CGRect start = m_regionSelector->convertRectToView(m_regionSelector->bounds(), nullptr);
     m_dropView->showContentViewWithStartFrame(start, [] {});
-    // A presented screen lies above the root screen that the container covers: the
-    // container comes on top of this screen instead.
-    if (m_dropView->view()->superview()) view()->addSubview(m_dropView->view());
 }
 
 void CRegistViewController::cascadeListFrameViewCloseBtnClicked(CCascadeListFrameView&) {
@@ -497,17 +494,13 @@ void CRegistViewController::imagePreviewSizeChange(CImagePreview&) {
 void CRegistViewController::takePhoto() {
     endEditing();
     std::weak_ptr<CRegistViewController> weak = selfRegist();
-    auto sheet = CActionSheetView::actionSheetViewWithTitle("", "取消", {"拍照", "从手机相册选择"},
-                                                            [weak](unsigned index) {
-                                                                auto me = weak.lock();
-                                                                if (!me) return;
-                                                                if (index == 0)
-                                                                    me->takePhotoWithCamera();
-                                                                if (index == 1)
-                                                                    me->takePhotoFromAlbum();
-                                                            });
-    // Above this presented screen, where the person sees it.
-    if (sheet) view()->addSubview(sheet);
+    CActionSheetView::actionSheetViewWithTitle("", "取消", {"拍照", "从手机相册选择"},
+                                               [weak](unsigned index) {
+                                                   auto me = weak.lock();
+                                                   if (!me) return;
+                                                   if (index == 0) me->takePhotoWithCamera();
+                                                   if (index == 1) me->takePhotoFromAlbum();
+                                               });
 }
 
 void CRegistViewController::takePhotoWithCamera() {

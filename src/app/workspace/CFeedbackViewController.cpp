@@ -188,10 +188,14 @@ void CFeedbackViewController::viewDidLoad() {
     view()->insertSubview(m_scrollView, 0);
 
     std::weak_ptr<CFeedbackViewController> weak = selfFeedback();
-    // The type: one of four, the first chosen at start.
-    m_typeSelector = std::make_shared<CSelectorGroup>(CGRectMake(kFeedbackMargin, 0, width, 50),
-                                                      typeTitles(), SelectorGroupTypeSingle);
-    m_typeSelector->setSelectedForSelectorAtIndex(true, 0, false);
+    // The type: one of four, the first chosen at start. Tapping it closes photo and text
+    // editing before the button offers its menu of the types.
+    m_typeSelector =
+        std::make_shared<CDropDownSelectButton>(CGRectMake(kFeedbackMargin, 0, width, 50));
+    m_typeSelector->setHasBorder(false);
+    m_typeSelector->setArTitles(typeTitles());
+    m_typeSelector->setSelectedIndex(0);
+    m_typeSelector->setAccessibilityLabel("反馈类型");
     m_typeSelector->addTarget(this,
                               UIControlAction{"type",
                                               [weak](UIControl&, UIEvent*) {
@@ -200,7 +204,7 @@ void CFeedbackViewController::viewDidLoad() {
                                                   me->m_imagePicker->setEditing(false);
                                                   me->m_adviceTextView->resignFirstResponder();
                                               }},
-                              UIControlEventValueChanged);
+                              UIControlEventTouchDown);
     m_scrollView->addSubview(m_typeSelector);
     auto line = std::make_shared<UIView>(CGRectMake(kFeedbackMargin, 50, width, 0.5));
     line->setBackgroundColor(UIColorExtend::colorWithHex(0xD2D8DF));
@@ -230,8 +234,10 @@ void CFeedbackViewController::viewDidLoad() {
 }
 
 std::string CFeedbackViewController::chosenType() const {
-    const unsigned index = m_typeSelector ? m_typeSelector->currentSelectedIndex() : 0;
-    return index < typeTitles().size() ? typeTitles()[index] : typeTitles().front();
+    const int index = m_typeSelector ? m_typeSelector->selectedIndex() : 0;
+    return index >= 0 && static_cast<size_t>(index) < typeTitles().size()
+               ? typeTitles()[static_cast<size_t>(index)]
+               : typeTitles().front();
 }
 
 void CFeedbackViewController::layoutBelowText(CGFloat textBottom, bool animated) {

@@ -13,9 +13,9 @@
 
 #include "AlbumPickerController.h"
 #include "CDataSourceMessageInputObj.h"
+#include "CDropDownSelectButton.h"
 #include "CImagePreview.h"
 #include "CMessageInstanceObj.h"
-#include "CSelectorGroup.h"
 #include "CViewBaseViewController.h"
 #include "GrowingTextView.h"
 #include "UIImagePickerController.h"
@@ -73,7 +73,7 @@ public:
 
     // --- Fields
     const std::shared_ptr<UIScrollView>& scrollView() const { return m_scrollView; }
-    const std::shared_ptr<CSelectorGroup>& typeSelector() const { return m_typeSelector; }
+    const std::shared_ptr<CDropDownSelectButton>& typeSelector() const { return m_typeSelector; }
     const std::shared_ptr<GrowingTextView>& adviceTextView() const { return m_adviceTextView; }
     const std::shared_ptr<CImagePreview>& imagePicker() const { return m_imagePicker; }
     const std::vector<std::shared_ptr<UIImage>>& images() const { return m_images; }
@@ -113,7 +113,7 @@ private:
     void leave();
 
     std::shared_ptr<UIScrollView> m_scrollView;
-    std::shared_ptr<CSelectorGroup> m_typeSelector;
+    std::shared_ptr<CDropDownSelectButton> m_typeSelector;
     std::shared_ptr<GrowingTextView> m_adviceTextView;
     std::shared_ptr<CImagePreview> m_imagePicker;
     std::vector<std::shared_ptr<UIImage>> m_images;

@@ -21,7 +21,8 @@ CDropDownSelectButton::CDropDownSelectButton(CGRect frame) : UIControl(frame) {
     addSubview(m_titleLable);
     addTarget(this, {"touchUpInside:", [this](UIControl&, UIEvent*) { touchUpInside(); }},
               UIControlEventTouchUpInside);
-    CPopupMenuViewDelegate::setResponds({CPopupViewDelegateOp::DidSelectTitle});
+    CPopupMenuViewDelegate::setResponds(
+        {CPopupViewDelegateOp::DidSelectTitle, CPopupViewDelegateOp::ClickMaskWillClose});
 }
 
 CDropDownSelectButton::~CDropDownSelectButton() {
@@ -55,21 +56,29 @@ void CDropDownSelectButton::setHighlighted(bool highlighted) {
 }
 
 void CDropDownSelectButton::touchUpInside() {
-    popupMenu()->show();
+    const auto menu = popupMenu();
+    // The kept menu holds the button as its anchor only while it shows, so that the two do
+    // not keep each other alive; the placement made on the first show is kept.
+    menu->CPopupView::setAnchorView(std::static_pointer_cast<UIView>(shared_from_this()));
+    menu->show();
 }
 
 const std::shared_ptr<CPopupMenuView>& CDropDownSelectButton::popupMenu() {
     if (!m_popupMenu) {
-        m_popupMenu = std::make_shared<CPopupMenuView>(
-            m_titles, std::static_pointer_cast<UIView>(shared_from_this()));
+        m_popupMenu = std::make_shared<CPopupMenuView>(m_titles, nullptr);
         m_popupMenu->setDelegate(std::weak_ptr<CPopupViewDelegate>(
             std::static_pointer_cast<CDropDownSelectButton>(shared_from_this())));
     }
     return m_popupMenu;
 }
 
+void CDropDownSelectButton::clickMaskPopupViewWillClose(CPopupView& popup) {
+    popup.CPopupView::setAnchorView(nullptr);
+}
+
 void CDropDownSelectButton::popupMenuViewDidSelectTitleAtIndex(CPopupMenuView& menu, unsigned row) {
     menu.dismiss();
+    menu.CPopupView::setAnchorView(nullptr);
     if (static_cast<int>(row) == m_selectedIndex) return;
     setSelectedIndex(static_cast<int>(row));
     sendActionsForControlEvents(UIControlEventValueChanged);

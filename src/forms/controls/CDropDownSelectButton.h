@@ -61,6 +61,7 @@ public:
     const std::shared_ptr<CPopupMenuView>& popupMenu();
     void invalidOldPopupView() { m_popupMenu.reset(); }
 
+    void clickMaskPopupViewWillClose(CPopupView& popup) override;
     void popupMenuViewDidSelectTitleAtIndex(CPopupMenuView& menu, unsigned row) override;
     void drawRect(CGRect rect) override;
 

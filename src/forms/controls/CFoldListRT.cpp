@@ -9,6 +9,7 @@
 #include "CRichText.h"
 #include "CRichTextLogicExpress.h"
 #include "CRichTextParse.h"
+#include "CTakePhotoRT.h"
 #include "FileManager.h"
 #include "NSStringExtend.h"
 #include "UIColorExtend.h"
@@ -140,6 +141,7 @@ CFoldListRT::CFoldListRT(CGRect frame, std::shared_ptr<CRichTextCtrlAtt> attribu
          CCustomSearchBarDelegateOp::BarCodeClicked});
     CRichTextDelegate::setResponds(
         {CRichTextDelegateOp::WillCreateRTCtrl, CRichTextDelegateOp::DidCreateRTCtrl});
+    CTakePhotoRTDelegate::setResponds({CTakePhotoRTDelegateOp::TextChanged});
 
     const CGFloat w = frame.size.width;
     const CGFloat h = frame.size.height;
@@ -517,6 +519,13 @@ void CFoldListRT::SelectGroupRTSelectChange(CRichTextCtrl& ctrl, const std::stri
 }
 void CFoldListRT::cascadeSelectorRTValueChanged(CRichTextCtrl& ctrl) {
     if (ctrl.m_att()) storeValue(ctrl, ctrl.m_att()->GetText(0));
+}
+void CFoldListRT::takePhotoRT(CTakePhotoRT& ctrl, const std::string& text) {
+    // A photo's address may arrive after its section was folded and another one opened:
+    // only the open section's own photos write into the open section.
+    const auto open = _content.find(_curSection);
+    if (open == _content.end() || !ctrl.isDescendantOfView(open->second.get())) return;
+    storeValue(ctrl, text);
 }
 
 void CFoldListRT::ComboBoxRTClick(CRichTextCtrl& ctrl, UIView* button) {

@@ -32,6 +32,7 @@
 #include "CRichTextFullScreenCtrl.h"
 #include "CSelectGroupRTDelegate.h"
 #include "CSimpleDownloadManager.h"
+#include "CTakePhotoRTDelegate.h"
 #include "UIButton.h"
 #include "UIImageView.h"
 #include "UILabel.h"
@@ -89,6 +90,7 @@ class CFoldListRT : public CRichTextFullScreenCtrl,
                     public CDateTimerRTDelegate,
                     public CSelectGroupRTDelegate,
                     public CCascadeSelectorRTDelegate,
+                    public CTakePhotoRTDelegate,
                     public CSimpleDownloadManagerDelegate,
                     public CPickerPanelViewDataSource,
                     public CFoldListRTAttDelegate,
@@ -155,6 +157,7 @@ public:
     void DateTimerRTSelectNoChange(CRichTextCtrl& ctrl, const std::string& text) override;
     void SelectGroupRTSelectChange(CRichTextCtrl& ctrl, const std::string& text) override;
     void cascadeSelectorRTValueChanged(CRichTextCtrl& ctrl) override;
+    void takePhotoRT(CTakePhotoRT& ctrl, const std::string& text) override;
     void ComboBoxRTClick(CRichTextCtrl& ctrl, UIView* button) override;
     void DateTimerRTClick(CRichTextCtrl& ctrl, UIView* button) override;
     void ResolutionDropdownBtnClick(CRichTextCtrl& ctrl, UIView* button) override;

@@ -10,12 +10,14 @@
 
 #include "CActionSheetView.h"
 #include "CBubbleView.h"
+#include "CDropViewController.h"
 #include "CPopupView.h"
 #include "CPresentSwitchViewController.h"
 #include "NSStringExtend.h"
 #include "RWTabBar.h"
 #include "ScreenTestSupport.h"
 #include "Snapshot.h"
+#include "UIButton.h"
 #include "UIFont.h"
 #include "UILabel.h"
 #include "UIWindow.h"
@@ -733,6 +735,119 @@ TEST_F(PopupTest, MissingAnchorsImagesDelegatesAndScreensGiveNothing) {
     AnimationEngine::advance(UIViewController::kPresentationDuration);
     RunLoop::main().runPending();
     EXPECT_TRUE(closed);
+}
+
+// --- Over a presented screen -----------------------------------------------------------------
+
+TEST_F(PopupTest, MenusSheetsAndDropViewsShowAboveAPresentedScreenAndTakeItsTaps) {
+    showRoot();
+    // A full-screen form presented over the root, as the account screens are.
+    auto presented = std::make_shared<RecordingScreen>("form", trace);
+    presented->view()->setBackgroundColor(UIColor::whiteColor());
+    root->presentViewController(presented, false);
+    RunLoop::main().runPending();
+    ASSERT_EQ(CViewBaseViewController::getTopmostPresentedViewController(), presented);
+    auto anchor = std::make_shared<UIView>(CGRectMake(20, 60, 120, 36));
+    presented->view()->addSubview(anchor);
+    // The topmost view under a window point, as a touch finds it.
+    auto hit = [&](UIView& view) {
+        return window->hitTest(HeadlessHost::centerInWindow(view), nullptr);
+    };
+
+    // The popup menu: its rows lie over the presented screen and a tap on one chooses it.
+    auto delegate = std::make_shared<RecordingMenuDelegate>(trace);
+    auto menu = std::make_shared<CPopupMenuView>(
+        std::vector<std::string>{"Visit plan", "Order", "Payment"}, anchor);
+    menu->setDelegate(delegate);
+    menu->show();
+    AnimationEngine::advance(CPopupView::kFadeDuration);
+    RunLoop::main().runPending();
+    EXPECT_EQ(menu->superview(), presented->view().get());
+    UIView* order = HeadlessHost::findByText(*menu, "Order");
+    ASSERT_TRUE(order);
+    // The bubble keeps to the anchor on the presented screen.
+    EXPECT_EQ(menu->contentView()->frame().origin.y, 96);
+    EXPECT_TRUE(hit(*order)->isDescendantOfView(menu.get()));
+    HeadlessHost::tap(HeadlessHost::centerInWindow(*order));
+    EXPECT_EQ(trace, (Trace{"selected 1"}));
+    AnimationEngine::advance(CPopupView::kFadeDuration);
+    RunLoop::main().runPending();
+    EXPECT_EQ(menu->superview(), nullptr);
+
+    // The action sheet: its buttons lie over the presented screen and take the tap.
+    std::vector<unsigned> chosen;
+    auto sheet = CActionSheetView::actionSheetViewWithTitle(
+        "", "Cancel", {"Camera", "Album"}, [&](unsigned index) { chosen.push_back(index); });
+    ASSERT_TRUE(sheet);
+    AnimationEngine::advance(CActionSheetView::kSlideDuration);
+    RunLoop::main().runPending();
+    EXPECT_EQ(sheet->superview(), presented->view().get());
+    ASSERT_EQ(sheet->otherBtns().size(), 2u);
+    EXPECT_TRUE(hit(*sheet->otherBtns()[1])->isDescendantOfView(sheet.get()));
+    HeadlessHost::tap(HeadlessHost::centerInWindow(*sheet->otherBtns()[1]));
+    AnimationEngine::advance(CActionSheetView::kSlideDuration);
+    RunLoop::main().runPending();
+    EXPECT_EQ(chosen, std::vector<unsigned>{1});
+    EXPECT_EQ(sheet->superview(), nullptr);
+
+    // The drop view: its backdrop covers the presented screen and its content's button
+    // takes the tap.
+    auto drop = std::make_shared<CDropViewController>(CGRectMake(0, 0, 320, 480));
+    auto content = std::make_shared<UIView>(CGRectMake(0, 0, 240, 200));
+    content->setBackgroundColor(UIColor::whiteColor());
+    auto button = UIButton::buttonWithType(UIButtonType::Custom);
+    button->setFrame(CGRectMake(20, 140, 200, 44));
+    button->setTitle("Confirm", UIControlStateNormal);
+    button->setTitleColor(UIColor::blueColor(), UIControlStateNormal);
+    int confirmed = 0;
+    button->addTarget(drop.get(), {"confirm", [&](UIControl&, UIEvent*) { ++confirmed; }},
+                      UIControlEventTouchUpInside);
+    content->addSubview(button);
+    drop->setContentView(content);
+    drop->showContentViewWithStartFrame(CGRectMake(20, 60, 120, 36), [] {});
+    AnimationEngine::advance(CDropViewController::kDuration);
+    RunLoop::main().runPending();
+    EXPECT_EQ(drop->view()->superview(), presented->view().get());
+    EXPECT_TRUE(hit(*button)->isDescendantOfView(button.get()));
+    HeadlessHost::tap(HeadlessHost::centerInWindow(*button));
+    EXPECT_EQ(confirmed, 1);
+    Snapshot::save(*window, "popup_drop_view_over_presented", 1);
+    drop->hideContentViewComplete([] {});
+    AnimationEngine::advance(CDropViewController::kDuration);
+    RunLoop::main().runPending();
+    EXPECT_EQ(drop->view()->superview(), nullptr);
+
+    // Without a presented screen they go on the root screen again.
+    root->dismissViewControllerAnimated(false);
+    RunLoop::main().runPending();
+    EXPECT_EQ(CViewBaseViewController::getTopmostPresentedViewController(), root);
+    menu->setAnchorView(anchorAt(CGRectMake(20, 60, 120, 36)));
+    menu->show();
+    EXPECT_EQ(menu->superview(), root->view().get());
+    AnimationEngine::advance(CPopupView::kFadeDuration);
+    RunLoop::main().runPending();
+    menu->dismiss();
+    AnimationEngine::advance(CPopupView::kFadeDuration);
+    RunLoop::main().runPending();
+
+    // A screen inside the root presents (as a login form presents its account screens): the
+    // menu goes over what it presents.
+    auto child = std::make_shared<RecordingScreen>("child", trace);
+    root->addChildViewController(child);
+    root->view()->addSubview(child->view());
+    auto form = std::make_shared<RecordingScreen>("child form", trace);
+    child->presentViewController(form, false);
+    RunLoop::main().runPending();
+    EXPECT_EQ(CViewBaseViewController::getTopmostPresentedViewController(), form);
+    menu->show();
+    EXPECT_EQ(menu->superview(), form->view().get());
+    AnimationEngine::advance(CPopupView::kFadeDuration);
+    RunLoop::main().runPending();
+    menu->dismiss();
+    AnimationEngine::advance(CPopupView::kFadeDuration);
+    RunLoop::main().runPending();
+    child->dismissViewControllerAnimated(false);
+    RunLoop::main().runPending();
 }
 
 }  // namespace

@@ -237,7 +237,17 @@ TEST_F(FeedbackScreenTest, FeedbackWithTwoPhotosIsQueuedAndDeliveredWithTheUploa
     ASSERT_EQ(screen->images().size(), 3u);
     screen->adviceTextView()->becomeFirstResponder();
     Keyboard::type("拜访记录里希望能直接拍照 photo-in-visit");
-    screen->adviceTextView()->resignFirstResponder();
+    // The type is picked from the button's menu, which closes the keyboard first.
+    EXPECT_EQ(screen->chosenType(), "现有功能改进");
+    result = HostScript::run(
+        "tap label \"反馈类型\"\nwait 0.5\n"
+        "snapshot \"feedback_type_menu.png\"\n"
+        "tap text \"程序报错\"\nwait 0.5\n",
+        window.get(), Snapshot::directory());
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_FALSE(screen->adviceTextView()->isFirstResponder());
+    EXPECT_EQ(screen->chosenType(), "程序报错");
+    EXPECT_EQ(screen->typeSelector()->titleLable()->text(), "程序报错");
     RunLoop::main().runFor(0.5);
     Snapshot::save(*window, "feedback_three_photos");
     // The third photo goes again before the submission.
@@ -255,6 +265,11 @@ TEST_F(FeedbackScreenTest, FeedbackWithTwoPhotosIsQueuedAndDeliveredWithTheUploa
     const std::string extend = folders.front();
     const std::string folder = FB::submissionFolder(sqtest::userFolder(), extend);
     EXPECT_EQ(feedbackFiles(folder).size(), 4u);
+    // The type picked from the menu is the record's.
+    auto record = std::dynamic_pointer_cast<CDataSourceMessageInputObj>(
+        KeyedUnarchiver::unarchiveObjectWithFile(folder + "/" + extend + ".wsdskv").object());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(feedbackItem(record, "qztypename"), "程序报错");
 
     // The queue uploads both photos first, then the record with their uploaded names.
     ASSERT_TRUE(sqtest::runQueue(*manager, [&] {

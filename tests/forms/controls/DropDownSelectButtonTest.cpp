@@ -87,4 +87,40 @@ TEST_F(DropDownSelectButtonTest, NewTitlesReachTheMenuOnlyAfterItIsInvalidated) 
     EXPECT_EQ(button->popupMenu()->titles(), (std::vector<std::string>{"三", "四", "五"}));
 }
 
+TEST_F(DropDownSelectButtonTest, AButtonWhoseMenuWasShownGoesWithItsView) {
+    // The kept menu must not keep its button alive once it has closed, whichever way.
+    struct Case {
+        const char* what;
+        bool choose;
+    };
+    const Case cases[] = {{"an entry chosen", true}, {"a tap outside", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::weak_ptr<CDropDownSelectButton> weakButton;
+        std::weak_ptr<CPopupMenuView> weakMenu;
+        {
+            auto button = make();
+            button->setArTitles({"本月", "本季"});
+            ASSERT_TRUE(HeadlessHost::tapView(*button));
+            settle();
+            weakButton = button;
+            weakMenu = button->popupMenu();
+            ASSERT_TRUE(button->popupMenu()->superview());
+            if (c.choose) {
+                UIView* second = HeadlessHost::findByText(*button->popupMenu(), "本季");
+                ASSERT_TRUE(second);
+                HeadlessHost::tap(HeadlessHost::centerInWindow(*second));
+                EXPECT_EQ(button->selectedIndex(), 1);
+            } else {
+                HeadlessHost::tap(CGPointMake(300, 460));
+            }
+            settle();
+            EXPECT_FALSE(button->popupMenu()->superview());
+            button->removeFromSuperview();
+        }
+        EXPECT_TRUE(weakButton.expired());
+        EXPECT_TRUE(weakMenu.expired());
+    }
+}
+
 }  // namespace

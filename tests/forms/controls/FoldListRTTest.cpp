@@ -18,8 +18,10 @@
 #include "CPickerPanelViewController.h"
 #include "CRequestChannelPoolShell.h"
 #include "CRowObj.h"
+#include "CTakePhotoRT.h"
 #include "CViewBaseViewController.h"
 #include "DateFormat.h"
+#include "DevicePictures.h"
 #include "Ean13.h"
 #include "FormControlsTestSupport.h"
 #include "HostScript.h"
@@ -29,6 +31,8 @@
 #include "Snapshot.h"
 #include "TempDir.h"
 #include "UIDatePicker.h"
+#include "UIGraphics.h"
+#include "UIImagePickerController.h"
 #include "UINotifications.h"
 #include "UIPickerView.h"
 #include "ZBarReaderViewController.h"
@@ -83,6 +87,14 @@ std::string visitFoldXml(const std::string& attributes) {
            kFoldListVisitControls + "</div></fl></f>";
 }
 
+// A section page with an amount and a photo of the store front.
+std::string photoFoldXml() {
+    return R"(<f><fl i="fl" vi="1" ds="d" ti="$name#"><div>
+        <e i="amt" k="amt" c="金额" vi="1"/>
+        <cp i="photo" k="photo" c="门头照片" vi="1" num="3"/>
+      </div></fl></f>)";
+}
+
 std::string foldXml(const std::string& attributes) {
     return R"(<f><fl i="fl" vi="1" ds="d" ti="$name#" )" + attributes +
            R"(><div>
@@ -109,7 +121,10 @@ protected:
     }
     std::shared_ptr<CFoldListRT> build(const std::string& attributes, size_t rows,
                                        bool visit = false) {
-        auto model = parse(visit ? visitFoldXml(attributes) : foldXml(attributes));
+        return buildXml(visit ? visitFoldXml(attributes) : foldXml(attributes), rows);
+    }
+    std::shared_ptr<CFoldListRT> buildXml(const std::string& xml, size_t rows) {
+        auto model = parse(xml);
         fold = foldAttOfId<CFoldListRTAtt>(*model, "fl");
         EXPECT_TRUE(fold);
         model->updateCtrlAtts(fold->m_arCtrlatt());
@@ -514,6 +529,58 @@ TEST_F(FoldListRTTest, APersonPicksAComboTicksChecksChoosesADateAndScans) {
     EXPECT_EQ(control->headerForSection(0)->textLabel()->text(), "门店4");
     ZBarReaderViewController::setCameraFolder("");
     std::filesystem::remove_all(camera);
+}
+
+TEST_F(FoldListRTTest, APhotoTakenInAnUnfoldedSectionIsStoredInThatRow) {
+    // The camera's one picture.
+    TempDir pictures;
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(400, 300), true, 1);
+    UIColor::colorWithRed(0.2, 0.5, 0.7, 1)->setFill();
+    UIRectFill(CGRectMake(0, 0, 400, 300));
+    auto picture = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    const Data jpeg = encodeJPEG(*picture->cgImage(), 0.9);
+    std::ofstream(pictures.str() + "/front.jpg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+    DevicePictures::setFolder(pictures.str());
+    UIImagePickerController::setSourceTypeAvailable(UIImagePickerControllerSourceType::Camera,
+                                                    true);
+
+    auto control = buildXml(photoFoldXml(), 4);
+    ASSERT_TRUE(control);
+    tapHeader(*control, 1);
+    auto photo = std::dynamic_pointer_cast<CTakePhotoRT>(
+        control->m_dicContent().at(1)->RichTextCtrlOfID("photo"));
+    ASSERT_TRUE(photo);
+    EXPECT_FALSE(fold->GetText(1, "photo"));
+    // The person taps the photo control's take button and shoots.
+    photo->takePhotoViewDidClickTakePhotoBtn(*photo->m_takePhotoView());
+    settle();
+    auto camera =
+        std::dynamic_pointer_cast<UIImagePickerController>(root->presentedViewController());
+    ASSERT_TRUE(camera);
+    ASSERT_TRUE(DevicePictures::takePicture(*camera));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return photo->m_att()->photoCount() == 1; }, 30));
+    settle();
+    run("snapshot \"fold_list_photo.png\"\n");
+    // The row of the open section holds the photo's text; the other rows hold none.
+    const auto stored = fold->GetText(1, "photo");
+    ASSERT_TRUE(stored);
+    EXPECT_FALSE(stored->empty());
+    EXPECT_EQ(*stored, photo->GetText(0));
+    // The value names the photo's file.
+    const std::string path = *photo->m_att()->photoAtIndex(0)->m_szPath();
+    EXPECT_NE(stored->find(path.substr(path.rfind('/') + 1)), std::string::npos) << *stored;
+    EXPECT_FALSE(fold->GetText(0, "photo"));
+    EXPECT_FALSE(fold->GetText(2, "photo"));
+
+    // A late change of that photo after another section opened stays out of the other row.
+    tapHeader(*control, 2);
+    ASSERT_EQ(control->m_curSection(), 2);
+    control->takePhotoRT(*photo, "late");
+    EXPECT_FALSE(fold->GetText(2, "photo"));
+    EXPECT_EQ(fold->GetText(1, "photo"), stored);
+    DevicePictures::setFolder("");
 }
 
 }  // namespace
