@@ -204,7 +204,11 @@ TEST_F(CDataSourceMessageManagerTest, TheRestQueryIsAGetOfTheUriWithoutBody) {
     ASSERT_TRUE(offline.wait());
     EXPECT_EQ(offline.get<0>(), GR::kOffline);
     context()->setM_bIsoffline(false);
-    manager->terminateRequestAsyncComplete();
+    // The termination runs off the main thread: a request made before it ended could still
+    // be accepted and sent.
+    Answer<bool> terminated;
+    manager->terminateRequestAsyncComplete(terminated.block());
+    ASSERT_TRUE(terminated.wait());
     RestReply stopped;
     manager->simpleGetDataSourceByREST("api/ds/customers", stopped.block());
     ASSERT_TRUE(stopped.wait());

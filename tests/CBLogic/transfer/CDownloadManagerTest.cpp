@@ -112,6 +112,7 @@ public:
         const std::shared_ptr<CDownloadOperationItem>& item) override {
         std::lock_guard lock(m_mutex);
         m_last = item;
+        m_reports.push_back(item);
         ++m_count;
     }
     int count() const {
@@ -122,10 +123,16 @@ public:
         std::lock_guard lock(m_mutex);
         return m_last;
     }
+    // The report number `index` (from 0), when there was one.
+    std::shared_ptr<CDownloadOperationItem> report(size_t index) const {
+        std::lock_guard lock(m_mutex);
+        return index < m_reports.size() ? m_reports[index] : nullptr;
+    }
 
 private:
     mutable std::mutex m_mutex;
     std::shared_ptr<CDownloadOperationItem> m_last;
+    std::vector<std::shared_ptr<CDownloadOperationItem>> m_reports;
     int m_count = 0;
 };
 
@@ -737,12 +744,17 @@ TEST_F(CDownloadManagerTest, DeleteLookUpAndDownloadAgain) {
     peer.script("GET", "/done.txt",
                 HttpReply::ok(std::string_view("finished text")).honourRange().stallAfterBody(3));
     const size_t before = peer.requestCount();
+    const auto reportsBefore = static_cast<size_t>(progress->count());
     EXPECT_EQ(
         keysOf([&](auto done) { manager->redownloadWithURLs({url("/done.txt")}, progress, done); }),
         std::vector<std::string>{url("/done.txt")});
     EXPECT_FALSE(CFileHelper::isFileExist(store() + "/done.txt"));
-    EXPECT_EQ(progress->last()->operationType(), 1u);
-    EXPECT_EQ(progress->last()->writtenSize(), 0);
+    // The scan may start the download before the answer is read: its first report, made by
+    // the redownload itself, says waiting with nothing written.
+    const auto requeued = progress->report(reportsBefore);
+    ASSERT_TRUE(requeued);
+    EXPECT_EQ(requeued->operationType(), 1u);
+    EXPECT_EQ(requeued->writtenSize(), 0);
     ASSERT_TRUE(peer.waitForStalls(2));
     EXPECT_EQ(peer.request(before).header("Range"), "bytes=0-");
 

@@ -8,6 +8,7 @@
 
 #include <map>
 
+#include "CDownloadManager.h"
 #include "CFileHelper.h"
 #include "CTransferQueueServices.h"
 #include "SendQueueTestSupport.h"
@@ -613,8 +614,11 @@ TEST_F(SendQueue, TheSessionServicesReachTheQueue) {
     services->initSendQueueManager();
     EXPECT_EQ(CSendQueueManager::getSendQueueManager(), manager) << "created once";
     services->initDownloadManager();
+    EXPECT_TRUE(CDownloadManager::getDownloadManager());
     services->releaseSendQueueManager();
     EXPECT_FALSE(CSendQueueManager::getSendQueueManager());
+    services->releaseDownloadManager();
+    EXPECT_FALSE(CDownloadManager::getDownloadManager());
     CTransferServices::setShared(nullptr);
 }
 

@@ -21,6 +21,7 @@
 #include "CContext.h"
 #include "CDataSourceMessageInputObj.h"
 #include "CDictionaryObj.h"
+#include "CDownloadManager.h"
 #include "CGUID.h"
 #include "CGWService.h"
 #include "CMessageInstanceObj.h"
@@ -348,6 +349,9 @@ protected:
     }
     ~SendQueueTest() override {
         CSendQueueManager::releaseSendQueueManager();
+        // A download manager started through the session services is a process-wide
+        // singleton too: left behind, it would serve the next test from this test's folders.
+        CDownloadManager::releaseDownloadManager();
         CRequestChannelPoolShell::stopRequestRunLoop();
         CRequestChannelPoolShell::releaseRequestChannelPool();
         logoutContext();

@@ -206,8 +206,17 @@ TEST_F(AffairListScreenTest, UpdateReportsEachFormAndAFailedPullStillEnds) {
     chooseGroup("拜访管理", "订单管理");
     // "更新": the panel counts the forms as they come.
     std::vector<std::string> texts;
+    const std::regex pattern("已更新([0-9]+)个表单，共需更新([0-9]+)个");
     auto result = play("tap text \"更新\"\n");
     ASSERT_TRUE(result.ok) << result.message;
+    // The download is accepted at the tap but opens its request on a worker thread later:
+    // an idle manager alone does not mean it ended. It ended once the panel told the last
+    // form and the manager is idle again.
+    const auto reportedLastForm = [&] {
+        std::smatch match;
+        return !texts.empty() && std::regex_match(texts.back(), match, pattern) &&
+               match[1].str() == match[2].str();
+    };
     untilServer([&] {
         for (UIView* label : HeadlessHost::findViews(*screen->view(), [](UIView& view) {
                  return HeadlessHost::textOf(view).rfind("已更新", 0) == 0;
@@ -215,12 +224,11 @@ TEST_F(AffairListScreenTest, UpdateReportsEachFormAndAFailedPullStillEnds) {
             const std::string text = HeadlessHost::textOf(*label);
             if (texts.empty() || texts.back() != text) texts.push_back(text);
         }
-        return screen->dataManager()->requestCount() == 0;
+        return reportedLastForm() && screen->dataManager()->requestCount() == 0;
     });
     // Each text says how many forms are done of how many; the count goes up by one and
     // ends at the total.
     ASSERT_FALSE(texts.empty());
-    const std::regex pattern("已更新([0-9]+)个表单，共需更新([0-9]+)个");
     int previous = 0;
     int total = 0;
     for (const auto& text : texts) {

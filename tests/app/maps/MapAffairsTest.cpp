@@ -386,6 +386,16 @@ protected:
                            std::chrono::milliseconds(static_cast<int>(seconds * 1000));
         RunLoop::main().runUntil([&] { return std::chrono::steady_clock::now() > until; }, seconds);
     }
+    // Lets the server answer and the clock run on a tenth of a second at a time until the
+    // condition holds: on a loaded machine the server may take longer than a fixed serve.
+    bool serveUntil(const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!condition() && std::chrono::steady_clock::now() < deadline) {
+            serve(0.1);
+            RunLoop::main().runFor(0.1);
+        }
+        return condition();
+    }
     HostScriptResult play(const std::string& script) {
         return HostScript::run(script, window.get(), Snapshot::directory());
     }
@@ -680,17 +690,21 @@ TEST_F(MainMapDemoTest, TheMapTabAsAPersonUsesIt) {
         return false;
     });
     HostScript::registerAction("address shown", [&] {
-        auto panel = screen->curCallOutView();
-        return panel && panel->subTitleLabel() &&
-               panel->subTitleLabel()->text() != CAnnotationDetailView::kSearchingText;
+        return serveUntil([&] {
+            auto panel = screen->curCallOutView();
+            return panel && panel->subTitleLabel() &&
+                   panel->subTitleLabel()->text() != CAnnotationDetailView::kSearchingText;
+        });
     });
     HostScript::registerAction("browsing", [&] {
         return screen->operationType() == MapOperationTypeBrowse && !screen->routeSearchView();
     });
     HostScript::registerAction("range pins", [&] {
-        auto affair = screen->curAffairData();
-        return affair && affair->affatirDataType() == MapAffairDataTypeRange &&
-               !affair->arAffairAnnotations().empty();
+        return serveUntil([&] {
+            auto affair = screen->curAffairData();
+            return affair && affair->affatirDataType() == MapAffairDataTypeRange &&
+                   !affair->arAffairAnnotations().empty();
+        });
     });
     HostScript::registerAction("pick the first row", [&] {
         auto list =

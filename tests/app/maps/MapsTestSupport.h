@@ -82,6 +82,9 @@ protected:
         MapSearch::setProvider(provider);
         NetworkReachability::overrideAllFlags(kNetworkReachabilityFlagsReachable);
         CLLocationManager::setLocationServicesEnabled(true);
+        // A screen of an earlier test may have left the shared positioning service locating
+        // on that test's clock; a locating asked for now would join it and never be answered.
+        CPositioningHelper::closeService();
     }
     ~MapsTest() override {
         CPositioningHelper::closeService();
