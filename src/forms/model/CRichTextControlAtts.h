@@ -13,6 +13,7 @@
 #include "CBarCodeRTAtt.h"
 #include "CCascadeSelectorRTAtt.h"
 #include "CComboBoxRTAtt.h"
+#include "CDataSourceMessageOutputObj.h"
 #include "CDateTimerRTAtt.h"
 #include "CDialRTAtt.h"
 #include "CDownloadRTAtt.h"

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include <memory>
+
+#include "CDataSourceMessageInputObj.h"
+#include "CMessageInstanceObj.h"
 #include "OptionalMethods.h"
 #include "Value.h"
 
@@ -16,8 +20,10 @@ enum class CAffairBrowserViewControllerDelegateOp { UploadData };
 class CAffairBrowserViewControllerDelegate
     : public OptionalMethods<CAffairBrowserViewControllerDelegateOp> {
 public:
-    virtual void affairBrowserViewController(CAffairBrowserViewController& /*browser*/,
-                                             CRichTextViewController& /*screen*/,
-                                             const Value& /*uploadData*/,
-                                             const std::string& /*message*/, int32_t /*result*/) {}
+    // A menu step handed a sheet over instead of queueing it: the rows, the message that
+    // would carry them and the value of the step's control.
+    virtual void affairBrowserViewController(
+        CAffairBrowserViewController& /*browser*/, CRichTextViewController& /*screen*/,
+        const std::shared_ptr<CDataSourceMessageInputObj>& /*uploadData*/,
+        const std::shared_ptr<CMessageInstanceObj>& /*message*/, const Value& /*result*/) {}
 };

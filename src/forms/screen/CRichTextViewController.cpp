@@ -20,6 +20,9 @@
 #include "CRichTextCtrlTypes.h"
 #include "CRichTextFilePathHelper.h"
 #include "CRichTextParse.h"
+#include "CRichTextSheetQuery.h"
+#include "CSMSRTAtt.h"
+#include "CTabRT.h"
 #include "Dispatch.h"
 #include "FileManager.h"
 #include "KeyedArchive.h"
@@ -47,9 +50,37 @@ void richTextScreenReleaseOnMain(std::shared_ptr<T>... objects) {
 
 CRichTextViewController::CRichTextViewController(CGRect frame, ParamPtr param)
     : CViewBaseViewController(frame, param) {
+    // The tab control's pages query their own data source through the screens' sheet query.
+    static std::once_flag sheetQueryInstalled;
+    std::call_once(sheetQueryInstalled,
+                   [] { CTabRT::setSheetQuery(&CRichTextSheetQuery::SheetQueryWithManager); });
     CRichTextDelegate::setResponds({CRichTextDelegateOp::DidCreateRTCtrl,
                                     CRichTextDelegateOp::WillCreateRTCtrl,
                                     CRichTextDelegateOp::DidCreateAllRTCtrl});
+    CTabRTDelegate::setResponds({CTabRTDelegateOp::DidLoadRichTextView});
+    UIActionSheetDelegate::setResponds({UIActionSheetDelegateOp::DidDismiss});
+    using MenuOp = CRichTextMenuDelegateOp;
+    CRichTextMenuDelegate::setResponds({MenuOp::UserInteractionEnabled,
+                                        MenuOp::IsTopViewController,
+                                        MenuOp::CreateShowProgressViewPanel,
+                                        MenuOp::EndProgressViewPanel,
+                                        MenuOp::ResponseLinkClick,
+                                        MenuOp::ReturnPrevView,
+                                        MenuOp::ReturnPrevViewFinish,
+                                        MenuOp::Refresh,
+                                        MenuOp::RefreshPartial,
+                                        MenuOp::LoadQueryDSByControl,
+                                        MenuOp::ManualQuery,
+                                        MenuOp::MapKeyValue,
+                                        MenuOp::CtrlQueryIkv,
+                                        MenuOp::GetWorkflowObj,
+                                        MenuOp::SetLogicExpressCaleValue,
+                                        MenuOp::ModiftyTabItemState,
+                                        MenuOp::TabNextItem,
+                                        MenuOp::CtrlQueryEnterprisenumber,
+                                        MenuOp::Evaluate,
+                                        MenuOp::SetStatisticsCaleValue,
+                                        MenuOp::UploadData});
     if (const auto form = std::dynamic_pointer_cast<CSwitchViewParamForRT>(param)) {
         m_createDate = form->m_workflowcreatedate();
         m_enterprise = form->m_nEnterprisenumber();
@@ -64,6 +95,11 @@ CRichTextViewController::~CRichTextViewController() {
 }
 
 // ---- Shared state -----------------------------------------------------------------------------
+
+std::shared_ptr<CBusinessMessageManager> CRichTextViewController::m_bm() {
+    std::lock_guard lock(m_stateMutex);
+    return m_manager;
+}
 
 std::shared_ptr<CWorkflowObj> CRichTextViewController::m_wfobj() const {
     std::lock_guard lock(m_stateMutex);
@@ -120,8 +156,11 @@ CGFloat CRichTextViewController::navigationBarBottom() {
 void CRichTextViewController::viewDidLoad() {
     CViewBaseViewController::viewDidLoad();
     const auto screen = sharedScreen();
-    m_manager =
-        std::make_shared<CBusinessMessageManager>(std::weak_ptr<CManagerServiceDelegate>(screen));
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_manager = std::make_shared<CBusinessMessageManager>(
+            std::weak_ptr<CManagerServiceDelegate>(screen));
+    }
     m_menuItems.clear();
     m_tabScreens.clear();
     if (vclType() & kFormScreenQueryResult) {
@@ -130,8 +169,7 @@ void CRichTextViewController::viewDidLoad() {
         const CGSize size = view()->bounds().size;
         m_resultList =
             std::make_shared<CRTQueryResultList>(CGRectMake(0, top, size.width, size.height - top));
-        m_resultList->setM_queryresultlistdelegate(
-            std::weak_ptr<CRTQueryResultListDelegate>(screen));
+        m_resultList->setM_queryresultlistdelegate(std::weak_ptr<CQueryResultListDelegate>(screen));
         m_resultList->setM_output(m_output());
         view()->insertSubview(m_resultList, 0);
     } else {
@@ -182,8 +220,9 @@ void CRichTextViewController::GetBusiness() {
     int32_t result = 0;
     std::shared_ptr<CWorkflowObj> workflow;
     CBusinessMessageManager::ErrorPtr error;
+    const auto owner = m_bm();
     const auto manager = CManagerService::initWithManagerServiceDelegate<CBusinessMessageManager>(
-        std::weak_ptr<CManagerServiceDelegate>(sharedScreen()), m_manager);
+        std::weak_ptr<CManagerServiceDelegate>(sharedScreen()), owner);
     if (manager) {
         manager->setProgressViewReleaseDelayTime(kProgressReleaseDelay);
         // Off the main thread the manager answers inline: once from the store, and again from
@@ -195,7 +234,7 @@ void CRichTextViewController::GetBusiness() {
                                  workflow = found;
                                  error = failure;
                              });
-        m_manager->detachManagerService(manager);
+        owner->detachManagerService(manager);
     }
     setM_wfobj(workflow);
     businessAnswered(result, workflow, error);
@@ -249,22 +288,7 @@ void CRichTextViewController::InitRichText() {
     }
     model->setM_workFlowObj(workflow);
 
-    model->EnumRichTextCtrlAtt([&](const std::shared_ptr<CRichTextCtrlAtt>& att, bool&) {
-        if (!richTextScreenHasText(att->m_szDs())) return;
-        switch (att->m_nCtrltype()) {
-            case kRTCtrlCascadeSelector:
-                CascadeSelectorQueryDataSource(model, att);
-                break;
-            case kRTCtrlSMS:
-                FillSMSRTByDataSource(model, att, [](const auto&) {});
-                break;
-            case kRTCtrlComboBox:
-                FillComboBoxByDataSource(model, att, [](const auto&) {});
-                break;
-            default:
-                break;
-        }
-    });
+    fillAttributesFromDataSources(model);
 
     // Data sources of the form whose packages are still downloading hold the page back.
     bool waiting = false;
@@ -297,6 +321,32 @@ void CRichTextViewController::InitRichText() {
     setM_queryType(model->m_nQ());
     if (!waiting) CreateRichText(model);
     endProgressViewPanel();
+}
+
+void CRichTextViewController::fillAttributesFromDataSources(
+    const std::shared_ptr<CRichTextFrameAtt>& model) {
+    if (!model) return;
+    model->EnumRichTextCtrlAtt([&](const std::shared_ptr<CRichTextCtrlAtt>& att, bool&) {
+        if (!richTextScreenHasText(att->m_szDs())) return;
+        switch (att->m_nCtrltype()) {
+            case kRTCtrlCascadeSelector:
+                CascadeSelectorQueryDataSource(model, att);
+                break;
+            case kRTCtrlSMS: {
+                // The message's recipients and text follow the rows.
+                const std::weak_ptr<CSMSRTAtt> sms = std::dynamic_pointer_cast<CSMSRTAtt>(att);
+                FillSMSRTByDataSource(model, att, [sms](const auto& rows) {
+                    if (const auto message = sms.lock()) message->setMessageWithDataSource(rows);
+                });
+                break;
+            }
+            case kRTCtrlComboBox:
+                FillComboBoxByDataSource(model, att, [](const auto&) {});
+                break;
+            default:
+                break;
+        }
+    });
 }
 
 void CRichTextViewController::CreateRichText(const std::shared_ptr<CRichTextFrameAtt>& model) {
@@ -462,16 +512,6 @@ std::shared_ptr<UIViewController> CRichTextViewController::GetPresentModalViewCo
     return getRootViewController();
 }
 
-void CRichTextViewController::barLeftBtnClick(Object* sender) {
-    // Rows left waiting must not reach a screen that is going.
-    RemoveDSDownloadProgressView();
-    if (const auto browser = m_browser()) {
-        browser->switchViewPrev(prevVclID(), nullptr);
-        return;
-    }
-    CViewBaseViewController::barLeftBtnClick(sender);
-}
-
 // ---- Media look-ups ---------------------------------------------------------------------------
 
 std::string CRichTextViewController::GetImagePath() {
@@ -583,43 +623,7 @@ void CRichTextViewController::RichTextDidCreateAllRTCtrl(CRichText& richtext) {
         ResetMenuItem();
 }
 
-void CRichTextViewController::richTextView(
-    CRichText& /*richtext*/, const std::vector<std::shared_ptr<CVisibleMenuMap>>& items) {
-    m_menuItems = items;
-    const bool show = !items.empty() && !isPreview();
-    if (rbtnItem() && rbtnItem()->customview()) rbtnItem()->customview()->setHidden(!show);
-}
-
-bool CRichTextViewController::isShowRightMenu() {
-    return !m_menuItems.empty() && !isPreview();
-}
-
-void CRichTextViewController::ResetMenuItem() {}
-
 // ---- Data loads -------------------------------------------------------------------------------
-
-void CRichTextViewController::SheetAutoQuery(const std::shared_ptr<CRichTextFrameAtt>& model) {
-    // Without the query's rows the page is built as it is.
-    const std::weak_ptr<CRichTextViewController> weak = sharedScreen();
-    dispatchMainThread(false, [weak, model] {
-        const auto screen = weak.lock();
-        if (!screen) return;
-        const CGFloat top = screen->navigationBarBottom();
-        const CGSize size = screen->view()->bounds().size;
-        screen->CreateRichText(CGRectMake(0, top, size.width, size.height - top), model);
-    });
-}
-
-void CRichTextViewController::TabRTCtrlQueryDataSource(const Page& /*page*/, const Ctrl& /*ctrl*/) {
-}
-
-void CRichTextViewController::TabRTCtrlBgStateQueryDataSource(const Page& /*page*/,
-                                                              const Ctrl& /*ctrl*/) {}
-
-void CRichTextViewController::CascadeSelectorQueryDataSourceWithContainer(
-    const std::shared_ptr<CRichTextCtrl>& /*container*/,
-    const std::shared_ptr<CRichTextFrameAtt>& /*model*/,
-    const std::shared_ptr<CRichTextCtrlAtt>& /*att*/) {}
 
 // ---- Waiting for data-source packages ---------------------------------------------------------
 

@@ -16,6 +16,17 @@
 // followed by the page's load event on the main thread; a page whose walk starts no load
 // fires it at once.
 //
+// Once the page is up, the screen answers what the user does in it: control and page events
+// run a menu item, a link control's link or a position control's locating; links push a new
+// form screen, return to an open one, replace the browser's first screen or open the map; the
+// back button honours the page's back target and multi-level controls; queries show a
+// message, a filled form or a list of results; the right button offers the page's menu, whose
+// running steps call back into the screen (CRichTextMenuDelegate).
+//
+// Menu items started by page events run one at a time under the screen's menu lock; items
+// from the right button are not serialised. Workers reach the screen through weak
+// references, so a run or a query that outlives the screen does nothing more.
+//
 // Created with make_shared on the main thread; views are touched on the main thread only.
 
 #include <cstdint>
@@ -28,35 +39,58 @@
 #include "CBusinessMessageManager.h"
 #include "CDataSourceMessageOutputObj.h"
 #include "CManagerService.h"
+#include "CMultipleLayerRTDelegate.h"
 #include "CRTQueryResultList.h"
 #include "CRichText.h"
 #include "CRichTextDelegate.h"
 #include "CRichTextEventDelegate.h"
+#include "CRichTextMenuDelegate.h"
 #include "CRichTextViewDSDLView.h"
+#include "CStaticTextRTDelegate.h"
 #include "CSwitchViewParamForRT.h"
 #include "CTabRTDelegate.h"
 #include "CViewBaseViewController.h"
 #include "CVisibleMenuMap.h"
 #include "CWorkflowObj.h"
+#include "UIActionSheet.h"
 #include "UIImage.h"
 
 class CAffairBrowserViewController;
 class CFoldListRT;
+class CMenuItem;
 class CNoReusableCellTableView;
+class CRichTextMenu;
+class CStaticTextRTAtt;
 
 class CRichTextViewController : public CViewBaseViewController,
                                 public CRichTextDelegate,
                                 public CRichTextEventDelegate,
                                 public CTabRTDelegate,
                                 public CManagerServiceDelegate,
-                                public CRTQueryResultListDelegate,
-                                public CRichTextViewDSDLViewDelegate {
+                                public CQueryResultListDelegate,
+                                public CRichTextViewDSDLViewDelegate,
+                                public CRichTextMenuDelegate,
+                                public CStaticTextRTDelegate,
+                                public CMultipleLayerRTDelegate,
+                                public UIActionSheetDelegate {
 public:
     static constexpr const char* kFormTitle = "事务表单";
     static constexpr const char* kQueryResultTitle = "查询结果列表";
     static constexpr const char* kBackText = "返回";
     static constexpr const char* kMenuText = "菜单";
     static constexpr const char* kMissingForm = "目标表单不存在！";
+    static constexpr const char* kCancelText = "取消";
+    static constexpr const char* kNoQueryRows = "没有查询到符合条件的数据！";
+    static constexpr const char* kProcessingImage = "正在处理图片，请稍候！";
+    static constexpr const char* kProcessingRecording = "正在处理录音，请稍候！";
+    // The link target that opens the map screen.
+    static constexpr const char* kMapTarget = "地图";
+    // The key of qdParam naming a menu item to run when the screen is shown again.
+    static constexpr const char* kSwitchMenuOpKey = "qzmenuop";
+    // The tag of the covers that keep touches off while a step runs.
+    static constexpr long kTouchCoverTag = 888;
+    // How long the progress panel of a sheet query stays after it.
+    static constexpr double kQueryPanelReleaseDelay = 0.05;
     // Result codes of loading a workflow.
     static constexpr int32_t kResultFound = 1;
     static constexpr int32_t kResultServerMessage = 20001;
@@ -77,7 +111,7 @@ public:
     void setM_nEnterprisenumber(int32_t value) { m_enterprise = value; }
     // The rendered page.
     std::shared_ptr<CRichText> m_rt() override { return m_page; }
-    std::shared_ptr<CBusinessMessageManager> m_bm() override { return m_manager; }
+    std::shared_ptr<CBusinessMessageManager> m_bm() override;
     const std::optional<Date>& m_workflowcreatedate() const { return m_createDate; }
     void setM_workflowcreatedate(std::optional<Date> date) { m_createDate = date; }
     std::shared_ptr<CWorkflowObj> m_wfobj() const;
@@ -128,6 +162,141 @@ public:
     // Where the controls present their pickers from: the root screen.
     virtual std::shared_ptr<UIViewController> GetPresentModalViewController();
     void barLeftBtnClick(Object* sender) override;
+    void barRightBtnClick(Object* sender) override;
+
+    // ---- Events (main thread; the page's load event also on a loading thread) ----------
+    void OnClick(const Target& target, CRichTextCtrl& ctrl) override;
+    void OnChange(const Target& target, CRichTextCtrl& ctrl) override;
+    void OnSpecial1(const Target& target, CRichTextCtrl& ctrl) override;
+    void OnF(const Target& target, CRichTextCtrl& ctrl) override;
+    void OnValueChange(const Target& target, CRichTextCtrl& ctrl) override;
+    void OnLoad(const Target& target, CRichText& richtext) override;
+    void OnBack(const Target& target, CRichText& richtext) override;
+    // A menu item (off the main thread, under the menu lock), a link control's link or a
+    // position control's locating (on the main queue); anything else does nothing.
+    virtual void OnCtrlEvent(const Target& target);
+
+    // ---- Links -----------------------------------------------------------------------
+    void LinkRTClick(CRichTextCtrl& ctrl) override;
+    void PriviewRTClick(CRichTextCtrl& /*ctrl*/) override {}
+    void MultipleGroupRTItemClick(CRichTextCtrl& ctrl, const Value& linkAtt) override;
+    void MultipleFilterRTItemClick(CRichTextCtrl& ctrl,
+                                   const std::shared_ptr<CStaticTextRTAtt>& linkAtt) override;
+    // The relays of the list, table chart and table grid controls.
+    void ListRTItemClick(CRichTextCtrl& ctrl, const std::shared_ptr<CRichTextCtrlAtt>& linkAtt);
+    void TableChartRTPlotClick(CRichTextCtrl& ctrl,
+                               const std::shared_ptr<CRichTextCtrlAtt>& linkAtt);
+    void TableGridRTClick(CRichTextCtrl& ctrl, const std::shared_ptr<CRichTextCtrlAtt>& linkAtt);
+    // Follows the attribute's link with the page's values (with `full` also the selected
+    // rows of full-screen controls); an embedded page hands it to its parent screen.
+    virtual void ResponseLinkClick(const std::shared_ptr<CRichTextCtrlAtt>& link, bool full);
+    // The link decision: the map, a new screen, an open one shown again, or the browser's
+    // first screen replaced (ts). cp hands the values (and the menu's map) on.
+    virtual void Link(const std::string& target, const std::shared_ptr<CQueueDictionary>& keyvalue,
+                      int cp, int ts, int op);
+    virtual void LinkRTClickSwitchView(const std::shared_ptr<CSwitchViewParamForRT>& param);
+    void LinkRTClickSwitchPrevView(const std::shared_ptr<CSwitchViewParamForRT>& param);
+    void SwitchViewNextByOnMainThread(const std::shared_ptr<CSwitchViewParamForRT>& param);
+
+    // ---- Navigation (main thread) ----------------------------------------------------
+    // The screen is shown again: another workflow reloads it, values are taken, a pending
+    // "qzmenuop" item runs, and a page whose q is exactly 16 queries its lists again.
+    void switchViewPrev(int32_t vclId, const ParamPtr& param) override;
+    void ExecuteSwitchMenuOp();
+    // The tab control's current page when the page holds one, else the page.
+    std::shared_ptr<CRichText> currentRichTextView();
+    // A multi-level control one level up, else back to the screen below.
+    virtual void ReturnPrevView();
+
+    // ---- Tab, grid and chart services ------------------------------------------------
+    void tabRT(CTabRT& tab, const Page& page, unsigned index) override;
+    void TabRTSegmentedClick(CTabRT& tab, int viewId, int index,
+                             const std::string& affairId) override;
+    void CreateEmbeddedRichTextViewController(CTabRT& tab, int viewId,
+                                              const std::string& affairId) override;
+    void TableGridRTStartResize(CRichTextCtrl& ctrl);
+    void TableGridRTEndResize(CRichTextCtrl& ctrl);
+    void TableChartRTStatisticsDidChange(CRichTextCtrl& ctrl);
+
+    // ---- Keyboard and movement -------------------------------------------------------
+    bool keyboardWillShow(const Notification& notification) override;
+    bool keyboardWillHide(const Notification& notification) override;
+    bool keyboardFrameWillChange(const Notification& notification) override;
+    void viewControllerDidTapReAppear() override;
+    void viewControllerDidMoveLeftToCenter() override;
+    void viewControllerDidTapDisappear() override;
+    void viewControllerWillMoveCenterToLeft() override;
+    // The screen is leaving: every request of the page and of the manager stops.
+    void viewControllerWillMoveCenterToRight() override;
+    void viewControllerDidMoveRightToCenter() override;
+
+    // ---- Queries (query threads) -----------------------------------------------------
+    // The manual query: a message, or the next screen filled from one row or listing them.
+    virtual void Query(const std::shared_ptr<CRichTextFrameAtt>& model);
+    void QueryResultListClick(const NSIndexPath& indexPath) override;
+    void RefreshQueryResultList() {}
+
+    // ---- Menu ------------------------------------------------------------------------
+    // An entry chosen (index of m_arMenuitem); the count (cancel) chooses nothing.
+    void actionSheetDidDismiss(UIActionSheet& sheet, long buttonIndex) override;
+    void chooseMenuEntry(long index);
+    // Runs the item's steps on the calling thread (never the main thread).
+    virtual void MenuResponse(const std::shared_ptr<CMenuItem>& item);
+    // The same under the menu lock: items started by page events run one at a time.
+    void EventMenuResponse(const std::shared_ptr<CMenuItem>& item);
+    // The action sheet of the right button while it is up.
+    std::shared_ptr<UIActionSheet> menuSheet() const { return m_sheet.lock(); }
+
+    // ---- Menu-step services ----------------------------------------------------------
+    void RichTextMenuUserInteractionEnabled(CRichTextMenu& menu, bool enable) override;
+    bool RichTextMenuIsTopViewController(CRichTextMenu& menu) override;
+    void RichTextMenuCreateShowProgressViewPanel(CRichTextMenu& menu,
+                                                 const std::string& title) override;
+    void RichTextMenuEndProgressViewPanel(CRichTextMenu& menu) override;
+    void RichTextMenuResponseLinkClick(CRichTextMenu& menu,
+                                       const std::shared_ptr<CStaticTextRTAtt>& link) override;
+    void RichTextMenuReturnPrevView(CRichTextMenu& menu) override;
+    void RichTextMenuReturnPrevViewFinish(CRichTextMenu& menu) override;
+    void RichTextMenuRefresh(CRichTextMenu& menu) override;
+    void RichTextMenuRefreshPartial(CRichTextMenu& menu) override;
+    int RichTextMenuLoadQueryDSByControl(CRichTextMenu& menu, int enterprisenumber,
+                                         const std::shared_ptr<CDataSource>& ds,
+                                         ObjectArray<CDictionaryObj>& ikv, Output& output,
+                                         ErrorPtr* error) override;
+    void RichTextMenuManualQuery(CRichTextMenu& menu,
+                                 const std::shared_ptr<CRichTextFrameAtt>& page) override;
+    void RichTextMenuMapKeyValue(CRichTextMenu& menu, const Dictionary& keyValue) override;
+    int RichTextMenuCtrlQueryIkv(int enterprisenumber, const std::shared_ptr<CQueueDictionary>& ikv,
+                                 const std::shared_ptr<CDataSource>& ds, Output& output,
+                                 ErrorPtr* error) override;
+    std::shared_ptr<CWorkflowObj> RichTextMenuGetWorkflowObj(CRichTextMenu& menu) override;
+    void RichTextMenuSetLogicExpressCaleValue(CRichTextMenu& menu, const std::string& key,
+                                              const std::optional<std::string>& value) override;
+    void RichtextMenuModiftyTabItemState(CRichTextMenu& menu, int state) override;
+    void RichtextMenuTabNextItem(CRichTextMenu& menu) override;
+    int RichTextMenuCtrlQueryEnterprisenumber(CRichTextMenu& menu, int enterprisenumber,
+                                              const std::shared_ptr<CRichTextFrameAtt>& page,
+                                              const std::string& dsid, Output& output,
+                                              ErrorPtr* error) override;
+    void RichTextMenuEvaluate(CRichTextMenu& menu, const Output& output) override;
+    void RichTextMenuSetStatisticsCaleValue(CRichTextMenu& menu, const std::string& key,
+                                            const std::string& value) override;
+    void richTextMenu(CRichTextMenu& menu, const std::shared_ptr<CDataSourceMessageInputObj>& input,
+                      const std::shared_ptr<CMessageInstanceObj>& message,
+                      const Value& result) override;
+    // Full refresh: the page built again from the workflow, keeping typed values and the
+    // visibility steps gave. Main thread.
+    virtual void RefreshPage();
+    // Fold lists reload their unfolded content; without one the full refresh. Main thread.
+    virtual void RefreshPagePartial();
+
+    // ---- Busy states (any thread) ----------------------------------------------------
+    void BeginProcessingImage();
+    void EndProcessingImage();
+    void BeginProcessingRecording();
+    void EndProcessingRecording();
+    // Stops every request of the screen's manager.
+    void TouchProgressView();
 
     // ---- Media look-ups --------------------------------------------------------------
     // The image media folder; a subclass keeps its images elsewhere.
@@ -152,13 +321,52 @@ public:
     virtual void ResetMenuItem();
 
     // ---- Data loads (loading threads) ------------------------------------------------
+    // Each loader queries the control's data source in the source's order, hands the rows
+    // to the attribute and reloads the control on the main thread (whatever the answer); a
+    // loader asked on the main thread moves to a loading thread. The progress panel covers it.
+    // The automatic query before the page is built.
     virtual void SheetAutoQuery(const std::shared_ptr<CRichTextFrameAtt>& model);
+    // The rows change only while the list stands still.
+    void ListCtrlQueryDataSource(const Page& page, const Ctrl& ctrl) override;
+    void MulFilterQueryDataSource(const Page& page, const Ctrl& ctrl) override;
+    void TableGridQueryDataSource(const Page& page, const Ctrl& ctrl) override;
     virtual void TabRTCtrlQueryDataSource(const Page& page, const Ctrl& ctrl);
+    // The section combos and cascades load first; a cancelled combo ends the load.
+    void FoldListRTCtrlQueryDataSource(const Page& page, const Ctrl& ctrl) override;
+    // The chart's query with the page's input keys and, for a statistics choice of 0 or
+    // more, that choice's parameters; the rows go to the chart with its reload.
+    void TableChartQueryDataSource(const Page& page, const Ctrl& ctrl) override;
+    int TableChartQueryDataSourceByStatisticsSort(
+        const Page& page, const std::shared_ptr<CRichTextCtrlAtt>& att,
+        std::shared_ptr<CDataSourceMessageOutputObj>& output);
+    // A badge row marks the first tab whose URL holds its link value (or that has none).
     virtual void TabRTCtrlBgStateQueryDataSource(const Page& page, const Ctrl& ctrl);
+    // A grid's drop-down column: its written items followed by the rows.
+    void GetTableGridColDropDataSource(const Page& page,
+                                       const std::shared_ptr<CComboBoxRTAtt>& att) override;
+    void GetTableGridColDropData(const std::shared_ptr<CComboBoxRTAtt>& att);
+    void CascadeSelectorQueryDataSource(const std::shared_ptr<CRichTextFrameAtt>& model,
+                                        const std::shared_ptr<CRichTextCtrlAtt>& att) override;
     virtual void CascadeSelectorQueryDataSourceWithContainer(
         const std::shared_ptr<CRichTextCtrl>& container,
         const std::shared_ptr<CRichTextFrameAtt>& model,
         const std::shared_ptr<CRichTextCtrlAtt>& att);
+    void FillComboBoxByDataSource(const std::shared_ptr<CRichTextFrameAtt>& model,
+                                  const std::shared_ptr<CRichTextCtrlAtt>& att,
+                                  const OutputComplete& complete) override;
+    // The combo's items: written ones and the rows; the chosen value survives while present.
+    // 1, or the query's answer (the combo untouched). `chosen` gets the chosen value.
+    int fillComboBox(const std::shared_ptr<CRichTextFrameAtt>& model,
+                     const std::shared_ptr<CRichTextCtrlAtt>& att,
+                     const std::function<void(const std::string&)>& chosen);
+    // Several combos in turn; a cancelled fill ends the series.
+    void ComboBoxQueryDataSource(const Page& page, const std::vector<Ctrl>& ctrls);
+    void FillSMSRTByDataSource(const std::shared_ptr<CRichTextFrameAtt>& model,
+                               const std::shared_ptr<CRichTextCtrlAtt>& att,
+                               const OutputComplete& complete) override;
+    void FillSelectGroupByDataSource(const std::shared_ptr<CRichTextFrameAtt>& model,
+                                     const std::shared_ptr<CRichTextCtrlAtt>& att,
+                                     const OutputComplete& complete);
     // ---- Waiting for data-source packages (main thread) -------------------------------
     // A progress row for a data-source package still downloading; the wait list is made
     // below the navigation bar with the first row. content: the download's title.
@@ -187,6 +395,59 @@ protected:
                        const std::shared_ptr<CRichTextCtrl>& ctrl, bool& started);
     std::shared_ptr<CRichTextViewController> sharedScreen();
     CGFloat navigationBarBottom();
+    // The container when it is a form screen (this is an embedded page screen).
+    std::shared_ptr<CRichTextViewController> parentFormScreen();
+    // The embedded page screen on top of this one, if any.
+    std::shared_ptr<CRichTextViewController> topChildFormScreen();
+    // The sheet query of the page's own data source; `found` says whether there was one.
+    int runSheetQuery(const std::shared_ptr<CRichTextFrameAtt>& model,
+                      std::shared_ptr<CDataSourceMessageOutputObj>& output, ErrorPtr& error,
+                      bool& found);
+    // Builds the page on the main queue after the automatic query, filled from the rows.
+    void buildAfterAutoQuery(const std::shared_ptr<CRichTextFrameAtt>& model,
+                             const std::shared_ptr<CDataSourceMessageOutputObj>& rows,
+                             bool loadEventAgain);
+    // Turns this screen into the list of the rows (main thread).
+    void becomeResultList(const std::shared_ptr<CDataSourceMessageOutputObj>& rows);
+    // The combo, SMS and cascade fills of a model being read.
+    void fillAttributesFromDataSources(const std::shared_ptr<CRichTextFrameAtt>& model);
+    // Touches off (a cover over the target) or on (every cover gone); main thread.
+    void setTouchesEnabled(bool enable);
+    // The busy states' touch switch: this view inside the browser, else the container's.
+    void setBusyTouches(bool enable);
+    // A fold list reloads the content of its unfolded section.
+    virtual void reloadFoldListContent(CFoldListRT& foldList);
+
+    // ---- Loader helpers ----------------------------------------------------------------
+    // How often and how many times a load looks whether a list stopped moving.
+    static constexpr double kScrollPollInterval = 0.05;
+    static constexpr int kScrollPollLimit = 600;
+    // The control query of a data source of the model (a view's query for a view), attached
+    // to the manager; 30005 when the screen no longer takes requests.
+    int loaderQuery(const std::shared_ptr<CRichTextFrameAtt>& model,
+                    const std::optional<std::string>& dsid,
+                    std::shared_ptr<CDataSourceMessageOutputObj>& output,
+                    const std::function<void(const std::shared_ptr<CQueueDictionary>&)>& modify,
+                    bool* found);
+    // The reload after a load (main thread): the data part for a list, else the whole.
+    virtual void reloadLoadedCtrl(const Ctrl& ctrl, bool dynamicData);
+    // The screen has been left (its manager refuses requests).
+    bool isLeaving();
+    // Polls on the clock until the control stands still, is gone or the screen is left.
+    void waitWhileMoving(const std::weak_ptr<CRichTextCtrl>& ctrl);
+    void setCtrlTouches(const std::shared_ptr<CRichTextCtrl>& ctrl, bool enable);
+    // The loader pattern: panel, query, rows to the attribute on 1, reload on the main thread.
+    void loadAndReload(
+        const Ctrl& ctrl,
+        const std::function<void(const std::shared_ptr<CDataSourceMessageOutputObj>&)>& take,
+        const std::function<int(std::shared_ptr<CDataSourceMessageOutputObj>&)>& start);
+    // The open section's values of the fold list's changeable keys.
+    Dictionary foldListSectionValues(CFoldListRT& foldList, const CFoldListRTAtt& foldAtt);
+    // The fold list's open section; none while the control does not say.
+    virtual std::optional<size_t> foldListCurrentSection(CFoldListRT& foldList);
+    void showMenuTitles();
+    // The right button with the entries: hidden without any and in preview.
+    void updateMenuItems(const std::vector<std::shared_ptr<CVisibleMenuMap>>& items);
 
 private:
     int32_t m_enterprise = 0;
@@ -199,12 +460,15 @@ private:
     std::optional<std::string> m_previewName;
     std::vector<std::shared_ptr<CViewBaseViewController>> m_tabScreens;
     std::vector<std::shared_ptr<CVisibleMenuMap>> m_menuItems;
+    std::weak_ptr<UIActionSheet> m_sheet;
     bool m_hideStatusBar = false;
+    // The keyboard offset remembered by keyboardFrameWillChange.
+    float m_keyboardOffset = 0;
 
 protected:
-    // Values a menu step hands to the next form.
+    // Values a menu step hands to the next form (guarded by m_stateMutex).
     Dictionary m_mapDic;
-    // Serialises the menu items that page events start.
+    // Serialises the menu items that page events start; owned for the screen's whole life.
     std::mutex m_menulock;
 
 private:

@@ -122,6 +122,8 @@ struct Log {
     std::vector<Entry> entries;
     // Whether the recording screens build their real wait rows besides recording them.
     std::atomic<bool> realWaitRows{false};
+    // Whether the recording screens also run the screen's own events, returns and loaders.
+    std::atomic<bool> realScreen{false};
 };
 
 inline std::string ctrlId(const std::shared_ptr<CRichTextCtrl>& ctrl) {
@@ -145,54 +147,80 @@ public:
         log->add("SheetAutoQuery");
         CRichTextViewController::SheetAutoQuery(model);
     }
-    void OnLoad(const Target&, CRichText&) override { log->add("OnLoad"); }
-    void TableChartQueryDataSource(const Page&, const Ctrl& c) override {
+    void OnLoad(const Target& t, CRichText& r) override {
+        log->add("OnLoad");
+        if (log->realScreen) CRichTextViewController::OnLoad(t, r);
+    }
+    void TableChartQueryDataSource(const Page& p, const Ctrl& c) override {
         log->add("TableChartQueryDataSource", ctrlId(c));
+        if (log->realScreen) CRichTextViewController::TableChartQueryDataSource(p, c);
     }
-    void MulFilterQueryDataSource(const Page&, const Ctrl& c) override {
+    void MulFilterQueryDataSource(const Page& p, const Ctrl& c) override {
         log->add("MulFilterQueryDataSource", ctrlId(c));
+        if (log->realScreen) CRichTextViewController::MulFilterQueryDataSource(p, c);
     }
-    void ListCtrlQueryDataSource(const Page&, const Ctrl& c) override {
+    void ListCtrlQueryDataSource(const Page& p, const Ctrl& c) override {
         log->add("ListCtrlQueryDataSource", ctrlId(c));
+        if (log->realScreen) CRichTextViewController::ListCtrlQueryDataSource(p, c);
     }
-    void GetTableGridColDropDataSource(const Page&,
+    void GetTableGridColDropDataSource(const Page& p,
                                        const std::shared_ptr<CComboBoxRTAtt>& a) override {
         log->add("GetTableGridColDropDataSource", a->m_szDs().value_or(""));
+        if (log->realScreen) CRichTextViewController::GetTableGridColDropDataSource(p, a);
     }
-    void TableGridQueryDataSource(const Page&, const Ctrl& c) override {
+    void TableGridQueryDataSource(const Page& p, const Ctrl& c) override {
         log->add("TableGridQueryDataSource", ctrlId(c));
+        if (log->realScreen) CRichTextViewController::TableGridQueryDataSource(p, c);
     }
-    void FoldListRTCtrlQueryDataSource(const Page&, const Ctrl& c) override {
+    void FoldListRTCtrlQueryDataSource(const Page& p, const Ctrl& c) override {
         log->add("FoldListRTCtrlQueryDataSource", ctrlId(c));
+        if (log->realScreen) CRichTextViewController::FoldListRTCtrlQueryDataSource(p, c);
     }
-    void TabRTCtrlQueryDataSource(const Page&, const Ctrl& c) override {
+    void TabRTCtrlQueryDataSource(const Page& p, const Ctrl& c) override {
         log->add("TabRTCtrlQueryDataSource", ctrlId(c));
+        if (log->realScreen) CRichTextViewController::TabRTCtrlQueryDataSource(p, c);
     }
-    void TabRTCtrlBgStateQueryDataSource(const Page&, const Ctrl& c) override {
+    void TabRTCtrlBgStateQueryDataSource(const Page& p, const Ctrl& c) override {
         log->add("TabRTCtrlBgStateQueryDataSource", ctrlId(c));
+        if (log->realScreen) CRichTextViewController::TabRTCtrlBgStateQueryDataSource(p, c);
     }
-    void CascadeSelectorQueryDataSource(const std::shared_ptr<CRichTextFrameAtt>&,
+    void CascadeSelectorQueryDataSource(const std::shared_ptr<CRichTextFrameAtt>& m,
                                         const std::shared_ptr<CRichTextCtrlAtt>& a) override {
         log->add("CascadeSelectorQueryDataSource", a->m_szID().value_or(""));
+        if (log->realScreen) CRichTextViewController::CascadeSelectorQueryDataSource(m, a);
     }
-    void FillSMSRTByDataSource(const std::shared_ptr<CRichTextFrameAtt>&,
+    void FillSMSRTByDataSource(const std::shared_ptr<CRichTextFrameAtt>& m,
                                const std::shared_ptr<CRichTextCtrlAtt>& a,
-                               const OutputComplete&) override {
+                               const OutputComplete& done) override {
         log->add("FillSMSRTByDataSource", a->m_szID().value_or(""));
+        if (log->realScreen) CRichTextViewController::FillSMSRTByDataSource(m, a, done);
     }
-    void FillComboBoxByDataSource(const std::shared_ptr<CRichTextFrameAtt>&,
+    void FillComboBoxByDataSource(const std::shared_ptr<CRichTextFrameAtt>& m,
                                   const std::shared_ptr<CRichTextCtrlAtt>& a,
-                                  const OutputComplete&) override {
+                                  const OutputComplete& done) override {
         log->add("FillComboBoxByDataSource", a->m_szID().value_or(""));
+        if (log->realScreen) CRichTextViewController::FillComboBoxByDataSource(m, a, done);
     }
     void CascadeSelectorQueryDataSourceWithContainer(
-        const std::shared_ptr<CRichTextCtrl>& container, const std::shared_ptr<CRichTextFrameAtt>&,
+        const std::shared_ptr<CRichTextCtrl>& container,
+        const std::shared_ptr<CRichTextFrameAtt>& m,
         const std::shared_ptr<CRichTextCtrlAtt>& a) override {
         log->add("CascadeSelectorQueryDataSourceWithContainer",
                  ctrlId(container) + " " + a->m_szID().value_or(""));
+        if (log->realScreen)
+            CRichTextViewController::CascadeSelectorQueryDataSourceWithContainer(container, m, a);
     }
-    void switchViewPrev(int32_t vclId, const ParamPtr&) override {
+    void switchViewPrev(int32_t vclId, const ParamPtr& param) override {
         log->add("switchViewPrev", std::to_string(vclId));
+        if (log->realScreen) CRichTextViewController::switchViewPrev(vclId, param);
+    }
+    void reloadLoadedCtrl(const Ctrl& ctrl, bool dynamicData) override {
+        log->add(dynamicData ? "reloadDynamic" : "reload", ctrlId(ctrl));
+        CRichTextViewController::reloadLoadedCtrl(ctrl, dynamicData);
+    }
+    void reloadFoldListContent(CFoldListRT& foldList) override {
+        log->add("reloadFoldListContent");
+        CRichTextViewController::reloadFoldListContent(foldList);
     }
     void CreateDSDownloadProgressView(const std::string& content, const std::string& url) override {
         log->add("CreateDSDownloadProgressView", content);
@@ -231,11 +259,13 @@ public:
             moveSwitchViewNextParentViewController(self(), made);
         } else if (vclId == kFormMapScreenViewID) {
             log->add("map", param ? std::to_string(param->prevVclID()) : "nil");
+            mapParam = param;
         }
     }
 
     std::shared_ptr<Log> log;
     std::weak_ptr<RecordingBrowser> browser;
+    ParamPtr mapParam;
 };
 
 // The form catalogue: one button per form, each opening its form in the browser.

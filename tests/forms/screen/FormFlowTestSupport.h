@@ -1,0 +1,246 @@
+#pragma once
+// What the form screen flow tests share: the form screens in their affair browser over the
+// main frame stand-in and a catalogue, the workflows and data-source rows served by the
+// loopback enterprise, and waits that let the clock move while nothing else can happen.
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "CBusinessProtocols.h"
+#include "COperationQueueShell.h"
+#include "FormScreenTestSupport.h"
+#include "UIActionSheet.h"
+#include "UIApplication.h"
+
+namespace formflow {
+
+using namespace formscreen;
+
+using NavRows = std::vector<std::vector<std::pair<std::string, std::string>>>;
+
+// A data-source reply holding these rows.
+inline Data navQueryReply(const NavRows& rows) {
+    CProtocolStream out;
+    uint32_t at = CModelBaseObj::writeEnvelopeHead(out);
+    out.writeString("");
+    out.writeInt(static_cast<int32_t>(rows.size()));
+    if (rows.empty()) out.writeChar(0);
+    for (const auto& row : rows) {
+        uint32_t rowAt = CModelBaseObj::writeEnvelopeHead(out);
+        out.writeInt(0);
+        out.writeString("");
+        ObjectArray<CDictionaryObj> items;
+        for (const auto& [code, name] : row)
+            items.push_back(CDictionaryObj::InitWithItemcode(code, name));
+        CDictionaryObj::writeObjs(out, items);
+        CModelBaseObj::patchEnvelope(out, rowAt);
+    }
+    CModelBaseObj::patchEnvelope(out, at);
+    return out.data();
+}
+
+// The form screens in their browser over a main frame stand-in and a catalogue, the loopback
+// enterprise serving the fixture's forms and the data-source rows the test gives.
+class FormFlowTest : public mgrtest::ManagerTest {
+public:
+    // The forms served, by the last byte of their id.
+    virtual const std::map<uint8_t, std::string>& servedForms() const = 0;
+
+    void SetUp() override {
+        UIAlertView::resetRecord();
+        resetHeadlessUi();
+        CUIStyleSkinManager::resetForTesting();
+        COperationQueueShell::InitOperationQueue();
+        log->realScreen = true;
+        context()->setM_nEnterprisenumber(kEnt);
+        FileManager::createDirectory(mgrtest::entFolder(kEnt) + "/affair", true);
+        enterprise.script(CGetBusiness::kCommandID, [this](const GatewayRequest& request) {
+            for (const auto& [n, definition] : servedForms()) {
+                const Data bytes = guidBytes(formGuid(n));
+                if (std::search(request.body.begin(), request.body.end(), bytes.begin(),
+                                bytes.end()) != request.body.end())
+                    return GatewayReply::ok(workflowBody(formGuid(n), definition));
+            }
+            CProtocolStream missing;
+            missing.writeChar(0);
+            missing.writeInt(0);
+            return GatewayReply::ok(missing.data());
+        });
+        window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+        window->makeKeyAndVisible();
+        mainFrame = std::make_shared<TestMainFrame>(CGRectMake(0, 0, 320, 480), log);
+        window->setRootViewController(mainFrame);
+        mainFrame->view();
+    }
+    void TearDown() override {
+        HeadlessHost::cancelAllTouches();
+        RunLoop::main().runPending();
+        if (mainFrame) mainFrame->deallocAllViewController();
+        window->setRootViewController(nullptr);
+        mainFrame.reset();
+        catalogue.reset();
+        window->setHidden(true);
+        window.reset();
+        COperationQueueShell::ReleaseOperationQueue();
+        settleAndResetHeadlessUi();
+        UIAlertView::resetRecord();
+        CUIStyleSkinManager::resetForTesting();
+    }
+
+    void serveRows(NavRows rows) {
+        serveReply([rows](const GatewayRequest&) { return GatewayReply::ok(navQueryReply(rows)); });
+    }
+    // The data-source command answers with the block given last.
+    void serveReply(std::function<GatewayReply(const GatewayRequest&)> reply) {
+        {
+            std::lock_guard lock(replyMutex);
+            replies = std::move(reply);
+        }
+        if (scripted) return;
+        scripted = true;
+        enterprise.script(CGetDataSource::kCommandID, [this](const GatewayRequest& request) {
+            std::function<GatewayReply(const GatewayRequest&)> reply;
+            {
+                std::lock_guard lock(replyMutex);
+                reply = replies;
+            }
+            return reply(request);
+        });
+    }
+    // Each data source answers its own rows (a source not named: no rows).
+    void serveBySource(std::map<std::string, NavRows> rows) {
+        serveReply([rows](const GatewayRequest& request) {
+            for (const auto& [dsid, answer] : rows) {
+                const std::string needle = dsid;
+                if (std::search(request.body.begin(), request.body.end(), needle.begin(),
+                                needle.end()) != request.body.end())
+                    return GatewayReply::ok(navQueryReply(answer));
+            }
+            return GatewayReply::ok(navQueryReply({}));
+        });
+    }
+    void showCatalogue(std::vector<CatalogueScreen::Entry> entries) {
+        catalogue =
+            std::make_shared<CatalogueScreen>(CGRectMake(0, 0, 320, 480), std::move(entries));
+        catalogue->view()->setTag(CatalogueScreen::kTag);
+        mainFrame->addViewController(catalogue);
+    }
+    std::shared_ptr<RecordingFormScreen> open(uint8_t n) {
+        if (!catalogue) showCatalogue({});
+        catalogue->open({"", formGuid(n), std::nullopt, kFormScreenOrdinary});
+        slide();
+        auto screen = top();
+        EXPECT_TRUE(waitBuilt(screen))
+            << ::testing::PrintToString(log->whats()) << " screen=" << (screen != nullptr)
+            << " alerts=" << UIAlertView::visibleAlerts().size() << " "
+            << (UIAlertView::visibleAlerts().empty() ? std::string()
+                                                     : UIAlertView::visibleAlerts().back()->message());
+        return screen;
+    }
+    static void slide() {
+        Clock::advance(0.5);
+        RunLoop::main().runPending();
+    }
+    std::shared_ptr<RecordingBrowser> browser() const { return mainFrame->browser.lock(); }
+    std::shared_ptr<RecordingFormScreen> top() const {
+        const auto b = browser();
+        return b ? std::dynamic_pointer_cast<RecordingFormScreen>(b->getTopViewController())
+                 : nullptr;
+    }
+    static void settleLoads() {
+        CSingleQueue::runSyncComplete([] {});
+        RunLoop::main().runPending();
+    }
+    // Runs the main loop until the condition holds. The loopback peers answer in real time,
+    // so the clock stands still meanwhile; the wait gives up after 20 real seconds.
+    static bool waitFor(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        ExternalWork peer;
+        RunLoop::main().runUntil(
+            [&] { return done() || std::chrono::steady_clock::now() > deadline; }, 3600);
+        return done();
+    }
+    static bool waitBuilt(const std::shared_ptr<RecordingFormScreen>& screen) {
+        return screen &&
+               waitFor([&] { return screen->m_rt() && screen->log->count("built") >= 1; });
+    }
+    // A new screen on top whose page is up.
+    std::shared_ptr<RecordingFormScreen> waitTopOther(
+        const std::shared_ptr<RecordingFormScreen>& was) {
+        std::shared_ptr<RecordingFormScreen> now;
+        waitFor([&] {
+            Clock::advance(0.1);
+            now = top();
+            return now && now != was && (now->m_rt() || now->m_list());
+        });
+        slide();
+        return now;
+    }
+    static std::string value(const std::shared_ptr<RecordingFormScreen>& screen,
+                             const std::string& key) {
+        const auto model = screen && screen->m_rt() ? screen->m_rt()->m_attribute() : nullptr;
+        return model ? model->GetValueFromKey(key).value_or("") : std::string();
+    }
+    static bool waitValue(const std::shared_ptr<RecordingFormScreen>& screen,
+                          const std::string& key, const std::string& expected) {
+        return waitFor([&] { return value(screen, key) == expected; });
+    }
+    static std::shared_ptr<CRichTextCtrlAtt> att(const std::shared_ptr<RecordingFormScreen>& screen,
+                                                 const std::string& id) {
+        const auto ctrl = screen->m_rt()->RichTextCtrlOfID(id);
+        if (ctrl) return ctrl->m_att();
+        std::shared_ptr<CRichTextCtrlAtt> found;
+        screen->m_rt()->m_attribute()->EnumRichTextCtrlAtt(
+            [&](const std::shared_ptr<CRichTextCtrlAtt>& a, bool& goOn) {
+                if (a->m_szID() == id) {
+                    found = a;
+                    goOn = false;
+                }
+            });
+        return found;
+    }
+    static std::shared_ptr<CRichTextEventTarget> target(int kind, const std::string& id) {
+        auto t = std::make_shared<CRichTextEventTarget>();
+        t->setM_targettype(kind);
+        t->setM_szTargettypeid(id);
+        return t;
+    }
+    static bool waitAlert(const std::string& text) {
+        return waitFor([&] {
+            const auto alerts = UIAlertView::visibleAlerts();
+            return !alerts.empty() && alerts.back()->message() == text;
+        });
+    }
+    static void run(const std::string& script) {
+        const HostScriptResult result = HostScript::run(script);
+        ASSERT_TRUE(result.ok) << "line " << result.line << ": " << result.message;
+    }
+    static std::shared_ptr<UIActionSheet> visibleSheet() {
+        const auto key = UIApplication::sharedApplication()->keyWindow();
+        if (!key) return nullptr;
+        for (const auto& sub : key->subviews())
+            if (auto sheet = std::dynamic_pointer_cast<UIActionSheet>(sub)) return sheet;
+        return nullptr;
+    }
+    static size_t covers(const std::shared_ptr<CViewBaseViewController>& screen) {
+        size_t n = 0;
+        for (const auto& sub : screen->view()->subviews())
+            if (sub->tag() == CRichTextViewController::kTouchCoverTag) ++n;
+        return n;
+    }
+
+    std::shared_ptr<Log> log = std::make_shared<Log>();
+    std::shared_ptr<UIWindow> window;
+    std::shared_ptr<TestMainFrame> mainFrame;
+    std::shared_ptr<CatalogueScreen> catalogue;
+    std::mutex replyMutex;
+    std::function<GatewayReply(const GatewayRequest&)> replies;
+    bool scripted = false;
+};
+
+}  // namespace formflow
