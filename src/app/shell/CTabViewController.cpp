@@ -22,6 +22,7 @@
 #include "PropertyList.h"
 #include "ShellAccountScreens.h"
 #include "WorkspaceContactScreens.h"
+#include "WorkspaceTransferScreens.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ void CTabViewController::registerScreenClasses() {
         registerContactScreens();
         registerMapScreens();
         registerAccountScreens();
+        registerTransferScreens();
         CVclClass::registerClass<CAffairBrowserViewController>("CAffairBrowserViewController");
         CAffairListViewController::registerScreenClass([](size_t index) {
             if (auto tabView = CTabViewController::GetTabViewController())

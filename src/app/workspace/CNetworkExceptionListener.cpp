@@ -133,10 +133,11 @@ int CNetworkExceptionListener::numberOfExceptionItemForType(int type,
     return count;
 }
 
-void CNetworkExceptionListener::exchangeManagerSendItemStatus(
-    CSendQueueManager&, const std::shared_ptr<CSendItem>& item, int32_t state) {
-    const int32_t readStatus = item && item->mi() ? item->mi()->nReadstatus() : state;
-    sendItemStatusChanged(readStatus);
+void CNetworkExceptionListener::exchangeManagerSendItemStatus(CSendQueueManager&,
+                                                              const std::shared_ptr<CSendItem>&,
+                                                              int32_t state) {
+    // The state as told: the item's own keeps changing on the queue's threads.
+    sendItemStatusChanged(state);
 }
 
 void CNetworkExceptionListener::exchangeManagerAllSendItemStatus(CSendQueueManager&, uint32_t,

@@ -128,14 +128,27 @@ TEST_F(MainFrameTest, TheDispatcherMakesRegisteredScreensOnlyAndAnimatesOnlyWhen
     frame->switchViewNext(120000, nullptr);
     settle();
     EXPECT_EQ(screenTags(*frame), (std::vector<long>{40000, 120000}));
+    // A view id of the table whose class is not registered, while there is one (fewer as
+    // screens are built).
+    std::optional<int32_t> unregistered;
+    for (int32_t id : {50000, 121000, 130000, 140000, 180000, 190000, 220000, 510000, 540000,
+                       570000, 580000, 600000, 620000, 630000}) {
+        auto name = CMainFrameController::screenClassForViewId(id);
+        if (name && !CVclClass::named(*name)) {
+            unregistered = id;
+            break;
+        }
+    }
     console.clear();
     frame->tapSwitchView(999999, nullptr);  // outside the table
-    frame->tapSwitchView(130000, nullptr);  // in the table, class not registered
+    std::vector<std::string> refused{"main frame: no screen for 999999"};
+    if (unregistered) {
+        frame->tapSwitchView(*unregistered, nullptr);  // in the table, class not registered
+        refused.push_back("main frame: no screen for " + std::to_string(*unregistered));
+    }
     settle();
     EXPECT_EQ(screenTags(*frame), (std::vector<long>{40000, 120000}));
-    EXPECT_EQ(linesStarting(console, "main frame: no screen"),
-              (std::vector<std::string>{"main frame: no screen for 999999",
-                                        "main frame: no screen for 130000"}));
+    EXPECT_EQ(linesStarting(console, "main frame: no screen"), refused);
     EXPECT_TRUE(HeadlessHost::isShown(*frame->findViewWithTag(120000)));
     EXPECT_FALSE(CMainFrameController::screenClassForViewId(20000));
     EXPECT_EQ(CMainFrameController::screenClassForViewId(20364654), "CMapViewController");

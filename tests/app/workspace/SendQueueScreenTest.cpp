@@ -1,0 +1,280 @@
+// The send-queue screen against the real send queue and the loopback enterprise server: three
+// submissions queued offline show as waiting rows; a person opens a row's menu with a tap in
+// its rightmost 60 points, pauses the second (it moves behind the third, with "继续" in its
+// menu), sees the offline refusals, previews a queued form (and the message for one without
+// its preview file), then goes online, continues the paused one and watches every row leave
+// for the finished list, newest first. PNG snapshots of both lists are written.
+
+#include <gtest/gtest.h>
+
+#include "CSendQueueFinishedViewController.h"
+#include "CSendQueueManagerController.h"
+#include "CSendQueueSendingViewController.h"
+#include "CSwitchViewParamForRT.h"
+#include "HeadlessHost.h"
+#include "HeadlessUiState.h"
+#include "HostScript.h"
+#include "KeyedArchive.h"
+#include "SendQueueTestSupport.h"
+#include "Snapshot.h"
+#include "UIAlertView.h"
+#include "UIWindow.h"
+
+namespace {
+
+// The main frame's stand-in: records the switches the screen asks of its container.
+class SendQueueScreenHolder : public CViewBaseViewController {
+public:
+    using CViewBaseViewController::CViewBaseViewController;
+    std::string className() const override { return "SendQueueScreenHolder"; }
+    void switchViewNext(int32_t vclId, const ParamPtr& param) override {
+        next.emplace_back(vclId, param);
+    }
+    void switchViewPrev(int32_t vclId, const ParamPtr&) override { prev.push_back(vclId); }
+    std::vector<std::pair<int32_t, ParamPtr>> next;
+    std::vector<int32_t> prev;
+};
+
+class SendQueueScreenTest : public sqtest::SendQueueTest {
+protected:
+    SendQueueScreenTest() { resetHeadlessUi(); }
+    ~SendQueueScreenTest() override {
+        dismissAlerts();
+        if (screen) screen->viewControllerDidMoveCenterToRight();
+        if (manager) sqtest::drainNotifications(*manager);
+        RunLoop::main().runPending();
+        if (holder && screen) holder->deallocViewController(screen);
+        screen.reset();
+        if (window) window->setRootViewController(nullptr);
+        settleAndResetHeadlessUi();
+    }
+
+    void open() {
+        window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+        holder = std::make_shared<SendQueueScreenHolder>(CGRectMake(0, 0, 320, 480));
+        window->setRootViewController(holder);
+        window->makeKeyAndVisible();
+        auto param = std::make_shared<CSwitchViewParam>();
+        param->setPrevVclID(40000);
+        screen = std::make_shared<CSendQueueManagerController>(CGRectMake(0, 0, 320, 480), param);
+        screen->view()->setTag(CSendQueueManagerController::kViewId);
+        holder->addViewController(screen);
+        screen->viewControllerDidMoveRightToCenter();
+        list = std::dynamic_pointer_cast<CSendQueueSendingViewController>(
+            screen->findViewControllerWithViewTag(CSendQueueSendingViewController::kViewId));
+        ASSERT_TRUE(list);
+    }
+    // Pumps the main loop (the queue's notifications drained) until the condition holds.
+    bool until(const std::function<bool()>& condition, double seconds = 5) {
+        for (int i = 0; i < 200 && !condition(); ++i) {
+            if (manager) sqtest::drainNotifications(*manager);
+            RunLoop::main().runUntil(condition, seconds / 200);
+        }
+        return condition();
+    }
+    // The rows as (title, shown state).
+    std::vector<std::pair<std::string, uint32_t>> rows() const {
+        std::vector<std::pair<std::string, uint32_t>> out;
+        for (const auto& cell : list->arCell())
+            out.emplace_back(cell->title(), cell->sendStatusType());
+        return out;
+    }
+    std::shared_ptr<CSendQueueSendingViewCell> cellTitled(const std::string& title) const {
+        for (const auto& cell : list->arCell())
+            if (cell->title() == title) return cell;
+        return nullptr;
+    }
+    static std::string at(CGPoint p) {
+        return std::to_string(int(p.x)) + " " + std::to_string(int(p.y));
+    }
+    // The window point of a point of the cell.
+    static CGPoint inCell(const CSendQueueSendingViewCell& cell, CGFloat x, CGFloat y) {
+        return cell.convertPointToView(CGPointMake(x, y), nullptr);
+    }
+    // The centre of the cell's menu item of the operation.
+    static CGPoint menuItem(const CSendQueueSendingViewCell& cell, int operation) {
+        const auto& ops = cell.arOperations();
+        const auto& items = cell.swipeView()->menuItems();
+        for (size_t i = 0; i < ops.size() && i < items.size(); ++i)
+            if (ops[i] == operation) return HeadlessHost::centerInWindow(*items[i]);
+        ADD_FAILURE() << "no menu item " << operation;
+        return {};
+    }
+    HostScriptResult play(const std::string& script) {
+        return HostScript::run(script, window.get(), Snapshot::directory());
+    }
+    static std::vector<std::string> alertMessages() {
+        std::vector<std::string> out;
+        for (const auto& alert : UIAlertView::visibleAlerts()) out.push_back(alert->message());
+        return out;
+    }
+    static void dismissAlerts() {
+        for (const auto& alert : UIAlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        RunLoop::main().runPending();
+    }
+
+    std::shared_ptr<CSendQueueManager> manager;
+    std::shared_ptr<UIWindow> window;
+    std::shared_ptr<SendQueueScreenHolder> holder;
+    std::shared_ptr<CSendQueueManagerController> screen;
+    std::shared_ptr<CSendQueueSendingViewController> list;
+};
+
+TEST_F(SendQueueScreenTest, APersonPausesPreviewsAndSendsFromTheLists) {
+    setOffline(true);
+    manager = start();
+    sqtest::Submission s1(1, 0), s2(2, 0), s3(3, 0);
+    for (auto* s : {&s1, &s2, &s3}) {
+        s->record({{"seq", s->id()}});
+        add(*manager, *s);
+    }
+    // The first has a preview file, the third a corrupt one, the second none.
+    s3.file(s3.id() + ".prekv", "not an archive");
+    Dictionary preview;
+    preview.set("shop", Value("一号店"));
+    ASSERT_TRUE(KeyedArchiver::archiveRootObject(Value(preview), s1.path(s1.id() + ".prekv")));
+
+    open();
+    ASSERT_TRUE(until([&] { return list->arCell().size() == 3; }));
+    using R = std::vector<std::pair<std::string, uint32_t>>;
+    EXPECT_EQ(rows(), (R{{"submission 1", 1}, {"submission 2", 1}, {"submission 3", 1}}));
+    EXPECT_EQ(list->arCell()[0]->summary(), "等待发送");
+    auto result = play("wait 0.5\nsnapshot \"send_queue_sending_waiting.png\"\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+
+    // A tap in the rightmost 60 points opens the menu; opening another row's closes it.
+    auto second = cellTitled("submission 2");
+    auto third = cellTitled("submission 3");
+    result = play("tap " + at(inCell(*second, 290, 30)) + "\nwait 0.5\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(second->swipeView()->state(), 1);
+    EXPECT_EQ(list->curUnfoldCell(), second);
+    result = play("tap " + at(inCell(*third, 290, 30)) + "\nwait 0.5\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(third->swipeView()->state(), 1);
+    EXPECT_EQ(second->swipeView()->state(), 0);
+    EXPECT_EQ(list->curUnfoldCell(), third);
+    // Scrolling closes it.
+    list->scrollViewDidScroll(*list->table());
+    EXPECT_EQ(third->swipeView()->state(), 0);
+    EXPECT_FALSE(list->curUnfoldCell());
+
+    // Pausing the second moves it behind the third, with "继续" in its menu.
+    result =
+        play("tap " + at(inCell(*second, 290, 30)) + "\nwait 0.5\n" + "tap " +
+             at(menuItem(*second, CSendQueueSendingViewCell::kOperationPause)) + "\nwait 0.5\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    ASSERT_TRUE(until([&] { return rows()[2].first == "submission 2"; }));
+    EXPECT_EQ(rows(), (R{{"submission 1", 1}, {"submission 3", 1}, {"submission 2", 3}}));
+    EXPECT_EQ(second->summary(), "暂停发送");
+    EXPECT_EQ(second->arOperations(), (std::vector<int>{1, 2, 8}));
+    result = play("wait 0.5\nsnapshot \"send_queue_sending_paused.png\"\n");
+    ASSERT_TRUE(result.ok) << result.message;
+
+    // Offline, "继续" and "发送" say so and change nothing.
+    result =
+        play("tap " + at(inCell(*second, 290, 30)) + "\nwait 0.5\n" + "tap " +
+             at(menuItem(*second, CSendQueueSendingViewCell::kOperationContinue)) + "\nwait 0.5\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"离线登录下不能进行重新发送操作！"});
+    dismissAlerts();
+    result = play("tap text \"发送\"\nwait 0.5\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"离线登录下不能进行发送操作！"});
+    dismissAlerts();
+    EXPECT_EQ(sqtest::listOf(*manager)[2].state, kSendItemStopped);
+
+    // A tap left of the strip previews: the third has no preview file, the first opens the
+    // affair browser with its values.
+    result = play("tap " + at(inCell(*third, 100, 30)) + "\nwait 0.5\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"该任务为复合数据，无法显示"});
+    dismissAlerts();
+    result = play("tap " + at(inCell(*second, 100, 30)) + "\nwait 0.5\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"该任务为复合数据，无法显示"});
+    dismissAlerts();
+    EXPECT_TRUE(holder->next.empty());
+    result = play("tap " + at(inCell(*cellTitled("submission 1"), 100, 30)) + "\nwait 0.5\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    ASSERT_EQ(holder->next.size(), 1u);
+    EXPECT_EQ(holder->next[0].first, kAffairBrowserViewID);
+    auto rt = std::dynamic_pointer_cast<CSwitchViewParamForRT>(holder->next[0].second);
+    ASSERT_TRUE(rt);
+    EXPECT_EQ(rt->m_previewSendMsgWorkFlowFileName(), std::optional<std::string>(s1.id()));
+    // The browser's back goes between the two topmost screens of the main frame.
+    EXPECT_EQ(rt->prevVclID(), 40000);
+    EXPECT_EQ(rt->qdParam()->getValueForKey(Value("shop")).stringValue(), "一号店");
+
+    // Online: "继续" on the paused one, and every row leaves as it is delivered.
+    setOffline(false);
+    manager->resumeSendQueueManager();
+    ASSERT_TRUE(sqtest::runQueue(*manager, [&] { return sqtest::listOf(*manager).size() == 1; }));
+    ASSERT_TRUE(until([&] { return list->arCell().size() == 1; }));
+    EXPECT_EQ(rows(), (R{{"submission 2", 3}}));
+    result =
+        play("tap " + at(inCell(*second, 290, 30)) + "\nwait 0.5\n" + "tap " +
+             at(menuItem(*second, CSendQueueSendingViewCell::kOperationContinue)) + "\nwait 0.5\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    ASSERT_TRUE(sqtest::runQueue(*manager, [&] { return sqtest::listOf(*manager).empty(); }))
+        << [&] {
+               std::string out;
+               for (const auto& item : sqtest::listOf(*manager))
+                   out += item.id + ":" + std::to_string(item.state) + " ";
+               return out + testing::PrintToString(rows());
+           }();
+    ASSERT_TRUE(until([&] { return list->arCell().empty(); }))
+        << testing::PrintToString(rows()) << " queue " << sqtest::listOf(*manager).size();
+    EXPECT_EQ(log->statesOf(s2.id()).back(), kSendItemSent);
+
+    // The finished list: newest first, the "发送" button hidden and disabled.
+    result = play("tap text \"完成列表\"\nwait 0.5\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    auto finished = std::dynamic_pointer_cast<CSendQueueFinishedViewController>(
+        screen->findViewControllerWithViewTag(CSendQueueFinishedViewController::kViewId));
+    ASSERT_TRUE(finished);
+    ASSERT_TRUE(until([&] { return finished->arItems().size() == 3; }));
+    auto right = screen->rbtnItem()->customview();
+    EXPECT_TRUE(right->isHidden());
+    EXPECT_FALSE(std::dynamic_pointer_cast<UIControl>(right)->isEnabled());
+    std::vector<std::string> titles;
+    for (const auto& mi : finished->arItems()) titles.push_back(mi->szTitle().value_or(""));
+    EXPECT_EQ(titles, (std::vector<std::string>{"submission 3", "submission 2", "submission 1"}));
+    result = play("wait 0.5\nsnapshot \"send_queue_finished.png\"\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    result = play("tap text \"发送列表\"\nwait 0.5\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_FALSE(right->isHidden());
+}
+
+TEST_F(SendQueueScreenTest, ABeingSentRowHasNoMenuAndShowsItsFile) {
+    setOffline(true);
+    manager = start();
+    enterprise.clearScript();
+    enterprise.script(sqtest::kRecordCommand, GatewayReply::never());
+    sqtest::Submission s1(1, 0);
+    s1.record({{"seq", "1"}});
+    add(*manager, s1);
+    open();
+    ASSERT_TRUE(until([&] { return list->arCell().size() == 1; }));
+    setOffline(false);
+    manager->resumeSendQueueManager();
+    auto cell = list->arCell()[0];
+    ASSERT_TRUE(sqtest::runQueue(*manager,
+                                 [&] {
+                                     sqtest::drainNotifications(*manager);
+                                     return cell->sendStatusType() == kSendItemSending;
+                                 }))
+        << testing::PrintToString(log->statesOf(s1.id())) << " shown " << cell->sendStatusType();
+    EXPECT_TRUE(cell->moreView()->isHidden());
+    EXPECT_TRUE(cell->arOperations().empty());
+    EXPECT_FALSE(cell->summary().empty());
+    // The strip opens nothing.
+    HeadlessHost::tap(inCell(*cell, 290, 30), window.get());
+    RunLoop::main().runPending();
+    EXPECT_EQ(cell->swipeView()->state(), 0);
+    manager->suspendSendQueueManager();
+}
+
+}  // namespace
