@@ -155,8 +155,7 @@ void CInfoFileListCell::layoutContent() {
     const CGFloat left = _margin + (batch ? kTitleLeftBatch : kTitleLeft);
     _titleLabel->setFrame(
         CGRectMake(left, kTitleTop, std::max<CGFloat>(0, width - left - kDateRoom), line16));
-    _dateLabel->setFrame(CGRectMake(width - kDateRoom + (kDateRoom - kDateWidth) / 2, kTitleTop,
-                                    kDateWidth, line16));
+    _dateLabel->setFrame(CGRectMake(width - kDateRoom, kTitleTop, kDateWidth, line16));
     const CGFloat second = std::floor(line16 + 10) + 5;
     _stateImageView->setFrame(
         CGRectMake(left, second + (line11 - kIconSize) / 2, kIconSize, kIconSize));

@@ -30,8 +30,9 @@ public:
     // The title's left edge in batch mode for a downloaded file.
     static constexpr CGFloat kTitleLeftBatch = 52;
     static constexpr CGFloat kTitleTop = 10;
+    // A full date ("2026-03-01") needs nearly all of the room at 11 points.
     static constexpr CGFloat kDateRoom = 70;
-    static constexpr CGFloat kDateWidth = 60;
+    static constexpr CGFloat kDateWidth = 66;
     static constexpr CGFloat kIconSize = 18;
     static constexpr CGFloat kSelectorLeft = 16;
     static constexpr CGFloat kSelectorSize = 20;

@@ -136,8 +136,7 @@ void CInfoNotiListCell::layoutContent() {
     const CGFloat left = titleLeft(_margin);
     _titleLabel->setFrame(
         CGRectMake(left, kTitleTop, std::max<CGFloat>(0, width - left - kDateRoom), titleLine));
-    _dateLabel->setFrame(CGRectMake(width - kDateRoom + (kDateRoom - kDateWidth) / 2, kTitleTop,
-                                    kDateWidth, titleLine));
+    _dateLabel->setFrame(CGRectMake(width - kDateRoom, kTitleTop, kDateWidth, titleLine));
     _summaryLabel->setFrame(CGRectMake(left, titleLine + 15,
                                        std::max<CGFloat>(0, width - left - 10),
                                        summaryHeight(m_summary, width - _margin)));

@@ -33,9 +33,10 @@ public:
     static constexpr CGFloat kMarkLeft = 10;
     static constexpr CGFloat kMarkSize = 12;
     static constexpr CGFloat kTitleTop = 10;
-    // Room kept right of the title for the date, and the date's width.
+    // Room kept right of the title for the date, and the date's width: a full date
+    // ("2026-03-01") needs nearly all of it at 11 points.
     static constexpr CGFloat kDateRoom = 70;
-    static constexpr CGFloat kDateWidth = 60;
+    static constexpr CGFloat kDateWidth = 66;
     static constexpr CGFloat kSelectorSize = 20;
     static constexpr int kSummaryLines = 2;
     static constexpr double kSelectorAnimation = 0.3;
