@@ -32,8 +32,8 @@ std::shared_ptr<CInfoNotiCommentDataManager> CInfoNotiCommentDataManager::self()
     return std::static_pointer_cast<CInfoNotiCommentDataManager>(shared_from_this());
 }
 
-std::shared_ptr<CInfoNotiCommentListDataManagerDelegate>
-CInfoNotiCommentDataManager::listDelegate() const {
+std::shared_ptr<CInfoNotiCommentListDataManagerDelegate> CInfoNotiCommentDataManager::listDelegate()
+    const {
     return m_delegate.lock();
 }
 
@@ -174,8 +174,7 @@ bool CInfoNotiCommentDataManager::getMoreData() {
             dispatchMainQueueAsync([weak, page = std::move(page)] {
                 auto manager = weak.lock();
                 if (!manager) return;
-                manager->m_arCellData.insert(manager->m_arCellData.end(), page.begin(),
-                                             page.end());
+                manager->m_arCellData.insert(manager->m_arCellData.end(), page.begin(), page.end());
                 manager->tell(Op::DataAdd, [](auto& d) { d.infoDataAdd(); });
             });
         });

@@ -86,21 +86,21 @@ void CInfoNotiCommentSubmitter::submitNow(const std::string& text, const _GUID& 
     // The cached user information answers on this thread before the call returns.
     std::string userName;
     auto users = std::make_shared<CUserManager>();
-    users->GetUserInfo(true, false,
-                       [&userName](int32_t, std::shared_ptr<CUserinfoObj> info,
-                                   std::shared_ptr<NSError>) {
-                           if (info) userName = info->szUsername().value_or("");
-                       });
+    users->GetUserInfo(
+        true, false,
+        [&userName](int32_t, std::shared_ptr<CUserinfoObj> info, std::shared_ptr<NSError>) {
+            if (info) userName = info->szUsername().value_or("");
+        });
 
     auto input = submissionInput(*comment, enterprise, userName);
     auto message = submissionMessage(comment->commentid(), enterprise);
     const std::string extendId = message->szExtendid().value_or("");
-    const std::string folder = submissionFolder(extendId);
+    // The queue reads the folder back from where it keeps submissions.
+    const std::string folder = CSendQueueManager::folderOf(*message);
     std::error_code error;
-    const bool written =
-        std::filesystem::create_directories(folder, error) && !error &&
-        KeyedArchiver::archiveRootObject(Value(input),
-                                         folder + "/" + extendId + "." + kArchiveExtension);
+    const bool written = std::filesystem::create_directories(folder, error) && !error &&
+                         KeyedArchiver::archiveRootObject(
+                             Value(input), folder + "/" + extendId + "." + kArchiveExtension);
     auto queue = written ? CSendQueueManager::getSendQueueManager() : nullptr;
     if (!written || !queue || !queue->addSendItem(message)) {
         std::filesystem::remove_all(folder, error);
