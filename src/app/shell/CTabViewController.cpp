@@ -16,6 +16,7 @@
 #include "ConsoleLog.h"
 #include "Dispatch.h"
 #include "HotlineViewController.h"
+#include "InformationScreens.h"
 #include "KMoraUIConfig.h"
 #include "NotificationCenter.h"
 #include "PropertyList.h"
@@ -80,6 +81,7 @@ void CTabViewController::registerScreenClasses() {
         CVclClass::registerClass<HotlineViewController>("HotlineViewController");
         CVclClass::registerClass<CSystemBrowserViewController>("CSystemBrowserViewController");
         registerContactScreens();
+        registerInformationScreens();
         CVclClass::registerClass<CAffairBrowserViewController>("CAffairBrowserViewController");
         CAffairListViewController::registerScreenClass([](size_t index) {
             if (auto tabView = CTabViewController::GetTabViewController())
