@@ -1,0 +1,12 @@
+#include "InformationScreens.h"
+
+#include <mutex>
+
+#include "CInfoTabViewController.h"
+#include "CVclClass.h"
+
+void registerInformationScreens() {
+    static std::once_flag once;
+    std::call_once(
+        once, [] { CVclClass::registerClass<CInfoTabViewController>("CInfoTabViewController"); });
+}
