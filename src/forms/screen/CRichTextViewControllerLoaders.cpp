@@ -411,6 +411,16 @@ void CRichTextViewController::CascadeSelectorQueryDataSourceWithContainer(
     const std::shared_ptr<CRichTextFrameAtt>& model, const std::shared_ptr<CRichTextCtrlAtt>& att) {
     const auto cascade = std::dynamic_pointer_cast<CCascadeSelectorRTAtt>(att);
     if (!cascade) return;
+    if (isMainThread()) {
+        // A fold-list row being built asks on the main thread: the query runs elsewhere.
+        const std::weak_ptr<CRichTextViewController> weak = sharedScreen();
+        dispatchOffMainThread([weak, container, model, att] {
+            auto screen = weak.lock();
+            if (screen) screen->CascadeSelectorQueryDataSourceWithContainer(container, model, att);
+            richTextLoadersReleaseOnMain(std::move(screen), container);
+        });
+        return;
+    }
     // The open section's values of a fold list take part in the conditions.
     Dictionary sectionValues;
     if (const auto fold = std::dynamic_pointer_cast<CFoldListRT>(container)) {

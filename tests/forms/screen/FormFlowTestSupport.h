@@ -138,8 +138,9 @@ public:
         EXPECT_TRUE(waitBuilt(screen))
             << ::testing::PrintToString(log->whats()) << " screen=" << (screen != nullptr)
             << " alerts=" << UIAlertView::visibleAlerts().size() << " "
-            << (UIAlertView::visibleAlerts().empty() ? std::string()
-                                                     : UIAlertView::visibleAlerts().back()->message());
+            << (UIAlertView::visibleAlerts().empty()
+                    ? std::string()
+                    : UIAlertView::visibleAlerts().back()->message());
         return screen;
     }
     static void slide() {

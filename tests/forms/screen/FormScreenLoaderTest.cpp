@@ -7,6 +7,7 @@
 #include "CComboBoxRTAtt.h"
 #include "CRichTextContainerAtts.h"
 #include "CRichTextControlAtts.h"
+#include "CRichTextMenu.h"
 #include "CRowObj.h"
 #include "FormFlowTestSupport.h"
 
@@ -331,6 +332,22 @@ TEST_F(FormLoaderTest, AFoldListFillsItsSectionCombosFirstAndTakesItsRows) {
     ASSERT_TRUE(unit);
     EXPECT_EQ(itemTexts(*unit), (std::vector<std::string>{"箱", "个"}));
     EXPECT_TRUE(waitFor([&] { return log->count("reload") >= 1; }));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FormLoaderTest, APartialRefreshReloadsOnlyTheFoldListsContent) {
+    serveBySource({{"dsLines", {{{"sku", "A-1"}}}}});
+    auto screen = open(kLoadFoldForm);
+    ASSERT_TRUE(screen);
+    const auto page = screen->m_rt();
+    auto menu = std::make_shared<CRichTextMenu>();
+    screen->RichTextMenuRefreshPartial(*menu);
+    EXPECT_TRUE(waitFor([&] { return log->count("reloadFoldListContent") == 1; }));
+    RunLoop::main().runPending();
+    EXPECT_EQ(screen->m_rt(), page);
 }
 
 }  // namespace

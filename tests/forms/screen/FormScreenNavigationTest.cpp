@@ -489,6 +489,7 @@ TEST_F(FormNavigationTest, ProcessingARecordingFromAWorkerShowsThePanelAndBlocks
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->progressView()->title()->text(),
               CRichTextViewController::kProcessingRecording);
+    slide();
     EXPECT_FALSE(Snapshot::save(*window, "form_nav_processing_recording").empty());
     order->EndProcessingRecording();
     Clock::advance(1);
