@@ -56,14 +56,18 @@ CGFloat CInfoNotiListCell::titleLeft(int margin) {
     return static_cast<CGFloat>(margin) + kMarkSize + 20;
 }
 
-CGFloat CInfoNotiListCell::summaryHeight(const std::optional<std::string>& summary, CGFloat width) {
+CGFloat CInfoNotiListCell::summaryTextHeight(const std::optional<std::string>& summary,
+                                             CGFloat width) {
     const auto font = UIFont::systemFontOfSize(kSummaryFontSize);
     const std::string text = notiCellSummaryEmpty(summary) ? kEmptySummaryText : *summary;
     // The summary runs from the title's left edge to 10 points before the row's end.
     const CGFloat summaryWidth = std::max<CGFloat>(1, width - titleLeft(0) - 10);
-    const CGSize size =
-        measureText(text, *font, CGSizeMake(summaryWidth, font->lineHeight() * kSummaryLines));
-    return std::floor(size.height);
+    return measureText(text, *font, CGSizeMake(summaryWidth, font->lineHeight() * kSummaryLines))
+        .height;
+}
+
+CGFloat CInfoNotiListCell::summaryHeight(const std::optional<std::string>& summary, CGFloat width) {
+    return std::floor(summaryTextHeight(summary, width));
 }
 
 CGFloat CInfoNotiListCell::heightWithSummary(const std::optional<std::string>& summary,
@@ -139,7 +143,8 @@ void CInfoNotiListCell::layoutContent() {
     _dateLabel->setFrame(CGRectMake(width - kDateRoom, kTitleTop, kDateWidth, titleLine));
     _summaryLabel->setFrame(CGRectMake(left, titleLine + 15,
                                        std::max<CGFloat>(0, width - left - 10),
-                                       summaryHeight(m_summary, width - _margin)));
+                                       // Whole lines: the row's bottom gap takes the rest.
+                                       std::ceil(summaryTextHeight(m_summary, width - _margin))));
     const CGFloat middle = content.size.height / 2;
     _topicImageView->setFrame(
         CGRectMake(_margin + kMarkLeft, middle - kMarkSize / 2, kMarkSize, kMarkSize));

@@ -53,7 +53,9 @@ public:
     // The row height for a summary in a table of the width: the title's line, the summary's
     // wrapped height (at most two lines, at least one) and the gaps.
     static CGFloat heightWithSummary(const std::optional<std::string>& summary, CGFloat width);
-    // The summary's height as the cell lays it out in a row of the width.
+    // The summary's wrapped height in a row of the width (at most two lines), as measured
+    // and cut to whole points for the row height; the label takes the measured lines whole.
+    static CGFloat summaryTextHeight(const std::optional<std::string>& summary, CGFloat width);
     static CGFloat summaryHeight(const std::optional<std::string>& summary, CGFloat width);
     // Where the title (and the summary) start for a margin.
     static CGFloat titleLeft(int margin);

@@ -71,7 +71,11 @@ TEST(InfoListParts, TheNoticeRowHeightFollowsTheSummaryItShows) {
         cell.layoutIfNeeded();
         const CGRect frame = cell.m_summaryLabel()->frame();
         EXPECT_LE(CGRectGetMaxY(frame), height) << summary;
-        EXPECT_DOUBLE_EQ(frame.size.height, CInfoNotiListCell::summaryHeight(summary, 320));
+        // The label takes the measured lines whole; the row, cut to whole points, still holds
+        // it above its bottom gap.
+        EXPECT_DOUBLE_EQ(frame.size.height,
+                         std::ceil(CInfoNotiListCell::summaryTextHeight(summary, 320)));
+        EXPECT_GE(frame.size.height, CInfoNotiListCell::summaryHeight(summary, 320));
         EXPECT_EQ(cell.m_summaryLabel()->alpha(), summary.empty() ? 0 : 1);
     }
 }
