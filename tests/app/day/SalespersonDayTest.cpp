@@ -138,8 +138,15 @@ TEST_F(SalespersonDayTest, TheDay) {
         },
         30));
     ASSERT_TRUE(untilServerAnswers([] { return showing("门头照片"); }, 30));
+    // The form's one menu item is the right button; an empty form is refused with the first
+    // required field named, and nothing is queued.
     result = play(
         "wait 1\nsnapshot \"day_02_store_visit_form.png\"\n"
+        "tap text \"提交\"\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"请填写“门店”！"});
+    dismissAlerts();
+    result = play(
         "tap text \"返回\"\nwait 1\n"
         "wait for text \"门店拜访\" timeout 5\n");
     ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
