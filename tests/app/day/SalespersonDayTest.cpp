@@ -10,11 +10,14 @@
 #include <chrono>
 #include <filesystem>
 
+#include "CLLocationManager.h"
 #include "CLoginViewController.h"
 #include "CMainFrameController.h"
 #include "CTabViewController.h"
 #include "CVclClass.h"
 #include "DemoEnterprise.h"
+#include "DevicePictures.h"
+#include "FileManager.h"
 #include "HeadlessHost.h"
 #include "HostScript.h"
 #include "NetworkReachability.h"
@@ -23,6 +26,10 @@
 #include "PropertyList.h"
 #include "ShellTestSupport.h"
 #include "Snapshot.h"
+#include "UIColorExtend.h"
+#include "UIGraphics.h"
+#include "UIImage.h"
+#include "UIImagePickerController.h"
 #include "UIWebView.h"
 
 using namespace shelltest;
@@ -57,6 +64,18 @@ protected:
         cfg.set("bglocation", Value(false));
         ASSERT_TRUE(PropertyList::writeDictionary(cfg, documents() + "/syscfg.plist", true));
         UIWebView::clearLoadedURLs();
+        // The camera's next picture: an orange shop front.
+        std::filesystem::create_directories(DevicePictures::folder());
+        UIGraphicsBeginImageContextWithOptions(CGSizeMake(64, 48), true, 1);
+        UIColorExtend::colorWithHex(0xE67E22)->setFill();
+        UIRectFill(CGRectMake(0, 0, 64, 48));
+        auto door = UIGraphicsGetImageFromCurrentImageContext();
+        UIGraphicsEndImageContext();
+        ASSERT_TRUE(FileManager::writeFile(UIImagePNGRepresentation(*door),
+                                           DevicePictures::folder() + "/door.png", true));
+        // The salesperson stands at the first store of the demo city.
+        UserLocationService::setFixSource(
+            std::make_shared<ConfiguredFixSource>(CLLocationCoordinate2D{23.110000, 113.256000}));
     }
     void TearDown() override {
         if (auto frame = CMainFrameController::GetMainFrameController())
@@ -67,6 +86,7 @@ protected:
         ShellTest::TearDown();
         server.reset();
         NetworkReachability::overrideAllFlags(std::nullopt);
+        UserLocationService::setFixSource(nullptr);
     }
     // Runs the main loop until the condition holds, the clock standing still while the demo
     // server answers in real time; gives up after the seconds of real time.
@@ -78,12 +98,31 @@ protected:
             [&] { return condition() || std::chrono::steady_clock::now() > deadline; }, seconds);
         return condition();
     }
+    // Lets the clock move a second at a time (the send queue's timers) and the server answer
+    // in between, at most the given number of rounds.
+    bool alternately(const std::function<bool()>& condition, int rounds) {
+        for (int i = 0; i < rounds && !condition(); ++i) {
+            if (!play("wait 1\n").ok) return false;
+            untilServerAnswers(condition, 1);
+        }
+        return condition();
+    }
     static bool showing(const std::string& text) {
         auto* window = HeadlessHost::mainWindow();
         return window && HeadlessHost::findByText(*window, text) != nullptr;
     }
     HostScriptResult play(const std::string& script) {
         return HostScript::run(script, delegate->window().get(), Snapshot::directory());
+    }
+    // The camera the photo control presented, if any.
+    UIImagePickerController* presentedPicker() const {
+        auto controller = delegate->window()->rootViewController();
+        while (controller) {
+            if (auto* picker = dynamic_cast<UIImagePickerController*>(controller.get()))
+                return picker;
+            controller = controller->presentedViewController();
+        }
+        return nullptr;
     }
     int32_t topViewTag() const {
         auto main = CMainFrameController::GetMainFrameController();
@@ -96,6 +135,7 @@ protected:
 };
 
 TEST_F(SalespersonDayTest, TheDay) {
+    const size_t visitsBefore = server->rows("visits").size();
     // 1. Start: the login screen; log in with the salesperson's account.
     delegate = std::make_shared<ObrinAppDelegate>();
     UIApplication::sharedApplication()->launch(delegate);
@@ -138,27 +178,67 @@ TEST_F(SalespersonDayTest, TheDay) {
         },
         30));
     ASSERT_TRUE(untilServerAnswers([] { return showing("门头照片"); }, 30));
-    // The form's one menu item is the right button; an empty form is refused with the first
-    // required field named, and nothing is queued.
+    // The form's one menu item is the right button; a form without its photo is refused with
+    // the first required field left empty named (the store list picks its first store).
     result = play(
         "wait 1\nsnapshot \"day_02_store_visit_form.png\"\n"
         "tap text \"提交\"\nwait 1\n");
     ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
-    EXPECT_EQ(alertMessages(), std::vector<std::string>{"请填写“门店”！"});
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"请填写“门头照片”！"});
     dismissAlerts();
+    // Pick the second store of the list, take the door photo with the scripted camera, see the
+    // position located, write a note and submit: the visit goes to the send queue.
     result = play(
-        "tap text \"返回\"\nwait 1\n"
-        "wait for text \"门店拜访\" timeout 5\n");
+        "tap 200 93\nwait 1\n"
+        "drag 160 372 to 160 340 steps 4\nwait 1\n"
+        "snapshot \"day_02_store_list.png\"\n"
+        "tap text \"完成\"\nwait 1\n"
+        "tap text \"点击拍照\"\nwait 1\n");
     ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
-    EXPECT_FALSE(frame->findViewControllerWithViewTag(CMainFrameController::kAffairBrowserId));
+    auto* camera = presentedPicker();
+    ASSERT_TRUE(camera);
+    ASSERT_TRUE(DevicePictures::takePicture(*camera));
+    result = play("wait 2\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    EXPECT_FALSE(presentedPicker());
+    result = play(
+        "tap text \"请输入\"\ntype \"门头已换新招牌\"\nwait 0.5\n"
+        "snapshot \"day_02_visit_filled.png\"\n"
+        "tap text \"提交\"\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    ASSERT_TRUE(untilServerAnswers([] { return !UIAlertView::visibleAlerts().empty(); }, 20));
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"数据已成功保存到队列！"});
+    dismissAlerts();
+    // 3. The send queue delivers the visit: the server has the record once, with the store,
+    //    the photo and the note.
+    const bool delivered =
+        alternately([&] { return server->rows("visits").size() > visitsBefore; }, 30);
+    if (!delivered)
+        for (const auto& line : console.lines()) ADD_FAILURE() << line;
+    ASSERT_TRUE(delivered);
+    result = play("wait 2\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    const auto visits = server->rows("visits");
+    ASSERT_EQ(visits.size(), visitsBefore + 1);
+    const auto& visit = visits.back();
+    EXPECT_EQ(visit.at("storeid"), "S002");
+    EXPECT_EQ(visit.at("notes"), "门头已换新招牌");
+    // The photo went to the file server first: the record names the uploaded picture.
+    EXPECT_EQ(visit.at("photo").rfind("img://demo-", 0), 0u) << visit.at("photo");
+    EXPECT_NE(visit.at("position").find("望江路"), std::string::npos) << visit.at("position");
+    // The form stays open after the queued message (a step that closes it would run even when
+    // the required check refused the sheet): the person goes back.
+    result = play("tap text \"返回\"\nwait 1\nwait for text \"门店拜访\" timeout 5\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
 
-    // 3. The send queue from the more menu: both lists show.
+    // The send queue from the more menu: the visit shows as "门店拜访-提交".
     result = play(
         "tap label \"更多\"\nwait 0.5\n"
         "tap text \"发送队列\"\nwait 1\n"
         "wait for text \"发送列表\" timeout 5\n"
         "snapshot \"day_03_send_queue.png\"\n"
         "tap text \"完成列表\"\nwait 1\n"
+        "wait for text \"门店拜访-提交\" timeout 5\n"
         "snapshot \"day_03_send_queue_finished.png\"\n"
         "tap text \"返回\"\nwait 1\n");
     ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
