@@ -281,13 +281,32 @@ TEST_F(SalespersonDayTest, TheDay) {
         "drag 160 400 to 160 100 steps 10\nwait 3\n"
         "tap text \"退出帐号\"\nwait 1\n");
     ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
-    if (!UIAlertView::visibleAlerts().empty()) {
-        ASSERT_TRUE(UIAlertView::answerVisibleAlert(0, 1));
-    }
+    // Logging out asks nothing.
+    EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
     result = play("wait for tag 20000 timeout 10\nwait 1\nsnapshot \"day_08_logged_out.png\"\n");
     ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
     EXPECT_TRUE(delegate->obrinViewController()->findViewControllerWithViewTag(
         CLoginViewController::kViewId));
+
+    // The next round of the day in the same home: the saved account and password are filled
+    // in, the login goes through, and the queue sends nothing twice.
+    auto firstFrame = CMainFrameController::GetMainFrameController();
+    result = play("snapshot \"day_09_second_login.png\"\ntap text \"登录\"\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    ASSERT_TRUE(untilServerAnswers(
+        [&] {
+            auto again = CMainFrameController::GetMainFrameController();
+            return again && again != firstFrame && CContext::GetContext() &&
+                   CContext::GetContext()->m_bLogined();
+        },
+        60))
+        << testing::PrintToString(alertMessages());
+    firstFrame.reset();
+    ASSERT_TRUE(untilServerAnswers([] { return showing("拜访管理"); }, 30));
+    alternately([] { return false; }, 3);
+    result = play("snapshot \"day_09_second_round.png\"\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    EXPECT_EQ(server->rows("visits").size(), visitsBefore + 1);
 }
 
 }  // namespace
