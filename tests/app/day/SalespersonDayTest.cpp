@@ -1,9 +1,12 @@
 // A salesperson's day with the whole application against the demo enterprise on 127.0.0.1, in a
-// fresh temporary home: log in, the affair tiles with their figures and the store-visit form,
-// the send queue, the information centre, the address book with a search and a call, the map,
-// and back to the login screen from the more menu's row. Every step is a host script as a person
-// plays it, writes a snapshot, and is checked against what the screens show and what the server
-// answered. Every wait is bounded; the clock stands still while the server answers.
+// fresh temporary home: log in; the affair tiles with their figures; the store-visit form filled
+// (a store from its list, the scripted camera, the located position, a note) and submitted; the
+// send queue delivering it to the server once; the information centre; the address book with a
+// search by pinyin initials, a call and the card; the store map; logging out with the more
+// menu's row; and a second login in the same home that sends nothing twice. Every step is a
+// host script as a person plays it and writes a snapshot; the checks read what the screens show
+// and what the server recorded. Every wait is bounded; the clock stands still while the server
+// answers.
 
 #include <gtest/gtest.h>
 
