@@ -135,12 +135,11 @@ public:
         catalogue->open({"", formGuid(n), std::nullopt, kFormScreenOrdinary});
         slide();
         auto screen = top();
-        EXPECT_TRUE(waitBuilt(screen))
-            << ::testing::PrintToString(log->whats()) << " screen=" << (screen != nullptr)
-            << " alerts=" << UIAlertView::visibleAlerts().size() << " "
-            << (UIAlertView::visibleAlerts().empty()
-                    ? std::string()
-                    : UIAlertView::visibleAlerts().back()->message());
+        // A screen whose page did not come is no screen to go on with.
+        if (!waitBuilt(screen)) {
+            ADD_FAILURE() << "no page: " << ::testing::PrintToString(log->whats());
+            return nullptr;
+        }
         return screen;
     }
     static void slide() {

@@ -284,9 +284,11 @@ TEST_F(FormNavigationTest, AManualQueryOfThreeRowsListsThemAndAPickedRowFillsThe
     EXPECT_EQ(list->vclType(), kFormScreenQueryResult);
     const auto table = list->m_list()->m_table();
     ASSERT_EQ(table->numberOfRowsInSection(0), 3);
-    EXPECT_EQ(
-        table->cellForRowAtIndexPath(*NSIndexPath::indexPathForRow(1, 0))->textLabel()->text(),
-        "西门店");
+    // The list's own cell for the row, whether or not the table has laid it out yet.
+    const auto cell =
+        list->m_list()->cellForRowAtIndexPath(*table, *NSIndexPath::indexPathForRow(1, 0));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->textLabel()->text(), "西门店");
     list->QueryResultListClick(*NSIndexPath::indexPathForRow(1, 0));
     auto filled = waitTopOther(list);
     ASSERT_TRUE(filled);
