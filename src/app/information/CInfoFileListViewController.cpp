@@ -62,7 +62,8 @@ void CInfoFileListViewController::viewControllerWillDestoryAppear() {
     stopObserving();
     if (_dataManager) {
         _dataManager->removeAllDownload();
-        _dataManager->terminateRequestAsyncComplete();
+        // Stopped here and now: a stop finished on a worker would release this screen there.
+        _dataManager->terminateRequest(true);
     }
 }
 

@@ -69,7 +69,8 @@ void CInfoNotiCommentViewController::barRightBtnClick(Object*) {
 
 void CInfoNotiCommentViewController::viewControllerWillMoveCenterToRight() {
     CTableViewBaseViewController::viewControllerWillMoveCenterToRight();
-    if (_dataManager) _dataManager->terminateRequestAsyncComplete();
+    // Stopped here and now: a stop finished on a worker would release this screen there.
+    if (_dataManager) _dataManager->terminateRequest(true);
 }
 
 void CInfoNotiCommentViewController::refreshTableContent(CCustomBaseTableView&) {

@@ -49,7 +49,8 @@ void CInfoNotiListViewController::viewDidLoad() {
 void CInfoNotiListViewController::viewControllerWillDestoryAppear() {
     CInfoBaseViewController::viewControllerWillDestoryAppear();
     stopObserving();
-    if (_dataManager) _dataManager->terminateRequestAsyncComplete();
+    // Stopped here and now: a stop finished on a worker would release this screen there.
+    if (_dataManager) _dataManager->terminateRequest(true);
 }
 
 std::optional<std::vector<std::string>> CInfoNotiListViewController::rightMenuTitles() {

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "CInfoRichTextViewController.h"
 #include "CInfoTabViewController.h"
 #include "CVclClass.h"
 

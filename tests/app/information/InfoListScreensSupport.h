@@ -87,7 +87,10 @@ protected:
         dismissAlerts();
         CViewBaseViewController::closeKeyBoard();
         if (auto downloads = CDownloadManager::getDownloadManager()) downloads->releaseDownloads();
+        // The screens die here, after the containers have let them go.
+        auto hosted = host->arVclmaintain();
         host->deallocAllViewController();
+        hosted.clear();
         root->deallocAllViewController();
         window->setRootViewController(nullptr);
         window.reset();

@@ -42,6 +42,8 @@ protected:
     ~InfoTabScreen() override {
         if (tab) frame->deallocViewController(tab);
         tab.reset();
+        host->deallocViewController(frame);
+        frame.reset();
         manager.reset();
         CInformationServices::shared()->releaseInfoMsgManager();
         CInformationServices::setShared(nullptr);
