@@ -720,7 +720,6 @@ const std::vector<Spec> kImages = {
     // The take-photo control's add tile and the pressed map button.
     {"tprt_bg_small.png", 60, 60, Kind::ThemeAdd, kSky, kSky},
     {"prt_btn_normal.png", 22, 22, Kind::Disc, kNavy, kNavy},
-    {"sq_del_sel.png", 24, 24, Kind::Cross, kSky, kSky},
     {"sq_pause.png", 24, 24, Kind::Line, kGreyDark, kGreyDark},
     {"sq_pause_sel.png", 24, 24, Kind::Line, kSky, kSky},
     {"sq_continue.png", 24, 24, Kind::Chevron, kGreyDark, kGreyDark},

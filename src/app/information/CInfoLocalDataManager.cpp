@@ -745,6 +745,39 @@ void CInfoLocalDataManager::writeInfoNotiComment(CInfoCommentList list,
     });
 }
 
+void CInfoLocalDataManager::replaceInfoNotiCommentForInfo(const _GUID& notice,
+                                                          CInfoCommentList list,
+                                                          std::vector<_GUID> keep,
+                                                          std::function<void(bool)> complete) {
+    queued(
+        [notice, list = std::move(list), keep = std::move(keep), complete = std::move(complete)] {
+            InfoStoreGuard lock;
+            auto db = sqlHelper();
+            if (!db) return infoStoreAnswer(complete, false);
+            int code = db->exec2([&] {
+                std::string sql = "delete from infonoticomment where infonotiid = ?";
+                for (size_t i = 0; i < keep.size(); ++i) sql += " and commentid <> ?";
+                int step = db->prepareExecSQL(sql);
+                if (step != 0) return step;
+                db->putFieldNSString(infoStoreGuidText(notice), 1);
+                for (size_t i = 0; i < keep.size(); ++i)
+                    db->putFieldNSString(infoStoreGuidText(keep[i]), static_cast<int>(i) + 2);
+                step = db->execSQL();
+                if (step != kInfoStoreDone) return step;
+                for (const auto& data : list) {
+                    if (!data || CGUID::isEmptyGUID(data->commentid())) {
+                        ConsoleLog::write("information store: comment without id skipped");
+                        continue;
+                    }
+                    step = infoStoreWriteComment(*db, *data);
+                    if (step != kInfoStoreDone) return step;
+                }
+                return kInfoStoreDone;
+            });
+            infoStoreAnswer(complete, code == kInfoStoreDone);
+        });
+}
+
 void CInfoLocalDataManager::deleteInfoNotiCommentForInfo(const _GUID& notice,
                                                          std::function<void(bool)> complete) {
     queued([notice, complete = std::move(complete)] {

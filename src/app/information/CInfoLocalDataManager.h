@@ -104,6 +104,11 @@ public:
     void writeInfoFileList(CInfoFileList list, std::function<void(bool)> complete);
     void writeInfoNotiComment(CInfoCommentList list, std::function<void(bool)> complete);
     void deleteInfoNotiCommentForInfo(const _GUID& notice, std::function<void(bool)> complete);
+    // The notice's cached comments become the list, in one transaction; the cached comments
+    // whose ids are in `keep` (the user's own, still waiting to be delivered) stay. Comments
+    // without an id are skipped.
+    void replaceInfoNotiCommentForInfo(const _GUID& notice, CInfoCommentList list,
+                                       std::vector<_GUID> keep, std::function<void(bool)> complete);
     void updateValue(const Value& value, SQLKvType valueType, const std::string& field,
                      const _GUID& item, int32_t tableType, std::function<void(bool)> complete);
     void updateReadState(bool read, const _GUID& item, int32_t type,

@@ -16,6 +16,7 @@
 #include "ConsoleLog.h"
 #include "Dispatch.h"
 #include "HotlineViewController.h"
+#include "InformationScreens.h"
 #include "KMoraUIConfig.h"
 #include "MapScreens.h"
 #include "NotificationCenter.h"
@@ -86,6 +87,7 @@ void CTabViewController::registerScreenClasses() {
         registerMapScreens();
         registerAccountScreens();
         registerTransferScreens();
+        registerInformationScreens();
         CVclClass::registerClass<CAffairBrowserViewController>("CAffairBrowserViewController");
         CAffairListViewController::registerScreenClass([](size_t index) {
             if (auto tabView = CTabViewController::GetTabViewController())
