@@ -55,9 +55,8 @@ void CInfoRichTextViewController::viewDidLoad() {
     // The notice screen builds itself: the form screen's own loading does not run.
     CViewBaseViewController::viewDidLoad();
     if (const auto& param = this->param(); param && param->qdParam())
-        _notiData = param->qdParam()
-                        ->getValueForKey(Value(kNotiDataKey))
-                        .objectAs<CInfoNotiSummaryData>();
+        _notiData =
+            param->qdParam()->getValueForKey(Value(kNotiDataKey)).objectAs<CInfoNotiSummaryData>();
     if (!_notiData) _notiData = std::make_shared<CInfoNotiSummaryData>();
     setVclID(_notiData->m_notiObj()->infonotiid());
     _msgManager = std::make_shared<CInformationMessageManager>();
@@ -91,24 +90,26 @@ void CInfoRichTextViewController::buildToolBar() {
     _toolbar->setBackgroundImage(UIImage::imageNamed("tb_infonotibg.png"), UIToolbarPosition::Any,
                                  UIBarMetrics::Default);
     auto makeButton = [this](CGFloat width, const char* image, const char* label,
-                             const char* actionName, void (CInfoRichTextViewController::*action)()) {
+                             const char* actionName,
+                             void (CInfoRichTextViewController::*action)()) {
         auto button = UIButton::buttonWithType(UIButtonType::Custom);
         button->setFrame(CGRectMake(0, 0, width, 30));
         if (image) button->setBackgroundImage(UIImage::imageNamed(image), UIControlStateNormal);
         button->setAccessibilityLabel(label);
-        button->addTarget(this, {actionName, [this, action](UIControl&, UIEvent*) { (this->*action)(); }},
+        button->addTarget(this,
+                          {actionName, [this, action](UIControl&, UIEvent*) { (this->*action)(); }},
                           UIControlEventTouchUpInside);
         return button;
     };
-    _entryBtn = makeButton(200, nullptr, "写评论", "MsgPanelClick:",
-                           &CInfoRichTextViewController::MsgPanelClick);
+    _entryBtn = makeButton(200, nullptr, "写评论",
+                           "MsgPanelClick:", &CInfoRichTextViewController::MsgPanelClick);
     if (auto image = UIImage::imageNamed("btn_msp.png"))
         _entryBtn->setBackgroundImage(image->stretchableImageWithLeftCapWidth(50, 0),
                                       UIControlStateNormal);
-    _commentBtn = makeButton(30, "btn_infonoticomment.png", "评论", "CommentClick:",
-                             &CInfoRichTextViewController::CommentClick);
-    _collectBtn = makeButton(30, nullptr, "收藏", "FavoriteClick:",
-                             &CInfoRichTextViewController::FavoriteClick);
+    _commentBtn = makeButton(30, "btn_infonoticomment.png", "评论",
+                             "CommentClick:", &CInfoRichTextViewController::CommentClick);
+    _collectBtn = makeButton(30, nullptr, "收藏",
+                             "FavoriteClick:", &CInfoRichTextViewController::FavoriteClick);
     updateCollectBtn(_notiData->m_bCollected());
     _toolbar->setItems({createToolBarButtonCustomView(_entryBtn), createFlexibleLine(),
                         createToolBarButtonCustomView(_commentBtn), createFlexibleLine(),
@@ -172,7 +173,8 @@ void CInfoRichTextViewController::viewControllerWillMoveLeftToCenter() {
     if (_toolbar) updateComment();
 }
 
-// --- Files ----------------------------------------------------------------------------------------
+// --- Files
+// ----------------------------------------------------------------------------------------
 
 std::string CInfoRichTextViewController::infoFolder() const {
     auto context = CContext::GetContext();
@@ -272,7 +274,8 @@ void CInfoRichTextViewController::InitInfo() {
     });
 }
 
-// --- Comment count --------------------------------------------------------------------------------
+// --- Comment count
+// --------------------------------------------------------------------------------
 
 std::string CInfoRichTextViewController::badgeTextForCount(int64_t count) {
     if (count <= 0) return {};
@@ -301,13 +304,15 @@ void CInfoRichTextViewController::updateComment() {
                 FileManager::removeItem(path);
             else
                 FileManager::writeFile(Data(text.begin(), text.end()), path, true);
-            dispatchMainThread(true, [weak, text] {
+            // Not waited for: a screen closing on the main thread waits for this request.
+            dispatchMainQueueAsync([weak, text] {
                 if (auto screen = weak.lock()) screen->setBadgeText(text);
             });
         });
 }
 
-// --- Tool bar -------------------------------------------------------------------------------------
+// --- Tool bar
+// -------------------------------------------------------------------------------------
 
 void CInfoRichTextViewController::updateCollectBtn(bool favourite) {
     if (!_collectBtn) return;
@@ -320,27 +325,27 @@ void CInfoRichTextViewController::FavoriteClick() {
     const bool favourite = !_notiData->m_bCollected();
     const _GUID id = _notiData->m_notiObj()->infonotiid();
     std::weak_ptr<CInfoRichTextViewController> weak = me();
-    _localDataManager->updateCollectState(favourite, id, kInfoContentNoti, [weak, favourite, id](bool ok) {
-        if (!ok) return;
-        dispatchMainQueueAsync([weak, favourite, id] {
-            auto screen = weak.lock();
-            if (!screen) return;
-            screen->_notiData->setM_bCollected(favourite);
-            auto& center = NotificationCenter::defaultCenter();
-            center.postNotificationName(infonotice::kNotiCollectStateUpdate);
-            center.postNotificationName(
-                infonotice::kNotiCollectStateUpdateOutside, nullptr,
-                Dictionary{{CGUID::GUIDStringWithGUIDBytes(id), Value(favourite)}});
-            screen->updateCollectBtn(favourite);
+    _localDataManager->updateCollectState(
+        favourite, id, kInfoContentNoti, [weak, favourite, id](bool ok) {
+            if (!ok) return;
+            dispatchMainQueueAsync([weak, favourite, id] {
+                auto screen = weak.lock();
+                if (!screen) return;
+                screen->_notiData->setM_bCollected(favourite);
+                auto& center = NotificationCenter::defaultCenter();
+                center.postNotificationName(infonotice::kNotiCollectStateUpdate);
+                center.postNotificationName(
+                    infonotice::kNotiCollectStateUpdateOutside, nullptr,
+                    Dictionary{{CGUID::GUIDStringWithGUIDBytes(id), Value(favourite)}});
+                screen->updateCollectBtn(favourite);
+            });
         });
-    });
 }
 
 void CInfoRichTextViewController::CommentClick() {
     auto param = std::make_shared<CSwitchViewParam>();
     param->qdParam()->addKey(Value(kNotiDataKey), Value(_notiData));
-    moveSwitchViewNext(
-        std::make_shared<CInfoNotiCommentViewController>(view()->bounds(), param));
+    moveSwitchViewNext(std::make_shared<CInfoNotiCommentViewController>(view()->bounds(), param));
 }
 
 void CInfoRichTextViewController::MsgPanelClick() {
@@ -349,9 +354,10 @@ void CInfoRichTextViewController::MsgPanelClick() {
         _msgBgView = std::make_shared<UIView>(view()->bounds());
         _msgBgView->setBackgroundColor(UIColor::blackColor());
         _msgBgView->setAlpha(0);
-        auto tap = std::make_shared<UITapGestureRecognizer>(
-            this, [this](UIGestureRecognizer& recognizer) {
-                if (!CGRectContainsPoint(_msgpanel->frame(), recognizer.locationInView(view().get())))
+        auto tap =
+            std::make_shared<UITapGestureRecognizer>(this, [this](UIGestureRecognizer& recognizer) {
+                if (!CGRectContainsPoint(_msgpanel->frame(),
+                                         recognizer.locationInView(view().get())))
                     messageEditFinish();
             });
         _msgBgView->addGestureRecognizer(tap);
@@ -401,7 +407,8 @@ bool CInfoRichTextViewController::keyboardWillShow(const Notification& notificat
     if (_msgpanel && _msgpanel->m_textView()->isFirstResponder()) {
         const double duration =
             notification.userInfo[UIKeyboardAnimationDurationUserInfoKey].doubleValue();
-        const CGFloat y = view()->bounds().size.height - (nKboffSet() + _msgpanel->frame().size.height);
+        const CGFloat y =
+            view()->bounds().size.height - (nKboffSet() + _msgpanel->frame().size.height);
         _msgpanel->setHidden(false);
         UIView::animateWithDuration(duration, [this, y] {
             CGRect frame = _msgpanel->frame();

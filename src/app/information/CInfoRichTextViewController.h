@@ -23,7 +23,8 @@
 #include "UIScrollView.h"
 #include "UIToolbar.h"
 
-class CInfoRichTextViewController : public CRichTextViewController, public CMessageSendPanelDelegate {
+class CInfoRichTextViewController : public CRichTextViewController,
+                                    public CMessageSendPanelDelegate {
 public:
     static constexpr int32_t kViewId = 140000;
     static constexpr const char* kTitle = "通知详情";

@@ -8,6 +8,8 @@
 
 void registerInformationScreens() {
     static std::once_flag once;
-    std::call_once(
-        once, [] { CVclClass::registerClass<CInfoTabViewController>("CInfoTabViewController"); });
+    std::call_once(once, [] {
+        CVclClass::registerClass<CInfoTabViewController>("CInfoTabViewController");
+        CVclClass::registerClass<CInfoRichTextViewController>("CInfoRichTextViewController");
+    });
 }
