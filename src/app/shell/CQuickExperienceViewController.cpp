@@ -385,33 +385,17 @@ void CQuickExperienceViewController::barLeftBtnClick(Object*) {
 
 bool CQuickExperienceViewController::keyboardWillShow(const Notification& notification) {
     if (!CViewBaseViewController::keyboardWillShow(notification)) return false;
-    const CGRect keyboard =
-        keyboardFrameFromValue(notification.userInfo.get(UIKeyboardFrameEndUserInfoKey));
-    const double duration =
-        notification.userInfo.get(UIKeyboardAnimationDurationUserInfoKey).doubleValue();
+    if (!m_groupTableView) return true;
     std::weak_ptr<CGroupTableView> weak = m_groupTableView;
-    UIView::animateWithDuration(duration, [weak, keyboard] {
-        auto table = weak.lock();
-        if (!table) return;
-        UIEdgeInsets insets = table->scrollView()->contentInset();
-        insets.bottom = keyboard.size.height;
-        table->scrollView()->setContentInset(insets);
-        table->scrollToIndexPath(NSIndexPath(1, 0), false);
+    AccountForm::insetAboveKeyboard(notification, m_groupTableView->scrollView(), [weak] {
+        if (auto table = weak.lock()) table->scrollToIndexPath(NSIndexPath(1, 0), false);
     });
     return true;
 }
 
 bool CQuickExperienceViewController::keyboardWillHide(const Notification& notification) {
     if (!CViewBaseViewController::keyboardWillHide(notification)) return false;
-    const double duration =
-        notification.userInfo.get(UIKeyboardAnimationDurationUserInfoKey).doubleValue();
-    std::weak_ptr<CGroupTableView> weak = m_groupTableView;
-    UIView::animateWithDuration(duration, [weak] {
-        auto table = weak.lock();
-        if (!table) return;
-        UIEdgeInsets insets = table->scrollView()->contentInset();
-        insets.bottom = 0;
-        table->scrollView()->setContentInset(insets);
-    });
+    if (m_groupTableView)
+        AccountForm::clearKeyboardInset(notification, m_groupTableView->scrollView());
     return true;
 }
