@@ -17,6 +17,7 @@
 #include "CQuickExperienceNavController.h"
 #include "CSendQueueManager.h"
 #include "CTabViewController.h"
+#include "DemoAppTestSupport.h"
 #include "DemoEnterprise.h"
 #include "HostScript.h"
 #include "Keyboard.h"
@@ -36,29 +37,16 @@ class DemoAccountFormsTest : public ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        demo::Options options;
-        options.version = demo::VersionOffer::Current;
-        options.dataDir = OBRIN_DEMO_DATA;
-        options.syscfgPath = OBRIN_DEMO_SYSCFG;
-        options.portBase = 0;
-        options.push = false;
-        options.pushAfter = 100000;
+        demo::Options options = demoapptest::demoServerOptions();
         options.log = [this](const std::string& line) {
             std::lock_guard lock(logMutex);
             serverLog.push_back(line);
         };
         server = std::make_unique<demo::Server>(options);
         NetworkReachability::overrideAllFlags(kNetworkReachabilityFlagsReachable);
-        auto cfg = CContext::getMainBundleSysCfgDictionary().value_or(Dictionary{});
-        cfg.set("vip", Value("127.0.0.1"));
-        cfg.set("vport", Value(server->gatewayPort()));
-        cfg.set("eport", Value(server->enterprisePort()));
-        cfg.set("pport", Value(server->filePort()));
-        cfg.set("lvsport1", Value(server->balancerPort(1)));
-        cfg.set("lvsport2", Value(server->balancerPort(2)));
-        cfg.set("loadbalance", Value(false));
-        cfg.set("bglocation", Value(false));
-        ASSERT_TRUE(PropertyList::writeDictionary(cfg, documents() + "/syscfg.plist", true));
+        demoapptest::writeDemoConfiguration(*server, documents(),
+                                            Dictionary{{"vip", Value("127.0.0.1")}});
+        if (HasFatalFailure()) return;
         HostScript::registerAction("logout", [] {
             auto frame = CMainFrameController::GetMainFrameController();
             if (!frame) return false;
