@@ -5,23 +5,32 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "AnimationEngine.h"
+#include "CDataSourceMessageOutputObj.h"
+#include "CGContext.h"
 #include "CRichText.h"
 #include "CRichTextEventDelegate.h"
 #include "CRichTextParse.h"
+#include "CRowObj.h"
 #include "CStaticTextRTDelegate.h"
 #include "CTabRT.h"
 #include "CUIStyleSkinManager.h"
 #include "Clock.h"
 #include "Dispatch.h"
+#include "Ean13.h"
 #include "HeadlessHost.h"
 #include "HeadlessUiState.h"
+#include "ImageCodec.h"
 #include "RunLoop.h"
 #include "UIWindow.h"
 
@@ -149,6 +158,43 @@ inline void settleClock(double seconds) {
         RunLoop::main().runPending();
         left -= step;
     }
+}
+
+// A data source's answer of rows: the first row of the table names the item codes, each further
+// row is one answer row (cells past the codes are left out).
+inline std::shared_ptr<CDataSourceMessageOutputObj> rowsResult(
+    const std::vector<std::vector<std::string>>& table) {
+    auto output = CDataSourceMessageOutputObj::initWithArray();
+    if (table.empty()) return output;
+    for (size_t r = 1; r < table.size(); ++r) {
+        ObjectArray<CDictionaryObj> cells;
+        for (size_t c = 0; c < table[0].size() && c < table[r].size(); ++c)
+            cells.push_back(CDictionaryObj::InitWithItemcode(table[0][c], table[r][c]));
+        output->arOutput()->push_back(std::make_shared<CRowObj>(std::move(cells)));
+    }
+    return output;
+}
+
+// A camera folder of the barcode reader in the temporary folder ("obrin_<name>_<pid>"), holding
+// one picture, "code.png", of the EAN-13 code of the digits. The caller removes it.
+inline std::filesystem::path cameraFolderWithCode(const std::string& name,
+                                                  const std::string& digits) {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("obrin_" + name + "_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string modules = ean13Modules(digits);
+    const double unit = 3, quiet = 12 * unit;
+    const double width = double(modules.size()) * unit + 2 * quiet, height = 80;
+    auto ctx = CGContext::createBitmap({width, height}, true, 1);
+    ctx->setRGBFillColor(1, 1, 1, 1);
+    ctx->fillRect({{0, 0}, {width, height}});
+    ctx->setRGBFillColor(0, 0, 0, 1);
+    for (size_t i = 0; i < modules.size(); ++i)
+        if (modules[i] == '1') ctx->fillRect({{quiet + double(i) * unit, 10}, {unit, 60}});
+    const Data png = encodePNG(*ctx->makeImage());
+    std::ofstream out(dir / "code.png", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    return dir;
 }
 
 // A key window of 320 × 480 on the manual clock, and pages built in it.
