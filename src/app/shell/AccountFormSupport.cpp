@@ -1,5 +1,6 @@
 #include "AccountFormSupport.h"
 
+#include "CGroupTableView.h"
 #include "CGroupTableViewCell.h"
 #include "CTimerBlock.h"
 #include "Keyboard.h"
@@ -17,6 +18,7 @@
 #include "UILabel.h"
 #include "UINotifications.h"
 #include "UIScrollView.h"
+#include "UITableView.h"
 
 namespace {
 
@@ -256,6 +258,13 @@ void AccountForm::styleSubmitCell(CGroupTableViewCell& cell, const std::string& 
     cell.setSelectable(enabled);
 }
 
+std::shared_ptr<CGroupTableView> AccountForm::groupTableBelowBar(CGRect bounds, CGFloat top) {
+    auto table = std::make_shared<CGroupTableView>(bounds);
+    table->scrollView()->setContentInset(UIEdgeInsets{top, 0, 0, 0});
+    table->scrollView()->setContentOffset(CGPoint{0, -top});
+    return table;
+}
+
 namespace {
 
 void accountFormAnimateBottomInset(const Notification& notification,
@@ -284,6 +293,17 @@ void AccountForm::insetAboveKeyboard(const Notification& notification,
         keyboardFrameFromValue(notification.userInfo.get(UIKeyboardFrameEndUserInfoKey));
     accountFormAnimateBottomInset(notification, scrollView, keyboard.size.height,
                                   std::move(reveal));
+}
+
+void AccountForm::insetAboveKeyboard(const Notification& notification,
+                                     const std::shared_ptr<UITableView>& table, int row,
+                                     bool animated) {
+    std::weak_ptr<UITableView> weak = table;
+    insetAboveKeyboard(notification, table, [weak, row, animated] {
+        if (auto t = weak.lock())
+            t->scrollToRowAtIndexPath(NSIndexPath(0, row), UITableViewScrollPosition::None,
+                                      animated);
+    });
 }
 
 void AccountForm::clearKeyboardInset(const Notification& notification,

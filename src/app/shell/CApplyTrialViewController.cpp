@@ -98,11 +98,8 @@ const std::shared_ptr<UITextField>& CApplyTrialViewController::field(int row) co
 void CApplyTrialViewController::viewDidLoad() {
     CViewBaseViewController::viewDidLoad();
     createNavigationBar(Value("申请试用"), "返回", "");
-    m_groupTableView = std::make_shared<CGroupTableView>(view()->bounds());
-    m_groupTableView->scrollView()->setContentInset(
-        UIEdgeInsets{VclContentStartY() + kNavigationBarHeight, 0, 0, 0});
-    m_groupTableView->scrollView()->setContentOffset(
-        CGPoint{0, -(VclContentStartY() + kNavigationBarHeight)});
+    m_groupTableView = AccountForm::groupTableBelowBar(view()->bounds(),
+                                                       VclContentStartY() + kNavigationBarHeight);
     m_groupTableView->setDelegate(std::weak_ptr<CGroupTableViewDelegate>(selfTrial()));
     view()->insertSubview(m_groupTableView, 0);
     makeControls();

@@ -123,11 +123,8 @@ const std::shared_ptr<CUserManager>& CQuickExperienceViewController::userManager
 void CQuickExperienceViewController::viewDidLoad() {
     CViewBaseViewController::viewDidLoad();
     createNavigationBar(Value("快速体验"), "返回", "");
-    m_groupTableView = std::make_shared<CGroupTableView>(view()->bounds());
-    m_groupTableView->scrollView()->setContentInset(
-        UIEdgeInsets{VclContentStartY() + kNavigationBarHeight, 0, 0, 0});
-    m_groupTableView->scrollView()->setContentOffset(
-        CGPoint{0, -(VclContentStartY() + kNavigationBarHeight)});
+    m_groupTableView = AccountForm::groupTableBelowBar(view()->bounds(),
+                                                       VclContentStartY() + kNavigationBarHeight);
     m_groupTableView->setDelegate(std::weak_ptr<CGroupTableViewDelegate>(selfQuick()));
     view()->insertSubview(m_groupTableView, 0);
     makeCells();

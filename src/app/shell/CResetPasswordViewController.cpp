@@ -406,14 +406,8 @@ void CResetPasswordViewController::barLeftBtnClick(Object*) {
 
 bool CResetPasswordViewController::keyboardWillShow(const Notification& notification) {
     if (!CViewBaseViewController::keyboardWillShow(notification)) return false;
-    auto table = m_tableView ? m_tableView->tableView() : nullptr;
-    if (!table) return true;
-    const int row = static_cast<int>(m_curEditRow);
-    std::weak_ptr<UITableView> weakTable = table;
-    AccountForm::insetAboveKeyboard(notification, table, [weakTable, row] {
-        if (auto t = weakTable.lock())
-            t->scrollToRowAtIndexPath(NSIndexPath(0, row), UITableViewScrollPosition::None, false);
-    });
+    AccountForm::insetAboveKeyboard(notification, m_tableView ? m_tableView->tableView() : nullptr,
+                                    static_cast<int>(m_curEditRow), false);
     return true;
 }
 
