@@ -30,6 +30,7 @@
 #include "Ean13.h"
 #include "HeadlessHost.h"
 #include "HeadlessUiState.h"
+#include "HostScript.h"
 #include "ImageCodec.h"
 #include "RunLoop.h"
 #include "UIWindow.h"
@@ -233,6 +234,17 @@ protected:
     template <class T = CRichTextCtrl>
     std::shared_ptr<T> ctrl(CRichText& page, const std::string& id) {
         return std::dynamic_pointer_cast<T>(page.RichTextCtrlOfID(id));
+    }
+    // "x y" of the view's centre in the window, for host scripts.
+    std::string at(UIView& view) {
+        const CGRect r = view.convertRectToView(view.bounds(), window.get());
+        return std::to_string(int(r.origin.x + r.size.width / 2)) + " " +
+               std::to_string(int(r.origin.y + r.size.height / 2));
+    }
+    // Plays the host script in the window; a line that fails fails the test.
+    void run(const std::string& script) {
+        const auto result = HostScript::run(script, window.get());
+        ASSERT_TRUE(result.ok) << result.message << "\n" << script;
     }
 
     ManualClockScope clock;

@@ -64,16 +64,6 @@ protected:
         root.reset();
         FormControlsTest::TearDown();
     }
-    // "x y" of the view's centre in the window.
-    std::string at(UIView& view) {
-        const CGRect r = view.convertRectToView(view.bounds(), window.get());
-        return std::to_string(int(r.origin.x + r.size.width / 2)) + " " +
-               std::to_string(int(r.origin.y + r.size.height / 2));
-    }
-    void run(const std::string& script) {
-        const auto result = HostScript::run(script, window.get());
-        ASSERT_TRUE(result.ok) << result.message << "\n" << script;
-    }
     CPickerPanelViewController* panel() {
         for (UIView* view : HeadlessHost::findViews(*window, [](UIView& v) {
                  return dynamic_cast<CPickerPanelViewController*>(v.viewController()) != nullptr;

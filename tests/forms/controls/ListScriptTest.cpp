@@ -98,15 +98,6 @@ protected:
         root.reset();
         FormControlsTest::TearDown();
     }
-    std::string at(UIView& view) {
-        const CGRect r = view.convertRectToView(view.bounds(), window.get());
-        return std::to_string(int(r.origin.x + r.size.width / 2)) + " " +
-               std::to_string(int(r.origin.y + r.size.height / 2));
-    }
-    void run(const std::string& script) {
-        const auto result = HostScript::run(script, window.get());
-        ASSERT_TRUE(result.ok) << result.message << "\n" << script;
-    }
     // The page of the definition on the root screen, its list filled with the rows.
     std::shared_ptr<CListRT> showOnRoot(const std::string& xml,
                                         const std::vector<std::vector<std::string>>& rows) {

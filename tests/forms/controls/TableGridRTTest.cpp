@@ -121,10 +121,6 @@ protected:
         return row < rows.size() && rows[row]->TGLP() ? rows[row]->TGLP()->get(key).stringValue()
                                                       : "<none>";
     }
-    void run(const std::string& script) {
-        const auto result = HostScript::run(script, window.get());
-        ASSERT_TRUE(result.ok) << result.message << "\n" << script;
-    }
 
     std::shared_ptr<CViewBaseViewController> root;
     std::shared_ptr<CTableGridRTAtt> grid;

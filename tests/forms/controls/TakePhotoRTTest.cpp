@@ -374,15 +374,6 @@ TEST_F(TakePhotoRTTest, AHostScriptTakesPicksBrowsesAndOpensTheMap) {
     auto photos = ctrl<CTakePhotoRT>(*page, "photo");
     auto position = ctrl<CPositionRT>(*page, "pos");
     ASSERT_TRUE(photos && position);
-    auto run = [&](const std::string& script) {
-        const auto result = HostScript::run(script, window.get());
-        ASSERT_TRUE(result.ok) << result.message << "\n" << script;
-    };
-    auto at = [&](UIView& view) {
-        const CGRect r = view.convertRectToView(view.bounds(), window.get());
-        return std::to_string(int(r.origin.x + r.size.width / 2)) + " " +
-               std::to_string(int(r.origin.y + r.size.height / 2));
-    };
     run("wait 3\nsnapshot \"takephoto_script_start.png\"\n");
     EXPECT_EQ(position->positionState(), 1);
 
