@@ -79,6 +79,17 @@ protected:
         ExternalWork serverAnswers;
         return RunLoop::main().runUntil(condition, seconds);
     }
+    // Opens the form from the login screen's button, types the mobile number and asks for a
+    // code: the server's answer is the notice that the code was sent.
+    void requestCode(const std::string& button, const std::string& mobile) {
+        auto result =
+            play("tap text \"" + button + "\"\nwait 0.5\ntap label \"手机号码\"\ntype \"" + mobile +
+                 "\"\ntap text \"获取验证码\"\n");
+        ASSERT_TRUE(result.ok) << result.message;
+        ASSERT_TRUE(untilServerAnswers([] { return !alertMessages().empty(); }));
+        EXPECT_EQ(UIAlertView::visibleAlerts().front()->title(), "验证码申请已发出");
+        dismissAlerts();
+    }
     std::shared_ptr<CLoginViewController> login() {
         return std::dynamic_pointer_cast<CLoginViewController>(
             delegate->obrinViewController()->findViewControllerWithViewTag(
@@ -100,15 +111,9 @@ protected:
 };
 
 TEST_F(DemoAccountFormsTest, AVisitorSignsInThroughTheQuickExperienceAndLandsOnTheTabBar) {
+    requestCode("快速体验", "13900139077");
+    if (HasFatalFailure()) return;
     auto result = play(
-        "tap text \"快速体验\"\nwait 0.5\n"
-        "tap label \"手机号码\"\ntype \"13900139077\"\n"
-        "tap text \"获取验证码\"\n");
-    ASSERT_TRUE(result.ok) << result.message;
-    ASSERT_TRUE(untilServerAnswers([] { return !alertMessages().empty(); }));
-    EXPECT_EQ(UIAlertView::visibleAlerts().front()->title(), "验证码申请已发出");
-    dismissAlerts();
-    result = play(
         "tap label \"验证码\"\ntype \"246810\"\n"
         "snapshot \"demo_quick_experience_form.png\"\n"
         "tap text \"提交\"\n");
@@ -134,15 +139,9 @@ TEST_F(DemoAccountFormsTest, AVisitorSignsInThroughTheQuickExperienceAndLandsOnT
 }
 
 TEST_F(DemoAccountFormsTest, AProspectiveCustomerAppliesForATrial) {
+    requestCode("免费试用", "13900139088");
+    if (HasFatalFailure()) return;
     auto result = play(
-        "tap text \"免费试用\"\nwait 0.5\n"
-        "tap label \"手机号码\"\ntype \"13900139088\"\n"
-        "tap text \"获取验证码\"\n");
-    ASSERT_TRUE(result.ok) << result.message;
-    ASSERT_TRUE(untilServerAnswers([] { return !alertMessages().empty(); }));
-    EXPECT_EQ(UIAlertView::visibleAlerts().front()->title(), "验证码申请已发出");
-    dismissAlerts();
-    result = play(
         "tap label \"验证码\"\ntype \"246810\"\n"
         "tap label \"姓名\"\ntype \"赵一鸣\"\n"
         "tap label \"电子邮箱\"\ntype \"zhao@example.com\"\n"
