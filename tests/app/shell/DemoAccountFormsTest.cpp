@@ -47,14 +47,7 @@ protected:
         demoapptest::writeDemoConfiguration(*server, documents(),
                                             Dictionary{{"vip", Value("127.0.0.1")}});
         if (HasFatalFailure()) return;
-        HostScript::registerAction("logout", [] {
-            auto frame = CMainFrameController::GetMainFrameController();
-            if (!frame) return false;
-            auto param = std::make_shared<CSwitchViewParam>();
-            param->qdParam()->addKey(Value("isAutoLogin"), Value("NO"));
-            frame->switchViewPrev(CLoginViewController::kViewId, param);
-            return true;
-        });
+        demoapptest::registerDemoLogoutAction();
         delegate = std::make_shared<ObrinAppDelegate>();
         UIApplication::sharedApplication()->launch(delegate);
         RunLoop::main().runFor(1);

@@ -10,8 +10,12 @@
 #include <string>
 
 #include "CContext.h"
+#include "CLoginViewController.h"
+#include "CMainFrameController.h"
+#include "CSwitchViewParam.h"
 #include "Clock.h"
 #include "DemoEnterprise.h"
+#include "HostScript.h"
 #include "PropertyList.h"
 #include "RunLoop.h"
 
@@ -51,6 +55,20 @@ inline std::string demoLoginScript(const std::string& mobile = "13800138001",
                                    const std::string& password = "demo1234") {
     return "tap label \"请输入帐号\"\ntype \"" + mobile + "\"\ntap label \"请输入密码\"\ntype \"" +
            password + "\"\ntap text \"登录\"\nwait for label \"main frame\" timeout 120\nwait 1\n";
+}
+
+// The host script action "logout": back to the login screen without signing in again by
+// itself, as the account's log-out does. A test takes it away again with
+// HostScript::registerAction("logout", nullptr).
+inline void registerDemoLogoutAction() {
+    HostScript::registerAction("logout", [] {
+        auto frame = CMainFrameController::GetMainFrameController();
+        if (!frame) return false;
+        auto param = std::make_shared<CSwitchViewParam>();
+        param->qdParam()->addKey(Value("isAutoLogin"), Value("NO"));
+        frame->switchViewPrev(CLoginViewController::kViewId, param);
+        return true;
+    });
 }
 
 // Runs the main loop until the condition holds, the clock standing still while the demo server

@@ -33,14 +33,7 @@ protected:
         startServer(demo::VersionOffer::Current);
         NetworkReachability::overrideAllFlags(kNetworkReachabilityFlagsReachable);
         writeDocumentsConfiguration();
-        HostScript::registerAction("logout", [] {
-            auto frame = CMainFrameController::GetMainFrameController();
-            if (!frame) return false;
-            auto param = std::make_shared<CSwitchViewParam>();
-            param->qdParam()->addKey(Value("isAutoLogin"), Value("NO"));
-            frame->switchViewPrev(CLoginViewController::kViewId, param);
-            return true;
-        });
+        demoapptest::registerDemoLogoutAction();
     }
     void startServer(demo::VersionOffer version) {
         server.reset();
