@@ -20,9 +20,11 @@
 #include "CGContext.h"
 #include "CRichText.h"
 #include "CRichTextEventDelegate.h"
+#include "CRichTextMapViewControllerDelegate.h"
 #include "CRichTextParse.h"
 #include "CRowObj.h"
 #include "CStaticTextRTDelegate.h"
+#include "CSwitchViewParam.h"
 #include "CTabRT.h"
 #include "CUIStyleSkinManager.h"
 #include "Clock.h"
@@ -33,6 +35,8 @@
 #include "HostScript.h"
 #include "ImageCodec.h"
 #include "RunLoop.h"
+#include "UIColorExtend.h"
+#include "UIViewController.h"
 #include "UIWindow.h"
 
 namespace formctrl {
@@ -197,6 +201,38 @@ inline std::filesystem::path cameraFolderWithCode(const std::string& name,
     out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
     return dir;
 }
+
+// The map screen as the controls see it (a test registers it under the class name the control
+// opens): it keeps the parameter it was opened with and reports a place as a person's choice
+// would. `last` is the one made last while it lives.
+class FakeMapScreen : public UIViewController, public CRichTextMapScreen {
+public:
+    FakeMapScreen(CGRect frame, std::shared_ptr<CSwitchViewParam> param)
+        : m_param(std::move(param)) {
+        view()->setFrame(frame);
+        view()->setBackgroundColor(UIColorExtend::colorWithHex(0xDDE8F0));
+        last = this;
+    }
+    ~FakeMapScreen() override {
+        if (last == this) last = nullptr;
+    }
+    void setM_delegate(std::weak_ptr<CRichTextMapViewControllerDelegate> d) override {
+        m_mapDelegate = std::move(d);
+    }
+    std::weak_ptr<CRichTextMapViewControllerDelegate> m_delegate() const override {
+        return m_mapDelegate;
+    }
+    // The parameter's value under the key.
+    Value param(const char* key) const { return m_param->qdParam()->getValueForKey(Value(key)); }
+    void save(CLLocationCoordinate2D coord, const std::string& addr) {
+        if (auto d = m_mapDelegate.lock()) d->richTextMapViewController(*this, coord, addr);
+    }
+    static inline FakeMapScreen* last = nullptr;
+
+private:
+    std::shared_ptr<CSwitchViewParam> m_param;
+    std::weak_ptr<CRichTextMapViewControllerDelegate> m_mapDelegate;
+};
 
 // A key window of 320 × 480 on the manual clock, and pages built in it.
 class FormControlsTest : public ::testing::Test {
