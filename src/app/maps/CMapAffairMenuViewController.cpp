@@ -109,12 +109,18 @@ void CMapAffairMenuViewController::didSelectRowAtIndexPath(UITableView& table,
 void CMapAffairMenuViewController::openRow(size_t row) {
     if (!m_mapAffair || row >= m_pins.size() || !m_mapAffair->affairDataSource()) return;
     const auto& pin = m_pins[row];
-    std::weak_ptr<CViewBaseViewController> weak = self();
-    m_mapAffair->affairDataSource()->SimClickListAt(
-        pin->affairSection(), pin->affairRow(),
-        [weak](const _GUID& id, const std::optional<Date>& date,
-               const std::shared_ptr<CQueueDictionary>& values) {
-            auto self = weak.lock();
+    openAffairForm(*m_mapAffair->affairDataSource(), pin->affairSection(), pin->affairRow(),
+                   self());
+}
+
+void CMapAffairMenuViewController::openAffairForm(CUserMapAffairDataSource& source, int section,
+                                                  int row,
+                                                  std::weak_ptr<CViewBaseViewController> screen) {
+    source.SimClickListAt(
+        section, row,
+        [screen](const _GUID& id, const std::optional<Date>& date,
+                 const std::shared_ptr<CQueueDictionary>& values) {
+            auto self = screen.lock();
             if (!self) return;
             auto param = std::make_shared<CSwitchViewParamForRT>();
             auto context = CContext::GetContext();

@@ -29,6 +29,11 @@ public:
     void didSelectRowAtIndexPath(UITableView& table, const NSIndexPath& path) override;
     // The row's button: the row's form.
     void openRow(size_t row);
+    // Follows the link of the affair's row (as a tap on it would) and opens the form it names
+    // in the affair browser from the screen; a screen gone meanwhile opens nothing. The pin
+    // list and the map both open an affair's form so.
+    static void openAffairForm(CUserMapAffairDataSource& source, int section, int row,
+                               std::weak_ptr<CViewBaseViewController> screen);
 
     const std::shared_ptr<CMapAffairData>& mapAffair() const { return m_mapAffair; }
 

@@ -7,6 +7,7 @@
 #include "CContext.h"
 #include "CCustomNavigationBar.h"
 #include "CDispatchHelpers.h"
+#include "CMapAffairMenuViewController.h"
 #include "CMapCollectionEditViewController.h"
 #include "CSwitchViewParamForRT.h"
 #include "MapGeometry.h"
@@ -447,21 +448,8 @@ void CMapViewController::annotationDetailViewTitleClicked(CAnnotationDetailView&
     if (auto pin = std::dynamic_pointer_cast<CAffairAnnotation>(selected)) {
         auto affair = curAffairData();
         if (!affair || !affair->affairDataSource()) return;
-        std::weak_ptr<CMapViewController> weak = me();
-        affair->affairDataSource()->SimClickListAt(
-            pin->affairSection(), pin->affairRow(),
-            [weak](const _GUID& id, const std::optional<Date>& date,
-                   const std::shared_ptr<CQueueDictionary>& values) {
-                auto self = weak.lock();
-                if (!self) return;
-                auto param = std::make_shared<CSwitchViewParamForRT>();
-                auto context = CContext::GetContext();
-                param->setM_nEnterprisenumber(context ? context->m_nEnterprisenumber() : 0);
-                param->setQdParam(values);
-                param->setM_workflowcreatedate(date);
-                param->setGuid(id);
-                self->switchViewNext(kAffairBrowserViewId, param);
-            });
+        CMapAffairMenuViewController::openAffairForm(*affair->affairDataSource(),
+                                                     pin->affairSection(), pin->affairRow(), me());
         return;
     }
     if (auto favourite = std::dynamic_pointer_cast<CCollectedAnnotation>(selected)) {

@@ -31,15 +31,7 @@ void CRouteSearchView::showAnimated(bool animated, Complete complete) {
         if (complete) complete(true);
         return;
     }
-    std::weak_ptr<UIView> weak = std::static_pointer_cast<UIView>(shared_from_this());
-    UIView::animateWithDuration(
-        kSlideDuration,
-        [this, weak] {
-            if (!weak.expired()) move(true);
-        },
-        [complete = std::move(complete)](bool finished) {
-            if (complete) complete(finished);
-        });
+    slide(true, std::move(complete));
 }
 
 void CRouteSearchView::hideAnimated(bool animated, Complete complete) {
@@ -48,11 +40,15 @@ void CRouteSearchView::hideAnimated(bool animated, Complete complete) {
         if (complete) complete(true);
         return;
     }
+    slide(false, std::move(complete));
+}
+
+void CRouteSearchView::slide(bool in, Complete complete) {
     std::weak_ptr<UIView> weak = std::static_pointer_cast<UIView>(shared_from_this());
     UIView::animateWithDuration(
         kSlideDuration,
-        [this, weak] {
-            if (!weak.expired()) move(false);
+        [this, weak, in] {
+            if (!weak.expired()) move(in);
         },
         [complete = std::move(complete)](bool finished) {
             if (complete) complete(finished);

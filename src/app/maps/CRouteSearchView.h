@@ -40,6 +40,8 @@ public:
 
 private:
     void move(bool in);
+    // Slides the parts in or out over 0.25 s; the block hears whether the slide finished.
+    void slide(bool in, Complete complete);
 
     std::weak_ptr<CRouteSearchViewDelegate> m_delegate;
     std::shared_ptr<CRoutePlanEditView> m_editView;

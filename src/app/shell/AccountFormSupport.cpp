@@ -1,9 +1,12 @@
 #include "AccountFormSupport.h"
 
+#include "CGroupTableView.h"
 #include "CGroupTableViewCell.h"
 #include "CTimerBlock.h"
+#include "Keyboard.h"
 #include "NSAttributedString.h"
 #include "NSStringExtend.h"
+#include "NotificationCenter.h"
 #include "RunLoop.h"
 #include "Text.h"
 #include "UIButton.h"
@@ -13,6 +16,9 @@
 #include "UIImage.h"
 #include "UIImageView.h"
 #include "UILabel.h"
+#include "UINotifications.h"
+#include "UIScrollView.h"
+#include "UITableView.h"
 
 namespace {
 
@@ -250,6 +256,59 @@ void AccountForm::styleSubmitCell(CGroupTableViewCell& cell, const std::string& 
     }
     cell.setBackgroundView(background);
     cell.setSelectable(enabled);
+}
+
+std::shared_ptr<CGroupTableView> AccountForm::groupTableBelowBar(CGRect bounds, CGFloat top) {
+    auto table = std::make_shared<CGroupTableView>(bounds);
+    table->scrollView()->setContentInset(UIEdgeInsets{top, 0, 0, 0});
+    table->scrollView()->setContentOffset(CGPoint{0, -top});
+    return table;
+}
+
+namespace {
+
+void accountFormAnimateBottomInset(const Notification& notification,
+                                   const std::shared_ptr<UIScrollView>& scrollView, CGFloat bottom,
+                                   std::function<void()> after) {
+    if (!scrollView) return;
+    const double duration =
+        notification.userInfo.get(UIKeyboardAnimationDurationUserInfoKey).doubleValue();
+    std::weak_ptr<UIScrollView> weak = scrollView;
+    UIView::animateWithDuration(duration, [weak, bottom, after = std::move(after)] {
+        auto view = weak.lock();
+        if (!view) return;
+        UIEdgeInsets insets = view->contentInset();
+        insets.bottom = bottom;
+        view->setContentInset(insets);
+        if (after) after();
+    });
+}
+
+}  // namespace
+
+void AccountForm::insetAboveKeyboard(const Notification& notification,
+                                     const std::shared_ptr<UIScrollView>& scrollView,
+                                     std::function<void()> reveal) {
+    const CGRect keyboard =
+        keyboardFrameFromValue(notification.userInfo.get(UIKeyboardFrameEndUserInfoKey));
+    accountFormAnimateBottomInset(notification, scrollView, keyboard.size.height,
+                                  std::move(reveal));
+}
+
+void AccountForm::insetAboveKeyboard(const Notification& notification,
+                                     const std::shared_ptr<UITableView>& table, int row,
+                                     bool animated) {
+    std::weak_ptr<UITableView> weak = table;
+    insetAboveKeyboard(notification, table, [weak, row, animated] {
+        if (auto t = weak.lock())
+            t->scrollToRowAtIndexPath(NSIndexPath(0, row), UITableViewScrollPosition::None,
+                                      animated);
+    });
+}
+
+void AccountForm::clearKeyboardInset(const Notification& notification,
+                                     const std::shared_ptr<UIScrollView>& scrollView) {
+    accountFormAnimateBottomInset(notification, scrollView, 0, {});
 }
 
 // --- AccountCodeCountdown ------------------------------------------------------------------

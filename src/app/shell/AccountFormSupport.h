@@ -19,10 +19,15 @@
 #include "Geometry.h"
 #include "NSRange.h"
 
+class CGroupTableView;
 class CGroupTableViewCell;
 class CTimerBlock;
 class UIButton;
+class UIScrollView;
+class UITableView;
+struct NSIndexPath;
 class UIView;
+struct Notification;
 
 class AccountForm {
 public:
@@ -97,6 +102,25 @@ public:
     // The submit row of a group table: the title centred, white (0.8 disabled), on the blue
     // or the grey resizable background, selectable only while enabled.
     static void styleSubmitCell(CGroupTableViewCell& cell, const std::string& title, bool enabled);
+    // The group table of a form: over the bounds, its content starting `top` down (below the
+    // navigation bar) and scrolled to its start.
+    static std::shared_ptr<CGroupTableView> groupTableBelowBar(CGRect bounds, CGFloat top);
+
+    // --- Keyboard.
+    // While the keyboard shows, the form's scroll view keeps its lower part above it: over the
+    // keyboard's own animation the bottom inset becomes the keyboard's height and then
+    // `reveal` runs (it scrolls the edited row into view). The animation holds the view
+    // weakly, so a form closed meanwhile is left alone.
+    static void insetAboveKeyboard(const Notification& notification,
+                                   const std::shared_ptr<UIScrollView>& scrollView,
+                                   std::function<void()> reveal);
+    // The same for a table: the row of the first section is then scrolled into view.
+    static void insetAboveKeyboard(const Notification& notification,
+                                   const std::shared_ptr<UITableView>& table, int row,
+                                   bool animated);
+    // The keyboard went: the bottom inset goes back to 0 over the same animation.
+    static void clearKeyboardInset(const Notification& notification,
+                                   const std::shared_ptr<UIScrollView>& scrollView);
 };
 
 // The countdown of a code button: 60 ticks of a repeating 1.0 s timer on the main run loop.

@@ -98,11 +98,8 @@ const std::shared_ptr<UITextField>& CApplyTrialViewController::field(int row) co
 void CApplyTrialViewController::viewDidLoad() {
     CViewBaseViewController::viewDidLoad();
     createNavigationBar(Value("申请试用"), "返回", "");
-    m_groupTableView = std::make_shared<CGroupTableView>(view()->bounds());
-    m_groupTableView->scrollView()->setContentInset(
-        UIEdgeInsets{VclContentStartY() + kNavigationBarHeight, 0, 0, 0});
-    m_groupTableView->scrollView()->setContentOffset(
-        CGPoint{0, -(VclContentStartY() + kNavigationBarHeight)});
+    m_groupTableView = AccountForm::groupTableBelowBar(view()->bounds(),
+                                                       VclContentStartY() + kNavigationBarHeight);
     m_groupTableView->setDelegate(std::weak_ptr<CGroupTableViewDelegate>(selfTrial()));
     view()->insertSubview(m_groupTableView, 0);
     makeControls();
@@ -525,34 +522,18 @@ void CApplyTrialViewController::barLeftBtnClick(Object*) {
 
 bool CApplyTrialViewController::keyboardWillShow(const Notification& notification) {
     if (!CViewBaseViewController::keyboardWillShow(notification)) return false;
-    const CGRect keyboard =
-        keyboardFrameFromValue(notification.userInfo.get(UIKeyboardFrameEndUserInfoKey));
-    const double duration =
-        notification.userInfo.get(UIKeyboardAnimationDurationUserInfoKey).doubleValue();
+    if (!m_groupTableView) return true;
     std::weak_ptr<CGroupTableView> weak = m_groupTableView;
     const int row = static_cast<int>(m_curEditRow);
-    UIView::animateWithDuration(duration, [weak, keyboard, row] {
-        auto table = weak.lock();
-        if (!table) return;
-        UIEdgeInsets insets = table->scrollView()->contentInset();
-        insets.bottom = keyboard.size.height;
-        table->scrollView()->setContentInset(insets);
-        table->scrollToIndexPath(NSIndexPath(0, row), true);
+    AccountForm::insetAboveKeyboard(notification, m_groupTableView->scrollView(), [weak, row] {
+        if (auto table = weak.lock()) table->scrollToIndexPath(NSIndexPath(0, row), true);
     });
     return true;
 }
 
 bool CApplyTrialViewController::keyboardWillHide(const Notification& notification) {
     if (!CViewBaseViewController::keyboardWillHide(notification)) return false;
-    const double duration =
-        notification.userInfo.get(UIKeyboardAnimationDurationUserInfoKey).doubleValue();
-    std::weak_ptr<CGroupTableView> weak = m_groupTableView;
-    UIView::animateWithDuration(duration, [weak] {
-        auto table = weak.lock();
-        if (!table) return;
-        UIEdgeInsets insets = table->scrollView()->contentInset();
-        insets.bottom = 0;
-        table->scrollView()->setContentInset(insets);
-    });
+    if (m_groupTableView)
+        AccountForm::clearKeyboardInset(notification, m_groupTableView->scrollView());
     return true;
 }

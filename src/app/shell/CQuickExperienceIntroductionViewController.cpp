@@ -28,12 +28,9 @@ CQuickExperienceIntroductionViewController::CQuickExperienceIntroductionViewCont
 void CQuickExperienceIntroductionViewController::viewDidLoad() {
     CViewBaseViewController::viewDidLoad();
     createNavigationBar(Value("体验说明"), "返回", "");
-    m_groupTableView = std::make_shared<CGroupTableView>(view()->bounds());
+    m_groupTableView = AccountForm::groupTableBelowBar(view()->bounds(),
+                                                       VclContentStartY() + kNavigationBarHeight);
     m_groupTableView->setBackgroundColor(UIColor::whiteColor());
-    m_groupTableView->scrollView()->setContentInset(
-        UIEdgeInsets{VclContentStartY() + kNavigationBarHeight, 0, 0, 0});
-    m_groupTableView->scrollView()->setContentOffset(
-        CGPoint{0, -(VclContentStartY() + kNavigationBarHeight)});
     m_groupTableView->setDelegate(std::weak_ptr<CGroupTableViewDelegate>(
         std::static_pointer_cast<CQuickExperienceIntroductionViewController>(self())));
     view()->insertSubview(m_groupTableView, 0);

@@ -123,11 +123,8 @@ const std::shared_ptr<CUserManager>& CQuickExperienceViewController::userManager
 void CQuickExperienceViewController::viewDidLoad() {
     CViewBaseViewController::viewDidLoad();
     createNavigationBar(Value("快速体验"), "返回", "");
-    m_groupTableView = std::make_shared<CGroupTableView>(view()->bounds());
-    m_groupTableView->scrollView()->setContentInset(
-        UIEdgeInsets{VclContentStartY() + kNavigationBarHeight, 0, 0, 0});
-    m_groupTableView->scrollView()->setContentOffset(
-        CGPoint{0, -(VclContentStartY() + kNavigationBarHeight)});
+    m_groupTableView = AccountForm::groupTableBelowBar(view()->bounds(),
+                                                       VclContentStartY() + kNavigationBarHeight);
     m_groupTableView->setDelegate(std::weak_ptr<CGroupTableViewDelegate>(selfQuick()));
     view()->insertSubview(m_groupTableView, 0);
     makeCells();
@@ -385,33 +382,17 @@ void CQuickExperienceViewController::barLeftBtnClick(Object*) {
 
 bool CQuickExperienceViewController::keyboardWillShow(const Notification& notification) {
     if (!CViewBaseViewController::keyboardWillShow(notification)) return false;
-    const CGRect keyboard =
-        keyboardFrameFromValue(notification.userInfo.get(UIKeyboardFrameEndUserInfoKey));
-    const double duration =
-        notification.userInfo.get(UIKeyboardAnimationDurationUserInfoKey).doubleValue();
+    if (!m_groupTableView) return true;
     std::weak_ptr<CGroupTableView> weak = m_groupTableView;
-    UIView::animateWithDuration(duration, [weak, keyboard] {
-        auto table = weak.lock();
-        if (!table) return;
-        UIEdgeInsets insets = table->scrollView()->contentInset();
-        insets.bottom = keyboard.size.height;
-        table->scrollView()->setContentInset(insets);
-        table->scrollToIndexPath(NSIndexPath(1, 0), false);
+    AccountForm::insetAboveKeyboard(notification, m_groupTableView->scrollView(), [weak] {
+        if (auto table = weak.lock()) table->scrollToIndexPath(NSIndexPath(1, 0), false);
     });
     return true;
 }
 
 bool CQuickExperienceViewController::keyboardWillHide(const Notification& notification) {
     if (!CViewBaseViewController::keyboardWillHide(notification)) return false;
-    const double duration =
-        notification.userInfo.get(UIKeyboardAnimationDurationUserInfoKey).doubleValue();
-    std::weak_ptr<CGroupTableView> weak = m_groupTableView;
-    UIView::animateWithDuration(duration, [weak] {
-        auto table = weak.lock();
-        if (!table) return;
-        UIEdgeInsets insets = table->scrollView()->contentInset();
-        insets.bottom = 0;
-        table->scrollView()->setContentInset(insets);
-    });
+    if (m_groupTableView)
+        AccountForm::clearKeyboardInset(notification, m_groupTableView->scrollView());
     return true;
 }

@@ -406,38 +406,13 @@ void CResetPasswordViewController::barLeftBtnClick(Object*) {
 
 bool CResetPasswordViewController::keyboardWillShow(const Notification& notification) {
     if (!CViewBaseViewController::keyboardWillShow(notification)) return false;
-    const CGRect keyboard =
-        keyboardFrameFromValue(notification.userInfo.get(UIKeyboardFrameEndUserInfoKey));
-    const double duration =
-        notification.userInfo.get(UIKeyboardAnimationDurationUserInfoKey).doubleValue();
-    auto table = m_tableView ? m_tableView->tableView() : nullptr;
-    if (!table) return true;
-    const int row = static_cast<int>(m_curEditRow);
-    std::weak_ptr<UITableView> weakTable = table;
-    UIView::animateWithDuration(duration, [weakTable, keyboard, row] {
-        auto t = weakTable.lock();
-        if (!t) return;
-        UIEdgeInsets insets = t->contentInset();
-        insets.bottom = keyboard.size.height;
-        t->setContentInset(insets);
-        t->scrollToRowAtIndexPath(NSIndexPath(0, row), UITableViewScrollPosition::None, false);
-    });
+    AccountForm::insetAboveKeyboard(notification, m_tableView ? m_tableView->tableView() : nullptr,
+                                    static_cast<int>(m_curEditRow), false);
     return true;
 }
 
 bool CResetPasswordViewController::keyboardWillHide(const Notification& notification) {
     if (!CViewBaseViewController::keyboardWillHide(notification)) return false;
-    const double duration =
-        notification.userInfo.get(UIKeyboardAnimationDurationUserInfoKey).doubleValue();
-    auto table = m_tableView ? m_tableView->tableView() : nullptr;
-    if (!table) return true;
-    std::weak_ptr<UITableView> weakTable = table;
-    UIView::animateWithDuration(duration, [weakTable] {
-        auto t = weakTable.lock();
-        if (!t) return;
-        UIEdgeInsets insets = t->contentInset();
-        insets.bottom = 0;
-        t->setContentInset(insets);
-    });
+    AccountForm::clearKeyboardInset(notification, m_tableView ? m_tableView->tableView() : nullptr);
     return true;
 }

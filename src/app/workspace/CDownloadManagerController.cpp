@@ -3,33 +3,19 @@
 #include "CCustomNavigationBar.h"
 #include "CDownloadOKController.h"
 #include "CDownloadingController.h"
-#include "UIColor.h"
-#include "UIColorExtend.h"
+#include "WorkspaceTransferScreens.h"
 
 CDownloadManagerController::CDownloadManagerController(CGRect frame, ParamPtr param)
     : CViewBaseViewController(frame, std::move(param)) {}
 
 void CDownloadManagerController::viewDidLoad() {
     CViewBaseViewController::viewDidLoad();
-    m_segmented =
-        std::make_shared<CSegmentedControl>(std::vector<std::string>{"下载列表", "完成列表"});
-    m_segmented->setFrame(CGRectMake(0, 0, 160, 32));
-    m_segmented->setRenderColor(UIColor::whiteColor());
-    m_segmented->setSelectedColor(UIColorExtend::colorWithHex(0x2083C3));
-    m_segmented->setSelectedSegmentIndex(0);
-    createNavigationBar(Value(m_segmented), "返回", "");
     std::weak_ptr<CDownloadManagerController> weak =
         std::static_pointer_cast<CDownloadManagerController>(self());
-    m_segmented->addTarget(this,
-                           UIControlAction{"segmentAction:",
-                                           [weak](UIControl& control, UIEvent*) {
-                                               auto me = weak.lock();
-                                               auto* seg =
-                                                   dynamic_cast<CSegmentedControl*>(&control);
-                                               if (me && seg)
-                                                   me->segmentAction(seg->selectedSegmentIndex());
-                                           }},
-                           UIControlEventValueChanged);
+    m_segmented = makeTransferListSegments({"下载列表", "完成列表"}, this, [weak](int index) {
+        if (auto me = weak.lock()) me->segmentAction(index);
+    });
+    createNavigationBar(Value(m_segmented), "返回", "");
     tapSwitchView(0, nullptr);
 }
 
@@ -38,9 +24,7 @@ void CDownloadManagerController::segmentAction(int index) {
 }
 
 void CDownloadManagerController::tapSwitchView(int32_t index, const ParamPtr& param) {
-    const CGRect bounds = view()->bounds();
-    const CGFloat top = _navBar ? _navBar->frame().origin.y + _navBar->frame().size.height : 0;
-    const CGRect frame = CGRectMake(0, top, bounds.size.width, bounds.size.height - top);
+    const CGRect frame = transferListFrame(view()->bounds(), _navBar.get());
     std::weak_ptr<CDownloadManagerController> weak =
         std::static_pointer_cast<CDownloadManagerController>(self());
     tapSwitchViewWithFactory(

@@ -5,34 +5,19 @@
 #include "CCustomNavigationBar.h"
 #include "CSendQueueFinishedViewController.h"
 #include "CSendQueueSendingViewController.h"
-#include "UIColor.h"
-#include "UIColorExtend.h"
+#include "WorkspaceTransferScreens.h"
 
 CSendQueueManagerController::CSendQueueManagerController(CGRect frame, ParamPtr param)
     : CViewBaseViewController(frame, std::move(param)) {}
 
 void CSendQueueManagerController::viewDidLoad() {
     CViewBaseViewController::viewDidLoad();
-    m_segmented =
-        std::make_shared<CSegmentedControl>(std::vector<std::string>{"发送列表", "完成列表"});
-    m_segmented->setFrame(CGRectMake(0, 0, 160, 32));
-    // White on the blue bar: the selected segment filled white, its title in the bar's blue.
-    m_segmented->setRenderColor(UIColor::whiteColor());
-    m_segmented->setSelectedColor(UIColorExtend::colorWithHex(0x2083C3));
-    m_segmented->setSelectedSegmentIndex(0);
-    createNavigationBar(Value(m_segmented), "返回", "发送");
     std::weak_ptr<CSendQueueManagerController> weak =
         std::static_pointer_cast<CSendQueueManagerController>(self());
-    m_segmented->addTarget(this,
-                           UIControlAction{"segmentAction:",
-                                           [weak](UIControl& control, UIEvent*) {
-                                               auto me = weak.lock();
-                                               auto* seg =
-                                                   dynamic_cast<CSegmentedControl*>(&control);
-                                               if (me && seg)
-                                                   me->segmentAction(seg->selectedSegmentIndex());
-                                           }},
-                           UIControlEventValueChanged);
+    m_segmented = makeTransferListSegments({"发送列表", "完成列表"}, this, [weak](int index) {
+        if (auto me = weak.lock()) me->segmentAction(index);
+    });
+    createNavigationBar(Value(m_segmented), "返回", "发送");
     tapSwitchView(CSendQueueSendingViewController::kViewId, nullptr);
 }
 
@@ -51,9 +36,7 @@ void CSendQueueManagerController::segmentAction(int index) {
 }
 
 void CSendQueueManagerController::tapSwitchView(int32_t vclId, const ParamPtr& param) {
-    const CGRect bounds = view()->bounds();
-    const CGFloat top = _navBar ? _navBar->frame().origin.y + _navBar->frame().size.height : 0;
-    const CGRect frame = CGRectMake(0, top, bounds.size.width, bounds.size.height - top);
+    const CGRect frame = transferListFrame(view()->bounds(), _navBar.get());
     std::weak_ptr<CSendQueueManagerController> weak =
         std::static_pointer_cast<CSendQueueManagerController>(self());
     tapSwitchViewWithFactory(

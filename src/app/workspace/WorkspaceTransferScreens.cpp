@@ -9,8 +9,11 @@
 #include "CEnterpriseLocalDSUpdateViewController.h"
 #include "CEnterpriseTopicUpdateViewController.h"
 #include "CMobileOfficeController.h"
+#include "CSegmentedControl.h"
 #include "CSendQueueManagerController.h"
 #include "CVclClass.h"
+#include "UIColor.h"
+#include "UIColorExtend.h"
 
 void registerTransferScreens() {
     static std::once_flag once;
@@ -26,4 +29,29 @@ void registerTransferScreens() {
             "CEnterpriseTopicUpdateViewController");
         CEntTopicDataExpand::installWorkspaceServices();
     });
+}
+
+std::shared_ptr<CSegmentedControl> makeTransferListSegments(std::vector<std::string> titles,
+                                                            const void* target,
+                                                            std::function<void(int)> changed) {
+    auto segmented = std::make_shared<CSegmentedControl>(std::move(titles));
+    segmented->setFrame(CGRectMake(0, 0, 160, 32));
+    // White on the blue bar: the selected segment filled white, its title in the bar's blue.
+    segmented->setRenderColor(UIColor::whiteColor());
+    segmented->setSelectedColor(UIColorExtend::colorWithHex(0x2083C3));
+    segmented->setSelectedSegmentIndex(0);
+    segmented->addTarget(
+        target,
+        UIControlAction{"segmentAction:",
+                        [changed = std::move(changed)](UIControl& control, UIEvent*) {
+                            auto* seg = dynamic_cast<CSegmentedControl*>(&control);
+                            if (seg && changed) changed(seg->selectedSegmentIndex());
+                        }},
+        UIControlEventValueChanged);
+    return segmented;
+}
+
+CGRect transferListFrame(CGRect bounds, const UIView* navBar) {
+    const CGFloat top = navBar ? navBar->frame().origin.y + navBar->frame().size.height : 0;
+    return CGRectMake(0, top, bounds.size.width, bounds.size.height - top);
 }

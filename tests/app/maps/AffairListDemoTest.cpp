@@ -25,6 +25,7 @@
 #include "CTabViewController.h"
 #include "CVclClass.h"
 #include "Clock.h"
+#include "DemoAppTestSupport.h"
 #include "DemoEnterprise.h"
 #include "FileManager.h"
 #include "HeadlessHost.h"
@@ -61,26 +62,14 @@ protected:
         });
         CVclClass::registerClass<CAffairBrowserViewController>("CAffairBrowserViewController");
         CAffairNewMessageManager::installAffairServices();
-        demo::Options options;
-        options.dataDir = OBRIN_DEMO_DATA;
-        options.syscfgPath = OBRIN_DEMO_SYSCFG;
-        options.portBase = 0;
-        // The demo's own pushes after the login wait for hours: a test pushes when it needs to.
+        demo::Options options = demoapptest::demoServerOptions();
         options.push = withPushServer();
-        options.pushAfter = 100000;
         server = std::make_unique<demo::Server>(options);
         NetworkReachability::overrideAllFlags(kNetworkReachabilityFlagsReachable);
-        auto cfg = CContext::getMainBundleSysCfgDictionary().value_or(Dictionary{});
-        cfg.set("vport", Value(server->gatewayPort()));
-        cfg.set("eport", Value(server->enterprisePort()));
-        cfg.set("pport", Value(server->filePort()));
-        cfg.set("lvsport1", Value(server->balancerPort(1)));
-        cfg.set("lvsport2", Value(server->balancerPort(2)));
         // With the push server, the balancers name it: the client keeps its setting up to date.
-        cfg.set("loadbalance", Value(withPushServer()));
-        cfg.set("bglocation", Value(false));
-        ASSERT_TRUE(PropertyList::writeDictionary(
-            cfg, FileManager::documentsDirectory() + "/syscfg.plist", true));
+        demoapptest::writeDemoConfiguration(*server, FileManager::documentsDirectory(),
+                                            Dictionary{{"loadbalance", Value(withPushServer())}});
+        if (HasFatalFailure()) return;
     }
     virtual bool withPushServer() const { return false; }
     void TearDown() override {
@@ -114,14 +103,6 @@ protected:
     HostScriptResult play(const std::string& script) {
         return HostScript::run(script, delegate->window().get(), Snapshot::directory());
     }
-    static bool untilServerAnswers(const std::function<bool()>& condition, double seconds) {
-        ExternalWork serverAnswers;
-        const auto deadline = std::chrono::steady_clock::now() +
-                              std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-        RunLoop::main().runUntil(
-            [&] { return condition() || std::chrono::steady_clock::now() > deadline; }, seconds);
-        return condition();
-    }
 
     ManualClockScope clock;
     std::unique_ptr<demo::Server> server;
@@ -132,14 +113,11 @@ TEST_F(AffairListDemoTest, LogInSeeTheTilesSwitchGroupsGetAPushOpenAFormAndComeB
     delegate = std::make_shared<ObrinAppDelegate>();
     UIApplication::sharedApplication()->launch(delegate);
     RunLoop::main().runFor(1);
-    auto result = play(std::string("tap label \"请输入帐号\"\ntype \"") + kAffairDemoMobile +
-                       "\"\ntap label \"请输入密码\"\ntype \"" + kAffairDemoPassword +
-                       "\"\ntap text \"登录\"\n"
-                       "wait for label \"main frame\" timeout 120\nwait 1\n");
+    auto result = play(demoapptest::demoLoginScript(kAffairDemoMobile, kAffairDemoPassword));
     ASSERT_TRUE(result.ok) << result.message;
 
     // The first tab is the affair list; its catalogue comes from the server.
-    ASSERT_TRUE(untilServerAnswers(
+    ASSERT_TRUE(demoapptest::untilDemoServerAnswers(
         [] {
             auto* window = HeadlessHost::mainWindow();
             return window && HeadlessHost::findByText(*window, "拜访管理") != nullptr;
@@ -154,7 +132,7 @@ TEST_F(AffairListDemoTest, LogInSeeTheTilesSwitchGroupsGetAPushOpenAFormAndComeB
     ASSERT_TRUE(result.ok) << result.message;
     // The figures arrive from the statistics form half a second after the tiles.
     auto* window = HeadlessHost::mainWindow();
-    ASSERT_TRUE(untilServerAnswers(
+    ASSERT_TRUE(demoapptest::untilDemoServerAnswers(
         [&] { return HeadlessHost::findByText(*window, "今日订单") != nullptr; }, 30));
     result = play("wait 1\nsnapshot \"demo_affair_list_tiles.png\"\n");
     ASSERT_TRUE(result.ok) << result.message;
@@ -179,7 +157,7 @@ TEST_F(AffairListDemoTest, LogInSeeTheTilesSwitchGroupsGetAPushOpenAFormAndComeB
     ASSERT_TRUE(result.ok) << result.message;
     auto frame = CMainFrameController::GetMainFrameController();
     ASSERT_TRUE(frame);
-    ASSERT_TRUE(untilServerAnswers(
+    ASSERT_TRUE(demoapptest::untilDemoServerAnswers(
         [&] {
             return frame->findViewControllerWithViewTag(CMainFrameController::kAffairBrowserId) !=
                    nullptr;
@@ -208,14 +186,11 @@ TEST_F(AffairListDemoPushTest, ANewAffairPushedThroughTheDemosProsodyReachesTheR
     delegate = std::make_shared<ObrinAppDelegate>();
     UIApplication::sharedApplication()->launch(delegate);
     RunLoop::main().runFor(1);
-    auto result = play(std::string("tap label \"请输入帐号\"\ntype \"") + kAffairDemoMobile +
-                       "\"\ntap label \"请输入密码\"\ntype \"" + kAffairDemoPassword +
-                       "\"\ntap text \"登录\"\n"
-                       "wait for label \"main frame\" timeout 120\nwait 1\n");
+    auto result = play(demoapptest::demoLoginScript(kAffairDemoMobile, kAffairDemoPassword));
     ASSERT_TRUE(result.ok) << result.message;
 
     // The push engine the login started is logged in to the demo's prosody as the user.
-    ASSERT_TRUE(untilServerAnswers(
+    ASSERT_TRUE(demoapptest::untilDemoServerAnswers(
         [] {
             auto engine = CHeartBeatEngine::GetHeartBeatEngine();
             auto stream = engine ? engine->xmppStream() : nullptr;
@@ -241,7 +216,7 @@ TEST_F(AffairListDemoPushTest, ANewAffairPushedThroughTheDemosProsodyReachesTheR
     pusher.sendChat(std::string("5201001@") + prosody->host(), base64Encode(body.data()), "2");
     ASSERT_TRUE(pusher.flush());
 
-    EXPECT_TRUE(untilServerAnswers(
+    EXPECT_TRUE(demoapptest::untilDemoServerAnswers(
         [] { return UIApplication::sharedApplication()->applicationIconBadgeNumber() == 1; }, 30))
         << prosody->logTail(30);
     EXPECT_EQ(

@@ -17,6 +17,7 @@
 #include "CQuickExperienceNavController.h"
 #include "CSendQueueManager.h"
 #include "CTabViewController.h"
+#include "DemoAppTestSupport.h"
 #include "DemoEnterprise.h"
 #include "HostScript.h"
 #include "Keyboard.h"
@@ -36,37 +37,17 @@ class DemoAccountFormsTest : public ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        demo::Options options;
-        options.version = demo::VersionOffer::Current;
-        options.dataDir = OBRIN_DEMO_DATA;
-        options.syscfgPath = OBRIN_DEMO_SYSCFG;
-        options.portBase = 0;
-        options.push = false;
-        options.pushAfter = 100000;
+        demo::Options options = demoapptest::demoServerOptions();
         options.log = [this](const std::string& line) {
             std::lock_guard lock(logMutex);
             serverLog.push_back(line);
         };
         server = std::make_unique<demo::Server>(options);
         NetworkReachability::overrideAllFlags(kNetworkReachabilityFlagsReachable);
-        auto cfg = CContext::getMainBundleSysCfgDictionary().value_or(Dictionary{});
-        cfg.set("vip", Value("127.0.0.1"));
-        cfg.set("vport", Value(server->gatewayPort()));
-        cfg.set("eport", Value(server->enterprisePort()));
-        cfg.set("pport", Value(server->filePort()));
-        cfg.set("lvsport1", Value(server->balancerPort(1)));
-        cfg.set("lvsport2", Value(server->balancerPort(2)));
-        cfg.set("loadbalance", Value(false));
-        cfg.set("bglocation", Value(false));
-        ASSERT_TRUE(PropertyList::writeDictionary(cfg, documents() + "/syscfg.plist", true));
-        HostScript::registerAction("logout", [] {
-            auto frame = CMainFrameController::GetMainFrameController();
-            if (!frame) return false;
-            auto param = std::make_shared<CSwitchViewParam>();
-            param->qdParam()->addKey(Value("isAutoLogin"), Value("NO"));
-            frame->switchViewPrev(CLoginViewController::kViewId, param);
-            return true;
-        });
+        demoapptest::writeDemoConfiguration(*server, documents(),
+                                            Dictionary{{"vip", Value("127.0.0.1")}});
+        if (HasFatalFailure()) return;
+        demoapptest::registerDemoLogoutAction();
         delegate = std::make_shared<ObrinAppDelegate>();
         UIApplication::sharedApplication()->launch(delegate);
         RunLoop::main().runFor(1);
@@ -91,6 +72,17 @@ protected:
         ExternalWork serverAnswers;
         return RunLoop::main().runUntil(condition, seconds);
     }
+    // Opens the form from the login screen's button, types the mobile number and asks for a
+    // code: the server's answer is the notice that the code was sent.
+    void requestCode(const std::string& button, const std::string& mobile) {
+        auto result =
+            play("tap text \"" + button + "\"\nwait 0.5\ntap label \"手机号码\"\ntype \"" + mobile +
+                 "\"\ntap text \"获取验证码\"\n");
+        ASSERT_TRUE(result.ok) << result.message;
+        ASSERT_TRUE(untilServerAnswers([] { return !alertMessages().empty(); }));
+        EXPECT_EQ(UIAlertView::visibleAlerts().front()->title(), "验证码申请已发出");
+        dismissAlerts();
+    }
     std::shared_ptr<CLoginViewController> login() {
         return std::dynamic_pointer_cast<CLoginViewController>(
             delegate->obrinViewController()->findViewControllerWithViewTag(
@@ -112,15 +104,9 @@ protected:
 };
 
 TEST_F(DemoAccountFormsTest, AVisitorSignsInThroughTheQuickExperienceAndLandsOnTheTabBar) {
+    requestCode("快速体验", "13900139077");
+    if (HasFatalFailure()) return;
     auto result = play(
-        "tap text \"快速体验\"\nwait 0.5\n"
-        "tap label \"手机号码\"\ntype \"13900139077\"\n"
-        "tap text \"获取验证码\"\n");
-    ASSERT_TRUE(result.ok) << result.message;
-    ASSERT_TRUE(untilServerAnswers([] { return !alertMessages().empty(); }));
-    EXPECT_EQ(UIAlertView::visibleAlerts().front()->title(), "验证码申请已发出");
-    dismissAlerts();
-    result = play(
         "tap label \"验证码\"\ntype \"246810\"\n"
         "snapshot \"demo_quick_experience_form.png\"\n"
         "tap text \"提交\"\n");
@@ -146,15 +132,9 @@ TEST_F(DemoAccountFormsTest, AVisitorSignsInThroughTheQuickExperienceAndLandsOnT
 }
 
 TEST_F(DemoAccountFormsTest, AProspectiveCustomerAppliesForATrial) {
+    requestCode("免费试用", "13900139088");
+    if (HasFatalFailure()) return;
     auto result = play(
-        "tap text \"免费试用\"\nwait 0.5\n"
-        "tap label \"手机号码\"\ntype \"13900139088\"\n"
-        "tap text \"获取验证码\"\n");
-    ASSERT_TRUE(result.ok) << result.message;
-    ASSERT_TRUE(untilServerAnswers([] { return !alertMessages().empty(); }));
-    EXPECT_EQ(UIAlertView::visibleAlerts().front()->title(), "验证码申请已发出");
-    dismissAlerts();
-    result = play(
         "tap label \"验证码\"\ntype \"246810\"\n"
         "tap label \"姓名\"\ntype \"赵一鸣\"\n"
         "tap label \"电子邮箱\"\ntype \"zhao@example.com\"\n"

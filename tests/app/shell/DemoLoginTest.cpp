@@ -7,6 +7,7 @@
 
 #include "CLoginViewController.h"
 #include "CMainFrameController.h"
+#include "DemoAppTestSupport.h"
 #include "DemoEnterprise.h"
 #include "GatewayPeer.h"
 #include "HostScript.h"
@@ -32,25 +33,11 @@ protected:
         startServer(demo::VersionOffer::Current);
         NetworkReachability::overrideAllFlags(kNetworkReachabilityFlagsReachable);
         writeDocumentsConfiguration();
-        HostScript::registerAction("logout", [] {
-            auto frame = CMainFrameController::GetMainFrameController();
-            if (!frame) return false;
-            auto param = std::make_shared<CSwitchViewParam>();
-            param->qdParam()->addKey(Value("isAutoLogin"), Value("NO"));
-            frame->switchViewPrev(CLoginViewController::kViewId, param);
-            return true;
-        });
+        demoapptest::registerDemoLogoutAction();
     }
     void startServer(demo::VersionOffer version) {
         server.reset();
-        demo::Options options;
-        options.version = version;
-        options.dataDir = OBRIN_DEMO_DATA;
-        options.syscfgPath = OBRIN_DEMO_SYSCFG;
-        options.portBase = 0;
-        options.push = false;
-        options.pushAfter = 100000;
-        server = std::make_unique<demo::Server>(options);
+        server = std::make_unique<demo::Server>(demoapptest::demoServerOptions(version));
     }
     void TearDown() override {
         if (auto frame = CMainFrameController::GetMainFrameController())
@@ -65,17 +52,7 @@ protected:
     }
     // The bundle's configuration with the demo's ephemeral ports, as the documents copy.
     void writeDocumentsConfiguration(const Dictionary& changes = {}) {
-        auto cfg = CContext::getMainBundleSysCfgDictionary().value_or(Dictionary{});
-        const auto port = [](int p) { return Value(p); };
-        cfg.set("vport", port(server->gatewayPort()));
-        cfg.set("eport", port(server->enterprisePort()));
-        cfg.set("pport", port(server->filePort()));
-        cfg.set("lvsport1", port(server->balancerPort(1)));
-        cfg.set("lvsport2", port(server->balancerPort(2)));
-        cfg.set("loadbalance", Value(false));
-        cfg.set("bglocation", Value(false));
-        for (const auto& [key, value] : changes) cfg.set(key, value);
-        ASSERT_TRUE(PropertyList::writeDictionary(cfg, documents() + "/syscfg.plist", true));
+        demoapptest::writeDemoConfiguration(*server, documents(), changes);
     }
     void launch() {
         delegate = std::make_shared<ObrinAppDelegate>();

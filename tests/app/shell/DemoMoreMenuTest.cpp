@@ -15,6 +15,7 @@
 #include "CMyAccountViewController.h"
 #include "CTabViewController.h"
 #include "CVclClass.h"
+#include "DemoAppTestSupport.h"
 #include "DemoEnterprise.h"
 #include "HostScript.h"
 #include "NetworkReachability.h"
@@ -47,24 +48,10 @@ protected:
         CTabViewController::registerScreenClasses();
         CVclClass::registerClass<CTabViewController>("CTabViewController");
         CVclClass::registerClass<CMyAccountViewController>("CMyAccountViewController");
-        demo::Options options;
-        options.version = demo::VersionOffer::Current;
-        options.dataDir = OBRIN_DEMO_DATA;
-        options.syscfgPath = OBRIN_DEMO_SYSCFG;
-        options.portBase = 0;
-        options.push = false;
-        options.pushAfter = 100000;
-        server = std::make_unique<demo::Server>(options);
+        server = std::make_unique<demo::Server>(demoapptest::demoServerOptions());
         NetworkReachability::overrideAllFlags(kNetworkReachabilityFlagsReachable);
-        auto cfg = CContext::getMainBundleSysCfgDictionary().value_or(Dictionary{});
-        cfg.set("vport", Value(server->gatewayPort()));
-        cfg.set("eport", Value(server->enterprisePort()));
-        cfg.set("pport", Value(server->filePort()));
-        cfg.set("lvsport1", Value(server->balancerPort(1)));
-        cfg.set("lvsport2", Value(server->balancerPort(2)));
-        cfg.set("loadbalance", Value(false));
-        cfg.set("bglocation", Value(false));
-        ASSERT_TRUE(PropertyList::writeDictionary(cfg, documents() + "/syscfg.plist", true));
+        demoapptest::writeDemoConfiguration(*server, documents());
+        if (HasFatalFailure()) return;
         UIWebView::clearLoadedURLs();
     }
     void TearDown() override {
@@ -76,16 +63,6 @@ protected:
         ShellTest::TearDown();
         server.reset();
         NetworkReachability::overrideAllFlags(std::nullopt);
-    }
-    // Runs the main loop until the condition holds, the clock standing still while the demo
-    // server answers in real time; gives up after the seconds of real time.
-    static bool untilServerAnswers(const std::function<bool()>& condition, double seconds) {
-        ExternalWork serverAnswers;
-        const auto deadline = std::chrono::steady_clock::now() +
-                              std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-        RunLoop::main().runUntil(
-            [&] { return condition() || std::chrono::steady_clock::now() > deadline; }, seconds);
-        return condition();
     }
     HostScriptResult play(const std::string& script) {
         return HostScript::run(script, delegate->window().get(), Snapshot::directory());
@@ -100,10 +77,7 @@ TEST_F(DemoMoreMenuTest, WalkTheTabsOpenTheMenusScreensClearAndLogInAgain) {
     delegate = std::make_shared<ObrinAppDelegate>();
     UIApplication::sharedApplication()->launch(delegate);
     RunLoop::main().runFor(1);
-    auto result = play(std::string("tap label \"请输入帐号\"\ntype \"") + kDemoMoreMobile +
-                       "\"\ntap label \"请输入密码\"\ntype \"" + kDemoMorePassword +
-                       "\"\ntap text \"登录\"\n"
-                       "wait for label \"main frame\" timeout 120\nwait 1\n");
+    auto result = play(demoapptest::demoLoginScript(kDemoMoreMobile, kDemoMorePassword));
     ASSERT_TRUE(result.ok) << result.message;
     auto firstFrame = CMainFrameController::GetMainFrameController();
     ASSERT_TRUE(firstFrame);
@@ -150,7 +124,7 @@ TEST_F(DemoMoreMenuTest, WalkTheTabsOpenTheMenusScreensClearAndLogInAgain) {
     ASSERT_TRUE(result.ok) << result.message;
     EXPECT_EQ(alertMessages(), std::vector<std::string>{"确定删除全部本地文件吗？"});
     ASSERT_TRUE(UIAlertView::answerVisibleAlert(0, 1));
-    const bool again = untilServerAnswers(
+    const bool again = demoapptest::untilDemoServerAnswers(
         [&] {
             auto frame = CMainFrameController::GetMainFrameController();
             return frame && frame != firstFrame && CContext::GetContext() &&

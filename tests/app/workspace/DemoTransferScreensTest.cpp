@@ -17,6 +17,7 @@
 #include "CMainFrameController.h"
 #include "CMobileOfficeController.h"
 #include "CTabViewController.h"
+#include "DemoAppTestSupport.h"
 #include "DemoEnterprise.h"
 #include "HostScript.h"
 #include "NetworkReachability.h"
@@ -37,24 +38,10 @@ protected:
     void SetUp() override {
         ShellTest::SetUp();
         CTabViewController::registerScreenClasses();
-        demo::Options options;
-        options.version = demo::VersionOffer::Current;
-        options.dataDir = OBRIN_DEMO_DATA;
-        options.syscfgPath = OBRIN_DEMO_SYSCFG;
-        options.portBase = 0;
-        options.push = false;
-        options.pushAfter = 100000;
-        server = std::make_unique<demo::Server>(options);
+        server = std::make_unique<demo::Server>(demoapptest::demoServerOptions());
         NetworkReachability::overrideAllFlags(kNetworkReachabilityFlagsReachable);
-        auto cfg = CContext::getMainBundleSysCfgDictionary().value_or(Dictionary{});
-        cfg.set("vport", Value(server->gatewayPort()));
-        cfg.set("eport", Value(server->enterprisePort()));
-        cfg.set("pport", Value(server->filePort()));
-        cfg.set("lvsport1", Value(server->balancerPort(1)));
-        cfg.set("lvsport2", Value(server->balancerPort(2)));
-        cfg.set("loadbalance", Value(false));
-        cfg.set("bglocation", Value(false));
-        ASSERT_TRUE(PropertyList::writeDictionary(cfg, documents() + "/syscfg.plist", true));
+        demoapptest::writeDemoConfiguration(*server, documents());
+        if (HasFatalFailure()) return;
     }
     void TearDown() override {
         if (auto frame = CMainFrameController::GetMainFrameController())
@@ -66,16 +53,15 @@ protected:
         server.reset();
         NetworkReachability::overrideAllFlags(std::nullopt);
     }
-    static bool untilServerAnswers(const std::function<bool()>& condition, double seconds) {
-        ExternalWork serverAnswers;
-        const auto deadline = std::chrono::steady_clock::now() +
-                              std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-        RunLoop::main().runUntil(
-            [&] { return condition() || std::chrono::steady_clock::now() > deadline; }, seconds);
-        return condition();
-    }
     HostScriptResult play(const std::string& script) {
         return HostScript::run(script, delegate->window().get(), Snapshot::directory());
+    }
+    // Starts the application and signs in as the demo's salesperson.
+    HostScriptResult launchAndLogIn() {
+        delegate = std::make_shared<ObrinAppDelegate>();
+        UIApplication::sharedApplication()->launch(delegate);
+        RunLoop::main().runFor(1);
+        return play(demoapptest::demoLoginScript());
     }
 
     std::unique_ptr<demo::Server> server;
@@ -83,13 +69,7 @@ protected:
 };
 
 TEST_F(DemoTransferScreensTest, TheMoreMenuOpensTheTransferScreens) {
-    delegate = std::make_shared<ObrinAppDelegate>();
-    UIApplication::sharedApplication()->launch(delegate);
-    RunLoop::main().runFor(1);
-    auto result = play(
-        "tap label \"请输入帐号\"\ntype \"13800138001\"\ntap label \"请输入密码\"\n"
-        "type \"demo1234\"\ntap text \"登录\"\n"
-        "wait for label \"main frame\" timeout 120\nwait 1\n");
+    auto result = launchAndLogIn();
     ASSERT_TRUE(result.ok) << result.message;
     auto context = CContext::GetContext();
     ASSERT_TRUE(context);
@@ -97,7 +77,8 @@ TEST_F(DemoTransferScreensTest, TheMoreMenuOpensTheTransferScreens) {
 
     // The check after the login queued the package; its download was expanded.
     const fs::path topic = CEntTopicDataExpand::topicFolder(enterprise);
-    ASSERT_TRUE(untilServerAnswers([&] { return fs::exists(topic / "loginBackground.png"); }, 30));
+    ASSERT_TRUE(demoapptest::untilDemoServerAnswers(
+        [&] { return fs::exists(topic / "loginBackground.png"); }, 30));
     EXPECT_GT(CEntTopicDataExpand::localBuildNo(enterprise), 0);
 
     result = play(
@@ -117,7 +98,8 @@ TEST_F(DemoTransferScreensTest, TheMoreMenuOpensTheTransferScreens) {
 
     result = play("tap text \"更新企业主题\"\nwait 1\n");
     ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
-    ASSERT_TRUE(untilServerAnswers([] { return !UIAlertView::visibleAlerts().empty(); }, 20));
+    ASSERT_TRUE(demoapptest::untilDemoServerAnswers(
+        [] { return !UIAlertView::visibleAlerts().empty(); }, 20));
     EXPECT_EQ(alertMessages(), std::vector<std::string>{"当前企业主题已经是最新！"});
     dismissAlerts();
     result = play("wait 1\nsnapshot \"demo_topic_screen.png\"\ntap text \"返回\"\nwait 1\n");
@@ -146,7 +128,7 @@ TEST_F(DemoTransferScreensTest, TheMoreMenuOpensTheTransferScreens) {
     // The saved password is filled in.
     result = play("snapshot \"demo_login_topic_background.png\"\ntap text \"登录\"\n");
     ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
-    EXPECT_TRUE(untilServerAnswers(
+    EXPECT_TRUE(demoapptest::untilDemoServerAnswers(
         [&] {
             auto frame = CMainFrameController::GetMainFrameController();
             return frame && frame != firstFrame && CContext::GetContext() &&
@@ -157,13 +139,7 @@ TEST_F(DemoTransferScreensTest, TheMoreMenuOpensTheTransferScreens) {
 }
 
 TEST_F(DemoTransferScreensTest, TheOfflineDataScreenChecksAndDownloadsTheStoreFile) {
-    delegate = std::make_shared<ObrinAppDelegate>();
-    UIApplication::sharedApplication()->launch(delegate);
-    RunLoop::main().runFor(1);
-    auto result = play(
-        "tap label \"请输入帐号\"\ntype \"13800138001\"\ntap label \"请输入密码\"\n"
-        "type \"demo1234\"\ntap text \"登录\"\n"
-        "wait for label \"main frame\" timeout 120\nwait 1\n");
+    auto result = launchAndLogIn();
     ASSERT_TRUE(result.ok) << result.message;
     result = play("tap label \"更多\"\nwait 0.5\ntap text \"离线数据\"\nwait 1\n");
     ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
@@ -175,7 +151,7 @@ TEST_F(DemoTransferScreensTest, TheOfflineDataScreenChecksAndDownloadsTheStoreFi
                    ? screen->m_output()->arOutput()->size()
                    : size_t(0);
     };
-    ASSERT_TRUE(untilServerAnswers([&] { return rowCount() > 0; }, 20));
+    ASSERT_TRUE(demoapptest::untilDemoServerAnswers([&] { return rowCount() > 0; }, 20));
     auto states = [&] {
         std::string out;
         for (const auto& row : *screen->m_output()->arOutput())
@@ -195,11 +171,12 @@ TEST_F(DemoTransferScreensTest, TheOfflineDataScreenChecksAndDownloadsTheStoreFi
     // A tap on the row downloads its file again; it is imported and the row is done again.
     result = play("tap text \"门店\"\nwait 0.5\n");
     ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
-    ASSERT_TRUE(untilServerAnswers([&] { return screen->m_nAlertviewdowhat() == 3; }, 20))
+    ASSERT_TRUE(
+        demoapptest::untilDemoServerAnswers([&] { return screen->m_nAlertviewdowhat() == 3; }, 20))
         << states() << testing::PrintToString(alertMessages());
     auto manager = CDownloadManager::getDownloadManager();
     ASSERT_TRUE(manager);
-    ASSERT_TRUE(untilServerAnswers(
+    ASSERT_TRUE(demoapptest::untilDemoServerAnswers(
         [&] {
             return manager->downloadingRange().length + manager->waitingRange().length == 0 &&
                    states() == "门店::4 ";
@@ -213,16 +190,19 @@ TEST_F(DemoTransferScreensTest, TheOfflineDataScreenChecksAndDownloadsTheStoreFi
     manager->setMaxDownloadingIndex(0);
     result = play("tap text \"门店\"\nwait 0.5\n");
     ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
-    ASSERT_TRUE(untilServerAnswers([&] { return manager->waitingRange().length == 1; }, 20))
+    ASSERT_TRUE(demoapptest::untilDemoServerAnswers(
+        [&] { return manager->waitingRange().length == 1; }, 20))
         << states();
     result = play("tap text \"门店\"\nwait 0.5\n");
     ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
-    ASSERT_TRUE(untilServerAnswers([] { return !UIAlertView::visibleAlerts().empty(); }, 20));
+    ASSERT_TRUE(demoapptest::untilDemoServerAnswers(
+        [] { return !UIAlertView::visibleAlerts().empty(); }, 20));
     EXPECT_EQ(alertMessages(),
               std::vector<std::string>{"下载队列中已存在相同的下载任务，是否重新下载？"});
     EXPECT_EQ(screen->m_nAlertviewdowhat(), 2);
     ASSERT_TRUE(UIAlertView::answerVisibleAlert(0, 1));
-    ASSERT_TRUE(untilServerAnswers([&] { return screen->m_nAlertviewdowhat() == 3; }, 20));
+    ASSERT_TRUE(
+        demoapptest::untilDemoServerAnswers([&] { return screen->m_nAlertviewdowhat() == 3; }, 20));
     EXPECT_EQ(manager->waitingRange().length, 1u);
     manager->setMaxDownloadingIndex(2);
     // The scanning thread wakes on the clock.
@@ -232,7 +212,7 @@ TEST_F(DemoTransferScreensTest, TheOfflineDataScreenChecksAndDownloadsTheStoreFi
     };
     for (int i = 0; i < 20 && !imported(); ++i) {
         ASSERT_TRUE(play("wait 1\n").ok);
-        untilServerAnswers(imported, 1);
+        demoapptest::untilDemoServerAnswers(imported, 1);
     }
     ASSERT_TRUE(imported()) << states();
     result =
@@ -243,13 +223,7 @@ TEST_F(DemoTransferScreensTest, TheOfflineDataScreenChecksAndDownloadsTheStoreFi
 }
 
 TEST_F(DemoTransferScreensTest, SwitchingTheDefaultEnterpriseLogsInThere) {
-    delegate = std::make_shared<ObrinAppDelegate>();
-    UIApplication::sharedApplication()->launch(delegate);
-    RunLoop::main().runFor(1);
-    auto result = play(
-        "tap label \"请输入帐号\"\ntype \"13800138001\"\ntap label \"请输入密码\"\n"
-        "type \"demo1234\"\ntap text \"登录\"\n"
-        "wait for label \"main frame\" timeout 120\nwait 1\n");
+    auto result = launchAndLogIn();
     ASSERT_TRUE(result.ok) << result.message;
     auto firstFrame = CMainFrameController::GetMainFrameController();
     ASSERT_EQ(CContext::GetContext()->m_nEnterprisenumber(), 1007607);
@@ -313,7 +287,7 @@ TEST_F(DemoTransferScreensTest, SwitchingTheDefaultEnterpriseLogsInThere) {
     RunLoop::main().runPending();
     EXPECT_EQ(alertMessages(), std::vector<std::string>{CEnterpriseController::kRelogin});
     ASSERT_TRUE(UIAlertView::answerVisibleAlert(0, 0));
-    const bool again = untilServerAnswers(
+    const bool again = demoapptest::untilDemoServerAnswers(
         [&] {
             auto frame = CMainFrameController::GetMainFrameController();
             return frame && frame != firstFrame && CContext::GetContext() &&
@@ -327,13 +301,7 @@ TEST_F(DemoTransferScreensTest, SwitchingTheDefaultEnterpriseLogsInThere) {
 }
 
 TEST_F(DemoTransferScreensTest, TheCatalogueSwitchesCategoriesUpdatesFormsAndOpensOne) {
-    delegate = std::make_shared<ObrinAppDelegate>();
-    UIApplication::sharedApplication()->launch(delegate);
-    RunLoop::main().runFor(1);
-    auto result = play(
-        "tap label \"请输入帐号\"\ntype \"13800138001\"\ntap label \"请输入密码\"\n"
-        "type \"demo1234\"\ntap text \"登录\"\n"
-        "wait for label \"main frame\" timeout 120\nwait 1\n");
+    auto result = launchAndLogIn();
     ASSERT_TRUE(result.ok) << result.message;
     // No screen of the system asks for 50000 (the tab's 50000 is the affair wall): this test
     // asks the dispatcher itself.
@@ -347,7 +315,8 @@ TEST_F(DemoTransferScreensTest, TheCatalogueSwitchesCategoriesUpdatesFormsAndOpe
     auto catalogue =
         std::dynamic_pointer_cast<CMobileOfficeController>(frame->getTopViewController());
     ASSERT_TRUE(catalogue);
-    ASSERT_TRUE(untilServerAnswers([&] { return catalogue->m_allDA() != nullptr; }, 30));
+    ASSERT_TRUE(
+        demoapptest::untilDemoServerAnswers([&] { return catalogue->m_allDA() != nullptr; }, 30));
     RunLoop::main().runPending();
     EXPECT_EQ(catalogue->m_menuTitleArray(),
               (std::vector<std::string>{"拜访管理", "订单管理", "市场信息", "无分类"}));
@@ -369,7 +338,8 @@ TEST_F(DemoTransferScreensTest, TheCatalogueSwitchesCategoriesUpdatesFormsAndOpe
     // "更新表单": every form is loaded.
     result = play("tap text \"菜单\"\nwait 1\ntap text \"更新表单\"\nwait 0.5\n");
     ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
-    ASSERT_TRUE(untilServerAnswers([] { return !UIAlertView::visibleAlerts().empty(); }, 30));
+    ASSERT_TRUE(demoapptest::untilDemoServerAnswers(
+        [] { return !UIAlertView::visibleAlerts().empty(); }, 30));
     EXPECT_EQ(alertMessages(), std::vector<std::string>{"更新表单完成！"});
     dismissAlerts();
 

@@ -263,15 +263,6 @@ protected:
         control->setM_ctrlinnerdelegate(inner);
         return control;
     }
-    void run(const std::string& script) {
-        const auto result = HostScript::run(script, window.get());
-        ASSERT_TRUE(result.ok) << result.message << "\n" << script;
-    }
-    std::string at(UIView& view) {
-        const CGRect r = view.convertRectToView(view.bounds(), window.get());
-        return std::to_string(int(r.origin.x + r.size.width / 2)) + " " +
-               std::to_string(int(r.origin.y + r.size.height / 2));
-    }
 
     // The centre of the label showing the text inside the view.
     std::string atText(UIView& within, const std::string& text) {

@@ -5,24 +5,38 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "AnimationEngine.h"
+#include "CDataSourceMessageOutputObj.h"
+#include "CGContext.h"
 #include "CRichText.h"
 #include "CRichTextEventDelegate.h"
+#include "CRichTextMapViewControllerDelegate.h"
 #include "CRichTextParse.h"
+#include "CRowObj.h"
 #include "CStaticTextRTDelegate.h"
+#include "CSwitchViewParam.h"
 #include "CTabRT.h"
 #include "CUIStyleSkinManager.h"
 #include "Clock.h"
 #include "Dispatch.h"
+#include "Ean13.h"
 #include "HeadlessHost.h"
 #include "HeadlessUiState.h"
+#include "HostScript.h"
+#include "ImageCodec.h"
 #include "RunLoop.h"
+#include "UIColorExtend.h"
+#include "UIViewController.h"
 #include "UIWindow.h"
 
 namespace formctrl {
@@ -151,6 +165,75 @@ inline void settleClock(double seconds) {
     }
 }
 
+// A data source's answer of rows: the first row of the table names the item codes, each further
+// row is one answer row (cells past the codes are left out).
+inline std::shared_ptr<CDataSourceMessageOutputObj> rowsResult(
+    const std::vector<std::vector<std::string>>& table) {
+    auto output = CDataSourceMessageOutputObj::initWithArray();
+    if (table.empty()) return output;
+    for (size_t r = 1; r < table.size(); ++r) {
+        ObjectArray<CDictionaryObj> cells;
+        for (size_t c = 0; c < table[0].size() && c < table[r].size(); ++c)
+            cells.push_back(CDictionaryObj::InitWithItemcode(table[0][c], table[r][c]));
+        output->arOutput()->push_back(std::make_shared<CRowObj>(std::move(cells)));
+    }
+    return output;
+}
+
+// A camera folder of the barcode reader in the temporary folder ("obrin_<name>_<pid>"), holding
+// one picture, "code.png", of the EAN-13 code of the digits. The caller removes it.
+inline std::filesystem::path cameraFolderWithCode(const std::string& name,
+                                                  const std::string& digits) {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("obrin_" + name + "_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string modules = ean13Modules(digits);
+    const double unit = 3, quiet = 12 * unit;
+    const double width = double(modules.size()) * unit + 2 * quiet, height = 80;
+    auto ctx = CGContext::createBitmap({width, height}, true, 1);
+    ctx->setRGBFillColor(1, 1, 1, 1);
+    ctx->fillRect({{0, 0}, {width, height}});
+    ctx->setRGBFillColor(0, 0, 0, 1);
+    for (size_t i = 0; i < modules.size(); ++i)
+        if (modules[i] == '1') ctx->fillRect({{quiet + double(i) * unit, 10}, {unit, 60}});
+    const Data png = encodePNG(*ctx->makeImage());
+    std::ofstream out(dir / "code.png", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    return dir;
+}
+
+// The map screen as the controls see it (a test registers it under the class name the control
+// opens): it keeps the parameter it was opened with and reports a place as a person's choice
+// would. `last` is the one made last while it lives.
+class FakeMapScreen : public UIViewController, public CRichTextMapScreen {
+public:
+    FakeMapScreen(CGRect frame, std::shared_ptr<CSwitchViewParam> param)
+        : m_param(std::move(param)) {
+        view()->setFrame(frame);
+        view()->setBackgroundColor(UIColorExtend::colorWithHex(0xDDE8F0));
+        last = this;
+    }
+    ~FakeMapScreen() override {
+        if (last == this) last = nullptr;
+    }
+    void setM_delegate(std::weak_ptr<CRichTextMapViewControllerDelegate> d) override {
+        m_mapDelegate = std::move(d);
+    }
+    std::weak_ptr<CRichTextMapViewControllerDelegate> m_delegate() const override {
+        return m_mapDelegate;
+    }
+    // The parameter's value under the key.
+    Value param(const char* key) const { return m_param->qdParam()->getValueForKey(Value(key)); }
+    void save(CLLocationCoordinate2D coord, const std::string& addr) {
+        if (auto d = m_mapDelegate.lock()) d->richTextMapViewController(*this, coord, addr);
+    }
+    static inline FakeMapScreen* last = nullptr;
+
+private:
+    std::shared_ptr<CSwitchViewParam> m_param;
+    std::weak_ptr<CRichTextMapViewControllerDelegate> m_mapDelegate;
+};
+
 // A key window of 320 × 480 on the manual clock, and pages built in it.
 class FormControlsTest : public ::testing::Test {
 protected:
@@ -187,6 +270,17 @@ protected:
     template <class T = CRichTextCtrl>
     std::shared_ptr<T> ctrl(CRichText& page, const std::string& id) {
         return std::dynamic_pointer_cast<T>(page.RichTextCtrlOfID(id));
+    }
+    // "x y" of the view's centre in the window, for host scripts.
+    std::string at(UIView& view) {
+        const CGRect r = view.convertRectToView(view.bounds(), window.get());
+        return std::to_string(int(r.origin.x + r.size.width / 2)) + " " +
+               std::to_string(int(r.origin.y + r.size.height / 2));
+    }
+    // Plays the host script in the window; a line that fails fails the test.
+    void run(const std::string& script) {
+        const auto result = HostScript::run(script, window.get());
+        ASSERT_TRUE(result.ok) << result.message << "\n" << script;
     }
 
     ManualClockScope clock;

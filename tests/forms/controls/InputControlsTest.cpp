@@ -789,28 +789,9 @@ TEST_F(InputControlsTest, TappingTheNumberLoadsTheCallIntoOneHiddenWebView) {
 
 // ---- Barcode ---------------------------------------------------------------------------
 
-// A camera folder holding one picture of the code.
-std::string inputCameraFolderWithCode(const std::string& digits) {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("obrin_input_camera_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string modules = ean13Modules(digits);
-    const double unit = 3, quiet = 12 * unit;
-    const double width = double(modules.size()) * unit + 2 * quiet, height = 80;
-    auto ctx = CGContext::createBitmap({width, height}, true, 1);
-    ctx->setRGBFillColor(1, 1, 1, 1);
-    ctx->fillRect({{0, 0}, {width, height}});
-    ctx->setRGBFillColor(0, 0, 0, 1);
-    for (size_t i = 0; i < modules.size(); ++i)
-        if (modules[i] == '1') ctx->fillRect({{quiet + double(i) * unit, 10}, {unit, 60}});
-    const Data png = encodePNG(*ctx->makeImage());
-    std::ofstream out(dir / "code.png", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-    return dir.string();
-}
-
 TEST_F(InputControlsTest, AScanFillsTheFieldAndTheEventFiresOnceTheReaderIsGone) {
-    const std::string folder = inputCameraFolderWithCode("6901234567892");
+    const std::string folder =
+        formctrl::cameraFolderWithCode("input_camera", "6901234567892").string();
     ZBarReaderViewController::setCameraFolder(folder);
     auto page = show(R"(<f><ce i="c" k="c" c="条码" vi="1" onl="1:scanned"/></f>)");
     auto code = ctrl<CBarCodeRT>(*page, "c");

@@ -50,21 +50,7 @@ protected:
         FormControlsTest::SetUp();
         root = std::make_shared<CViewBaseViewController>(CGRectMake(0, 0, 320, 480));
         window->setRootViewController(root);
-        camera = std::filesystem::temp_directory_path() /
-                 ("obrin_form_camera_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(camera);
-        const std::string modules = ean13Modules("6901234567892");
-        const double unit = 3, quiet = 12 * unit;
-        const double width = double(modules.size()) * unit + 2 * quiet, height = 80;
-        auto ctx = CGContext::createBitmap({width, height}, true, 1);
-        ctx->setRGBFillColor(1, 1, 1, 1);
-        ctx->fillRect({{0, 0}, {width, height}});
-        ctx->setRGBFillColor(0, 0, 0, 1);
-        for (size_t i = 0; i < modules.size(); ++i)
-            if (modules[i] == '1') ctx->fillRect({{quiet + double(i) * unit, 10}, {unit, 60}});
-        const Data png = encodePNG(*ctx->makeImage());
-        std::ofstream out(camera / "code.png", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        camera = formctrl::cameraFolderWithCode("form_camera", "6901234567892");
         ZBarReaderViewController::setCameraFolder(camera.string());
     }
     void TearDown() override {
@@ -77,16 +63,6 @@ protected:
         window->setRootViewController(nullptr);
         root.reset();
         FormControlsTest::TearDown();
-    }
-    // "x y" of the view's centre in the window.
-    std::string at(UIView& view) {
-        const CGRect r = view.convertRectToView(view.bounds(), window.get());
-        return std::to_string(int(r.origin.x + r.size.width / 2)) + " " +
-               std::to_string(int(r.origin.y + r.size.height / 2));
-    }
-    void run(const std::string& script) {
-        const auto result = HostScript::run(script, window.get());
-        ASSERT_TRUE(result.ok) << result.message << "\n" << script;
     }
     CPickerPanelViewController* panel() {
         for (UIView* view : HeadlessHost::findViews(*window, [](UIView& v) {

@@ -35,18 +35,6 @@ namespace key = listrowkey;
 
 using ListRTTable = std::vector<std::vector<std::string>>;
 
-std::shared_ptr<CDataSourceMessageOutputObj> listRTResult(const ListRTTable& table) {
-    auto output = CDataSourceMessageOutputObj::initWithArray();
-    if (table.empty()) return output;
-    for (size_t r = 1; r < table.size(); ++r) {
-        ObjectArray<CDictionaryObj> cells;
-        for (size_t c = 0; c < table[0].size() && c < table[r].size(); ++c)
-            cells.push_back(CDictionaryObj::InitWithItemcode(table[0][c], table[r][c]));
-        output->arOutput()->push_back(std::make_shared<CRowObj>(std::move(cells)));
-    }
-    return output;
-}
-
 const ListRTTable kListRTStores = {{"name", "code", "area", "amt", "img"},
                                    {"apple", "A1", "east", "20", ""},
                                    {"carrot", "C1", "west", "5", ""},
@@ -143,7 +131,7 @@ protected:
         auto list = ctrl<CListRT>(*page, "l");
         EXPECT_TRUE(list) << element;
         if (!list) return nullptr;
-        list->listAtt()->setM_datasource(listRTResult(table));
+        list->listAtt()->setM_datasource(rowsResult(table));
         list->ReloadDynamicData();
         return list;
     }
@@ -722,7 +710,7 @@ TEST_F(ListRTTest, StoreCardLayoutFollowsTheSlots) {
         if ((att = std::dynamic_pointer_cast<CListRTAtt>(a))) goOn = false;
     });
     ASSERT_TRUE(att && att->m_template());
-    att->setM_datasource(listRTResult(
+    att->setM_datasource(rowsResult(
         {{"name", "state", "addr"}, {"一家名字很长很长很长很长很长很长很长的门店", "", ""}}));
     const auto& store = att->m_arGroupds()->front().front();
     const auto frames =

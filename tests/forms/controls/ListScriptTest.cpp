@@ -32,18 +32,6 @@ namespace {
 using namespace formctrl;
 namespace key = listrowkey;
 
-std::shared_ptr<CDataSourceMessageOutputObj> listScriptResult(
-    const std::vector<std::vector<std::string>>& table) {
-    auto output = CDataSourceMessageOutputObj::initWithArray();
-    for (size_t r = 1; r < table.size(); ++r) {
-        ObjectArray<CDictionaryObj> cells;
-        for (size_t c = 0; c < table[0].size() && c < table[r].size(); ++c)
-            cells.push_back(CDictionaryObj::InitWithItemcode(table[0][c], table[r][c]));
-        output->arOutput()->push_back(std::make_shared<CRowObj>(std::move(cells)));
-    }
-    return output;
-}
-
 class ListScriptScreen : public RecordingScreen, public CListRTDelegate {
 public:
     ListScriptScreen() { CListRTDelegate::setResponds({CListRTDelegateOp::ItemClick}); }
@@ -77,21 +65,7 @@ protected:
         screen = listScreen;
         root = std::make_shared<CViewBaseViewController>(CGRectMake(0, 0, 320, 480));
         window->setRootViewController(root);
-        camera = std::filesystem::temp_directory_path() /
-                 ("obrin_list_camera_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(camera);
-        const std::string modules = ean13Modules("6901234567892");
-        const double unit = 3, quiet = 12 * unit;
-        const double width = double(modules.size()) * unit + 2 * quiet, height = 80;
-        auto ctx = CGContext::createBitmap({width, height}, true, 1);
-        ctx->setRGBFillColor(1, 1, 1, 1);
-        ctx->fillRect({{0, 0}, {width, height}});
-        ctx->setRGBFillColor(0, 0, 0, 1);
-        for (size_t i = 0; i < modules.size(); ++i)
-            if (modules[i] == '1') ctx->fillRect({{quiet + double(i) * unit, 10}, {unit, 60}});
-        const Data png = encodePNG(*ctx->makeImage());
-        std::ofstream out(camera / "code.png", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        camera = formctrl::cameraFolderWithCode("list_camera", "6901234567892");
         ZBarReaderViewController::setCameraFolder(camera.string());
         // The keyboard reaches the page as the form screen passes it on.
         for (const char* name : {UIKeyboardWillShowNotification, UIKeyboardWillHideNotification}) {
@@ -124,15 +98,6 @@ protected:
         root.reset();
         FormControlsTest::TearDown();
     }
-    std::string at(UIView& view) {
-        const CGRect r = view.convertRectToView(view.bounds(), window.get());
-        return std::to_string(int(r.origin.x + r.size.width / 2)) + " " +
-               std::to_string(int(r.origin.y + r.size.height / 2));
-    }
-    void run(const std::string& script) {
-        const auto result = HostScript::run(script, window.get());
-        ASSERT_TRUE(result.ok) << result.message << "\n" << script;
-    }
     // The page of the definition on the root screen, its list filled with the rows.
     std::shared_ptr<CListRT> showOnRoot(const std::string& xml,
                                         const std::vector<std::vector<std::string>>& rows) {
@@ -145,7 +110,7 @@ protected:
         auto list = ctrl<CListRT>(*shown, "l");
         EXPECT_TRUE(list);
         if (!list) return nullptr;
-        list->listAtt()->setM_datasource(listScriptResult(rows));
+        list->listAtt()->setM_datasource(rowsResult(rows));
         list->ReloadDynamicData();
         Clock::advance(1);
         RunLoop::main().runPending();

@@ -47,19 +47,10 @@ protected:
         MediaControlsTest::TearDown();
         AVAudioSession::sharedInstance().reset();
     }
-    std::string at(UIView& view) {
-        const CGRect r = view.convertRectToView(view.bounds(), window.get());
-        return std::to_string(int(r.origin.x + r.size.width / 2)) + " " +
-               std::to_string(int(r.origin.y + r.size.height / 2));
-    }
     std::string atX(UIView& view, double fraction) {
         const CGRect r = view.convertRectToView(view.bounds(), window.get());
         return std::to_string(int(r.origin.x + r.size.width * fraction)) + " " +
                std::to_string(int(r.origin.y + r.size.height / 2));
-    }
-    void run(const std::string& script) {
-        const auto result = HostScript::run(script, window.get());
-        ASSERT_TRUE(result.ok) << result.message << "\n" << script;
     }
     std::shared_ptr<CRichText> page;
 };

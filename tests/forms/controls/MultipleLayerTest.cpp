@@ -68,10 +68,6 @@ protected:
         layerScreen->self = layerScreen;
         screen = layerScreen;
     }
-    void run(const std::string& script) {
-        const auto result = HostScript::run(script, window.get());
-        ASSERT_TRUE(result.ok) << result.message << "\n" << script;
-    }
     std::shared_ptr<LayerScreen> layerScreen;
 };
 

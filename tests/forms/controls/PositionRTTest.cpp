@@ -24,34 +24,6 @@ using namespace formctrl;
 // 2013-09-03 09:05:07 in Shanghai.
 constexpr double kPositionRTMorning = 1378170307;
 
-// The map screen as the controls see it: it records its parameter and can report a place.
-class PositionRTFakeMapScreen : public UIViewController, public CRichTextMapScreen {
-public:
-    PositionRTFakeMapScreen(CGRect frame, std::shared_ptr<CSwitchViewParam> param)
-        : m_param(std::move(param)) {
-        view()->setFrame(frame);
-        last = this;
-    }
-    ~PositionRTFakeMapScreen() override {
-        if (last == this) last = nullptr;
-    }
-    void setM_delegate(std::weak_ptr<CRichTextMapViewControllerDelegate> d) override {
-        m_mapDelegate = std::move(d);
-    }
-    std::weak_ptr<CRichTextMapViewControllerDelegate> m_delegate() const override {
-        return m_mapDelegate;
-    }
-    Value param(const char* key) const { return m_param->qdParam()->getValueForKey(Value(key)); }
-    void save(CLLocationCoordinate2D coord, const std::string& addr) {
-        if (auto d = m_mapDelegate.lock()) d->richTextMapViewController(*this, coord, addr);
-    }
-    static inline PositionRTFakeMapScreen* last = nullptr;
-
-private:
-    std::shared_ptr<CSwitchViewParam> m_param;
-    std::weak_ptr<CRichTextMapViewControllerDelegate> m_mapDelegate;
-};
-
 class PositionRTTest : public FormControlsTest {
 protected:
     void SetUp() override {
@@ -62,7 +34,7 @@ protected:
         NetworkReachability::overrideAllFlags(kNetworkReachabilityFlagsReachable);
         CLLocationManager::setLocationServicesEnabled(true);
         CPositioningHelper::openService();
-        CVclClass::registerClass<PositionRTFakeMapScreen>(CPositionRT::kMapScreenClass);
+        CVclClass::registerClass<FakeMapScreen>(CPositionRT::kMapScreenClass);
         root = std::make_shared<CViewBaseViewController>(CGRectMake(0, 0, 320, 480));
         window->setRootViewController(root);
     }
@@ -206,7 +178,7 @@ TEST_F(PositionRTTest, AFixThenItsAddressAndTheMapReportsANewPlace) {
 
     HeadlessHost::tapView(*control);
     settleClock(1);
-    auto* map = PositionRTFakeMapScreen::last;
+    auto* map = FakeMapScreen::last;
     ASSERT_TRUE(map);
     EXPECT_EQ(root->presentedViewController().get(), static_cast<UIViewController*>(map));
     EXPECT_DOUBLE_EQ(map->param("1").doubleValue(), 22.54);
@@ -244,8 +216,8 @@ TEST_F(PositionRTTest, ModesDecideTheMessageAndTheMap) {
         if (c.map) {
             HeadlessHost::tapView(*control);
             settleClock(1);
-            ASSERT_TRUE(PositionRTFakeMapScreen::last) << c.attributes;
-            EXPECT_EQ(PositionRTFakeMapScreen::last->param("3").boolValue(), c.editable);
+            ASSERT_TRUE(FakeMapScreen::last) << c.attributes;
+            EXPECT_EQ(FakeMapScreen::last->param("3").boolValue(), c.editable);
             root->dismissViewControllerAnimated(false);
             settleClock(1);
         }

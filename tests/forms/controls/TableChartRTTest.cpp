@@ -29,17 +29,6 @@ using namespace formctrl;
 
 using ChartRows = std::vector<std::vector<std::string>>;
 
-std::shared_ptr<CDataSourceMessageOutputObj> chartResult(const ChartRows& table) {
-    auto output = CDataSourceMessageOutputObj::initWithArray();
-    for (size_t r = 1; r < table.size(); ++r) {
-        ObjectArray<CDictionaryObj> cells;
-        for (size_t c = 0; c < table[0].size() && c < table[r].size(); ++c)
-            cells.push_back(CDictionaryObj::InitWithItemcode(table[0][c], table[r][c]));
-        output->arOutput()->push_back(std::make_shared<CRowObj>(std::move(cells)));
-    }
-    return output;
-}
-
 ChartRows months(size_t count) {
     ChartRows table = {{"month", "sale", "cost", "profit"}};
     for (size_t i = 0; i < count; ++i)
@@ -133,7 +122,7 @@ protected:
             if ((chart = std::dynamic_pointer_cast<CTableChartRTAtt>(att))) goOn = false;
         });
         EXPECT_TRUE(chart);
-        if (chart && !table.empty()) chart->setM_datasource(chartResult(table));
+        if (chart && !table.empty()) chart->setM_datasource(rowsResult(table));
         page = showModel(model);
         page->removeFromSuperview();
         host->view()->addSubview(page);
@@ -306,7 +295,7 @@ TEST_F(TableChartRTTest, StatisticsChangesAskTheScreenAndSubChartsRedraw) {
     EXPECT_EQ(control->panelView()->items().size(), 5u);
     EXPECT_EQ(control->panelView()->items()[4]->titleLable()->text(), "5月");
     // Empty data keeps the title and switches only.
-    chart->setM_datasource(chartResult({{"month"}}));
+    chart->setM_datasource(rowsResult({{"month"}}));
     control->Reload();
     EXPECT_FALSE(control->chartView());
     EXPECT_FALSE(control->panelView());

@@ -22,17 +22,6 @@ using namespace formctrl;
 
 using GridRows = std::vector<std::vector<std::string>>;
 
-std::shared_ptr<CDataSourceMessageOutputObj> gridResult(const GridRows& table) {
-    auto output = CDataSourceMessageOutputObj::initWithArray();
-    for (size_t r = 1; r < table.size(); ++r) {
-        ObjectArray<CDictionaryObj> cells;
-        for (size_t c = 0; c < table[0].size() && c < table[r].size(); ++c)
-            cells.push_back(CDictionaryObj::InitWithItemcode(table[0][c], table[r][c]));
-        output->arOutput()->push_back(std::make_shared<CRowObj>(std::move(cells)));
-    }
-    return output;
-}
-
 GridRows orderRows(size_t count) {
     GridRows table = {{"name", "qty", "price", "ok", "grade", "link", "tel", "kind"}};
     for (size_t i = 0; i < count; ++i)
@@ -98,7 +87,7 @@ protected:
             if ((grid = std::dynamic_pointer_cast<CTableGridRTAtt>(att))) goOn = false;
         });
         EXPECT_TRUE(grid);
-        if (grid && rows > 0) grid->setM_datasource(gridResult(orderRows(rows)));
+        if (grid && rows > 0) grid->setM_datasource(rowsResult(orderRows(rows)));
         page = showModel(model);
         page->removeFromSuperview();
         root->view()->addSubview(page);
@@ -131,10 +120,6 @@ protected:
         const auto rows = control.displayData();
         return row < rows.size() && rows[row]->TGLP() ? rows[row]->TGLP()->get(key).stringValue()
                                                       : "<none>";
-    }
-    void run(const std::string& script) {
-        const auto result = HostScript::run(script, window.get());
-        ASSERT_TRUE(result.ok) << result.message << "\n" << script;
     }
 
     std::shared_ptr<CViewBaseViewController> root;
@@ -405,7 +390,7 @@ TEST_F(TableGridRTTest, AGridWithoutDataShowsItsTitlesAndIgnoresSearching) {
     EXPECT_FALSE(grid->m_bIsFiltering());
     EXPECT_FALSE(control->cellAttWithIndex(CFormCellIndex(1, 0)));
     // A row short of columns shows empty cells.
-    grid->setM_datasource(gridResult({{"name", "qty"}, {"甲"}}));
+    grid->setM_datasource(rowsResult({{"name", "qty"}, {"甲"}}));
     control->Reload();
     settle();
     EXPECT_EQ(control->formView()->rowNum(), 3u);  // title, the row, statistics

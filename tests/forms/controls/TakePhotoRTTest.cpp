@@ -36,30 +36,6 @@ using namespace formctrl;
 
 constexpr double kTakePhotoMorning = 1378170307;
 
-// The map screen as the controls see it (registered under its class name by the test).
-class TakePhotoFakeMapScreen : public UIViewController, public CRichTextMapScreen {
-public:
-    TakePhotoFakeMapScreen(CGRect frame, std::shared_ptr<CSwitchViewParam> param)
-        : param(std::move(param)) {
-        view()->setFrame(frame);
-        view()->setBackgroundColor(UIColorExtend::colorWithHex(0xDDE8F0));
-        last = this;
-    }
-    ~TakePhotoFakeMapScreen() override {
-        if (last == this) last = nullptr;
-    }
-    void setM_delegate(std::weak_ptr<CRichTextMapViewControllerDelegate> d) override {
-        mapDelegate = std::move(d);
-    }
-    std::weak_ptr<CRichTextMapViewControllerDelegate> m_delegate() const override {
-        return mapDelegate;
-    }
-    Value value(const char* key) const { return param->qdParam()->getValueForKey(Value(key)); }
-    std::shared_ptr<CSwitchViewParam> param;
-    std::weak_ptr<CRichTextMapViewControllerDelegate> mapDelegate;
-    static inline TakePhotoFakeMapScreen* last = nullptr;
-};
-
 // A JPEG of a w × h picture (blue with a white band at the top of its stored pixels) with the
 // Exif orientation tag when it is not 1.
 Data takePhotoJpeg(int w, int h, int orientation) {
@@ -114,7 +90,7 @@ protected:
         NetworkReachability::overrideAllFlags(kNetworkReachabilityFlagsReachable);
         CLLocationManager::setLocationServicesEnabled(true);
         CPositioningHelper::openService();
-        CVclClass::registerClass<TakePhotoFakeMapScreen>("CRichTextMapViewController");
+        CVclClass::registerClass<FakeMapScreen>("CRichTextMapViewController");
         searches->scriptAddr([](const CLLocationCoordinate2D&) {
             return ScriptedMapSearchProvider::Reply{.text = "深圳市福田区", .delay = 1};
         });
@@ -374,15 +350,6 @@ TEST_F(TakePhotoRTTest, AHostScriptTakesPicksBrowsesAndOpensTheMap) {
     auto photos = ctrl<CTakePhotoRT>(*page, "photo");
     auto position = ctrl<CPositionRT>(*page, "pos");
     ASSERT_TRUE(photos && position);
-    auto run = [&](const std::string& script) {
-        const auto result = HostScript::run(script, window.get());
-        ASSERT_TRUE(result.ok) << result.message << "\n" << script;
-    };
-    auto at = [&](UIView& view) {
-        const CGRect r = view.convertRectToView(view.bounds(), window.get());
-        return std::to_string(int(r.origin.x + r.size.width / 2)) + " " +
-               std::to_string(int(r.origin.y + r.size.height / 2));
-    };
     run("wait 3\nsnapshot \"takephoto_script_start.png\"\n");
     EXPECT_EQ(position->positionState(), 1);
 
@@ -432,8 +399,8 @@ TEST_F(TakePhotoRTTest, AHostScriptTakesPicksBrowsesAndOpensTheMap) {
 
     // The map of the located position control.
     run("tap " + at(*position) + "\nwait 1\nsnapshot \"takephoto_script_map.png\"\n");
-    ASSERT_TRUE(TakePhotoFakeMapScreen::last);
-    EXPECT_EQ(TakePhotoFakeMapScreen::last->value("4").stringValue(), "深圳市福田区");
+    ASSERT_TRUE(FakeMapScreen::last);
+    EXPECT_EQ(FakeMapScreen::last->param("4").stringValue(), "深圳市福田区");
 }
 
 }  // namespace

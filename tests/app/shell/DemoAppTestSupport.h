@@ -1,0 +1,85 @@
+#pragma once
+// What the end-to-end tests against the demo enterprise share: the server on ephemeral
+// loopback ports without its pushes, the documents' configuration pointing at it, and the wait
+// for its real-time answers while the manual clock stands still.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "CContext.h"
+#include "CLoginViewController.h"
+#include "CMainFrameController.h"
+#include "CSwitchViewParam.h"
+#include "Clock.h"
+#include "DemoEnterprise.h"
+#include "HostScript.h"
+#include "PropertyList.h"
+#include "RunLoop.h"
+
+namespace demoapptest {
+
+// The demo enterprise of the source tree on ephemeral ports. Its own pushes after a login would
+// come only after hours: a test that wants them pushes itself.
+inline demo::Options demoServerOptions(demo::VersionOffer version = demo::VersionOffer::Current) {
+    demo::Options options;
+    options.version = version;
+    options.dataDir = OBRIN_DEMO_DATA;
+    options.syscfgPath = OBRIN_DEMO_SYSCFG;
+    options.portBase = 0;
+    options.push = false;
+    options.pushAfter = 100000;
+    return options;
+}
+
+// Writes the bundle's configuration with the server's ports, no load balancing and no
+// background location, and then the changes, as the documents' "syscfg.plist".
+inline void writeDemoConfiguration(const demo::Server& server, const std::string& documents,
+                                   const Dictionary& changes = {}) {
+    auto cfg = CContext::getMainBundleSysCfgDictionary().value_or(Dictionary{});
+    cfg.set("vport", Value(server.gatewayPort()));
+    cfg.set("eport", Value(server.enterprisePort()));
+    cfg.set("pport", Value(server.filePort()));
+    cfg.set("lvsport1", Value(server.balancerPort(1)));
+    cfg.set("lvsport2", Value(server.balancerPort(2)));
+    cfg.set("loadbalance", Value(false));
+    cfg.set("bglocation", Value(false));
+    for (const auto& [key, value] : changes) cfg.set(key, value);
+    ASSERT_TRUE(PropertyList::writeDictionary(cfg, documents + "/syscfg.plist", true));
+}
+
+// The host script that signs in on the login screen and waits for the main frame.
+inline std::string demoLoginScript(const std::string& mobile = "13800138001",
+                                   const std::string& password = "demo1234") {
+    return "tap label \"请输入帐号\"\ntype \"" + mobile + "\"\ntap label \"请输入密码\"\ntype \"" +
+           password + "\"\ntap text \"登录\"\nwait for label \"main frame\" timeout 120\nwait 1\n";
+}
+
+// The host script action "logout": back to the login screen without signing in again by
+// itself, as the account's log-out does. A test takes it away again with
+// HostScript::registerAction("logout", nullptr).
+inline void registerDemoLogoutAction() {
+    HostScript::registerAction("logout", [] {
+        auto frame = CMainFrameController::GetMainFrameController();
+        if (!frame) return false;
+        auto param = std::make_shared<CSwitchViewParam>();
+        param->qdParam()->addKey(Value("isAutoLogin"), Value("NO"));
+        frame->switchViewPrev(CLoginViewController::kViewId, param);
+        return true;
+    });
+}
+
+// Runs the main loop until the condition holds, the clock standing still while the demo server
+// answers in real time; gives up after the seconds of real time.
+inline bool untilDemoServerAnswers(const std::function<bool()>& condition, double seconds) {
+    ExternalWork serverAnswers;
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    RunLoop::main().runUntil(
+        [&] { return condition() || std::chrono::steady_clock::now() > deadline; }, seconds);
+    return condition();
+}
+
+}  // namespace demoapptest
