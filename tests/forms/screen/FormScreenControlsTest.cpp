@@ -5,6 +5,8 @@
 
 #include <thread>
 
+#include "CFoldListRT.h"
+#include "CFoldListRTAtt.h"
 #include "CFormCellIndex.h"
 #include "CListRT.h"
 #include "CListRTAtt.h"
@@ -26,6 +28,7 @@ constexpr uint8_t kCtrlGrid = 151;
 constexpr uint8_t kCtrlChart = 152;
 constexpr uint8_t kCtrlTarget = 153;
 constexpr uint8_t kCtrlPosition = 154;
+constexpr uint8_t kCtrlFold = 155;
 
 std::string ctrlsTargetLink() {
     return "qz-affairs://" + formText(kCtrlTarget);
@@ -47,6 +50,11 @@ const std::map<uint8_t, std::string>& ctrlsForms() {
                          ctrlsTargetLink() + R"(" s="sale:销售额">销售</g></gc></f>)"},
         {kCtrlTarget, R"(<f t="目标"><e i="c" k="code" c="编码" vi="1"/></f>)"},
         {kCtrlPosition, R"(<f t="定位"><cg i="pos" k="pos" c="位置" vi="1"/></f>)"},
+        {kCtrlFold,
+         R"(<f t="订单行"><data><ds i="dsLines" tb="ln" op="1"><p n="sku" io="o"/></ds>)"
+         R"(<ds i="dsArea" tb="ar" op="1"><p n="sku" io="i"/><p n="k" io="o"/></ds></data>)"
+         R"(<fl i="f1" ds="dsLines" kp="sku" vi="1"><r><cs i="x1" k="area" ds="dsArea" )"
+         R"(vi="1"/></r></fl></f>)"},
     };
     return forms;
 }
@@ -196,6 +204,44 @@ TEST_F(FormControlsTest, APositionEventLocatesThroughTheShownControl) {
         return state != before && (state == 3 || state == 5);
     })) << before
         << " " << position->positionState();
+}
+
+TEST_F(FormControlsTest, ACascadeInsideAFoldListAsksWithTheOpenSectionsValues) {
+    serveBySource({{"dsLines", {{{"sku", "A-1"}}, {{"sku", "B-2"}}}}});
+    auto screen = open(kCtrlFold);
+    ASSERT_TRUE(screen);
+    const auto fold = ctrlOf<CFoldListRT>(screen, "f1");
+    ASSERT_TRUE(fold);
+    const auto foldAtt = fold->att();
+    ASSERT_TRUE(waitFor([&] { return foldAtt->m_datasource() != nullptr; }));
+    settleLoads();
+    std::shared_ptr<CRichTextCtrlAtt> cascade;
+    for (const auto& child : foldAtt->m_arCtrlatt())
+        if (child->m_szID() == "x1") cascade = child;
+    ASSERT_TRUE(cascade);
+    const auto cases = std::vector<std::pair<int, std::string>>{{1, "B-2"}, {0, "A-1"}};
+    for (const auto& [section, sku] : cases) {
+        SCOPED_TRACE(sku);
+        auto bodies = std::make_shared<std::vector<std::string>>();
+        auto mutex = std::make_shared<std::mutex>();
+        serveReply([bodies, mutex](const GatewayRequest& request) {
+            std::lock_guard lock(*mutex);
+            bodies->emplace_back(request.body.begin(), request.body.end());
+            return GatewayReply::ok(formflow::navQueryReply({{{"k", "east"}}}));
+        });
+        fold->setM_curSection(section);
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            screen->CascadeSelectorQueryDataSourceWithContainer(fold, screen->m_rt()->m_attribute(),
+                                                                cascade);
+            done = true;
+        });
+        EXPECT_TRUE(waitFor([&] { return done.load(); }));
+        worker.join();
+        std::lock_guard lock(*mutex);
+        ASSERT_EQ(bodies->size(), 1u);
+        EXPECT_NE(bodies->front().find(sku), std::string::npos);
+    }
 }
 
 }  // namespace
