@@ -2,7 +2,8 @@
 // the headless host as a person would: the store list from the catalogue, a store picked, the
 // visit form filled (the store handed on from the list, a door photo with the camera, the
 // position, a typed note), the products grid and the month's chart looked at, and the visit
-// submitted through the menu into the send queue, which then holds exactly that sheet.
+// submitted through the menu into the send queue, which holds exactly that sheet until the
+// network is back and then delivers it with its photo to the loopback servers.
 
 #include <filesystem>
 #include <fstream>
@@ -104,7 +105,8 @@ protected:
                        {"dsMonth",
                         {{{"week", "第1周"}, {"sale", "1200"}},
                          {{"week", "第2周"}, {"sale", "1850"}},
-                         {{"week", "第3周"}, {"sale", "960"}}}}});
+                         {{"week", "第3周"}, {"sale", "960"}}}},
+                       {"dsVisit", {{{"ok", "1"}}}}});
         // The visit form as the enterprise keeps it: the sheet is queued with its form file.
         const std::string formDir = mgrtest::entFolder(kEnt) + "/affair/" + formText(kVisitForm);
         fs::create_directories(formDir);
@@ -124,6 +126,13 @@ protected:
         NetworkReachability::overrideAllFlags(kNetworkReachabilityFlagsReachable);
         CLLocationManager::setLocationServicesEnabled(true);
         CPositioningHelper::openService();
+        // The file server that takes the photo when the sheet is delivered.
+        context()->update([&](CContextFields& f) {
+            f.m_szPip = files.host();
+            f.m_nPport = files.port();
+        });
+        fileServer.setAddressOf(
+            [](const std::string& name) { return "http://fs.example/files/" + name; });
         // The send queue of the signed-in user.
         FileManager::createDirectory(sqtest::historyFolder(), true);
         CCommonIndex::CreateCommonIndexTable(kEnt, CCommonIndex::kWaitingSend);
@@ -165,6 +174,16 @@ protected:
         return names;
     }
 
+    // The records of data sources the enterprise server received holding the text.
+    std::vector<Data> recordsHolding(const std::string& text) const {
+        std::vector<Data> found;
+        for (const auto& request : enterprise.requestsFor(sqtest::kRecordCommand))
+            if (sqtest::holds(request.body, text)) found.push_back(request.body);
+        return found;
+    }
+
+    GatewayPeer files;
+    fstest::FileServer fileServer{files, kEnt};
     std::unique_ptr<TempDir> pictures;
     std::shared_ptr<ScriptedFixSource> fixes = std::make_shared<ScriptedFixSource>();
 };
@@ -283,6 +302,15 @@ TEST_F(StoreVisitTest, AWholeVisitEndsAsOneSheetInTheSendQueue) {
     const auto waiting = sqtest::rowsWhere("");
     ASSERT_EQ(waiting.size(), 1u);
     EXPECT_EQ(waiting.front()->szExtendid(), ids[0]);
+
+    // Back in reach of the network the queue delivers the sheet and its photo.
+    CContext::GetContext()->setM_bIsoffline(false);
+    queue->sendAllFaildItem();
+    ASSERT_TRUE(sqtest::runQueue(*queue, [&] { return !recordsHolding("S002").empty(); }));
+    const Data record = recordsHolding("S002").front();
+    for (const char* text : {"usernumber", "QZCREATETIME", "notes", "photo", "position"})
+        EXPECT_TRUE(sqtest::holds(record, text)) << text;
+    EXPECT_FALSE(fileServer.chunks(photoValue.substr(std::string("img://").size())).empty());
 }
 
 }  // namespace
