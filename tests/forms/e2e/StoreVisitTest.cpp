@@ -206,7 +206,7 @@ TEST_F(StoreVisitTest, AWholeVisitEndsAsOneSheetInTheSendQueue) {
 
     // The visit form comes with the picked store.
     auto visit = waitTopOther(stores);
-    ASSERT_TRUE(visit);
+    ASSERT_TRUE(waitBuilt(visit));
     EXPECT_TRUE(waitValue(visit, "storeid", "S002"));
     EXPECT_EQ(value(visit, "storename"), "好德便利");
     const auto position = ctrlOf<CPositionRT>(visit, "position");
@@ -246,24 +246,30 @@ TEST_F(StoreVisitTest, AWholeVisitEndsAsOneSheetInTheSendQueue) {
     // The products on hand and the month's sales, each looked at and left.
     run("tap text \"商品库存\"\n");
     auto products = waitTopOther(visit);
-    ASSERT_TRUE(products && products != visit);
+    ASSERT_TRUE(products != visit && waitBuilt(products));
     const auto grid = ctrlOf<CTableGridRT>(products, "goods");
     ASSERT_TRUE(grid);
     const auto gridAtt = std::dynamic_pointer_cast<CTableGridRTAtt>(grid->m_att());
     ASSERT_TRUE(waitFor([&] { return gridAtt->m_datasource() != nullptr; }));
     settleLoads();
     run("wait 0.5\nsnapshot \"e2e_visit_05_products.png\"\ntap text \"返回\"\nwait 0.5\n");
-    ASSERT_EQ(top(), visit);
+    ASSERT_TRUE(waitFor([&] {
+        Clock::advance(0.1);
+        return top() == visit;
+    }));
     run("tap text \"本月销售\"\n");
     auto month = waitTopOther(visit);
-    ASSERT_TRUE(month && month != visit);
+    ASSERT_TRUE(month != visit && waitBuilt(month));
     const auto chart = ctrlOf<CTableChartRT>(month, "month");
     ASSERT_TRUE(chart);
     const auto chartAtt = std::dynamic_pointer_cast<CTableChartRTAtt>(chart->m_att());
     ASSERT_TRUE(waitFor([&] { return chartAtt->m_datasource() != nullptr; }));
     settleLoads();
     run("wait 0.5\nsnapshot \"e2e_visit_06_month.png\"\ntap text \"返回\"\nwait 0.5\n");
-    ASSERT_EQ(top(), visit);
+    ASSERT_TRUE(waitFor([&] {
+        Clock::advance(0.1);
+        return top() == visit;
+    }));
 
     // Submitted through the menu, out of reach of the network: the sheet waits in the queue.
     CContext::GetContext()->setM_bIsoffline(true);

@@ -101,17 +101,17 @@ TEST_F(FormControlsTest, TheScreenDeclaresWhatTheControlsAskOfIt) {
 TEST_F(FormControlsTest, ATapOnAListRowFollowsTheListsLinkWithThatRow) {
     auto list = open(kCtrlList);
     ASSERT_TRUE(list);
-    const auto control = ctrlOf<CListRT>(list, "l1");
-    ASSERT_TRUE(control);
-    const auto listAtt = std::dynamic_pointer_cast<CListRTAtt>(control->m_att());
+    // The page settles with its rows before anyone taps it.
+    const auto listAtt = std::dynamic_pointer_cast<CListRTAtt>(att(list, "l1"));
     ASSERT_TRUE(listAtt);
     ASSERT_TRUE(waitFor([&] { return listAtt->m_datasource() != nullptr; }));
     settleLoads();
     slide();
+    ASSERT_TRUE(ctrlOf<CListRT>(list, "l1"));
     EXPECT_FALSE(Snapshot::save(*window, "form_ctrls_list").empty());
     run("tap text \"西门店\"\n");
     const auto target = waitTopOther(list);
-    ASSERT_TRUE(target);
+    ASSERT_TRUE(waitBuilt(target));
     EXPECT_EQ(target->m_rt()->currentRTFrameAtt()->m_szTitle().value_or(""), "目标");
     EXPECT_TRUE(waitValue(target, "code", "S2"));
 }
@@ -119,6 +119,11 @@ TEST_F(FormControlsTest, ATapOnAListRowFollowsTheListsLinkWithThatRow) {
 TEST_F(FormControlsTest, AGridLinkCellFollowsItsLink) {
     auto grid = open(kCtrlGrid);
     ASSERT_TRUE(grid);
+    const auto gridAtt = std::dynamic_pointer_cast<CTableGridRTAtt>(att(grid, "t1"));
+    ASSERT_TRUE(gridAtt);
+    ASSERT_TRUE(waitFor([&] { return gridAtt->m_datasource() != nullptr; }));
+    settleLoads();
+    slide();
     const auto control = ctrlOf<CTableGridRT>(grid, "t1");
     ASSERT_TRUE(control);
     std::shared_ptr<CFormCellView> cell;
@@ -131,25 +136,24 @@ TEST_F(FormControlsTest, AGridLinkCellFollowsItsLink) {
     EXPECT_FALSE(Snapshot::save(*window, "form_ctrls_grid").empty());
     ASSERT_TRUE(HeadlessHost::tapView(*cell));
     const auto target = waitTopOther(grid);
-    ASSERT_TRUE(target);
+    ASSERT_TRUE(waitBuilt(target));
     EXPECT_EQ(target->m_rt()->currentRTFrameAtt()->m_szTitle().value_or(""), "目标");
 }
 
 TEST_F(FormControlsTest, AChartPlotClickFollowsTheSubChartsLink) {
     auto chart = open(kCtrlChart);
     ASSERT_TRUE(chart);
-    const auto control = ctrlOf<CTableChartRT>(chart, "c1");
-    ASSERT_TRUE(control && control->chartView());
-    ASSERT_TRUE(waitFor([&] {
-        const auto att = std::dynamic_pointer_cast<CTableChartRTAtt>(control->m_att());
-        return att && att->m_datasource();
-    }));
+    const auto chartAtt = std::dynamic_pointer_cast<CTableChartRTAtt>(att(chart, "c1"));
+    ASSERT_TRUE(chartAtt);
+    ASSERT_TRUE(waitFor([&] { return chartAtt->m_datasource() != nullptr; }));
     settleLoads();
     slide();
+    const auto control = ctrlOf<CTableChartRT>(chart, "c1");
+    ASSERT_TRUE(control && control->chartView());
     EXPECT_FALSE(Snapshot::save(*window, "form_ctrls_chart").empty());
     control->chartViewDidClickedAtRow(*control->chartView(), 0, 1, CGPointZero);
     const auto target = waitTopOther(chart);
-    ASSERT_TRUE(target);
+    ASSERT_TRUE(waitBuilt(target));
     EXPECT_EQ(target->m_rt()->currentRTFrameAtt()->m_szTitle().value_or(""), "目标");
 }
 
