@@ -18,6 +18,7 @@
 #include "CTableChartRT.h"
 #include "CTableGridRT.h"
 #include "CTakePhotoRT.h"
+#include "CUserGuideView.h"
 #include "DevicePictures.h"
 #include "FormFlowTestSupport.h"
 #include "ImageCodec.h"
@@ -166,6 +167,11 @@ protected:
                                      const std::string& id) {
         return std::dynamic_pointer_cast<T>(screen->m_rt()->RichTextCtrlOfID(id));
     }
+    bool guideShown() const {
+        for (const auto& view : window->subviews())
+            if (std::dynamic_pointer_cast<CUserGuideView>(view)) return true;
+        return false;
+    }
     static std::vector<std::string> submissionFolders() {
         std::vector<std::string> names;
         std::error_code error;
@@ -265,7 +271,16 @@ TEST_F(StoreVisitTest, AWholeVisitEndsAsOneSheetInTheSendQueue) {
     const auto chartAtt = std::dynamic_pointer_cast<CTableChartRTAtt>(chart->m_att());
     ASSERT_TRUE(waitFor([&] { return chartAtt->m_datasource() != nullptr; }));
     settleLoads();
-    run("wait 0.5\nsnapshot \"e2e_visit_06_month.png\"\ntap text \"返回\"\nwait 0.5\n");
+    run("wait 1\n");
+    // The first chart a user sees comes with its coach mark: tapped away like a person would.
+    if (guideShown()) {
+        run("snapshot \"e2e_visit_06_month_guide.png\"\ntap 160 400\nwait 1\n");
+        EXPECT_TRUE(waitFor([&] {
+            Clock::advance(0.1);
+            return !guideShown();
+        }));
+    }
+    run("snapshot \"e2e_visit_06_month.png\"\ntap text \"返回\"\nwait 0.5\n");
     ASSERT_TRUE(waitFor([&] {
         Clock::advance(0.1);
         return top() == visit;
