@@ -59,6 +59,12 @@ CRichTextViewController::CRichTextViewController(CGRect frame, ParamPtr param)
                                     CRichTextDelegateOp::DidCreateAllRTCtrl});
     CTabRTDelegate::setResponds({CTabRTDelegateOp::DidLoadRichTextView});
     UIActionSheetDelegate::setResponds({UIActionSheetDelegateOp::DidDismiss});
+    CListRTDelegate::setResponds({CListRTDelegateOp::ItemClick, CListRTDelegateOp::ImageStorePath});
+    CTableGridRTDelegate::setResponds(
+        {CTableGridRTDelegateOp::StartResize, CTableGridRTDelegateOp::EndResize});
+    CRecordRTDelegate::setResponds({CRecordRTDelegateOp::BeginProcessingRecording,
+                                    CRecordRTDelegateOp::EndProcessingRecording});
+    CImageRTDelegate::setResponds({CImageRTDelegateOp::SearchLocalImagePath});
     using MenuOp = CRichTextMenuDelegateOp;
     CRichTextMenuDelegate::setResponds({MenuOp::UserInteractionEnabled,
                                         MenuOp::IsTopViewController,

@@ -38,17 +38,23 @@
 
 #include "CBusinessMessageManager.h"
 #include "CDataSourceMessageOutputObj.h"
+#include "CImageRTDelegate.h"
+#include "CListRTDelegate.h"
 #include "CManagerService.h"
 #include "CMultipleLayerRTDelegate.h"
 #include "CRTQueryResultList.h"
+#include "CRecordRTDelegate.h"
 #include "CRichText.h"
 #include "CRichTextDelegate.h"
 #include "CRichTextEventDelegate.h"
 #include "CRichTextMenuDelegate.h"
+#include "CRichTextModalPresenter.h"
 #include "CRichTextViewDSDLView.h"
 #include "CStaticTextRTDelegate.h"
 #include "CSwitchViewParamForRT.h"
 #include "CTabRTDelegate.h"
+#include "CTableChartRT.h"
+#include "CTableGridRT.h"
 #include "CViewBaseViewController.h"
 #include "CVisibleMenuMap.h"
 #include "CWorkflowObj.h"
@@ -72,6 +78,12 @@ class CRichTextViewController : public CViewBaseViewController,
                                 public CRichTextMenuDelegate,
                                 public CStaticTextRTDelegate,
                                 public CMultipleLayerRTDelegate,
+                                public CListRTDelegate,
+                                public CTableGridRTDelegate,
+                                public CTableChartRTDelegate,
+                                public CRecordRTDelegate,
+                                public CImageRTDelegate,
+                                public CRichTextModalPresenter,
                                 public UIActionSheetDelegate {
 public:
     static constexpr const char* kFormTitle = "事务表单";
@@ -121,7 +133,7 @@ public:
     std::shared_ptr<CDataSourceMessageOutputObj> m_output() const;
     void setM_output(std::shared_ptr<CDataSourceMessageOutputObj> rows);
     bool m_bNeedhiddenStatusBar() const { return m_hideStatusBar; }
-    void setM_bNeedhiddenStatusBar(bool hide) { m_hideStatusBar = hide; }
+    void setM_bNeedhiddenStatusBar(bool hide) override { m_hideStatusBar = hide; }
     const std::optional<std::string>& m_previewSendMsgWorkFlowFileName() const {
         return m_previewName;
     }
@@ -160,7 +172,7 @@ public:
     // The area below the navigation bar.
     CGRect getProgressViewPanelCoverRect(CProgressViewPanel& panel) override;
     // Where the controls present their pickers from: the root screen.
-    virtual std::shared_ptr<UIViewController> GetPresentModalViewController();
+    std::shared_ptr<UIViewController> GetPresentModalViewController() override;
     void barLeftBtnClick(Object* sender) override;
     void barRightBtnClick(Object* sender) override;
 
@@ -183,10 +195,12 @@ public:
     void MultipleFilterRTItemClick(CRichTextCtrl& ctrl,
                                    const std::shared_ptr<CStaticTextRTAtt>& linkAtt) override;
     // The relays of the list, table chart and table grid controls.
-    void ListRTItemClick(CRichTextCtrl& ctrl, const std::shared_ptr<CRichTextCtrlAtt>& linkAtt);
-    void TableChartRTPlotClick(CRichTextCtrl& ctrl,
-                               const std::shared_ptr<CRichTextCtrlAtt>& linkAtt);
-    void TableGridRTClick(CRichTextCtrl& ctrl, const std::shared_ptr<CRichTextCtrlAtt>& linkAtt);
+    void ListRTItemClick(CRichTextCtrl& ctrl,
+                         const std::shared_ptr<CStaticTextRTAtt>& linkAtt) override;
+    void TableChartRTPlotClick(CTableChartRT& chart,
+                               const std::shared_ptr<CStaticTextRTAtt>& linkAtt) override;
+    void TableGridRTClick(CTableGridRT& grid,
+                          const std::shared_ptr<CStaticTextRTAtt>& linkAtt) override;
     // Follows the attribute's link with the page's values (with `full` also the selected
     // rows of full-screen controls); an embedded page hands it to its parent screen.
     virtual void ResponseLinkClick(const std::shared_ptr<CRichTextCtrlAtt>& link, bool full);
@@ -214,9 +228,9 @@ public:
                              const std::string& affairId) override;
     void CreateEmbeddedRichTextViewController(CTabRT& tab, int viewId,
                                               const std::string& affairId) override;
-    void TableGridRTStartResize(CRichTextCtrl& ctrl);
-    void TableGridRTEndResize(CRichTextCtrl& ctrl);
-    void TableChartRTStatisticsDidChange(CRichTextCtrl& ctrl);
+    void TableGridRTStartResize(CTableGridRT& grid) override;
+    void TableGridRTEndResize(CTableGridRT& grid) override;
+    void TableChartRTStatisticsDidChange(CTableChartRT& chart) override;
 
     // ---- Keyboard and movement -------------------------------------------------------
     bool keyboardWillShow(const Notification& notification) override;
@@ -293,17 +307,18 @@ public:
     // ---- Busy states (any thread) ----------------------------------------------------
     void BeginProcessingImage();
     void EndProcessingImage();
-    void BeginProcessingRecording();
-    void EndProcessingRecording();
+    // The record control sends these from its conversion queue.
+    void BeginProcessingRecording() override;
+    void EndProcessingRecording() override;
     // Stops every request of the screen's manager.
     void TouchProgressView();
 
     // ---- Media look-ups --------------------------------------------------------------
     // The image media folder; a subclass keeps its images elsewhere.
     virtual std::string GetImagePath();
-    std::optional<std::string> ImageStorePath(const std::string& name);
+    std::optional<std::string> ImageStorePath(const std::string& name) override;
     // The name in a sub-folder of the image folder, else in the temporary folder.
-    std::optional<std::string> SearchLocalImagePath(const std::string& name);
+    std::optional<std::string> SearchLocalImagePath(const std::string& name) override;
     std::shared_ptr<UIImage> SearchLocalImage(const std::string& name);
     // The same search without the temporary folder; "" when nothing is found.
     std::string FoldListRTSearchLocalImage(CFoldListRT& foldList, const std::string& name);

@@ -15,6 +15,8 @@
 #include "CRichTextControlAtts.h"
 #include "CRichTextCtrlTypes.h"
 #include "CRichTextViewController.h"
+
+#include "CPositionRT.h"
 #include "CStaticTextRTAtt.h"
 #include "CTabRT.h"
 
@@ -124,10 +126,14 @@ void CRichTextViewController::OnCtrlEvent(const Target& target) {
     const auto position = std::dynamic_pointer_cast<CPositionRTAtt>(
         richTextEventsFindAtt(model, id, kRTCtrlPosition));
     if (!position) return;
-    // A shown position control takes the coordinate from its attribute as well; a hidden
-    // one has nothing else to locate with.
+    // A shown position control locates through itself so that its state line follows the
+    // fix; a hidden one has only its attribute to locate with.
     dispatchMainQueueAsync([weak, position] {
-        if (weak.lock()) position->BeginLocation();
+        if (!weak.lock()) return;
+        if (const auto control = std::dynamic_pointer_cast<CPositionRT>(position->m_rtctrl()))
+            control->getPosition();
+        else
+            position->BeginLocation();
     });
 }
 
@@ -148,17 +154,17 @@ void CRichTextViewController::MultipleFilterRTItemClick(
 }
 
 void CRichTextViewController::ListRTItemClick(CRichTextCtrl& /*ctrl*/,
-                                              const std::shared_ptr<CRichTextCtrlAtt>& linkAtt) {
+                                              const std::shared_ptr<CStaticTextRTAtt>& linkAtt) {
     ResponseLinkClick(linkAtt, true);
 }
 
 void CRichTextViewController::TableChartRTPlotClick(
-    CRichTextCtrl& /*ctrl*/, const std::shared_ptr<CRichTextCtrlAtt>& linkAtt) {
+    CTableChartRT& /*chart*/, const std::shared_ptr<CStaticTextRTAtt>& linkAtt) {
     ResponseLinkClick(linkAtt, true);
 }
 
-void CRichTextViewController::TableGridRTClick(CRichTextCtrl& /*ctrl*/,
-                                               const std::shared_ptr<CRichTextCtrlAtt>& linkAtt) {
+void CRichTextViewController::TableGridRTClick(CTableGridRT& /*grid*/,
+                                               const std::shared_ptr<CStaticTextRTAtt>& linkAtt) {
     ResponseLinkClick(linkAtt, true);
 }
 
@@ -456,19 +462,19 @@ void CRichTextViewController::TabRTSegmentedClick(CTabRT& tab, int viewId, int /
         });
 }
 
-void CRichTextViewController::TableGridRTStartResize(CRichTextCtrl& /*ctrl*/) {
+void CRichTextViewController::TableGridRTStartResize(CTableGridRT& /*grid*/) {
     if (!m_page) return;
     for (const auto& ctrl : m_page->arVisibleCtrl())
         if (const auto tab = std::dynamic_pointer_cast<CTabRT>(ctrl)) tab->disableScroll();
 }
 
-void CRichTextViewController::TableGridRTEndResize(CRichTextCtrl& /*ctrl*/) {
+void CRichTextViewController::TableGridRTEndResize(CTableGridRT& /*grid*/) {
     if (!m_page) return;
     for (const auto& ctrl : m_page->arVisibleCtrl())
         if (const auto tab = std::dynamic_pointer_cast<CTabRT>(ctrl)) tab->enableScroll();
 }
 
-void CRichTextViewController::TableChartRTStatisticsDidChange(CRichTextCtrl& ctrl) {
+void CRichTextViewController::TableChartRTStatisticsDidChange(CTableChartRT& ctrl) {
     const std::weak_ptr<CRichTextViewController> weak = sharedScreen();
     const std::weak_ptr<CRichText> weakPage = m_page;
     const std::weak_ptr<CRichTextCtrl> weakCtrl = ctrl.sharedCtrl();

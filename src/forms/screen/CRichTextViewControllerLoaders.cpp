@@ -450,8 +450,12 @@ Dictionary CRichTextViewController::foldListSectionValues(CFoldListRT& foldList,
     return values;
 }
 
-std::optional<size_t> CRichTextViewController::foldListCurrentSection(CFoldListRT& /*foldList*/) {
-    return std::nullopt;
+std::optional<size_t> CRichTextViewController::foldListCurrentSection(CFoldListRT& foldList) {
+    // The fold list belongs to the main thread; a loading thread asks it there.
+    int section = -1;
+    dispatchMainThread(true, [&] { section = foldList.m_curSection(); });
+    if (section < 0) return std::nullopt;
+    return static_cast<size_t>(section);
 }
 
 int CRichTextViewController::fillComboBox(const std::shared_ptr<CRichTextFrameAtt>& model,

@@ -498,7 +498,7 @@ void CRichTextViewController::RefreshPagePartial() {
 }
 
 void CRichTextViewController::reloadFoldListContent(CFoldListRT& foldList) {
-    foldList.ReloadDynamicData();
+    foldList.reloadCurrectUnfoldContent();
 }
 
 // ---- Busy states ------------------------------------------------------------------------------
@@ -530,17 +530,28 @@ void CRichTextViewController::EndProcessingImage() {
     });
 }
 
+// The record control sends these from its conversion queue: the whole answer moves to the
+// main thread behind a weak reference, so the worker neither touches views nor keeps (and
+// last lets go of) a screen that was closed meanwhile.
 void CRichTextViewController::BeginProcessingRecording() {
     const std::weak_ptr<CRichTextViewController> weak = sharedScreen();
-    beginProgressViewPanel(kProcessingRecording, [weak] {
-        if (const auto screen = weak.lock()) screen->setBusyTouches(false);
+    dispatchMainThread(false, [weak] {
+        const auto screen = weak.lock();
+        if (!screen) return;
+        screen->beginProgressViewPanel(kProcessingRecording, [weak] {
+            if (const auto busy = weak.lock()) busy->setBusyTouches(false);
+        });
     });
 }
 
 void CRichTextViewController::EndProcessingRecording() {
     const std::weak_ptr<CRichTextViewController> weak = sharedScreen();
-    endProgressViewPanel([weak] {
-        if (const auto screen = weak.lock()) screen->setBusyTouches(true);
+    dispatchMainThread(false, [weak] {
+        const auto screen = weak.lock();
+        if (!screen) return;
+        screen->endProgressViewPanel([weak] {
+            if (const auto idle = weak.lock()) idle->setBusyTouches(true);
+        });
     });
 }
 
