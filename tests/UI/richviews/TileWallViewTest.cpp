@@ -109,7 +109,10 @@ TEST_F(TileWallViewTest, EveryPlaceFlipsAtItsOwnSeededDelay) {
         differ = differ || d != delays[0];
     }
     EXPECT_TRUE(differ);
-    // Walk the clock in hundredths: each place has begun its flip exactly from its delay.
+    // Walk the clock in hundredths, looking half a hundredth after each: each place has begun
+    // its flip exactly from its delay. (Looking exactly at a delay would depend on how the
+    // clock's absolute time rounds the sum of the steps.)
+    Clock::advance(0.005);
     for (int step = 0; step <= 30; ++step) {
         const double t = step / 100.0;
         for (size_t j = 0; j < 6; ++j) {
