@@ -254,11 +254,8 @@ TEST_F(SalespersonDayTest, TheDay) {
     const bool notices = alternately([] { return showing("十二月销售目标说明"); }, 3);
     result = play("wait 1\nsnapshot \"day_05_information.png\"\n");
     ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
-    // The notices arrive only when the list asks the server; in the whole application the
-    // tab asks for nothing yet, so the rest of this step is left out with a message.
-    if (!notices)
-        std::cout << "[ day      ] step 5: the information centre's notices page shows no notice "
-                     "(no list request reached the server)\n";
+    // The notices page asks the server for its list the first time it shows on a day.
+    EXPECT_TRUE(notices) << "the information centre's notices page shows no notice";
 
     // 6. The address book: the colleagues come from the server; a search by pinyin initials
     //    finds one; a call is a "tel://" request.

@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "CBusinessMessageManager.h"
 #include "CCommonIndex.h"
@@ -41,9 +42,15 @@ protected:
         EXPECT_TRUE(answer.wait());
         return {answer.template get<0>(), answer.template get<1>()};
     }
-    std::vector<std::map<std::string, std::string>> rowsOf(const std::string& source) {
+    // The rows of a data source; with a user number, asked as the client asks (it names its
+    // user in every query).
+    std::vector<std::map<std::string, std::string>> rowsOf(
+        const std::string& source, std::optional<int32_t> asker = std::nullopt) {
         auto input = std::make_shared<CDataSourceMessageInputObj>();
         input->setSzDatasurceid(source);
+        if (asker)
+            input->setArInput(ObjectArray<CDictionaryObj>{
+                CDictionaryObj::InitWithItemcode("usernumber", std::to_string(*asker))});
         auto business = std::make_shared<CBusinessMessageManager>();
         std::shared_ptr<CDataSourceMessageOutputObj> output;
         CBusinessMessageManager::ErrorPtr error;
@@ -111,6 +118,9 @@ TEST_F(DemoInformationTest, TheInformationDataSourcesListTheNoticesAndTheFilesWi
         EXPECT_FALSE(notices[0].at(column).empty()) << column;
     const auto files = rowsOf("资讯文件");
     ASSERT_EQ(files.size(), 8u);
+    // Published to everyone: the salesperson's own number does not narrow them to his own.
+    EXPECT_EQ(rowsOf("资讯通知", kSalesNumber).size(), 30u);
+    EXPECT_EQ(rowsOf("资讯文件", kSalesNumber).size(), 8u);
     for (const auto& file : files)
         EXPECT_EQ(file.at("netpath").rfind(server->httpBase() + "/file/", 0), 0u)
             << file.at("netpath");
