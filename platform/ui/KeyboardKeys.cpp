@@ -301,11 +301,11 @@ void KeyboardKeysView::rebuild() {
     for (auto& key : m_keys) key->removeFromSuperview();
     m_keys.clear();
     m_places.clear();
-    std::vector<KeyboardKeySpec> specs;
+    std::vector<KeyboardKeySpec> layouts;
     auto add = [&](std::vector<KeyboardKeySpec> row, int rowIndex) {
-        for (auto& spec : row) {
-            spec.row = rowIndex;
-            specs.push_back(std::move(spec));
+        for (auto& layout : row) {
+            layout.row = rowIndex;
+            layouts.push_back(std::move(layout));
         }
     };
     if (m_page == Page::Pad) {
@@ -325,8 +325,9 @@ void KeyboardKeysView::rebuild() {
             1);
         std::vector<KeyboardKeySpec> third;
         if (letters) third.push_back({KeyboardKeyKind::Shift, "", 0, 1.5});
-        for (auto& spec : keyboardCharacterRow(keyboardSplit(letters ? "zxcvbnm" : ".,?!'%#"), 1.5))
-            third.push_back(std::move(spec));
+        for (auto& layout :
+             keyboardCharacterRow(keyboardSplit(letters ? "zxcvbnm" : ".,?!'%#"), 1.5))
+            third.push_back(std::move(layout));
         third.push_back({KeyboardKeyKind::Delete, "", 8.5, 1.5});
         add(std::move(third), 2);
         add({{letters ? KeyboardKeyKind::ToNumbers : KeyboardKeyKind::ToLetters,
@@ -335,20 +336,20 @@ void KeyboardKeysView::rebuild() {
              {KeyboardKeyKind::Return, returnKeyTitle(m_returnKeyType), 7.5, 2.5}},
             3);
     }
-    for (const auto& spec : specs) {
-        std::string text = spec.text;
-        if (spec.kind == KeyboardKeyKind::Character && m_shifted)
+    for (const auto& layout : layouts) {
+        std::string text = layout.text;
+        if (layout.kind == KeyboardKeyKind::Character && m_shifted)
             std::transform(text.begin(), text.end(), text.begin(),
                            [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-        auto key = std::make_shared<KeyboardKeyView>(spec.kind, text);
+        auto key = std::make_shared<KeyboardKeyView>(layout.kind, text);
         std::weak_ptr<KeyboardKeyView> weakKey = key;
         key->setAction([this, weakKey]() {
             if (auto pressed = weakKey.lock()) press(*pressed);
         });
-        if (spec.kind == KeyboardKeyKind::Return) key->setBlue(m_returnKeyType != 0);
-        if (spec.kind == KeyboardKeyKind::Shift) key->setOn(m_shifted);
+        if (layout.kind == KeyboardKeyKind::Return) key->setBlue(m_returnKeyType != 0);
+        if (layout.kind == KeyboardKeyKind::Shift) key->setOn(m_shifted);
         m_keys.push_back(key);
-        m_places.push_back(CGRectMake(spec.x, spec.row, spec.width, 1));
+        m_places.push_back(CGRectMake(layout.x, layout.row, layout.width, 1));
         addSubview(key);
     }
     // Placed at once: a key is there to be touched as soon as the keyboard shows.

@@ -242,26 +242,26 @@ void CRegistViewController::makeCells() {
                                            me->textChanged(static_cast<UITextField&>(sender));
                                    }};
     for (int row = 0; row < 7; ++row) {
-        const RowSpec& spec = rows[row];
+        const RowSpec& rowDef = rows[row];
         auto cell = std::make_shared<CCommonTableViewCell>(0, "");
         cell->setFrame(CGRectMake(0, 0, width, kRowHeight));
         cell->setSelectionStyle(UITableViewCellSelectionStyle::None);
-        auto title = CRegistTitleView::viewWithTitle(spec.title, spec.necessary);
+        auto title = CRegistTitleView::viewWithTitle(rowDef.title, rowDef.necessary);
         CGRect tf = title->frame();
         tf.origin.x = kRegistInset;
         title->setFrame(tf);
         cell->addSubview(title);
         m_arTitleViews.push_back(title);
-        if (spec.placeholder) {
+        if (rowDef.placeholder) {
             auto field = std::make_shared<UITextField>(controlFrame);
             field->setTag(row);
             field->setFont(UIFont::systemFontOfSize(14));
             field->setReturnKeyType(UIReturnKeyDone);
             field->setBackgroundColor(UIColor::clearColor());
             field->setTextAlignment(NSTextAlignment::Right);
-            field->setPlaceholder(spec.placeholder);
-            field->setAccessibilityLabel(spec.placeholder);
-            field->setKeyboardType(spec.keyboard);
+            field->setPlaceholder(rowDef.placeholder);
+            field->setAccessibilityLabel(rowDef.placeholder);
+            field->setKeyboardType(rowDef.keyboard);
             field->setDelegate(std::weak_ptr<UITextFieldDelegate>(weak.lock()));
             field->addTarget(this, changed, UIControlEventEditingChanged);
             cell->addSubview(field);
