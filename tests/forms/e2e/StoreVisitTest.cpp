@@ -274,7 +274,8 @@ TEST_F(StoreVisitTest, AWholeVisitEndsAsOneSheetInTheSendQueue) {
     run("wait 1\n");
     // The first chart a user sees comes with its coach mark: tapped away like a person would.
     if (guideShown()) {
-        run("snapshot \"e2e_visit_06_month_guide.png\"\ntap 160 400\nwait 1\n");
+        // The mark takes taps only a moment after it shows.
+        run("snapshot \"e2e_visit_06_month_guide.png\"\nwait 2\ntap 160 400\nwait 1\n");
         EXPECT_TRUE(waitFor([&] {
             Clock::advance(0.1);
             return !guideShown();
