@@ -113,9 +113,8 @@ void installBusinessHandlers(Server::State& s) {
         const double lon = range ? std::atof(inputs["speciallng"].c_str()) : 0;
         const double radius =
             inputs.count("specialkilo") ? std::atof(inputs["specialkilo"].c_str()) : 1000;
-        // The client names its user in every query. Notices and files are published to everyone:
-        // their "usernumber" is the author, so it does not narrow them to the asker's own.
-        const bool published = source->table == "notices" || source->table == "files";
+        // The client names its user in every query; a published source is not narrowed by it.
+        const bool published = source->published;
         for (const auto& row : st->rowsOf(source->table)) {
             bool match = true;
             for (const auto& [key, value] : inputs) {

@@ -146,6 +146,7 @@ std::shared_ptr<DemoData> DemoData::load(const std::string& folder) {
         s.table = demoDataString(item, "table");
         s.offline = item.dictionary()->get("offline").boolValue();
         s.localTable = demoDataString(item, "localtable");
+        s.published = item.dictionary()->get("published").boolValue();
         for (const Value& field : demoDataList(item, "fields", sourcesPath))
             s.fields.push_back(field.stringValue());
         data->dataSources.push_back(std::move(s));

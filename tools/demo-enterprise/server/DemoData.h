@@ -71,6 +71,9 @@ struct DataSource {
     // Published as an offline data file that fills this local table.
     bool offline = false;
     std::string localTable;
+    // Rows published to everyone: the user the client names in its query does not narrow
+    // them (their "usernumber" is the author, not the reader).
+    bool published = false;
 };
 
 // A person of the address book.
