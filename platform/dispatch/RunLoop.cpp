@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -48,6 +49,15 @@ double monotonicFor(double delay) {
 
 // How often a loop waiting for a predicate looks at it again when nothing woke it.
 constexpr double kPredicatePoll = 0.01;
+
+// On the manual clock virtual time stands still while other threads or outside peers work, so
+// a wait for them is bounded in real time as well: a peer that never answers ends the wait as
+// a time-out instead of holding the loop for ever.
+constexpr double kManualRealWaitLimit = 120.0;
+
+double realSecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 double clampWait(double seconds) {
     return std::clamp(seconds, 0.0, 3600.0);
@@ -371,6 +381,8 @@ public:
         RunScope scope(*this, mode);
         unsigned bits = modeBits(mode);
         double limit = Clock::monotonic() + std::max(0.0, std::min(timeout, kFarFuture));
+        const auto realStart = std::chrono::steady_clock::now();
+        const double realLimit = std::min(std::max(0.0, timeout), kManualRealWaitLimit);
         QuietWaiterScope quiet;
         for (;;) {
             pass(bits);
@@ -392,6 +404,7 @@ public:
                 Clock::advanceTo(next >= 0 && next < limit ? next : limit);
                 continue;
             }
+            if (realSecondsSince(realStart) >= realLimit) return false;
             waitForWake(poll);
         }
     }

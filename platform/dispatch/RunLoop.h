@@ -46,7 +46,8 @@ public:
     // virtual time only when nothing can happen otherwise: no block queued or running
     // anywhere except those parked in waits, no ExternalWork alive. Then the clock steps to
     // the next deadline (at most to the time-out) as Clock::advance does. The loop of another
-    // thread never moves virtual time; it waits for others to.
+    // thread never moves virtual time; it waits for others to. Such a wait for other threads
+    // or ExternalWork also ends after `timeoutSeconds` of real time (two minutes at most).
     bool runUntil(const std::function<bool()>& predicate, double timeoutSeconds = 60.0,
                   RunLoopMode mode = RunLoopMode::Default);
     // Runs for `seconds` on the clock (virtual seconds on the manual clock).

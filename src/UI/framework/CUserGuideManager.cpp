@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "CFileHelper.h"
+#include "FileManager.h"
 #include "PropertyList.h"
 
 namespace {
@@ -27,7 +28,11 @@ CUserGuideManager::CUserGuideManager(std::string statusFilePath)
 std::shared_ptr<CUserGuideManager> CUserGuideManager::userGuideManager() {
     auto& manager = shared();
     if (!manager) {
-        const auto path = std::filesystem::path(CFileHelper::getDocumentPath()) / kFileName;
+        // Before the documents path is set up, the status still belongs in the documents
+        // folder, never in whatever folder the process was started from.
+        std::string folder = CFileHelper::getDocumentPath();
+        if (folder.empty()) folder = FileManager::documentsDirectory();
+        const auto path = std::filesystem::path(folder) / kFileName;
         manager = std::make_shared<CUserGuideManager>(path.string());
     }
     return manager;
