@@ -72,7 +72,26 @@ struct Spec {
     Rgb a;
     Rgb b;
     bool flag = false;
+    // A word written across the middle in white (a button whose screen sets no title).
+    const char* word = nullptr;
 };
+
+void drawWord(cairo_t* cr, const Spec& s) {
+    if (!s.word) return;
+    cairo_select_font_face(cr, "WenQuanYi Micro Hei", CAIRO_FONT_SLANT_NORMAL,
+                           CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(cr, s.height * 0.5);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, s.word, &extents);
+    const double x = (s.width - extents.width) / 2 - extents.x_bearing;
+    const double y = (s.height - extents.height) / 2 - extents.y_bearing;
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.4);
+    cairo_move_to(cr, x, y - 1);
+    cairo_show_text(cr, s.word);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_move_to(cr, x, y);
+    cairo_show_text(cr, s.word);
+}
 
 void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
     r = std::fmin(r, std::fmin(w, h) / 2);
@@ -510,7 +529,7 @@ const std::vector<Spec> kImages = {
     {"barrightbtn_normal.png", 50, 30, Kind::Button, kSky, kNavy},
     {"barrightbtn_press.png", 50, 30, Kind::Button, kNavy, kNavy},
     {"searchbar_btn_normal.png", 50, 30, Kind::Button, kWhite, kGreyLight},
-    {"MessageEntrySendButton.png", 60, 30, Kind::Button, kSky, kNavy},
+    {"MessageEntrySendButton.png", 60, 30, Kind::Button, kSky, kNavy, false, "发送"},
     {"infocollecttbr_btn_normal.png", 50, 30, Kind::Button, kWhite, kGreyLight},
     {"editareart_btn_normal.png", 50, 30, Kind::Button, kWhite, kGreyLight},
     {"tabbar_selectedbg.png", 64, 49, Kind::Button, {0.35, 0.37, 0.40}, {0.2, 0.21, 0.22}},
@@ -739,6 +758,7 @@ int main(int argc, char** argv) {
             cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
         cairo_t* cr = cairo_create(surface);
         draw(cr, image);
+        drawWord(cr, image);
         cairo_destroy(cr);
         const std::string path = folder + "/" + image.name;
         if (cairo_surface_write_to_png(surface, path.c_str()) != CAIRO_STATUS_SUCCESS) {
