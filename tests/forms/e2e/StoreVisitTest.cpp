@@ -11,6 +11,7 @@
 #include "AVAudioRecorder.h"
 #include "AVAudioSession.h"
 #include "AmrFile.h"
+#include "CCascadeSelectorRT.h"
 #include "CComboBoxRT.h"
 #include "CComboBoxRTAtt.h"
 #include "CDataSourceHelper.h"
@@ -511,6 +512,19 @@ TEST_F(StoreVisitTest, AWholeVisitEndsAsOneSheetInTheSendQueue) {
         Clock::advance(0.1);
         return !areaAtt->data().empty();
     }));
+    // The selector shows that it has areas to choose from, and the worker picks one.
+    const auto area = std::dynamic_pointer_cast<CCascadeSelectorRT>(areaCtrl);
+    ASSERT_TRUE(area && area->contentLable());
+    EXPECT_TRUE(waitFor([&] {
+        Clock::advance(0.1);
+        return area->contentLable()->text() == CCascadeSelectorRT::kChooseText;
+    }));
+    run("tap " + centre(*area->contentLable()) + "\nwait 1\n");
+    ASSERT_TRUE(area->popupMenu());
+    EXPECT_EQ(area->popupMenu()->titles(), (std::vector<std::string>{"上海", "浦东", "徐汇"}));
+    area->popupMenuViewDidSelectTitleAtIndex(*area->popupMenu(), 1);
+    run("wait 1\n");
+    EXPECT_EQ(area->contentLable()->text(), "浦东");
     // The unit of the opened line from its combo.
     const auto unitCtrl = std::dynamic_pointer_cast<CComboBoxRT>(section->RichTextCtrlOfID("unit"));
     ASSERT_TRUE(unitCtrl);
@@ -543,6 +557,24 @@ TEST_F(StoreVisitTest, AWholeVisitEndsAsOneSheetInTheSendQueue) {
     ASSERT_TRUE(gradeAtt);
     EXPECT_EQ(visitItemTexts(*gradeAtt), (std::vector<std::string>{"未评", "优", "良"}));
     run("wait 0.5\nsnapshot \"e2e_visit_07_products.png\"\n");
+    // The first product graded: the grid dragged to its last column, the cell's list opened.
+    run("drag 300 350 to 40 350 steps 10 seconds 1\nwait 2\n");
+    const CFormCellIndex gradeIndex(1, 4);
+    grid->formView()->scrollToIndex(&gradeIndex, false);
+    run("wait 1\n");
+    const auto gradeCell = grid->formView()->formView()->cellAtIndex(&gradeIndex);
+    ASSERT_TRUE(gradeCell);
+    run("tap " + centre(*gradeCell) + "\nwait 1\nsnapshot \"e2e_visit_07_products_grade.png\"\n");
+    ASSERT_TRUE(grid->m_popupMenuView());
+    // Its list opens with the prompt.
+    EXPECT_EQ(grid->m_popupMenuView()->titles(),
+              (std::vector<std::string>{"--请选择--", "未评", "优", "良"}));
+    grid->popupMenuViewDidSelectTitleAtIndex(*grid->m_popupMenuView(), 2);
+    run("wait 1\nsnapshot \"e2e_visit_07_products_graded.png\"\n");
+    const auto shownRows = grid->displayData();
+    ASSERT_FALSE(shownRows.empty());
+    ASSERT_TRUE(shownRows[0]->TGLP());
+    EXPECT_EQ(shownRows[0]->TGLP()->get("grade").stringValue(), "优");
     // The totals row: 468 in stock, worth 1176 (360 + 600 + 216).
     bool stockSummed = false;
     bool amountSummed = false;
