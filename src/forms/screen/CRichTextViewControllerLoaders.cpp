@@ -213,7 +213,8 @@ void CRichTextViewController::ListCtrlQueryDataSource(const Page& page, const Ct
         // The rows change only while the list stands still, with touches off meanwhile.
         setCtrlTouches(ctrl, false);
         waitWhileMoving(ctrl);
-        att->setM_datasource(output);
+        // A screen left while the list moved takes nothing.
+        if (!isLeaving()) att->setM_datasource(output);
         setCtrlTouches(ctrl, true);
     }
     if (!isLeaving()) dispatchMainThread(true, [&] { reloadLoadedCtrl(ctrl, true); });
@@ -265,7 +266,7 @@ void CRichTextViewController::FoldListRTCtrlQueryDataSource(const Page& page, co
             const auto control = weakCtrl.lock();
             setCtrlTouches(control, false);
             waitWhileMoving(weakCtrl);
-            att->setM_datasource(output);
+            if (!isLeaving()) att->setM_datasource(output);
             setCtrlTouches(control, true);
         },
         [this, model, att](LoaderOutput& output) {
