@@ -40,6 +40,7 @@
 #include "KeyedArchive.h"
 #include "NetworkReachability.h"
 #include "SendQueueTestSupport.h"
+#include "Snapshot.h"
 #include "TempDir.h"
 #include "UIColorExtend.h"
 #include "UIGraphics.h"
@@ -322,6 +323,13 @@ protected:
         }
         return n;
     }
+    // The alert on top, in its own window, as the worker sees it.
+    static void snapshotAlert(const std::string& name) {
+        const auto alerts = UIAlertView::visibleAlerts();
+        ASSERT_FALSE(alerts.empty());
+        ASSERT_TRUE(alerts.back()->window());
+        Snapshot::writeViewPNG(*alerts.back()->window(), Snapshot::directory() + "/" + name);
+    }
     bool guideShown() const {
         for (const auto& view : window->subviews())
             if (std::dynamic_pointer_cast<CUserGuideView>(view)) return true;
@@ -469,7 +477,7 @@ TEST_F(StoreVisitTest, AWholeVisitEndsAsOneSheetInTheSendQueue) {
     ASSERT_TRUE(waitAlert("数据保存成功！"))
         << (UIAlertView::visibleAlerts().empty() ? std::string("no alert")
                                                  : UIAlertView::visibleAlerts().back()->message());
-    run("snapshot \"e2e_visit_05_saved.png\"\n");
+    snapshotAlert("e2e_visit_05_saved.png");
     UIAlertView::answerVisibleAlert(0, 0);
     run("wait 0.5\n");
     EXPECT_EQ(DatabaseFile{mgrtest::entFolder(kEnt) + "/cleards.db"}.query(
@@ -673,7 +681,7 @@ TEST_F(StoreVisitTest, AWholeVisitEndsAsOneSheetInTheSendQueue) {
         << (UIAlertView::visibleAlerts().empty() ? std::string()
                                                  : UIAlertView::visibleAlerts().front()->message());
     ASSERT_TRUE(waitAlert("数据已成功保存到队列！"));
-    run("snapshot \"e2e_visit_10_queued.png\"\n");
+    snapshotAlert("e2e_visit_10_queued.png");
 
     // The queue holds that one sheet, its rows as the worker left them, the photo and the
     // voice note.
