@@ -16,6 +16,8 @@
 #include "CRichTextContainerAtts.h"
 #include "CRichTextControlAtts.h"
 #include "CRowObj.h"
+#include "CTableChartRT.h"
+#include "CUserGuideManager.h"
 #include "FormFlowTestSupport.h"
 
 namespace {
@@ -135,6 +137,8 @@ protected:
     void SetUp() override {
         FormFlowTest::SetUp();
         CDataSourceHelper::DestoryDataSource(kEnt);
+        // The charts' coach mark was seen long ago: it covers no back button here.
+        CUserGuideManager::setUserGuideStatus(1, CTableChartRT::kGuideKey);
     }
     void TearDown() override {
         gate->release();
@@ -178,6 +182,36 @@ protected:
                 ++n;
         return n;
     }
+    // The loads the screen ran for the control: a list or chart asked on the main thread
+    // hops to a loading thread and is counted there.
+    size_t loadsOf(const std::string& id) const {
+        static const std::set<std::string> loaders = {
+            "ListCtrlQueryDataSource",       "MulFilterQueryDataSource",
+            "TableGridQueryDataSource",      "TabRTCtrlQueryDataSource",
+            "FoldListRTCtrlQueryDataSource", "TableChartQueryDataSource"};
+        size_t n = 0;
+        for (const auto& entry : log->all()) {
+            if (entry.target != id || !loaders.count(entry.what)) continue;
+            const bool hops = entry.what == "ListCtrlQueryDataSource" ||
+                              entry.what == "TableChartQueryDataSource";
+            if (hops && entry.onMain) continue;
+            ++n;
+        }
+        return n;
+    }
+    // Opens the form with a fresh log and waits until every load its page started has
+    // reloaded its control.
+    std::shared_ptr<RecordingFormScreen> openSettled(uint8_t form) {
+        log->clear();
+        auto screen = open(form);
+        if (!screen) return nullptr;
+        EXPECT_TRUE(waitFor([&] {
+            const size_t loads = loadsOf("c");
+            return loads >= 1 && reloadsOf("c") == loads;
+        })) << ::testing::PrintToString(log->whats());
+        settleLoads();
+        return screen;
+    }
     // Starts the load on a loading thread; `finished` says when it ended.
     void startLoad(const std::function<void()>& load) {
         finished = false;
@@ -186,9 +220,12 @@ protected:
             finished = true;
         });
     }
-    bool endLoad() {
+    // Waits for the load to end. Only a load polling a moving list needs the clock to move;
+    // the others wait for the peer in real time with the clock standing still, so that no
+    // request runs out of its time meanwhile.
+    bool endLoad(bool pollsOnTheClock = false) {
         const bool ended = waitFor([&] {
-            Clock::advance(kLoaderEdgeStep);
+            if (pollsOnTheClock) Clock::advance(kLoaderEdgeStep);
             return finished.load();
         });
         if (worker.joinable()) worker.join();
@@ -203,8 +240,14 @@ protected:
         return !HeadlessHost::findByClass<CProgressViewPanel>(*screen->view()).empty() &&
                HeadlessHost::findByText(*screen->view(), "数据更新中") != nullptr;
     }
+    // Back to the catalogue: the screen on top is gone before the next one opens.
     void leave() {
+        const auto was = top();
         run("tap text \"返回\"\n");
+        EXPECT_TRUE(waitFor([&] {
+            Clock::advance(0.1);
+            return top() != was;
+        }));
         slide();
     }
 
@@ -271,16 +314,12 @@ TEST_F(LoaderEdgeTest, EachLoaderShowsThePanelAndARefusedAnswerKeepsTheRowsButRe
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         serve({{"dsRows", loaderEdgeRows("旧", 3)}});
-        auto screen = open(c.form);
+        auto screen = openSettled(c.form);
         ASSERT_TRUE(screen);
         const auto ctrl = screen->m_rt()->RichTextCtrlOfID("c");
         ASSERT_TRUE(ctrl);
         const auto att = ctrl->m_att();
-        ASSERT_TRUE(waitFor([&] {
-            Clock::advance(0.1);
-            return loaderEdgeCount(loaderEdgeRowsOf(att)) == 3 && reloadsOf("c") >= 1;
-        }));
-        settleLoads();
+        ASSERT_EQ(loaderEdgeCount(loaderEdgeRowsOf(att)), 3u);
 
         // A load held at the peer: the panel covers the screen until the rows came.
         gate->close("dsRows");
@@ -312,7 +351,7 @@ TEST_F(LoaderEdgeTest, EachLoaderShowsThePanelAndARefusedAnswerKeepsTheRowsButRe
 TEST_F(LoaderEdgeTest, ASourceThatIsAViewIsQueriedAsTheJoinOfItsSources) {
     serve({{"dsMain", {{{"id", "1"}, {"name", "华联"}}, {{"id", "2"}, {"name", "好德"}}}},
            {"dsCity", {{{"id", "2"}, {"city", "苏州"}}}}});
-    auto screen = open(kEdgeView);
+    auto screen = openSettled(kEdgeView);
     ASSERT_TRUE(screen);
     const auto list = std::dynamic_pointer_cast<CListRTAtt>(att(screen, "c"));
     ASSERT_TRUE(list);
@@ -368,7 +407,7 @@ TEST_F(LoaderEdgeTest, ControlsOfSourcesNobodyDeclaredLoadNothing) {
     leave();
 
     // A list whose source is not declared: nothing is asked, the list is reloaded empty.
-    auto listScreen = open(kEdgeList);
+    auto listScreen = openSettled(kEdgeList);
     ASSERT_TRUE(listScreen);
     const auto listCtrl = listScreen->m_rt()->RichTextCtrlOfID("c");
     ASSERT_TRUE(listCtrl);
@@ -400,7 +439,7 @@ TEST_F(LoaderEdgeTest, MessagesAndSelectGroupsHearTheRowsOnlyOnAnAnswerOfOne) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         serve({{"dsRows", loaderEdgeRows("行", 2)}});
-        auto screen = open(kEdgeList);
+        auto screen = openSettled(kEdgeList);
         ASSERT_TRUE(screen);
         settleLoads();
         const auto model = screen->m_rt()->m_attribute();
@@ -436,7 +475,7 @@ TEST_F(LoaderEdgeTest, MessagesAndSelectGroupsHearTheRowsOnlyOnAnAnswerOfOne) {
 TEST_F(LoaderEdgeTest, ACancelledSectionComboEndsTheFoldListsWalk) {
     const NavRows units = {{{"k", "box"}, {"n", "箱"}}};
     serve({{"dsRows", loaderEdgeRows("行", 2)}, {"dsUnitA", units}, {"dsUnitB", units}});
-    auto screen = open(kEdgeFoldCombos);
+    auto screen = openSettled(kEdgeFoldCombos);
     ASSERT_TRUE(screen);
     const auto ctrl = screen->m_rt()->RichTextCtrlOfID("c");
     ASSERT_TRUE(ctrl);
@@ -465,7 +504,7 @@ TEST_F(LoaderEdgeTest, ACancelledSectionComboEndsTheFoldListsWalk) {
 
 TEST_F(LoaderEdgeTest, AListTakesItsRowsOnlyOnceTheFingerLetGoAndTheTableStoodStill) {
     serve({{"dsRows", loaderEdgeRows("旧", 30)}});
-    auto screen = open(kEdgeList);
+    auto screen = openSettled(kEdgeList);
     ASSERT_TRUE(screen);
     const auto ctrl = std::dynamic_pointer_cast<CListRT>(screen->m_rt()->RichTextCtrlOfID("c"));
     ASSERT_TRUE(ctrl && ctrl->m_tableView());
@@ -516,7 +555,7 @@ TEST_F(LoaderEdgeTest, AListTakesItsRowsOnlyOnceTheFingerLetGoAndTheTableStoodSt
 
 TEST_F(LoaderEdgeTest, AScreenLeftWhileItsListIsHeldStopsTheWaitAndHandsNothing) {
     serve({{"dsRows", loaderEdgeRows("旧", 30)}});
-    auto screen = open(kEdgeList);
+    auto screen = openSettled(kEdgeList);
     ASSERT_TRUE(screen);
     const auto ctrl = std::dynamic_pointer_cast<CListRT>(screen->m_rt()->RichTextCtrlOfID("c"));
     ASSERT_TRUE(ctrl && ctrl->m_tableView());
@@ -539,7 +578,7 @@ TEST_F(LoaderEdgeTest, AScreenLeftWhileItsListIsHeldStopsTheWaitAndHandsNothing)
     // The screen is left with the finger still down: the wait ends, nothing is handed over.
     screen->m_bm()->terminateRequestAsyncComplete();
     RunLoop::main().runPending();
-    ASSERT_TRUE(endLoad());
+    ASSERT_TRUE(endLoad(true));
     HeadlessHost::cancelAllTouches();
     EXPECT_EQ(list->m_datasource(), old);
     EXPECT_EQ(reloadsOf("c"), reloads);
@@ -568,7 +607,7 @@ TEST_F(LoaderEdgeTest, AControlTakenAwayDuringItsLoadEndsTheLoadQuietly) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         serve({{"dsRows", loaderEdgeRows("旧", 3)}});
-        auto screen = open(c.form);
+        auto screen = openSettled(c.form);
         ASSERT_TRUE(screen);
         auto ctrl = screen->m_rt()->RichTextCtrlOfID("c");
         ASSERT_TRUE(ctrl);

@@ -211,6 +211,9 @@ uintmax_t visitReceivedSize(const std::map<int32_t, fstest::FileServer::Chunk>& 
     return size;
 }
 
+// The most the clock moves on while a screen opens.
+constexpr double kVisitClockBudget = 5;
+
 class StoreVisitTest : public formflow::FormFlowTest {
 protected:
     void SetUp() override {
@@ -293,6 +296,26 @@ protected:
     static std::shared_ptr<T> ctrlOf(const std::shared_ptr<RecordingFormScreen>& screen,
                                      const std::string& id) {
         return std::dynamic_pointer_cast<T>(screen->m_rt()->RichTextCtrlOfID(id));
+    }
+    // The screen the last tap opened, once its page is built. The clock moves on for the
+    // slide, but by a few seconds at most in all: the form comes from the enterprise in real
+    // time and its request must not run out of its time meanwhile.
+    std::shared_ptr<RecordingFormScreen> visitNextScreen(
+        const std::shared_ptr<RecordingFormScreen>& was) {
+        std::shared_ptr<RecordingFormScreen> now;
+        double moved = 0;
+        const bool opened = waitFor([&] {
+            now = top();
+            if (now && now != was && now->m_rt() && now->log->count("built") >= 1) return true;
+            if (moved < kVisitClockBudget) {
+                Clock::advance(0.05);
+                moved += 0.05;
+            }
+            return false;
+        });
+        if (!opened) return nullptr;
+        slide();
+        return now;
     }
     // The picker panel that is open.
     CPickerPanelViewController* visitPanel() const {
@@ -382,7 +405,7 @@ TEST_F(StoreVisitTest, AWholeVisitEndsAsOneSheetInTheSendQueue) {
 
     // The visit form comes with the picked store; its visit types are the form's own two
     // followed by the enterprise's rows, the first chosen.
-    auto visit = waitTopOther(stores);
+    auto visit = visitNextScreen(stores);
     ASSERT_TRUE(waitBuilt(visit));
     EXPECT_TRUE(waitValue(visit, "storeid", "S002"));
     EXPECT_EQ(value(visit, "storename"), "好德便利");
@@ -486,7 +509,7 @@ TEST_F(StoreVisitTest, AWholeVisitEndsAsOneSheetInTheSendQueue) {
 
     // The order lines: a fold list whose sections carry a unit combo and a delivery area.
     run("tap text \"订单明细\"\n");
-    auto lines = waitTopOther(visit);
+    auto lines = visitNextScreen(visit);
     ASSERT_TRUE(lines != visit && waitBuilt(lines));
     const auto foldList = ctrlOf<CFoldListRT>(lines, "lines");
     ASSERT_TRUE(foldList);
@@ -507,26 +530,19 @@ TEST_F(StoreVisitTest, AWholeVisitEndsAsOneSheetInTheSendQueue) {
     run("tap " + centre(*header) + "\nwait 1\n");
     ASSERT_TRUE(waitFor([&] { return requestsHolding({"dsArea"}) > areaAsked; }));
     EXPECT_EQ(requestsHolding({"dsArea", "SKU-002"}), requestsHolding({"dsArea"}) - areaAsked);
-    ASSERT_TRUE(waitFor([&] {
-        Clock::advance(0.1);
-        return foldList->m_curSection() == 1 && foldList->m_dicContent().count(1) == 1;
-    }));
+    ASSERT_TRUE(waitFor(
+        [&] { return foldList->m_curSection() == 1 && foldList->m_dicContent().count(1) == 1; }));
     const auto section = foldList->m_dicContent().at(1);
     const auto areaCtrl = section->RichTextCtrlOfID("area");
     ASSERT_TRUE(areaCtrl);
     const auto areaAtt = std::dynamic_pointer_cast<CCascadeSelectorRTAtt>(areaCtrl->m_att());
     ASSERT_TRUE(areaAtt);
-    EXPECT_TRUE(waitFor([&] {
-        Clock::advance(0.1);
-        return !areaAtt->data().empty();
-    }));
+    EXPECT_TRUE(waitFor([&] { return !areaAtt->data().empty(); }));
     // The selector shows that it has areas to choose from, and the worker picks one.
     const auto area = std::dynamic_pointer_cast<CCascadeSelectorRT>(areaCtrl);
     ASSERT_TRUE(area && area->contentLable());
-    EXPECT_TRUE(waitFor([&] {
-        Clock::advance(0.1);
-        return area->contentLable()->text() == CCascadeSelectorRT::kChooseText;
-    }));
+    EXPECT_TRUE(
+        waitFor([&] { return area->contentLable()->text() == CCascadeSelectorRT::kChooseText; }));
     run("tap " + centre(*area->contentLable()) + "\nwait 1\n");
     ASSERT_TRUE(area->popupMenu());
     EXPECT_EQ(area->popupMenu()->titles(), (std::vector<std::string>{"上海", "浦东", "徐汇"}));
@@ -552,7 +568,7 @@ TEST_F(StoreVisitTest, AWholeVisitEndsAsOneSheetInTheSendQueue) {
     // The products on hand: a grid whose grade column offers the written item and the
     // enterprise's grades, and whose stock and amount columns are summed.
     run("tap text \"商品库存\"\n");
-    auto products = waitTopOther(visit);
+    auto products = visitNextScreen(visit);
     ASSERT_TRUE(products != visit && waitBuilt(products));
     const auto grid = ctrlOf<CTableGridRT>(products, "goods");
     ASSERT_TRUE(grid);
@@ -604,7 +620,7 @@ TEST_F(StoreVisitTest, AWholeVisitEndsAsOneSheetInTheSendQueue) {
 
     // The month's sales by week, switched to its second statistics choice: by day.
     run("tap text \"本月销售\"\n");
-    auto month = waitTopOther(visit);
+    auto month = visitNextScreen(visit);
     ASSERT_TRUE(month != visit && waitBuilt(month));
     const auto chart = ctrlOf<CTableChartRT>(month, "month");
     ASSERT_TRUE(chart);
@@ -646,24 +662,21 @@ TEST_F(StoreVisitTest, AWholeVisitEndsAsOneSheetInTheSendQueue) {
     // The visit's steps: a tab form whose pages are forms of their own; the finished step
     // carries its badge.
     run("tap text \"拜访步骤\"\n");
-    auto steps = waitTopOther(visit);
+    auto steps = visitNextScreen(visit);
     ASSERT_TRUE(steps != visit && waitBuilt(steps));
     const auto tab = ctrlOf<CTabRT>(steps, "steps");
     ASSERT_TRUE(tab);
     const auto tabAtt = std::dynamic_pointer_cast<CTabRTAtt>(tab->m_att());
     ASSERT_TRUE(waitFor([&] {
-        Clock::advance(0.1);
         return tabAtt->m_arTabitem().size() == 2 && tabAtt->m_arTabitem()[1]->m_nBgs() == 1;
     }));
     EXPECT_EQ(tabAtt->m_arTabitem()[0]->m_nBgs(), 0);
     ASSERT_TRUE(waitFor([&] {
-        Clock::advance(0.1);
         const auto page = tab->richTextViewAtIndex(0);
         return page && page->RichTextCtrlOfID("facings");
     }));
     run("wait 0.5\nsnapshot \"e2e_visit_09_steps.png\"\ntap text \"竞品信息\"\nwait 1\n");
     ASSERT_TRUE(waitFor([&] {
-        Clock::advance(0.1);
         const auto page = tab->richTextViewAtIndex(1);
         return page && page->RichTextCtrlOfID("rival");
     }));
