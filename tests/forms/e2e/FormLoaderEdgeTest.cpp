@@ -240,6 +240,14 @@ protected:
         return !HeadlessHost::findByClass<CProgressViewPanel>(*screen->view()).empty() &&
                HeadlessHost::findByText(*screen->view(), "数据更新中") != nullptr;
     }
+    // The screen's manager takes no more requests, as when the screen closes; its loads see
+    // that from now on.
+    void screenGone(const std::shared_ptr<RecordingFormScreen>& screen) {
+        const auto manager = screen->m_bm();
+        manager->terminateRequestAsyncComplete();
+        EXPECT_TRUE(
+            waitFor([&] { return manager->isRejectRequest() || manager->isStopRequest(); }));
+    }
     // Back to the catalogue: the screen on top is gone before the next one opens.
     void leave() {
         const auto was = top();
@@ -447,8 +455,7 @@ TEST_F(LoaderEdgeTest, MessagesAndSelectGroupsHearTheRowsOnlyOnAnAnswerOfOne) {
         sms->setM_szDs("dsRows");
         if (c.refused) serve({}, {"dsRows"});
         if (c.gone) {
-            screen->m_bm()->terminateRequestAsyncComplete();
-            RunLoop::main().runPending();
+            screenGone(screen);
         }
         size_t smsRows = 0;
         size_t groupRows = 0;
@@ -491,8 +498,7 @@ TEST_F(LoaderEdgeTest, ACancelledSectionComboEndsTheFoldListsWalk) {
     const size_t reloads = reloadsOf("c");
     startLoad([&] { screen->FoldListRTCtrlQueryDataSource(screen->m_rt(), ctrl); });
     ASSERT_TRUE(waitFor([&] { return gate->reached(); }));
-    screen->m_bm()->terminateRequestAsyncComplete();
-    RunLoop::main().runPending();
+    screenGone(screen);
     gate->release();
     ASSERT_TRUE(endLoad());
     // The walk ended there: the second combo was not asked, the new rows were not handed
@@ -576,8 +582,7 @@ TEST_F(LoaderEdgeTest, AScreenLeftWhileItsListIsHeldStopsTheWaitAndHandsNothing)
     startLoad([&] { screen->ListCtrlQueryDataSource(screen->m_rt(), ctrl); });
     ASSERT_TRUE(waitFor([&] { return !ctrl->isUserInteractionEnabled(); }));
     // The screen is left with the finger still down: the wait ends, nothing is handed over.
-    screen->m_bm()->terminateRequestAsyncComplete();
-    RunLoop::main().runPending();
+    screenGone(screen);
     ASSERT_TRUE(endLoad(true));
     HeadlessHost::cancelAllTouches();
     EXPECT_EQ(list->m_datasource(), old);
