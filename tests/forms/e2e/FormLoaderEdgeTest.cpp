@@ -40,6 +40,7 @@ constexpr uint8_t kEdgeChart = 145;
 constexpr uint8_t kEdgeView = 146;
 constexpr uint8_t kEdgeUndeclared = 147;
 constexpr uint8_t kEdgeFoldCombos = 148;
+constexpr uint8_t kEdgeCascadeKey = 149;
 
 const char* const kEdgeRowsSource =
     R"(<data><ds i="dsRows" c="行" tb="edge_rows" op="1"><p n="id" io="o"/><p n="name" io="o"/>)"
@@ -82,6 +83,12 @@ const std::map<uint8_t, std::string>& loaderEdgeForms() {
              R"(<fl i="c" vi="1" ds="dsRows" ti="$name#"><div>)"
              R"(<s i="u1" k="u1" c="单位" vi="1" ds="dsUnitA" bk="k" kn="n"/>)"
              R"(<s i="u2" k="u2" c="包装" vi="1" ds="dsUnitB" bk="k" kn="n"/></div></fl></f>)"},
+        // A cascade whose source asks for the control's own key.
+        {kEdgeCascadeKey,
+         R"(<f t="区域"><data><ds i="dsArea" c="区域" tb="edge_area" op="1">)"
+         R"(<p n="QZCtrlKey" io="i"/><p n="id" io="o"/><p n="name" io="o"/><p n="pid" io="o"/>)"
+         R"(</ds></data><cs i="area" k="deliveryarea" c="区域" vi="1" ds="dsArea" ti="name" )"
+         R"(id="id" pid="pid"/></f>)"},
     };
     return forms;
 }
@@ -430,6 +437,25 @@ TEST_F(LoaderEdgeTest, ControlsOfSourcesNobodyDeclaredLoadNothing) {
     EXPECT_EQ(enterprise.requestsFor(CGetDataSource::kCommandID).size(), before);
     EXPECT_EQ(list->m_datasource(), kept);
     EXPECT_EQ(reloadsOf("c"), reloads + 1);
+}
+
+TEST_F(LoaderEdgeTest, ACascadeAsksWithItsOwnKeyAndTakesTheRows) {
+    serve({{"dsArea", loaderEdgeRows("区", 3)}});
+    auto screen = open(kEdgeCascadeKey);
+    ASSERT_TRUE(screen);
+    const auto area = std::dynamic_pointer_cast<CCascadeSelectorRTAtt>(att(screen, "area"));
+    ASSERT_TRUE(area);
+    const auto areas = [&] {
+        const auto root = area->rootData();
+        return root ? root->children().size() : 0u;
+    };
+    ASSERT_TRUE(waitFor([&] { return areas() == 3; }));
+    // "QZCtrlKey" went out as the selector's key.
+    EXPECT_GE(requestsHolding("deliveryarea"), 1u);
+    // A refused answer keeps the areas.
+    serve({}, {"dsArea"});
+    load([&] { screen->CascadeSelectorQueryDataSource(screen->m_rt()->m_attribute(), area); });
+    EXPECT_EQ(areas(), 3u);
 }
 
 TEST_F(LoaderEdgeTest, MessagesAndSelectGroupsHearTheRowsOnlyOnAnAnswerOfOne) {
