@@ -21,6 +21,8 @@
 #include "CLLocationManager.h"
 #include "CListRT.h"
 #include "CListRTAtt.h"
+#include "CListRTTmpDataOperation.h"
+#include "CListRTTmpStoreDistanceCell.h"
 #include "CPickerPanelViewController.h"
 #include "CPositionRT.h"
 #include "CPositioningHelper.h"
@@ -38,6 +40,7 @@
 #include "FormFlowTestSupport.h"
 #include "ImageCodec.h"
 #include "KeyedArchive.h"
+#include "MapGeometry.h"
 #include "NetworkReachability.h"
 #include "SendQueueTestSupport.h"
 #include "Snapshot.h"
@@ -71,9 +74,15 @@ const std::map<uint8_t, std::string>& visitForms() {
         {kVisitStores,
          R"(<f t="门店列表"><data><ds i="dsStore" c="门店" tb="qz_store" op="1">)"
          R"(<p n="storeid" io="o"/><p n="storename" io="o"/><p n="storeaddress" io="o"/>)"
-         R"(</ds></data><ls i="stores" ds="dsStore" vi="1" m="2" ti="$storename#,$storeaddress#" )"
+         R"(<p n="visitstate" io="o"/><p n="lastvisit" io="o"/><p n="qzlon" io="o"/>)"
+         R"(<p n="qzlat" io="o"/></ds></data><ls i="stores" ds="dsStore" vi="1" m="2" )"
+         R"(ti="$storename#,$storeaddress#" tmp="lsitem:storecard" )"
          R"(sc="storename;storeaddress" ts="0" h=")" +
-             visitLink(kVisitForm) + R"("/></f>)"},
+             visitLink(kVisitForm) +
+             R"("/><tmp><lsitem i="storecard" no="1"><c tkey="storetitle" skey="storename"/>)"
+             R"(<c tkey="visitstate" skey="visitstate"/><c tkey="storeaddress" skey="storeaddress"/>)"
+             R"(<c tkey="storedistance"/><c tkey="lastvisitdate" skey="lastvisit"/></lsitem></tmp>)"
+             R"(</f>)"},
         {kVisitForm,
          R"(<f t="门店拜访"><data><ds i="dsVisit" c="拜访记录" tb="qz_visit" op="2">)"
          R"(<p n="storeid"/><p n="visittype"/><p n="visitdate"/><p n="photo"/><p n="voice"/>)"
@@ -140,10 +149,27 @@ const std::map<uint8_t, std::string>& visitForms() {
     return forms;
 }
 
-const NavRows kVisitStoreRows = {
-    {{"storeid", "S001"}, {"storename", "华联超市"}, {"storeaddress", "人民大道 100 号"}},
-    {{"storeid", "S002"}, {"storename", "好德便利"}, {"storeaddress", "南京西路 1788 号"}},
-    {{"storeid", "S003"}, {"storename", "全家"}, {"storeaddress", "漕溪北路 88 号"}}};
+const NavRows kVisitStoreRows = {{{"storeid", "S001"},
+                                  {"storename", "华联超市"},
+                                  {"storeaddress", "人民大道 100 号"},
+                                  {"visitstate", "已拜访"},
+                                  {"lastvisit", "2026-12-01"},
+                                  {"qzlon", "121.4752"},
+                                  {"qzlat", "31.2317"}},
+                                 {{"storeid", "S002"},
+                                  {"storename", "好德便利"},
+                                  {"storeaddress", "南京西路 1788 号"},
+                                  {"visitstate", "未拜访"},
+                                  {"lastvisit", "2026-11-20"},
+                                  {"qzlon", "121.4465"},
+                                  {"qzlat", "31.2243"}},
+                                 {{"storeid", "S003"},
+                                  {"storename", "全家"},
+                                  {"storeaddress", "漕溪北路 88 号"},
+                                  {"visitstate", "未拜访"},
+                                  {"lastvisit", ""},
+                                  {"qzlon", ""},
+                                  {"qzlat", ""}}};
 
 const NavRows kVisitWeekRows = {{{"week", "第1周"}, {"sale", "1200"}},
                                 {{"week", "第2周"}, {"sale", "1850"}},
@@ -392,8 +418,27 @@ TEST_F(StoreVisitTest, AWholeVisitEndsAsOneSheetInTheSendQueue) {
     const auto storeAtt = std::dynamic_pointer_cast<CListRTAtt>(storeList->m_att());
     ASSERT_TRUE(waitFor([&] { return storeAtt->m_datasource() != nullptr; }));
     settleLoads();
-    run("wait 0.5\n"
-        "snapshot \"e2e_visit_02_store_list.png\"\n");
+    // The store cards measure their distances from the worker's position; a store without
+    // coordinates reads an unknown distance.
+    ASSERT_TRUE(waitFor([&] {
+        Clock::advance(0.2);
+        return storeList->m_dataoperation() &&
+               storeList->m_dataoperation()->m_bOpertationFinished();
+    }));
+    run("wait 0.5\n");
+    storeList->m_tableView()->layoutIfNeeded();
+    const auto cardOf = [&](int index) {
+        return std::dynamic_pointer_cast<CListRTTmpStoreDistanceCell>(
+            storeList->m_tableView()->cellForRowAtIndexPath(NSIndexPath(0, index)));
+    };
+    ASSERT_TRUE(cardOf(1) && cardOf(2));
+    EXPECT_EQ(cardOf(1)->storeNameLabel()->text(), "好德便利");
+    EXPECT_EQ(
+        cardOf(1)->distanceView()->title(),
+        CListRTTmpDataOperation::distanceText(MapMetersBetweenCoordinates(
+            CLLocationCoordinate2D{31.2304, 121.4737}, CLLocationCoordinate2D{31.2243, 121.4465})));
+    EXPECT_EQ(cardOf(2)->distanceView()->title(), "未知距离");
+    run("snapshot \"e2e_visit_02_store_list.png\"\n");
     // The worker searches the list for the store and picks it.
     run("tap " + centre(*storeList->m_searchBar()->searchfield()) +
         "\nwait 0.5\ntype \"好德\"\nwait 1\n");
