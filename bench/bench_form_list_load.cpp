@@ -9,7 +9,10 @@
 //
 // Compare BM_OpenListPage with BM_RawSelect: the ratio is what the form layer costs over
 // reading the rows alone. A debug build on the development machine (the list control still
-// its stand-in): 412 ms to open the page against 47 ms for the select, a ratio of 8.7.
+// its stand-in): 412 ms to open the page against 47 ms for the select, a ratio of 8.7. With
+// the real list control, on a shared 8-core machine: a debug build 569 ms against 57.6 ms
+// (9.9), a release build (cmake -DCMAKE_BUILD_TYPE=Release) 95.5 ms against 6.4 ms (15):
+// optimisation speeds the select up more than the form layer's row objects and layout.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "CCascadeSelectorRT.h"
 #include "CDataSourceView.h"
 #include "CDispatchHelpers.h"
 #include "CFoldListRT.h"
@@ -92,6 +93,17 @@ bool richTextLoadersIsMoving(UIView& view) {
     for (const auto& sub : view.subviews())
         if (sub && richTextLoadersIsMoving(*sub)) return true;
     return false;
+}
+
+// Shows again the text of the cascade selectors inside the view that stand for the attribute.
+void richTextLoadersReloadSelectorsOf(UIView& view, const std::shared_ptr<CRichTextCtrlAtt>& att) {
+    if (auto* selector = dynamic_cast<CCascadeSelectorRT*>(&view);
+        selector && selector->m_att() == att) {
+        selector->reloadData();
+        return;
+    }
+    for (const auto& sub : view.subviews())
+        if (sub) richTextLoadersReloadSelectorsOf(*sub, att);
 }
 
 }  // namespace
@@ -201,7 +213,8 @@ void CRichTextViewController::ListCtrlQueryDataSource(const Page& page, const Ct
         // The rows change only while the list stands still, with touches off meanwhile.
         setCtrlTouches(ctrl, false);
         waitWhileMoving(ctrl);
-        att->setM_datasource(output);
+        // A screen left while the list moved takes nothing.
+        if (!isLeaving()) att->setM_datasource(output);
         setCtrlTouches(ctrl, true);
     }
     if (!isLeaving()) dispatchMainThread(true, [&] { reloadLoadedCtrl(ctrl, true); });
@@ -253,7 +266,7 @@ void CRichTextViewController::FoldListRTCtrlQueryDataSource(const Page& page, co
             const auto control = weakCtrl.lock();
             setCtrlTouches(control, false);
             waitWhileMoving(weakCtrl);
-            att->setM_datasource(output);
+            if (!isLeaving()) att->setM_datasource(output);
             setCtrlTouches(control, true);
         },
         [this, model, att](LoaderOutput& output) {
@@ -437,7 +450,17 @@ void CRichTextViewController::CascadeSelectorQueryDataSourceWithContainer(
                 ikv->setValue(value, Value(name));
         },
         nullptr);
-    if (result == kResultFound && !isLeaving()) cascade->setDataWith(output);
+    if (result != kResultFound || isLeaving()) return;
+    cascade->setDataWith(output);
+    // A fold-list section built before its areas came shows them now: its selector is asked
+    // to show its text again, or it would go on saying it has no data.
+    if (!container) return;
+    const std::weak_ptr<CRichTextCtrl> weakContainer = container;
+    dispatchMainThread(false, [weakContainer, cascade] {
+        const auto owner = weakContainer.lock();
+        if (!owner) return;
+        richTextLoadersReloadSelectorsOf(*owner, cascade);
+    });
 }
 
 Dictionary CRichTextViewController::foldListSectionValues(CFoldListRT& foldList,
