@@ -18,6 +18,8 @@
 #include "CLoginViewController.h"
 #include "CMainFrameController.h"
 #include "CTabViewController.h"
+#include "CTileDownView.h"
+#include "CTileView.h"
 #include "CVclClass.h"
 #include "DemoEnterprise.h"
 #include "DevicePictures.h"
@@ -128,6 +130,16 @@ protected:
         }
         return nullptr;
     }
+    // The first figure of the tile with the title, empty before the figures arrive.
+    static std::string tileValue(const std::string& title) {
+        auto* window = HeadlessHost::mainWindow();
+        auto* tile =
+            window
+                ? dynamic_cast<CTileView*>(HeadlessHost::findByAccessibilityLabel(*window, title))
+                : nullptr;
+        if (!tile || !tile->downView()) return {};
+        return tile->downView()->valueLabel1()->text();
+    }
     int32_t topViewTag() const {
         auto main = CMainFrameController::GetMainFrameController();
         auto top = main ? main->getTopViewController() : nullptr;
@@ -148,8 +160,20 @@ TEST_F(SalespersonDayTest, TheDay) {
                                    "snapshot \"day_01_login.png\"\n"
                                    "tap label \"请输入帐号\"\nclear\ntype \"") +
                        kDayMobile + "\"\ntap label \"请输入密码\"\nclear\ntype \"" + kDayPassword +
-                       "\"\ntap text \"登录\"\n"
-                       "wait for label \"main frame\" timeout 120\nwait 1\n");
+                       "\"\ntap text \"登录\"\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    // The clock stands still while the server answers: the login's own time-outs cannot run
+    // out however slowly the machine answers.
+    const bool mainFrame = untilServerAnswers(
+        [] {
+            auto* window = HeadlessHost::mainWindow();
+            return window && HeadlessHost::findByAccessibilityLabel(*window, "main frame");
+        },
+        120);
+    if (!mainFrame)
+        for (const auto& line : console.lines()) ADD_FAILURE() << line;
+    ASSERT_TRUE(mainFrame) << testing::PrintToString(alertMessages());
+    result = play("wait 1\n");
     ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
     ASSERT_TRUE(CContext::GetContext());
     ASSERT_TRUE(CContext::GetContext()->m_bLogined());
@@ -170,8 +194,10 @@ TEST_F(SalespersonDayTest, TheDay) {
         "tap text \"拜访管理\"\nwait 1\n");
     ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
     ASSERT_TRUE(untilServerAnswers([] { return showing("门店拜访"); }, 30));
-    // The group's one form is the row under the group's header.
-    result = play("wait 1\ntap 100 140\nwait 1\n");
+    // The visit tile shows the day's visits; the form opens from the tile.
+    ASSERT_TRUE(untilServerAnswers([&] { return !tileValue("门店拜访").empty(); }, 30));
+    const std::string visitsShownBefore = tileValue("门店拜访");
+    result = play("wait 1\ntap label \"门店拜访\"\nwait 1\n");
     ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
     auto frame = CMainFrameController::GetMainFrameController();
     ASSERT_TRUE(frame);
@@ -208,11 +234,14 @@ TEST_F(SalespersonDayTest, TheDay) {
     result = play(
         "tap text \"请输入\"\ntype \"门头已换新招牌\"\nwait 0.5\n"
         "snapshot \"day_02_visit_filled.png\"\n"
-        "tap text \"提交\"\nwait 1\n");
+        "tap text \"提交\"\n");
     ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
-    ASSERT_TRUE(untilServerAnswers([] { return !UIAlertView::visibleAlerts().empty(); }, 20));
-    EXPECT_EQ(alertMessages(), std::vector<std::string>{"数据已成功保存到队列！"});
-    dismissAlerts();
+    // The form closes with the queued message as its tip: the tiles show again.
+    ASSERT_TRUE(untilServerAnswers([] { return showing("数据已成功保存到队列！"); }, 20));
+    ASSERT_TRUE(alternately([&] { return topViewTag() == 40000; }, 10)) << topViewTag();
+    EXPECT_TRUE(alertMessages().empty()) << testing::PrintToString(alertMessages());
+    result = play("snapshot \"day_02_queued.png\"\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
     // 3. The send queue delivers the visit: the server has the record once, with the store,
     //    the photo and the note.
     const bool delivered =
@@ -230,10 +259,6 @@ TEST_F(SalespersonDayTest, TheDay) {
     // The photo went to the file server first: the record names the uploaded picture.
     EXPECT_EQ(visit.at("photo").rfind("img://demo-", 0), 0u) << visit.at("photo");
     EXPECT_NE(visit.at("position").find("望江路"), std::string::npos) << visit.at("position");
-    // The form stays open after the queued message (a step that closes it would run even when
-    // the required check refused the sheet): the person goes back.
-    result = play("tap text \"返回\"\nwait 1\nwait for text \"门店拜访\" timeout 5\n");
-    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
 
     // The send queue from the more menu: the visit shows as "门店拜访-提交".
     result = play(
@@ -247,6 +272,17 @@ TEST_F(SalespersonDayTest, TheDay) {
         "tap text \"返回\"\nwait 1\n");
     ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
     EXPECT_EQ(topViewTag(), 40000);
+
+    // 4. Back on the tiles, a pull on the wall refreshes the figures: one visit more today.
+    result = play(
+        "tap label \"工作\"\nwait 1\nwait for label \"门店拜访\" timeout 5\n"
+        "drag 160 200 to 160 420 steps 8\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    const std::string visitsShownAfter = std::to_string(std::stoi(visitsShownBefore) + 1);
+    ASSERT_TRUE(alternately([&] { return tileValue("门店拜访") == visitsShownAfter; }, 10))
+        << tileValue("门店拜访");
+    result = play("wait 1\nsnapshot \"day_04_tiles_refreshed.png\"\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
 
     // 5. The information centre's tab.
     result = play("tap label \"资讯\"\nwait 1\n");
