@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "CEnterpriseController.h"
 #include "CLLocationManager.h"
 #include "CLoginViewController.h"
 #include "CMainFrameController.h"
@@ -44,6 +45,8 @@ namespace {
 
 constexpr const char* kDayMobile = "13800138001";
 constexpr const char* kDayPassword = "demo1234";
+constexpr int32_t kDayEnterprise = 1007607;
+constexpr int32_t kDaySecondEnterprise = 1007608;
 
 class SalespersonDayTest : public ShellTest {
 protected:
@@ -139,6 +142,46 @@ protected:
                 : nullptr;
         if (!tile || !tile->downView()) return {};
         return tile->downView()->valueLabel1()->text();
+    }
+    // Switches to the enterprise of the number from the more menu's list, as a person does,
+    // and waits for the automatic login there.
+    void switchEnterprise(int32_t number) {
+        auto before = CMainFrameController::GetMainFrameController();
+        ASSERT_TRUE(before);
+        auto result = play(
+            "tap label \"更多\"\nwait 0.5\ndrag 160 400 to 160 100 steps 10\nwait 3\n"
+            "tap text \"切换企业\"\nwait 1\n");
+        ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+        auto list =
+            std::dynamic_pointer_cast<CEnterpriseController>(before->getTopViewController());
+        ASSERT_TRUE(list);
+        ASSERT_EQ(list->m_listContent().size(), 2u);
+        const size_t row = list->m_listContent()[0]->nContactnumber() == number ? 0 : 1;
+        ASSERT_EQ(list->m_listContent()[row]->nContactnumber(), number);
+        auto table = list->customTable();
+        table->layoutIfNeeded();
+        const CGPoint press =
+            table->convertPointToView(CGPointMake(100, 50.0 * double(row) + 25), nullptr);
+        result = play("longpress " + std::to_string(int(press.x)) + " " +
+                      std::to_string(int(press.y)) + " 1.5\n");
+        ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+        ASSERT_EQ(alertMessages().size(), 1u);
+        EXPECT_NE(alertMessages()[0].find("设置为默认企业？"), std::string::npos);
+        ASSERT_TRUE(UIAlertView::answerVisibleAlert(0, 1));
+        RunLoop::main().runPending();
+        EXPECT_EQ(alertMessages(), std::vector<std::string>{CEnterpriseController::kRelogin});
+        ASSERT_TRUE(UIAlertView::answerVisibleAlert(0, 0));
+        list.reset();
+        table.reset();
+        ASSERT_TRUE(untilServerAnswers(
+            [&] {
+                auto frame = CMainFrameController::GetMainFrameController();
+                return frame && frame != before && CContext::GetContext() &&
+                       CContext::GetContext()->m_bLogined();
+            },
+            60))
+            << testing::PrintToString(alertMessages());
+        EXPECT_EQ(CContext::GetContext()->m_nEnterprisenumber(), number);
     }
     int32_t topViewTag() const {
         auto main = CMainFrameController::GetMainFrameController();
@@ -320,7 +363,17 @@ TEST_F(SalespersonDayTest, TheDay) {
     result = play("tap label \"地图\"\nwait 2\nsnapshot \"day_07_map.png\"\n");
     ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
 
-    // 8. Log out with the more menu's row: the login screen shows again.
+    // 8. The more menu's enterprises: a long press on the other one, "确定" twice, and the
+    //    client logs in again there by itself; the same way back.
+    switchEnterprise(kDaySecondEnterprise);
+    result = play("wait 1\nsnapshot \"day_08_second_enterprise.png\"\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    switchEnterprise(kDayEnterprise);
+    ASSERT_TRUE(untilServerAnswers([] { return showing("拜访管理"); }, 30));
+    result = play("wait 1\nsnapshot \"day_08_back.png\"\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+
+    // Log out with the more menu's row: the login screen shows again.
     result = play(
         "tap label \"更多\"\nwait 0.5\n"
         "drag 160 400 to 160 100 steps 10\nwait 3\n"
