@@ -11,13 +11,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 
+#include "CAnnotationDetailView.h"
 #include "CEnterpriseController.h"
 #include "CLLocationManager.h"
 #include "CLoginViewController.h"
 #include "CMainFrameController.h"
+#include "CMapViewController.h"
+#include "CRouteResultCellView.h"
+#include "CRouteResultView.h"
 #include "CTabViewController.h"
 #include "CTileDownView.h"
 #include "CTileView.h"
@@ -45,6 +50,9 @@ namespace {
 
 constexpr const char* kDayMobile = "13800138001";
 constexpr const char* kDayPassword = "demo1234";
+// The salesperson stands at the first store of the demo city.
+constexpr double kDayLatitude = 23.110000;
+constexpr double kDayLongitude = 113.256000;
 constexpr int32_t kDayEnterprise = 1007607;
 constexpr int32_t kDaySecondEnterprise = 1007608;
 
@@ -83,8 +91,8 @@ protected:
         ASSERT_TRUE(FileManager::writeFile(UIImagePNGRepresentation(*door),
                                            DevicePictures::folder() + "/door.png", true));
         // The salesperson stands at the first store of the demo city.
-        UserLocationService::setFixSource(
-            std::make_shared<ConfiguredFixSource>(CLLocationCoordinate2D{23.110000, 113.256000}));
+        UserLocationService::setFixSource(std::make_shared<ConfiguredFixSource>(
+            CLLocationCoordinate2D{kDayLatitude, kDayLongitude}));
     }
     void TearDown() override {
         if (auto frame = CMainFrameController::GetMainFrameController())
@@ -359,9 +367,73 @@ TEST_F(SalespersonDayTest, TheDay) {
     ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
     EXPECT_EQ(UIWebView::allLoadedURLs(), std::vector<std::string>{"tel://13800138165"});
 
-    // 7. The map tab.
-    result = play("tap label \"地图\"\nwait 2\nsnapshot \"day_07_map.png\"\n");
+    // 7. The map tab: the stores of the demo city as pins; the person locates, selects a store
+    //    (its address is looked up), searches a walking route there, picks the plan and ends
+    //    the search.
+    result = play("tap label \"地图\"\nwait 2\n");
     ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    auto* mapView =
+        HeadlessHost::findByTag(*HeadlessHost::mainWindow(), CMapViewController::kViewId);
+    auto* map = mapView ? dynamic_cast<CMapViewController*>(mapView->viewController()) : nullptr;
+    ASSERT_TRUE(map);
+    ASSERT_TRUE(alternately(
+        [&] {
+            auto stores = map->curAffairData();
+            return stores && !stores->arAffairAnnotations().empty();
+        },
+        30));
+    result = play("tap label \"定位\"\nwait 2\nsnapshot \"day_07_map.png\"\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    bool tapped = false;
+    for (const auto& pin : map->curAffairData()->arAffairAnnotations())
+        if (auto view = map->mapView()->viewForAnnotation(pin)) {
+            // Not the store the salesperson stands at: its pin is under the position's mark.
+            const auto at = pin->coordinate();
+            if (std::abs(at.latitude - kDayLatitude) < 1e-4 &&
+                std::abs(at.longitude - kDayLongitude) < 1e-4)
+                continue;
+            const CGPoint p = HeadlessHost::centerInWindow(*view);
+            if (p.y < 80 || p.y > 330 || p.x < 20 || p.x > 300) continue;
+            tapped = HeadlessHost::tapView(*view);
+            break;
+        }
+    ASSERT_TRUE(tapped);
+    ASSERT_TRUE(alternately(
+        [&] {
+            auto panel = map->curCallOutView();
+            return panel && panel->subTitleLabel() && !panel->subTitleLabel()->text().empty() &&
+                   panel->subTitleLabel()->text() != CAnnotationDetailView::kSearchingText;
+        },
+        30));
+    EXPECT_NE(map->curCallOutView()->subTitleLabel()->text().find("青禾市"), std::string::npos)
+        << map->curCallOutView()->subTitleLabel()->text();
+    result = play(
+        "wait 1\nsnapshot \"day_07_store.png\"\n"
+        "tap text \"到这里去\"\nwait 0.5\ntap label \"步行\"\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    ASSERT_TRUE(alternately(
+        [&] {
+            auto search = map->routeSearchView();
+            auto list = search ? search->resultView() : nullptr;
+            return map->defSearchType() == RouteSearchTypeWalking && list && !list->searching() &&
+                   list->resultPlan() && !list->resultPlan()->plans().empty();
+        },
+        30));
+    result = play("wait 1\nsnapshot \"day_07_walking_plans.png\"\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    auto rows = HeadlessHost::findByClass<CRouteResultCellView>(*HeadlessHost::mainWindow());
+    ASSERT_FALSE(rows.empty());
+    ASSERT_TRUE(HeadlessHost::tapView(*rows.front()));
+    result = play("wait 1\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    ASSERT_TRUE(alternately([&] { return map->routeResultHeadView() != nullptr; }, 10));
+    EXPECT_FALSE(map->mapView()->overlays().empty());
+    result = play(
+        "wait 1\nsnapshot \"day_07_route.png\"\n"
+        "tap label \"关闭路线\"\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    EXPECT_EQ(map->operationType(), MapOperationTypeBrowse);
+    EXPECT_FALSE(map->routeSearchView());
 
     // 8. The more menu's enterprises: a long press on the other one, "确定" twice, and the
     //    client logs in again there by itself; the same way back.
