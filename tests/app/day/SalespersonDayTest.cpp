@@ -17,6 +17,8 @@
 
 #include "CAnnotationDetailView.h"
 #include "CEnterpriseController.h"
+#include "CHeartBeatEngine.h"
+#include "CInfoTabViewController.h"
 #include "CLLocationManager.h"
 #include "CLoginViewController.h"
 #include "CMainFrameController.h"
@@ -36,6 +38,7 @@
 #include "ObrinAppDelegate.h"
 #include "ObrinViewController.h"
 #include "PropertyList.h"
+#include "ProsodyServer.h"
 #include "ShellTestSupport.h"
 #include "Snapshot.h"
 #include "UIColorExtend.h"
@@ -43,6 +46,7 @@
 #include "UIImage.h"
 #include "UIImagePickerController.h"
 #include "UIWebView.h"
+#include "XMPPStream.h"
 
 using namespace shelltest;
 
@@ -54,6 +58,9 @@ constexpr const char* kDayPassword = "demo1234";
 constexpr double kDayLatitude = 23.110000;
 constexpr double kDayLongitude = 113.256000;
 constexpr int32_t kDayEnterprise = 1007607;
+// The command that answers a pushed message read, and the notice's detail screen.
+constexpr int16_t kDayReplyMessage = 13943;
+constexpr int32_t kDayNoticeDetail = 140000;
 constexpr int32_t kDaySecondEnterprise = 1007608;
 
 class SalespersonDayTest : public ShellTest {
@@ -66,7 +73,7 @@ protected:
         options.dataDir = OBRIN_DEMO_DATA;
         options.syscfgPath = OBRIN_DEMO_SYSCFG;
         options.portBase = 0;
-        options.push = false;
+        options.push = true;
         // The demo's own pushes wait for hours: the day pushes when it needs to.
         options.pushAfter = 100000;
         server = std::make_unique<demo::Server>(options);
@@ -77,7 +84,8 @@ protected:
         cfg.set("pport", Value(server->filePort()));
         cfg.set("lvsport1", Value(server->balancerPort(1)));
         cfg.set("lvsport2", Value(server->balancerPort(2)));
-        cfg.set("loadbalance", Value(false));
+        // With the push server the balancers name it, as they name the other servers.
+        cfg.set("loadbalance", Value(server->push() != nullptr));
         cfg.set("bglocation", Value(false));
         ASSERT_TRUE(PropertyList::writeDictionary(cfg, documents() + "/syscfg.plist", true));
         UIWebView::clearLoadedURLs();
@@ -190,6 +198,22 @@ protected:
             60))
             << testing::PrintToString(alertMessages());
         EXPECT_EQ(CContext::GetContext()->m_nEnterprisenumber(), number);
+    }
+    // The badge of the tile with the title.
+    static std::string tileBadge(const std::string& title) {
+        auto* window = HeadlessHost::mainWindow();
+        auto* tile =
+            window
+                ? dynamic_cast<CTileView*>(HeadlessHost::findByAccessibilityLabel(*window, title))
+                : nullptr;
+        return tile ? tile->badgeText() : std::string();
+    }
+    // How many requests of the command the server answered.
+    size_t servedCount(int16_t command) const {
+        size_t n = 0;
+        for (const auto& request : server->served())
+            if (request.commandId == command) ++n;
+        return n;
     }
     int32_t topViewTag() const {
         auto main = CMainFrameController::GetMainFrameController();
@@ -343,6 +367,64 @@ TEST_F(SalespersonDayTest, TheDay) {
     ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
     // The notices page asks the server for its list the first time it shows on a day.
     EXPECT_TRUE(notices) << "the information centre's notices page shows no notice";
+    auto* infoView =
+        HeadlessHost::findByTag(*HeadlessHost::mainWindow(), CInfoTabViewController::kViewId);
+    auto* info =
+        infoView ? dynamic_cast<CInfoTabViewController*>(infoView->viewController()) : nullptr;
+    ASSERT_TRUE(info);
+
+    // The person leaves the centre on its favourites and goes back to the tiles; a notice, a
+    // file and a new-affair mark are pushed meanwhile: the notices and files tabs carry the
+    // "new" marker, the visit tile its count.
+    std::string readNotice = "十二月销售目标说明";
+    result = play("tap text \"收藏夹\"\nwait 1\ntap label \"工作\"\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    if (server->push()) {
+        ASSERT_TRUE(untilServerAnswers(
+            [] {
+                auto engine = CHeartBeatEngine::GetHeartBeatEngine();
+                auto stream = engine ? engine->xmppStream() : nullptr;
+                return stream && stream->isAuthenticated();
+            },
+            60))
+            << server->push()->logTail(30);
+        ASSERT_GE(server->pushNow(), 1u);
+        ASSERT_TRUE(alternately(
+            [&] {
+                return info->hasNewTagAtIndex(kInfoPageNotices) && tileBadge("门店拜访") == "1";
+            },
+            30))
+            << info->hasNewTagAtIndex(kInfoPageNotices) << " [" << tileBadge("门店拜访") << "] "
+            << server->pushesSent() << testing::PrintToString(console.lines());
+        result = play(
+            "wait 1\nsnapshot \"day_05_pushed_on_the_tiles.png\"\n"
+            "tap label \"资讯\"\nwait 1\nsnapshot \"day_05_new_marker.png\"\n");
+        ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+        EXPECT_TRUE(info->hasNewTagAtIndex(kInfoPageNotices));
+        EXPECT_TRUE(info->hasNewTagAtIndex(kInfoPageFiles));
+        readNotice = "今日拜访提醒";
+    } else {
+        std::cout << "[ SKIPPED  ] the pushes: prosody cannot start on this machine\n";
+        result = play("tap label \"资讯\"\nwait 1\n");
+        ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    }
+    // The notices page takes its marker away; the person opens the notice: a pushed one is
+    // answered read to the server once.
+    result = play("tap text \"通知\"\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    EXPECT_FALSE(info->hasNewTagAtIndex(kInfoPageNotices));
+    ASSERT_TRUE(alternately([&] { return showing(readNotice); }, 10));
+    const size_t repliesBefore = servedCount(kDayReplyMessage);
+    result = play("tap text \"" + readNotice + "\"\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    ASSERT_TRUE(alternately([&] { return topViewTag() == kDayNoticeDetail; }, 10)) << topViewTag();
+    result = play("wait 1\nsnapshot \"day_05_notice.png\"\ntap text \"返回\"\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    if (server->push()) {
+        ASSERT_TRUE(alternately([&] { return servedCount(kDayReplyMessage) > repliesBefore; }, 10));
+        alternately([] { return false; }, 2);
+        EXPECT_EQ(servedCount(kDayReplyMessage), repliesBefore + 1);
+    }
 
     // 6. The address book: the colleagues come from the server; a search by pinyin initials
     //    finds one; a call is a "tel://" request.

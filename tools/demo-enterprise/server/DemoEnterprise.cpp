@@ -165,6 +165,20 @@ size_t Server::pushesSent() const {
     return m_state->pushesSent;
 }
 
+size_t Server::pushNow() {
+    size_t started = 0;
+    {
+        std::lock_guard lock(m_state->pushMutex);
+        const auto now = std::chrono::steady_clock::now();
+        for (auto& job : m_state->pushJobs) {
+            if (job.due > now) job.due = now;
+            ++started;
+        }
+    }
+    m_state->pushWake.notify_all();
+    return started;
+}
+
 std::string Server::topicURL() const {
     return m_state->topicURL;
 }

@@ -94,6 +94,9 @@ public:
 
     // Messages pushed so far.
     size_t pushesSent() const;
+    // Sends the pushes waiting for their time at once (a person or a check that does not want
+    // to wait); the number of pushes (a notice, a file and a new-affair mark each) started.
+    size_t pushNow();
 
     // The address of the topic package the server offers.
     std::string topicURL() const;
