@@ -17,7 +17,10 @@
 
 #include "CAnnotationDetailView.h"
 #include "CEnterpriseController.h"
+#include "CFileView.h"
 #include "CHeartBeatEngine.h"
+#include "CInfoCollectListViewController.h"
+#include "CInfoFileListViewController.h"
 #include "CInfoTabViewController.h"
 #include "CLLocationManager.h"
 #include "CLoginViewController.h"
@@ -425,6 +428,55 @@ TEST_F(SalespersonDayTest, TheDay) {
         alternately([] { return false; }, 2);
         EXPECT_EQ(servedCount(kDayReplyMessage), repliesBefore + 1);
     }
+    // The notice becomes a favourite with the list's batch mode and shows in the favourites.
+    result = play(
+        "tap text \"菜单\"\nwait 0.5\ntap text \"批量收藏\"\nwait 0.5\n"
+        "tap text \"" +
+        readNotice +
+        "\"\nwait 0.5\n"
+        "snapshot \"day_05_batch_favourite.png\"\n"
+        "tap text \"确定\"\nwait 1\ntap text \"收藏夹\"\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    auto favourites = std::dynamic_pointer_cast<CInfoCollectListViewController>(
+        info->dicVcl().count(kInfoPageFavourites) ? info->dicVcl().at(kInfoPageFavourites)
+                                                  : nullptr);
+    ASSERT_TRUE(favourites);
+    ASSERT_TRUE(alternately(
+        [&] {
+            for (const auto& item : favourites->m_dataManager()->m_arNotiData())
+                if (item->m_notiObj()->szTitle() == readNotice) return true;
+            return false;
+        },
+        10));
+    result = play("wait 1\nsnapshot \"day_05_favourites.png\"\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+
+    // A file: the first tap downloads it over HTTP, the next opens it.
+    result = play("tap text \"文件\"\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    auto files = std::dynamic_pointer_cast<CInfoFileListViewController>(
+        info->dicVcl().count(kInfoPageFiles) ? info->dicVcl().at(kInfoPageFiles) : nullptr);
+    ASSERT_TRUE(files);
+    auto guide = [&]() -> std::shared_ptr<CInfoFileSummaryData> {
+        for (const auto& item : files->m_dataManager()->allData())
+            if (item->m_fileObj()->szTitle() == "拜访话术要点") return item;
+        return nullptr;
+    };
+    ASSERT_TRUE(alternately([&] { return guide() && showing("拜访话术要点"); }, 10));
+    result = play("tap text \"拜访话术要点\"\nwait 0.5\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    ASSERT_TRUE(alternately(
+        [&] { return guide()->m_downloadState() == CInfoFileSummaryData::kStateFinished; }, 20));
+    result = play(
+        "wait 0.5\ntap text \"拜访话术要点\"\nwait 1\n"
+        "snapshot \"day_05_file_open.png\"\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    ASSERT_TRUE(CFileView::getFileView());
+    EXPECT_NE(CFileView::getFileView()->filePath().find("/download/visit-guide.txt"),
+              std::string::npos)
+        << CFileView::getFileView()->filePath();
+    result = play("tap text \"返回\"\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
 
     // 6. The address book: the colleagues come from the server; a search by pinyin initials
     //    finds one; a call is a "tel://" request.
@@ -447,7 +499,10 @@ TEST_F(SalespersonDayTest, TheDay) {
         "snapshot \"day_06_card.png\"\n"
         "tap text \"返回\"\nwait 1\n");
     ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
-    EXPECT_EQ(UIWebView::allLoadedURLs(), std::vector<std::string>{"tel://13800138165"});
+    std::vector<std::string> calls;
+    for (const auto& url : UIWebView::allLoadedURLs())
+        if (url.rfind("tel:", 0) == 0) calls.push_back(url);
+    EXPECT_EQ(calls, std::vector<std::string>{"tel://13800138165"});
 
     // 7. The map tab: the stores of the demo city as pins; the person locates, selects a store
     //    (its address is looked up), searches a walking route there, picks the plan and ends
