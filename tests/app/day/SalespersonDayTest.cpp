@@ -38,6 +38,7 @@
 #include "HeadlessHost.h"
 #include "HostScript.h"
 #include "NetworkReachability.h"
+#include "NotificationCenter.h"
 #include "ObrinAppDelegate.h"
 #include "ObrinViewController.h"
 #include "PropertyList.h"
@@ -152,6 +153,50 @@ protected:
         }
         return nullptr;
     }
+    // Starts the application and logs in with the salesperson's account on the login screen.
+    void logIn() {
+        delegate = std::make_shared<ObrinAppDelegate>();
+        UIApplication::sharedApplication()->launch(delegate);
+        RunLoop::main().runFor(1);
+        auto result = play(std::string("wait for label \"请输入帐号\" timeout 10\n"
+                                       "snapshot \"day_01_login.png\"\n"
+                                       "tap label \"请输入帐号\"\nclear\ntype \"") +
+                           kDayMobile + "\"\ntap label \"请输入密码\"\nclear\ntype \"" +
+                           kDayPassword + "\"\ntap text \"登录\"\n");
+        ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+        // The clock stands still while the server answers: the login's own time-outs cannot run
+        // out however slowly the machine answers.
+        const bool mainFrame = untilServerAnswers(
+            [] {
+                auto* window = HeadlessHost::mainWindow();
+                return window && HeadlessHost::findByAccessibilityLabel(*window, "main frame");
+            },
+            120);
+        if (!mainFrame)
+            for (const auto& line : console.lines()) ADD_FAILURE() << line;
+        ASSERT_TRUE(mainFrame) << testing::PrintToString(alertMessages());
+        result = play("wait 1\n");
+        ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+        ASSERT_TRUE(CContext::GetContext());
+        ASSERT_TRUE(CContext::GetContext()->m_bLogined());
+    }
+    // On the open visit form: picks the second store of the list and takes the door photo with
+    // the scripted camera.
+    void pickStoreAndTakePhoto() {
+        auto result = play(
+            "tap 200 93\nwait 1\n"
+            "drag 160 372 to 160 340 steps 4\nwait 1\n"
+            "snapshot \"day_02_store_list.png\"\n"
+            "tap text \"完成\"\nwait 1\n"
+            "tap text \"点击拍照\"\nwait 1\n");
+        ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+        auto* camera = presentedPicker();
+        ASSERT_TRUE(camera);
+        ASSERT_TRUE(DevicePictures::takePicture(*camera));
+        result = play("wait 2\n");
+        ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+        EXPECT_FALSE(presentedPicker());
+    }
     // The first figure of the tile with the title, empty before the figures arrive.
     static std::string tileValue(const std::string& title) {
         auto* window = HeadlessHost::mainWindow();
@@ -231,30 +276,9 @@ protected:
 TEST_F(SalespersonDayTest, TheDay) {
     const size_t visitsBefore = server->rows("visits").size();
     // 1. Start: the login screen; log in with the salesperson's account.
-    delegate = std::make_shared<ObrinAppDelegate>();
-    UIApplication::sharedApplication()->launch(delegate);
-    RunLoop::main().runFor(1);
-    auto result = play(std::string("wait for label \"请输入帐号\" timeout 10\n"
-                                   "snapshot \"day_01_login.png\"\n"
-                                   "tap label \"请输入帐号\"\nclear\ntype \"") +
-                       kDayMobile + "\"\ntap label \"请输入密码\"\nclear\ntype \"" + kDayPassword +
-                       "\"\ntap text \"登录\"\n");
-    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
-    // The clock stands still while the server answers: the login's own time-outs cannot run
-    // out however slowly the machine answers.
-    const bool mainFrame = untilServerAnswers(
-        [] {
-            auto* window = HeadlessHost::mainWindow();
-            return window && HeadlessHost::findByAccessibilityLabel(*window, "main frame");
-        },
-        120);
-    if (!mainFrame)
-        for (const auto& line : console.lines()) ADD_FAILURE() << line;
-    ASSERT_TRUE(mainFrame) << testing::PrintToString(alertMessages());
-    result = play("wait 1\n");
-    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
-    ASSERT_TRUE(CContext::GetContext());
-    ASSERT_TRUE(CContext::GetContext()->m_bLogined());
+    logIn();
+    if (HasFatalFailure()) return;
+    HostScriptResult result;
 
     // 2. The affair tiles with the figures of the statistics form; the store-visit form opens
     //    from its row and comes back.
@@ -296,19 +320,8 @@ TEST_F(SalespersonDayTest, TheDay) {
     dismissAlerts();
     // Pick the second store of the list, take the door photo with the scripted camera, see the
     // position located, write a note and submit: the visit goes to the send queue.
-    result = play(
-        "tap 200 93\nwait 1\n"
-        "drag 160 372 to 160 340 steps 4\nwait 1\n"
-        "snapshot \"day_02_store_list.png\"\n"
-        "tap text \"完成\"\nwait 1\n"
-        "tap text \"点击拍照\"\nwait 1\n");
-    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
-    auto* camera = presentedPicker();
-    ASSERT_TRUE(camera);
-    ASSERT_TRUE(DevicePictures::takePicture(*camera));
-    result = play("wait 2\n");
-    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
-    EXPECT_FALSE(presentedPicker());
+    pickStoreAndTakePhoto();
+    if (HasFatalFailure()) return;
     result = play(
         "tap text \"请输入\"\ntype \"门头已换新招牌\"\nwait 0.5\n"
         "snapshot \"day_02_visit_filled.png\"\n"
@@ -614,6 +627,71 @@ TEST_F(SalespersonDayTest, TheDay) {
     result = play("snapshot \"day_09_second_round.png\"\n");
     ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
     EXPECT_EQ(server->rows("visits").size(), visitsBefore + 1);
+}
+
+// The network goes while a visit is being filled: the tip tells it, the visit waits in the
+// queue, and once the network is back the queue delivers it once.
+TEST_F(SalespersonDayTest, TheNetworkLostWhileAVisitIsFilled) {
+    const size_t visitsBefore = server->rows("visits").size();
+    logIn();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(untilServerAnswers([] { return showing("门店拜访"); }, 60));
+    auto result = play("wait 1\ntap label \"门店拜访\"\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    ASSERT_TRUE(untilServerAnswers([] { return showing("门头照片"); }, 30));
+    pickStoreAndTakePhoto();
+    if (HasFatalFailure()) return;
+
+    // The network goes: the device says so and the enterprise's servers answer nothing.
+    server->setUnreachable(true);
+    NetworkReachability::overrideAllFlags(0);
+    NotificationCenter::defaultCenter().postNotificationName(
+        kNetworkReachabilityChangedNotification);
+    result = play("wait 0.5\nsnapshot \"day_edge_network_lost.png\"\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    EXPECT_TRUE(showing("网络连接断开"));
+    EXPECT_TRUE(CContext::GetContext()->m_bIsoffline());
+    result = play(
+        "tap text \"请输入\"\ntype \"网络断开时拜访\"\nwait 0.5\n"
+        "tap text \"提交\"\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    ASSERT_TRUE(untilServerAnswers([] { return showing("数据已成功保存到队列！"); }, 20));
+    ASSERT_TRUE(alternately([&] { return topViewTag() == 40000; }, 10)) << topViewTag();
+    // The queue keeps it while the network is away.
+    alternately([] { return false; }, 5);
+    EXPECT_EQ(server->rows("visits").size(), visitsBefore);
+    result = play(
+        "tap label \"更多\"\nwait 0.5\n"
+        "tap text \"发送队列\"\nwait 1\n"
+        "wait for text \"门店拜访-提交\" timeout 5\n"
+        "snapshot \"day_edge_waiting_in_the_queue.png\"\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    EXPECT_TRUE(showing("等待发送"));
+
+    // The network is back: the tip says so and the queue delivers the visit once.
+    server->setUnreachable(false);
+    NetworkReachability::overrideAllFlags(kNetworkReachabilityFlagsReachable);
+    NotificationCenter::defaultCenter().postNotificationName(
+        kNetworkReachabilityChangedNotification);
+    result = play("wait 0.5\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    EXPECT_TRUE(showing("网络连接成功"));
+    EXPECT_FALSE(CContext::GetContext()->m_bIsoffline());
+    const bool delivered =
+        alternately([&] { return server->rows("visits").size() > visitsBefore; }, 60);
+    if (!delivered)
+        for (const auto& line : console.lines()) ADD_FAILURE() << line;
+    ASSERT_TRUE(delivered);
+    result = play(
+        "tap text \"完成列表\"\nwait 1\n"
+        "wait for text \"门店拜访-提交\" timeout 5\n"
+        "snapshot \"day_edge_delivered.png\"\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    alternately([] { return false; }, 3);
+    const auto visits = server->rows("visits");
+    ASSERT_EQ(visits.size(), visitsBefore + 1);
+    EXPECT_EQ(visits.back().at("notes"), "网络断开时拜访");
+    EXPECT_EQ(visits.back().at("photo").rfind("img://demo-", 0), 0u) << visits.back().at("photo");
 }
 
 }  // namespace

@@ -165,6 +165,19 @@ size_t Server::pushesSent() const {
     return m_state->pushesSent;
 }
 
+void Server::setUnreachable(bool unreachable) {
+    State& s = *m_state;
+    s.unreachable = unreachable;
+    if (!unreachable) return;
+    for (GatewayPeer* peer : {s.gateway.get(), s.enterprise.get(), s.fileServer.get(),
+                              s.balancer1.get(), s.balancer2.get()})
+        if (peer) peer->closeAllConnections();
+}
+
+size_t Server::unansweredRequests() const {
+    return m_state->unanswered;
+}
+
 size_t Server::pushNow() {
     size_t started = 0;
     {

@@ -304,7 +304,16 @@ struct Server::State {
     // The next file download stops after this many bytes until released (0: none).
     std::atomic<uint64_t> holdDownloadAt{0};
 
+    // The network between the client and the enterprise is lost: requests are not answered,
+    // their connections closed.
+    std::atomic<bool> unreachable{false};
+    std::atomic<size_t> unanswered{0};
+
     GatewayReply dispatch(const char* endpoint, const GatewayRequest& request) {
+        if (unreachable) {
+            ++unanswered;
+            return GatewayReply::closeConnection();
+        }
         GatewayReply reply = answer(endpoint, request);
         std::lock_guard lock(mutex);
         if (served.size() == kDemoServedLimit) served.pop_front();
