@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -65,6 +66,8 @@ constexpr int32_t kDayEnterprise = 1007607;
 // The command that answers a pushed message read, and the notice's detail screen.
 constexpr int16_t kDayReplyMessage = 13943;
 constexpr int32_t kDayNoticeDetail = 140000;
+// The session check of a return to the foreground.
+constexpr int16_t kDayUpdateSession = 13940;
 constexpr int32_t kDaySecondEnterprise = 1007608;
 
 class SalespersonDayTest : public ShellTest {
@@ -196,6 +199,41 @@ protected:
         result = play("wait 2\n");
         ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
         EXPECT_FALSE(presentedPicker());
+    }
+    // The person leaves the application for a while and comes back: the engines are suspended
+    // in the background and resumed after the session check of the foreground, which is asked
+    // once.
+    void backgroundAndForeground() {
+        auto app = UIApplication::sharedApplication();
+        console.clear();
+        const size_t servedBefore = server->served().size();
+        app->enterBackground();
+        ASSERT_TRUE(RunLoop::main().runUntil(
+            [&] { return !linesStarting(console, "engines: stop request run loop").empty(); }, 5));
+        Clock::advance(ObrinAppDelegate::kBackgroundTaskHold);
+        ASSERT_TRUE(RunLoop::main().runUntil(
+            [&] { return !linesStarting(console, "application: background task ended").empty(); },
+            5));
+        const auto suspended = linesStarting(console, "engines: suspend");
+        for (const char* engine : {"engines: suspend push engine", "engines: suspend send queue",
+                                   "engines: suspend downloads"})
+            EXPECT_NE(std::find(suspended.begin(), suspended.end(), engine), suspended.end())
+                << engine;
+        app->enterForeground();
+        ASSERT_TRUE(untilServerAnswers(
+            [&] { return !linesStarting(console, "engines: start reachability notifier").empty(); },
+            30))
+            << testing::PrintToString(console.lines());
+        EXPECT_EQ(linesStarting(console, "application: foreground: check answered").size(), 1u);
+        EXPECT_FALSE(CContext::GetContext()->m_bIsoffline());
+        EXPECT_TRUE(alertMessages().empty()) << testing::PrintToString(alertMessages());
+        auto result = play("wait 1\n");
+        ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+        const auto served = server->served();
+        size_t checks = 0;
+        for (size_t i = servedBefore; i < served.size(); ++i)
+            if (served[i].commandId == kDayUpdateSession) ++checks;
+        EXPECT_EQ(checks, 1u);
     }
     // The first figure of the tile with the title, empty before the figures arrive.
     static std::string tileValue(const std::string& title) {
@@ -363,6 +401,8 @@ TEST_F(SalespersonDayTest, TheDay) {
         "tap text \"返回\"\nwait 1\n");
     ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
     EXPECT_EQ(topViewTag(), 40000);
+    backgroundAndForeground();
+    if (HasFatalFailure()) return;
 
     // 4. Back on the tiles, a pull on the wall refreshes the figures: one visit more today.
     result = play(
@@ -404,14 +444,22 @@ TEST_F(SalespersonDayTest, TheDay) {
             },
             60))
             << server->push()->logTail(30);
+        const size_t repliesAtPush = servedCount(kDayReplyMessage);
+        const size_t pushedBefore = server->pushesSent();
         ASSERT_GE(server->pushNow(), 1u);
         ASSERT_TRUE(alternately(
             [&] {
                 return info->hasNewTagAtIndex(kInfoPageNotices) && tileBadge("门店拜访") == "1";
             },
             30))
-            << info->hasNewTagAtIndex(kInfoPageNotices) << " [" << tileBadge("门店拜访") << "] "
-            << server->pushesSent() << testing::PrintToString(console.lines());
+            << server->push()->logTail(30);
+        // Every pushed message is answered received.
+        ASSERT_TRUE(alternately(
+            [&] {
+                return servedCount(kDayReplyMessage) >=
+                       repliesAtPush + (server->pushesSent() - pushedBefore);
+            },
+            10));
         result = play(
             "wait 1\nsnapshot \"day_05_pushed_on_the_tiles.png\"\n"
             "tap label \"资讯\"\nwait 1\nsnapshot \"day_05_new_marker.png\"\n");
@@ -516,6 +564,8 @@ TEST_F(SalespersonDayTest, TheDay) {
     for (const auto& url : UIWebView::allLoadedURLs())
         if (url.rfind("tel:", 0) == 0) calls.push_back(url);
     EXPECT_EQ(calls, std::vector<std::string>{"tel://13800138165"});
+    backgroundAndForeground();
+    if (HasFatalFailure()) return;
 
     // 7. The map tab: the stores of the demo city as pins; the person locates, selects a store
     //    (its address is looked up), searches a walking route there, picks the plan and ends
