@@ -1,12 +1,18 @@
-// A salesperson's day with the whole application against the demo enterprise on 127.0.0.1, in a
-// fresh temporary home: log in; the affair tiles with their figures; the store-visit form filled
-// (a store from its list, the scripted camera, the located position, a note) and submitted; the
-// send queue delivering it to the server once; the information centre; the address book with a
-// search by pinyin initials, a call and the card; the store map; logging out with the more
-// menu's row; and a second login in the same home that sends nothing twice. Every step is a
-// host script as a person plays it and writes a snapshot; the checks read what the screens show
-// and what the server recorded. Every wait is bounded; the clock stands still while the server
-// answers.
+// A salesperson's day with the whole application against the demo enterprise on 127.0.0.1 (and
+// its prosody, where one can start), in a fresh temporary home: log in; the affair tiles with
+// their figures; the store-visit form opened from its tile, filled (a store from its list, the
+// scripted camera, the located position, a note), submitted and closed with the queued
+// message; the send queue delivering it to the server once; the visit count grown after a pull
+// on the tiles; a notice, a file and a new-affair mark pushed while on the tiles, the new
+// markers, the pushed notice read (answered read once), made a favourite and found among the
+// favourites, a file downloaded and opened; the address book with a search by pinyin initials,
+// a call and the card; the store map with a store's address, a walking route to it and its
+// plan; the switch to the second enterprise and back; logging out with the more menu's row; and
+// a second login in the same home that sends nothing twice. Between steps the application goes
+// to the background and back. A second test loses the network while a visit is filled. Every
+// step is a host script as a person plays it and writes a snapshot; the checks read what the
+// screens show and what the server recorded. Every wait is bounded; the clock stands still while
+// the server answers.
 
 #include <gtest/gtest.h>
 
@@ -319,7 +325,7 @@ TEST_F(SalespersonDayTest, TheDay) {
     HostScriptResult result;
 
     // 2. The affair tiles with the figures of the statistics form; the store-visit form opens
-    //    from its row and comes back.
+    //    from its tile.
     ASSERT_TRUE(untilServerAnswers([] { return showing("拜访管理"); }, 60));
     result = play(
         "wait 1\nsnapshot \"day_02_visits.png\"\n"
