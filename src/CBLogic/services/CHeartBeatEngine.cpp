@@ -197,12 +197,17 @@ int32_t CHeartBeatEngine::ResumeHeartBeat() {
     if (contextOffline()) return GatewayResultCode::kOffline;
     if (!m_bRunning.exchange(true)) {
         m_bNeedplayshound = true;
+        // The stream a suspension disconnected may not have told its end yet (it does on its
+        // own queue): then this connect does nothing, and the end connects instead.
+        auto stream = xmppStream();
+        m_connectWhenDown = stream && (m_xmppConnected || !stream->isDisconnected());
         XMPPConnect();
     }
     return GatewayResultCode::kSuccess;
 }
 
 void CHeartBeatEngine::SuspendHeartBeat() {
+    m_connectWhenDown = false;
     {
         std::lock_guard lock(m_streamMutex);
         ++m_reconnectGeneration;
@@ -301,6 +306,7 @@ void CHeartBeatEngine::xmppStreamWillSecureWithSettings(XMPPStream& sender,
 }
 
 void CHeartBeatEngine::xmppStreamDidConnect(XMPPStream& sender) {
+    m_connectWhenDown = false;
     m_xmppConnected = true;
     sender.authenticateWithPassword(kPassword);
 }
@@ -338,6 +344,10 @@ void CHeartBeatEngine::xmppStreamDidReceiveError(XMPPStream& /*sender*/, const X
 void CHeartBeatEngine::xmppStreamDidDisconnect(XMPPStream& /*sender*/,
                                                const std::optional<std::string>& error) {
     m_xmppConnected = false;
+    if (m_connectWhenDown.exchange(false) && m_bRunning && !contextOffline()) {
+        XMPPConnect();
+        return;
+    }
     if (error && m_bRunning && !contextOffline()) scheduleReconnect();
 }
 

@@ -167,6 +167,8 @@ private:
     std::atomic<bool> m_bRunning{false};
     std::atomic<bool> m_xmppConnected{false};
     std::atomic<bool> m_bXmppConnectting{false};
+    // A resume that found the suspension's stream not yet down: its end connects again.
+    std::atomic<bool> m_connectWhenDown{false};
 
     mutable std::mutex m_streamMutex;  // guards the stream and the reconnection state
     std::shared_ptr<XMPPStream> _xmppStream;

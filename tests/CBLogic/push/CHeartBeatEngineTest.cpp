@@ -266,6 +266,23 @@ TEST_F(CHeartBeatEngineTest, AnUnaskedDisconnectReconnectsWithBackOff) {
     EXPECT_EQ(events->count("disconnected"), before);
 }
 
+// Back from the background at once: the suspension's stream has not told its end yet when the
+// engine resumes, and the engine connects again when it does.
+TEST_F(CHeartBeatEngineTest, AResumeBeforeTheSuspendedStreamIsDownConnectsWhenItIs) {
+    ASSERT_NE(server, nullptr);
+    ASSERT_TRUE(startAndAuthenticate()) << server->logTail();
+    engine->SuspendHeartBeat();
+    EXPECT_EQ(engine->ResumeHeartBeat(), 1);
+    ASSERT_TRUE(until([&] { return events->count("authenticated") == 2; })) << server->logTail();
+    EXPECT_EQ(events->count("disconnected"), 1);
+    // A suspension after that stays down.
+    engine->SuspendHeartBeat();
+    ASSERT_TRUE(until([&] { return events->count("disconnected") == 2; }));
+    Clock::advance(CHeartBeatEngine::kReconnectMax * 2);
+    RunLoop::main().runPending();
+    EXPECT_EQ(events->count("authenticated"), 2);
+}
+
 TEST_F(CHeartBeatEngineTest, IncompleteSettingsConnectNowhereAndThePortKeepsItsLow16Bits) {
     struct Case {
         std::string setting;

@@ -87,13 +87,13 @@ TEST_F(AffairDataManagerTest, StatisticsFillTheAffairsOfAGroupOnce) {
     ASSERT_TRUE(cell->dicSubItems());
     EXPECT_EQ((*cell->dicSubItems())["title1"], reported[0]["title1"]);
 
-    // Group 0 holds a child group, not affairs: nothing is reported, the end still comes;
-    // the prepared page is reused without asking the server for the form again.
+    // Group 2 ("市场信息") holds a child group, not affairs: nothing is reported, the end still
+    // comes; the prepared page is reused without asking the server for the form again.
     ASSERT_TRUE(manager->data()->statisticData()->frameAtt());
     reported.clear();
     completions = 0;
     manager->updateStatisticDataForGroup(
-        0, [&](int32_t index, const Dictionary& items) { reported[index] = items; },
+        2, [&](int32_t index, const Dictionary& items) { reported[index] = items; },
         [&] { ++completions; });
     ASSERT_TRUE(affairManagerWait([&] { return completions > 0; }));
     EXPECT_TRUE(reported.empty());

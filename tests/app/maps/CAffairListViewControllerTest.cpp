@@ -135,21 +135,28 @@ protected:
 
 TEST_F(AffairListScreenTest, GroupsFoldListTilesWithFiguresBadgesAndATapOpeningTheForm) {
     open();
-    // The first group holds a child group: a fold list with its one section open, and the
+    // The first group holds the visit form itself: a wall with its one tile, and the
     // drop-down carries the group's name.
     EXPECT_EQ(screen->curMenuIndex(), 0u);
     EXPECT_EQ(screen->affairGroupTipBtn()->textLabel()->text(), "拜访管理");
+    EXPECT_TRUE(screen->foldList()->isHidden());
+    EXPECT_FALSE(screen->tileWallView()->isHidden());
+    EXPECT_EQ(screen->allTileView().size(), 1u);
+    EXPECT_EQ(screen->affairGroupMenu()->titles(),
+              (std::vector<std::string>{"拜访管理", "订单管理", "市场信息", "无分类"}));
+
+    // A group holding a child group: a fold list with its one section open.
+    chooseGroup("拜访管理", "市场信息");
+    EXPECT_EQ(screen->curMenuIndex(), 2u);
     EXPECT_FALSE(screen->foldList()->isHidden());
     EXPECT_TRUE(screen->tileWallView()->isHidden());
     ASSERT_EQ(screen->foldList()->m_arHead().size(), 1u);
-    EXPECT_EQ(screen->affairGroupMenu()->titles(),
-              (std::vector<std::string>{"拜访管理", "订单管理", "市场信息", "无分类"}));
     Snapshot::save(*window, "affair_list_fold_single");
 
     // A pushed new affair for the order form, before its group shows.
     push(kAffairListOrderForm);
     push(kAffairListOrderForm);
-    chooseGroup("拜访管理", "订单管理");
+    chooseGroup("市场信息", "订单管理");
     EXPECT_EQ(screen->curMenuIndex(), 1u);
     EXPECT_EQ(screen->affairGroupTipBtn()->textLabel()->text(), "订单管理");
     ASSERT_FALSE(screen->tileWallView()->isHidden());

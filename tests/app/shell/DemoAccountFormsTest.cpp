@@ -277,7 +277,12 @@ TEST_F(DemoAccountFormsTest, FeedbackWithTwoPhotosIsDeliveredThroughTheSendQueue
     RunLoop::main().runFor(1);
     EXPECT_FALSE(std::dynamic_pointer_cast<CFeedbackViewController>(frame->getTopViewController()));
     // The queue delivers it: the photos first, then the record with their uploaded names.
-    for (int i = 0; i < 120 && server->rows("feedback").empty(); ++i) RunLoop::main().runFor(1);
+    // The queue's timers need the clock to move; the server answers in real time while it
+    // stands still, however slowly a loaded machine does.
+    for (int i = 0; i < 120 && server->rows("feedback").empty(); ++i) {
+        RunLoop::main().runFor(1);
+        demoapptest::untilDemoServerAnswers([&] { return !server->rows("feedback").empty(); }, 1);
+    }
     const auto rows = server->rows("feedback");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].at("qzcontent"), "门店拜访希望能离线拍照");

@@ -165,6 +165,33 @@ size_t Server::pushesSent() const {
     return m_state->pushesSent;
 }
 
+void Server::setUnreachable(bool unreachable) {
+    State& s = *m_state;
+    s.unreachable = unreachable;
+    if (!unreachable) return;
+    for (GatewayPeer* peer : {s.gateway.get(), s.enterprise.get(), s.fileServer.get(),
+                              s.balancer1.get(), s.balancer2.get()})
+        if (peer) peer->closeAllConnections();
+}
+
+size_t Server::unansweredRequests() const {
+    return m_state->unanswered;
+}
+
+size_t Server::pushNow() {
+    size_t started = 0;
+    {
+        std::lock_guard lock(m_state->pushMutex);
+        const auto now = std::chrono::steady_clock::now();
+        for (auto& job : m_state->pushJobs) {
+            if (job.due > now) job.due = now;
+            ++started;
+        }
+    }
+    m_state->pushWake.notify_all();
+    return started;
+}
+
 std::string Server::topicURL() const {
     return m_state->topicURL;
 }

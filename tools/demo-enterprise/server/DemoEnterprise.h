@@ -94,6 +94,17 @@ public:
 
     // Messages pushed so far.
     size_t pushesSent() const;
+    // Sends the pushes waiting for their time at once (a person or a check that does not want
+    // to wait); the number of pushes (a notice, a file and a new-affair mark each) started.
+    size_t pushNow();
+
+    // Stands for the network lost between the client and the enterprise: while set, the open
+    // connections to the gateway, the servers and the balancers are closed and every request
+    // that still arrives is not answered but has its connection closed. The pushes and the
+    // HTTP downloads go on.
+    void setUnreachable(bool unreachable);
+    // The requests closed unanswered while unreachable.
+    size_t unansweredRequests() const;
 
     // The address of the topic package the server offers.
     std::string topicURL() const;

@@ -31,6 +31,7 @@
 #include "CWorkflowMessageObj.h"
 #include "DemoEnterprise.h"
 #include "DemoWire.h"
+#include "Encoding.h"
 #include "FileManager.h"
 #include "OfflinePackage.h"
 #include "PropertyList.h"
@@ -181,6 +182,8 @@ struct Server::State {
         std::chrono::steady_clock::time_point due;
         int32_t user = 0;
         ObjectArray<CMessageInstanceObj> messages;
+        // The row of the pushed notice, added to the notices when the push goes.
+        std::map<std::string, std::string> notice;
     };
     std::mutex pushMutex;
     std::condition_variable pushWake;
@@ -188,6 +191,7 @@ struct Server::State {
     bool pushStopping = false;
     std::thread pushThread;
     size_t pushesSent = 0;
+    size_t pushesScheduled = 0;
 
     // The pushes after a login: a new notice, a file and a new-affair mark.
     void schedulePushes(const Account& account) {
@@ -200,37 +204,46 @@ struct Server::State {
             m->setMessageid(guidOfName(seed));
             m->setNMessagetype(type);
             m->setNEnterprisenumber(enterprise);
-            m->setSzTitle(title);
-            m->setSzContent(content);
+            // The client reads the texts of a pushed message as GB18030.
+            m->setSzTitle(encodeText(title, TextEncoding::GB18030).value_or(title));
+            m->setSzContent(encodeText(content, TextEncoding::GB18030).value_or(content));
             m->setNReceiver(account.number);
             m->setSendtime(Date{static_cast<double>(std::time(nullptr))});
             return m;
         };
         const std::string stamp = demoNowText();
-        // The pushed notice is a notice of the enterprise from now on.
-        const std::string noticeId =
-            guidText(guidOfName("pushed notice " + stamp + account.mobile));
-        tables["notices"].rows.push_back(
-            {{"id", noticeId},
-             {"nodecode", "1.1"},
-             {"title", "今日拜访提醒"},
-             {"contents", "请在今天下班前完成门店拜访记录。"},
-             {"content", "请在今天下班前完成门店拜访记录，并上传门头照片。"},
-             {"createtime", stamp},
-             {"usernumber", "5201002"}});
+        // Two logins in one second still push two notices.
+        const std::string noticeId = guidText(guidOfName("pushed notice " + stamp + account.mobile +
+                                                         " " + std::to_string(++pushesScheduled)));
         PushJob job;
+        // The pushed notice is a notice of the enterprise once it is pushed: a list asked for
+        // before does not have it yet, so that the push brings something new.
+        job.notice = {{"id", noticeId},
+                      {"nodecode", "1.1"},
+                      {"title", "今日拜访提醒"},
+                      {"contents", "请在今天下班前完成门店拜访记录。"},
+                      {"content", "请在今天下班前完成门店拜访记录，并上传门头照片。"},
+                      {"createtime", stamp},
+                      {"usernumber", "5201002"}};
         job.due = std::chrono::steady_clock::now() +
                   std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                       std::chrono::duration<double>(options.pushAfter));
         job.user = account.number;
-        auto notice = make(1, "今日拜访提醒", noticeId, "push notice " + noticeId);
+        // A pushed notice or file names its item by the parent message id (the client keeps it
+        // under that id, beside the lists' items); a notice's content is its summary, a file's
+        // its address.
+        auto notice = make(1, "今日拜访提醒", job.notice.at("contents"), "push notice " + noticeId);
         notice->setExtendid(guidOfText(noticeId));
+        notice->setParentmessageid(guidOfText(noticeId));
         job.messages.push_back(notice);
         const auto& files = tables["files"].rows;
         if (!files.empty()) {
-            auto file =
-                make(2, files.front().at("title"), files.front().at("id"), "push file " + noticeId);
-            file->setExtendid(guidOfText(files.front().at("id")));
+            const auto& first = files.front();
+            auto netpath = first.find("netpath");
+            auto file = make(2, first.at("title"), netpath == first.end() ? "" : netpath->second,
+                             "push file " + noticeId);
+            file->setExtendid(guidOfText(first.at("id")));
+            file->setParentmessageid(guidOfText(first.at("id")));
             job.messages.push_back(file);
         }
         for (const Directory& d : data->catalogue)
@@ -264,6 +277,10 @@ struct Server::State {
             PushJob job = std::move(pushJobs.front());
             pushJobs.pop_front();
             lock.unlock();
+            if (!job.notice.empty()) {
+                std::lock_guard tablesLock(mutex);
+                tables["notices"].rows.push_back(std::move(job.notice));
+            }
             if (!pusher || !pusher->connected())
                 pusher = std::make_unique<XmppPusher>(*prosody, data->pusher, data->pusherPassword);
             const std::string to = std::to_string(job.user) + "@" + prosody->host();
@@ -287,7 +304,16 @@ struct Server::State {
     // The next file download stops after this many bytes until released (0: none).
     std::atomic<uint64_t> holdDownloadAt{0};
 
+    // The network between the client and the enterprise is lost: requests are not answered,
+    // their connections closed.
+    std::atomic<bool> unreachable{false};
+    std::atomic<size_t> unanswered{0};
+
     GatewayReply dispatch(const char* endpoint, const GatewayRequest& request) {
+        if (unreachable) {
+            ++unanswered;
+            return GatewayReply::closeConnection();
+        }
         GatewayReply reply = answer(endpoint, request);
         std::lock_guard lock(mutex);
         if (served.size() == kDemoServedLimit) served.pop_front();
