@@ -192,6 +192,25 @@ bool AccountForm::updateErrorStrip(UIView& cell, CGFloat fieldHeight, const std:
     return true;
 }
 
+void AccountForm::updateErrorStrip(const std::shared_ptr<CGroupTableView>& table,
+                                   const std::shared_ptr<UIView>& cell, int row,
+                                   CGFloat fieldHeight, const std::string& message) {
+    if (!cell) return;
+    if (updateErrorStrip(*cell, fieldHeight, message) && table)
+        table->resizeRowsAtIndexPaths({NSIndexPath(0, row)}, UITableViewRowAnimation::Automatic,
+                                      nullptr);
+}
+
+void AccountForm::updateErrorStrip(const std::shared_ptr<CCommonTableView>& table,
+                                   const std::shared_ptr<UIView>& cell, CGFloat fieldHeight,
+                                   const std::string& message) {
+    if (!cell) return;
+    if (updateErrorStrip(*cell, fieldHeight, message) && table) {
+        table->beginUpdates();
+        table->endUpdates();
+    }
+}
+
 std::string AccountForm::errorStripText(UIView& cell) {
     UIView* strip = cell.viewWithTag(kStripTag);
     if (!strip) return {};

@@ -112,6 +112,14 @@ public:
     // retitled, or faded out and removed. Answers whether the strip came or went, that is
     // whether the row's height changes.
     static bool updateErrorStrip(UIView& cell, CGFloat fieldHeight, const std::string& message);
+    // The same for a row of a form's table (none: nothing): the table makes room for the
+    // strip or takes it back when the strip came or went.
+    static void updateErrorStrip(const std::shared_ptr<CGroupTableView>& table,
+                                 const std::shared_ptr<UIView>& cell, int row, CGFloat fieldHeight,
+                                 const std::string& message);
+    static void updateErrorStrip(const std::shared_ptr<CCommonTableView>& table,
+                                 const std::shared_ptr<UIView>& cell, CGFloat fieldHeight,
+                                 const std::string& message);
     // The strip's message now; empty without a strip (or while it fades out).
     static std::string errorStripText(UIView& cell);
     // The code button of the sign-in and the trial: white 12-point title on green, red

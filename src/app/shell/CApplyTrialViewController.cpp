@@ -265,11 +265,7 @@ bool CApplyTrialViewController::checkField(int row) {
             break;
     }
     m_valid[row] = AccountForm::keepRowError(m_dicErrorMessage, row, message);
-    if (auto cell = cellForRow(0, row)) {
-        if (AccountForm::updateErrorStrip(*cell, kRowHeight, message) && m_groupTableView)
-            m_groupTableView->resizeRowsAtIndexPaths({NSIndexPath(0, row)},
-                                                     UITableViewRowAnimation::Automatic, nullptr);
-    }
+    AccountForm::updateErrorStrip(m_groupTableView, cellForRow(0, row), row, kRowHeight, message);
     return message.empty();
 }
 

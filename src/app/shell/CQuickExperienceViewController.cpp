@@ -237,12 +237,8 @@ bool CQuickExperienceViewController::checkUserInputField(UITextField& field) {
     const std::string message = tag == kPhoneTag ? AccountForm::quickMobileError(field.text())
                                                  : AccountForm::quickCodeError(field.text());
     AccountForm::keepRowError(m_dicErrorMessage, tag, message);
-    if (auto cell = cellForRow(0, tag)) {
-        if (AccountForm::updateErrorStrip(*cell, AccountForm::kRowHeight, message) &&
-            m_groupTableView)
-            m_groupTableView->resizeRowsAtIndexPaths({NSIndexPath(0, tag)},
-                                                     UITableViewRowAnimation::Automatic, nullptr);
-    }
+    AccountForm::updateErrorStrip(m_groupTableView, cellForRow(0, tag), tag,
+                                  AccountForm::kRowHeight, message);
     updateSubmitState();
     return message.empty();
 }

@@ -347,12 +347,7 @@ bool CRegistViewController::checkUserInputField(UITextField& field) {
     const std::string message = errorForRow(row, field.text());
     AccountForm::keepRowError(m_dicErrorMessage, row, message);
     field.setTextColor(message.empty() ? UIColor::blackColor() : UIColor::redColor());
-    if (auto cell = cellAt(0, row)) {
-        if (AccountForm::updateErrorStrip(*cell, kRowHeight, message) && m_tableView) {
-            m_tableView->beginUpdates();
-            m_tableView->endUpdates();
-        }
-    }
+    AccountForm::updateErrorStrip(m_tableView, cellAt(0, row), kRowHeight, message);
     return message.empty();
 }
 

@@ -238,14 +238,9 @@ bool CResetPasswordViewController::checkAllUserInput() {
 
 void CResetPasswordViewController::updateErrorMessageForCellAtIndexPath(
     const NSIndexPath& indexPath) {
-    auto cell = cellAtIndexPath(indexPath);
-    if (!cell) return;
     auto it = m_dicErrorMessage.find(indexPath.row());
     const std::string message = it == m_dicErrorMessage.end() ? "" : it->second;
-    if (AccountForm::updateErrorStrip(*cell, kRowHeight, message) && m_tableView) {
-        m_tableView->beginUpdates();
-        m_tableView->endUpdates();
-    }
+    AccountForm::updateErrorStrip(m_tableView, cellAtIndexPath(indexPath), kRowHeight, message);
 }
 
 void CResetPasswordViewController::updateSubmitButtonStatus() {
