@@ -389,12 +389,6 @@ void AccountForm::insetAboveKeyboard(const Notification& notification,
 }
 
 void AccountForm::insetAboveKeyboard(const Notification& notification,
-                                     const std::shared_ptr<CCommonTableView>& table, int row,
-                                     bool animated) {
-    insetAboveKeyboard(notification, table ? table->tableView() : nullptr, row, animated);
-}
-
-void AccountForm::insetAboveKeyboard(const Notification& notification,
                                      const std::shared_ptr<CGroupTableView>& table,
                                      const NSIndexPath& path, bool animated) {
     if (!table) return;
@@ -407,11 +401,6 @@ void AccountForm::insetAboveKeyboard(const Notification& notification,
 void AccountForm::clearKeyboardInset(const Notification& notification,
                                      const std::shared_ptr<UIScrollView>& scrollView) {
     accountFormAnimateBottomInset(notification, scrollView, 0, {});
-}
-
-void AccountForm::clearKeyboardInset(const Notification& notification,
-                                     const std::shared_ptr<CCommonTableView>& table) {
-    clearKeyboardInset(notification, table ? table->tableView() : nullptr);
 }
 
 void AccountForm::clearKeyboardInset(const Notification& notification,

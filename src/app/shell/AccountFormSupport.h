@@ -166,9 +166,6 @@ public:
     static void insetAboveKeyboard(const Notification& notification,
                                    const std::shared_ptr<UITableView>& table, int row,
                                    bool animated);
-    static void insetAboveKeyboard(const Notification& notification,
-                                   const std::shared_ptr<CCommonTableView>& table, int row,
-                                   bool animated);
     // The same for a group table: the row at `path` is then scrolled into view.
     static void insetAboveKeyboard(const Notification& notification,
                                    const std::shared_ptr<CGroupTableView>& table,
@@ -176,8 +173,6 @@ public:
     // The keyboard went: the bottom inset goes back to 0 over the same animation.
     static void clearKeyboardInset(const Notification& notification,
                                    const std::shared_ptr<UIScrollView>& scrollView);
-    static void clearKeyboardInset(const Notification& notification,
-                                   const std::shared_ptr<CCommonTableView>& table);
     static void clearKeyboardInset(const Notification& notification,
                                    const std::shared_ptr<CGroupTableView>& table);
 };

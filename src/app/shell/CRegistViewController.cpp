@@ -649,13 +649,13 @@ void CRegistViewController::barLeftBtnClick(Object*) {
 
 bool CRegistViewController::keyboardWillShow(const Notification& notification) {
     if (!CViewBaseViewController::keyboardWillShow(notification)) return false;
-    AccountForm::insetAboveKeyboard(notification, m_tableView, static_cast<int>(m_curEditRow),
-                                    true);
+    AccountForm::insetAboveKeyboard(notification, m_tableView ? m_tableView->tableView() : nullptr,
+                                    static_cast<int>(m_curEditRow), true);
     return true;
 }
 
 bool CRegistViewController::keyboardWillHide(const Notification& notification) {
     if (!CViewBaseViewController::keyboardWillHide(notification)) return false;
-    AccountForm::clearKeyboardInset(notification, m_tableView);
+    AccountForm::clearKeyboardInset(notification, m_tableView ? m_tableView->tableView() : nullptr);
     return true;
 }

@@ -370,13 +370,13 @@ void CResetPasswordViewController::barLeftBtnClick(Object*) {
 
 bool CResetPasswordViewController::keyboardWillShow(const Notification& notification) {
     if (!CViewBaseViewController::keyboardWillShow(notification)) return false;
-    AccountForm::insetAboveKeyboard(notification, m_tableView, static_cast<int>(m_curEditRow),
-                                    false);
+    AccountForm::insetAboveKeyboard(notification, m_tableView ? m_tableView->tableView() : nullptr,
+                                    static_cast<int>(m_curEditRow), false);
     return true;
 }
 
 bool CResetPasswordViewController::keyboardWillHide(const Notification& notification) {
     if (!CViewBaseViewController::keyboardWillHide(notification)) return false;
-    AccountForm::clearKeyboardInset(notification, m_tableView);
+    AccountForm::clearKeyboardInset(notification, m_tableView ? m_tableView->tableView() : nullptr);
     return true;
 }
