@@ -44,3 +44,57 @@ void CFloatPlaceholder::styleLabel(const std::shared_ptr<CStaticTextLabel>& labe
         label->setAttributedString(text);
     }
 }
+
+std::shared_ptr<NSAttributedString> CFloatPlaceholder::Looks::styleTexts(
+    const std::string& text, const CAttributedStringStyler& focused,
+    const CAttributedStringStyler& unfocused) {
+    if (!focused || !unfocused) return nullptr;
+    auto styled = [&text](const CAttributedStringStyler& styler) {
+        // Every call of the maker makes a new string; the last one counts.
+        std::shared_ptr<NSMutableAttributedString> last;
+        styler([&text, &last] {
+            last = NSMutableAttributedString::initWithString(text);
+            return last;
+        });
+        return std::shared_ptr<NSAttributedString>(last);
+    };
+    attString = styled(focused);
+    unFocusAttString = styled(unfocused);
+    return unFocusAttString ? unFocusAttString : attString;
+}
+
+void CFloatPlaceholder::Looks::showFocusedText(
+    const std::shared_ptr<CStaticTextLabel>& title) const {
+    if (attString && title) title->setAttributedString(attString);
+}
+
+void CFloatPlaceholder::Looks::showUnfocusedText(
+    const std::shared_ptr<CStaticTextLabel>& title) const {
+    if (unFocusAttString && title) title->setAttributedString(unFocusAttString);
+}
+
+void CFloatPlaceholder::editingBegan(const std::shared_ptr<CStaticTextLabel>& title,
+                                     const std::shared_ptr<CStaticTextLabel>& plain,
+                                     CGFloat lineHeight, const Looks& looks) {
+    styleLabel(title, looks.color, looks.attString);
+    if (!looks.willInput) return;
+    hideLabel(plain, true, true);
+    floatLabel(title, lineHeight, true, true);
+}
+
+void CFloatPlaceholder::editingEnded(const std::shared_ptr<CStaticTextLabel>& title,
+                                     const std::shared_ptr<CStaticTextLabel>& plain,
+                                     CGFloat lineHeight, const Looks& looks, bool empty) {
+    styleLabel(title, looks.unfocusColor, looks.unFocusAttString);
+    if (!looks.willInput || !empty) return;
+    hideLabel(plain, false, true);
+    floatLabel(title, lineHeight, false, true);
+}
+
+void CFloatPlaceholder::textChanged(const std::shared_ptr<CStaticTextLabel>& title,
+                                    const std::shared_ptr<CStaticTextLabel>& plain,
+                                    CGFloat lineHeight, const Looks& looks, bool empty) {
+    if (looks.willInput) return;
+    hideLabel(plain, !empty, true);
+    floatLabel(title, lineHeight, !empty, true);
+}

@@ -8,21 +8,6 @@
 #include "UINotifications.h"
 #include "UIScreen.h"
 
-namespace {
-
-// The maker handed to a styling block: every call makes a new string and remembers it.
-std::shared_ptr<NSAttributedString> textInputFieldStyled(const std::string& text,
-                                                         const CAttributedStringStyler& styler) {
-    std::shared_ptr<NSMutableAttributedString> last;
-    styler([&text, &last] {
-        last = NSMutableAttributedString::initWithString(text);
-        return last;
-    });
-    return last;
-}
-
-}  // namespace
-
 CTextInputField::CTextInputField(CGRect frame) : UITextField(frame) {
     setContentVerticalAlignment(UIControlContentVerticalAlignment::Center);
     setReturnKeyType(UIReturnKeyDone);
@@ -39,11 +24,16 @@ void CTextInputField::observe(const char* name) {
         {{name,
           [this, event = std::string(name)](const Notification&) {
               if (event == UITextFieldTextDidBeginEditingNotification) {
-                  didBeginEditing();
+                  CFloatPlaceholder::editingBegan(
+                      _floatPlaceholderLabel, _attributedplaceholderlabel, lineHeight(), m_looks);
               } else if (event == UITextFieldTextDidEndEditingNotification) {
-                  didEndEditing();
+                  CFloatPlaceholder::editingEnded(_floatPlaceholderLabel,
+                                                  _attributedplaceholderlabel, lineHeight(),
+                                                  m_looks, text().empty());
               } else {
-                  textDidChange();
+                  CFloatPlaceholder::textChanged(_floatPlaceholderLabel,
+                                                 _attributedplaceholderlabel, lineHeight(), m_looks,
+                                                 text().empty());
               }
           }}},
         NotificationObject(static_cast<const UITextField*>(this)));
@@ -98,11 +88,11 @@ void CTextInputField::createFloatplaceholderWithText(const std::string& text) {
     const auto titleFont = UIFont::systemFontOfSize(kFloatTitleFontSize);
     const CGSize size = NSStringExtend::stringSizeWithFont(text.empty() ? "国" : text, titleFont);
     if (!_floatPlaceholderLabel) {
-        if (!_floatPlaceholderUnfocusColor) _floatPlaceholderUnfocusColor = UIColor::grayColor();
-        if (!_floatPlaceholderColor) _floatPlaceholderColor = UIColor::blueColor();
+        if (!m_looks.unfocusColor) m_looks.unfocusColor = UIColor::grayColor();
+        if (!m_looks.color) m_looks.color = UIColor::blueColor();
         _floatPlaceholderLabel = std::make_shared<CStaticTextLabel>(
             CGRectMake(0, (bounds().size.height - size.height) / 2, size.width, size.height));
-        _floatPlaceholderLabel->setTextColor(_floatPlaceholderColor);
+        _floatPlaceholderLabel->setTextColor(m_looks.color);
         _floatPlaceholderLabel->setAlpha(0);
         _floatPlaceholderLabel->setFont(titleFont);
         _floatPlaceholderLabel->setBackgroundColor(UIColor::clearColor());
@@ -130,29 +120,22 @@ void CTextInputField::createFloatplaceholderWithText(
 }
 
 void CTextInputField::setFloatPlaceholderAttString(std::shared_ptr<NSAttributedString> text) {
-    _floatPlaceholderAttString = std::move(text);
-    createFloatplaceholderWithText(_floatPlaceholderAttString);
+    m_looks.attString = std::move(text);
+    createFloatplaceholderWithText(m_looks.attString);
 }
 
 void CTextInputField::setFloatPlaceholderString(const std::string& text,
                                                 const CAttributedStringStyler& attString,
                                                 const CAttributedStringStyler& unFocusAttString) {
-    if (!attString || !unFocusAttString) return;
-    _floatPlaceholderAttString = textInputFieldStyled(text, attString);
-    _floatPlaceholderUnFocusAttString = textInputFieldStyled(text, unFocusAttString);
-    createFloatplaceholderWithText(_floatPlaceholderUnFocusAttString
-                                       ? _floatPlaceholderUnFocusAttString
-                                       : _floatPlaceholderAttString);
+    createFloatplaceholderWithText(m_looks.styleTexts(text, attString, unFocusAttString));
 }
 
 void CTextInputField::forceFocusFloatPlaceholderState() {
-    if (_floatPlaceholderAttString && _floatPlaceholderLabel)
-        _floatPlaceholderLabel->setAttributedString(_floatPlaceholderAttString);
+    m_looks.showFocusedText(_floatPlaceholderLabel);
 }
 
 void CTextInputField::forceUnfocusFloatPlaceholderState() {
-    if (_floatPlaceholderUnFocusAttString && _floatPlaceholderLabel)
-        _floatPlaceholderLabel->setAttributedString(_floatPlaceholderUnFocusAttString);
+    m_looks.showUnfocusedText(_floatPlaceholderLabel);
 }
 
 void CTextInputField::setPlaceholderAttString(std::shared_ptr<NSAttributedString> text) {
@@ -205,7 +188,7 @@ void CTextInputField::setBorderStyle(UITextBorderStyle style) {
 }
 
 void CTextInputField::setText(std::string text) {
-    setText(std::move(text), _floatFloatPlaceholderWillInput);
+    setText(std::move(text), m_looks.willInput);
 }
 
 void CTextInputField::setText(std::string text, bool animated) {
@@ -215,38 +198,16 @@ void CTextInputField::setText(std::string text, bool animated) {
     hiddenAttributedPlaceholderLabel(filled, animated);
 }
 
+CGFloat CTextInputField::lineHeight() const {
+    return NSStringExtend::charSizeWithFont(font()).height;
+}
+
 void CTextInputField::floatPlaceHolder(bool up, bool animated) {
-    CFloatPlaceholder::floatLabel(_floatPlaceholderLabel,
-                                  NSStringExtend::charSizeWithFont(font()).height, up, animated);
+    CFloatPlaceholder::floatLabel(_floatPlaceholderLabel, lineHeight(), up, animated);
 }
 
 void CTextInputField::hiddenAttributedPlaceholderLabel(bool hidden, bool animated) {
     CFloatPlaceholder::hideLabel(_attributedplaceholderlabel, hidden, animated);
-}
-
-void CTextInputField::didBeginEditing() {
-    CFloatPlaceholder::styleLabel(_floatPlaceholderLabel, _floatPlaceholderColor,
-                                  _floatPlaceholderAttString);
-    if (_floatFloatPlaceholderWillInput) {
-        hiddenAttributedPlaceholderLabel(true, true);
-        floatPlaceHolder(true, true);
-    }
-}
-
-void CTextInputField::didEndEditing() {
-    CFloatPlaceholder::styleLabel(_floatPlaceholderLabel, _floatPlaceholderUnfocusColor,
-                                  _floatPlaceholderUnFocusAttString);
-    if (_floatFloatPlaceholderWillInput && text().empty()) {
-        hiddenAttributedPlaceholderLabel(false, true);
-        floatPlaceHolder(false, true);
-    }
-}
-
-void CTextInputField::textDidChange() {
-    if (_floatFloatPlaceholderWillInput) return;
-    const bool up = !text().empty();
-    hiddenAttributedPlaceholderLabel(up, true);
-    floatPlaceHolder(up, true);
 }
 
 CGRect CTextInputField::askDelegate(CTextInputFieldDelegateOp op, CGRect bounds, CGRect own) const {

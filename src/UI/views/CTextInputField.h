@@ -63,10 +63,6 @@ public:
     }
 };
 
-// Hands out new mutable attributed strings holding one text, for a styling block to style.
-using CAttributedStringMaker = std::function<std::shared_ptr<NSMutableAttributedString>()>;
-using CAttributedStringStyler = std::function<void(const CAttributedStringMaker& make)>;
-
 class CTextInputField : public UITextField {
 public:
     static constexpr int kPlaceholderPlatform = 0;
@@ -89,18 +85,18 @@ public:
         _textInputFieldDelegate = std::move(delegate);
     }
 
-    const std::shared_ptr<UIColor>& floatPlaceholderColor() const { return _floatPlaceholderColor; }
+    const std::shared_ptr<UIColor>& floatPlaceholderColor() const { return m_looks.color; }
     void setFloatPlaceholderColor(std::shared_ptr<UIColor> color) {
-        _floatPlaceholderColor = std::move(color);
+        m_looks.color = std::move(color);
     }
     const std::shared_ptr<UIColor>& floatPlaceholderUnfocuscolor() const {
-        return _floatPlaceholderUnfocusColor;
+        return m_looks.unfocusColor;
     }
     void setFloatPlaceholderUnfocuscolor(std::shared_ptr<UIColor> color) {
-        _floatPlaceholderUnfocusColor = std::move(color);
+        m_looks.unfocusColor = std::move(color);
     }
-    bool floatFloatPlaceholderWillInput() const { return _floatFloatPlaceholderWillInput; }
-    void setFloatFloatPlaceholderWillInput(bool on) { _floatFloatPlaceholderWillInput = on; }
+    bool floatFloatPlaceholderWillInput() const { return m_looks.willInput; }
+    void setFloatFloatPlaceholderWillInput(bool on) { m_looks.willInput = on; }
 
     const std::shared_ptr<NSAttributedString>& placeholderAttString() const {
         return _placeholderAttString;
@@ -108,11 +104,11 @@ public:
     // None removes the attributed placeholder.
     void setPlaceholderAttString(std::shared_ptr<NSAttributedString> text);
     const std::shared_ptr<NSAttributedString>& floatPlaceholderAttString() const {
-        return _floatPlaceholderAttString;
+        return m_looks.attString;
     }
     void setFloatPlaceholderAttString(std::shared_ptr<NSAttributedString> text);
     const std::shared_ptr<NSAttributedString>& floatPlaceholderUnFocusAttString() const {
-        return _floatPlaceholderUnFocusAttString;
+        return m_looks.unFocusAttString;
     }
     // Each styler is handed a maker of strings holding the text; the last string made by
     // the first becomes the focused title, by the second the unfocused one. Both must be
@@ -162,20 +158,14 @@ private:
     CGRect askDelegate(CTextInputFieldDelegateOp op, CGRect bounds, CGRect own) const;
     void observe(const char* name);
     void stopObserving(const char* name);
-    void didBeginEditing();
-    void didEndEditing();
-    void textDidChange();
+    CGFloat lineHeight() const;
 
     int _placeholderType = kPlaceholderPlatform;
     std::weak_ptr<CTextInputFieldDelegate> _textInputFieldDelegate;
     std::shared_ptr<CStaticTextLabel> _floatPlaceholderLabel;
-    std::shared_ptr<UIColor> _floatPlaceholderColor;
-    std::shared_ptr<UIColor> _floatPlaceholderUnfocusColor;
     std::shared_ptr<CStaticTextLabel> _attributedplaceholderlabel;
     std::shared_ptr<NSAttributedString> _placeholderAttString;
-    std::shared_ptr<NSAttributedString> _floatPlaceholderAttString;
-    std::shared_ptr<NSAttributedString> _floatPlaceholderUnFocusAttString;
-    bool _floatFloatPlaceholderWillInput = false;
+    CFloatPlaceholder::Looks m_looks;
     std::string m_szTag;
     // The border asked for, applied again when the field leaves the floating type.
     UITextBorderStyle m_borderStyle = UITextBorderStyle::None;

@@ -9,16 +9,6 @@
 
 namespace {
 
-std::shared_ptr<NSAttributedString> textInputViewStyled(const std::string& text,
-                                                        const CAttributedStringStyler& styler) {
-    std::shared_ptr<NSMutableAttributedString> last;
-    styler([&text, &last] {
-        last = NSMutableAttributedString::initWithString(text);
-        return last;
-    });
-    return last;
-}
-
 constexpr UIEdgeInsets kTextInputViewContainerInset{0, -4, 0, 0};
 
 }  // namespace
@@ -139,9 +129,11 @@ void CTextInputView::observe(const char* name) {
         {{name,
           [this, event = std::string(name)](const Notification&) {
               if (event == UITextViewTextDidBeginEditingNotification) {
-                  didBeginEditing();
+                  CFloatPlaceholder::editingBegan(m_floatPlaceholderLabel, m_placeholderLabel,
+                                                  lineHeight(), m_looks);
               } else if (event == UITextViewTextDidEndEditingNotification) {
-                  didEndEditing();
+                  CFloatPlaceholder::editingEnded(m_floatPlaceholderLabel, m_placeholderLabel,
+                                                  lineHeight(), m_looks, m_edit->text().empty());
               } else {
                   textDidChange();
               }
@@ -195,28 +187,22 @@ void CTextInputView::setPlaceholderAttString(std::shared_ptr<NSAttributedString>
 }
 
 void CTextInputView::setFloatPlaceholderAttString(std::shared_ptr<NSAttributedString> text) {
-    m_floatPlaceholderAttString = std::move(text);
-    createFloatPlaceholder(m_floatPlaceholderAttString);
+    m_looks.attString = std::move(text);
+    createFloatPlaceholder(m_looks.attString);
 }
 
 void CTextInputView::setFloatPlaceholderString(const std::string& text,
                                                const CAttributedStringStyler& attString,
                                                const CAttributedStringStyler& unFocusAttString) {
-    if (!attString || !unFocusAttString) return;
-    m_floatPlaceholderAttString = textInputViewStyled(text, attString);
-    m_floatPlaceholderUnFocusAttString = textInputViewStyled(text, unFocusAttString);
-    createFloatPlaceholder(m_floatPlaceholderUnFocusAttString ? m_floatPlaceholderUnFocusAttString
-                                                              : m_floatPlaceholderAttString);
+    createFloatPlaceholder(m_looks.styleTexts(text, attString, unFocusAttString));
 }
 
 void CTextInputView::forceFocusFloatPlaceholderState() {
-    if (m_floatPlaceholderAttString && m_floatPlaceholderLabel)
-        m_floatPlaceholderLabel->setAttributedString(m_floatPlaceholderAttString);
+    m_looks.showFocusedText(m_floatPlaceholderLabel);
 }
 
 void CTextInputView::forceUnfocusFloatPlaceholderState() {
-    if (m_floatPlaceholderUnFocusAttString && m_floatPlaceholderLabel)
-        m_floatPlaceholderLabel->setAttributedString(m_floatPlaceholderUnFocusAttString);
+    m_looks.showUnfocusedText(m_floatPlaceholderLabel);
 }
 
 int CTextInputView::borderStyleType() const {
@@ -314,10 +300,10 @@ void CTextInputView::createFloatPlaceholder(const std::string& text) {
     const auto titleFont = UIFont::systemFontOfSize(kFloatFontSize);
     const CGSize size = NSStringExtend::stringSizeWithFont(text.empty() ? "国" : text, titleFont);
     if (!m_floatPlaceholderLabel) {
-        if (!m_floatPlaceholderColor) m_floatPlaceholderColor = UIColor::blueColor();
-        if (!m_floatPlaceholderUnfocuscolor) m_floatPlaceholderUnfocuscolor = UIColor::grayColor();
+        if (!m_looks.color) m_looks.color = UIColor::blueColor();
+        if (!m_looks.unfocusColor) m_looks.unfocusColor = UIColor::grayColor();
         m_floatPlaceholderLabel = std::make_shared<CStaticTextLabel>();
-        m_floatPlaceholderLabel->setTextColor(m_floatPlaceholderColor);
+        m_floatPlaceholderLabel->setTextColor(m_looks.color);
         m_floatPlaceholderLabel->setFont(titleFont);
         m_floatPlaceholderLabel->setBackgroundColor(UIColor::clearColor());
         m_floatPlaceholderLabel->setAlpha(0);
@@ -353,30 +339,11 @@ void CTextInputView::hiddenAttributedPlaceholderLabel(bool hidden, bool animated
     CFloatPlaceholder::hideLabel(m_placeholderLabel, hidden, animated);
 }
 
-void CTextInputView::didBeginEditing() {
-    CFloatPlaceholder::styleLabel(m_floatPlaceholderLabel, m_floatPlaceholderColor,
-                                  m_floatPlaceholderAttString);
-    if (m_floatFloatPlaceholderWillInput) {
-        hiddenAttributedPlaceholderLabel(true, true);
-        floatPlaceHolder(true, true);
-    }
-}
-
-void CTextInputView::didEndEditing() {
-    CFloatPlaceholder::styleLabel(m_floatPlaceholderLabel, m_floatPlaceholderUnfocuscolor,
-                                  m_floatPlaceholderUnFocusAttString);
-    if (m_floatFloatPlaceholderWillInput && m_edit->text().empty()) {
-        hiddenAttributedPlaceholderLabel(false, true);
-        floatPlaceHolder(false, true);
-    }
-}
-
 void CTextInputView::textDidChange() {
     const bool filled = !m_edit->text().empty();
     if (m_placeholderType == kPlaceholderFloat) {
-        if (m_floatFloatPlaceholderWillInput) return;
-        hiddenAttributedPlaceholderLabel(filled, true);
-        floatPlaceHolder(filled, true);
+        CFloatPlaceholder::textChanged(m_floatPlaceholderLabel, m_placeholderLabel, lineHeight(),
+                                       m_looks, !filled);
         return;
     }
     if (m_placeholderLabel && m_placeholderLabel->alpha() != (filled ? 0 : 1))

@@ -75,17 +75,15 @@ public:
 
     int placeholderType() const { return m_placeholderType; }
     void setPlaceholderType(int type);
-    const std::shared_ptr<UIColor>& floatPlaceholderColor() const {
-        return m_floatPlaceholderColor;
-    }
+    const std::shared_ptr<UIColor>& floatPlaceholderColor() const { return m_looks.color; }
     void setFloatPlaceholderColor(std::shared_ptr<UIColor> color) {
-        m_floatPlaceholderColor = std::move(color);
+        m_looks.color = std::move(color);
     }
     const std::shared_ptr<UIColor>& floatPlaceholderUnfocuscolor() const {
-        return m_floatPlaceholderUnfocuscolor;
+        return m_looks.unfocusColor;
     }
     void setFloatPlaceholderUnfocuscolor(std::shared_ptr<UIColor> color) {
-        m_floatPlaceholderUnfocuscolor = std::move(color);
+        m_looks.unfocusColor = std::move(color);
     }
     const std::string& placeholder() const { return m_placeholder; }
     void setPlaceholder(std::string placeholder);
@@ -94,11 +92,11 @@ public:
     }
     void setPlaceholderAttString(std::shared_ptr<NSAttributedString> text);
     const std::shared_ptr<NSAttributedString>& floatPlaceholderAttString() const {
-        return m_floatPlaceholderAttString;
+        return m_looks.attString;
     }
     void setFloatPlaceholderAttString(std::shared_ptr<NSAttributedString> text);
     const std::shared_ptr<NSAttributedString>& floatPlaceholderUnFocusAttString() const {
-        return m_floatPlaceholderUnFocusAttString;
+        return m_looks.unFocusAttString;
     }
     // As the text input field's: both stylers must be given.
     void setFloatPlaceholderString(const std::string& text,
@@ -121,8 +119,8 @@ public:
     void setDelegate(std::weak_ptr<CTextInputViewDelegate> delegate) {
         m_delegate = std::move(delegate);
     }
-    bool floatFloatPlaceholderWillInput() const { return m_floatFloatPlaceholderWillInput; }
-    void setFloatFloatPlaceholderWillInput(bool on) { m_floatFloatPlaceholderWillInput = on; }
+    bool floatFloatPlaceholderWillInput() const { return m_looks.willInput; }
+    void setFloatFloatPlaceholderWillInput(bool on) { m_looks.willInput = on; }
     const std::string& szTag() const { return m_szTag; }
     void setSzTag(std::string tag) { m_szTag = std::move(tag); }
 
@@ -180,8 +178,6 @@ private:
     void createFloatPlaceholder(const std::shared_ptr<NSAttributedString>& text);
     CGFloat lineHeight() const;
     void applyCreationInsets();
-    void didBeginEditing();
-    void didEndEditing();
     void textDidChange();
 
     std::shared_ptr<UIButton> m_finishBtn;
@@ -189,16 +185,12 @@ private:
     std::shared_ptr<UITextField> m_borderView;
     int m_placeholderType = kPlaceholderPlain;
     std::shared_ptr<CStaticTextLabel> m_floatPlaceholderLabel;
-    std::shared_ptr<UIColor> m_floatPlaceholderColor;
-    std::shared_ptr<UIColor> m_floatPlaceholderUnfocuscolor;
     std::string m_placeholder;
     std::shared_ptr<CStaticTextLabel> m_placeholderLabel;
     std::shared_ptr<NSAttributedString> m_placeholderAttString;
-    std::shared_ptr<NSAttributedString> m_floatPlaceholderAttString;
-    std::shared_ptr<NSAttributedString> m_floatPlaceholderUnFocusAttString;
+    CFloatPlaceholder::Looks m_looks;
     bool m_showCloseBtn = true;
     std::weak_ptr<CTextInputViewDelegate> m_delegate;
-    bool m_floatFloatPlaceholderWillInput = false;
     std::string m_szTag;
     std::shared_ptr<Relay> m_relay;
     // The notifications of the inner text view observed now.

@@ -1,7 +1,6 @@
 #include "CInfoBaseViewController.h"
 
-#include "CInfoFileListCell.h"
-#include "CInfoNotiListCell.h"
+#include "CInfoListCellBase.h"
 #include "Dispatch.h"
 #include "UIColor.h"
 #include "UIColorExtend.h"
@@ -95,11 +94,8 @@ void CInfoBaseViewController::resetRefreshState() {
 void CInfoBaseViewController::showCellSelectors(bool show, bool animated) {
     if (!m_ctable) return;
     for (const auto& cell : m_ctable->visibleCells()) {
-        if (auto noti = std::dynamic_pointer_cast<CInfoNotiListCell>(cell)) {
-            show ? noti->showSelector(animated) : noti->hideSelector(animated);
-        } else if (auto file = std::dynamic_pointer_cast<CInfoFileListCell>(cell)) {
-            show ? file->showSelector(animated) : file->hideSelector(animated);
-        }
+        if (auto row = std::dynamic_pointer_cast<CInfoListCellBase>(cell))
+            show ? row->showSelector(animated) : row->hideSelector(animated);
     }
 }
 

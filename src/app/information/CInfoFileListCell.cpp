@@ -3,9 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "NSDateExtend.h"
 #include "UIColor.h"
-#include "UIColorExtend.h"
 #include "UIFont.h"
 #include "UIImage.h"
 
@@ -17,28 +15,13 @@ std::shared_ptr<CInfoFileListCell> CInfoFileListCell::initWithReuseIdentifier(
 }
 
 CInfoFileListCell::CInfoFileListCell(const std::string& reuseIdentifier)
-    : CCustomBaseTableViewCell(UITableViewCellStyle::Default, reuseIdentifier) {
-    _titleLabel = std::make_shared<UILabel>();
-    _titleLabel->setFont(UIFont::systemFontOfSize(kTitleFontSize));
-    _titleLabel->setBackgroundColor(UIColor::clearColor());
+    : CInfoListCellBase(reuseIdentifier, UIControlEventTouchUpInside) {
     _stateImageView = std::make_shared<UIImageView>();
     _progressLabel = std::make_shared<UILabel>();
     _progressLabel->setFont(UIFont::systemFontOfSize(kSmallFontSize));
     _progressLabel->setTextColor(UIColor::lightGrayColor());
     _progressLabel->setTextAlignment(NSTextAlignment::Left);
     _progressLabel->setBackgroundColor(UIColor::clearColor());
-    _dateLabel = std::make_shared<UILabel>();
-    _dateLabel->setFont(UIFont::systemFontOfSize(kSmallFontSize));
-    _dateLabel->setTextAlignment(NSTextAlignment::Right);
-    _dateLabel->setTextColor(UIColorExtend::colorWithHex(kDateColor));
-    _dateLabel->setBackgroundColor(UIColor::clearColor());
-    _selector =
-        std::make_shared<CSelector>(CGRectMake(-kSelectorSize, 0, kSelectorSize, kSelectorSize));
-    _selector->setAlpha(0);
-    _selector->setAccessibilityLabel("tick");
-    _selector->addTarget(this,
-                         {"selectorClecked:", [this](UIControl&, UIEvent*) { selectorClecked(); }},
-                         UIControlEventTouchUpInside);
     for (const auto& view : std::initializer_list<std::shared_ptr<UIView>>{
              _titleLabel, _stateImageView, _progressLabel, _dateLabel, _selector})
         contentView()->addSubview(view);
@@ -91,15 +74,7 @@ void CInfoFileListCell::updateCellWithData(const std::shared_ptr<CInfoFileSummar
     _progressLabel->setText(_bDownloadOk ? std::string(kDownloadedText)
                                          : progressText(data->m_downloadProgress()));
     const auto& file = data->m_fileObj();
-    _titleLabel->setText(file->szTitle().value_or(""));
-    _dateLabel->setText(file->createdate()
-                            ? NSDateExtend::formatNSDateAutoShort(*file->createdate())
-                            : std::string());
-    setCellViewSelectState(data->m_bSelected());
-    setCellViewReadState(data->m_bReaded());
-    setAccessibilityLabel(file->szTitle().value_or(""));
-    m_bSelectorShown = selectorVisible;
-    layoutContent();
+    showItem(*data, file->szTitle(), file->createdate(), selectorVisible);
 }
 
 void CInfoFileListCell::updateDownloadState(uint32_t state, bool /*downloading*/) {
@@ -112,38 +87,9 @@ void CInfoFileListCell::updateDownloadProgress(double progress) {
     _progressLabel->setText(progressText(progress));
 }
 
-void CInfoFileListCell::setCellViewReadState(bool read) {
-    _titleLabel->setTextColor(read ? UIColor::lightGrayColor() : UIColor::blackColor());
-}
-
-void CInfoFileListCell::setCellViewSelectState(bool selected) {
-    _selector->setSelected(selected);
-}
-
 void CInfoFileListCell::selectorClecked() {
     if (auto delegate = m_delegate())
         delegate->infoFileTableViewCellSelectedState(*this, _selector->isSelected());
-}
-
-void CInfoFileListCell::showSelector(bool animated) {
-    moveSelector(true, animated);
-}
-
-void CInfoFileListCell::hideSelector(bool animated) {
-    moveSelector(false, animated);
-}
-
-void CInfoFileListCell::moveSelector(bool shown, bool animated) {
-    m_bSelectorShown = shown;
-    // Only a downloaded file can become a favourite, so only it shows the tick box.
-    if (!_bDownloadOk) return;
-    if (!animated) return layoutContent();
-    UIView::animateWithDuration(kSelectorAnimation, [this] { layoutContent(); });
-}
-
-void CInfoFileListCell::layoutSubviews() {
-    CCustomBaseTableViewCell::layoutSubviews();
-    layoutContent();
 }
 
 void CInfoFileListCell::layoutContent() {
@@ -153,23 +99,12 @@ void CInfoFileListCell::layoutContent() {
     const CGFloat line11 = _progressLabel->font()->lineHeight();
     const bool batch = selectorShown();
     const CGFloat left = _margin + (batch ? kTitleLeftBatch : kTitleLeft);
-    _titleLabel->setFrame(
-        CGRectMake(left, kTitleTop, std::max<CGFloat>(0, width - left - kDateRoom), line16));
-    _dateLabel->setFrame(CGRectMake(width - kDateRoom, kTitleTop, kDateWidth, line16));
+    layoutTitleLine(left, width, line16);
     const CGFloat second = std::floor(line16 + 10) + 5;
     _stateImageView->setFrame(
         CGRectMake(left, second + (line11 - kIconSize) / 2, kIconSize, kIconSize));
     const CGFloat progressLeft = left + kIconSize + 10;
     _progressLabel->setFrame(
         CGRectMake(progressLeft, second, std::max<CGFloat>(0, width - progressLeft - 10), line11));
-    const CGFloat middle = content.size.height / 2;
-    if (batch) {
-        _selector->setFrame(CGRectMake(_margin + kSelectorLeft, middle - kSelectorSize / 2,
-                                       kSelectorSize, kSelectorSize));
-        _selector->setAlpha(1);
-    } else {
-        _selector->setFrame(
-            CGRectMake(-kSelectorSize, middle - kSelectorSize / 2, kSelectorSize, kSelectorSize));
-        _selector->setAlpha(0);
-    }
+    layoutSelector(batch, _margin + kSelectorLeft, content.size.height / 2);
 }

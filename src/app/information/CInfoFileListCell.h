@@ -7,9 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "CCustomBaseTableViewCell.h"
 #include "CInfoFileSummaryData.h"
-#include "CSelector.h"
+#include "CInfoListCellBase.h"
 #include "UIImageView.h"
 #include "UILabel.h"
 
@@ -21,22 +20,17 @@ public:
     virtual void infoFileTableViewCellSelectedState(CInfoFileListCell& cell, bool state) = 0;
 };
 
-class CInfoFileListCell : public CCustomBaseTableViewCell {
+class CInfoFileListCell : public CInfoListCellBase {
 public:
-    static constexpr CGFloat kTitleFontSize = 16;
-    static constexpr CGFloat kSmallFontSize = 11;
-    static constexpr uint32_t kDateColor = 0x0074AB;
+    using Delegate = CInfoFileListCellDelegate;
+
+    // The date's size, also the progress text's.
+    static constexpr CGFloat kSmallFontSize = kDateFontSize;
     static constexpr CGFloat kTitleLeft = 10;
     // The title's left edge in batch mode for a downloaded file.
     static constexpr CGFloat kTitleLeftBatch = 52;
-    static constexpr CGFloat kTitleTop = 10;
-    // A full date ("2026-03-01") needs nearly all of the room at 11 points.
-    static constexpr CGFloat kDateRoom = 70;
-    static constexpr CGFloat kDateWidth = 66;
     static constexpr CGFloat kIconSize = 18;
     static constexpr CGFloat kSelectorLeft = 16;
-    static constexpr CGFloat kSelectorSize = 20;
-    static constexpr double kSelectorAnimation = 0.3;
     static constexpr const char* kDownloadedText = "已下载";
 
     static std::shared_ptr<CInfoFileListCell> initWithReuseIdentifier(
@@ -57,22 +51,13 @@ public:
                             int margin);
     void updateDownloadState(uint32_t state, bool downloading);
     void updateDownloadProgress(double progress);
-    void setCellViewReadState(bool read);
-    void setCellViewSelectState(bool selected);
-    void selectorClecked();
-    void showSelector(bool animated);
-    void hideSelector(bool animated);
-    bool selectorShown() const { return m_bSelectorShown && _bDownloadOk; }
+    void selectorClecked() override;
+    // Only a downloaded file can become a favourite, so only it shows the tick box.
+    bool selectorShown() const override { return m_bSelectorShown && _bDownloadOk; }
 
-    void layoutSubviews() override;
-
-    const std::shared_ptr<UILabel>& m_titleLabel() const { return _titleLabel; }
-    const std::shared_ptr<UILabel>& m_dateLabel() const { return _dateLabel; }
-    const std::shared_ptr<CSelector>& m_selector() const { return _selector; }
     const std::shared_ptr<UIImageView>& m_stateImageView() const { return _stateImageView; }
     const std::shared_ptr<UILabel>& m_progressLabel() const { return _progressLabel; }
     bool m_bDownloadOk() const { return _bDownloadOk; }
-    int m_margin() const { return _margin; }
     // The icon shown now ("" for none).
     const std::string& stateImageName() const { return m_stateImageName; }
     std::shared_ptr<CInfoFileListCellDelegate> m_delegate() const { return _delegate.lock(); }
@@ -80,18 +65,14 @@ public:
         _delegate = std::move(delegate);
     }
 
-private:
-    void layoutContent();
-    void moveSelector(bool shown, bool animated);
+protected:
+    void layoutContent() override;
+    bool selectorMovable() const override { return _bDownloadOk; }
 
-    std::shared_ptr<UILabel> _titleLabel;
-    std::shared_ptr<UILabel> _dateLabel;
-    std::shared_ptr<CSelector> _selector;
+private:
     std::shared_ptr<UIImageView> _stateImageView;
     std::shared_ptr<UILabel> _progressLabel;
     bool _bDownloadOk = false;
-    int _margin = 0;
     std::weak_ptr<CInfoFileListCellDelegate> _delegate;
     std::string m_stateImageName;
-    bool m_bSelectorShown = false;
 };

@@ -3,24 +3,10 @@
 #include "CDispatchHelpers.h"
 #include "CDownloadOperation.h"
 #include "CInfoMsgManager.h"
-#include "CMessageMessageManager.h"
-#include "Calendar.h"
-#include "DateFormat.h"
 #include "FileManager.h"
 #include "NotificationCenter.h"
 
 namespace {
-
-constexpr int32_t kFileListSuccess = 1;
-constexpr int32_t kFileListReadStatus = 5;
-
-void fileListReplyRead(const std::string& messageId) {
-    const _GUID id = CGUID::GUIDBytesWithGUIDString(messageId);
-    if (CGUID::isEmptyGUID(id)) return;
-    auto messages = std::make_shared<CMessageMessageManager>();
-    CGWService::ErrorPtr error;
-    messages->ReplyMessageInstance({std::make_shared<CGUID>(id)}, {kFileListReadStatus}, &error);
-}
 
 std::string fileListUrl(const CInfoFileSummaryData& item) {
     return item.m_fileObj()->szUrl().value_or("");
@@ -44,31 +30,11 @@ std::shared_ptr<CDownloadOperation> fileListDownloadOf(CDownloadManager& manager
 
 }  // namespace
 
-CInfoFileListDataManager::CInfoFileListDataManager() = default;
+CInfoFileListDataManager::CInfoFileListDataManager()
+    : CInfoListDataManagerBase({kInfoContentFile, infonotice::kFileCollectStateUpdate,
+                                infonotice::kFileReadStateUpdate, infonotice::kFileIdKey}) {}
+
 CInfoFileListDataManager::~CInfoFileListDataManager() = default;
-
-std::shared_ptr<CInfoFileListDataManagerDelegate> CInfoFileListDataManager::listDelegate() const {
-    std::lock_guard lock(m_mutex);
-    return m_delegate.lock();
-}
-
-std::shared_ptr<CInfoFileListDataManager> CInfoFileListDataManager::initWithDelegate(
-    std::weak_ptr<CInfoFileListDataManagerDelegate> delegate, bool needUpdate) {
-    auto manager = std::make_shared<CInfoFileListDataManager>();
-    manager->setup(std::move(delegate));
-    if (needUpdate)
-        manager->reloadData();
-    else
-        manager->loadFromStore();
-    return manager;
-}
-
-void CInfoFileListDataManager::setup(std::weak_ptr<CInfoFileListDataManagerDelegate> delegate) {
-    setDelegate(std::weak_ptr<CDataOperationManagerDelegate>(delegate.lock()));
-    attachManagers();
-    std::lock_guard lock(m_mutex);
-    m_delegate = std::move(delegate);
-}
 
 void CInfoFileListDataManager::notifyFilterStateChange(bool filtering) {
     if (auto delegate = listDelegate()) delegate->infoDataFilterStateChange(filtering);
@@ -82,55 +48,16 @@ _GUID CInfoFileListDataManager::itemId(const CInfoFileSummaryData& item) const {
     return item.m_fileObj()->infofileid();
 }
 
-void CInfoFileListDataManager::loadFromStore() {
-    loadOnMainThread(
-        [this](LoadComplete complete) { GetInfoDataFromLocalAsyncComplete(std::move(complete)); },
-        [](CInfoFileListDataManager& manager, int32_t result, const CInfoFileList& files,
-           const std::shared_ptr<NSError>& error) {
-            auto delegate = manager.listDelegate();
-            if (result == kFileListSuccess) {
-                manager.updateDataWithData(files);
-                if (delegate) delegate->infoDataUpdate();
-            } else if (error && delegate) {
-                delegate->infoDataError(error);
-            }
-        });
+void CInfoFileListDataManager::notifyLoadFailure(const std::shared_ptr<NSError>& error) {
+    if (auto delegate = listDelegate()) delegate->infoDataError(error);
 }
 
-void CInfoFileListDataManager::reloadData() {
-    loadOnMainThread(
-        [this](LoadComplete complete) { GetInfoDataFromWebAsyncComplete(std::move(complete)); },
-        [](CInfoFileListDataManager& manager, int32_t result, const CInfoFileList& files,
-           const std::shared_ptr<NSError>& error) {
-            auto delegate = manager.listDelegate();
-            if (result != kFileListSuccess) {
-                if (delegate) delegate->infoDataError(error);
-                return;
-            }
-            manager.setFiltering(false);
-            {
-                std::lock_guard lock(manager.m_mutex);
-                manager.m_arCellDataFiltered.clear();
-            }
-            manager.updateDataWithData(files);
-            if (delegate) delegate->infoDataUpdate();
-            NotificationCenter::defaultCenter().postNotificationName(
-                infonotice::kFileCollectStateUpdate);
-        });
+void CInfoFileListDataManager::loadLocalList(LoadComplete complete) {
+    GetInfoDataFromLocalAsyncComplete(std::move(complete));
 }
 
-void CInfoFileListDataManager::readStateChangeAtRow(size_t row, bool state) {
-    auto list = data();
-    if (row >= list.size()) return;
-    auto item = list[row];
-    item->setM_bReaded(state);
-    const std::string messageId = item->m_szMessageId();
-    m_localDataManager->updateReadState(state, item->m_fileObj()->infofileid(), kInfoContentFile,
-                                        [messageId](bool) { fileListReplyRead(messageId); });
-    NotificationCenter::defaultCenter().postNotificationName(
-        infonotice::kFileReadStateUpdate, nullptr,
-        Dictionary{{infonotice::kFileIdKey,
-                    Value(CGUID::GUIDStringWithGUIDBytes(item->m_fileObj()->infofileid()))}});
+void CInfoFileListDataManager::loadServerList(LoadComplete complete) {
+    GetInfoDataFromWebAsyncComplete(std::move(complete));
 }
 
 void CInfoFileListDataManager::confirmCollect() {
@@ -218,42 +145,25 @@ void CInfoFileListDataManager::filterWithString(const std::optional<std::string>
 }
 
 void CInfoFileListDataManager::filterWithCondition(const std::string& condition) {
-    if (condition == "全部") return filterWithString(std::nullopt);
     constexpr uint32_t kFinished = CInfoFileSummaryData::kStateFinished;
-    if (condition == "已阅读")
-        filterWithCompareBlock([](const CInfoFileSummaryData& item) { return item.m_bReaded(); });
-    else if (condition == "未阅读")
-        filterWithCompareBlock([](const CInfoFileSummaryData& item) { return !item.m_bReaded(); });
-    else if (condition == "已下载")
-        filterWithCompareBlock(
-            [](const CInfoFileSummaryData& item) { return item.m_downloadState() == kFinished; });
-    else if (condition == "未下载")
-        filterWithCompareBlock(
-            [](const CInfoFileSummaryData& item) { return item.m_downloadState() != kFinished; });
-    else
-        filterWithCompareBlock([](const CInfoFileSummaryData&) { return false; });
-    showFiltered();
+    filterWithNamedCondition(condition, [&condition](const CInfoFileSummaryData& item) {
+        if (condition == "已下载") return item.m_downloadState() == kFinished;
+        if (condition == "未下载") return item.m_downloadState() != kFinished;
+        return false;
+    });
 }
 
 void CInfoFileListDataManager::GetInfoDataFromLocalAsyncComplete(LoadComplete complete) {
     m_localDataManager->getInfoFileListAsyncComplete(
         [complete = std::move(complete)](bool ok, CInfoFileList files) {
             if (!ok) return complete(0, {}, nullptr);
-            complete(kFileListSuccess, std::move(files), nullptr);
+            complete(kLoadSuccess, std::move(files), nullptr);
         });
 }
 
 void CInfoFileListDataManager::storeServerList(const ObjectArray<CInfoFileObj>& records,
                                                LoadComplete complete) {
-    CInfoFileList list;
-    const Date now = Calendar::now();
-    for (const auto& record : records) {
-        if (!record) continue;
-        auto item = std::make_shared<CInfoFileSummaryData>();
-        item->setM_fileObj(record);
-        item->setM_reciveDate(now);
-        list.push_back(item);
-    }
+    const CInfoFileList list = receivedItems(records, &CInfoFileSummaryData::setM_fileObj);
     std::weak_ptr<CInfoFileListDataManager> weak = self();
     m_localDataManager->writeInfoFileList(list, [weak, complete](bool) {
         // Whatever the write did, the screen shows the cache as the store left it.
@@ -274,22 +184,9 @@ void CInfoFileListDataManager::GetInfoDataFromWebAsyncComplete(LoadComplete comp
 
 ObjectArray<CInfoFileObj> CInfoFileListDataManager::getFileObjsFromDataSourceOutput(
     const CDataSourceMessageOutputObj& output) {
-    ObjectArray<CInfoFileObj> records;
-    if (!output.arOutput()) return records;
-    for (const auto& row : *output.arOutput()) {
-        if (!row) continue;
-        const Dictionary cells = row->ToDictionary();
-        auto text = [&](const char* key) -> std::optional<std::string> {
-            const Value& value = cells.get(key);
-            return value.string() ? std::optional<std::string>(*value.string()) : std::nullopt;
-        };
-        auto record = std::make_shared<CInfoFileObj>();
-        record->setInfofileid(CGUID::GUIDBytesWithGUIDString(text("id").value_or("")));
-        record->setSzTitle(text("title"));
-        record->setSzUrl(text("netpath"));
-        record->setSzCreateor(text("usernumber"));
-        record->setCreatedate(parseDate(text("createtime").value_or(""), "yyyy-MM-dd HH:mm:ss"));
-        records.push_back(record);
-    }
-    return records;
+    return recordsFromDataSource<CInfoFileObj>(
+        output, [](CInfoFileObj& record, const RowText& text) {
+            record.setInfofileid(CGUID::GUIDBytesWithGUIDString(text("id").value_or("")));
+            record.setSzUrl(text("netpath"));
+        });
 }

@@ -31,22 +31,15 @@ public:
 };
 
 class CInfoFileListDataManager
-    : public CInfoListDataManagerBase<CInfoFileListDataManager, CInfoFileSummaryData>,
+    : public CInfoListDataManagerBase<CInfoFileListDataManager, CInfoFileSummaryData,
+                                      CInfoFileListDataManagerDelegate>,
       public CDownloadManagerDeletage {
 public:
     static constexpr const char* kDataSourceName = "资讯文件";
 
-    using LoadComplete =
-        std::function<void(int32_t result, CInfoFileList files, std::shared_ptr<NSError> error)>;
-
     CInfoFileListDataManager();
     ~CInfoFileListDataManager() override;
 
-    static std::shared_ptr<CInfoFileListDataManager> initWithDelegate(
-        std::weak_ptr<CInfoFileListDataManagerDelegate> delegate, bool needUpdate);
-
-    void reloadData();
-    void readStateChangeAtRow(size_t row, bool state);
     void confirmCollect();
     // Replaces the full list; the old items stop following their downloads, the new ones
     // start.
@@ -66,16 +59,15 @@ public:
     static ObjectArray<CInfoFileObj> getFileObjsFromDataSourceOutput(
         const CDataSourceMessageOutputObj& output);
 
+    _GUID itemId(const CInfoFileSummaryData& item) const override;
+
 protected:
     void notifyFilterStateChange(bool filtering) override;
     void notifyDataUpdate() override;
-    _GUID itemId(const CInfoFileSummaryData& item) const override;
+    void notifyLoadFailure(const std::shared_ptr<NSError>& error) override;
+    void loadLocalList(LoadComplete complete) override;
+    void loadServerList(LoadComplete complete) override;
 
 private:
-    std::shared_ptr<CInfoFileListDataManagerDelegate> listDelegate() const;
-    void setup(std::weak_ptr<CInfoFileListDataManagerDelegate> delegate);
-    void loadFromStore();
     void storeServerList(const ObjectArray<CInfoFileObj>& records, LoadComplete complete);
-
-    std::weak_ptr<CInfoFileListDataManagerDelegate> m_delegate;
 };

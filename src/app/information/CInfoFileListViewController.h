@@ -11,20 +11,15 @@
 #include <memory>
 #include <string>
 
-#include "CInfoBaseViewController.h"
 #include "CInfoFileListCell.h"
 #include "CInfoFileListDataManager.h"
+#include "CInfoListViewControllerBase.h"
 
-class CInfoFileListViewController : public CInfoBaseViewController,
-                                    public CInfoFileListCellDelegate,
-                                    public CInfoFileSummaryDataDelegate,
-                                    public CInfoFileListDataManagerDelegate {
+class CInfoFileListViewController
+    : public CInfoListViewControllerBase<CInfoFileListViewController, CInfoFileListDataManager,
+                                         CInfoFileListCell>,
+      public CInfoFileSummaryDataDelegate {
 public:
-    using Manager = CBusinessDataRequestManagerDelegate::Manager;
-    using CInfoBaseViewController::responds;
-
-    static constexpr const char* kNeedUpdateKey = "kInfoNeedUpdate";
-    static constexpr const char* kCellIdentifier = "cell";
     static constexpr const char* kFilterDownloaded = "已下载";
     static constexpr const char* kFilterNotDownloaded = "未下载";
     static constexpr const char* kOfflineMessage = "离线登录下不能进行下载操作！";
@@ -34,17 +29,6 @@ public:
     std::string className() const override { return "CInfoFileListViewController"; }
 
     void viewDidLoad() override;
-    void viewControllerWillDestoryAppear() override;
-
-    std::optional<std::vector<std::string>> rightMenuTitles() override;
-    void startSearch() override;
-    void cancelSearch() override;
-    void startCollect() override;
-    void cancelCollect() override;
-
-    void refreshTableContent(CCustomBaseTableView& table) override;
-    void refreashData();
-    Value refreshTableContentLastUpdateTime(CCustomBaseTableView& table) override;
 
     // --- Data manager and row data ------------------------------------------------------------
     void infoDataUpdate() override;
@@ -55,42 +39,21 @@ public:
                               float progress) override;
     void infoDocumentCellDataDownloadStateUpdate(const std::shared_ptr<CInfoFileSummaryData>& data,
                                                  uint32_t state) override;
-    bool respondsTo(CBusinessDataRequestManagerDelegate::Op op) const override;
-    void beginProgressView(const Manager& manager) override;
-    void endProgressView(const Manager& manager) override;
 
     // --- Table --------------------------------------------------------------------------------
-    int numberOfRowsInSection(UITableView& table, int section) override;
-    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& table,
-                                                           const NSIndexPath& path) override;
     double heightForRowAtIndexPath(UITableView& table, const NSIndexPath& path) override;
     void didSelectRowAtIndexPath(UITableView& table, const NSIndexPath& path) override;
     void infoFileTableViewCellSelectedState(CInfoFileListCell& cell, bool state) override;
 
     // --- Changes made elsewhere ---------------------------------------------------------------
-    void refreshCollectState(const Notification& notification);
-    void refreshReadState(const Notification& notification);
-    void insertData(const Notification& notification);
     void delFile(const Notification& notification);
 
-    const std::shared_ptr<CInfoFileListDataManager>& m_dataManager() const { return _dataManager; }
-    bool m_bNeedUpdate() const { return _bNeedUpdate; }
-
 protected:
-    void resetSelectState() override;
-    void dataFilterWithString(const std::optional<std::string>& text) override;
-    void dataFilterWithCondition(const std::string& condition) override;
-    void confirmCollectData() override;
+    // The rows stop following their downloads first.
+    void stopDataManager() override;
+    // A pushed file shows its download state and reports its download here.
+    void prepareInsertedItem(const std::shared_ptr<CInfoFileSummaryData>& item) override;
 
 private:
-    std::shared_ptr<CInfoFileListViewController> page();
-    void refreshState(const Notification& notification, bool collect);
-    std::shared_ptr<CInfoFileSummaryData> itemAt(size_t row) const;
-    // The row of the item in the shown list, when it is there.
-    std::optional<NSIndexPath> pathOf(const std::shared_ptr<CInfoFileSummaryData>& item) const;
-    std::shared_ptr<CInfoFileListCell> visibleCell(const NSIndexPath& path) const;
     bool offline() const;
-
-    std::shared_ptr<CInfoFileListDataManager> _dataManager;
-    bool _bNeedUpdate = false;
 };

@@ -2,10 +2,8 @@
 
 #include <cmath>
 
-#include "NSDateExtend.h"
 #include "TextMeasure.h"
 #include "UIColor.h"
-#include "UIColorExtend.h"
 #include "UIFont.h"
 #include "UIImage.h"
 
@@ -25,28 +23,13 @@ std::shared_ptr<CInfoNotiListCell> CInfoNotiListCell::initWithReuseIdentifier(
 }
 
 CInfoNotiListCell::CInfoNotiListCell(const std::string& reuseIdentifier)
-    : CCustomBaseTableViewCell(UITableViewCellStyle::Default, reuseIdentifier) {
+    : CInfoListCellBase(reuseIdentifier, UIControlEventValueChanged) {
     _topicImageView = std::make_shared<UIImageView>(UIImage::imageNamed(kUnreadImage));
-    _titleLabel = std::make_shared<UILabel>();
-    _titleLabel->setFont(UIFont::systemFontOfSize(kTitleFontSize));
-    _titleLabel->setBackgroundColor(UIColor::clearColor());
-    _dateLabel = std::make_shared<UILabel>();
-    _dateLabel->setFont(UIFont::systemFontOfSize(kDateFontSize));
-    _dateLabel->setTextAlignment(NSTextAlignment::Right);
-    _dateLabel->setTextColor(UIColorExtend::colorWithHex(kDateColor));
-    _dateLabel->setBackgroundColor(UIColor::clearColor());
     _summaryLabel = std::make_shared<UILabel>();
     _summaryLabel->setFont(UIFont::systemFontOfSize(kSummaryFontSize));
     _summaryLabel->setTextColor(UIColor::lightGrayColor());
     _summaryLabel->setBackgroundColor(UIColor::clearColor());
     _summaryLabel->setNumberOfLines(kSummaryLines);
-    _selector =
-        std::make_shared<CSelector>(CGRectMake(-kSelectorSize, 0, kSelectorSize, kSelectorSize));
-    _selector->setAlpha(0);
-    _selector->setAccessibilityLabel("tick");
-    _selector->addTarget(this,
-                         {"selectorClecked:", [this](UIControl&, UIEvent*) { selectorClecked(); }},
-                         UIControlEventValueChanged);
     for (const auto& view : std::initializer_list<std::shared_ptr<UIView>>{
              _topicImageView, _titleLabel, _dateLabel, _summaryLabel, _selector})
         contentView()->addSubview(view);
@@ -86,27 +69,15 @@ void CInfoNotiListCell::updateCellWithData(const std::shared_ptr<CInfoNotiSummar
     _margin = margin;
     if (!data) return;
     const auto& notice = data->m_notiObj();
-    _titleLabel->setText(notice->szTitle().value_or(""));
-    _dateLabel->setText(notice->createdate()
-                            ? NSDateExtend::formatNSDateAutoShort(*notice->createdate())
-                            : std::string());
     m_summary = notice->szSummy();
     _summaryLabel->setText(m_summary.value_or(""));
     _summaryLabel->setAlpha(notiCellSummaryEmpty(m_summary) ? 0 : 1);
-    setCellViewReadState(data->m_bReaded());
-    setCellViewSelectState(data->m_bSelected());
-    setAccessibilityLabel(notice->szTitle().value_or(""));
-    m_bSelectorShown = selectorVisible;
-    layoutContent();
+    showItem(*data, notice->szTitle(), notice->createdate(), selectorVisible);
 }
 
 void CInfoNotiListCell::setCellViewReadState(bool read) {
-    _titleLabel->setTextColor(read ? UIColor::lightGrayColor() : UIColor::blackColor());
+    CInfoListCellBase::setCellViewReadState(read);
     _topicImageView->setImage(UIImage::imageNamed(read ? kReadImage : kUnreadImage));
-}
-
-void CInfoNotiListCell::setCellViewSelectState(bool selected) {
-    _selector->setSelected(selected);
 }
 
 void CInfoNotiListCell::selectorClecked() {
@@ -114,33 +85,12 @@ void CInfoNotiListCell::selectorClecked() {
         delegate->infoNotiTableViewCellSelectedState(*this, _selector->isSelected());
 }
 
-void CInfoNotiListCell::showSelector(bool animated) {
-    moveSelector(true, animated);
-}
-
-void CInfoNotiListCell::hideSelector(bool animated) {
-    moveSelector(false, animated);
-}
-
-void CInfoNotiListCell::moveSelector(bool shown, bool animated) {
-    m_bSelectorShown = shown;
-    if (!animated) return layoutContent();
-    UIView::animateWithDuration(kSelectorAnimation, [this] { layoutContent(); });
-}
-
-void CInfoNotiListCell::layoutSubviews() {
-    CCustomBaseTableViewCell::layoutSubviews();
-    layoutContent();
-}
-
 void CInfoNotiListCell::layoutContent() {
     const CGRect content = contentView()->bounds();
     const CGFloat width = content.size.width;
     const CGFloat titleLine = _titleLabel->font()->lineHeight();
     const CGFloat left = titleLeft(_margin);
-    _titleLabel->setFrame(
-        CGRectMake(left, kTitleTop, std::max<CGFloat>(0, width - left - kDateRoom), titleLine));
-    _dateLabel->setFrame(CGRectMake(width - kDateRoom, kTitleTop, kDateWidth, titleLine));
+    layoutTitleLine(left, width, titleLine);
     _summaryLabel->setFrame(CGRectMake(left, titleLine + 15,
                                        std::max<CGFloat>(0, width - left - 10),
                                        // Whole lines: the row's bottom gap takes the rest.
@@ -148,16 +98,7 @@ void CInfoNotiListCell::layoutContent() {
     const CGFloat middle = content.size.height / 2;
     _topicImageView->setFrame(
         CGRectMake(_margin + kMarkLeft, middle - kMarkSize / 2, kMarkSize, kMarkSize));
-    if (m_bSelectorShown) {
-        // The tick box takes the mark's place, centred in the room left of the title.
-        _selector->setFrame(CGRectMake(_margin + (left - _margin - kSelectorSize) / 2,
-                                       middle - kSelectorSize / 2, kSelectorSize, kSelectorSize));
-        _selector->setAlpha(1);
-        _topicImageView->setAlpha(0);
-    } else {
-        _selector->setFrame(
-            CGRectMake(-kSelectorSize, middle - kSelectorSize / 2, kSelectorSize, kSelectorSize));
-        _selector->setAlpha(0);
-        _topicImageView->setAlpha(1);
-    }
+    // The tick box takes the mark's place, centred in the room left of the title.
+    layoutSelector(m_bSelectorShown, _margin + (left - _margin - kSelectorSize) / 2, middle);
+    _topicImageView->setAlpha(m_bSelectorShown ? 0 : 1);
 }

@@ -9,9 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "CCustomBaseTableViewCell.h"
+#include "CInfoListCellBase.h"
 #include "CInfoNotiSummaryData.h"
-#include "CSelector.h"
 #include "UIImageView.h"
 #include "UILabel.h"
 
@@ -24,22 +23,14 @@ public:
     virtual void infoNotiTableViewCellSelectedState(CInfoNotiListCell& cell, bool state) = 0;
 };
 
-class CInfoNotiListCell : public CCustomBaseTableViewCell {
+class CInfoNotiListCell : public CInfoListCellBase {
 public:
-    static constexpr CGFloat kTitleFontSize = 16;
-    static constexpr CGFloat kDateFontSize = 11;
+    using Delegate = CInfoNotiListCellDelegate;
+
     static constexpr CGFloat kSummaryFontSize = 13;
-    static constexpr uint32_t kDateColor = 0x0074AB;
     static constexpr CGFloat kMarkLeft = 10;
     static constexpr CGFloat kMarkSize = 12;
-    static constexpr CGFloat kTitleTop = 10;
-    // Room kept right of the title for the date, and the date's width: a full date
-    // ("2026-03-01") needs nearly all of it at 11 points.
-    static constexpr CGFloat kDateRoom = 70;
-    static constexpr CGFloat kDateWidth = 66;
-    static constexpr CGFloat kSelectorSize = 20;
     static constexpr int kSummaryLines = 2;
-    static constexpr double kSelectorAnimation = 0.3;
     // An empty summary is measured as this one-line text.
     static constexpr const char* kEmptySummaryText = "placeHolder";
     static constexpr const char* kReadImage = "info_noti_read";
@@ -64,37 +55,23 @@ public:
                             bool selectorVisible);
     void updateCellWithData(const std::shared_ptr<CInfoNotiSummaryData>& data, bool selectorVisible,
                             int margin);
-    void setCellViewReadState(bool read);
-    void setCellViewSelectState(bool selected);
-    void selectorClecked();
-    void showSelector(bool animated);
-    void hideSelector(bool animated);
-    bool selectorShown() const { return m_bSelectorShown; }
-
-    void layoutSubviews() override;
+    // The title's colour and the read mark.
+    void setCellViewReadState(bool read) override;
+    void selectorClecked() override;
 
     const std::shared_ptr<UIImageView>& m_topicImageView() const { return _topicImageView; }
-    const std::shared_ptr<UILabel>& m_titleLabel() const { return _titleLabel; }
-    const std::shared_ptr<UILabel>& m_dateLabel() const { return _dateLabel; }
     const std::shared_ptr<UILabel>& m_summaryLabel() const { return _summaryLabel; }
-    const std::shared_ptr<CSelector>& m_selector() const { return _selector; }
-    int m_margin() const { return _margin; }
     std::shared_ptr<CInfoNotiListCellDelegate> m_delegate() const { return _delegate.lock(); }
     void setM_delegate(std::weak_ptr<CInfoNotiListCellDelegate> delegate) {
         _delegate = std::move(delegate);
     }
 
-private:
-    void layoutContent();
-    void moveSelector(bool shown, bool animated);
+protected:
+    void layoutContent() override;
 
+private:
     std::shared_ptr<UIImageView> _topicImageView;
-    std::shared_ptr<UILabel> _titleLabel;
-    std::shared_ptr<UILabel> _dateLabel;
     std::shared_ptr<UILabel> _summaryLabel;
-    std::shared_ptr<CSelector> _selector;
-    int _margin = 0;
     std::weak_ptr<CInfoNotiListCellDelegate> _delegate;
     std::optional<std::string> m_summary;
-    bool m_bSelectorShown = false;
 };

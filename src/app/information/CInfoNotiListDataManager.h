@@ -32,26 +32,18 @@ public:
 };
 
 class CInfoNotiListDataManager
-    : public CInfoListDataManagerBase<CInfoNotiListDataManager, CInfoNotiSummaryData> {
+    : public CInfoListDataManagerBase<CInfoNotiListDataManager, CInfoNotiSummaryData,
+                                      CInfoNotiListDataManagerDelegate> {
 public:
     // The enterprise data source that lists notices without a multi-user gateway.
     static constexpr const char* kDataSourceName = "资讯通知";
 
-    using LoadComplete =
-        std::function<void(int32_t result, CInfoNotiList notices, std::shared_ptr<NSError> error)>;
-
     CInfoNotiListDataManager();
     ~CInfoNotiListDataManager() override;
-
-    // With needUpdate the list is loaded from the server, else from the store.
-    static std::shared_ptr<CInfoNotiListDataManager> initWithDelegate(
-        std::weak_ptr<CInfoNotiListDataManagerDelegate> delegate, bool needUpdate);
 
     bool hasMoreData() const;
     // YES when a next page was requested.
     bool getMoreData();
-    void reloadData();
-    void readStateChangeAtRow(size_t row, bool state);
     void confirmCollect();
     void updateDataWithData(CInfoNotiList list);
     void filterWithString(const std::optional<std::string>& text);
@@ -62,17 +54,18 @@ public:
     static ObjectArray<CInfoNotiObj> getNotiObjsFromDataSourceOutput(
         const CDataSourceMessageOutputObj& output);
 
+    _GUID itemId(const CInfoNotiSummaryData& item) const override;
+
 protected:
     void notifyFilterStateChange(bool filtering) override;
     void notifyDataUpdate() override;
-    _GUID itemId(const CInfoNotiSummaryData& item) const override;
+    // A failure without an error has nothing to show.
+    void notifyLoadFailure(const std::shared_ptr<NSError>& error) override;
+    void loadLocalList(LoadComplete complete) override;
+    void loadServerList(LoadComplete complete) override;
 
 private:
-    std::shared_ptr<CInfoNotiListDataManagerDelegate> listDelegate() const;
-    void setup(std::weak_ptr<CInfoNotiListDataManagerDelegate> delegate);
-    void loadFromStore();
     void storeServerList(const ObjectArray<CInfoNotiObj>& records, LoadComplete complete);
 
-    std::weak_ptr<CInfoNotiListDataManagerDelegate> m_delegate;
     bool m_bHasMoreData = false;
 };

@@ -1,10 +1,14 @@
 #include "AccountFormSupport.h"
 
+#include "CAlertView.h"
+#include "CCommonTableView.h"
+#include "CCommonTableViewCell.h"
 #include "CGroupTableView.h"
 #include "CGroupTableViewCell.h"
 #include "CTimerBlock.h"
 #include "Keyboard.h"
 #include "NSAttributedString.h"
+#include "NSError.h"
 #include "NSStringExtend.h"
 #include "NotificationCenter.h"
 #include "RunLoop.h"
@@ -132,6 +136,20 @@ std::optional<AccountForm::ChangeError> AccountForm::changePasswordError(
     return std::nullopt;
 }
 
+bool AccountForm::keepRowError(std::map<int, std::string>& errors, int row,
+                               const std::string& message) {
+    if (message.empty())
+        errors.erase(row);
+    else
+        errors[row] = message;
+    return message.empty();
+}
+
+std::string AccountForm::serverMessageOr(const std::shared_ptr<NSError>& error,
+                                         const std::string& fallback) {
+    return error && !error->domain().empty() ? error->domain() : fallback;
+}
+
 bool AccountForm::updateErrorStrip(UIView& cell, CGFloat fieldHeight, const std::string& message) {
     UIView* strip = cell.viewWithTag(kStripTag);
     if (!message.empty()) {
@@ -174,6 +192,25 @@ bool AccountForm::updateErrorStrip(UIView& cell, CGFloat fieldHeight, const std:
     return true;
 }
 
+void AccountForm::updateErrorStrip(const std::shared_ptr<CGroupTableView>& table,
+                                   const std::shared_ptr<UIView>& cell, int row,
+                                   CGFloat fieldHeight, const std::string& message) {
+    if (!cell) return;
+    if (updateErrorStrip(*cell, fieldHeight, message) && table)
+        table->resizeRowsAtIndexPaths({NSIndexPath(0, row)}, UITableViewRowAnimation::Automatic,
+                                      nullptr);
+}
+
+void AccountForm::updateErrorStrip(const std::shared_ptr<CCommonTableView>& table,
+                                   const std::shared_ptr<UIView>& cell, CGFloat fieldHeight,
+                                   const std::string& message) {
+    if (!cell) return;
+    if (updateErrorStrip(*cell, fieldHeight, message) && table) {
+        table->beginUpdates();
+        table->endUpdates();
+    }
+}
+
 std::string AccountForm::errorStripText(UIView& cell) {
     UIView* strip = cell.viewWithTag(kStripTag);
     if (!strip) return {};
@@ -195,6 +232,20 @@ std::shared_ptr<UIButton> AccountForm::makeCodeButton() {
     button->setBackgroundColor(codeButtonColor());
     button->layer()->setCornerRadius(5);
     return button;
+}
+
+std::string AccountForm::codeSentTitle(int seconds) {
+    return std::to_string(seconds) + "秒,短信已发送";
+}
+
+void AccountForm::restoreCodeButton(UIButton& button) {
+    button.setEnabled(true);
+    button.setTitle(kCodeButtonTitle, UIControlStateNormal);
+    button.setBackgroundColor(codeButtonColor());
+}
+
+void AccountForm::showCodeSent() {
+    UIAlertViewExtend::showMessageWithTitle(kCodeSentTitle, kCodeSentMessage);
 }
 
 std::shared_ptr<UIButton> AccountForm::underlinedButton(CGRect frame, const std::string& text,
@@ -258,6 +309,37 @@ void AccountForm::styleSubmitCell(CGroupTableViewCell& cell, const std::string& 
     cell.setSelectable(enabled);
 }
 
+namespace {
+
+std::shared_ptr<UIView> accountFormRoundedBackground(std::shared_ptr<UIColor> color) {
+    auto view = std::make_shared<UIView>();
+    view->setBackgroundColor(std::move(color));
+    view->layer()->setCornerRadius(3);
+    return view;
+}
+
+}  // namespace
+
+std::shared_ptr<CCommonTableViewCell> AccountForm::makeSubmitRow(CGFloat width, CGFloat height,
+                                                                 CGFloat inset) {
+    auto submit = std::make_shared<CCommonTableViewCell>(0, "");
+    submit->setFrame(CGRectMake(0, 0, width, height));
+    submit->titleLable()->setText("提交");
+    submit->titleLable()->setTextAlignment(NSTextAlignment::Center);
+    submit->titleLable()->setFont(UIFont::systemFontOfSize(16));
+    submit->titleLable()->setTextColor(UIColor::whiteColor());
+    submit->titleLable()->setBackgroundColor(UIColor::clearColor());
+    submit->setBackgroundViewEdgeInsets(UIEdgeInsets{0, inset, 0, inset});
+    submit->setSelectedBackgroundView(
+        accountFormRoundedBackground(UIColorExtend::colorWithHex(0x2980B9)));
+    return submit;
+}
+
+void AccountForm::styleSubmitRow(CCommonTableViewCell& cell, bool enabled) {
+    cell.setBackgroundView(accountFormRoundedBackground(
+        enabled ? UIColorExtend::colorWithHex(0x3498DB) : UIColor::lightGrayColor()));
+}
+
 std::shared_ptr<CGroupTableView> AccountForm::groupTableBelowBar(CGRect bounds, CGFloat top) {
     auto table = std::make_shared<CGroupTableView>(bounds);
     table->scrollView()->setContentInset(UIEdgeInsets{top, 0, 0, 0});
@@ -306,9 +388,24 @@ void AccountForm::insetAboveKeyboard(const Notification& notification,
     });
 }
 
+void AccountForm::insetAboveKeyboard(const Notification& notification,
+                                     const std::shared_ptr<CGroupTableView>& table,
+                                     const NSIndexPath& path, bool animated) {
+    if (!table) return;
+    std::weak_ptr<CGroupTableView> weak = table;
+    insetAboveKeyboard(notification, table->scrollView(), [weak, path, animated] {
+        if (auto t = weak.lock()) t->scrollToIndexPath(path, animated);
+    });
+}
+
 void AccountForm::clearKeyboardInset(const Notification& notification,
                                      const std::shared_ptr<UIScrollView>& scrollView) {
     accountFormAnimateBottomInset(notification, scrollView, 0, {});
+}
+
+void AccountForm::clearKeyboardInset(const Notification& notification,
+                                     const std::shared_ptr<CGroupTableView>& table) {
+    if (table) clearKeyboardInset(notification, table->scrollView());
 }
 
 // --- AccountCodeCountdown ------------------------------------------------------------------

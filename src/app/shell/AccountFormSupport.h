@@ -1,8 +1,10 @@
 #pragma once
-// What the account forms share (the password change and reset, the demo sign-in and the
-// trial application): the field checks as pure functions over the field texts, the edit
-// limit of a field, the 60-tick countdown of the code buttons, the error strip under a row,
-// the code button, the help link under the forms and the submit row of a group table.
+// What the account forms share (the password change and reset, the registration, the demo
+// sign-in and the trial application): the field checks as pure functions over the field
+// texts, the edit limit of a field, the messages kept per row, the 60-tick countdown of the
+// code buttons, the error strip under a row, the code button, the help link under the forms,
+// the submit row of a group or a common table, the keyboard's inset, and the requests'
+// answers carried to the main queue.
 //
 // Lengths are counted as the foundation counts them (UTF-16 units), so that a limit the
 // field refuses and a length a check asks for never disagree. "All characters equal" is
@@ -11,21 +13,27 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
+#include "Dispatch.h"
 #include "Geometry.h"
+#include "NSIndexPath.h"
 #include "NSRange.h"
 
+class CCommonTableView;
+class CCommonTableViewCell;
 class CGroupTableView;
 class CGroupTableViewCell;
+class NSError;
 class CTimerBlock;
 class UIButton;
 class UIScrollView;
 class UITableView;
-struct NSIndexPath;
 class UIView;
 struct Notification;
 
@@ -79,17 +87,51 @@ public:
                                                           std::string_view confirmation,
                                                           std::string_view currentPassword);
 
+    // Keeps the row's message, or drops the row's one when the message is empty. Answers
+    // whether the row passes (no message).
+    static bool keepRowError(std::map<int, std::string>& errors, int row,
+                             const std::string& message);
+
+    // --- Answers.
+    // The server's message of a failure, or `fallback` when it gave none.
+    static std::string serverMessageOr(const std::shared_ptr<NSError>& error,
+                                       const std::string& fallback);
+    // A request's answer, carried to the main queue and handed to the screen's method there
+    // unless the screen went away meanwhile.
+    template <class Screen, class... Params>
+    static auto answerOnMain(std::weak_ptr<Screen> screen, void (Screen::*answered)(Params...)) {
+        return [screen, answered](std::decay_t<Params>... values) {
+            DispatchQueue::main()->async([screen, answered, values...] {
+                if (auto me = screen.lock()) ((*me).*answered)(values...);
+            });
+        };
+    }
+
     // --- Views.
     // The error strip of a row whose field part is `fieldHeight` high: shown (faded in),
     // retitled, or faded out and removed. Answers whether the strip came or went, that is
     // whether the row's height changes.
     static bool updateErrorStrip(UIView& cell, CGFloat fieldHeight, const std::string& message);
+    // The same for a row of a form's table (none: nothing): the table makes room for the
+    // strip or takes it back when the strip came or went.
+    static void updateErrorStrip(const std::shared_ptr<CGroupTableView>& table,
+                                 const std::shared_ptr<UIView>& cell, int row, CGFloat fieldHeight,
+                                 const std::string& message);
+    static void updateErrorStrip(const std::shared_ptr<CCommonTableView>& table,
+                                 const std::shared_ptr<UIView>& cell, CGFloat fieldHeight,
+                                 const std::string& message);
     // The strip's message now; empty without a strip (or while it fades out).
     static std::string errorStripText(UIView& cell);
     // The code button of the sign-in and the trial: white 12-point title on green, red
     // while highlighted, corner radius 5.
     static std::shared_ptr<UIButton> makeCodeButton();
     static std::shared_ptr<class UIColor> codeButtonColor();
+    // The code button's title while it counts down after a code was sent.
+    static std::string codeSentTitle(int seconds);
+    // The code button taken back after its countdown: enabled, titled and coloured anew.
+    static void restoreCodeButton(UIButton& button);
+    // Tells the user the code is on its way and when another may be asked for.
+    static void showCodeSent();
     // The footer with the help link: `height` high, the button inset 10, the last four
     // characters blue and underlined.
     static std::shared_ptr<UIView> helpLinkFooter(CGFloat width, CGFloat height,
@@ -102,6 +144,12 @@ public:
     // The submit row of a group table: the title centred, white (0.8 disabled), on the blue
     // or the grey resizable background, selectable only while enabled.
     static void styleSubmitCell(CGroupTableViewCell& cell, const std::string& title, bool enabled);
+    // The submit row of a common table: "提交" centred in white over a rounded background
+    // `inset` in from the sides, dark blue while pressed; styleSubmitRow colours it.
+    static std::shared_ptr<CCommonTableViewCell> makeSubmitRow(CGFloat width, CGFloat height,
+                                                               CGFloat inset);
+    // Blue while the form can be sent, light grey otherwise.
+    static void styleSubmitRow(CCommonTableViewCell& cell, bool enabled);
     // The group table of a form: over the bounds, its content starting `top` down (below the
     // navigation bar) and scrolled to its start.
     static std::shared_ptr<CGroupTableView> groupTableBelowBar(CGRect bounds, CGFloat top);
@@ -118,9 +166,15 @@ public:
     static void insetAboveKeyboard(const Notification& notification,
                                    const std::shared_ptr<UITableView>& table, int row,
                                    bool animated);
+    // The same for a group table: the row at `path` is then scrolled into view.
+    static void insetAboveKeyboard(const Notification& notification,
+                                   const std::shared_ptr<CGroupTableView>& table,
+                                   const NSIndexPath& path, bool animated);
     // The keyboard went: the bottom inset goes back to 0 over the same animation.
     static void clearKeyboardInset(const Notification& notification,
                                    const std::shared_ptr<UIScrollView>& scrollView);
+    static void clearKeyboardInset(const Notification& notification,
+                                   const std::shared_ptr<CGroupTableView>& table);
 };
 
 // The countdown of a code button: 60 ticks of a repeating 1.0 s timer on the main run loop.

@@ -264,17 +264,8 @@ bool CApplyTrialViewController::checkField(int row) {
             message = AccountForm::trialEnterpriseNameError(text);
             break;
     }
-    if (message.empty()) {
-        m_valid[row] = true;
-        m_dicErrorMessage.erase(row);
-    } else {
-        m_dicErrorMessage[row] = message;
-    }
-    if (auto cell = cellForRow(0, row)) {
-        if (AccountForm::updateErrorStrip(*cell, kRowHeight, message) && m_groupTableView)
-            m_groupTableView->resizeRowsAtIndexPaths({NSIndexPath(0, row)},
-                                                     UITableViewRowAnimation::Automatic, nullptr);
-    }
+    m_valid[row] = AccountForm::keepRowError(m_dicErrorMessage, row, message);
+    AccountForm::updateErrorStrip(m_groupTableView, cellForRow(0, row), row, kRowHeight, message);
     return message.empty();
 }
 
@@ -377,11 +368,7 @@ void CApplyTrialViewController::getCodeBtnClicked() {
     std::weak_ptr<CApplyTrialViewController> weak = selfTrial();
     manager().getSafeCodeWithMobileNumber(
         m_fields[kMobile]->text(), std::nullopt,
-        [weak](int32_t result, bool sent, std::shared_ptr<NSError> e) {
-            DispatchQueue::main()->async([weak, result, sent, e] {
-                if (auto me = weak.lock()) me->codeAnswered(result, sent, e);
-            });
-        });
+        AccountForm::answerOnMain(weak, &CApplyTrialViewController::codeAnswered));
 }
 
 void CApplyTrialViewController::codeAnswered(int32_t result, bool sent,
@@ -389,28 +376,24 @@ void CApplyTrialViewController::codeAnswered(int32_t result, bool sent,
     endProgressViewPanel();
     if (m_leaving) return;
     if (result == 1 && sent) {
-        auto title = [](int seconds) { return std::to_string(seconds) + "秒,短信已发送"; };
         m_getCodeBtn->setEnabled(false);
-        m_getCodeBtn->setTitle(title(AccountCodeCountdown::kSeconds), UIControlStateNormal);
+        m_getCodeBtn->setTitle(AccountForm::codeSentTitle(AccountCodeCountdown::kSeconds),
+                               UIControlStateNormal);
         std::weak_ptr<UIButton> weakButton = m_getCodeBtn;
-        m_countdown.start([weakButton, title](int remaining) {
+        m_countdown.start([weakButton](int remaining) {
             auto b = weakButton.lock();
             if (!b) return;
             if (remaining > 0) {
-                b->setTitle(title(remaining), UIControlStateNormal);
+                b->setTitle(AccountForm::codeSentTitle(remaining), UIControlStateNormal);
                 b->setBackgroundColor(UIColor::grayColor());
                 return;
             }
-            b->setEnabled(true);
-            b->setTitle(AccountForm::kCodeButtonTitle, UIControlStateNormal);
-            b->setBackgroundColor(AccountForm::codeButtonColor());
+            AccountForm::restoreCodeButton(*b);
         });
-        UIAlertViewExtend::showMessageWithTitle(AccountForm::kCodeSentTitle,
-                                                AccountForm::kCodeSentMessage);
+        AccountForm::showCodeSent();
         return;
     }
-    UIAlertViewExtend::showErrorMsg(error && !error->domain().empty() ? error->domain()
-                                                                      : "获取验证码失败！");
+    UIAlertViewExtend::showErrorMsg(AccountForm::serverMessageOr(error, "获取验证码失败！"));
 }
 
 void CApplyTrialViewController::submit() {
@@ -434,11 +417,7 @@ void CApplyTrialViewController::submit() {
     std::weak_ptr<CApplyTrialViewController> weak = selfTrial();
     manager().applyEnterpriseAccountWithMobileNo(
         m_fields[kMobile]->text(), m_fields[kCode]->text(), record, std::nullopt,
-        [weak](int32_t result, bool applied, std::shared_ptr<NSError> e) {
-            DispatchQueue::main()->async([weak, result, applied, e] {
-                if (auto me = weak.lock()) me->applyAnswered(result, applied, e);
-            });
-        });
+        AccountForm::answerOnMain(weak, &CApplyTrialViewController::applyAnswered));
 }
 
 void CApplyTrialViewController::applyAnswered(int32_t result, bool applied,
@@ -449,8 +428,7 @@ void CApplyTrialViewController::applyAnswered(int32_t result, bool applied,
         showConfirmationPage();
         return;
     }
-    UIAlertViewExtend::showErrorMsg(error && !error->domain().empty() ? error->domain()
-                                                                      : "申请发送失败!");
+    UIAlertViewExtend::showErrorMsg(AccountForm::serverMessageOr(error, "申请发送失败!"));
 }
 
 void CApplyTrialViewController::showConfirmationPage() {
@@ -522,18 +500,13 @@ void CApplyTrialViewController::barLeftBtnClick(Object*) {
 
 bool CApplyTrialViewController::keyboardWillShow(const Notification& notification) {
     if (!CViewBaseViewController::keyboardWillShow(notification)) return false;
-    if (!m_groupTableView) return true;
-    std::weak_ptr<CGroupTableView> weak = m_groupTableView;
-    const int row = static_cast<int>(m_curEditRow);
-    AccountForm::insetAboveKeyboard(notification, m_groupTableView->scrollView(), [weak, row] {
-        if (auto table = weak.lock()) table->scrollToIndexPath(NSIndexPath(0, row), true);
-    });
+    AccountForm::insetAboveKeyboard(notification, m_groupTableView,
+                                    NSIndexPath(0, static_cast<int>(m_curEditRow)), true);
     return true;
 }
 
 bool CApplyTrialViewController::keyboardWillHide(const Notification& notification) {
     if (!CViewBaseViewController::keyboardWillHide(notification)) return false;
-    if (m_groupTableView)
-        AccountForm::clearKeyboardInset(notification, m_groupTableView->scrollView());
+    AccountForm::clearKeyboardInset(notification, m_groupTableView);
     return true;
 }

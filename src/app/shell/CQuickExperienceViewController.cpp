@@ -236,16 +236,9 @@ bool CQuickExperienceViewController::checkUserInputField(UITextField& field) {
     const int tag = static_cast<int>(field.tag());
     const std::string message = tag == kPhoneTag ? AccountForm::quickMobileError(field.text())
                                                  : AccountForm::quickCodeError(field.text());
-    if (message.empty())
-        m_dicErrorMessage.erase(tag);
-    else
-        m_dicErrorMessage[tag] = message;
-    if (auto cell = cellForRow(0, tag)) {
-        if (AccountForm::updateErrorStrip(*cell, AccountForm::kRowHeight, message) &&
-            m_groupTableView)
-            m_groupTableView->resizeRowsAtIndexPaths({NSIndexPath(0, tag)},
-                                                     UITableViewRowAnimation::Automatic, nullptr);
-    }
+    AccountForm::keepRowError(m_dicErrorMessage, tag, message);
+    AccountForm::updateErrorStrip(m_groupTableView, cellForRow(0, tag), tag,
+                                  AccountForm::kRowHeight, message);
     updateSubmitState();
     return message.empty();
 }
@@ -297,14 +290,12 @@ void CQuickExperienceViewController::getCodeBtnClicked() {
     beginProgressViewPanel("请求发送中");
     std::weak_ptr<CQuickExperienceViewController> weak = selfQuick();
     userManager()->getQuickCodeWithMobileNumber(
-        phone.text(), std::nullopt, [weak](int32_t result, bool sent, std::shared_ptr<NSError>) {
-            DispatchQueue::main()->async([weak, result, sent] {
-                if (auto me = weak.lock()) me->codeAnswered(result, sent);
-            });
-        });
+        phone.text(), std::nullopt,
+        AccountForm::answerOnMain(weak, &CQuickExperienceViewController::codeAnswered));
 }
 
-void CQuickExperienceViewController::codeAnswered(int32_t result, bool sent) {
+void CQuickExperienceViewController::codeAnswered(int32_t result, bool sent,
+                                                  const std::shared_ptr<NSError>&) {
     endProgressViewPanel();
     if (m_leaving) return;
     if (result != 1 || !sent) {
@@ -312,24 +303,21 @@ void CQuickExperienceViewController::codeAnswered(int32_t result, bool sent) {
         return;
     }
     auto button = getCodeBtn();
-    auto title = [](int seconds) { return std::to_string(seconds) + "秒,短信已发送"; };
     button->setEnabled(false);
-    button->setTitle(title(AccountCodeCountdown::kSeconds), UIControlStateNormal);
+    button->setTitle(AccountForm::codeSentTitle(AccountCodeCountdown::kSeconds),
+                     UIControlStateNormal);
     button->setBackgroundColor(UIColor::grayColor());
     std::weak_ptr<UIButton> weakButton = button;
-    m_countdown.start([weakButton, title](int remaining) {
+    m_countdown.start([weakButton](int remaining) {
         auto b = weakButton.lock();
         if (!b) return;
         if (remaining > 0) {
-            b->setTitle(title(remaining), UIControlStateNormal);
+            b->setTitle(AccountForm::codeSentTitle(remaining), UIControlStateNormal);
             return;
         }
-        b->setEnabled(true);
-        b->setTitle(AccountForm::kCodeButtonTitle, UIControlStateNormal);
-        b->setBackgroundColor(AccountForm::codeButtonColor());
+        AccountForm::restoreCodeButton(*b);
     });
-    UIAlertViewExtend::showMessageWithTitle(AccountForm::kCodeSentTitle,
-                                            AccountForm::kCodeSentMessage);
+    AccountForm::showCodeSent();
 }
 
 void CQuickExperienceViewController::submit() {
@@ -345,12 +333,7 @@ void CQuickExperienceViewController::submit() {
     userManager()->quickRegisterWithEnterpriseNumber(
         kEnterpriseNumber, roleCodes()[2], m_inputFieldPhoneNumber->text(),
         m_inputFieldVerify->text(), std::nullopt,
-        [weak](int32_t result, std::shared_ptr<CRegisterObj> registerObj,
-               std::shared_ptr<NSError> error) {
-            DispatchQueue::main()->async([weak, result, registerObj, error] {
-                if (auto me = weak.lock()) me->registerAnswered(result, registerObj, error);
-            });
-        });
+        AccountForm::answerOnMain(weak, &CQuickExperienceViewController::registerAnswered));
 }
 
 void CQuickExperienceViewController::registerAnswered(
@@ -382,17 +365,12 @@ void CQuickExperienceViewController::barLeftBtnClick(Object*) {
 
 bool CQuickExperienceViewController::keyboardWillShow(const Notification& notification) {
     if (!CViewBaseViewController::keyboardWillShow(notification)) return false;
-    if (!m_groupTableView) return true;
-    std::weak_ptr<CGroupTableView> weak = m_groupTableView;
-    AccountForm::insetAboveKeyboard(notification, m_groupTableView->scrollView(), [weak] {
-        if (auto table = weak.lock()) table->scrollToIndexPath(NSIndexPath(1, 0), false);
-    });
+    AccountForm::insetAboveKeyboard(notification, m_groupTableView, NSIndexPath(1, 0), false);
     return true;
 }
 
 bool CQuickExperienceViewController::keyboardWillHide(const Notification& notification) {
     if (!CViewBaseViewController::keyboardWillHide(notification)) return false;
-    if (m_groupTableView)
-        AccountForm::clearKeyboardInset(notification, m_groupTableView->scrollView());
+    AccountForm::clearKeyboardInset(notification, m_groupTableView);
     return true;
 }

@@ -92,7 +92,7 @@ private:
     void makeCells();
     void endEditing();
     void textChanged(UITextField& field);
-    void codeAnswered(int32_t result, bool sent);
+    void codeAnswered(int32_t result, bool sent, const std::shared_ptr<NSError>& error);
     void registerAnswered(int32_t result, const std::shared_ptr<CRegisterObj>& registerObj,
                           const std::shared_ptr<NSError>& error);
 

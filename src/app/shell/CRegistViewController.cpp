@@ -29,13 +29,6 @@ constexpr CGFloat kRegistControlX = 130;
 constexpr CGFloat kRegistInset = 15;
 constexpr int kRegistReadOnly = 1;  // SQLITE_OPEN_READONLY
 
-std::shared_ptr<UIView> registRowBackground(std::shared_ptr<UIColor> color) {
-    auto view = std::make_shared<UIView>();
-    view->setBackgroundColor(std::move(color));
-    view->layer()->setCornerRadius(3);
-    return view;
-}
-
 }  // namespace
 
 // --- The area tree ---------------------------------------------------------------------
@@ -299,16 +292,7 @@ void CRegistViewController::makeCells() {
         }
         m_dicCells.push_back(cell);
     }
-    auto submit = std::make_shared<CCommonTableViewCell>(0, "");
-    submit->setFrame(CGRectMake(0, 0, width, kRowHeight));
-    submit->titleLable()->setText("提交");
-    submit->titleLable()->setTextAlignment(NSTextAlignment::Center);
-    submit->titleLable()->setFont(UIFont::systemFontOfSize(16));
-    submit->titleLable()->setTextColor(UIColor::whiteColor());
-    submit->titleLable()->setBackgroundColor(UIColor::clearColor());
-    submit->setBackgroundViewEdgeInsets(UIEdgeInsets{0, kRegistInset, 0, kRegistInset});
-    submit->setSelectedBackgroundView(registRowBackground(UIColorExtend::colorWithHex(0x2980B9)));
-    m_dicCells.push_back(submit);
+    m_dicCells.push_back(AccountForm::makeSubmitRow(width, kRowHeight, kRegistInset));
     styleSubmitCell();
 }
 
@@ -324,8 +308,7 @@ void CRegistViewController::buildRegionTree() {
 
 void CRegistViewController::styleSubmitCell() {
     if (m_dicCells.size() < 8) return;
-    m_dicCells[7]->setBackgroundView(registRowBackground(
-        m_canSubmit ? UIColorExtend::colorWithHex(0x3498DB) : UIColor::lightGrayColor()));
+    AccountForm::styleSubmitRow(*m_dicCells[7], m_canSubmit);
 }
 
 std::shared_ptr<CCommonTableViewCell> CRegistViewController::cellAt(int section, int row) const {
@@ -362,17 +345,9 @@ void CRegistViewController::commonTableViewDidSelectRowAtIndexPath(CCommonTableV
 bool CRegistViewController::checkUserInputField(UITextField& field) {
     const int row = static_cast<int>(field.tag());
     const std::string message = errorForRow(row, field.text());
-    if (message.empty())
-        m_dicErrorMessage.erase(row);
-    else
-        m_dicErrorMessage[row] = message;
+    AccountForm::keepRowError(m_dicErrorMessage, row, message);
     field.setTextColor(message.empty() ? UIColor::blackColor() : UIColor::redColor());
-    if (auto cell = cellAt(0, row)) {
-        if (AccountForm::updateErrorStrip(*cell, kRowHeight, message) && m_tableView) {
-            m_tableView->beginUpdates();
-            m_tableView->endUpdates();
-        }
-    }
+    AccountForm::updateErrorStrip(m_tableView, cellAt(0, row), kRowHeight, message);
     return message.empty();
 }
 
@@ -642,14 +617,11 @@ void CRegistViewController::sendRegistration() {
     if (!m_userManager) m_userManager = std::make_shared<CUserManager>();
     std::weak_ptr<CRegistViewController> weak = selfRegist();
     m_userManager->userRegisterWithObj(
-        record, [weak](int32_t result, std::shared_ptr<CAccountObj>, std::shared_ptr<NSError> e) {
-            DispatchQueue::main()->async([weak, result, e] {
-                if (auto me = weak.lock()) me->registrationAnswered(result, e);
-            });
-        });
+        record, AccountForm::answerOnMain(weak, &CRegistViewController::registrationAnswered));
 }
 
 void CRegistViewController::registrationAnswered(int32_t result,
+                                                 const std::shared_ptr<CAccountObj>&,
                                                  const std::shared_ptr<NSError>& error) {
     endProgressViewPanel();
     if (m_leaving) return;
@@ -664,8 +636,7 @@ void CRegistViewController::registrationAnswered(int32_t result,
         (void)alert;
         return;
     }
-    const std::string server = error ? error->domain() : "";
-    UIAlertViewExtend::showErrorMsg(server.empty() ? "注册失败，请再次尝试！" : server);
+    UIAlertViewExtend::showErrorMsg(AccountForm::serverMessageOr(error, "注册失败，请再次尝试！"));
 }
 
 void CRegistViewController::barLeftBtnClick(Object*) {

@@ -30,6 +30,7 @@
 #include "UITextField.h"
 
 class CPackFileUp;
+class CAccountObj;
 class CUserManager;
 
 class CRegistViewController : public CViewBaseViewController,
@@ -183,7 +184,8 @@ private:
     void uploadPhotoThenRegister();
     void photoUploaded(bool success, const std::optional<std::string>& address);
     void sendRegistration();
-    void registrationAnswered(int32_t result, const std::shared_ptr<NSError>& error);
+    void registrationAnswered(int32_t result, const std::shared_ptr<CAccountObj>& account,
+                              const std::shared_ptr<NSError>& error);
     void styleSubmitCell();
 
     std::shared_ptr<CCommonTableView> m_tableView;

@@ -17,13 +17,6 @@ constexpr UIReturnKeyType kResetReturnNext = 4;
 constexpr CGFloat kResetInset = 15;
 constexpr CGFloat kResetCodeButtonWidth = 100;
 
-std::shared_ptr<UIView> resetRowBackground(std::shared_ptr<UIColor> color) {
-    auto view = std::make_shared<UIView>();
-    view->setBackgroundColor(std::move(color));
-    view->layer()->setCornerRadius(3);
-    return view;
-}
-
 }  // namespace
 
 CResetPasswordViewController::CResetPasswordViewController(CGRect frame, ParamPtr param)
@@ -146,16 +139,7 @@ void CResetPasswordViewController::makeCells() {
         m_arInputField.push_back(field);
         m_dicCells.push_back(cell);
     }
-    auto submit = std::make_shared<CCommonTableViewCell>(0, "");
-    submit->setFrame(CGRectMake(0, 0, width, kRowHeight));
-    submit->titleLable()->setText("提交");
-    submit->titleLable()->setTextAlignment(NSTextAlignment::Center);
-    submit->titleLable()->setFont(UIFont::systemFontOfSize(16));
-    submit->titleLable()->setTextColor(UIColor::whiteColor());
-    submit->titleLable()->setBackgroundColor(UIColor::clearColor());
-    submit->setBackgroundViewEdgeInsets(UIEdgeInsets{0, kResetInset, 0, kResetInset});
-    submit->setSelectedBackgroundView(resetRowBackground(UIColorExtend::colorWithHex(0x2980B9)));
-    m_dicCells.push_back(submit);
+    m_dicCells.push_back(AccountForm::makeSubmitRow(width, kRowHeight, kResetInset));
     styleSubmitCell();
     m_helpFooter = AccountForm::helpLinkFooter(width, 50, [weak] {
         if (auto me = weak.lock()) me->getCodeHelpBtnClicked();
@@ -164,8 +148,7 @@ void CResetPasswordViewController::makeCells() {
 
 void CResetPasswordViewController::styleSubmitCell() {
     if (m_dicCells.size() < 5) return;
-    m_dicCells[4]->setBackgroundView(resetRowBackground(
-        m_canSubmit ? UIColorExtend::colorWithHex(0x3498DB) : UIColor::lightGrayColor()));
+    AccountForm::styleSubmitRow(*m_dicCells[4], m_canSubmit);
 }
 
 std::shared_ptr<CCommonTableViewCell> CResetPasswordViewController::cellAtIndexPath(
@@ -236,10 +219,7 @@ std::string CResetPasswordViewController::errorForField(int tag) const {
 bool CResetPasswordViewController::checkUserInputField(UITextField& field) {
     const int tag = static_cast<int>(field.tag());
     const std::string message = errorForField(tag);
-    if (message.empty())
-        m_dicErrorMessage.erase(tag);
-    else
-        m_dicErrorMessage[tag] = message;
+    AccountForm::keepRowError(m_dicErrorMessage, tag, message);
     field.setTextColor(message.empty() ? UIColor::blackColor() : UIColor::redColor());
     updateErrorMessageForCellAtIndexPath(NSIndexPath(0, tag));
     updateSubmitButtonStatus();
@@ -258,14 +238,9 @@ bool CResetPasswordViewController::checkAllUserInput() {
 
 void CResetPasswordViewController::updateErrorMessageForCellAtIndexPath(
     const NSIndexPath& indexPath) {
-    auto cell = cellAtIndexPath(indexPath);
-    if (!cell) return;
     auto it = m_dicErrorMessage.find(indexPath.row());
     const std::string message = it == m_dicErrorMessage.end() ? "" : it->second;
-    if (AccountForm::updateErrorStrip(*cell, kRowHeight, message) && m_tableView) {
-        m_tableView->beginUpdates();
-        m_tableView->endUpdates();
-    }
+    AccountForm::updateErrorStrip(m_tableView, cellAtIndexPath(indexPath), kRowHeight, message);
 }
 
 void CResetPasswordViewController::updateSubmitButtonStatus() {
@@ -326,11 +301,7 @@ void CResetPasswordViewController::getCodeBtnClicked() {
     std::weak_ptr<CResetPasswordViewController> weak = selfReset();
     manager().getSafeCodeWithMobileNumber(
         account.text(), std::nullopt,
-        [weak](int32_t result, bool sent, std::shared_ptr<NSError> e) {
-            DispatchQueue::main()->async([weak, result, sent, e] {
-                if (auto me = weak.lock()) me->codeAnswered(result, sent, e);
-            });
-        });
+        AccountForm::answerOnMain(weak, &CResetPasswordViewController::codeAnswered));
 }
 
 void CResetPasswordViewController::codeAnswered(int32_t result, bool sent,
@@ -352,12 +323,10 @@ void CResetPasswordViewController::codeAnswered(int32_t result, bool sent,
             b->setEnabled(true);
             b->setTitle("点击获取", UIControlStateNormal);
         });
-        UIAlertViewExtend::showMessageWithTitle(AccountForm::kCodeSentTitle,
-                                                AccountForm::kCodeSentMessage);
+        AccountForm::showCodeSent();
         return;
     }
-    UIAlertViewExtend::showErrorMsg(error && !error->domain().empty() ? error->domain()
-                                                                      : "获取验证码失败！");
+    UIAlertViewExtend::showErrorMsg(AccountForm::serverMessageOr(error, "获取验证码失败！"));
 }
 
 void CResetPasswordViewController::submit() {
@@ -371,24 +340,19 @@ void CResetPasswordViewController::submit() {
     manager().resetPasswordWithUserName(
         m_arInputField[kAccount]->text(), "", m_arInputField[kCode]->text(),
         m_arInputField[kNewPassword]->text(),
-        [weak](int32_t result, bool reset, std::shared_ptr<NSError> e) {
-            DispatchQueue::main()->async([weak, result, reset, e] {
-                if (auto me = weak.lock()) me->resetAnswered(result, reset, e);
-            });
-        });
+        AccountForm::answerOnMain(weak, &CResetPasswordViewController::resetAnswered));
 }
 
 void CResetPasswordViewController::resetAnswered(int32_t result, bool reset,
                                                  const std::shared_ptr<NSError>& error) {
     endProgressViewPanel();
     if (m_leaving) return;
-    const std::string server = error ? error->domain() : "";
     if (result == 1 && reset) {
         dismissViewControllerAnimated(true);
-        UIAlertViewExtend::showInfoMsg(server.empty() ? "密码重置成功！" : server);
+        UIAlertViewExtend::showInfoMsg(AccountForm::serverMessageOr(error, "密码重置成功！"));
         return;
     }
-    UIAlertViewExtend::showErrorMsg(server.empty() ? "密码重置失败！" : server);
+    UIAlertViewExtend::showErrorMsg(AccountForm::serverMessageOr(error, "密码重置失败！"));
 }
 
 void CResetPasswordViewController::getCodeHelpBtnClicked() {
