@@ -194,12 +194,19 @@ std::string CInfoRichTextViewController::infoCommentFilePath() const {
 
 // --- Content ------------------------------------------------------------------------------------
 
+std::shared_ptr<CInformationMessageManager> CInfoRichTextViewController::requestManager() {
+    // One manager serves one exchange at a time: the detail and the count run at once, so each
+    // request gets a manager of its own, attached to the screen's so that closing stops both.
+    return CDataOperationManager::initWithDataOperationManagerDelegate<CInformationMessageManager>(
+        {}, _msgManager);
+}
+
 void CInfoRichTextViewController::getDetailData() {
     beginProgressViewPanel(kLoadingText);
     std::weak_ptr<CInfoRichTextViewController> weak = me();
     const _GUID notice = _notiData->m_notiObj()->infonotiid();
     const std::string path = infoDetailFilePath();
-    auto messages = _msgManager;
+    auto messages = requestManager();
     dispatchOffMainThread([weak, notice, path, messages] {
         if (FileManager::fileExists(path)) {
             auto archived =
@@ -217,9 +224,20 @@ void CInfoRichTextViewController::getDetailData() {
             // A damaged copy is fetched again.
             FileManager::removeItem(path);
         }
-        messages->GetInfoNoticationDetail(
-            notice, [weak, path](int32_t code, std::shared_ptr<CInfoNotiDetailObj> detail,
-                                 std::shared_ptr<NSError> error) {
+        const auto hideProgress = [weak](std::shared_ptr<NSError> error) {
+            dispatchMainQueueAsync([weak, error] {
+                auto screen = weak.lock();
+                if (!screen) return;
+                screen->endProgressViewPanel();
+                if (error) UIAlertViewExtend::showErrorMsg(error->domain());
+            });
+        };
+        // No manager: the screen is closing and takes no more requests.
+        if (!messages) return hideProgress(nullptr);
+        const uint32_t accepted = messages->GetInfoNoticationDetailAsyncComplete(
+            notice,
+            [weak, path, hideProgress](int32_t code, std::shared_ptr<CInfoNotiDetailObj> detail,
+                                       std::shared_ptr<NSError> error) {
                 auto screen = weak.lock();
                 if (!screen) return;
                 if (code == kDetailSuccess && detail) {
@@ -231,13 +249,9 @@ void CInfoRichTextViewController::getDetailData() {
                     screen->InitInfo();
                     return;
                 }
-                dispatchMainQueueAsync([weak, error] {
-                    auto screen = weak.lock();
-                    if (!screen) return;
-                    screen->endProgressViewPanel();
-                    if (error) UIAlertViewExtend::showErrorMsg(error->domain());
-                });
+                hideProgress(error);
             });
+        if (accepted != CDataOperationManager::kRequestAccepted) hideProgress(nullptr);
     });
 }
 
@@ -293,8 +307,10 @@ void CInfoRichTextViewController::updateComment() {
     const std::string path = infoCommentFilePath();
     const auto cached = FileManager::readFile(path);
     setBadgeText(cached ? std::string(cached->begin(), cached->end()) : std::string());
+    auto messages = requestManager();
+    if (!messages) return;
     std::weak_ptr<CInfoRichTextViewController> weak = me();
-    _msgManager->GetInfoNotiCommentCountAsyncComplete(
+    messages->GetInfoNotiCommentCountAsyncComplete(
         _notiData->m_notiObj()->infonotiid(),
         [weak, path](int32_t code, int32_t count, std::shared_ptr<NSError>) {
             if (code != kDetailSuccess) return;  // the cached text stays

@@ -83,6 +83,8 @@ public:
 
 private:
     std::shared_ptr<CInfoRichTextViewController> me();
+    // A request manager of its own for one request; null once the screen is closing.
+    std::shared_ptr<CInformationMessageManager> requestManager();
     void buildToolBar();
     void buildSummaryView(const std::string& note);
     void setBadgeText(const std::string& text);

@@ -34,12 +34,13 @@ protected:
         if (screen) host->deallocViewController(screen);
         screen.reset();
     }
-    void serveDetail(const std::string& definition, int32_t count) {
+    // The detail with this definition; the count answered at once, or held when none given.
+    void serveDetail(const std::string& definition, std::optional<int32_t> count) {
         enterprise.script(kDetailCommand,
                           GatewayReply::ok(demo::wire::noticeDetailReply(
                               {{"id", infotest::textOf(notice->m_notiObj()->infonotiid())},
                                {"content", definition}})));
-        enterprise.script(kCountCommand, GatewayReply::ok(demo::wire::intReply(count)));
+        if (count) enterprise.script(kCountCommand, GatewayReply::ok(demo::wire::intReply(*count)));
     }
     // Made as the main frame makes view 140000: by its class name, with the notice.
     void open() {
@@ -61,6 +62,14 @@ protected:
         EXPECT_TRUE(alertMessages().empty()) << alertMessages().front();
         return done && screen->m_rt() != nullptr;
     }
+    // The notice in the store, as the notices page left it when the user opened it.
+    void storeNotice() {
+        infotest::Answer<bool> written;
+        CInfoLocalDataManager::initWithDataOperationManagerDelegate({})->writeInfoNotiList(
+            {notice}, written.block());
+        ASSERT_TRUE(until([&] { return written.came(); }));
+        ASSERT_TRUE(written.get<0>());
+    }
     size_t detailRequests() const { return enterprise.requestsFor(kDetailCommand).size(); }
 
     std::shared_ptr<CInfoNotiSummaryData> notice = [] {
@@ -75,9 +84,7 @@ protected:
     std::shared_ptr<CInfoRichTextViewController> screen;
 };
 
-// Disabled: the second opening in this process waits forever for the rendered page; the
-// cause is not found yet (see the report of this branch).
-TEST_F(DetailScreen, DISABLED_TheDetailIsFetchedOnceKeptAndFetchedAgainWhenItsCopyGoes) {
+TEST_F(DetailScreen, TheDetailIsFetchedOnceKeptAndFetchedAgainWhenItsCopyGoes) {
     serveDetail(detailDefinition("static_texts.xml"), 3);
     open();
     ASSERT_TRUE(rendered());
@@ -103,6 +110,21 @@ TEST_F(DetailScreen, DISABLED_TheDetailIsFetchedOnceKeptAndFetchedAgainWhenItsCo
     EXPECT_EQ(detailRequests(), 3u);
 }
 
+// The detail and the count are asked at once: while the count's answer is still on its way
+// the detail must be fetched and rendered all the same, and the count shows when it comes.
+TEST_F(DetailScreen, TheDetailRendersWhileTheCountIsStillOnItsWay) {
+    serveDetail(detailDefinition("static_texts.xml"), std::nullopt);
+    enterprise.script(kCountCommand, GatewayReply::ok(demo::wire::intReply(7)).held());
+    open();
+    ASSERT_TRUE(until([&] { return enterprise.heldCount() == 1; }));
+    ASSERT_TRUE(rendered());
+    EXPECT_EQ(detailRequests(), 1u);
+    EXPECT_TRUE(screen->m_badge()->text().empty());
+    enterprise.release();
+    ASSERT_TRUE(until([&] { return screen->m_badge()->text() == "7"; }));
+    EXPECT_FALSE(screen->m_badge()->isHidden());
+}
+
 TEST(InfoDetailParts, TheBadgeTextOfACount) {
     EXPECT_EQ(CInfoRichTextViewController::badgeTextForCount(0), "");
     EXPECT_EQ(CInfoRichTextViewController::badgeTextForCount(1), "1");
@@ -111,9 +133,9 @@ TEST(InfoDetailParts, TheBadgeTextOfACount) {
     EXPECT_EQ(CInfoRichTextViewController::badgeTextForCount(120), "99+");
 }
 
-// Disabled with the test above: it waits forever for the rendered page as well.
-TEST_F(DetailScreen, DISABLED_TheFavouriteButtonTogglesAndTellsBothLists) {
+TEST_F(DetailScreen, TheFavouriteButtonTogglesAndTellsBothLists) {
     serveDetail(detailDefinition("static_texts.xml"), 0);
+    storeNotice();
     std::vector<std::string> posted;
     for (const char* name :
          {infonotice::kNotiCollectStateUpdate, infonotice::kNotiCollectStateUpdateOutside})
@@ -141,8 +163,7 @@ TEST_F(DetailScreen, WithoutTheMultiUserGatewayOnlyTheSummaryShows) {
     snapshot("info_detail_summary_only");
 }
 
-// Disabled: hangs now and then like the two above.
-TEST_F(DetailScreen, DISABLED_ADefinitionThatDoesNotParseShowsTheSummaryAndWhy) {
+TEST_F(DetailScreen, ADefinitionThatDoesNotParseShowsTheSummaryAndWhy) {
     serveDetail("<f><e i=", 0);
     open();
     ASSERT_TRUE(rendered());
@@ -153,8 +174,7 @@ TEST_F(DetailScreen, DISABLED_ADefinitionThatDoesNotParseShowsTheSummaryAndWhy) 
     }
 }
 
-// Disabled: hangs now and then like the two above.
-TEST_F(DetailScreen, DISABLED_ABlankCommentIsRefusedHere) {
+TEST_F(DetailScreen, ABlankCommentIsRefusedHere) {
     serveDetail(detailDefinition("static_texts.xml"), 0);
     open();
     ASSERT_TRUE(rendered());
