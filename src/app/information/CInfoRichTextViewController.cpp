@@ -33,7 +33,8 @@ std::string detailScreenDate(const std::optional<Date>& date, const char* format
 
 CInfoRichTextViewController::CInfoRichTextViewController(CGRect frame, ParamPtr param)
     : CRichTextViewController(frame, std::move(param)) {
-    CMessageSendPanelDelegate::setResponds({CMessageSendPanelDelegateOp::SendText});
+    CMessageSendPanelDelegate::setResponds(
+        {CMessageSendPanelDelegateOp::SendText, CMessageSendPanelDelegateOp::FrameDidChanged});
 }
 
 CInfoRichTextViewController::~CInfoRichTextViewController() {
@@ -417,19 +418,45 @@ void CInfoRichTextViewController::MessagePanelSendText(CMessageSendPanel& panel,
     messageEditFinish();
 }
 
+void CInfoRichTextViewController::MessagePanelFrameDidChanged(CMessageSendPanel& panel, CGFloat) {
+    const CGFloat height = panel.frame().size.height;
+    const CGFloat change = height - _msgpanelH;
+    _msgpanelH = height;
+    // A hidden panel covers nothing of the form.
+    if (change == 0 || !m_panelRaised) return;
+    if (auto page = m_rt()) page->keyboardWillShow(change, Notification{});
+    m_formKeyboardRoom += change;
+}
+
+void CInfoRichTextViewController::LinkRTClickSwitchView(
+    const std::shared_ptr<CSwitchViewParamForRT>& param) {
+    if (!param) return;
+    if (auto container = superViewController())
+        container->switchViewNext(kAffairBrowserViewId, param);
+}
+
+// --- Keyboard ------------------------------------------------------------------------------------
+
 bool CInfoRichTextViewController::keyboardWillShow(const Notification& notification) {
-    // The screen base's bookkeeping only: the form's own keyboard handling is not wanted here.
+    // The screen base's bookkeeping only: the form screen's own handling is skipped.
     if (!CViewBaseViewController::keyboardWillShow(notification)) return false;
-    if (_msgpanel && _msgpanel->m_textView()->isFirstResponder()) {
+    const bool panel = _msgpanel && _msgpanel->m_textView()->isFirstResponder();
+    const CGFloat keyboard = nKboffSet();
+    m_panelRaised = panel;
+    m_formKeyboardRoom = panel ? keyboard + (_msgpanel->frame().size.height - kToolBarHeight)
+                               : keyboard - kToolBarHeight;
+    if (auto page = m_rt()) page->keyboardWillShow(m_formKeyboardRoom, notification);
+    if (panel) {
         const double duration =
             notification.userInfo[UIKeyboardAnimationDurationUserInfoKey].doubleValue();
         const CGFloat y =
-            view()->bounds().size.height - (nKboffSet() + _msgpanel->frame().size.height);
-        _msgpanel->setHidden(false);
-        UIView::animateWithDuration(duration, [this, y] {
-            CGRect frame = _msgpanel->frame();
+            view()->bounds().size.height - (keyboard + _msgpanel->frame().size.height);
+        auto msgpanel = _msgpanel;
+        msgpanel->setHidden(false);
+        UIView::animateWithDuration(duration, [msgpanel, y] {
+            CGRect frame = msgpanel->frame();
             frame.origin.y = y;
-            _msgpanel->setFrame(frame);
+            msgpanel->setFrame(frame);
         });
     }
     return true;
@@ -437,11 +464,16 @@ bool CInfoRichTextViewController::keyboardWillShow(const Notification& notificat
 
 bool CInfoRichTextViewController::keyboardWillHide(const Notification& notification) {
     if (!CViewBaseViewController::keyboardWillHide(notification)) return false;
-    if (_msgpanel && !_msgpanel->isHidden()) {
+    // The form gives back exactly the room it was given, however the keyboard and the panel
+    // changed their heights meanwhile.
+    if (auto page = m_rt()) page->keyboardWillHide(m_formKeyboardRoom, notification);
+    m_formKeyboardRoom = 0;
+    if (m_panelRaised && _msgpanel) {
         const double duration =
             notification.userInfo[UIKeyboardAnimationDurationUserInfoKey].doubleValue();
         auto panel = _msgpanel;
         const CGFloat y = view()->bounds().size.height;
+        std::weak_ptr<CInfoRichTextViewController> weak = me();
         UIView::animateWithDuration(
             duration,
             [panel, y] {
@@ -449,7 +481,29 @@ bool CInfoRichTextViewController::keyboardWillHide(const Notification& notificat
                 frame.origin.y = y;
                 panel->setFrame(frame);
             },
-            [panel](bool) { panel->setHidden(true); });
+            [weak, panel](bool) {
+                // A panel raised again meanwhile stays.
+                auto screen = weak.lock();
+                if (screen && !screen->m_panelRaised) panel->setHidden(true);
+            });
+    }
+    m_panelRaised = false;
+    return true;
+}
+
+bool CInfoRichTextViewController::keyboardFrameWillChange(const Notification& notification) {
+    const CGFloat before = nKboffSet();
+    if (!CViewBaseViewController::keyboardFrameWillChange(notification)) return false;
+    const CGFloat change = nKboffSet() - before;
+    if (auto page = m_rt()) page->keyboardWillShow(change, notification);
+    m_formKeyboardRoom += change;
+    if (m_panelRaised && _msgpanel) {
+        auto panel = _msgpanel;
+        UIView::animateWithDuration(kFrameChangeAnimation, [panel, change] {
+            CGRect frame = panel->frame();
+            frame.origin.y -= change;
+            panel->setFrame(frame);
+        });
     }
     return true;
 }

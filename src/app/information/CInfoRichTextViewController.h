@@ -35,6 +35,7 @@ public:
     static constexpr const char* kNotiDataKey = "kInfoNotiData";
     static constexpr CGFloat kToolBarHeight = 36;
     static constexpr CGFloat kPanelHeight = 44;
+    static constexpr double kFrameChangeAnimation = 0.3;
 
     CInfoRichTextViewController(CGRect frame, ParamPtr param);
     ~CInfoRichTextViewController() override;
@@ -64,9 +65,19 @@ public:
     void updateCollectBtn(bool favourite);
     void messageEditFinish();
     void MessagePanelSendText(CMessageSendPanel& panel, const std::string& text) override;
+    // The panel grows or shrinks with its text: the form makes room for the difference.
+    void MessagePanelFrameDidChanged(CMessageSendPanel& panel, CGFloat height) override;
 
+    // A link in a notice opens the linked form in the affair browser.
+    void LinkRTClickSwitchView(const std::shared_ptr<CSwitchViewParamForRT>& param) override;
+    static constexpr int32_t kAffairBrowserViewId = 103439421;
+
+    // The keyboard: writing a comment raises the panel above it and the form makes room for
+    // keyboard and panel; editing a form field makes room for the keyboard less the tool bar.
+    // Only the screen base's bookkeeping runs first, never the form screen's own handling.
     bool keyboardWillShow(const Notification& notification) override;
     bool keyboardWillHide(const Notification& notification) override;
+    bool keyboardFrameWillChange(const Notification& notification) override;
 
     const std::shared_ptr<CInfoNotiSummaryData>& m_notiData() const { return _notiData; }
     std::shared_ptr<CInfoNotiDetailObj> m_detailObj() const;
@@ -104,4 +115,8 @@ private:
     std::shared_ptr<UIView> _msgBgView;
     std::shared_ptr<UIScrollView> _summaryView;
     std::string m_lastError;
+    // The room the form was given when the keyboard came up, taken back when it goes, and
+    // whether the comment panel rode up with it.
+    CGFloat m_formKeyboardRoom = 0;
+    bool m_panelRaised = false;
 };

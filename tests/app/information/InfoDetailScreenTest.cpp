@@ -2,15 +2,20 @@
 // form screen, the comment badge, the favourite button, and the summary without the
 // multi-user gateway.
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
+#include "CCommonIndex.h"
 #include "CInfoMsgManager.h"
 #include "CInfoRichTextViewController.h"
 #include "CRichText.h"
+#include "CSendQueueManager.h"
 #include "CVclClass.h"
+#include "HostScript.h"
 #include "InfoListScreensSupport.h"
 #include "InformationScreens.h"
+#include "UITextField.h"
 
 namespace {
 
@@ -27,12 +32,29 @@ std::string detailDefinition(const std::string& name) {
     return text.str();
 }
 
+// The container the detail screen lives in, as the main frame is: it notes the view ids it
+// was asked to switch to and their parameters.
+class DetailScreenContainer : public CViewBaseViewController {
+public:
+    DetailScreenContainer() : CViewBaseViewController(CGRectMake(0, 0, 320, 480)) {}
+    std::string className() const override { return "DetailScreenContainer"; }
+    void switchViewNext(int32_t id, const ParamPtr& param) override {
+        switched.emplace_back(id, param);
+    }
+    std::vector<std::pair<int32_t, ParamPtr>> switched;
+};
+
 class DetailScreen : public InfoScreenTest {
 protected:
-    DetailScreen() { registerInformationScreens(); }
+    DetailScreen() {
+        registerInformationScreens();
+        host->addViewController(container);
+    }
     ~DetailScreen() override {
-        if (screen) host->deallocViewController(screen);
+        if (screen) container->deallocViewController(screen);
         screen.reset();
+        host->deallocViewController(container);
+        container.reset();
     }
     // The detail with this definition; the count answered at once, or held when none given.
     void serveDetail(const std::string& definition, std::optional<int32_t> count) {
@@ -44,7 +66,7 @@ protected:
     }
     // Made as the main frame makes view 140000: by its class name, with the notice.
     void open() {
-        if (screen) host->deallocViewController(screen);
+        if (screen) container->deallocViewController(screen);
         auto param = std::make_shared<CSwitchViewParamForRT>();
         param->qdParam()->addKey(Value("kInfoNotiData"), Value(notice));
         const CVclClass* cls = CVclClass::named("CInfoRichTextViewController");
@@ -52,7 +74,7 @@ protected:
         screen = std::dynamic_pointer_cast<CInfoRichTextViewController>(
             cls->make(CGRectMake(0, 0, 320, 480), param));
         ASSERT_TRUE(screen);
-        host->addViewController(screen);
+        container->addViewController(screen);
     }
     bool rendered() {
         const bool done = until([&] {
@@ -82,6 +104,7 @@ protected:
         return n;
     }();
     std::shared_ptr<CInfoRichTextViewController> screen;
+    std::shared_ptr<DetailScreenContainer> container = std::make_shared<DetailScreenContainer>();
 };
 
 TEST_F(DetailScreen, TheDetailIsFetchedOnceKeptAndFetchedAgainWhenItsCopyGoes) {
@@ -183,3 +206,166 @@ TEST_F(DetailScreen, ABlankCommentIsRefusedHere) {
 }
 
 }  // namespace
+
+// --- The keyboard and the links of a rendered notice -------------------------------------------
+
+// A notice whose form has two fields to fill in and a link to another form.
+const _GUID kDetailLinkedForm = infotest::guidOf(4242);
+
+std::string detailFormWithFields() {
+    return "<f><e i=\"e1\" k=\"store\" c=\"门店\" vi=\"1\"/>"
+           "<e i=\"e2\" k=\"note\" c=\"备注\" vi=\"1\"/>"
+           "<lk i=\"k1\" c=\"打开拜访表\" vi=\"1\" cp=\"1\" h=\"qz-affairs://" +
+           infotest::textOf(kDetailLinkedForm) + "\"/></f>";
+}
+
+class DetailScreenKeyboard : public DetailScreen {
+protected:
+    void SetUp() override {
+        // The send queue that takes the comments written here.
+        CCommonIndex::CreateCommonIndexTable(kScreensEnterprise, CCommonIndex::kWaitingSend);
+        FileManager::createDirectory(ent() + "/historyaffair", true);
+        CSendQueueManager::initSendQueueManager();
+        serveDetail(detailFormWithFields(), 2);
+        open();
+        ASSERT_TRUE(rendered());
+        ASSERT_TRUE(until([&] { return screen->m_badge()->text() == "2"; }));
+        pump(0.3);
+        room0 = formRoom();
+        fields = HeadlessHost::findByClass<UITextField>(*screen->m_rt());
+        std::sort(fields.begin(), fields.end(), [](UITextField* a, UITextField* b) {
+            return HeadlessHost::centerInWindow(*a).y < HeadlessHost::centerInWindow(*b).y;
+        });
+        ASSERT_EQ(fields.size(), 2u);
+    }
+    void TearDown() override {
+        if (screen) container->deallocViewController(screen);
+        screen.reset();
+        CSendQueueManager::releaseSendQueueManager();
+    }
+    // Room the form keeps at its bottom, over what it had before the keyboard came.
+    CGFloat formRoom() const { return screen->m_rt()->contentInset().bottom; }
+    // Runs a host script in the window, a person's steps.
+    void play(const std::string& script) {
+        const auto result = HostScript::run(script, window.get());
+        ASSERT_TRUE(result.ok) << "line " << result.line << ": " << result.message;
+    }
+    std::string tapStep(UIView& view) {
+        const CGPoint at = HeadlessHost::centerInWindow(view);
+        return "tap " + std::to_string(int(at.x)) + " " + std::to_string(int(at.y)) + "\n";
+    }
+
+    CGFloat room0 = 0;
+    std::vector<UITextField*> fields;
+};
+
+// Writing a comment raises the panel onto the keyboard and the form makes room for keyboard
+// and panel over the tool bar; editing a form field gives the form the keyboard's height less
+// the tool bar, and leaves the panel down.
+TEST_F(DetailScreenKeyboard, TheKeyboardMakesRoomForThePanelOrForAFormField) {
+    const CGFloat toolbar = CInfoRichTextViewController::kToolBarHeight;
+    const CGFloat panel = CInfoRichTextViewController::kPanelHeight;
+    struct Case {
+        const char* what;
+        bool panel;
+        CGFloat room;
+        const char* shot;
+    };
+    const Case cases[] = {
+        {"the comment entry", true, Keyboard::kHeight + panel - toolbar,
+         "info_detail_comment_panel"},
+        {"a form field", false, Keyboard::kHeight - toolbar, "info_detail_form_field"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        play(c.panel ? "tap label \"写评论\"\nwait 0.5\n" : tapStep(*fields[0]) + "wait 0.5\n");
+        ASSERT_TRUE(Keyboard::shared().isVisible());
+        EXPECT_DOUBLE_EQ(formRoom() - room0, c.room);
+        EXPECT_EQ(screen->m_msgpanel()->isHidden(), !c.panel);
+        if (c.panel) {
+            EXPECT_DOUBLE_EQ(CGRectGetMaxY(screen->m_msgpanel()->frame()), 480 - Keyboard::kHeight);
+            EXPECT_TRUE(screen->m_msgpanel()->m_textView()->isFirstResponder());
+        } else {
+            EXPECT_TRUE(fields[0]->isFirstResponder());
+            EXPECT_GE(screen->m_msgpanel()->frame().origin.y, 480);
+        }
+        snapshot(c.shot);
+        // A tap on the dimmed screen ends the comment; the field's editing is ended for it.
+        if (c.panel)
+            play("tap 160 120\nwait 0.5\n");
+        else
+            CViewBaseViewController::closeKeyBoard();
+        pump(0.5);
+        EXPECT_FALSE(Keyboard::shared().isVisible());
+        EXPECT_DOUBLE_EQ(formRoom(), room0);
+        EXPECT_TRUE(screen->m_msgpanel()->isHidden());
+        EXPECT_DOUBLE_EQ(screen->m_msgpanel()->frame().origin.y, 480);
+    }
+}
+
+// A tap inside the raised panel keeps the keyboard; the panel grows with a long comment and the
+// form follows it; sending empties the panel, takes the keyboard down and counts the comment.
+TEST_F(DetailScreenKeyboard, APanelThatGrowsIsFollowedAndASentCommentIsCounted) {
+    context()->setM_bIsoffline(true);
+    play("tap label \"写评论\"\nwait 0.5\n");
+    auto text = screen->m_msgpanel()->m_textView();
+    ASSERT_TRUE(text->isFirstResponder());
+    ASSERT_TRUE(HeadlessHost::tapView(*screen->m_msgpanel(), CGPointMake(2, 2)));
+    pump(0.3);
+    EXPECT_TRUE(text->isFirstResponder());
+    const CGFloat low = screen->m_msgpanel()->frame().size.height;
+    play(
+        "type "
+        "\"本月的陈列要求已经传达到每一家门店，货架照片明天统一上传，请主管查收并回复意见。\"\n"
+        "wait 0.5\n");
+    const CGFloat high = screen->m_msgpanel()->frame().size.height;
+    ASSERT_GT(high, low) << "a long comment takes more lines";
+    EXPECT_DOUBLE_EQ(CGRectGetMaxY(screen->m_msgpanel()->frame()), 480 - Keyboard::kHeight);
+    EXPECT_DOUBLE_EQ(formRoom() - room0,
+                     Keyboard::kHeight + high - CInfoRichTextViewController::kToolBarHeight);
+    snapshot("info_detail_comment_long");
+
+    ASSERT_TRUE(HeadlessHost::tapView(*screen->m_msgpanel()->m_doneBtn()));
+    ASSERT_TRUE(until([&] { return screen->m_badge()->text() == "3"; }));
+    pump(0.5);
+    EXPECT_EQ(text->text(), "");
+    EXPECT_FALSE(Keyboard::shared().isVisible());
+    EXPECT_DOUBLE_EQ(formRoom(), room0);
+    EXPECT_TRUE(screen->m_msgpanel()->isHidden());
+    size_t queued = 0;
+    CSendQueueManager::getSendQueueManager()->enumeSendItem(
+        [&](int32_t, bool, const std::shared_ptr<CSendItem>&, bool*) { ++queued; });
+    EXPECT_EQ(queued, 1u);
+}
+
+// Moving to a field whose keyboard is taller (it carries a bar of its own) gives the form the
+// difference, and the keyboard going gives all of it back.
+TEST_F(DetailScreenKeyboard, AKeyboardThatChangesItsHeightIsFollowed) {
+    fields[1]->setInputAccessoryView(std::make_shared<UIView>(CGRectMake(0, 0, 320, 40)));
+    play(tapStep(*fields[0]) + "wait 0.5\n" + tapStep(*fields[1]) + "wait 0.5\n");
+    ASSERT_TRUE(fields[1]->isFirstResponder());
+    EXPECT_DOUBLE_EQ(formRoom() - room0,
+                     Keyboard::kHeight + 40 - CInfoRichTextViewController::kToolBarHeight);
+    CViewBaseViewController::closeKeyBoard();
+    pump(0.5);
+    EXPECT_DOUBLE_EQ(formRoom(), room0);
+}
+
+// A link in the notice opens the linked form in the affair browser, with what the form holds.
+TEST_F(DetailScreenKeyboard, ALinkOpensTheLinkedFormInTheAffairBrowser) {
+    play(tapStep(*fields[0]) +
+         "wait 0.3\ntype \"东门店\"\nwait 0.3\ntap text \"打开拜访表\"\nwait 0.5\n");
+    // The link is followed off the main thread and back: the clock moves on only while
+    // nothing else can happen.
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] { return !container->switched.empty() || !alertMessages().empty(); }, 10));
+    ASSERT_TRUE(alertMessages().empty()) << alertMessages().front();
+    ASSERT_EQ(container->switched.size(), 1u);
+    EXPECT_EQ(container->switched[0].first, CInfoRichTextViewController::kAffairBrowserViewId);
+    auto param = std::dynamic_pointer_cast<CSwitchViewParamForRT>(container->switched[0].second);
+    ASSERT_TRUE(param);
+    EXPECT_EQ(infotest::textOf(param->guid()), infotest::textOf(kDetailLinkedForm));
+    EXPECT_TRUE(param->m_bNew());
+    ASSERT_TRUE(param->qdParam());
+    EXPECT_EQ(param->qdParam()->getValueForKey(Value("store")).stringValue(), "东门店");
+}
