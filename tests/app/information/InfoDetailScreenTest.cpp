@@ -15,6 +15,7 @@
 #include "HostScript.h"
 #include "InfoListScreensSupport.h"
 #include "InformationScreens.h"
+#include "NSDateExtend.h"
 #include "UITextField.h"
 
 namespace {
@@ -146,6 +147,41 @@ TEST_F(DetailScreen, TheDetailRendersWhileTheCountIsStillOnItsWay) {
     enterprise.release();
     ASSERT_TRUE(until([&] { return screen->m_badge()->text() == "7"; }));
     EXPECT_FALSE(screen->m_badge()->isHidden());
+}
+
+// A form whose template has a frame number gets the notice's title and its creator and date in
+// the two rows the parser puts at its top; a form without one has no such rows to fill.
+TEST_F(DetailScreen, TheTitleRowsAreFilledOnlyWhenTheFormHasAFrame) {
+    const std::string body = "<l i=\"body\" vi=\"1\">本月重点推进饮料类新品铺市。</l>";
+    struct Case {
+        std::string definition;
+        std::optional<std::string> title, nameDate;
+        const char* shot;
+    };
+    const Case cases[] = {
+        {"<f>" + body + "<tmp><form i=\"n\" no=\"1\"/></tmp></f>", "十二月销售目标说明",
+         "周海燕 " + NSDateExtend::formatNSDate(Date{1.7e9}, "yyyy-MM-dd HH:mm"),
+         "info_detail_framed"},
+        {"<f>" + body + "</f>", std::nullopt, std::nullopt, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.definition);
+        enterprise.clearScript();
+        serveDetail(c.definition, 0);
+        FileManager::removeItem(entFolder(kScreensEnterprise) + "/infodir");
+        open();
+        ASSERT_TRUE(rendered());
+        const auto page = screen->m_rt()->m_attribute();
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->GetValueFromKey("qzfttitle"), c.title);
+        EXPECT_EQ(page->GetValueFromKey("qzftnamedate"), c.nameDate);
+        EXPECT_EQ(HeadlessHost::findByText(*window, "十二月销售目标说明") != nullptr,
+                  c.title.has_value());
+        if (c.shot) {
+            pump(0.3);
+            snapshot(c.shot);
+        }
+    }
 }
 
 TEST(InfoDetailParts, TheBadgeTextOfACount) {
