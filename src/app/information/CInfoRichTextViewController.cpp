@@ -269,14 +269,20 @@ void CInfoRichTextViewController::InitInfo() {
                               obj->szCreateor().value_or("") + " " +
                                   detailScreenDate(obj->createdate(), "yyyy-MM-dd HH:mm"));
     });
+    // A definition that does not parse gives an empty page: the summary and why instead.
+    std::string problem;
+    if (const auto& error = parser.parseError())
+        problem = std::string(kUnreadableContent) + "（第" + std::to_string(error->line) + "行：" +
+                  error->message + "）";
+    else if (!model)
+        problem = kUnreadableContent;
     std::weak_ptr<CInfoRichTextViewController> weak = me();
-    dispatchMainQueueAsync([weak, model] {
+    dispatchMainQueueAsync([weak, model, problem] {
         auto screen = weak.lock();
         if (!screen) return;
-        if (!model) {
-            // A definition that does not parse: the summary and why, never a blank page.
-            screen->m_lastError = "通知内容无法显示";
-            screen->buildSummaryView(screen->m_lastError);
+        if (!problem.empty()) {
+            screen->m_lastError = problem;
+            screen->buildSummaryView(problem);
         } else {
             model->setM_szTitle(std::string(kTitle));
             const CGRect bounds = screen->view()->bounds();

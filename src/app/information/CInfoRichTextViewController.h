@@ -33,6 +33,7 @@ public:
     static constexpr const char* kPlaceholder = "输入评论内容…";
     static constexpr const char* kEmptyMessage = "请输入评论内容！";
     static constexpr const char* kNotiDataKey = "kInfoNotiData";
+    static constexpr const char* kUnreadableContent = "通知内容无法显示";
     static constexpr CGFloat kToolBarHeight = 36;
     static constexpr CGFloat kPanelHeight = 44;
     static constexpr double kFrameChangeAnimation = 0.3;

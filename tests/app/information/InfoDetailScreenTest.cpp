@@ -222,15 +222,28 @@ TEST_F(DetailScreen, WithoutTheMultiUserGatewayOnlyTheSummaryShows) {
     snapshot("info_detail_summary_only");
 }
 
+// Content the parser cannot read is never a blank page: the summary shows with the parser's
+// reason, and the tool bar still works.
 TEST_F(DetailScreen, ADefinitionThatDoesNotParseShowsTheSummaryAndWhy) {
-    serveDetail("<f><e i=", 0);
-    open();
-    ASSERT_TRUE(rendered());
-    pump(0.3);
-    if (!screen->m_rt()) {
-        EXPECT_FALSE(screen->lastError().empty());
-        EXPECT_TRUE(screen->summaryView());
+    const std::string cases[] = {"<f><e i=", "这不是表单", "<f><l>未闭合</f>", ""};
+    for (const auto& definition : cases) {
+        SCOPED_TRACE(definition);
+        enterprise.clearScript();
+        serveDetail(definition, 4);
+        FileManager::removeItem(entFolder(kScreensEnterprise) + "/infodir");
+        open();
+        ASSERT_TRUE(until([&] { return !screen->lastError().empty() || screen->m_rt(); }));
+        EXPECT_FALSE(screen->m_rt()) << "no empty form";
+        EXPECT_EQ(screen->lastError().rfind(CInfoRichTextViewController::kUnreadableContent, 0),
+                  0u);
+        ASSERT_TRUE(screen->summaryView());
+        EXPECT_TRUE(HeadlessHost::findByText(*window, "十二月销售目标说明"));
+        EXPECT_TRUE(screen->m_toolbar());
+        ASSERT_TRUE(until([&] { return screen->m_badge()->text() == "4"; }));
     }
+    pump(0.5);
+    EXPECT_FALSE(HeadlessHost::findByText(*window, CInfoRichTextViewController::kLoadingText));
+    snapshot("info_detail_unreadable");
 }
 
 TEST_F(DetailScreen, ABlankCommentIsRefusedHere) {
