@@ -83,6 +83,8 @@ public:
     const std::shared_ptr<CInfoNotiSummaryData>& m_notiData() const { return _notiData; }
     std::shared_ptr<CInfoNotiDetailObj> m_detailObj() const;
     const std::shared_ptr<CBadgeView>& m_badge() const { return _badge; }
+    // The parent of the screen's requests: busy while any of them runs.
+    const std::shared_ptr<CInformationMessageManager>& m_msgManager() const { return _msgManager; }
     const std::shared_ptr<UIToolbar>& m_toolbar() const { return _toolbar; }
     const std::shared_ptr<CMessageSendPanel>& m_msgpanel() const { return _msgpanel; }
     const std::shared_ptr<UIButton>& m_collectBtn() const { return _collectBtn; }

@@ -254,8 +254,6 @@ TEST_F(DetailScreen, ABlankCommentIsRefusedHere) {
     EXPECT_EQ(alertMessages(), (std::vector<std::string>{"请输入评论内容！"}));
 }
 
-}  // namespace
-
 // --- The keyboard and the links of a rendered notice -------------------------------------------
 
 // A notice whose form has two fields to fill in and a link to another form.
@@ -291,6 +289,12 @@ protected:
         if (screen) container->deallocViewController(screen);
         screen.reset();
         CSendQueueManager::releaseSendQueueManager();
+    }
+    static size_t queuedComments() {
+        size_t count = 0;
+        CSendQueueManager::getSendQueueManager()->enumeSendItem(
+            [&](int32_t, bool, const std::shared_ptr<CSendItem>&, bool*) { ++count; });
+        return count;
     }
     // Room the form keeps at its bottom, over what it had before the keyboard came.
     CGFloat formRoom() const { return screen->m_rt()->contentInset().bottom; }
@@ -381,10 +385,7 @@ TEST_F(DetailScreenKeyboard, APanelThatGrowsIsFollowedAndASentCommentIsCounted) 
     EXPECT_FALSE(Keyboard::shared().isVisible());
     EXPECT_DOUBLE_EQ(formRoom(), room0);
     EXPECT_TRUE(screen->m_msgpanel()->isHidden());
-    size_t queued = 0;
-    CSendQueueManager::getSendQueueManager()->enumeSendItem(
-        [&](int32_t, bool, const std::shared_ptr<CSendItem>&, bool*) { ++queued; });
-    EXPECT_EQ(queued, 1u);
+    EXPECT_EQ(queuedComments(), 1u);
 }
 
 // Moving to a field whose keyboard is taller (it carries a bar of its own) gives the form the
@@ -418,3 +419,60 @@ TEST_F(DetailScreenKeyboard, ALinkOpensTheLinkedFormInTheAffairBrowser) {
     ASSERT_TRUE(param->qdParam());
     EXPECT_EQ(param->qdParam()->getValueForKey(Value("store")).stringValue(), "东门店");
 }
+
+// The badge shows the kept count at once and the server's when it comes: "99+" above 99 (and
+// still after one more comment), nothing for none (and no count file left for the next
+// visit), and the kept text when the server cannot answer.
+TEST_F(DetailScreenKeyboard, TheBadgeShowsTheKeptCountThenTheServers) {
+    struct Case {
+        std::optional<std::string> kept;
+        std::optional<int32_t> count;  // none: the server fails
+        std::string shown;
+        std::optional<std::string> keptAfter;
+        std::string afterOneMore;
+    };
+    const Case cases[] = {
+        {std::nullopt, 120, "99+", "99+", "99+"},
+        {"5", 0, "", std::nullopt, "1"},
+        {"7", std::nullopt, "7", "7", "8"},
+        {std::nullopt, 42, "42", "42", "43"},
+        {"98", 99, "99", "99", "99+"},
+    };
+    context()->setM_bIsoffline(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kept.value_or("-") + " " + c.shown);
+        enterprise.clearScript();
+        serveDetail(detailFormWithFields(), std::nullopt);
+        enterprise.script(kCountCommand, c.count ? GatewayReply::ok(demo::wire::intReply(*c.count))
+                                                 : GatewayReply::error(20001, "忙"));
+        const std::string file = screen->infoCommentFilePath();
+        if (c.kept)
+            ASSERT_TRUE(FileManager::writeFile(Data(c.kept->begin(), c.kept->end()), file, true));
+        else
+            FileManager::removeItem(file);
+        open();
+        EXPECT_EQ(screen->m_badge()->text(), c.kept.value_or("")) << "the kept text first";
+        ASSERT_TRUE(rendered());
+        ASSERT_TRUE(until([&] { return !screen->m_msgManager()->isDOMAttachRequesting(); }));
+        RunLoop::main().runPending();
+        EXPECT_EQ(screen->m_badge()->text(), c.shown);
+        EXPECT_EQ(screen->m_badge()->isHidden(), c.shown.empty());
+        const auto kept = FileManager::readFile(file);
+        EXPECT_EQ(kept ? std::optional<std::string>(std::string(kept->begin(), kept->end()))
+                       : std::nullopt,
+                  c.keptAfter);
+        // One more comment from the panel counts on the badge at once.
+        context()->setM_bIsoffline(true);
+        play("tap label \"写评论\"\nwait 0.5\ntype \"收到\"\n");
+        const size_t before = queuedComments();
+        ASSERT_TRUE(HeadlessHost::tapView(*screen->m_msgpanel()->m_doneBtn()));
+        ASSERT_TRUE(until([&] { return queuedComments() == before + 1; }));
+        // The local copy and the answer to the screen follow the queue: let them settle.
+        RunLoop::main().runFor(1);
+        EXPECT_EQ(screen->m_badge()->text(), c.afterOneMore);
+        pump(0.5);
+        context()->setM_bIsoffline(false);
+    }
+}
+
+}  // namespace
