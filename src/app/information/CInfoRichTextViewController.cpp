@@ -388,6 +388,9 @@ void CInfoRichTextViewController::MsgPanelClick() {
     view()->insertSubviewBelow(_msgBgView, _msgpanel.get());
     UIView::animateWithDuration(0.25, [this] { _msgBgView->setAlpha(0.5); });
     _msgpanel->m_textView()->becomeFirstResponder();
+    // From a form field the keyboard stays up and says nothing: the panel rises on its own.
+    if (bKbvisible() && _msgpanel->m_textView()->isFirstResponder())
+        raisePanel(kFrameChangeAnimation, Notification{});
 }
 
 void CInfoRichTextViewController::messageEditFinish() {
@@ -447,25 +450,30 @@ bool CInfoRichTextViewController::keyboardWillShow(const Notification& notificat
     // The screen base's bookkeeping only: the form screen's own handling is skipped.
     if (!CViewBaseViewController::keyboardWillShow(notification)) return false;
     const bool panel = _msgpanel && _msgpanel->m_textView()->isFirstResponder();
-    const CGFloat keyboard = nKboffSet();
-    m_panelRaised = panel;
-    m_formKeyboardRoom = panel ? keyboard + (_msgpanel->frame().size.height - kToolBarHeight)
-                               : keyboard - kToolBarHeight;
+    m_panelRaised = false;
+    m_formKeyboardRoom = nKboffSet() - kToolBarHeight;
     if (auto page = m_rt()) page->keyboardWillShow(m_formKeyboardRoom, notification);
-    if (panel) {
-        const double duration =
-            notification.userInfo[UIKeyboardAnimationDurationUserInfoKey].doubleValue();
-        const CGFloat y =
-            view()->bounds().size.height - (keyboard + _msgpanel->frame().size.height);
-        auto msgpanel = _msgpanel;
-        msgpanel->setHidden(false);
-        UIView::animateWithDuration(duration, [msgpanel, y] {
-            CGRect frame = msgpanel->frame();
-            frame.origin.y = y;
-            msgpanel->setFrame(frame);
-        });
-    }
+    if (panel)
+        raisePanel(notification.userInfo[UIKeyboardAnimationDurationUserInfoKey].doubleValue(),
+                   notification);
     return true;
+}
+
+void CInfoRichTextViewController::raisePanel(double duration, const Notification& notification) {
+    if (!_msgpanel || m_panelRaised) return;
+    // The form already has the keyboard's room less the tool bar; the panel needs its height.
+    const CGFloat panelHeight = _msgpanel->frame().size.height;
+    m_panelRaised = true;
+    m_formKeyboardRoom += panelHeight;
+    if (auto page = m_rt()) page->keyboardWillShow(panelHeight, notification);
+    const CGFloat y = view()->bounds().size.height - (nKboffSet() + panelHeight);
+    auto msgpanel = _msgpanel;
+    msgpanel->setHidden(false);
+    UIView::animateWithDuration(duration, [msgpanel, y] {
+        CGRect frame = msgpanel->frame();
+        frame.origin.y = y;
+        msgpanel->setFrame(frame);
+    });
 }
 
 bool CInfoRichTextViewController::keyboardWillHide(const Notification& notification) {

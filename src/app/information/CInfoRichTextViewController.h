@@ -102,6 +102,8 @@ private:
     void buildToolBar();
     void buildSummaryView(const std::string& note);
     void setBadgeText(const std::string& text);
+    // Puts the comment panel on the keyboard and gives the form the panel's height as well.
+    void raisePanel(double duration, const Notification& notification);
 
     std::shared_ptr<CBadgeView> _badge;
     std::shared_ptr<UIToolbar> _toolbar;

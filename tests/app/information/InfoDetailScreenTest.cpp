@@ -1,6 +1,7 @@
 // The notice detail screen: the detail fetched once and kept, rendered by the real parser and
-// form screen, the comment badge, the favourite button, and the summary without the
-// multi-user gateway.
+// form screen, the comment badge, the favourite button, the summary without the multi-user
+// gateway or with a form that does not parse, the keyboard with the comment panel and with a
+// form field, and the links of a notice's form.
 
 #include <algorithm>
 #include <fstream>
@@ -386,6 +387,22 @@ TEST_F(DetailScreenKeyboard, APanelThatGrowsIsFollowedAndASentCommentIsCounted) 
     EXPECT_DOUBLE_EQ(formRoom(), room0);
     EXPECT_TRUE(screen->m_msgpanel()->isHidden());
     EXPECT_EQ(queuedComments(), 1u);
+}
+
+// From a form field being edited the comment entry takes over the keyboard, which stays up:
+// the panel rises onto it all the same, and everything goes back when the comment ends.
+TEST_F(DetailScreenKeyboard, TheEntryRaisesThePanelOverAKeyboardAlreadyUp) {
+    play(tapStep(*fields[0]) + "wait 0.5\ntap label \"写评论\"\nwait 0.5\n");
+    ASSERT_TRUE(screen->m_msgpanel()->m_textView()->isFirstResponder());
+    EXPECT_FALSE(screen->m_msgpanel()->isHidden());
+    EXPECT_DOUBLE_EQ(CGRectGetMaxY(screen->m_msgpanel()->frame()), 480 - Keyboard::kHeight);
+    EXPECT_DOUBLE_EQ(formRoom() - room0, Keyboard::kHeight +
+                                             CInfoRichTextViewController::kPanelHeight -
+                                             CInfoRichTextViewController::kToolBarHeight);
+    play("tap 160 120\nwait 0.5\n");
+    EXPECT_FALSE(Keyboard::shared().isVisible());
+    EXPECT_DOUBLE_EQ(formRoom(), room0);
+    EXPECT_TRUE(screen->m_msgpanel()->isHidden());
 }
 
 // Moving to a field whose keyboard is taller (it carries a bar of its own) gives the form the
