@@ -195,7 +195,6 @@ TEST(InfoDetailParts, TheBadgeTextOfACount) {
 
 TEST_F(DetailScreen, TheFavouriteButtonTogglesAndTellsBothLists) {
     serveDetail(detailDefinition("static_texts.xml"), 0);
-    storeNotice();
     std::vector<std::string> posted;
     for (const char* name :
          {infonotice::kNotiCollectStateUpdate, infonotice::kNotiCollectStateUpdateOutside})
@@ -203,12 +202,28 @@ TEST_F(DetailScreen, TheFavouriteButtonTogglesAndTellsBothLists) {
             this, [&posted](const Notification& n) { posted.push_back(n.name); }, name);
     open();
     ASSERT_TRUE(rendered());
+    // A notice the store does not hold cannot be marked: nothing changes, nothing is told.
     ASSERT_TRUE(HeadlessHost::tapView(*screen->m_collectBtn()));
-    ASSERT_TRUE(until([&] { return posted.size() == 2; }));
+    RunLoop::main().runFor(1);
+    EXPECT_TRUE(posted.empty());
+    EXPECT_FALSE(notice->m_bCollected());
+
+    storeNotice();
+    const struct {
+        bool favourite;
+        const char* image;
+    } taps[] = {{true, "btn_favorite.png"}, {false, "btn_unfavorite.png"}};
+    for (const auto& tap : taps) {
+        const size_t before = posted.size();
+        ASSERT_TRUE(HeadlessHost::tapView(*screen->m_collectBtn()));
+        ASSERT_TRUE(until([&] { return posted.size() == before + 2; }));
+        EXPECT_EQ(posted[before], infonotice::kNotiCollectStateUpdate);
+        EXPECT_EQ(posted[before + 1], infonotice::kNotiCollectStateUpdateOutside);
+        EXPECT_EQ(notice->m_bCollected(), tap.favourite);
+        EXPECT_EQ(screen->m_collectBtn()->backgroundImageForState(UIControlStateNormal),
+                  UIImage::imageNamed(tap.image));
+    }
     NotificationCenter::defaultCenter().removeObserver(this);
-    EXPECT_TRUE(notice->m_bCollected());
-    EXPECT_EQ(screen->m_collectBtn()->backgroundImageForState(UIControlStateNormal),
-              UIImage::imageNamed("btn_favorite.png"));
 }
 
 TEST_F(DetailScreen, WithoutTheMultiUserGatewayOnlyTheSummaryShows) {
