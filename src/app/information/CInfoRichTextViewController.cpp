@@ -33,7 +33,8 @@ std::string detailScreenDate(const std::optional<Date>& date, const char* format
 
 CInfoRichTextViewController::CInfoRichTextViewController(CGRect frame, ParamPtr param)
     : CRichTextViewController(frame, std::move(param)) {
-    CMessageSendPanelDelegate::setResponds({CMessageSendPanelDelegateOp::SendText});
+    CMessageSendPanelDelegate::setResponds(
+        {CMessageSendPanelDelegateOp::SendText, CMessageSendPanelDelegateOp::FrameDidChanged});
 }
 
 CInfoRichTextViewController::~CInfoRichTextViewController() {
@@ -194,12 +195,19 @@ std::string CInfoRichTextViewController::infoCommentFilePath() const {
 
 // --- Content ------------------------------------------------------------------------------------
 
+std::shared_ptr<CInformationMessageManager> CInfoRichTextViewController::requestManager() {
+    // One manager serves one exchange at a time: the detail and the count run at once, so each
+    // request gets a manager of its own, attached to the screen's so that closing stops both.
+    return CDataOperationManager::initWithDataOperationManagerDelegate<CInformationMessageManager>(
+        {}, _msgManager);
+}
+
 void CInfoRichTextViewController::getDetailData() {
     beginProgressViewPanel(kLoadingText);
     std::weak_ptr<CInfoRichTextViewController> weak = me();
     const _GUID notice = _notiData->m_notiObj()->infonotiid();
     const std::string path = infoDetailFilePath();
-    auto messages = _msgManager;
+    auto messages = requestManager();
     dispatchOffMainThread([weak, notice, path, messages] {
         if (FileManager::fileExists(path)) {
             auto archived =
@@ -217,9 +225,20 @@ void CInfoRichTextViewController::getDetailData() {
             // A damaged copy is fetched again.
             FileManager::removeItem(path);
         }
-        messages->GetInfoNoticationDetail(
-            notice, [weak, path](int32_t code, std::shared_ptr<CInfoNotiDetailObj> detail,
-                                 std::shared_ptr<NSError> error) {
+        const auto hideProgress = [weak](std::shared_ptr<NSError> error) {
+            dispatchMainQueueAsync([weak, error] {
+                auto screen = weak.lock();
+                if (!screen) return;
+                screen->endProgressViewPanel();
+                if (error) UIAlertViewExtend::showErrorMsg(error->domain());
+            });
+        };
+        // No manager: the screen is closing and takes no more requests.
+        if (!messages) return hideProgress(nullptr);
+        const uint32_t accepted = messages->GetInfoNoticationDetailAsyncComplete(
+            notice,
+            [weak, path, hideProgress](int32_t code, std::shared_ptr<CInfoNotiDetailObj> detail,
+                                       std::shared_ptr<NSError> error) {
                 auto screen = weak.lock();
                 if (!screen) return;
                 if (code == kDetailSuccess && detail) {
@@ -231,13 +250,9 @@ void CInfoRichTextViewController::getDetailData() {
                     screen->InitInfo();
                     return;
                 }
-                dispatchMainQueueAsync([weak, error] {
-                    auto screen = weak.lock();
-                    if (!screen) return;
-                    screen->endProgressViewPanel();
-                    if (error) UIAlertViewExtend::showErrorMsg(error->domain());
-                });
+                hideProgress(error);
             });
+        if (accepted != CDataOperationManager::kRequestAccepted) hideProgress(nullptr);
     });
 }
 
@@ -254,14 +269,20 @@ void CInfoRichTextViewController::InitInfo() {
                               obj->szCreateor().value_or("") + " " +
                                   detailScreenDate(obj->createdate(), "yyyy-MM-dd HH:mm"));
     });
+    // A definition that does not parse gives an empty page: the summary and why instead.
+    std::string problem;
+    if (const auto& error = parser.parseError())
+        problem = std::string(kUnreadableContent) + "（第" + std::to_string(error->line) + "行：" +
+                  error->message + "）";
+    else if (!model)
+        problem = kUnreadableContent;
     std::weak_ptr<CInfoRichTextViewController> weak = me();
-    dispatchMainQueueAsync([weak, model] {
+    dispatchMainQueueAsync([weak, model, problem] {
         auto screen = weak.lock();
         if (!screen) return;
-        if (!model) {
-            // A definition that does not parse: the summary and why, never a blank page.
-            screen->m_lastError = "通知内容无法显示";
-            screen->buildSummaryView(screen->m_lastError);
+        if (!problem.empty()) {
+            screen->m_lastError = problem;
+            screen->buildSummaryView(problem);
         } else {
             model->setM_szTitle(std::string(kTitle));
             const CGRect bounds = screen->view()->bounds();
@@ -293,8 +314,10 @@ void CInfoRichTextViewController::updateComment() {
     const std::string path = infoCommentFilePath();
     const auto cached = FileManager::readFile(path);
     setBadgeText(cached ? std::string(cached->begin(), cached->end()) : std::string());
+    auto messages = requestManager();
+    if (!messages) return;
     std::weak_ptr<CInfoRichTextViewController> weak = me();
-    _msgManager->GetInfoNotiCommentCountAsyncComplete(
+    messages->GetInfoNotiCommentCountAsyncComplete(
         _notiData->m_notiObj()->infonotiid(),
         [weak, path](int32_t code, int32_t count, std::shared_ptr<NSError>) {
             if (code != kDetailSuccess) return;  // the cached text stays
@@ -365,6 +388,9 @@ void CInfoRichTextViewController::MsgPanelClick() {
     view()->insertSubviewBelow(_msgBgView, _msgpanel.get());
     UIView::animateWithDuration(0.25, [this] { _msgBgView->setAlpha(0.5); });
     _msgpanel->m_textView()->becomeFirstResponder();
+    // From a form field the keyboard stays up and says nothing: the panel rises on its own.
+    if (bKbvisible() && _msgpanel->m_textView()->isFirstResponder())
+        raisePanel(kFrameChangeAnimation, Notification{});
 }
 
 void CInfoRichTextViewController::messageEditFinish() {
@@ -401,31 +427,67 @@ void CInfoRichTextViewController::MessagePanelSendText(CMessageSendPanel& panel,
     messageEditFinish();
 }
 
+void CInfoRichTextViewController::MessagePanelFrameDidChanged(CMessageSendPanel& panel, CGFloat) {
+    const CGFloat height = panel.frame().size.height;
+    const CGFloat change = height - _msgpanelH;
+    _msgpanelH = height;
+    // A hidden panel covers nothing of the form.
+    if (change == 0 || !m_panelRaised) return;
+    if (auto page = m_rt()) page->keyboardWillShow(change, Notification{});
+    m_formKeyboardRoom += change;
+}
+
+void CInfoRichTextViewController::LinkRTClickSwitchView(
+    const std::shared_ptr<CSwitchViewParamForRT>& param) {
+    if (!param) return;
+    if (auto container = superViewController())
+        container->switchViewNext(kAffairBrowserViewId, param);
+}
+
+// --- Keyboard ------------------------------------------------------------------------------------
+
 bool CInfoRichTextViewController::keyboardWillShow(const Notification& notification) {
-    // The screen base's bookkeeping only: the form's own keyboard handling is not wanted here.
+    // The screen base's bookkeeping only: the form screen's own handling is skipped.
     if (!CViewBaseViewController::keyboardWillShow(notification)) return false;
-    if (_msgpanel && _msgpanel->m_textView()->isFirstResponder()) {
-        const double duration =
-            notification.userInfo[UIKeyboardAnimationDurationUserInfoKey].doubleValue();
-        const CGFloat y =
-            view()->bounds().size.height - (nKboffSet() + _msgpanel->frame().size.height);
-        _msgpanel->setHidden(false);
-        UIView::animateWithDuration(duration, [this, y] {
-            CGRect frame = _msgpanel->frame();
-            frame.origin.y = y;
-            _msgpanel->setFrame(frame);
-        });
-    }
+    const bool panel = _msgpanel && _msgpanel->m_textView()->isFirstResponder();
+    m_panelRaised = false;
+    m_formKeyboardRoom = nKboffSet() - kToolBarHeight;
+    if (auto page = m_rt()) page->keyboardWillShow(m_formKeyboardRoom, notification);
+    if (panel)
+        raisePanel(notification.userInfo[UIKeyboardAnimationDurationUserInfoKey].doubleValue(),
+                   notification);
     return true;
+}
+
+void CInfoRichTextViewController::raisePanel(double duration, const Notification& notification) {
+    if (!_msgpanel || m_panelRaised) return;
+    // The form already has the keyboard's room less the tool bar; the panel needs its height.
+    const CGFloat panelHeight = _msgpanel->frame().size.height;
+    m_panelRaised = true;
+    m_formKeyboardRoom += panelHeight;
+    if (auto page = m_rt()) page->keyboardWillShow(panelHeight, notification);
+    const CGFloat y = view()->bounds().size.height - (nKboffSet() + panelHeight);
+    auto msgpanel = _msgpanel;
+    msgpanel->setHidden(false);
+    UIView::animateWithDuration(duration, [msgpanel, y] {
+        CGRect frame = msgpanel->frame();
+        frame.origin.y = y;
+        msgpanel->setFrame(frame);
+    });
 }
 
 bool CInfoRichTextViewController::keyboardWillHide(const Notification& notification) {
     if (!CViewBaseViewController::keyboardWillHide(notification)) return false;
-    if (_msgpanel && !_msgpanel->isHidden()) {
+    // The form gives back exactly the room it was given, however the keyboard and the panel
+    // changed their heights meanwhile.
+    if (auto page = m_rt()) page->keyboardWillHide(m_formKeyboardRoom, notification);
+    m_formKeyboardRoom = 0;
+    if (m_panelRaised && _msgpanel) {
         const double duration =
             notification.userInfo[UIKeyboardAnimationDurationUserInfoKey].doubleValue();
         auto panel = _msgpanel;
         const CGFloat y = view()->bounds().size.height;
+        std::weak_ptr<CInfoRichTextViewController> weak = me();
         UIView::animateWithDuration(
             duration,
             [panel, y] {
@@ -433,7 +495,29 @@ bool CInfoRichTextViewController::keyboardWillHide(const Notification& notificat
                 frame.origin.y = y;
                 panel->setFrame(frame);
             },
-            [panel](bool) { panel->setHidden(true); });
+            [weak, panel](bool) {
+                // A panel raised again meanwhile stays.
+                auto screen = weak.lock();
+                if (screen && !screen->m_panelRaised) panel->setHidden(true);
+            });
+    }
+    m_panelRaised = false;
+    return true;
+}
+
+bool CInfoRichTextViewController::keyboardFrameWillChange(const Notification& notification) {
+    const CGFloat before = nKboffSet();
+    if (!CViewBaseViewController::keyboardFrameWillChange(notification)) return false;
+    const CGFloat change = nKboffSet() - before;
+    if (auto page = m_rt()) page->keyboardWillShow(change, notification);
+    m_formKeyboardRoom += change;
+    if (m_panelRaised && _msgpanel) {
+        auto panel = _msgpanel;
+        UIView::animateWithDuration(kFrameChangeAnimation, [panel, change] {
+            CGRect frame = panel->frame();
+            frame.origin.y -= change;
+            panel->setFrame(frame);
+        });
     }
     return true;
 }

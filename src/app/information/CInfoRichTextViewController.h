@@ -33,8 +33,10 @@ public:
     static constexpr const char* kPlaceholder = "输入评论内容…";
     static constexpr const char* kEmptyMessage = "请输入评论内容！";
     static constexpr const char* kNotiDataKey = "kInfoNotiData";
+    static constexpr const char* kUnreadableContent = "通知内容无法显示";
     static constexpr CGFloat kToolBarHeight = 36;
     static constexpr CGFloat kPanelHeight = 44;
+    static constexpr double kFrameChangeAnimation = 0.3;
 
     CInfoRichTextViewController(CGRect frame, ParamPtr param);
     ~CInfoRichTextViewController() override;
@@ -64,13 +66,25 @@ public:
     void updateCollectBtn(bool favourite);
     void messageEditFinish();
     void MessagePanelSendText(CMessageSendPanel& panel, const std::string& text) override;
+    // The panel grows or shrinks with its text: the form makes room for the difference.
+    void MessagePanelFrameDidChanged(CMessageSendPanel& panel, CGFloat height) override;
 
+    // A link in a notice opens the linked form in the affair browser.
+    void LinkRTClickSwitchView(const std::shared_ptr<CSwitchViewParamForRT>& param) override;
+    static constexpr int32_t kAffairBrowserViewId = 103439421;
+
+    // The keyboard: writing a comment raises the panel above it and the form makes room for
+    // keyboard and panel; editing a form field makes room for the keyboard less the tool bar.
+    // Only the screen base's bookkeeping runs first, never the form screen's own handling.
     bool keyboardWillShow(const Notification& notification) override;
     bool keyboardWillHide(const Notification& notification) override;
+    bool keyboardFrameWillChange(const Notification& notification) override;
 
     const std::shared_ptr<CInfoNotiSummaryData>& m_notiData() const { return _notiData; }
     std::shared_ptr<CInfoNotiDetailObj> m_detailObj() const;
     const std::shared_ptr<CBadgeView>& m_badge() const { return _badge; }
+    // The parent of the screen's requests: busy while any of them runs.
+    const std::shared_ptr<CInformationMessageManager>& m_msgManager() const { return _msgManager; }
     const std::shared_ptr<UIToolbar>& m_toolbar() const { return _toolbar; }
     const std::shared_ptr<CMessageSendPanel>& m_msgpanel() const { return _msgpanel; }
     const std::shared_ptr<UIButton>& m_collectBtn() const { return _collectBtn; }
@@ -83,9 +97,13 @@ public:
 
 private:
     std::shared_ptr<CInfoRichTextViewController> me();
+    // A request manager of its own for one request; null once the screen is closing.
+    std::shared_ptr<CInformationMessageManager> requestManager();
     void buildToolBar();
     void buildSummaryView(const std::string& note);
     void setBadgeText(const std::string& text);
+    // Puts the comment panel on the keyboard and gives the form the panel's height as well.
+    void raisePanel(double duration, const Notification& notification);
 
     std::shared_ptr<CBadgeView> _badge;
     std::shared_ptr<UIToolbar> _toolbar;
@@ -102,4 +120,8 @@ private:
     std::shared_ptr<UIView> _msgBgView;
     std::shared_ptr<UIScrollView> _summaryView;
     std::string m_lastError;
+    // The room the form was given when the keyboard came up, taken back when it goes, and
+    // whether the comment panel rode up with it.
+    CGFloat m_formKeyboardRoom = 0;
+    bool m_panelRaised = false;
 };

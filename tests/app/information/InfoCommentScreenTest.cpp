@@ -62,8 +62,11 @@ protected:
         screen =
             std::make_shared<CInfoNotiCommentViewController>(CGRectMake(0, 0, 320, 480), param);
         host->addViewController(screen);
+        // The cache shows first; the reload from the server follows: it must have been asked
+        // and answered before the test goes on, or its answer (an alert) comes in the middle.
         ASSERT_TRUE(until([&] {
-            return !screen->m_dataManager()->isDOMAttachRequesting() &&
+            return enterprise.requestsFor(kCommentScreenListCommand).size() == 1 &&
+                   !screen->m_dataManager()->isDOMAttachRequesting() &&
                    screen->m_dataManager()->data().size() > 0;
         }));
         pump(0.5);

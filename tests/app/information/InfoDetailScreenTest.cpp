@@ -1,16 +1,23 @@
 // The notice detail screen: the detail fetched once and kept, rendered by the real parser and
-// form screen, the comment badge, the favourite button, and the summary without the
-// multi-user gateway.
+// form screen, the comment badge, the favourite button, the summary without the multi-user
+// gateway or with a form that does not parse, the keyboard with the comment panel and with a
+// form field, and the links of a notice's form.
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
+#include "CCommonIndex.h"
 #include "CInfoMsgManager.h"
 #include "CInfoRichTextViewController.h"
 #include "CRichText.h"
+#include "CSendQueueManager.h"
 #include "CVclClass.h"
+#include "HostScript.h"
 #include "InfoListScreensSupport.h"
 #include "InformationScreens.h"
+#include "NSDateExtend.h"
+#include "UITextField.h"
 
 namespace {
 
@@ -27,23 +34,41 @@ std::string detailDefinition(const std::string& name) {
     return text.str();
 }
 
+// The container the detail screen lives in, as the main frame is: it notes the view ids it
+// was asked to switch to and their parameters.
+class DetailScreenContainer : public CViewBaseViewController {
+public:
+    DetailScreenContainer() : CViewBaseViewController(CGRectMake(0, 0, 320, 480)) {}
+    std::string className() const override { return "DetailScreenContainer"; }
+    void switchViewNext(int32_t id, const ParamPtr& param) override {
+        switched.emplace_back(id, param);
+    }
+    std::vector<std::pair<int32_t, ParamPtr>> switched;
+};
+
 class DetailScreen : public InfoScreenTest {
 protected:
-    DetailScreen() { registerInformationScreens(); }
-    ~DetailScreen() override {
-        if (screen) host->deallocViewController(screen);
-        screen.reset();
+    DetailScreen() {
+        registerInformationScreens();
+        host->addViewController(container);
     }
-    void serveDetail(const std::string& definition, int32_t count) {
+    ~DetailScreen() override {
+        if (screen) container->deallocViewController(screen);
+        screen.reset();
+        host->deallocViewController(container);
+        container.reset();
+    }
+    // The detail with this definition; the count answered at once, or held when none given.
+    void serveDetail(const std::string& definition, std::optional<int32_t> count) {
         enterprise.script(kDetailCommand,
                           GatewayReply::ok(demo::wire::noticeDetailReply(
                               {{"id", infotest::textOf(notice->m_notiObj()->infonotiid())},
                                {"content", definition}})));
-        enterprise.script(kCountCommand, GatewayReply::ok(demo::wire::intReply(count)));
+        if (count) enterprise.script(kCountCommand, GatewayReply::ok(demo::wire::intReply(*count)));
     }
     // Made as the main frame makes view 140000: by its class name, with the notice.
     void open() {
-        if (screen) host->deallocViewController(screen);
+        if (screen) container->deallocViewController(screen);
         auto param = std::make_shared<CSwitchViewParamForRT>();
         param->qdParam()->addKey(Value("kInfoNotiData"), Value(notice));
         const CVclClass* cls = CVclClass::named("CInfoRichTextViewController");
@@ -51,7 +76,7 @@ protected:
         screen = std::dynamic_pointer_cast<CInfoRichTextViewController>(
             cls->make(CGRectMake(0, 0, 320, 480), param));
         ASSERT_TRUE(screen);
-        host->addViewController(screen);
+        container->addViewController(screen);
     }
     bool rendered() {
         const bool done = until([&] {
@@ -60,6 +85,14 @@ protected:
         });
         EXPECT_TRUE(alertMessages().empty()) << alertMessages().front();
         return done && screen->m_rt() != nullptr;
+    }
+    // The notice in the store, as the notices page left it when the user opened it.
+    void storeNotice() {
+        infotest::Answer<bool> written;
+        CInfoLocalDataManager::initWithDataOperationManagerDelegate({})->writeInfoNotiList(
+            {notice}, written.block());
+        ASSERT_TRUE(until([&] { return written.came(); }));
+        ASSERT_TRUE(written.get<0>());
     }
     size_t detailRequests() const { return enterprise.requestsFor(kDetailCommand).size(); }
 
@@ -73,11 +106,10 @@ protected:
         return n;
     }();
     std::shared_ptr<CInfoRichTextViewController> screen;
+    std::shared_ptr<DetailScreenContainer> container = std::make_shared<DetailScreenContainer>();
 };
 
-// Disabled: the second opening in this process waits forever for the rendered page; the
-// cause is not found yet (see the report of this branch).
-TEST_F(DetailScreen, DISABLED_TheDetailIsFetchedOnceKeptAndFetchedAgainWhenItsCopyGoes) {
+TEST_F(DetailScreen, TheDetailIsFetchedOnceKeptAndFetchedAgainWhenItsCopyGoes) {
     serveDetail(detailDefinition("static_texts.xml"), 3);
     open();
     ASSERT_TRUE(rendered());
@@ -103,6 +135,56 @@ TEST_F(DetailScreen, DISABLED_TheDetailIsFetchedOnceKeptAndFetchedAgainWhenItsCo
     EXPECT_EQ(detailRequests(), 3u);
 }
 
+// The detail and the count are asked at once: while the count's answer is still on its way
+// the detail must be fetched and rendered all the same, and the count shows when it comes.
+TEST_F(DetailScreen, TheDetailRendersWhileTheCountIsStillOnItsWay) {
+    serveDetail(detailDefinition("static_texts.xml"), std::nullopt);
+    enterprise.script(kCountCommand, GatewayReply::ok(demo::wire::intReply(7)).held());
+    open();
+    ASSERT_TRUE(until([&] { return enterprise.heldCount() == 1; }));
+    ASSERT_TRUE(rendered());
+    EXPECT_EQ(detailRequests(), 1u);
+    EXPECT_TRUE(screen->m_badge()->text().empty());
+    enterprise.release();
+    ASSERT_TRUE(until([&] { return screen->m_badge()->text() == "7"; }));
+    EXPECT_FALSE(screen->m_badge()->isHidden());
+}
+
+// A form whose template has a frame number gets the notice's title and its creator and date in
+// the two rows the parser puts at its top; a form without one has no such rows to fill.
+TEST_F(DetailScreen, TheTitleRowsAreFilledOnlyWhenTheFormHasAFrame) {
+    const std::string body = "<l i=\"body\" vi=\"1\">本月重点推进饮料类新品铺市。</l>";
+    struct Case {
+        std::string definition;
+        std::optional<std::string> title, nameDate;
+        const char* shot;
+    };
+    const Case cases[] = {
+        {"<f>" + body + "<tmp><form i=\"n\" no=\"1\"/></tmp></f>", "十二月销售目标说明",
+         "周海燕 " + NSDateExtend::formatNSDate(Date{1.7e9}, "yyyy-MM-dd HH:mm"),
+         "info_detail_framed"},
+        {"<f>" + body + "</f>", std::nullopt, std::nullopt, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.definition);
+        enterprise.clearScript();
+        serveDetail(c.definition, 0);
+        FileManager::removeItem(entFolder(kScreensEnterprise) + "/infodir");
+        open();
+        ASSERT_TRUE(rendered());
+        const auto page = screen->m_rt()->m_attribute();
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->GetValueFromKey("qzfttitle"), c.title);
+        EXPECT_EQ(page->GetValueFromKey("qzftnamedate"), c.nameDate);
+        EXPECT_EQ(HeadlessHost::findByText(*window, "十二月销售目标说明") != nullptr,
+                  c.title.has_value());
+        if (c.shot) {
+            pump(0.3);
+            snapshot(c.shot);
+        }
+    }
+}
+
 TEST(InfoDetailParts, TheBadgeTextOfACount) {
     EXPECT_EQ(CInfoRichTextViewController::badgeTextForCount(0), "");
     EXPECT_EQ(CInfoRichTextViewController::badgeTextForCount(1), "1");
@@ -111,8 +193,7 @@ TEST(InfoDetailParts, TheBadgeTextOfACount) {
     EXPECT_EQ(CInfoRichTextViewController::badgeTextForCount(120), "99+");
 }
 
-// Disabled with the test above: it waits forever for the rendered page as well.
-TEST_F(DetailScreen, DISABLED_TheFavouriteButtonTogglesAndTellsBothLists) {
+TEST_F(DetailScreen, TheFavouriteButtonTogglesAndTellsBothLists) {
     serveDetail(detailDefinition("static_texts.xml"), 0);
     std::vector<std::string> posted;
     for (const char* name :
@@ -121,12 +202,28 @@ TEST_F(DetailScreen, DISABLED_TheFavouriteButtonTogglesAndTellsBothLists) {
             this, [&posted](const Notification& n) { posted.push_back(n.name); }, name);
     open();
     ASSERT_TRUE(rendered());
+    // A notice the store does not hold cannot be marked: nothing changes, nothing is told.
     ASSERT_TRUE(HeadlessHost::tapView(*screen->m_collectBtn()));
-    ASSERT_TRUE(until([&] { return posted.size() == 2; }));
+    RunLoop::main().runFor(1);
+    EXPECT_TRUE(posted.empty());
+    EXPECT_FALSE(notice->m_bCollected());
+
+    storeNotice();
+    const struct {
+        bool favourite;
+        const char* image;
+    } taps[] = {{true, "btn_favorite.png"}, {false, "btn_unfavorite.png"}};
+    for (const auto& tap : taps) {
+        const size_t before = posted.size();
+        ASSERT_TRUE(HeadlessHost::tapView(*screen->m_collectBtn()));
+        ASSERT_TRUE(until([&] { return posted.size() == before + 2; }));
+        EXPECT_EQ(posted[before], infonotice::kNotiCollectStateUpdate);
+        EXPECT_EQ(posted[before + 1], infonotice::kNotiCollectStateUpdateOutside);
+        EXPECT_EQ(notice->m_bCollected(), tap.favourite);
+        EXPECT_EQ(screen->m_collectBtn()->backgroundImageForState(UIControlStateNormal),
+                  UIImage::imageNamed(tap.image));
+    }
     NotificationCenter::defaultCenter().removeObserver(this);
-    EXPECT_TRUE(notice->m_bCollected());
-    EXPECT_EQ(screen->m_collectBtn()->backgroundImageForState(UIControlStateNormal),
-              UIImage::imageNamed("btn_favorite.png"));
 }
 
 TEST_F(DetailScreen, WithoutTheMultiUserGatewayOnlyTheSummaryShows) {
@@ -141,25 +238,273 @@ TEST_F(DetailScreen, WithoutTheMultiUserGatewayOnlyTheSummaryShows) {
     snapshot("info_detail_summary_only");
 }
 
-// Disabled: hangs now and then like the two above.
-TEST_F(DetailScreen, DISABLED_ADefinitionThatDoesNotParseShowsTheSummaryAndWhy) {
-    serveDetail("<f><e i=", 0);
-    open();
-    ASSERT_TRUE(rendered());
-    pump(0.3);
-    if (!screen->m_rt()) {
-        EXPECT_FALSE(screen->lastError().empty());
-        EXPECT_TRUE(screen->summaryView());
+// Content the parser cannot read is never a blank page: the summary shows with the parser's
+// reason, and the tool bar still works.
+TEST_F(DetailScreen, ADefinitionThatDoesNotParseShowsTheSummaryAndWhy) {
+    const std::string cases[] = {"<f><e i=", "这不是表单", "<f><l>未闭合</f>", ""};
+    for (const auto& definition : cases) {
+        SCOPED_TRACE(definition);
+        enterprise.clearScript();
+        serveDetail(definition, 4);
+        FileManager::removeItem(entFolder(kScreensEnterprise) + "/infodir");
+        open();
+        ASSERT_TRUE(until([&] { return !screen->lastError().empty() || screen->m_rt(); }));
+        EXPECT_FALSE(screen->m_rt()) << "no empty form";
+        EXPECT_EQ(screen->lastError().rfind(CInfoRichTextViewController::kUnreadableContent, 0),
+                  0u);
+        ASSERT_TRUE(screen->summaryView());
+        EXPECT_TRUE(HeadlessHost::findByText(*window, "十二月销售目标说明"));
+        EXPECT_TRUE(screen->m_toolbar());
+        ASSERT_TRUE(until([&] { return screen->m_badge()->text() == "4"; }));
     }
+    pump(0.5);
+    EXPECT_FALSE(HeadlessHost::findByText(*window, CInfoRichTextViewController::kLoadingText));
+    snapshot("info_detail_unreadable");
 }
 
-// Disabled: hangs now and then like the two above.
-TEST_F(DetailScreen, DISABLED_ABlankCommentIsRefusedHere) {
+TEST_F(DetailScreen, ABlankCommentIsRefusedHere) {
     serveDetail(detailDefinition("static_texts.xml"), 0);
     open();
     ASSERT_TRUE(rendered());
     screen->MessagePanelSendText(*screen->m_msgpanel(), "   ");
     EXPECT_EQ(alertMessages(), (std::vector<std::string>{"请输入评论内容！"}));
+}
+
+// --- The keyboard and the links of a rendered notice -------------------------------------------
+
+// A notice whose form has two fields to fill in and a link to another form.
+const _GUID kDetailLinkedForm = infotest::guidOf(4242);
+
+std::string detailFormWithFields() {
+    return "<f><e i=\"e1\" k=\"store\" c=\"门店\" vi=\"1\"/>"
+           "<e i=\"e2\" k=\"note\" c=\"备注\" vi=\"1\"/>"
+           "<lk i=\"k1\" c=\"打开拜访表\" vi=\"1\" cp=\"1\" h=\"qz-affairs://" +
+           infotest::textOf(kDetailLinkedForm) + "\"/></f>";
+}
+
+class DetailScreenKeyboard : public DetailScreen {
+protected:
+    void SetUp() override {
+        // The send queue that takes the comments written here.
+        CCommonIndex::CreateCommonIndexTable(kScreensEnterprise, CCommonIndex::kWaitingSend);
+        FileManager::createDirectory(ent() + "/historyaffair", true);
+        CSendQueueManager::initSendQueueManager();
+        serveDetail(detailFormWithFields(), 2);
+        open();
+        ASSERT_TRUE(rendered());
+        ASSERT_TRUE(until([&] { return screen->m_badge()->text() == "2"; }));
+        pump(0.3);
+        room0 = formRoom();
+        fields = HeadlessHost::findByClass<UITextField>(*screen->m_rt());
+        std::sort(fields.begin(), fields.end(), [](UITextField* a, UITextField* b) {
+            return HeadlessHost::centerInWindow(*a).y < HeadlessHost::centerInWindow(*b).y;
+        });
+        ASSERT_EQ(fields.size(), 2u);
+    }
+    void TearDown() override {
+        if (screen) container->deallocViewController(screen);
+        screen.reset();
+        CSendQueueManager::releaseSendQueueManager();
+    }
+    static size_t queuedComments() {
+        size_t count = 0;
+        CSendQueueManager::getSendQueueManager()->enumeSendItem(
+            [&](int32_t, bool, const std::shared_ptr<CSendItem>&, bool*) { ++count; });
+        return count;
+    }
+    // Room the form keeps at its bottom, over what it had before the keyboard came.
+    CGFloat formRoom() const { return screen->m_rt()->contentInset().bottom; }
+    // Runs a host script in the window, a person's steps.
+    void play(const std::string& script) {
+        const auto result = HostScript::run(script, window.get());
+        ASSERT_TRUE(result.ok) << "line " << result.line << ": " << result.message;
+    }
+    std::string tapStep(UIView& view) {
+        const CGPoint at = HeadlessHost::centerInWindow(view);
+        return "tap " + std::to_string(int(at.x)) + " " + std::to_string(int(at.y)) + "\n";
+    }
+
+    CGFloat room0 = 0;
+    std::vector<UITextField*> fields;
+};
+
+// Writing a comment raises the panel onto the keyboard and the form makes room for keyboard
+// and panel over the tool bar; editing a form field gives the form the keyboard's height less
+// the tool bar, and leaves the panel down.
+TEST_F(DetailScreenKeyboard, TheKeyboardMakesRoomForThePanelOrForAFormField) {
+    const CGFloat toolbar = CInfoRichTextViewController::kToolBarHeight;
+    const CGFloat panel = CInfoRichTextViewController::kPanelHeight;
+    struct Case {
+        const char* what;
+        bool panel;
+        CGFloat room;
+        const char* shot;
+    };
+    const Case cases[] = {
+        {"the comment entry", true, Keyboard::kHeight + panel - toolbar,
+         "info_detail_comment_panel"},
+        {"a form field", false, Keyboard::kHeight - toolbar, "info_detail_form_field"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        play(c.panel ? "tap label \"写评论\"\nwait 0.5\n" : tapStep(*fields[0]) + "wait 0.5\n");
+        ASSERT_TRUE(Keyboard::shared().isVisible());
+        EXPECT_DOUBLE_EQ(formRoom() - room0, c.room);
+        EXPECT_EQ(screen->m_msgpanel()->isHidden(), !c.panel);
+        if (c.panel) {
+            EXPECT_DOUBLE_EQ(CGRectGetMaxY(screen->m_msgpanel()->frame()), 480 - Keyboard::kHeight);
+            EXPECT_TRUE(screen->m_msgpanel()->m_textView()->isFirstResponder());
+        } else {
+            EXPECT_TRUE(fields[0]->isFirstResponder());
+            EXPECT_GE(screen->m_msgpanel()->frame().origin.y, 480);
+        }
+        snapshot(c.shot);
+        // A tap on the dimmed screen ends the comment; the field's editing is ended for it.
+        if (c.panel)
+            play("tap 160 120\nwait 0.5\n");
+        else
+            CViewBaseViewController::closeKeyBoard();
+        pump(0.5);
+        EXPECT_FALSE(Keyboard::shared().isVisible());
+        EXPECT_DOUBLE_EQ(formRoom(), room0);
+        EXPECT_TRUE(screen->m_msgpanel()->isHidden());
+        EXPECT_DOUBLE_EQ(screen->m_msgpanel()->frame().origin.y, 480);
+    }
+}
+
+// A tap inside the raised panel keeps the keyboard; the panel grows with a long comment and the
+// form follows it; sending empties the panel, takes the keyboard down and counts the comment.
+TEST_F(DetailScreenKeyboard, APanelThatGrowsIsFollowedAndASentCommentIsCounted) {
+    context()->setM_bIsoffline(true);
+    play("tap label \"写评论\"\nwait 0.5\n");
+    auto text = screen->m_msgpanel()->m_textView();
+    ASSERT_TRUE(text->isFirstResponder());
+    ASSERT_TRUE(HeadlessHost::tapView(*screen->m_msgpanel(), CGPointMake(2, 2)));
+    pump(0.3);
+    EXPECT_TRUE(text->isFirstResponder());
+    const CGFloat low = screen->m_msgpanel()->frame().size.height;
+    play(
+        "type "
+        "\"本月的陈列要求已经传达到每一家门店，货架照片明天统一上传，请主管查收并回复意见。\"\n"
+        "wait 0.5\n");
+    const CGFloat high = screen->m_msgpanel()->frame().size.height;
+    ASSERT_GT(high, low) << "a long comment takes more lines";
+    EXPECT_DOUBLE_EQ(CGRectGetMaxY(screen->m_msgpanel()->frame()), 480 - Keyboard::kHeight);
+    EXPECT_DOUBLE_EQ(formRoom() - room0,
+                     Keyboard::kHeight + high - CInfoRichTextViewController::kToolBarHeight);
+    snapshot("info_detail_comment_long");
+
+    ASSERT_TRUE(HeadlessHost::tapView(*screen->m_msgpanel()->m_doneBtn()));
+    ASSERT_TRUE(until([&] { return screen->m_badge()->text() == "3"; }));
+    pump(0.5);
+    EXPECT_EQ(text->text(), "");
+    EXPECT_FALSE(Keyboard::shared().isVisible());
+    EXPECT_DOUBLE_EQ(formRoom(), room0);
+    EXPECT_TRUE(screen->m_msgpanel()->isHidden());
+    EXPECT_EQ(queuedComments(), 1u);
+}
+
+// From a form field being edited the comment entry takes over the keyboard, which stays up:
+// the panel rises onto it all the same, and everything goes back when the comment ends.
+TEST_F(DetailScreenKeyboard, TheEntryRaisesThePanelOverAKeyboardAlreadyUp) {
+    play(tapStep(*fields[0]) + "wait 0.5\ntap label \"写评论\"\nwait 0.5\n");
+    ASSERT_TRUE(screen->m_msgpanel()->m_textView()->isFirstResponder());
+    EXPECT_FALSE(screen->m_msgpanel()->isHidden());
+    EXPECT_DOUBLE_EQ(CGRectGetMaxY(screen->m_msgpanel()->frame()), 480 - Keyboard::kHeight);
+    EXPECT_DOUBLE_EQ(formRoom() - room0, Keyboard::kHeight +
+                                             CInfoRichTextViewController::kPanelHeight -
+                                             CInfoRichTextViewController::kToolBarHeight);
+    play("tap 160 120\nwait 0.5\n");
+    EXPECT_FALSE(Keyboard::shared().isVisible());
+    EXPECT_DOUBLE_EQ(formRoom(), room0);
+    EXPECT_TRUE(screen->m_msgpanel()->isHidden());
+}
+
+// Moving to a field whose keyboard is taller (it carries a bar of its own) gives the form the
+// difference, and the keyboard going gives all of it back.
+TEST_F(DetailScreenKeyboard, AKeyboardThatChangesItsHeightIsFollowed) {
+    fields[1]->setInputAccessoryView(std::make_shared<UIView>(CGRectMake(0, 0, 320, 40)));
+    play(tapStep(*fields[0]) + "wait 0.5\n" + tapStep(*fields[1]) + "wait 0.5\n");
+    ASSERT_TRUE(fields[1]->isFirstResponder());
+    EXPECT_DOUBLE_EQ(formRoom() - room0,
+                     Keyboard::kHeight + 40 - CInfoRichTextViewController::kToolBarHeight);
+    CViewBaseViewController::closeKeyBoard();
+    pump(0.5);
+    EXPECT_DOUBLE_EQ(formRoom(), room0);
+}
+
+// A link in the notice opens the linked form in the affair browser, with what the form holds.
+TEST_F(DetailScreenKeyboard, ALinkOpensTheLinkedFormInTheAffairBrowser) {
+    play(tapStep(*fields[0]) +
+         "wait 0.3\ntype \"东门店\"\nwait 0.3\ntap text \"打开拜访表\"\nwait 0.5\n");
+    // The link is followed off the main thread and back: the clock moves on only while
+    // nothing else can happen.
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] { return !container->switched.empty() || !alertMessages().empty(); }, 10));
+    ASSERT_TRUE(alertMessages().empty()) << alertMessages().front();
+    ASSERT_EQ(container->switched.size(), 1u);
+    EXPECT_EQ(container->switched[0].first, CInfoRichTextViewController::kAffairBrowserViewId);
+    auto param = std::dynamic_pointer_cast<CSwitchViewParamForRT>(container->switched[0].second);
+    ASSERT_TRUE(param);
+    EXPECT_EQ(infotest::textOf(param->guid()), infotest::textOf(kDetailLinkedForm));
+    EXPECT_TRUE(param->m_bNew());
+    ASSERT_TRUE(param->qdParam());
+    EXPECT_EQ(param->qdParam()->getValueForKey(Value("store")).stringValue(), "东门店");
+}
+
+// The badge shows the kept count at once and the server's when it comes: "99+" above 99 (and
+// still after one more comment), nothing for none (and no count file left for the next
+// visit), and the kept text when the server cannot answer.
+TEST_F(DetailScreenKeyboard, TheBadgeShowsTheKeptCountThenTheServers) {
+    struct Case {
+        std::optional<std::string> kept;
+        std::optional<int32_t> count;  // none: the server fails
+        std::string shown;
+        std::optional<std::string> keptAfter;
+        std::string afterOneMore;
+    };
+    const Case cases[] = {
+        {std::nullopt, 120, "99+", "99+", "99+"},
+        {"5", 0, "", std::nullopt, "1"},
+        {"7", std::nullopt, "7", "7", "8"},
+        {std::nullopt, 42, "42", "42", "43"},
+        {"98", 99, "99", "99", "99+"},
+    };
+    context()->setM_bIsoffline(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kept.value_or("-") + " " + c.shown);
+        enterprise.clearScript();
+        serveDetail(detailFormWithFields(), std::nullopt);
+        enterprise.script(kCountCommand, c.count ? GatewayReply::ok(demo::wire::intReply(*c.count))
+                                                 : GatewayReply::error(20001, "忙"));
+        const std::string file = screen->infoCommentFilePath();
+        if (c.kept)
+            ASSERT_TRUE(FileManager::writeFile(Data(c.kept->begin(), c.kept->end()), file, true));
+        else
+            FileManager::removeItem(file);
+        open();
+        EXPECT_EQ(screen->m_badge()->text(), c.kept.value_or("")) << "the kept text first";
+        ASSERT_TRUE(rendered());
+        ASSERT_TRUE(until([&] { return !screen->m_msgManager()->isDOMAttachRequesting(); }));
+        RunLoop::main().runPending();
+        EXPECT_EQ(screen->m_badge()->text(), c.shown);
+        EXPECT_EQ(screen->m_badge()->isHidden(), c.shown.empty());
+        const auto kept = FileManager::readFile(file);
+        EXPECT_EQ(kept ? std::optional<std::string>(std::string(kept->begin(), kept->end()))
+                       : std::nullopt,
+                  c.keptAfter);
+        // One more comment from the panel counts on the badge at once.
+        context()->setM_bIsoffline(true);
+        play("tap label \"写评论\"\nwait 0.5\ntype \"收到\"\n");
+        const size_t before = queuedComments();
+        ASSERT_TRUE(HeadlessHost::tapView(*screen->m_msgpanel()->m_doneBtn()));
+        ASSERT_TRUE(until([&] { return queuedComments() == before + 1; }));
+        // The local copy and the answer to the screen follow the queue: let them settle.
+        RunLoop::main().runFor(1);
+        EXPECT_EQ(screen->m_badge()->text(), c.afterOneMore);
+        pump(0.5);
+        context()->setM_bIsoffline(false);
+    }
 }
 
 }  // namespace

@@ -30,6 +30,8 @@ void installDirectoryHandlers(Server::State& s) {
             if (row.at("id") == id) return GatewayReply::ok(wire::noticeDetailReply(row));
         return GatewayReply::error(kRefused, "通知不存在");
     };
+    // A submitted comment names its notice in the client's GUID text (upper case), the data in
+    // lower case: notice ids compare as GUIDs.
     h[kInfoCommentCount] = [st](const GatewayRequest&, CProtocolStream& in) {
         in.readGUID();
         in.readInt();
@@ -38,7 +40,8 @@ void installDirectoryHandlers(Server::State& s) {
         std::lock_guard lock(st->mutex);
         int32_t count = 0;
         for (const auto& row : st->tables.at("comments").rows)
-            if (row.count("infonotiid") && row.at("infonotiid") == id) ++count;
+            if (row.count("infonotiid") && guidText(guidOfText(row.at("infonotiid"))) == id)
+                ++count;
         return GatewayReply::ok(wire::intReply(count));
     };
     h[kInfoComments] = [st](const GatewayRequest&, CProtocolStream& in) {
@@ -49,7 +52,8 @@ void installDirectoryHandlers(Server::State& s) {
         std::lock_guard lock(st->mutex);
         std::vector<std::map<std::string, std::string>> rows;
         for (const auto& row : st->tables.at("comments").rows)
-            if (row.count("infonotiid") && row.at("infonotiid") == id) rows.push_back(row);
+            if (row.count("infonotiid") && guidText(guidOfText(row.at("infonotiid"))) == id)
+                rows.push_back(row);
         return GatewayReply::ok(wire::commentListReply(rows));
     };
     // --- Address book: the organisation tree, the contacts of a subtree in pages.
