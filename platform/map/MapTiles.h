@@ -21,7 +21,8 @@ class MapData;
 
 inline constexpr double kMapTileSize = 256;
 
-// Draws one tile at a scale (pixels per point).
+// Draws one tile at a scale (pixels per point), rounded so that the tile is a whole number
+// of pixels wide; null for a scale that is not positive.
 CGImageRef MapDrawTile(int zoom, long x, long y, double scale,
                        const std::vector<std::shared_ptr<const MapData>>& maps);
 

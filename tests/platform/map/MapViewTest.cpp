@@ -340,6 +340,78 @@ TEST_F(MapViewTest, TilesAreCachedAndTheLeastRecentlyUsedGoFirst) {
     EXPECT_EQ(cache.tilesDrawn(), 7u);
 }
 
+// A tile drawn at a scale whose pixels do not come out whole (any zoom between levels) is
+// painted to its last pixel column and row: an unpainted edge showed as a dark line at every
+// tile seam.
+TEST_F(MapViewTest, TilesBetweenLevelsArePaintedToTheirLastPixel) {
+    struct Case {
+        long x, y;  // at zoom 15: one in the demo city, one beyond its west edge
+        double scale;
+    };
+    for (const Case& c : {Case{26696, 14232, 2.72}, Case{26696, 14232, 1.3},
+                          Case{26690, 14232, 2.72}, Case{26690, 14232, 1.55}}) {
+        const auto tile = MapDrawTile(15, c.x, c.y, c.scale, MapLibrary::maps());
+        ASSERT_TRUE(tile);
+        EXPECT_EQ(tile->width(), tile->height());
+        EXPECT_NEAR(tile->width(), kMapTileSize * c.scale, 0.5);
+        int dark = 0;
+        for (int i = 0; i < tile->width(); ++i)
+            for (const auto px :
+                 {tile->pixelAt(tile->width() - 1, i), tile->pixelAt(i, tile->height() - 1)})
+                dark += px.red + px.green + px.blue < 3 * 120;
+        EXPECT_LT(dark, tile->width() / 10) << c.x << " at " << c.scale;
+    }
+}
+
+// The view at a zoom between levels with its left edge in the middle of a tile, at the
+// city's west edge as after locating the salesperson there: every pixel of the leftmost
+// column is drawn, and no line, dark or see-through, stands at the seams of the tiles.
+TEST_F(MapViewTest, TileSeamsBetweenLevelsShowNoLine) {
+    map->setFrame({{0, 0}, {320, 366}});
+    auto seamFaults = [](RGBA8 px) {
+        return px.alpha < 250 || px.red + px.green + px.blue < 3 * 120;
+    };
+    for (const double zoom : {16.45, 16.3, 15.7, 17.2}) {
+        map->setZoomLevel(zoom);
+        map->setCenterCoordinate({23.110, 113.256});
+        RunLoop::main().runPending();
+        const auto image = Snapshot::renderView(*map, 2);
+        ASSERT_TRUE(image);
+        const int w = image->width(), h = image->height();
+        int blank = 0;
+        for (int y = 0; y < h; ++y) {
+            const auto px = image->pixelAt(0, y);
+            blank += px.alpha < 250 || px.red + px.green + px.blue < 3 * 150;
+        }
+        EXPECT_EQ(blank, 0) << zoom;
+        // Every tile seam inside the view, across and down.
+        const int level = static_cast<int>(std::round(zoom));
+        const double span = kMapWorldSize / std::pow(2.0, level);
+        const MapRect visible = map->visibleMapRect();
+        for (long t = static_cast<long>(std::floor(visible.minX() / span)) + 1;
+             t * span < visible.maxX(); ++t) {
+            const int at = static_cast<int>(std::floor(map->convertMapPoint({t * span, 0}).x * 2));
+            for (const int column : {at - 1, at}) {
+                if (column < 0 || column >= w) continue;
+                int faults = 0;
+                for (int y = 0; y < h; ++y) faults += seamFaults(image->pixelAt(column, y));
+                EXPECT_LT(faults, h / 10) << "zoom " << zoom << " column " << column;
+            }
+        }
+        for (long t = static_cast<long>(std::floor(visible.minY() / span)) + 1;
+             t * span < visible.maxY(); ++t) {
+            const int at = static_cast<int>(std::floor(map->convertMapPoint({0, t * span}).y * 2));
+            for (const int row : {at - 1, at}) {
+                if (row < 0 || row >= h) continue;
+                int faults = 0;
+                for (int x = 0; x < w; ++x) faults += seamFaults(image->pixelAt(x, row));
+                EXPECT_LT(faults, w / 10) << "zoom " << zoom << " row " << row;
+            }
+        }
+    }
+    EXPECT_FALSE(Snapshot::save(*map, "map_tile_seams", 2).empty());
+}
+
 // Snapshots of the demo city with pins, a circle, a polygon and a route.
 TEST_F(MapViewTest, SnapshotsOfTheDemoCity) {
     const auto route = MapGeography::route({MapRouteKind::Driving,
