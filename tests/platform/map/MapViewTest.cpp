@@ -384,6 +384,10 @@ TEST_F(MapViewTest, TileSeamsBetweenLevelsShowNoLine) {
             blank += px.alpha < 250 || px.red + px.green + px.blue < 3 * 150;
         }
         EXPECT_EQ(blank, 0) << zoom;
+        // The first one as the day's map shows it, for people to look at.
+        if (zoom == 16.45) {
+            EXPECT_FALSE(Snapshot::save(*map, "map_tile_seams", 2).empty());
+        }
         // Every tile seam inside the view, across and down.
         const int level = static_cast<int>(std::round(zoom));
         const double span = kMapWorldSize / std::pow(2.0, level);
@@ -409,7 +413,6 @@ TEST_F(MapViewTest, TileSeamsBetweenLevelsShowNoLine) {
             }
         }
     }
-    EXPECT_FALSE(Snapshot::save(*map, "map_tile_seams", 2).empty());
 }
 
 // Snapshots of the demo city with pins, a circle, a polygon and a route.
