@@ -124,7 +124,7 @@ CGImageRef MapDrawTile(int zoom, long x, long y, double scale,
 
     std::vector<const MapData*> here;
     for (const auto& map : maps)
-        if (MapRectIntersectsRect(map->mapRect(), tileRect)) here.push_back(map.get());
+        if (MapRectIntersectsRect(map->drawnMapRect(), tileRect)) here.push_back(map.get());
     if (here.empty()) {
         ctx->setStrokeColor(kTileGrid);
         ctx->setLineWidth(1 / scale);

@@ -415,6 +415,43 @@ TEST_F(MapViewTest, TileSeamsBetweenLevelsShowNoLine) {
     }
 }
 
+// The river runs on past the city's box (west and south of it): every tile it reaches draws
+// it, so that it is not cut off at the edge of whichever tile happens to touch the box. Far
+// from the city a tile is plain land with its faint grid.
+TEST_F(MapViewTest, WhatAMapDrawsBeyondItsBoxGoesOnIntoTheNextTiles) {
+    const auto tileAt = [](CLLocationCoordinate2D c, int zoom) {
+        const MapPoint p = MapPointForCoordinate(c);
+        const double span = kMapWorldSize / std::pow(2.0, zoom);
+        return std::pair<long, long>{static_cast<long>(std::floor(p.x / span)),
+                                     static_cast<long>(std::floor(p.y / span))};
+    };
+    const auto isWater = [](RGBA8 px) { return px.blue > 200 && px.red < 190 && px.green > 190; };
+    struct Case {
+        CLLocationCoordinate2D at;
+        int zoom;
+        bool water;
+    };
+    // West of the box on the river, south of it on the river, and far out at sea level land.
+    for (const Case& c : {Case{{23.102, 113.2445}, 17, true}, Case{{23.0985, 113.28}, 17, true},
+                          Case{{23.2, 113.40}, 16, false}}) {
+        const auto [x, y] = tileAt(c.at, c.zoom);
+        const auto tile = MapDrawTile(c.zoom, x, y, 1, MapLibrary::maps());
+        ASSERT_TRUE(tile);
+        const double span = kMapWorldSize / std::pow(2.0, c.zoom);
+        const MapPoint p = MapPointForCoordinate(c.at);
+        const auto px = tile->pixelAt(static_cast<int>((p.x / span - x) * kMapTileSize),
+                                      static_cast<int>((p.y / span - y) * kMapTileSize));
+        EXPECT_EQ(isWater(px), c.water) << c.at.latitude << ", " << c.at.longitude;
+    }
+    // The view centred on the river west of the box: water from the left edge to the right.
+    map->setZoomLevel(16.45);
+    map->setCenterCoordinate({23.1025, 113.2505});
+    RunLoop::main().runPending();
+    const auto image = Snapshot::renderView(*map, 1);
+    ASSERT_TRUE(image);
+    for (int x = 0; x < 320; x += 8) EXPECT_TRUE(isWater(image->pixelAt(x, 240))) << x;
+}
+
 // Snapshots of the demo city with pins, a circle, a polygon and a route.
 TEST_F(MapViewTest, SnapshotsOfTheDemoCity) {
     const auto route = MapGeography::route({MapRouteKind::Driving,
