@@ -117,6 +117,13 @@ std::shared_ptr<const MapData> MapData::parse(const std::string& text, std::stri
             if (line.stops.size() < 2) throw MapDataRefused{"a line has fewer than two stops"};
             map->lines.push_back(std::move(line));
         }
+        auto reach = [&](const std::vector<CLLocationCoordinate2D>& points) {
+            for (const auto& c : points)
+                map->m_beyondBounds =
+                    MapRectUnion(map->m_beyondBounds, {MapPointForCoordinate(c), {0, 0}});
+        };
+        for (const auto& area : map->areas) reach(area.points);
+        for (const auto& road : map->roads) reach(road.points);
     } catch (const MapDataRefused& refused) {
         if (error) *error = refused.why;
         return nullptr;

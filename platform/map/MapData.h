@@ -76,7 +76,15 @@ public:
 
     // The bounds as map points.
     MapRect mapRect() const;
+    // The bounds and whatever the map draws beyond them (a river or a road may run on past
+    // the city's box), as map points: every tile this touches draws the map, so that nothing
+    // is drawn in one tile and cut off at the edge of the next.
+    MapRect drawnMapRect() const { return MapRectUnion(mapRect(), m_beyondBounds); }
     bool contains(const CLLocationCoordinate2D& coordinate) const;
+
+private:
+    // The areas and roads, as map points; set when the file is read.
+    MapRect m_beyondBounds = MapRectNull();
 };
 
 // Whether a coordinate lies inside a polygon (even-odd rule, degrees as a plane).

@@ -109,6 +109,11 @@ void tileLabel(CGContext& ctx, const std::string& text, CGPoint centre, bool ver
 
 CGImageRef MapDrawTile(int zoom, long x, long y, double scale,
                        const std::vector<std::shared_ptr<const MapData>>& maps) {
+    // A whole number of pixels: between zoom levels the scale is anything, and a bitmap
+    // rounded up to whole pixels kept a last column and row that nothing painted (black in
+    // an opaque bitmap), a dark line at every seam once the tile is laid out on screen.
+    if (!(scale > 0) || !std::isfinite(scale)) return nullptr;
+    scale = std::max(1.0, std::round(kMapTileSize * scale)) / kMapTileSize;
     auto ctx = CGContext::createBitmap({kMapTileSize, kMapTileSize}, true, scale);
     if (!ctx) return nullptr;
     const double span = kMapWorldSize / std::pow(2.0, zoom);
@@ -119,7 +124,7 @@ CGImageRef MapDrawTile(int zoom, long x, long y, double scale,
 
     std::vector<const MapData*> here;
     for (const auto& map : maps)
-        if (MapRectIntersectsRect(map->mapRect(), tileRect)) here.push_back(map.get());
+        if (MapRectIntersectsRect(map->drawnMapRect(), tileRect)) here.push_back(map.get());
     if (here.empty()) {
         ctx->setStrokeColor(kTileGrid);
         ctx->setLineWidth(1 / scale);

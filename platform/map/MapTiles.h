@@ -5,7 +5,8 @@
 // Tile (z, x, y) covers the map points [x, x + 1) × [y, y + 1) times kMapWorldSize / 2^z.
 // A tile shows land, water, green, building blocks (from zoom 14), roads by class (side
 // streets from 14, lanes from 15) with widths growing with the zoom, road names (from 15)
-// and district names (12 to 14). Outside every map it is plain land with a faint grid.
+// and district names (12 to 14). A tile no map reaches into (its bounds or anything it
+// draws beyond them) is plain land with a faint grid.
 // Drawing depends on nothing but the maps and the arguments, so tiles compare across runs.
 
 #include <cstdint>
@@ -21,7 +22,8 @@ class MapData;
 
 inline constexpr double kMapTileSize = 256;
 
-// Draws one tile at a scale (pixels per point).
+// Draws one tile at a scale (pixels per point), rounded so that the tile is a whole number
+// of pixels wide; null for a scale that is not positive.
 CGImageRef MapDrawTile(int zoom, long x, long y, double scale,
                        const std::vector<std::shared_ptr<const MapData>>& maps);
 

@@ -507,12 +507,28 @@ void MapView::drawRect(CGRect) {
     const long y1 = std::min(static_cast<long>(tiles) - 1,
                              static_cast<long>(std::floor(visible.maxY() / tileMapSize)));
     const double scale = UIScreen::mainScreen()->scale();
+    // Tile edges fall on whole device pixels, each shared by the two tiles beside it: edges
+    // between pixels left a seam that both tiles covered only in part, so that what lies
+    // under the map showed through as a faint line.
+    const CGAffineTransform ctm = ctx->getCTM();
+    const double device = ctx->scale();
+    const bool axisAligned = ctm.b == 0 && ctm.c == 0 && ctm.a > 0 && ctm.d > 0 && device > 0;
+    auto snapX = [&](double x) {
+        if (!axisAligned) return x;
+        return (std::round((ctm.a * x + ctm.tx) * device) / device - ctm.tx) / ctm.a;
+    };
+    auto snapY = [&](double y) {
+        if (!axisAligned) return y;
+        return (std::round((ctm.d * y + ctm.ty) * device) / device - ctm.ty) / ctm.d;
+    };
     for (long y = y0; y <= y1; ++y)
         for (long x = x0; x <= x1; ++x) {
             const CGImageRef tile = m_tiles->tile(level, x, y, scale * drawn / kMapTileSize);
             if (!tile) continue;
-            const CGPoint at = convertMapPoint({x * tileMapSize, y * tileMapSize});
-            ctx->drawImageUpright({at, {drawn, drawn}}, *tile);
+            const CGPoint from = convertMapPoint({x * tileMapSize, y * tileMapSize});
+            const CGPoint to = convertMapPoint({(x + 1) * tileMapSize, (y + 1) * tileMapSize});
+            const double left = snapX(from.x), top = snapY(from.y);
+            ctx->drawImageUpright({{left, top}, {snapX(to.x) - left, snapY(to.y) - top}}, *tile);
         }
     for (const auto& view : m_overlayViews)
         if (view) view->drawInMapView(*ctx, *this);

@@ -340,6 +340,118 @@ TEST_F(MapViewTest, TilesAreCachedAndTheLeastRecentlyUsedGoFirst) {
     EXPECT_EQ(cache.tilesDrawn(), 7u);
 }
 
+// A tile drawn at a scale whose pixels do not come out whole (any zoom between levels) is
+// painted to its last pixel column and row: an unpainted edge showed as a dark line at every
+// tile seam.
+TEST_F(MapViewTest, TilesBetweenLevelsArePaintedToTheirLastPixel) {
+    struct Case {
+        long x, y;  // at zoom 15: one in the demo city, one beyond its west edge
+        double scale;
+    };
+    for (const Case& c : {Case{26696, 14232, 2.72}, Case{26696, 14232, 1.3},
+                          Case{26690, 14232, 2.72}, Case{26690, 14232, 1.55}}) {
+        const auto tile = MapDrawTile(15, c.x, c.y, c.scale, MapLibrary::maps());
+        ASSERT_TRUE(tile);
+        EXPECT_EQ(tile->width(), tile->height());
+        EXPECT_NEAR(tile->width(), kMapTileSize * c.scale, 0.5);
+        int dark = 0;
+        for (int i = 0; i < tile->width(); ++i)
+            for (const auto px :
+                 {tile->pixelAt(tile->width() - 1, i), tile->pixelAt(i, tile->height() - 1)})
+                dark += px.red + px.green + px.blue < 3 * 120;
+        EXPECT_LT(dark, tile->width() / 10) << c.x << " at " << c.scale;
+    }
+}
+
+// The view at a zoom between levels with its left edge in the middle of a tile, at the
+// city's west edge as after locating the salesperson there: every pixel of the leftmost
+// column is drawn, and no line, dark or see-through, stands at the seams of the tiles.
+TEST_F(MapViewTest, TileSeamsBetweenLevelsShowNoLine) {
+    map->setFrame({{0, 0}, {320, 366}});
+    auto seamFaults = [](RGBA8 px) {
+        return px.alpha < 250 || px.red + px.green + px.blue < 3 * 120;
+    };
+    for (const double zoom : {16.45, 16.3, 15.7, 17.2}) {
+        map->setZoomLevel(zoom);
+        map->setCenterCoordinate({23.110, 113.256});
+        RunLoop::main().runPending();
+        const auto image = Snapshot::renderView(*map, 2);
+        ASSERT_TRUE(image);
+        const int w = image->width(), h = image->height();
+        int blank = 0;
+        for (int y = 0; y < h; ++y) {
+            const auto px = image->pixelAt(0, y);
+            blank += px.alpha < 250 || px.red + px.green + px.blue < 3 * 150;
+        }
+        EXPECT_EQ(blank, 0) << zoom;
+        // The first one as the day's map shows it, for people to look at.
+        if (zoom == 16.45) {
+            EXPECT_FALSE(Snapshot::save(*map, "map_tile_seams", 2).empty());
+        }
+        // Every tile seam inside the view, across and down.
+        const int level = static_cast<int>(std::round(zoom));
+        const double span = kMapWorldSize / std::pow(2.0, level);
+        const MapRect visible = map->visibleMapRect();
+        for (long t = static_cast<long>(std::floor(visible.minX() / span)) + 1;
+             t * span < visible.maxX(); ++t) {
+            const int at = static_cast<int>(std::floor(map->convertMapPoint({t * span, 0}).x * 2));
+            for (const int column : {at - 1, at}) {
+                if (column < 0 || column >= w) continue;
+                int faults = 0;
+                for (int y = 0; y < h; ++y) faults += seamFaults(image->pixelAt(column, y));
+                EXPECT_LT(faults, h / 10) << "zoom " << zoom << " column " << column;
+            }
+        }
+        for (long t = static_cast<long>(std::floor(visible.minY() / span)) + 1;
+             t * span < visible.maxY(); ++t) {
+            const int at = static_cast<int>(std::floor(map->convertMapPoint({0, t * span}).y * 2));
+            for (const int row : {at - 1, at}) {
+                if (row < 0 || row >= h) continue;
+                int faults = 0;
+                for (int x = 0; x < w; ++x) faults += seamFaults(image->pixelAt(x, row));
+                EXPECT_LT(faults, w / 10) << "zoom " << zoom << " row " << row;
+            }
+        }
+    }
+}
+
+// The river runs on past the city's box (west and south of it): every tile it reaches draws
+// it, so that it is not cut off at the edge of whichever tile happens to touch the box. Far
+// from the city a tile is plain land with its faint grid.
+TEST_F(MapViewTest, WhatAMapDrawsBeyondItsBoxGoesOnIntoTheNextTiles) {
+    const auto tileAt = [](CLLocationCoordinate2D c, int zoom) {
+        const MapPoint p = MapPointForCoordinate(c);
+        const double span = kMapWorldSize / std::pow(2.0, zoom);
+        return std::pair<long, long>{static_cast<long>(std::floor(p.x / span)),
+                                     static_cast<long>(std::floor(p.y / span))};
+    };
+    const auto isWater = [](RGBA8 px) { return px.blue > 200 && px.red < 190 && px.green > 190; };
+    struct Case {
+        CLLocationCoordinate2D at;
+        int zoom;
+        bool water;
+    };
+    // West of the box on the river, south of it on the river, and far out at sea level land.
+    for (const Case& c : {Case{{23.102, 113.2445}, 17, true}, Case{{23.0985, 113.28}, 17, true},
+                          Case{{23.2, 113.40}, 16, false}}) {
+        const auto [x, y] = tileAt(c.at, c.zoom);
+        const auto tile = MapDrawTile(c.zoom, x, y, 1, MapLibrary::maps());
+        ASSERT_TRUE(tile);
+        const double span = kMapWorldSize / std::pow(2.0, c.zoom);
+        const MapPoint p = MapPointForCoordinate(c.at);
+        const auto px = tile->pixelAt(static_cast<int>((p.x / span - x) * kMapTileSize),
+                                      static_cast<int>((p.y / span - y) * kMapTileSize));
+        EXPECT_EQ(isWater(px), c.water) << c.at.latitude << ", " << c.at.longitude;
+    }
+    // The view centred on the river west of the box: water from the left edge to the right.
+    map->setZoomLevel(16.45);
+    map->setCenterCoordinate({23.1025, 113.2505});
+    RunLoop::main().runPending();
+    const auto image = Snapshot::renderView(*map, 1);
+    ASSERT_TRUE(image);
+    for (int x = 0; x < 320; x += 8) EXPECT_TRUE(isWater(image->pixelAt(x, 240))) << x;
+}
+
 // Snapshots of the demo city with pins, a circle, a polygon and a route.
 TEST_F(MapViewTest, SnapshotsOfTheDemoCity) {
     const auto route = MapGeography::route({MapRouteKind::Driving,
