@@ -182,9 +182,18 @@ TEST_F(WebViewFileTest, APictureIsCentredAndFittedWhenAsked) {
         EXPECT_EQ(web->imageView()->frame(), c.frame);
         EXPECT_EQ(web->pageView()->contentSize(), c.content);
     }
-    // A new size is followed.
+    // Drawn: the picture in the middle band, the page white above and below it.
     web->setScalesPageToFit(true);
     web->loadRequest(url);
+    web->layoutIfNeeded();
+    auto drawn = Snapshot::renderView(*web, 1);
+    ASSERT_TRUE(drawn);
+    const RGBA8 middle = drawn->pixelAt(160, 200), above = drawn->pixelAt(160, 100);
+    EXPECT_LT(middle.red, 100);
+    EXPECT_GT(middle.blue, 180);
+    EXPECT_EQ(above.red, 255);
+    EXPECT_EQ(above.blue, 255);
+    // A new size is followed.
     web->setFrame(CGRectMake(0, 0, 160, 480));
     web->layoutIfNeeded();
     EXPECT_EQ(web->pageView()->frame(), CGRectMake(0, 0, 160, 480));
