@@ -16,6 +16,7 @@
 #include "CCurrentUser.h"
 #include "CCustomNumberKeyBoard.h"
 #include "CFileHelper.h"
+#include "CUpdateSession.h"
 #include "Clock.h"
 #include "ConsoleLog.h"
 #include "HeadlessUiState.h"
@@ -82,6 +83,7 @@ protected:
         CCustomNumberKeyBoard::releaseCustomNumberKeyBoard();
         Reachability::releaseReachability();
         CCurrentUser::releaseCurrentUser();
+        CUpdateSession::releaseUpdateSessionTimer();
         CContext::releaseContext();
         RunLoop::main().runPending();
     }
