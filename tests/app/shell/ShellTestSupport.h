@@ -16,6 +16,7 @@
 #include "CCurrentUser.h"
 #include "CCustomNumberKeyBoard.h"
 #include "CFileHelper.h"
+#include "CNetworkExceptionListener.h"
 #include "CUpdateSession.h"
 #include "Clock.h"
 #include "ConsoleLog.h"
@@ -84,6 +85,7 @@ protected:
         Reachability::releaseReachability();
         CCurrentUser::releaseCurrentUser();
         CUpdateSession::releaseUpdateSessionTimer();
+        CNetworkExceptionListener::releaseDefaultListener();
         CContext::releaseContext();
         RunLoop::main().runPending();
     }
