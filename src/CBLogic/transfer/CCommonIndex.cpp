@@ -23,6 +23,11 @@ struct Layout {
     std::string insert;
 };
 
+// The files are opened by several connections at once (the send queue's own, the short ones of
+// the class operations, those of the screens): a connection waits this long for another's lock
+// to go instead of failing at once, which would lose a queue's write or give an empty read.
+constexpr const char* kCommonIndexBusyTimeout = "pragma busy_timeout=5000";
+
 constexpr const char* kTypeNames[] = {"waitingsend", "waitingread", "historyaffair",
                                       "recvinfo",    "systeminfo",  "download",
                                       "EMAIL",       "RSS",         "favorite"};
@@ -220,7 +225,9 @@ void CCommonIndex::CreateCommonIndexTable(int32_t enterprisenumber, int32_t type
 int CCommonIndex::OpenCommonIndexTable(int32_t enterprisenumber, int32_t type, int flags) {
     const std::string path = Path(enterprisenumber, type);
     if (path.empty()) return kSQLiteCantOpen;
-    return _sql.openTable(path, flags);
+    const int rc = _sql.openTable(path, flags);
+    if (rc == kSQLiteOK) _sql.immediateExecSQL(kCommonIndexBusyTimeout);
+    return rc;
 }
 
 int CCommonIndex::AddIndexOnTable(int32_t type, const CMessageInstanceObj& messageinstance) {

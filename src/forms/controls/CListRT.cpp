@@ -544,6 +544,9 @@ void CListRT::loadRowImage(CListRTCell& cell, const CRTRowDictionary& constRow,
         return;
     }
     cell.setImagePath(*path);
+    // The row names its file however far the download has gone: a row of a URL that another
+    // row fetched a moment ago is told of that fetch's end like the row that queued it.
+    row.set(listrowkey::kImagePath, Value(*path));
     if (row.text(listrowkey::kImageError) == listrowkey::kImageErrorValue) {
         showError();
         return;
@@ -555,12 +558,9 @@ void CListRT::loadRowImage(CListRTCell& cell, const CRTRowDictionary& constRow,
         return;
     }
     cell.setIsDownloadingImage(true);
-    if (!m_downloads->isContainDownloadURL(url)) {
-        row.set(listrowkey::kImagePath, Value(*path));
+    if (!m_downloads->isContainDownloadURL(url))
         m_downloads->addDownloadTask(
             url, *path, Value(Array{Value(indexPath.section()), Value(indexPath.row())}));
-    }
-    if (row.text(listrowkey::kImagePath).empty()) row.set(listrowkey::kImagePath, Value(*path));
 }
 
 void CListRT::imageFinished(const std::string& path, bool success) {

@@ -393,6 +393,38 @@ TEST_F(CCommonIndexTest, ThreadsShareOneStoreOnTheFullMutexConnection) {
     EXPECT_EQ(rows->size(), size_t{kThreads * kRowsEach});
 }
 
+TEST_F(CCommonIndexTest, AWriteWaitsForAnotherConnectionsReaderInsteadOfBeingLost) {
+    auto reader = openStore(CCommonIndex::kWaitingSend);
+    ASSERT_EQ(reader->AddIndexOnTable(0, rowMessage("before", 1, 1)), kDone);
+    // A reader in the middle of its rows keeps every commit of the file out while it reads.
+    CSQLiteHelper rows(reader->m_sql().m_sqlhandle());
+    ASSERT_EQ(rows.prepareExecSQL("select id from waitingsend"), kOK);
+    ASSERT_EQ(rows.execStatement(), 100);
+
+    auto writer = openStore(CCommonIndex::kWaitingSend);
+    std::atomic<int> written{-1};
+    DispatchGroup group;
+    group.async(DispatchQueue::global(),
+                [&] { written = writer->AddIndexOnTable(0, rowMessage("during", 2, 1)); });
+    // A writer waiting to commit keeps new readers out, so a probe's read fails busy: that is
+    // the moment to let the reader finish. A writer that does not wait has failed by then.
+    CSQLiteHelper probe;
+    ASSERT_EQ(
+        probe.openTable(CCommonIndex::Path(kEnt, CCommonIndex::kWaitingSend), kSQLiteOpenReadWrite),
+        kOK);
+    constexpr int kCommonIndexTestBusy = 5;
+    while (written.load() < 0) {
+        if (probe.immediateExecSQL("select count(*) from waitingsend") == kCommonIndexTestBusy)
+            break;
+    }
+    rows.finalizeStatement();
+    group.wait();
+    EXPECT_EQ(written.load(), kDone);
+    std::optional<ObjectArray<CMessageInstanceObj>> all;
+    ASSERT_EQ(reader->GetIndexsOnTable(0, &all, "order by id"), kOK);
+    EXPECT_EQ(idsOf(all), (std::vector<std::string>{"before", "during"}));
+}
+
 TEST(CQueueDictionaryToDictionaryObjArrayTest, PairsBecomeItemsInOrder) {
     CQueueDictionary empty;
     EXPECT_TRUE(ToDictionaryObjArray(empty).empty());

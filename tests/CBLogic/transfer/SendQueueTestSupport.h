@@ -368,14 +368,18 @@ protected:
         manager->addSendQueueManagerDelegate(log);
         return manager;
     }
-    // Queues the submission and waits until its item is in the list.
+    // Queues the submission and waits until the queue has taken it: its item is in the list,
+    // or its row is no longer a pending one (a running queue can place, send and drop an item
+    // between two looks at the list).
     static void add(CSendQueueManager& manager, const Submission& submission) {
         ASSERT_TRUE(manager.addSendItem(submission.message()));
         const std::string id = submission.id();
         ASSERT_TRUE(RunLoop::main().runUntil([&] {
             for (const auto& item : listOf(manager))
                 if (item.id == id) return true;
-            return false;
+            for (const auto& row : rowsWhere("where targettype=1"))
+                if (row->szExtendid() == id) return false;
+            return true;
         }));
     }
     void setOffline(bool offline) { CContext::GetContext()->setM_bIsoffline(offline); }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <type_traits>
 
 #include "CDropViewController.h"
 #include "CMoveSwitchNavigationViewController.h"
@@ -37,11 +38,16 @@ class ContainerTest : public ScreenTest {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
-        CVclClass::registerClass<RecordingScreen>("RecordingScreen");
+        // A recording screen cannot be made from its class; a test that gave the class a way
+        // to make one (capturing its own trace) must not leave it to the next test.
+        static_assert(
+            !std::is_constructible_v<RecordingScreen, CGRect, std::shared_ptr<CSwitchViewParam>>);
+        CVclClass::registerClass<RecordingScreen>("RecordingScreen", CVclClass::Make());
         CVclClass::registerClass<DetailScreen>("DetailScreen");
         CVclClass::registerClass<PlainScreen>("PlainScreen");
     }
     void TearDown() override {
+        CVclClass::registerClass<RecordingScreen>("RecordingScreen", CVclClass::Make());
         if (window) window->setRootViewController(nullptr);
         window.reset();
         ScreenTest::TearDown();

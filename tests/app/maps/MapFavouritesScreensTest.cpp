@@ -17,6 +17,7 @@
 #include "CMapCollectionListViewController.h"
 #include "CMapFavorriteDBOperation.h"
 #include "CMapViewController.h"
+#include "CPositioningHelper.h"
 #include "CSearchAroundHeadView.h"
 #include "CTolvaMapViewController.h"
 #include "CVclClass.h"
@@ -79,6 +80,8 @@ protected:
         container.reset();
         settleAndResetHeadlessUi();
         UIAlertView::resetRecord();
+        // The main map opened the process's positioning service: the next test opens its own.
+        CPositioningHelper::closeService();
         CContext::GetContext()->setM_szUserpath(m_savedPath);
         CContext::GetContext()->setM_nEnterprisenumber(m_savedEnterprise);
         std::error_code ec;

@@ -171,6 +171,9 @@ TEST_F(LifeCycleTest, AForegroundCheckThatCannotReachTheGatewayLeavesTheApplicat
     // and no engine is resumed.
     auto delegate = launch();
     CContext::GetContext()->setM_bLogined(true);
+    // The login makes the session keep-alive that the foreground check asks through; without
+    // it the check answers "not completed" before trying the gateway.
+    CUpdateSession::initUpdateSessionTimer();
     UIApplication::sharedApplication()->enterBackground();
     letBackgroundRun();
     console.clear();

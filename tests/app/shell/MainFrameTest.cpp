@@ -3,10 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include "CAddressBookController.h"
+#include "CAffairBrowserViewController.h"
+#include "CContactInfoController.h"
+#include "CEnterpriseController.h"
+#include "CEnterpriseInfoController.h"
 #include "CLoginViewController.h"
 #include "CMainFrameController.h"
+#include "CMyAccountViewController.h"
 #include "CNetworkExceptionListener.h"
 #include "CNetworkStatusBar.h"
+#include "COrganizationBrowserController.h"
 #include "CTVKMapManagerHelper.h"
 #include "CTabViewController.h"
 #include "CVclClass.h"
@@ -44,8 +51,8 @@ public:
 };
 
 // The application's own classes are registered first (the launch does it only once per
-// process), then the recorded screens take their names for each test: other tests of this
-// binary put the real classes back.
+// process), then the recorded screens take their names for each test, and the real classes
+// get them back after it: the tests of this binary that log in for real need them.
 void registerRecordedScreens() {
     CTabViewController::registerScreenClasses();
     for (const char* name :
@@ -53,6 +60,17 @@ void registerRecordedScreens() {
           "COrganizationBrowserController", "CContactInfoController", "CAddressBookController",
           "CAffairBrowserViewController", "CMyAccountViewController"})
         CVclClass::registerClass<RecordedScreen>(name);
+}
+
+void restoreRecordedScreensClasses() {
+    CVclClass::registerClass<CTabViewController>("CTabViewController");
+    CVclClass::registerClass<CEnterpriseController>("CEnterpriseController");
+    CVclClass::registerClass<CEnterpriseInfoController>("CEnterpriseInfoController");
+    CVclClass::registerClass<COrganizationBrowserController>("COrganizationBrowserController");
+    CVclClass::registerClass<CContactInfoController>("CContactInfoController");
+    CVclClass::registerClass<CAddressBookController>("CAddressBookController");
+    CVclClass::registerClass<CAffairBrowserViewController>("CAffairBrowserViewController");
+    CVclClass::registerClass<CMyAccountViewController>("CMyAccountViewController");
 }
 
 class MainFrameTest : public ShellTest {
@@ -68,6 +86,7 @@ protected:
         NetworkReachability::overrideAllFlags(std::nullopt);
         Reachability::releaseReachability();
         ShellTest::TearDown();
+        restoreRecordedScreensClasses();
     }
     // The application launched, logged in as far as the context goes, and the login screen's
     // switch to a main frame done.

@@ -16,6 +16,8 @@
 #include "CCurrentUser.h"
 #include "CCustomNumberKeyBoard.h"
 #include "CFileHelper.h"
+#include "CNetworkExceptionListener.h"
+#include "CUpdateSession.h"
 #include "Clock.h"
 #include "ConsoleLog.h"
 #include "HeadlessUiState.h"
@@ -82,6 +84,8 @@ protected:
         CCustomNumberKeyBoard::releaseCustomNumberKeyBoard();
         Reachability::releaseReachability();
         CCurrentUser::releaseCurrentUser();
+        CUpdateSession::releaseUpdateSessionTimer();
+        CNetworkExceptionListener::releaseDefaultListener();
         CContext::releaseContext();
         RunLoop::main().runPending();
     }

@@ -36,6 +36,8 @@ protected:
     ~TransferStatusTest() override {
         CNetworkStatusBar::remove();
         if (listener) listener->endListen();
+        // The listener's fail marks are the process's: the next test starts without them.
+        CNetworkExceptionListener::releaseDefaultListener();
         if (auto manager = CDownloadManager::getDownloadManager()) manager->releaseDownloads();
         CDownloadManager::releaseDownloadManager();
         CRequestChannelPoolShell::stopRequestRunLoop();

@@ -26,6 +26,8 @@ protected:
     ~UploadStatusTest() override {
         CNetworkStatusBar::remove();
         if (listener) listener->endListen();
+        // The listener's fail marks are the process's: the next test starts without them.
+        CNetworkExceptionListener::releaseDefaultListener();
         settleAndResetHeadlessUi();
     }
     // Queues two submissions the enterprise server refuses and waits until both are refused

@@ -358,7 +358,9 @@ TEST_F(FoldListRTTest, SectionImagesAppearOnlyOnceTheListRests) {
     ctx->setRGBFillColor(0.2, 0.6, 0.2, 1);
     ctx->fillRect({{0, 0}, {16, 16}});
     const Data png = encodePNG(*ctx->makeImage());
-    http.script("GET", "/big.png", HttpReply::ok(png));
+    // The file is held back until the finger is on the list: a header laid out during the drag
+    // after the file came would show it at once, as it should.
+    http.script("GET", "/big.png", HttpReply::ok(png).stallAfterBody(1));
     const std::string url = http.baseURL() + "/big.png";
     auto model = parse(foldXml(R"(pic="$amt#;gt;11;)" + url + R"(")"));
     fold = foldAttOfId<CFoldListRTAtt>(*model, "fl");
@@ -372,8 +374,15 @@ TEST_F(FoldListRTTest, SectionImagesAppearOnlyOnceTheListRests) {
     // The user keeps a finger on the list while the file arrives.
     HeadlessHost::touchDown(HeadlessHost::centerInWindow(*control->m_foldlist()));
     HeadlessHost::touchMove(CGPointMake(160, 200));
-    ASSERT_TRUE(RunLoop::main().runUntil(
-        [&] { return std::filesystem::exists(images.str() + "/big.png"); }, 5));
+    settle();
+    ASSERT_TRUE(http.waitForStalls(1));
+    http.releaseStalls();
+    {
+        ExternalWork download;
+        ASSERT_TRUE(RunLoop::main().runUntil(
+            [&] { return std::filesystem::exists(images.str() + "/big.png"); }, 30));
+    }
+    // The file is in place before the end of the download is told; each step waits for that.
     for (int i = 0; i < 5; ++i) settle();
     EXPECT_FALSE(control->headerForSection(2)->detailImage());
     HeadlessHost::touchUp();

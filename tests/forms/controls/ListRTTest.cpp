@@ -571,6 +571,23 @@ TEST_F(ListRTImageTest, RowImagesAreFetchedOnceAndFailuresAreNotRetried) {
     EXPECT_FALSE(slow->m_imageDownloadManager()->isContainDownloadURL(base + "/slow.png"));
 }
 
+TEST_F(ListRTImageTest, ARowWhoseFileIsAlreadyThereNamesItWithoutAFetch) {
+    // As when another row's fetch of the same URL ended just before this row was shown.
+    const std::string base = peer.baseURL();
+    {
+        std::ofstream kept(folder / "kept.png", std::ios::binary);
+        kept << "not really a picture";
+    }
+    auto list = showList(R"(<ls i="l" vi="1" ti="$name#" pic="$img#"/>)",
+                         {{"name", "img"}, {"已有", base + "/kept.png"}});
+    ASSERT_TRUE(list);
+    list->m_tableView()->layoutIfNeeded();
+    settle();
+    EXPECT_EQ(peer.requestCount(), 0u);
+    EXPECT_FALSE(list->m_imageDownloadManager()->isContainDownloadURL(base + "/kept.png"));
+    EXPECT_EQ(row(*list, 0, 0)->text(key::kImagePath), (folder / "kept.png").string());
+}
+
 // ---- Store cards ------------------------------------------------------------------------------
 
 const char* kListRTStoreTemplate = R"(<tmp><lsitem i="store" no="1">

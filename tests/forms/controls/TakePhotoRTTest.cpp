@@ -15,6 +15,7 @@
 #include "CPositioningHelper.h"
 #include "CSwitchViewParam.h"
 #include "CTakePhotoRT.h"
+#include "CUserGuideView.h"
 #include "CVclClass.h"
 #include "CViewBaseViewController.h"
 #include "DevicePictures.h"
@@ -74,6 +75,11 @@ std::pair<int, int> takePhotoRedPixels(const UIImage& image, CGRect inside) {
 
 class TakePhotoRTTest : public FormControlsTest {
 protected:
+    bool takePhotoGuideShown() const {
+        for (const auto& view : window->subviews())
+            if (std::dynamic_pointer_cast<CUserGuideView>(view)) return true;
+        return false;
+    }
     void SetUp() override {
         FormControlsTest::SetUp();
         Clock::installManual(kTakePhotoMorning);
@@ -385,6 +391,12 @@ TEST_F(TakePhotoRTTest, AHostScriptTakesPicksBrowsesAndOpensTheMap) {
     run("tap " + at(*cell) + "\nwait 1\nsnapshot \"takephoto_script_browser.png\"\n");
     const auto browser = photos->photoBrowserViewController();
     ASSERT_TRUE(browser);
+    // The first browser the user opens in this process comes with its coach mark over the
+    // window: tapped away as a person would, once it takes taps.
+    if (takePhotoGuideShown()) {
+        run("wait 2\ntap 160 240\nwait 1\n");
+        EXPECT_FALSE(takePhotoGuideShown());
+    }
     browser->photoBrowserView(*browser->photoBrowserView(), 0, "门头招牌清晰");
     EXPECT_EQ(photos->m_att()->photoAtIndex(0)->m_szRemark(), "门头招牌清晰");
     browser->imageBrowserViewDidClickButtonItemAtIndex(*browser->photoBrowserView(), 4);

@@ -10,6 +10,7 @@
 #include "Clock.h"
 #include "Geometry.h"
 #include "HeadlessUiState.h"
+#include "Keyboard.h"
 #include "RunLoop.h"
 #include "UIApplication.h"
 #include "UIDevice.h"
@@ -22,6 +23,8 @@ protected:
         AnimationEngine::interruptAll();
         AnimationEngine::clearLog();
         RunLoop::main().runPending();
+        // A test that typed leaves the keyboard's window behind; the next one lists windows.
+        Keyboard::shared().reset();
         UIApplication::sharedApplication()->reset();
         UIDevice::currentDevice()->reset();
         UIScreen::resetMainScreen();
