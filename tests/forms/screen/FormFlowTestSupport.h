@@ -169,17 +169,20 @@ public:
         return screen &&
                waitFor([&] { return screen->m_rt() && screen->log->count("built") >= 1; });
     }
-    // A new screen on top whose page is up.
+    // A new screen on top whose page (or result list) is up, its slide done; none when it
+    // did not come. A pushed screen is on top as its slide starts, and its page comes from
+    // the enterprise in real time: the clock stands still until then (moving it meanwhile
+    // would run the client's time-outs out while the peer is still answering).
     std::shared_ptr<RecordingFormScreen> waitTopOther(
         const std::shared_ptr<RecordingFormScreen>& was) {
         std::shared_ptr<RecordingFormScreen> now;
-        waitFor([&] {
-            Clock::advance(0.1);
+        const bool came = waitFor([&] {
             now = top();
             return now && now != was && (now->m_rt() || now->m_list());
         });
         slide();
-        return now;
+        if (!came) ADD_FAILURE() << "no new screen: " << ::testing::PrintToString(log->whats());
+        return came ? now : nullptr;
     }
     static std::string value(const std::shared_ptr<RecordingFormScreen>& screen,
                              const std::string& key) {
