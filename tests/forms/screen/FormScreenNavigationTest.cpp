@@ -153,9 +153,7 @@ TEST_F(FormNavigationTest, ALinkPushesAFormAndALinkBackReturnsWithTheValuesAndTh
     auto order = open(kNavOrder);
     ASSERT_TRUE(order);
     const auto tag = order->view()->tag();
-    // A link plays its press before it follows.
-    run("tap text \"去拜访\"\n"
-        "wait 0.7\n");
+    run("tap text \"去拜访\"\n");
     auto visit = waitTopOther(order);
     ASSERT_TRUE(visit);
     EXPECT_EQ(visit->view()->tag(), tag + 1);
@@ -164,9 +162,9 @@ TEST_F(FormNavigationTest, ALinkPushesAFormAndALinkBackReturnsWithTheValuesAndTh
     run("tap text \"签到\"\n");
     EXPECT_TRUE(waitValue(visit, "note", "签到"));
     // Back to the open order: the visit goes, the values (and the map's) arrive there. The
-    // order hears the switch as the slide back starts.
-    run("tap text \"回订单\"\n"
-        "wait 0.7\n");
+    // link plays its press, and the order hears the switch as the slide back starts.
+    run("tap text \"回订单\"\n");
+    Clock::advance(kLinkPress);
     EXPECT_TRUE(waitFor([&] { return log->count("switchViewPrev") == 1; }))
         << ::testing::PrintToString(log->whats());
     slide();
@@ -558,8 +556,7 @@ TEST_F(FormNavigationTest, AHostScriptQueriesPicksARowFollowsALinkRunsAMenuAndGo
     ASSERT_TRUE(waitValue(filled, "name", "西门店"));
     run("wait 0.5\n"
         "snapshot \"form_nav_filled.png\"\n"
-        "tap text \"去拜访\"\n"
-        "wait 0.7\n");
+        "tap text \"去拜访\"\n");
     auto visit = waitTopOther(filled);
     ASSERT_TRUE(visit);
     // The values of the filled form came along.
