@@ -3,6 +3,7 @@
 // main frame stand-in and a catalogue, the workflows and data-source rows served by the
 // loopback enterprise, and waits that let the clock move while nothing else can happen.
 
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -13,6 +14,7 @@
 
 #include "CBusinessProtocols.h"
 #include "COperationQueueShell.h"
+#include "CStaticTextLabel.h"
 #include "FormScreenTestSupport.h"
 #include "UIActionSheet.h"
 #include "UIApplication.h"
@@ -48,6 +50,9 @@ inline Data navQueryReply(const NavRows& rows) {
 // enterprise serving the fixture's forms and the data-source rows the test gives.
 class FormFlowTest : public mgrtest::ManagerTest {
 public:
+    // Time enough for a tapped link to play its press (three steps) and follow.
+    static constexpr double kLinkPress = 3 * CStaticTextLabel::kPressStepDuration + 0.1;
+
     // The forms served, by the last byte of their id.
     virtual const std::map<uint8_t, std::string>& servedForms() const = 0;
 
@@ -169,17 +174,24 @@ public:
         return screen &&
                waitFor([&] { return screen->m_rt() && screen->log->count("built") >= 1; });
     }
-    // A new screen on top whose page is up.
+    // A new screen on top whose page (or result list) is up, its slide done; none when it
+    // did not come. The step that led here may be a tap on a link, which plays its press
+    // before it follows: that much time passes first. A pushed screen is on top as its slide
+    // starts, and its page comes from the enterprise in real time: the clock then stands
+    // still until the page is up (moving it meanwhile would run the client's time-outs out
+    // while the peer is still answering).
     std::shared_ptr<RecordingFormScreen> waitTopOther(
         const std::shared_ptr<RecordingFormScreen>& was) {
+        Clock::advance(kLinkPress);
+        RunLoop::main().runPending();
         std::shared_ptr<RecordingFormScreen> now;
-        waitFor([&] {
-            Clock::advance(0.1);
+        const bool came = waitFor([&] {
             now = top();
             return now && now != was && (now->m_rt() || now->m_list());
         });
         slide();
-        return now;
+        if (!came) ADD_FAILURE() << "no new screen: " << ::testing::PrintToString(log->whats());
+        return came ? now : nullptr;
     }
     static std::string value(const std::shared_ptr<RecordingFormScreen>& screen,
                              const std::string& key) {

@@ -72,6 +72,13 @@ protected:
         worker.join();
         RunLoop::main().runPending();
     }
+    // The screen's manager is told to take no more requests, as when the screen is left; the
+    // manager gets the word on a thread of its own, so the test waits for it to refuse.
+    void leave(const std::shared_ptr<RecordingFormScreen>& screen) {
+        const auto manager = screen->m_bm();
+        manager->terminateRequestAsyncComplete();
+        ASSERT_TRUE(waitFor([&] { return manager->isRejectRequest(); }));
+    }
     static std::vector<std::string> itemTexts(const CComboBoxRTAtt& combo) {
         std::vector<std::string> out;
         for (const auto& item : combo.m_arDropdownlist())
@@ -173,8 +180,7 @@ TEST_F(FormLoaderTest, ASeriesOfComboFillsStopsAtACancelledQuery) {
     ASSERT_TRUE(ctrl);
     // The screen is left: its manager takes no more requests, so the first fill is cancelled.
     const size_t before = enterprise.requestsFor(CGetDataSource::kCommandID).size();
-    screen->m_bm()->terminateRequestAsyncComplete();
-    RunLoop::main().runPending();
+    leave(screen);
     onWorker([&] { screen->ComboBoxQueryDataSource(screen->m_rt(), {ctrl, ctrl, ctrl}); });
     EXPECT_EQ(enterprise.requestsFor(CGetDataSource::kCommandID).size(), before);
     EXPECT_EQ(itemTexts(*combo(screen)),
@@ -279,8 +285,7 @@ TEST_F(FormLoaderTest, AListTakesItsRowsAndReloadsAndAFailedQueryStillReloads) {
     EXPECT_EQ(list->m_datasource()->arOutput()->size(), 2u);
     // A screen that has gone hands nothing and reloads nothing.
     serveBySource({{"dsList", {{{"name", "三"}}}}});
-    screen->m_bm()->terminateRequestAsyncComplete();
-    RunLoop::main().runPending();
+    leave(screen);
     onWorker([&] { screen->ListCtrlQueryDataSource(screen->m_rt(), ctrl); });
     EXPECT_EQ(log->count("reloadDynamic"), 2u);
     EXPECT_EQ(list->m_datasource()->arOutput()->size(), 2u);

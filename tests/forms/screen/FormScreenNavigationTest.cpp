@@ -161,16 +161,15 @@ TEST_F(FormNavigationTest, ALinkPushesAFormAndALinkBackReturnsWithTheValuesAndTh
     visit->m_rt()->m_attribute()->SetValueFromKey("customer", "王五");
     run("tap text \"签到\"\n");
     EXPECT_TRUE(waitValue(visit, "note", "签到"));
-    // Back to the open order: the visit goes, the values (and the map's) arrive there.
+    // Back to the open order: the visit goes, the values (and the map's) arrive there. The
+    // link plays its press, and the order hears the switch as the slide back starts.
     run("tap text \"回订单\"\n");
-    EXPECT_TRUE(waitFor([&] {
-        Clock::advance(0.1);
-        return top() == order;
-    })) << ::testing::PrintToString(log->whats());
-    EXPECT_TRUE(waitFor([&] {
-        Clock::advance(0.1);
-        return top() == order && browser()->arVclmaintain().size() == 1;
-    }));
+    Clock::advance(kLinkPress);
+    EXPECT_TRUE(waitFor([&] { return log->count("switchViewPrev") == 1; }))
+        << ::testing::PrintToString(log->whats());
+    slide();
+    EXPECT_EQ(top(), order);
+    EXPECT_EQ(browser()->arVclmaintain().size(), 1u);
     EXPECT_EQ(value(order, "customer"), "王五");
     EXPECT_EQ(value(order, "note"), "签到");
     ASSERT_TRUE(order->qdParam());
@@ -192,13 +191,17 @@ TEST_F(FormNavigationTest, ALinkThatReplacesTheFirstScreenReloadsItAndDropsTheSc
     replace->setM_szLink("qz-affairs://" + formText(kNavFirst));
     replace->setM_bTS(true);
     visit->ResponseLinkClick(replace, false);
+    // The order hears the switch as the slide back starts and loads the first screen's form
+    // from the enterprise.
+    ASSERT_TRUE(waitFor([&] { return log->count("switchViewPrev") == 1; }))
+        << ::testing::PrintToString(log->whats());
+    slide();
     EXPECT_TRUE(waitFor([&] {
-        Clock::advance(0.1);
         const auto workflow = order->m_wfobj();
-        return top() == order && workflow &&
-               CGUID::compareGUID(workflow->workflowid(), formGuid(kNavFirst)) == 0 &&
+        return workflow && CGUID::compareGUID(workflow->workflowid(), formGuid(kNavFirst)) == 0 &&
                order->m_rt();
-    }));
+    })) << ::testing::PrintToString(log->whats());
+    EXPECT_EQ(top(), order);
     EXPECT_EQ(order->view()->tag(), kFirstFormScreenViewTag);
     EXPECT_EQ(order->prevVclID(), kAffairBrowserViewID);
     EXPECT_EQ(browser()->arVclmaintain().size(), 1u);
@@ -499,23 +502,29 @@ TEST_F(FormNavigationTest, ProcessingARecordingFromAWorkerShowsThePanelAndBlocks
 }
 
 TEST_F(FormNavigationTest, LeavingDuringAQueryShowsNothingAfterwards) {
-    // The server holds the answer until the screen has gone.
-    std::atomic<bool> left{false};
-    serveReply([&](const GatewayRequest&) {
-        while (!left) std::this_thread::yield();
+    // The server holds the answer until the screen has gone. The flags are shared with the
+    // peer's thread, which may outlive this body.
+    const auto asked = std::make_shared<std::atomic<bool>>(false);
+    const auto left = std::make_shared<std::atomic<bool>>(false);
+    serveReply([asked, left](const GatewayRequest&) {
+        *asked = true;
+        while (!*left) std::this_thread::yield();
         return GatewayReply::ok(navQueryReply({}));
     });
     auto query = open(kNavQuery);
     ASSERT_TRUE(query);
     query->barRightBtnClick(nullptr);
-    RunLoop::main().runPending();
+    // The query is with the server before the screen goes.
+    ASSERT_TRUE(waitFor([&] { return asked->load(); }));
     // The step keeps touches off: the browser is left as the tab bar would leave it.
     browser()->switchViewPrev(kAffairBrowserViewID, nullptr);
     slide();
     EXPECT_EQ(mainFrame->getTopViewController(), catalogue);
     std::weak_ptr<RecordingFormScreen> weak = query;
     query.reset();
-    left = true;
+    *left = true;
+    // The query's thread holds the screen until the answer has been dealt with.
+    EXPECT_TRUE(waitFor([&] { return weak.expired(); }));
     for (int i = 0; i < 20; ++i) {
         Clock::advance(0.5);
         RunLoop::main().runPending();

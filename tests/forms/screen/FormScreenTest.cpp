@@ -1152,6 +1152,22 @@ protected:
                    ? nullptr
                    : std::dynamic_pointer_cast<CRichTextViewDSDLView>(content->subviews().front());
     }
+    // The bytes the running download of the URL has received; -1 while the download manager
+    // does not hold it yet (it takes a new download on a thread of its own).
+    static int64_t received(const std::string& url) {
+        int64_t bytes = -1;
+        const auto manager = CDownloadManager::getDownloadManager();
+        if (!manager) return bytes;
+        manager->enumDownloadingIndex(
+            [&](size_t, const std::shared_ptr<CDownloadOperation>& operation, bool& stop) {
+                if (!operation || !operation->mi() ||
+                    operation->mi()->szContent().value_or("") != url)
+                    return;
+                bytes = operation->currentSize();
+                stop = true;
+            });
+        return bytes;
+    }
     static std::vector<std::string> names(const std::string& table) {
         return DatabaseFile{mgrtest::entFolder(kEnt) + "/cleards.db"}.query(
             "select name from " + table + " order by keyid");
@@ -1165,6 +1181,10 @@ TEST_F(FormWaitTest, AHostScriptOpensAFormWaitingBehindItsProgressRowAndSeesTheP
     peer.script("GET", "/store.db",
                 HttpReply::ok(bytes).honourRange().stallAfterBody(bytes.size() / 4));
     queue(kWaitStoreDs, "store", "/store.db");
+    // The form is opened once the package is under way and held at its quarter: the screen
+    // looks for running downloads as it makes its page, and its row starts from what came.
+    const auto quarter = static_cast<int64_t>(bytes.size() / 4);
+    ASSERT_TRUE(waitFor([&] { return received(peer.baseURL() + "/store.db") == quarter; }));
     showCatalogue({{"门店盘点", formGuid(kWaitForm), std::nullopt, kFormScreenOrdinary}});
     // The script does not wait on the clock while a download stalls: the run loop would wait
     // for the peer.
