@@ -19,6 +19,7 @@
 #include "HeadlessHost.h"
 #include "HeadlessUiState.h"
 #include "HostScript.h"
+#include "InfoDemoSupport.h"
 #include "UIAlertView.h"
 #include "UIWindow.h"
 
@@ -94,21 +95,8 @@ protected:
 
 TEST_F(InfoCentreDemoScript, APersonReadsSearchesCollectsDownloadsAndRemovesAFavourite) {
     ASSERT_EQ(login(kSalesMobile, kSalesPassword), 1);
-    CInfoLocalDataManager::releaseSqlHelper();
-    // The enterprise's folder, as the service start after the login makes it current.
-    const std::string ent = context()->m_szUserpath() + "/ent/" + std::to_string(kDemoEnterprise);
-    context()->update([&](CContextFields& f) {
-        f.m_nEnterprisenumber = kDemoEnterprise;
-        f.m_szUserdefaulteppath = ent;
-        // The lists come over the enterprise's multi-user gateway.
-        f.m_bMultiUserGateway = true;
-    });
-    FileManager::createDirectory(ent + "/infodir", true);
-    FileManager::createDirectory(ent + "/download", true);
-    // The login has usually placed the store already.
-    if (!FileManager::fileExists(ent + "/information.db")) {
-        ASSERT_TRUE(CBundleResource::copyToFolder("information", "db", ent));
-    }
+    const std::string ent = infodemo::enterDemoEnterprise();
+    ASSERT_FALSE(ent.empty());
     CInfoMsgManager::installInformationServices();
     CInformationServices::shared()->initInfoMsgManager();
     CDownloadManager::initDownloadManager();

@@ -23,6 +23,7 @@
 #include "HeadlessHost.h"
 #include "HeadlessUiState.h"
 #include "HostScript.h"
+#include "InfoDemoSupport.h"
 #include "InformationScreens.h"
 #include "UIAlertView.h"
 #include "UIWindow.h"
@@ -130,19 +131,8 @@ protected:
 
 TEST_F(InfoDetailDemoScript, APersonReadsANoticeFavouritesItAndCommentsOfflineThenOnline) {
     ASSERT_EQ(login(kSalesMobile, kSalesPassword), 1);
-    CInfoLocalDataManager::releaseSqlHelper();
-    const std::string ent = context()->m_szUserpath() + "/ent/" + std::to_string(kDemoEnterprise);
-    context()->update([&](CContextFields& f) {
-        f.m_nEnterprisenumber = kDemoEnterprise;
-        f.m_szUserdefaulteppath = ent;
-        f.m_bMultiUserGateway = true;
-    });
-    FileManager::createDirectory(ent + "/infodir", true);
-    FileManager::createDirectory(ent + "/download", true);
-    FileManager::createDirectory(ent + "/historyaffair", true);
-    if (!FileManager::fileExists(ent + "/information.db")) {
-        ASSERT_TRUE(CBundleResource::copyToFolder("information", "db", ent));
-    }
+    const std::string ent = infodemo::enterDemoEnterprise();
+    ASSERT_FALSE(ent.empty());
     CCommonIndex::CreateCommonIndexTable(kDemoEnterprise, CCommonIndex::kWaitingSend);
     CSendQueueManager::initSendQueueManager();
     CInfoMsgManager::installInformationServices();
