@@ -292,15 +292,14 @@ size_t loaderEdgeCount(const LoaderEdgeOutput& output) {
     return output && output->arOutput() ? output->arOutput()->size() : 0;
 }
 
-// Every full-screen loader: the panel "数据更新中" covers the load and the rows come with a
-// reload; a refused answer keeps the rows and reloads all the same.
-TEST_F(LoaderEdgeTest, EachLoaderShowsThePanelAndARefusedAnswerKeepsTheRowsButReloads) {
-    struct Case {
-        const char* name;
-        uint8_t form;
-        EdgeLoad load;
-    };
-    const std::vector<Case> cases = {
+// The loaders that reload a whole control, each with the form that holds one control "c".
+struct LoaderEdgeCase {
+    const char* name;
+    uint8_t form;
+    EdgeLoad load;
+};
+const std::vector<LoaderEdgeCase>& loaderEdgeWholeControlLoaders() {
+    static const std::vector<LoaderEdgeCase> cases = {
         {"list", kEdgeList,
          [](RecordingFormScreen& s, const auto& p, const auto& c) {
              s.ListCtrlQueryDataSource(p, c);
@@ -326,7 +325,13 @@ TEST_F(LoaderEdgeTest, EachLoaderShowsThePanelAndARefusedAnswerKeepsTheRowsButRe
              s.TableChartQueryDataSource(p, c);
          }},
     };
-    for (const auto& c : cases) {
+    return cases;
+}
+
+// Every full-screen loader: the panel "数据更新中" covers the load and the rows come with a
+// reload; a refused answer keeps the rows and reloads all the same.
+TEST_F(LoaderEdgeTest, EachLoaderShowsThePanelAndARefusedAnswerKeepsTheRowsButReloads) {
+    for (const auto& c : loaderEdgeWholeControlLoaders()) {
         SCOPED_TRACE(c.name);
         serve({{"dsRows", loaderEdgeRows("旧", 3)}});
         auto screen = openSettled(c.form);
@@ -616,26 +621,10 @@ TEST_F(LoaderEdgeTest, AScreenLeftWhileItsListIsHeldStopsTheWaitAndHandsNothing)
 }
 
 TEST_F(LoaderEdgeTest, AControlTakenAwayDuringItsLoadEndsTheLoadQuietly) {
-    struct Case {
-        const char* name;
-        uint8_t form;
-        EdgeLoad load;
-    };
-    const std::vector<Case> cases = {
-        {"list", kEdgeList,
-         [](RecordingFormScreen& s, const auto& p, const auto& c) {
-             s.ListCtrlQueryDataSource(p, c);
-         }},
-        {"fold list", kEdgeFold,
-         [](RecordingFormScreen& s, const auto& p, const auto& c) {
-             s.FoldListRTCtrlQueryDataSource(p, c);
-         }},
-        {"chart", kEdgeChart,
-         [](RecordingFormScreen& s, const auto& p, const auto& c) {
-             s.TableChartQueryDataSource(p, c);
-         }},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : loaderEdgeWholeControlLoaders()) {
+        // The loaders whose control can be taken away from the page while they run.
+        const std::string name = c.name;
+        if (name != "list" && name != "fold list" && name != "chart") continue;
         SCOPED_TRACE(c.name);
         serve({{"dsRows", loaderEdgeRows("旧", 3)}});
         auto screen = openSettled(c.form);
