@@ -241,10 +241,19 @@ TEST_F(DownloadScreenTest, APersonStopsRestartsExpandsAndDeletes) {
     CContext::GetContext()->setM_bIsoffline(false);
     EXPECT_EQ(manager->failedRange().length, 1u);
 
-    // Online, a restarted failure waits again, fails again and ends at the bottom.
+    // Online, a restarted failure waits again, fails again and ends at the bottom. The second
+    // failure can come back before a look at the lists sees the row waiting: the test waits
+    // for the file to be asked for again and for its failure.
+    const auto asksForMissing = [&] {
+        size_t asks = 0;
+        for (const auto& request : peer.requests())
+            if (request.path == "/files/missing.zip") ++asks;
+        return asks;
+    };
+    const size_t asked = asksForMissing();
     ASSERT_TRUE(table->tapRow(NSIndexPath(0, 1)));
-    ASSERT_TRUE(until([&] { return manager->failedRange().length == 0; }));
-    ASSERT_TRUE(until([&] { return manager->failedRange().length == 1; }));
+    ASSERT_TRUE(
+        until([&] { return asksForMissing() > asked && manager->failedRange().length == 1; }));
     ASSERT_TRUE(until([&] { return rows() == R{{"big.bin", 2}, {"missing.zip", 3}}; }));
 
     // Downloads finishing while the finished tab is shown come in at its top.
