@@ -456,6 +456,9 @@ protected:
         const Ctrl& ctrl,
         const std::function<void(const std::shared_ptr<CDataSourceMessageOutputObj>&)>& take,
         const std::function<int(std::shared_ptr<CDataSourceMessageOutputObj>&)>& start);
+    // The plain loader of a control whose rows all come from its one data source.
+    template <class Att>
+    void loadWholeSource(const Page& page, const Ctrl& ctrl);
     // The open section's values of the fold list's changeable keys.
     Dictionary foldListSectionValues(CFoldListRT& foldList, const CFoldListRTAtt& foldAtt);
     // The fold list's open section; none while the control does not say.

@@ -221,9 +221,9 @@ void CRichTextViewController::ListCtrlQueryDataSource(const Page& page, const Ct
     endProgressViewPanel();
 }
 
-void CRichTextViewController::MulFilterQueryDataSource(const Page& page, const Ctrl& ctrl) {
-    const auto att =
-        ctrl ? std::dynamic_pointer_cast<CMultipleFilterRTAtt>(ctrl->m_att()) : nullptr;
+template <class Att>
+void CRichTextViewController::loadWholeSource(const Page& page, const Ctrl& ctrl) {
+    const auto att = ctrl ? std::dynamic_pointer_cast<Att>(ctrl->m_att()) : nullptr;
     if (!page || !att) return;
     const auto model = page->m_attribute();
     loadAndReload(
@@ -231,28 +231,18 @@ void CRichTextViewController::MulFilterQueryDataSource(const Page& page, const C
         [this, model, att](LoaderOutput& output) {
             return loaderQuery(model, att->m_szDs(), output, nullptr, nullptr);
         });
+}
+
+void CRichTextViewController::MulFilterQueryDataSource(const Page& page, const Ctrl& ctrl) {
+    loadWholeSource<CMultipleFilterRTAtt>(page, ctrl);
 }
 
 void CRichTextViewController::TableGridQueryDataSource(const Page& page, const Ctrl& ctrl) {
-    const auto att = ctrl ? std::dynamic_pointer_cast<CTableGridRTAtt>(ctrl->m_att()) : nullptr;
-    if (!page || !att) return;
-    const auto model = page->m_attribute();
-    loadAndReload(
-        ctrl, [att](const LoaderOutput& output) { att->setM_datasource(output); },
-        [this, model, att](LoaderOutput& output) {
-            return loaderQuery(model, att->m_szDs(), output, nullptr, nullptr);
-        });
+    loadWholeSource<CTableGridRTAtt>(page, ctrl);
 }
 
 void CRichTextViewController::TabRTCtrlQueryDataSource(const Page& page, const Ctrl& ctrl) {
-    const auto att = ctrl ? std::dynamic_pointer_cast<CTabRTAtt>(ctrl->m_att()) : nullptr;
-    if (!page || !att) return;
-    const auto model = page->m_attribute();
-    loadAndReload(
-        ctrl, [att](const LoaderOutput& output) { att->setM_datasource(output); },
-        [this, model, att](LoaderOutput& output) {
-            return loaderQuery(model, att->m_szDs(), output, nullptr, nullptr);
-        });
+    loadWholeSource<CTabRTAtt>(page, ctrl);
 }
 
 void CRichTextViewController::FoldListRTCtrlQueryDataSource(const Page& page, const Ctrl& ctrl) {
