@@ -277,22 +277,31 @@ inline Data updateReply(const Update& u) {
     return envelope(out, body.take()).take();
 }
 
-// A data-source query's reply: one row of these cells.
-inline Data rowsReply(const std::vector<std::pair<std::string, std::string>>& cells) {
+// A data-source query's reply holding these rows of cells (an empty list says so with a 0).
+using ReplyRows = std::vector<std::vector<std::pair<std::string, std::string>>>;
+inline Data rowsReplyOf(const ReplyRows& rows) {
     CProtocolStream out;
     uint32_t at = CModelBaseObj::writeEnvelopeHead(out);
     out.writeString("");
-    out.writeInt(1);
-    uint32_t rowAt = CModelBaseObj::writeEnvelopeHead(out);
-    out.writeInt(0);
-    out.writeString("");
-    ObjectArray<CDictionaryObj> items;
-    for (const auto& [code, name] : cells)
-        items.push_back(CDictionaryObj::InitWithItemcode(code, name));
-    CDictionaryObj::writeObjs(out, items);
-    CModelBaseObj::patchEnvelope(out, rowAt);
+    out.writeInt(static_cast<int32_t>(rows.size()));
+    if (rows.empty()) out.writeChar(0);
+    for (const auto& row : rows) {
+        uint32_t rowAt = CModelBaseObj::writeEnvelopeHead(out);
+        out.writeInt(0);
+        out.writeString("");
+        ObjectArray<CDictionaryObj> items;
+        for (const auto& [code, name] : row)
+            items.push_back(CDictionaryObj::InitWithItemcode(code, name));
+        CDictionaryObj::writeObjs(out, items);
+        CModelBaseObj::patchEnvelope(out, rowAt);
+    }
     CModelBaseObj::patchEnvelope(out, at);
     return out.data();
+}
+
+// A data-source query's reply: one row of these cells.
+inline Data rowsReply(const std::vector<std::pair<std::string, std::string>>& cells) {
+    return rowsReplyOf({cells});
 }
 
 // A node of the business catalogue's directory.

@@ -27,23 +27,7 @@ using NavRows = std::vector<std::vector<std::pair<std::string, std::string>>>;
 
 // A data-source reply holding these rows.
 inline Data navQueryReply(const NavRows& rows) {
-    CProtocolStream out;
-    uint32_t at = CModelBaseObj::writeEnvelopeHead(out);
-    out.writeString("");
-    out.writeInt(static_cast<int32_t>(rows.size()));
-    if (rows.empty()) out.writeChar(0);
-    for (const auto& row : rows) {
-        uint32_t rowAt = CModelBaseObj::writeEnvelopeHead(out);
-        out.writeInt(0);
-        out.writeString("");
-        ObjectArray<CDictionaryObj> items;
-        for (const auto& [code, name] : row)
-            items.push_back(CDictionaryObj::InitWithItemcode(code, name));
-        CDictionaryObj::writeObjs(out, items);
-        CModelBaseObj::patchEnvelope(out, rowAt);
-    }
-    CModelBaseObj::patchEnvelope(out, at);
-    return out.data();
+    return mgrtest::rowsReplyOf(rows);
 }
 
 // The form screens in their browser over a main frame stand-in and a catalogue, the loopback
