@@ -523,7 +523,7 @@ const std::vector<Spec> kImages = {
     {"gtv_cell_bg_blue.png", 30, 30, Kind::Field, {0.20, 0.60, 0.86}, {0.16, 0.50, 0.73}},
     {"nkb_btnbg_white.png", 30, 30, Kind::Button, kWhite, kGreyLight},
     {"nkb_btnbg_gray.png", 30, 30, Kind::Button, kGrey, kGreyDark},
-    {"newtag_bg.png", 24, 16, Kind::Button, kRed, {0.7, 0.1, 0.1}},
+    {"newtag_bg.png", 24, 16, Kind::Button, kRed, {0.7, 0.1, 0.1}, false, "new"},
     {"barleftbtn_normal.png", 50, 30, Kind::Button, kSky, kNavy},
     {"barleftbtn_press.png", 50, 30, Kind::Button, kNavy, kNavy},
     {"barrightbtn_normal.png", 50, 30, Kind::Button, kSky, kNavy},
