@@ -209,9 +209,15 @@ bool FileManager::writeFile(const uint8_t* bytes, size_t length, const std::stri
         (fs::path(parentOf(path)) / ("." + target.filename().string() + ".XXXXXX")).string();
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
+    // A file replaced keeps its permissions (a private file stays private); a new one is
+    // readable by everybody, as one written in place.
+    mode_t mode = 0644;
+    struct stat existing;
+    if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        mode = existing.st_mode & 07777;
     int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) return false;
-    bool ok = writeAll(fd, bytes, length) && ::fchmod(fd, 0644) == 0;
+    bool ok = writeAll(fd, bytes, length) && ::fchmod(fd, mode) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok && ::rename(name.data(), path.c_str()) == 0) return true;
     ::unlink(name.data());

@@ -57,7 +57,7 @@ public:
     static std::optional<Data> readFile(const std::string& path);
     // Writes the whole file. Atomically: into a temporary file beside it, then renamed over
     // the target, so that readers see either the old or the new content. In place: the file
-    // is truncated and rewritten.
+    // is truncated and rewritten. Either way a file that was there keeps its permissions.
     static bool writeFile(const Data& data, const std::string& path, bool atomically);
     static bool writeFile(const uint8_t* bytes, size_t length, const std::string& path,
                           bool atomically);

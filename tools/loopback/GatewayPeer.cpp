@@ -243,6 +243,8 @@ struct GatewayPeer::State {
     asio::io_context io;
     asio::executor_work_guard<asio::io_context::executor_type> work{io.get_executor()};
     tcp::acceptor acceptor{io};
+    // Paces accepting again after an accept failed.
+    asio::steady_timer acceptRetry{io};
     std::thread thread;
     int port = 0;
 
@@ -260,6 +262,7 @@ struct GatewayPeer::State {
     size_t clientClosed = 0;
     size_t sent = 0;
     size_t badFrames = 0;
+    size_t acceptFailures = 0;
     size_t maxFrame = 256u << 20;
     bool paused = false;
     std::deque<std::weak_ptr<Connection>> held;
@@ -518,7 +521,22 @@ GatewayPeer::Handler GatewayPeer::State::handlerFor(const GatewayRequest& reques
 
 void GatewayPeer::State::accept() {
     acceptor.async_accept([this](std::error_code ec, tcp::socket socket) {
-        if (ec) return;  // the acceptor was closed
+        if (ec) {
+            if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;  // closed
+            // Out of descriptors (EMFILE, ENFILE), a connection aborted before it was taken,
+            // or any other failure of one accept: the port stays open. The waiting connection
+            // is still queued, so wait a little rather than spin, then accept again.
+            {
+                std::lock_guard lock(mutex);
+                ++acceptFailures;
+                bump();
+            }
+            acceptRetry.expires_after(std::chrono::milliseconds(100));
+            acceptRetry.async_wait([this](std::error_code e) {
+                if (!e && acceptor.is_open()) accept();
+            });
+            return;
+        }
         std::error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
         size_t n;
@@ -559,6 +577,7 @@ GatewayPeer::~GatewayPeer() {
     asio::post(s.io, [&s] {
         std::error_code ignored;
         s.acceptor.close(ignored);
+        s.acceptRetry.cancel();
         s.closeAll();
     });
     s.work.reset();
@@ -718,6 +737,11 @@ size_t GatewayPeer::repliesSent() const {
 size_t GatewayPeer::badFrameCount() const {
     std::lock_guard lock(m_state->mutex);
     return m_state->badFrames;
+}
+
+size_t GatewayPeer::acceptFailureCount() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->acceptFailures;
 }
 
 bool GatewayPeer::waitFor(const std::function<bool()>& condition, double seconds) {

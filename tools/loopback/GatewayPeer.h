@@ -235,6 +235,8 @@ public:
     size_t repliesSent() const;
     // Frames refused for their length field.
     size_t badFrameCount() const;
+    // Accepts that failed (out of descriptors, say); the peer accepts again after a pause.
+    size_t acceptFailureCount() const;
 
     // --- Waiting (real time, up to `seconds`): true once the condition holds.
     bool waitForRequests(size_t count, double seconds = 10);

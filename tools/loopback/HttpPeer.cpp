@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -18,6 +19,8 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+
+#include "LoopbackReport.h"
 
 // Asio's fences are not understood by the thread sanitizer; its queues are locked anyway.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -60,14 +63,20 @@ const char* reasonPhrase(int status) {
     switch (status) {
         case 200:
             return "OK";
+        case 400:
+            return "Bad Request";
         case 206:
             return "Partial Content";
         case 401:
             return "Unauthorized";
         case 404:
             return "Not Found";
+        case 413:
+            return "Content Too Large";
         case 416:
             return "Range Not Satisfiable";
+        case 431:
+            return "Request Header Fields Too Large";
         case 500:
             return "Internal Server Error";
         default:
@@ -77,6 +86,73 @@ const char* reasonPhrase(int status) {
 
 uint8_t patternByte(uint64_t index) {
     return HttpReply::generatedByte(index);
+}
+
+// The whole text as an unsigned decimal number; nothing for anything else (a sign, spaces
+// inside, other characters, an empty text, a value too large).
+std::optional<uint64_t> decimal(std::string_view text) {
+    uint64_t value = 0;
+    const char* end = text.data() + text.size();
+    auto [at, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || at != end || text.empty()) return std::nullopt;
+    return value;
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+// Methods whose requests carry no body.
+bool bodyless(const std::string& method) {
+    for (const char* name : {"GET", "HEAD", "DELETE", "OPTIONS", "TRACE", "CONNECT"})
+        if (method == name) return true;
+    return false;
+}
+
+// What a "Range: bytes=..." field asks of a body of `total` bytes.
+struct RangeAsked {
+    enum class Kind { Ignored, Part, Unsatisfiable } kind = Kind::Ignored;
+    uint64_t first = 0;
+    uint64_t last = 0;
+};
+
+// One range "a-b", "a-" or "-n"; anything else (several ranges, a malformed one) is ignored
+// and the whole body sent.
+RangeAsked rangeOf(const std::string& field, uint64_t total) {
+    RangeAsked asked;
+    std::string_view text = trimmed(field);
+    if (text.rfind("bytes=", 0) != 0) return asked;
+    text.remove_prefix(6);
+    const size_t dash = text.find('-');
+    if (dash == std::string_view::npos || text.find(',') != std::string_view::npos) return asked;
+    const std::string_view from = trimmed(text.substr(0, dash));
+    const std::string_view to = trimmed(text.substr(dash + 1));
+    if (from.empty()) {
+        // The last n bytes.
+        auto count = decimal(to);
+        if (!count) return asked;
+        if (*count == 0 || total == 0) {
+            asked.kind = RangeAsked::Kind::Unsatisfiable;
+            return asked;
+        }
+        asked.kind = RangeAsked::Kind::Part;
+        asked.first = total - std::min(*count, total);
+        asked.last = total - 1;
+        return asked;
+    }
+    auto first = decimal(from);
+    std::optional<uint64_t> last = to.empty() ? std::optional<uint64_t>(UINT64_MAX) : decimal(to);
+    if (!first || !last) return asked;
+    if (*first > *last || *first >= total) {
+        asked.kind = RangeAsked::Kind::Unsatisfiable;
+        return asked;
+    }
+    asked.kind = RangeAsked::Kind::Part;
+    asked.first = *first;
+    asked.last = std::min(*last, total - 1);
+    return asked;
 }
 
 }  // namespace
@@ -356,12 +432,40 @@ struct HttpPeer::State {
     // long run does not keep a thread per connection it ever served.
     std::vector<size_t> finished;
 
+    // How long a connection may stay silent while the peer waits for (the rest of) a request.
+    std::chrono::steady_clock::duration idleTimeout =
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(HttpPeer::kIdleTimeout));
+    // Connections waiting for bytes: their handle and when they are given up.
+    struct Waiting {
+        int handle;
+        std::chrono::steady_clock::time_point deadline;
+    };
+    std::map<size_t, Waiting> waiting;  // by connection number
+    std::condition_variable waitingChanged;
+    std::thread watchThread;
+    size_t refused = 0;
+    size_t idleClosed = 0;
+
     void acceptLoop();
+    // Shuts the connections that stayed silent past their deadline.
+    void watchLoop();
     void serve(std::unique_ptr<Link> link, size_t number);
-    // Reads one request; false at the end of the connection.
-    bool readRequest(Link& link, Data& pending, HttpRequest& request);
+    // Some bytes of the connection, or 0 at its end, on an error or when it stayed silent for
+    // the idle time-out.
+    size_t readWatched(Link& link, size_t number, uint8_t* buffer, size_t max,
+                       std::optional<std::chrono::steady_clock::duration> limit = std::nullopt);
+    // How long, and how much, of a refused request's rest is read before the close.
+    static constexpr std::chrono::seconds kRefusalLinger{2};
+    static constexpr size_t kRefusalDrainBytes = 1u << 20;
+    // The outcome of reading one request: a request, the end of the connection, or a request
+    // refused with this status (the connection is then answered and closed).
+    static constexpr int kRequestRead = 0;
+    static constexpr int kConnectionEnded = -1;
+    int readRequest(Link& link, size_t number, Data& pending, HttpRequest& request);
     // Sends the reply; false when the connection is to be closed.
     bool answer(Link& link, const HttpRequest& request, const HttpReply& reply);
+    void serveRequests(Link& link, size_t number, Data& pending);
     HttpReply replyFor(const HttpRequest& request);
 };
 
@@ -377,6 +481,7 @@ HttpPeer::HttpPeer(int port) : m_state(std::make_shared<State>()) {
     s.port = s.acceptor.local_endpoint().port();
     s.fallback = [](const HttpRequest&) { return HttpReply::status(404); };
     s.acceptThread = std::thread([state = m_state.get()] { state->acceptLoop(); });
+    s.watchThread = std::thread([state = m_state.get()] { state->watchLoop(); });
 }
 
 HttpPeer::HttpPeer(TlsIdentity identity) : m_state(std::make_shared<State>()) {
@@ -394,6 +499,7 @@ HttpPeer::HttpPeer(TlsIdentity identity) : m_state(std::make_shared<State>()) {
     s.port = s.acceptor.local_endpoint().port();
     s.fallback = [](const HttpRequest&) { return HttpReply::status(404); };
     s.acceptThread = std::thread([state = m_state.get()] { state->acceptLoop(); });
+    s.watchThread = std::thread([state = m_state.get()] { state->watchLoop(); });
 }
 
 HttpPeer::~HttpPeer() {
@@ -406,8 +512,10 @@ HttpPeer::~HttpPeer() {
         for (int handle : s.openHandles) ::shutdown(handle, SHUT_RDWR);
         ::shutdown(s.acceptor.native_handle(), SHUT_RDWR);
         s.changed.notify_all();
+        s.waitingChanged.notify_all();
     }
     s.acceptThread.join();
+    s.watchThread.join();
     {
         std::lock_guard lock(s.mutex);
         threads = std::move(s.connectionThreads);
@@ -433,7 +541,13 @@ void HttpPeer::State::acceptLoop() {
             lock.lock();
         }
         if (stopping) return;
-        if (ec) continue;
+        if (ec) {
+            // Out of descriptors, or a connection gone before it was taken: the waiting
+            // connection stays queued, so wait a little rather than spin, then accept again.
+            changed.wait_for(lock, std::chrono::milliseconds(100), [&] { return stopping; });
+            if (stopping) return;
+            continue;
+        }
         socket.set_option(tcp::no_delay(true), ec);
         const size_t number = ++accepted;
         openHandles.push_back(socket.native_handle());
@@ -470,10 +584,49 @@ void HttpPeer::State::serve(std::unique_ptr<Link> link, size_t number) {
         return;
     }
     Data pending;
+    // Whatever goes wrong with one connection (a handler that throws, say) ends that
+    // connection only.
+    try {
+        serveRequests(*link, number, pending);
+    } catch (const std::exception& e) {
+        loopback::reportFailure(std::string("http peer: connection ") + std::to_string(number) +
+                                " failed: " + e.what());
+    } catch (...) {
+        loopback::reportFailure("http peer: connection " + std::to_string(number) + " failed");
+    }
+    forget();
+}
+
+void HttpPeer::State::serveRequests(Link& link, size_t number, Data& pending) {
     for (;;) {
         HttpRequest request;
         request.connection = number;
-        if (!readRequest(*link, pending, request)) break;
+        const int read = readRequest(link, number, pending, request);
+        if (read == kConnectionEnded) return;
+        if (read != kRequestRead) {
+            {
+                std::lock_guard lock(mutex);
+                ++refused;
+                changed.notify_all();
+            }
+            const std::string refusal = "HTTP/1.1 " + std::to_string(read) + " " +
+                                        reasonPhrase(read) +
+                                        "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            link.writeAll(reinterpret_cast<const uint8_t*>(refusal.data()), refusal.size());
+            // A close with unread bytes would reset the connection and could take the answer
+            // with it: the client's rest is read and dropped for a short while first.
+            ::shutdown(link.nativeHandle(), SHUT_WR);
+            uint8_t buffer[16384];
+            const auto until = std::chrono::steady_clock::now() + kRefusalLinger;
+            for (size_t drained = 0; drained < kRefusalDrainBytes;) {
+                const auto left = until - std::chrono::steady_clock::now();
+                if (left <= std::chrono::steady_clock::duration::zero()) break;
+                const size_t n = readWatched(link, number, buffer, sizeof buffer, left);
+                if (n == 0) break;
+                drained += n;
+            }
+            return;
+        }
         HttpReply reply = replyFor(request);
         {
             std::lock_guard lock(mutex);
@@ -487,38 +640,83 @@ void HttpPeer::State::serve(std::unique_ptr<Link> link, size_t number) {
         if (reply.kind() == HttpReply::Kind::Never) {
             std::unique_lock lock(mutex);
             changed.wait(lock, [&] { return stopping; });
-            break;
+            return;
         }
-        if (reply.kind() == HttpReply::Kind::Close) break;
-        if (!answer(*link, request, reply)) break;
+        if (reply.kind() == HttpReply::Kind::Close) return;
+        if (!answer(link, request, reply)) return;
         auto connection = request.header("Connection");
-        if (connection && sameName(*connection, "close")) break;
+        if (connection && sameName(*connection, "close")) return;
     }
-    forget();
 }
 
-bool HttpPeer::State::readRequest(Link& link, Data& pending, HttpRequest& request) {
+void HttpPeer::State::watchLoop() {
+    std::unique_lock lock(mutex);
+    while (!stopping) {
+        const auto now = std::chrono::steady_clock::now();
+        auto next = std::chrono::steady_clock::time_point::max();
+        for (auto it = waiting.begin(); it != waiting.end();) {
+            if (it->second.deadline <= now) {
+                // The blocked read returns once its socket is shut down.
+                ::shutdown(it->second.handle, SHUT_RDWR);
+                ++idleClosed;
+                changed.notify_all();
+                it = waiting.erase(it);
+            } else {
+                next = std::min(next, it->second.deadline);
+                ++it;
+            }
+        }
+        if (next == std::chrono::steady_clock::time_point::max())
+            waitingChanged.wait(lock);
+        else
+            waitingChanged.wait_until(lock, next);
+    }
+}
+
+size_t HttpPeer::State::readWatched(Link& link, size_t number, uint8_t* buffer, size_t max,
+                                    std::optional<std::chrono::steady_clock::duration> limit) {
+    {
+        std::lock_guard lock(mutex);
+        waiting[number] = Waiting{link.nativeHandle(),
+                                  std::chrono::steady_clock::now() + limit.value_or(idleTimeout)};
+        waitingChanged.notify_all();
+    }
+    const size_t n = link.readSome(buffer, max);
+    std::lock_guard lock(mutex);
+    waiting.erase(number);
+    return n;
+}
+
+int HttpPeer::State::readRequest(Link& link, size_t number, Data& pending, HttpRequest& request) {
     static const std::string kEnd = "\r\n\r\n";
+    constexpr size_t headLimit = HttpPeer::kMaxHeadBytes;
+    constexpr uint64_t bodyLimit = HttpPeer::kMaxBodyBytes;
     uint8_t buffer[65536];
     size_t headEnd;
+    size_t searched = 0;  // bytes of `pending` known to hold no end of the head
     for (;;) {
-        auto it = std::search(pending.begin(), pending.end(), kEnd.begin(), kEnd.end());
+        auto from = pending.begin() + static_cast<long>(searched);
+        auto it = std::search(from, pending.end(), kEnd.begin(), kEnd.end());
         if (it != pending.end()) {
             headEnd = static_cast<size_t>(it - pending.begin());
             break;
         }
-        size_t n = link.readSome(buffer, sizeof buffer);
-        if (n == 0) return false;
+        // The head is held whole until it ends: beyond the limit it is refused.
+        if (pending.size() > headLimit) return 431;
+        searched = pending.size() < kEnd.size() ? 0 : pending.size() - (kEnd.size() - 1);
+        const size_t n = readWatched(link, number, buffer, sizeof buffer);
+        if (n == 0) return kConnectionEnded;
         pending.insert(pending.end(), buffer, buffer + n);
     }
+    if (headEnd > headLimit) return 431;
     std::string head(pending.begin(), pending.begin() + static_cast<long>(headEnd));
     pending.erase(pending.begin(), pending.begin() + static_cast<long>(headEnd + kEnd.size()));
 
     size_t lineEnd = head.find("\r\n");
     std::string requestLine = head.substr(0, lineEnd);
     size_t space1 = requestLine.find(' ');
-    size_t space2 = requestLine.find(' ', space1 + 1);
-    if (space1 == std::string::npos || space2 == std::string::npos) return false;
+    size_t space2 = space1 == std::string::npos ? space1 : requestLine.find(' ', space1 + 1);
+    if (space1 == std::string::npos || space2 == std::string::npos || space1 == 0) return 400;
     request.method = requestLine.substr(0, space1);
     request.path = requestLine.substr(space1 + 1, space2 - space1 - 1);
     size_t pos = lineEnd == std::string::npos ? head.size() : lineEnd + 2;
@@ -535,16 +733,25 @@ bool HttpPeer::State::readRequest(Link& link, Data& pending, HttpRequest& reques
         }
         pos = end + 2;
     }
-    size_t length = 0;
-    if (auto value = request.header("Content-Length")) length = std::stoull(*value);
+    // Every length field must be the same decimal number; anything else is a bad request.
+    std::optional<uint64_t> announced;
+    for (const auto& [name, value] : request.headers) {
+        if (!sameName(name, "Content-Length")) continue;
+        auto length = decimal(trimmed(value));
+        if (!length || (announced && *announced != *length)) return 400;
+        announced = length;
+    }
+    const uint64_t length = announced.value_or(0);
+    if (length > 0 && bodyless(request.method)) return 413;
+    if (length > bodyLimit) return 413;
     while (pending.size() < length) {
-        size_t n = link.readSome(buffer, sizeof buffer);
-        if (n == 0) return false;
+        const size_t n = readWatched(link, number, buffer, sizeof buffer);
+        if (n == 0) return kConnectionEnded;
         pending.insert(pending.end(), buffer, buffer + n);
     }
     request.body.assign(pending.begin(), pending.begin() + static_cast<long>(length));
     pending.erase(pending.begin(), pending.begin() + static_cast<long>(length));
-    return true;
+    return kRequestRead;
 }
 
 HttpReply HttpPeer::State::replyFor(const HttpRequest& request) {
@@ -574,21 +781,17 @@ bool HttpPeer::State::answer(Link& link, const HttpRequest& request, const HttpR
     uint64_t first = 0;
     uint64_t last = total == 0 ? 0 : total - 1;
     bool partial = false;
+    std::optional<uint64_t> unsatisfiable;  // the whole length, for "bytes */<length>"
     if (reply.m_honourRange) {
-        if (auto range = request.header("Range"); range && range->rfind("bytes=", 0) == 0) {
-            std::string rangeText = range->substr(6);
-            size_t dash = rangeText.find('-');
-            try {
-                first = std::stoull(rangeText.substr(0, dash));
-                if (dash != std::string::npos && dash + 1 < rangeText.size())
-                    last = std::min<uint64_t>(std::stoull(rangeText.substr(dash + 1)), last);
+        if (auto range = request.header("Range")) {
+            const RangeAsked asked = rangeOf(*range, total);
+            if (asked.kind == RangeAsked::Kind::Part) {
+                first = asked.first;
+                last = asked.last;
                 partial = true;
-            } catch (const std::exception&) {
-                partial = false;
-            }
-            if (partial && first >= total) {
+            } else if (asked.kind == RangeAsked::Kind::Unsatisfiable) {
                 status = 416;
-                partial = false;
+                unsatisfiable = total;
                 total = 0;
                 body.clear();
             }
@@ -623,6 +826,7 @@ bool HttpPeer::State::answer(Link& link, const HttpRequest& request, const HttpR
     if (partial)
         head += "Content-Range: bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" +
                 std::to_string(total) + "\r\n";
+    if (unsatisfiable) head += "Content-Range: bytes */" + std::to_string(*unsatisfiable) + "\r\n";
     if (reply.m_honourRange) head += "Accept-Ranges: bytes\r\n";
     for (const auto& [name, value] : reply.m_headers) head += name + ": " + value + "\r\n";
     head += "\r\n";
@@ -750,6 +954,22 @@ void HttpPeer::setRequestLogLimit(size_t count) {
     std::lock_guard lock(m_state->mutex);
     m_state->logLimit = count;
     while (m_state->log.size() > count) m_state->log.pop_front();
+}
+
+void HttpPeer::setIdleTimeout(double seconds) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->idleTimeout = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(seconds));
+}
+
+size_t HttpPeer::refusedCount() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->refused;
+}
+
+size_t HttpPeer::idleClosures() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->idleClosed;
 }
 
 std::vector<HttpRequest> HttpPeer::requests() const {

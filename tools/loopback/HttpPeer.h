@@ -134,6 +134,16 @@ class HttpPeer {
 public:
     using Handler = std::function<HttpReply(const HttpRequest&)>;
 
+    // What one request may make the peer hold. A longer head is answered 431, a body longer
+    // than the limit, or any body on a method that carries none (GET, HEAD, DELETE, ...),
+    // 413; a length field that is not one decimal number 400; an unsatisfiable range 416.
+    // Each of these answers closes the connection; the peer serves on.
+    static constexpr size_t kMaxHeadBytes = 64 * 1024;
+    static constexpr uint64_t kMaxBodyBytes = 64ull << 20;
+    // Seconds a connection may stay silent while the peer waits for (the rest of) a request;
+    // then it is closed.
+    static constexpr double kIdleTimeout = 60;
+
     // A plain HTTP peer, listening on 127.0.0.1 at an ephemeral port.
     HttpPeer();
     // The same at this port (0: an ephemeral one). A port that cannot be bound throws
@@ -163,6 +173,8 @@ public:
     // Keeps at most this many requests in the log (by default every one); the count takes
     // in every request either way.
     void setRequestLogLimit(size_t count);
+    // Changes the idle time-out (real seconds) for the reads that start from now on.
+    void setIdleTimeout(double seconds);
 
     // --- Records.
     std::vector<HttpRequest> requests() const;
@@ -172,6 +184,9 @@ public:
     size_t connectionCount() const;
     // Connections on which the TLS handshake failed.
     size_t handshakeFailures() const;
+    // Requests refused for their form (400, 413, 431), and connections closed for silence.
+    size_t refusedCount() const;
+    size_t idleClosures() const;
 
     // --- Waiting (real time, up to `seconds`): true once the condition holds.
     bool waitForRequests(size_t count, double seconds = 10);

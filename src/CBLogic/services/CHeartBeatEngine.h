@@ -77,6 +77,8 @@ public:
     void SuspendHeartBeat();
     // Tears the stream down and stops the engine's requests for good.
     virtual void ReleaseHeartBeat();
+    // Between a resume and a suspension (or release).
+    bool isRunning() const { return m_bRunning.load(); }
 
     // --- The connection ----------------------------------------------------------------------
 

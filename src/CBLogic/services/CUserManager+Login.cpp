@@ -1,5 +1,6 @@
 // The login sequence of CUserManager and its wrappers.
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -192,6 +193,14 @@ bool isNewVersion(int32_t code) {
 
 }  // namespace
 
+bool CUserManager::IsUsableLoginReply(const std::shared_ptr<CRegisterObj>& reply) {
+    if (!reply) return false;
+    // The largest number is what a reader that overflowed would give; no user has it.
+    const int32_t user = reply->userNumber();
+    if (user <= 0 || user == std::numeric_limits<int32_t>::max()) return false;
+    return !CGUID::isEmptyGUID(reply->session());
+}
+
 std::shared_ptr<CUserManagerDelegate> CUserManager::loginDelegate() const {
     return std::dynamic_pointer_cast<CUserManagerDelegate>(delegate());
 }
@@ -245,7 +254,9 @@ int32_t CUserManager::runLogin(const std::string& account, const std::string& pa
             result = isCanRequest() ? loginfun(mapping.account, password, &reply, protocolerror)
                                     : GR::kNotCompleted;
         }
-        if (result == GR::kSuccess && !reply) result = 0;
+        // The reply names the user's folder and the session: one that cannot be a user's is
+        // refused before anything is written under its name.
+        if (result == GR::kSuccess && !IsUsableLoginReply(reply)) result = kInvalidLoginReply;
         if (result != GR::kSuccess) {
             detachManagerService();
             return result;
@@ -479,6 +490,8 @@ int32_t CUserManager::SimpleLogin(const std::string& account, const std::string&
         std::shared_ptr<CRegisterObj> reply;
         result = loginfun ? loginfun(*service(), send, password, &reply, protocolerror)
                           : GR::kNotCompleted;
+        if (result == GR::kSuccess && reply && !IsUsableLoginReply(reply))
+            result = kInvalidLoginReply;
         if (result == GR::kSuccess && reply) {
             openOnlineSession(*context, *reply, reply->password().value_or(""));
             result = checkVersion();

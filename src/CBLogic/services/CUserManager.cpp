@@ -1,5 +1,6 @@
 #include "CUserManager.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -69,6 +70,17 @@ bool writePrivateFile(const Data& bytes, const std::string& path) {
     return false;
 }
 
+// The user's folders and files hold personal data: the owner's alone. Folders and files an
+// earlier version left open are closed as well.
+void makePrivateFolder(const std::string& path) {
+    FileManager::createDirectory(path, true);
+    ::chmod(path.c_str(), 0700);
+}
+
+void makePrivateFile(const std::string& path) {
+    if (FileManager::isFile(path)) ::chmod(path.c_str(), 0600);
+}
+
 }  // namespace
 
 CUserManager::CUserManager() = default;
@@ -83,16 +95,20 @@ int32_t CUserManager::InitUserDir() {
     const std::string usernumber = context->m_szUsernumber();
     if (userpath.empty() || usernumber.empty()) return 0;
 
-    FileManager::createDirectory(userpath, true);
-    FileManager::createDirectory(userpath + "/log", false);
-    FileManager::createDirectory(FileManager::documentsDirectory() + "/log/" + usernumber, true);
+    makePrivateFolder(userpath);
+    makePrivateFolder(userpath + "/log");
+    makePrivateFolder(FileManager::documentsDirectory() + "/log/" + usernumber);
     const std::string ent = userpath + "/ent";
     const bool entExisted = FileManager::isDirectory(ent);
-    if (!entExisted) FileManager::createDirectory(ent, false);
+    makePrivateFolder(ent);
 
     CBundleResource::copyToFolder("usercfg", "plist", userpath);
     CBundleResource::copyToFolder("location", "db", userpath);
     CBundleResource::copyToFolder("enterpriseinfo", "db", userpath);
+    // Rewriting a file keeps its permissions, so these stay private from now on.
+    for (const char* name : {"usercfg.plist", "location.db", "enterpriseinfo.db", kPasswordFileName,
+                             kUserInfoFileName})
+        makePrivateFile(userpath + "/" + name);
     return entExisted ? 1 : 0;
 }
 
@@ -125,7 +141,10 @@ uint32_t CUserManager::GetUserInfo(bool local, bool isswitch, UserInfoComplete c
                                                                    &fetched, &error);
                                     });
             info = code == GatewayResultCode::kSuccess ? fetched : nullptr;
-            if (info && !archive.empty()) KeyedArchiver::archiveRootObject(Value(info), archive);
+            if (info && !archive.empty()) {
+                const Data bytes = KeyedArchiver::archivedData(Value(info));
+                if (!bytes.empty()) writePrivateFile(bytes, archive);
+            }
         }
         if (complete) complete(code, info, error);
     });

@@ -110,6 +110,12 @@ public:
     static constexpr int32_t kUserInfoFailed = 50001;
     static constexpr int32_t kEnterpriseListFailed = 50002;
     static constexpr int32_t kWrongOfflinePassword = 50003;
+    // The server reported success with a reply that cannot open a session: none at all, a
+    // user number that is not a positive number below the largest one, or an empty session.
+    // Nothing of the user is written to the device.
+    static constexpr int32_t kInvalidLoginReply = 50004;
+    // Whether a login reply can open a session (see kInvalidLoginReply).
+    static bool IsUsableLoginReply(const std::shared_ptr<CRegisterObj>& reply);
 
     static constexpr const char* kPasswordFileName = "password";
     static constexpr const char* kUserInfoFileName = "userinfo";

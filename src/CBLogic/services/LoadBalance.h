@@ -73,6 +73,11 @@ public:
                                    int32_t enterprisenumber);
     // Cancels the running query and drops the timer; later queries are allowed.
     void instanceSuspendGetBestServer();
+    // Whether the periodic query is scheduled.
+    bool isProbing() const {
+        std::lock_guard lock(m_mutex);
+        return _timer != nullptr;
+    }
     // Drops the timer and terminates the query manager: no query until the service is made
     // again.
     void instanceStopLoadBalance();
@@ -91,7 +96,7 @@ private:
     std::shared_ptr<CGetBestEnterpriseServers> getBest();
     std::shared_ptr<Timer> takeTimer();
 
-    std::mutex m_mutex;  // guards the fields below
+    mutable std::mutex m_mutex;  // guards the fields below
     std::shared_ptr<Timer> _timer;
     std::shared_ptr<CGetBestEnterpriseServers> _getBest;
     bool m_bStopped = false;

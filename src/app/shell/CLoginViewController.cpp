@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "CAffairTopic.h"
 #include "CAlertView.h"
 #include "CContext.h"
 #include "CCurrentUser.h"
@@ -95,6 +96,9 @@ CLoginViewController::ResultAction CLoginViewController::resultAction(
         }
         case 50003:
             return {true, failed, "密码错误！", 2};
+        case CUserManager::kInvalidLoginReply:
+            // Not a time-out: the server answered, but with nothing a session can open with.
+            return {true, failed, kInvalidReplyMessage, 0};
         default:
             return {true, failed, "登录超时！", 0};
     }
@@ -485,6 +489,7 @@ void CLoginViewController::loginComplete(int32_t result, const std::shared_ptr<N
                 CCurrentUser::initCurrentUser(user);
             });
         saveUserLoginInfo();
+        CAffairTopic::initAffairTopic();
         std::weak_ptr<CLoginViewController> weak = selfLogin();
         DispatchQueue::main()->async([weak] {
             if (auto self = weak.lock()) self->SwitchView();

@@ -29,6 +29,8 @@ class CLoginViewController : public CViewBaseViewController,
                              public CQuickExperienceNavControllerDelegate {
 public:
     static constexpr int32_t kViewId = 20000;
+    // What the user reads when the server's login answer cannot open a session.
+    static constexpr const char* kInvalidReplyMessage = "服务器返回的登录应答无效！";
     // Edits of the password field are refused from this position on.
     static constexpr int kPasswordLimit = 20;
     static constexpr CGFloat kRowHeight = 44;

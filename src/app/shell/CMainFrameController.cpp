@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "CAffairBrowserViewController.h"
 #include "CBGLocation.h"
 #include "CContext.h"
 #include "CDataSourceHelper.h"
@@ -190,6 +191,10 @@ void CMainFrameController::tapSwitchView(int32_t vclId, const ParamPtr& param) {
         return;
     }
     screen->view()->setTag(vclId);
+    // The affair browser's form screens reach the screens of this frame (a form's map link,
+    // say) through it.
+    if (auto browser = std::dynamic_pointer_cast<CAffairBrowserViewController>(screen))
+        browser->setM_abvclparent(self());
     addViewController(screen);
     if (m_offlinetip)
         if (auto panel = m_offlinetip->pvpanel()) view()->bringSubviewToFront(panel.get());

@@ -1,6 +1,7 @@
 #include "ObrinAppDelegate.h"
 
 #include "Bundle.h"
+#include "CAffairTopic.h"
 #include "CAffairTopicIconServices.h"
 #include "CAlertView.h"
 #include "CBGLocation.h"
@@ -51,6 +52,7 @@ ObrinAppDelegate::ObrinAppDelegate() {
 ObrinAppDelegate::~ObrinAppDelegate() {
     if (awakeTimer_) awakeTimer_->invalidate();
     CServiceTime::endService();
+    CAffairTopic::releaseAffairTopic();
 }
 
 std::shared_ptr<ObrinAppDelegate> ObrinAppDelegate::App() {
@@ -138,8 +140,11 @@ void ObrinAppDelegate::InitView() {
 }
 
 void ObrinAppDelegate::applicationDidEnterBackground(UIApplication& application) {
-    auto task = m_backgroundTask;
-    task->store(application.beginBackgroundTaskWithExpirationHandler([] {}));
+    // Each trip to the background has its own task, ended by its own suspension: a quick
+    // return and a second trip must not end the new task with the old one's hold.
+    auto task = std::make_shared<std::atomic<UIBackgroundTaskIdentifier>>(
+        application.beginBackgroundTaskWithExpirationHandler([] {}));
+    m_backgroundTask = task;
     appDelegateTrace("background task begun");
     DispatchQueue::global()->async([task] {
         CSessionEngines::suspend(CSessionEngines::Reason::Background);

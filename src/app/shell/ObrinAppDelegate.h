@@ -51,7 +51,8 @@ public:
     const std::shared_ptr<UIAlertView>& loginingtip() const { return m_loginingtip; }
     // Set exactly while a wake window of the keep-alive handler is open.
     const std::shared_ptr<CTimerBlock>& awakeTimer() const { return awakeTimer_; }
-    // The background task open since the last entry into the background; invalid when none.
+    // The background task of the last trip into the background while it is open; invalid
+    // when none.
     UIBackgroundTaskIdentifier backgroundTask() const { return m_backgroundTask->load(); }
 
     // The keep-alive handler (installed while in the background with background location).
@@ -67,6 +68,7 @@ private:
     std::shared_ptr<ObrinViewController> m_obrinViewController;
     std::shared_ptr<UIAlertView> m_loginingtip;
     std::shared_ptr<CTimerBlock> awakeTimer_;
+    // The last trip's task; each trip's suspension holds its own.
     std::shared_ptr<std::atomic<UIBackgroundTaskIdentifier>> m_backgroundTask =
         std::make_shared<std::atomic<UIBackgroundTaskIdentifier>>(UIBackgroundTaskInvalid);
 };

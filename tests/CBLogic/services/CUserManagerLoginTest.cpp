@@ -8,7 +8,10 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
+#include <filesystem>
+#include <limits>
 #include <map>
+#include <set>
 
 #include "CContactMessageManager.h"
 #include "CDispatchHelpers.h"
@@ -354,7 +357,8 @@ TEST_F(LoginTest, OnlyAFailureThatMayComeFromAStaleServerAsksTheBalancers) {
     const Case cases[] = {
         {"connect time-out", false, GatewayReply::ok(registerReply(kMobile, kUser, session)), 1, 1},
         {"refused", true, GatewayReply::error(-7, "wrong password"), 20001, 0},
-        {"success without a reply object", true, GatewayReply::ok(), 0, 0},
+        {"success without a reply object", true, GatewayReply::ok(),
+         CUserManager::kInvalidLoginReply, 0},
         {"malformed reply", true, GatewayReply::ok(Data{1, 2, 3}), 30002, 1},
     };
     for (const auto& c : cases) {
@@ -508,6 +512,101 @@ TEST_F(LoginTest, AFailedUserOrEnterpriseStepStopsTheLoginWithItsCode) {
         EXPECT_TRUE(manager->CheckPassword(kUserText, "secret"));
         EXPECT_FALSE(storedLastUser().has_value());
     }
+}
+
+// Every name below the documents folder, relative to it.
+std::set<std::string> documentsTree() {
+    std::set<std::string> names;
+    std::error_code ec;
+    const std::filesystem::path root = documents();
+    for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        names.insert(std::filesystem::relative(it->path(), root).string());
+    return names;
+}
+
+TEST_F(LoginTest, AReplyThatNamesNoUserOrNoSessionIsRefusedBeforeAnythingIsWritten) {
+    const PeerGuid noSession{};
+    struct Case {
+        const char* name;
+        GatewayReply reply;
+    };
+    const Case cases[] = {
+        {"user number -1", GatewayReply::ok(registerReply(kMobile, -1, session))},
+        {"user number 0", GatewayReply::ok(registerReply(kMobile, 0, session))},
+        {"user number -2^31",
+         GatewayReply::ok(registerReply(kMobile, std::numeric_limits<int32_t>::min(), session))},
+        {"user number 2^31-1",
+         GatewayReply::ok(registerReply(kMobile, std::numeric_limits<int32_t>::max(), session))},
+        {"empty session", GatewayReply::ok(registerReply(kMobile, kUser, noSession))},
+        {"success without a body", GatewayReply::ok()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        forgetEverything();
+        const auto before = documentsTree();
+        const size_t sent = gateway.requests().size();
+        scriptGateway({{kLoginByMobile, c.reply}});
+        EXPECT_EQ(login(kMobile, "secret", false), CUserManager::kInvalidLoginReply);
+        // No user folder, password file, log folder or last-user record; no session.
+        EXPECT_EQ(documentsTree(), before);
+        EXPECT_FALSE(storedLastUser().has_value());
+        EXPECT_EQ(context()->m_szUsernumber(), "");
+        EXPECT_EQ(context()->m_szUserpath(), "");
+        EXPECT_TRUE(CGUID::isEmptyGUID(context()->m_sessionid()));
+        EXPECT_FALSE(context()->m_bLogined());
+        EXPECT_FALSE(log->contains("will start services"));
+        // Nothing after the login request was sent.
+        EXPECT_EQ(commands(gateway, sent), std::vector<int16_t>{kLoginByMobile});
+    }
+    // The same from a registration object handed over by the quick experience.
+    forgetEverything();
+    auto absurd = std::make_shared<CRegisterObj>();
+    absurd->setUserNumber(-1);
+    LoginAnswer answer;
+    manager->loginByRegisterObj(absurd, answer.block());
+    ASSERT_TRUE(answer.wait());
+    EXPECT_EQ(answer.get<0>(), CUserManager::kInvalidLoginReply);
+    EXPECT_FALSE(FileManager::fileExists(documents() + "/-1"));
+}
+
+// The user's folder holds personal data: it and its folders are the owner's alone, and so is
+// every file in it, also after the files are written again.
+TEST_F(LoginTest, TheUsersFolderAndItsFilesAreTheOwnersAlone) {
+    auto mode = [](const std::string& path) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) return -1;
+        return static_cast<int>(st.st_mode & 07777);
+    };
+    ASSERT_EQ(login(kMobile, "secret", false), 1);
+    EXPECT_EQ(mode(userFolder()), 0700);
+    EXPECT_EQ(mode(userFolder() + "/log"), 0700);
+    EXPECT_EQ(mode(userFolder() + "/ent"), 0700);
+    EXPECT_EQ(mode(documents() + "/log/" + kUserText), 0700);
+    for (const char* name : {"password", "userinfo", "usercfg.plist"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(mode(userFolder() + "/" + name), 0600);
+    }
+    // The databases come with the bundle as the build makes it.
+    for (const char* name : {"location.db", "enterpriseinfo.db"}) {
+        SCOPED_TRACE(name);
+        if (FileManager::fileExists(userFolder() + "/" + name)) {
+            EXPECT_EQ(mode(userFolder() + "/" + name), 0600);
+        }
+    }
+    // Written again whole, as the login screen and the enterprise list do.
+    ASSERT_TRUE(PropertyList::updateDictionary(
+        userFolder() + "/usercfg.plist",
+        [](Dictionary& cfg) { cfg.set("offlinelogin", Value("1")); }));
+    EXPECT_EQ(mode(userFolder() + "/usercfg.plist"), 0600);
+    // A folder an earlier version left open to others is closed at the next login.
+    releaseSessionEngines();
+    ASSERT_EQ(::chmod(userFolder().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((userFolder() + "/userinfo").c_str(), 0644), 0);
+    freshContext(storedLastUser());
+    ASSERT_EQ(login(kMobile, "secret", false), 1);
+    EXPECT_EQ(mode(userFolder()), 0700);
+    EXPECT_EQ(mode(userFolder() + "/userinfo"), 0600);
 }
 
 TEST_F(LoginTest, DataOfAnEarlierLoginIsNotFetchedAgain) {

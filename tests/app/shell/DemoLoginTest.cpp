@@ -5,16 +5,29 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <ostream>
+#include <set>
+
+#include "CBGLocation.h"
+#include "CDownloadManager.h"
+#include "CHeartBeatEngine.h"
+#include "CInfoMsgManager.h"
 #include "CLoginViewController.h"
 #include "CMainFrameController.h"
+#include "CRequestChannelPoolShell.h"
+#include "CSendQueueManager.h"
+#include "CUpdateSession.h"
 #include "DemoAppTestSupport.h"
 #include "DemoEnterprise.h"
 #include "GatewayPeer.h"
 #include "HostScript.h"
+#include "LoadBalance.h"
 #include "NetworkReachability.h"
 #include "ObrinAppDelegate.h"
 #include "ObrinViewController.h"
 #include "PropertyList.h"
+#include "Reachability.h"
 #include "ShellTestSupport.h"
 #include "Snapshot.h"
 
@@ -126,6 +139,150 @@ TEST_F(DemoLoginTest, TheSalespersonLogsInGoesAwayComesBackAndLogsOut) {
     ASSERT_TRUE(login);
     // The new login screen shows the account that just logged in.
     EXPECT_EQ(login->userNameField()->text(), kSalesMobile);
+}
+
+// What each engine of a session says of itself.
+struct EngineStates {
+    bool requestRunLoop = false;
+    bool reachabilityNotifier = false;
+    bool sessionKeepAlive = false;  // the object exists
+    bool pushEngine = false;        // exists and runs
+    bool sendQueue = false;
+    bool downloads = false;
+    bool positionBatches = false;
+    bool bestServerProbe = false;
+    bool operator==(const EngineStates&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const EngineStates& s) {
+    return out << "run loop " << s.requestRunLoop << ", notifier " << s.reachabilityNotifier
+               << ", keep-alive " << s.sessionKeepAlive << ", push " << s.pushEngine
+               << ", send queue " << s.sendQueue << ", downloads " << s.downloads << ", positions "
+               << s.positionBatches << ", probe " << s.bestServerProbe;
+}
+
+EngineStates engineStates() {
+    EngineStates s;
+    auto pool = CRequestChannelPoolShell::requestChannelPool();
+    s.requestRunLoop = pool && pool->isRunning();
+    auto reachability = Reachability::getReachability();
+    s.reachabilityNotifier = reachability && reachability->reachabilityRef() &&
+                             reachability->reachabilityRef()->isScheduled();
+    s.sessionKeepAlive = CUpdateSession::sharedUpdateSession() != nullptr;
+    auto push = CHeartBeatEngine::GetHeartBeatEngine();
+    s.pushEngine = push && push->isRunning();
+    auto queue = CSendQueueManager::getSendQueueManager();
+    s.sendQueue = queue && queue->isRunning();
+    auto downloads = CDownloadManager::getDownloadManager();
+    s.downloads = downloads && downloads->isRunning();
+    auto location = CBGLocation::GetBGLocation();
+    s.positionBatches = location && location->isTimerRunning();
+    auto balance = LoadBalance::sharedLoadBalance();
+    s.bestServerProbe = balance && balance->isProbing();
+    return s;
+}
+
+// The engines themselves, not the trace of the calls: each is suspended on the way to the
+// background, resumed after the foreground check and released by the logout.
+TEST_F(DemoLoginTest, EveryEngineIsSuspendedResumedAndReleasedWithTheSession) {
+    writeDocumentsConfiguration(
+        Dictionary{{"loadbalance", Value(true)}, {"bglocation", Value(true)}});
+    launch();
+    auto result = play(demoapptest::demoLoginScript());
+    ASSERT_TRUE(result.ok) << result.message;
+    // The user's position plan: every ten minutes all day.
+    auto location = CBGLocation::GetBGLocation();
+    ASSERT_TRUE(location);
+    location->updateConfig("600;00:00;23:59");
+    location->StartBGLocation();
+    const EngineStates running{true, true, true, true, true, true, true, true};
+    ASSERT_TRUE(untilServerAnswers([&] { return engineStates() == running; }, 30))
+        << engineStates();
+
+    result = play("background\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    // The background keeps the keep-alive object and stops everything else.
+    const EngineStates suspended{false, false, true, false, false, false, false, false};
+    EXPECT_TRUE(untilServerAnswers([&] { return engineStates() == suspended; }, 30))
+        << engineStates();
+
+    result = play("foreground\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_TRUE(untilServerAnswers([&] { return engineStates() == running; }, 60))
+        << engineStates();
+
+    result = play("perform \"logout\"\nwait for tag 20000 timeout 10\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    // Only the request run loop runs again: the new login screen's start-up starts it.
+    EngineStates released;
+    released.requestRunLoop = true;
+    EXPECT_EQ(engineStates(), released);
+    EXPECT_FALSE(CSendQueueManager::getSendQueueManager());
+    EXPECT_FALSE(CDownloadManager::getDownloadManager());
+    EXPECT_FALSE(CHeartBeatEngine::GetHeartBeatEngine());
+    EXPECT_FALSE(CBGLocation::GetBGLocation());
+    EXPECT_FALSE(LoadBalance::sharedLoadBalance());
+    EXPECT_FALSE(CInfoMsgManager::infoMsgManager());
+    EXPECT_FALSE(CContext::GetContext()->m_bLogined());
+}
+
+// A login answer the server calls a success but that names no user, or no session: the user
+// is told that the server's answer was invalid, and nothing of a user is written.
+TEST_F(DemoLoginTest, AnAbsurdLoginAnswerIsRefusedWithItsOwnMessageBeforeAnythingIsWritten) {
+    auto replyOf = [](int32_t user, bool session) {
+        FrameWriter body;
+        body.string(kSalesMobile).i32(user).string("server copy");
+        PeerGuid guid{};
+        if (session)
+            for (size_t i = 0; i < guid.size(); ++i) guid[i] = static_cast<uint8_t>(i + 1);
+        body.guid(guid);
+        const Data bytes = body.take();
+        FrameWriter out;
+        out.u8(1).i32(1).i32(static_cast<int32_t>(bytes.size())).raw(bytes);
+        return out.take();
+    };
+    struct Case {
+        const char* name;
+        GatewayReply reply;
+    };
+    const Case cases[] = {
+        {"user number -1", GatewayReply::ok(replyOf(-1, true))},
+        {"user number 0", GatewayReply::ok(replyOf(0, true))},
+        {"user number 2^31-1", GatewayReply::ok(replyOf(2147483647, true))},
+        {"empty session", GatewayReply::ok(replyOf(5201001, false))},
+        {"success without a body", GatewayReply::ok()},
+    };
+    GatewayPeer gateway;
+    writeDocumentsConfiguration(Dictionary{{"vport", Value(gateway.port())}});
+    launch();
+    auto tree = [] {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(documents()))
+            names.insert(std::filesystem::relative(entry.path(), documents()).string());
+        return names;
+    };
+    const auto before = tree();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gateway.clearScript();
+        gateway.script(13955, c.reply);
+        auto login = loginScreen();
+        ASSERT_TRUE(login);
+        login->userNameField()->setText(kSalesMobile);
+        login->passwordField()->setText(kSalesPassword);
+        auto result = play("tap text \"登录\"\n");
+        ASSERT_TRUE(result.ok) << result.message;
+        ASSERT_TRUE(untilServerAnswers([] { return !alertMessages().empty(); }, 120));
+        EXPECT_EQ(UIAlertView::visibleAlerts().front()->title(), "登录失败");
+        EXPECT_EQ(alertMessages(),
+                  std::vector<std::string>{CLoginViewController::kInvalidReplyMessage});
+        // The typed account and password stay for another try.
+        EXPECT_EQ(login->userNameField()->text(), kSalesMobile);
+        EXPECT_EQ(login->passwordField()->text(), kSalesPassword);
+        dismissAlerts();
+        EXPECT_FALSE(CContext::GetContext()->m_bLogined());
+        EXPECT_EQ(tree(), before);
+    }
 }
 
 TEST_F(DemoLoginTest, EachRefusalShowsItsMessageAndSavesNothing) {

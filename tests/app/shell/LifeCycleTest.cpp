@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "CAffairTopic.h"
 #include "CBGLocation.h"
 #include "CLoginViewController.h"
 #include "CServiceTime.h"
@@ -132,6 +133,48 @@ TEST_F(LifeCycleTest, BackgroundOnTheLoginScreenSuspendsAndInstallsNoKeepAlive) 
     EXPECT_EQ(linesStarting(console, "application: foreground").front(),
               "application: foreground: no session check");
     EXPECT_FALSE(delegate->loginingtip());
+}
+
+// Background, foreground and background again before the first trip's hold is over: each
+// trip's task is ended by its own hold, none early and none never.
+TEST_F(LifeCycleTest, EachTripToTheBackgroundEndsItsOwnTask) {
+    auto delegate = launch();
+    auto app = UIApplication::sharedApplication();
+    auto suspensions = [&] {
+        return linesStarting(console, "engines: stop request run loop").size();
+    };
+    app->enterBackground();
+    const UIBackgroundTaskIdentifier first = delegate->backgroundTask();
+    ASSERT_NE(first, UIBackgroundTaskInvalid);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return suspensions() == 1; }, 5));
+    app->enterForeground();
+    pump();
+    app->enterBackground();
+    const UIBackgroundTaskIdentifier second = delegate->backgroundTask();
+    ASSERT_NE(second, UIBackgroundTaskInvalid);
+    EXPECT_NE(second, first);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return suspensions() == 2; }, 5));
+    EXPECT_EQ(app->backgroundTasks(), (std::vector<UIBackgroundTaskIdentifier>{first, second}));
+    // Both holds end within the next second (the second one's perhaps a moment later).
+    for (int step = 0; step < 4 && !app->backgroundTasks().empty(); ++step) {
+        Clock::advance(ObrinAppDelegate::kBackgroundTaskHold);
+        RunLoop::main().runUntil([&] { return app->backgroundTasks().empty(); }, 1);
+    }
+    EXPECT_TRUE(app->backgroundTasks().empty());
+    EXPECT_EQ(delegate->backgroundTask(), UIBackgroundTaskInvalid);
+}
+
+TEST_F(LifeCycleTest, TheDelegatesTeardownReleasesTheServerClockAndTheAffairTopic) {
+    {
+        auto delegate = launch();
+        CServiceTime::startService();
+        CAffairTopic::initAffairTopic();
+        ASSERT_TRUE(CAffairTopic::affairTopic());
+    }
+    UIApplication::sharedApplication()->reset();  // the last owner of the delegate
+    pump();
+    EXPECT_FALSE(CAffairTopic::affairTopic());
+    EXPECT_FALSE(CServiceTime::isServiceStart());
 }
 
 TEST_F(LifeCycleTest, LoggedInWithoutBackgroundLocationInstallsNoKeepAlive) {

@@ -5,19 +5,25 @@
 
 #include "CAddressBookController.h"
 #include "CAffairBrowserViewController.h"
+#include "CBGLocation.h"
 #include "CContactInfoController.h"
 #include "CEnterpriseController.h"
 #include "CEnterpriseInfoController.h"
+#include "CHeartBeatEngine.h"
 #include "CLoginViewController.h"
 #include "CMainFrameController.h"
+#include "CMapViewController.h"
 #include "CMyAccountViewController.h"
 #include "CNetworkExceptionListener.h"
 #include "CNetworkStatusBar.h"
 #include "COrganizationBrowserController.h"
+#include "CRichTextViewController.h"
 #include "CTVKMapManagerHelper.h"
 #include "CTabViewController.h"
+#include "CUpdateSession.h"
 #include "CVclClass.h"
 #include "HeadlessHost.h"
+#include "LoadBalance.h"
 #include "NetworkReachability.h"
 #include "NotificationCenter.h"
 #include "ObrinAppDelegate.h"
@@ -71,6 +77,7 @@ void restoreRecordedScreensClasses() {
     CVclClass::registerClass<CAddressBookController>("CAddressBookController");
     CVclClass::registerClass<CAffairBrowserViewController>("CAffairBrowserViewController");
     CVclClass::registerClass<CMyAccountViewController>("CMyAccountViewController");
+    CVclClass::registerClass<CMapViewController>("CMapViewController");
 }
 
 class MainFrameTest : public ShellTest {
@@ -140,6 +147,27 @@ TEST_F(MainFrameTest, TheLoginSlidesInAMainFrameThatOpensTheTabView) {
     EXPECT_TRUE(CNetworkStatusBar::isAdded());
     EXPECT_TRUE(CNetworkExceptionListener::defaultListener()->isListening());
     EXPECT_TRUE(CTVKMapManagerHelper::isStarted());
+}
+
+TEST_F(MainFrameTest, AFormsMapLinkReachesTheMapThroughTheMainFrame) {
+    // The real affair browser and form screen; the map is recorded.
+    CVclClass::registerClass<CAffairBrowserViewController>("CAffairBrowserViewController");
+    CVclClass::registerClass<RecordedScreen>("CMapViewController");
+    auto frame = openMainFrame();
+    frame->tapSwitchView(kAffairBrowserViewID, std::make_shared<CSwitchViewParamForRT>());
+    settle();
+    auto browser = std::dynamic_pointer_cast<CAffairBrowserViewController>(
+        frame->findViewControllerWithViewTag(kAffairBrowserViewID));
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->m_abvclparent(), frame);
+    auto form = std::dynamic_pointer_cast<CRichTextViewController>(
+        browser->findViewControllerWithViewTag(kFirstFormScreenViewTag));
+    ASSERT_TRUE(form);
+    dismissAlerts();
+    form->Link(CRichTextViewController::kMapTarget, nullptr, 0, 0, 0);
+    settle();
+    EXPECT_EQ(screenTags(*frame),
+              (std::vector<long>{40000, kAffairBrowserViewID, kFormMapScreenViewID}));
 }
 
 TEST_F(MainFrameTest, TheDispatcherMakesRegisteredScreensOnlyAndAnimatesOnlyWhenItMadeOne) {
@@ -281,6 +309,17 @@ TEST_F(MainFrameTest, AfterAnOfflineLoginANetworkChangeSwitchesNothing) {
 
 TEST_F(MainFrameTest, BackTo20000TearsDownInOrderAndLogsInAgainWhenAsked) {
     auto frame = openMainFrame();
+    // The engines of a session, so that the teardown is seen in their own state.
+    CUpdateSession::initUpdateSessionTimer();
+    CBGLocation::InitGBLocation();
+    LoadBalance::initLoadBalance();
+    CHeartBeatEngine::InitHeartBeatEngine();
+    ASSERT_TRUE(CUpdateSession::sharedUpdateSession());
+    ASSERT_TRUE(CBGLocation::GetBGLocation());
+    ASSERT_TRUE(LoadBalance::sharedLoadBalance());
+    ASSERT_TRUE(CHeartBeatEngine::GetHeartBeatEngine());
+    ASSERT_TRUE(Reachability::getReachability()->reachabilityRef()->isScheduled());
+    const auto context = CContext::GetContext();
     console.clear();
     auto param = std::make_shared<CSwitchViewParam>();
     param->qdParam()->addKey(Value("isAutoLogin"), Value("YES"));
@@ -303,6 +342,15 @@ TEST_F(MainFrameTest, BackTo20000TearsDownInOrderAndLogsInAgainWhenAsked) {
     EXPECT_FALSE(CMainFrameController::GetMainFrameController());
     EXPECT_FALSE(CNetworkStatusBar::isAdded());
     EXPECT_FALSE(CTVKMapManagerHelper::isStarted());
+    EXPECT_FALSE(CNetworkExceptionListener::defaultListener()->isListening());
+    EXPECT_FALSE(CUpdateSession::sharedUpdateSession());
+    EXPECT_FALSE(CBGLocation::GetBGLocation());
+    EXPECT_FALSE(LoadBalance::sharedLoadBalance());
+    EXPECT_FALSE(CHeartBeatEngine::GetHeartBeatEngine());
+    EXPECT_FALSE(Reachability::getReachability()->reachabilityRef()->isScheduled());
+    // The session's context is left logged out and is no longer the process's.
+    EXPECT_FALSE(context->m_bLogined());
+    EXPECT_NE(CContext::GetContext(), context);
     auto root = delegate->obrinViewController();
     auto login = std::dynamic_pointer_cast<CLoginViewController>(
         root->findViewControllerWithViewTag(CLoginViewController::kViewId));
