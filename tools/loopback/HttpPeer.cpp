@@ -575,13 +575,23 @@ void HttpPeer::State::serve(std::unique_ptr<Link> link, size_t number) {
         finished.push_back(number);
         changed.notify_all();
     };
-    if (auto* secure = dynamic_cast<TlsLink*>(link.get()); secure && !secure->handshake()) {
+    if (auto* secure = dynamic_cast<TlsLink*>(link.get())) {
+        // A client that never finishes the handshake is given up like a silent one.
         {
             std::lock_guard lock(mutex);
-            ++handshakeFailures;
+            waiting[number] = Waiting{handle, std::chrono::steady_clock::now() + idleTimeout};
+            waitingChanged.notify_all();
         }
-        forget();
-        return;
+        const bool shaken = secure->handshake();
+        {
+            std::lock_guard lock(mutex);
+            waiting.erase(number);
+            if (!shaken) ++handshakeFailures;
+        }
+        if (!shaken) {
+            forget();
+            return;
+        }
     }
     Data pending;
     // Whatever goes wrong with one connection (a handler that throws, say) ends that
