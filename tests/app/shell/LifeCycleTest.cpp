@@ -8,10 +8,12 @@
 #include "CAffairTopic.h"
 #include "CBGLocation.h"
 #include "CLoginViewController.h"
+#include "CRequestChannelPoolShell.h"
 #include "CServiceTime.h"
 #include "CSessionEngines.h"
 #include "CUpdateSession.h"
 #include "Dispatch.h"
+#include "LoadBalance.h"
 #include "NetworkReachability.h"
 #include "ObrinAppDelegate.h"
 #include "ObrinViewController.h"
@@ -72,6 +74,66 @@ TEST_F(LifeCycleTest, TheSuspensionListRunsInItsOrderWithoutAnyEngine) {
     ASSERT_FALSE(foreground.empty());
     EXPECT_EQ(foreground.front(), "engines: make session keep-alive");
     EXPECT_EQ(foreground.back(), "engines: start reachability notifier");
+}
+
+// The same list seen in the engines themselves: a dropped call behind a kept trace line
+// leaves its engine running.
+TEST_F(LifeCycleTest, TheSuspensionListStopsEachEngineAndTheResumeStartsEachAgain) {
+    auto delegate = launch();
+    auto context = CContext::GetContext();
+    context->setM_bLoadbalance(true);
+    CUpdateSession::initUpdateSessionTimer();
+    LoadBalance::initLoadBalance();
+    LoadBalance::startLoadBalance();
+    CBGLocation::InitGBLocation();
+    auto location = CBGLocation::GetBGLocation();
+    ASSERT_TRUE(location);
+    location->updateConfig("600;00:00;23:59");
+    location->StartBGLocation();
+    Reachability::initReachability(
+        [] { return Reachability::reachabilityForInternetConnection(); });
+    CSessionEngines::startReachabilityNotifier();
+    auto pool = CRequestChannelPoolShell::requestChannelPool();
+    ASSERT_TRUE(pool);
+    auto notifier = [] {
+        auto reachability = Reachability::getReachability();
+        return reachability && reachability->reachabilityRef()->isScheduled();
+    };
+    auto probing = [] {
+        auto balance = LoadBalance::sharedLoadBalance();
+        return balance && balance->isProbing();
+    };
+    ASSERT_TRUE(pool->isRunning());
+    ASSERT_TRUE(notifier());
+    ASSERT_TRUE(probing());
+    ASSERT_TRUE(location->isTimerRunning());
+
+    CSessionEngines::suspend(CSessionEngines::Reason::Background);
+    EXPECT_FALSE(pool->isRunning());
+    EXPECT_FALSE(notifier());
+    EXPECT_FALSE(probing());
+    EXPECT_FALSE(location->isTimerRunning());
+    EXPECT_TRUE(CUpdateSession::sharedUpdateSession());  // kept, suspended
+
+    CSessionEngines::resume(CSessionEngines::Resume::NetworkBack);
+    EXPECT_TRUE(pool->isRunning());
+    EXPECT_TRUE(probing());
+    EXPECT_TRUE(location->isTimerRunning());
+
+    CSessionEngines::suspend(CSessionEngines::Reason::NetworkLost);
+    EXPECT_FALSE(pool->isRunning());
+    EXPECT_FALSE(probing());
+    EXPECT_FALSE(location->isTimerRunning());
+    EXPECT_FALSE(CUpdateSession::sharedUpdateSession());  // released
+
+    CSessionEngines::resume(CSessionEngines::Resume::ForegroundCheck);
+    EXPECT_TRUE(CUpdateSession::sharedUpdateSession());
+    EXPECT_TRUE(probing());
+    EXPECT_TRUE(location->isTimerRunning());
+    EXPECT_TRUE(notifier());
+    CBGLocation::ReleaseBGLoction();
+    LoadBalance::releaseLoadBalance();
+    CRequestChannelPoolShell::startRequestRunLoop();
 }
 
 TEST_F(LifeCycleTest, TheLaunchPutsTheLoginScreenOnTheRoot) {
