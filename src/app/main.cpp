@@ -9,9 +9,9 @@
 // the home folder) and exits with the script's result. Scripts may `perform "logout"`: the main
 // frame goes back to a new login screen, as the more menu's logout row will.
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -97,9 +97,8 @@ Server::Server(Options options)
             s.log("push: port " + std::to_string(pushPort) +
                   " on 127.0.0.1 is taken by another program; pushes are off");
         } else {
-            s.prosody = std::make_unique<ProsodyServer>(ProsodyServer::Variant::Plain,
-                                                        m_data->pushDomain,
-                                                        static_cast<uint16_t>(pushPort));
+            s.prosody = std::make_unique<ProsodyServer>(
+                ProsodyServer::Variant::Plain, m_data->pushDomain, static_cast<uint16_t>(pushPort));
         }
         if (s.prosody && !s.prosody->running()) {
             s.log("push: prosody did not start; pushes are off");
