@@ -185,9 +185,16 @@ int main(int argc, char** argv) {
 
     if (!options.headless) {
         std::string why;
+        // The window is for an X display: without this, a display that cannot be opened
+        // lets the window library fall back to an invisible driver, and the program would
+        // wait for input that never comes.
+        setenv("SDL_VIDEODRIVER", "x11", 0);
         obrinCatchStopSignals();
         if (auto window = DesktopWindow::open("Obrin", DesktopWindow::kDefaultScale, &why)) {
             window->setKeyboardHandler(obrinWindowKeyboard());
+            std::fprintf(stderr,
+                         "obrin: window open on %s; closing it or Ctrl-C ends the program\n",
+                         std::getenv("DISPLAY"));
             while (!g_stopSignal && window->pump()) std::this_thread::sleep_for(kFrame);
             window.reset();
             if (g_stopSignal) {
