@@ -18,6 +18,7 @@
 #include "CTabViewController.h"
 #include "CTileDownView.h"
 #include "CTileView.h"
+#include "CViewBaseViewController.h"
 #include "DemoEnterprise.h"
 #include "DevicePictures.h"
 #include "FileManager.h"
@@ -174,16 +175,14 @@ protected:
         playOk("wait 1\ntap 160 42\nwait 1\n");
         ASSERT_TRUE(showing(group)) << group;
         playOk("snapshot \"byhand_groups.png\"\ntap text \"" + group + "\"\nwait 1\n");
-        ASSERT_TRUE(untilServerAnswers([&] { return tileOf(form) || showing(form); }, 30))
-            << form;
+        ASSERT_TRUE(untilServerAnswers([&] { return tileOf(form) || showing(form); }, 30)) << form;
     }
     static UIView* tileOf(const std::string& form) {
         auto* window = HeadlessHost::mainWindow();
         return window ? HeadlessHost::findByAccessibilityLabel(*window, form) : nullptr;
     }
     // Opens the form from its tile (or row) in the group and waits for one of its fields.
-    void openFromTile(const std::string& group, const std::string& form,
-                      const std::string& field) {
+    void openFromTile(const std::string& group, const std::string& form, const std::string& field) {
         showGroup(group, form);
         if (HasFatalFailure()) return;
         playOk("wait 1\nsnapshot \"byhand_group.png\"\ntap " +
@@ -212,7 +211,8 @@ protected:
         playOk("tap " + at(row) + "\nwait 1\n");
         ASSERT_TRUE(showing("完成")) << "no picker for " << title;
         std::string turns;
-        for (int i = 0; i < rows; ++i) turns += "drag " + std::to_string(wheelX) + " 372 to " + std::to_string(wheelX) +
+        for (int i = 0; i < rows; ++i)
+            turns += "drag " + std::to_string(wheelX) + " 372 to " + std::to_string(wheelX) +
                      " 340 steps 4\nwait 1\n";
         playOk(turns + "snapshot \"" + shot + "\"\ntap text \"完成\"\nwait 1\n");
     }
@@ -242,7 +242,8 @@ protected:
     void typeInto(const std::string& title, const std::string& text) {
         const CGPoint row = rowOf(title);
         ASSERT_GE(row.y, 0) << title;
-        playOk("tap " + at(row) + "\nwait 0.5\ntype \"" + text + "\"\nwait 0.5\n");
+        playOk("tap " + at(row) + "\nwait 0.5\n" + (text.empty() ? "" : "type \"" + text + "\"\n") +
+               "wait 0.5\n");
     }
 
     // The camera the photo control presented, if any.
@@ -278,10 +279,8 @@ protected:
         playOk("snapshot \"" + shot + "\"\ntap text \"提交\"\n");
         ASSERT_TRUE(untilServerAnswers([] { return showing("数据已成功保存到队列！"); }, 20))
             << testing::PrintToString(alertMessages());
-        ASSERT_TRUE(alternately([&] { return topViewTag() == kByHandTiles; }, 10))
-            << topViewTag();
-        const bool delivered =
-            alternately([&] { return server->rows(table).size() > before; }, 30);
+        ASSERT_TRUE(alternately([&] { return topViewTag() == kByHandTiles; }, 10)) << topViewTag();
+        const bool delivered = alternately([&] { return server->rows(table).size() > before; }, 30);
         if (!delivered)
             for (const auto& line : console.lines()) ADD_FAILURE() << line;
         ASSERT_TRUE(delivered) << table;
@@ -388,6 +387,38 @@ TEST_F(DemoFormsByHandTest, EveryDemoFormIsFilledAndSubmittedByHand) {
     typeInto("拜访备注", "陈列整齐");
     if (HasFatalFailure()) return;
     playOk("snapshot \"byhand_visit_note_typed.png\"\n");
+    // The note being edited was moved above the keyboard.
+    {
+        ASSERT_TRUE(Keyboard::shared().isVisible());
+        auto* note = dynamic_cast<UIView*>(UIResponder::currentFirstResponder());
+        ASSERT_TRUE(note);
+        const CGRect shown = note->convertRectToView(note->bounds(), nullptr);
+        EXPECT_LE(CGRectGetMaxY(shown), CGRectGetMinY(Keyboard::shared().frame()))
+            << "the note stays under the keyboard";
+        EXPECT_GE(CGRectGetMinY(shown), 44) << "the note went under the navigation bar";
+    }
+    // The position's map screen over the form: the note resigns and the keyboard goes; the map
+    // closes back to the form.
+    {
+        auto* window = HeadlessHost::mainWindow();
+        auto address = HeadlessHost::findViews(*window, [](UIView& v) {
+            return HeadlessHost::textOf(v).rfind("青禾市", 0) == 0 && HeadlessHost::isShown(v);
+        });
+        ASSERT_FALSE(address.empty());
+        ASSERT_TRUE(HeadlessHost::tapView(*address.front()));
+        playOk("wait 1\nsnapshot \"byhand_visit_map_over_form.png\"\n");
+        EXPECT_FALSE(Keyboard::shared().isVisible()) << "the keyboard stays over the map";
+        EXPECT_TRUE(showing("查看地图"));
+        playOk("tap text \"关闭\"\nwait 1\n");
+        EXPECT_TRUE(showing("拜访备注"));
+    }
+    // The keyboard goes when the edited field resigns (Escape in the window).
+    typeInto("拜访备注", "");
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(Keyboard::shared().isVisible());
+    CViewBaseViewController::closeKeyBoard();
+    playOk("wait 0.5\n");
+    EXPECT_FALSE(Keyboard::shared().isVisible());
     submitAndDeliver("visits", "byhand_visit_filled.png");
     if (HasFatalFailure()) return;
     {

@@ -166,8 +166,7 @@ public:
     PrivateXServer() {
         for (int n = 140; n < 190 && m_display.empty(); ++n) {
             const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            if (fs::exists(socket) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-                continue;
+            if (fs::exists(socket) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
             const std::string name = ":" + std::to_string(n);
             m_pid = ::fork();
             if (m_pid == 0) {
@@ -176,8 +175,8 @@ public:
                 ::dup2(null, 0);
                 ::dup2(null, 1);
                 ::dup2(null, 2);
-                const char* argv[] = {"Xvfb", name.c_str(), "-screen", "0", "1024x1024x24",
-                                      "-nolisten", "tcp", nullptr};
+                const char* argv[] = {"Xvfb",         name.c_str(), "-screen", "0",
+                                      "1024x1024x24", "-nolisten",  "tcp",     nullptr};
                 ::execvp("Xvfb", const_cast<char**>(argv));
                 ::_exit(127);
             }

@@ -1,10 +1,10 @@
 // The demo-enterprise program itself: started from the build tree, it prints its endpoints and
 // accounts, serves a login on the gateway it printed, and ends cleanly on SIGTERM.
 
-#include <gtest/gtest.h>
-#include <signal.h>
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -110,8 +110,8 @@ TEST_F(DemoEnterpriseTest, TheProgramPrintsItsEndpointsAndAccountsServesAndStops
 TEST_F(DemoEnterpriseTest, HelpPrintsOptionsPortsAndTheLoginWithoutStarting) {
     DemoProgram program({"--help"});
     const std::string printed = program.readUntil("\x01");
-    for (const char* text : {"--port-base", "--no-push", "17001", "5222", "13800138001",
-                             "demo1234"})
+    for (const char* text :
+         {"--port-base", "--no-push", "17001", "5222", "13800138001", "demo1234"})
         EXPECT_NE(printed.find(text), std::string::npos) << text << " in:\n" << printed;
     EXPECT_EQ(printed.find("is serving"), std::string::npos) << printed;
     EXPECT_EQ(program.terminate(), 0);
