@@ -55,6 +55,9 @@ protected:
         argv.push_back(nullptr);
         const std::string out = (m_dir / "out.txt").string();
         const std::string err = (m_dir / "err.txt").string();
+        // Nothing of an earlier run is read as this one's.
+        fs::remove(out);
+        fs::remove(err);
         const pid_t pid = ::fork();
         if (pid != 0) return pid;
         ::setpgid(0, 0);
