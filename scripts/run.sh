@@ -4,15 +4,55 @@
 #                                  the demo tour, its snapshots in $OBRIN_HOME/snapshots
 #   scripts/run.sh --fresh         the same from an empty temporary home
 #   scripts/run.sh --headless --script FILE --snapshots DIR    (other arguments go to obrin)
-# The home is $OBRIN_HOME (default ~/.obrin). The demo server is stopped when the client exits.
+#   scripts/run.sh --help          options, environment, ports and the demo login
+# The home is $OBRIN_HOME (default ~/.obrin). The demo server is stopped when the client exits
+# (Ctrl-C ends both).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
+usage() {
+  cat <<'USAGE'
+usage: scripts/run.sh [--fresh] [--headless] [--script FILE] [--snapshots DIR] [--help]
+
+Builds the client (obrin) and the demo enterprise, starts the demo enterprise on 127.0.0.1,
+runs the client against it and stops the server when the client ends (Ctrl-C ends both).
+
+Options:
+  --fresh            start from an empty temporary home
+  --headless         no window: play the demo tour (or --script FILE), snapshots in
+                     $OBRIN_HOME/snapshots (or --snapshots DIR)
+  --script FILE      the host script to play headless
+  --snapshots DIR    where the script's snapshots go
+  --help             print this and exit (nothing is built or started)
+Other arguments go to obrin.
+
+Environment:
+  OBRIN_HOME         the client's home, which must be writable (default ~/.obrin); the
+                     server's log is $OBRIN_HOME/demo-enterprise.log
+  OBRIN_POSITION     the device's position (default 23.1250,113.2850, in the demo city)
+  DISPLAY            the X display of the window; unset or unusable: headless
+  OBRIN_SANITIZE     build with sanitizers (address,undefined or thread)
+  OBRIN_BUILD_DIR    the build folder (default build, or build-<sanitizers>)
+  OBRIN_JOBS         build parallelism (default: the processor count)
+  OBRIN_UNITY        ON for unity builds
+
+Ports on 127.0.0.1: gateway 17001, enterprise server 17002, file server 17004, balancers
+17005 and 17006, HTTP downloads 17080, push (XMPP) 5222. When only the push port is taken
+the demo enterprise runs with --no-push (no pushed notices).
+
+Demo login: 13800138001 / demo1234 (the salesperson; the manager is 13800138002).
+USAGE
+}
+
 fresh=0
 args=()
 for arg in "$@"; do
-  if [ "$arg" = --fresh ]; then fresh=1; else args+=("$arg"); fi
+  case "$arg" in
+    --help | -h) usage; exit 0 ;;
+    --fresh) fresh=1 ;;
+    *) args+=("$arg") ;;
+  esac
 done
 
 bash scripts/deps.sh
@@ -35,20 +75,29 @@ export OBRIN_HOME="${OBRIN_HOME:-$HOME/.obrin}"
 export OBRIN_BUNDLE="$root/$build/resources"
 # The location stand-in reports a position in the demo city (青禾大道 at 中山路).
 export OBRIN_POSITION="${OBRIN_POSITION:-23.1250,113.2850}"
-mkdir -p "$OBRIN_HOME"
+if ! mkdir -p "$OBRIN_HOME" 2>/dev/null || ! touch "$OBRIN_HOME/.run-write-check" 2>/dev/null; then
+  echo "run.sh: the home folder $OBRIN_HOME cannot be written; set OBRIN_HOME to a folder you can write." >&2
+  exit 1
+fi
+rm -f "$OBRIN_HOME/.run-write-check"
 
 # The demo enterprise on the ports of the bundle's configuration (and its push server on 5222).
 ports=(17001 17002 17004 17005 17006 17080)
 port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-for port in "${ports[@]}" 5222; do
+for port in "${ports[@]}"; do
   if port_open "$port"; then
     echo "run.sh: port $port on 127.0.0.1 is already in use; the demo enterprise needs it." >&2
     echo "run.sh: stop what listens there (e.g. an earlier run: ss -ltnp 'sport = :$port')." >&2
     exit 1
   fi
 done
+server_args=()
+if port_open 5222; then
+  echo "run.sh: the push port 5222 on 127.0.0.1 is already in use; the demo enterprise runs with --no-push (no pushed notices)." >&2
+  server_args+=(--no-push)
+fi
 server_log="$OBRIN_HOME/demo-enterprise.log"
-"$build/tools/demo-enterprise/demo-enterprise" >"$server_log" 2>&1 &
+"$build/tools/demo-enterprise/demo-enterprise" ${server_args[@]+"${server_args[@]}"} >"$server_log" 2>&1 &
 server_pid=$!
 stop_server() {
   if kill -0 "$server_pid" 2>/dev/null; then
@@ -78,6 +127,8 @@ fi
 echo "run.sh: demo enterprise running (pid $server_pid, log $server_log)"
 # The accounts the demo enterprise printed as it started.
 sed -n '/^Accounts:/,/^Stop it/p' "$server_log" | sed '$d'
+# Whether pushes run, as the demo enterprise said.
+grep '^\[demo\] push:' "$server_log" | sed 's/^\[demo\] /run.sh: demo enterprise: /' >&2 || true
 echo "run.sh: log in as 13800138001 / demo1234"
 
 status=0

@@ -1,6 +1,6 @@
 // The obrin program: the application's process entry.
 //
-//   obrin [--headless] [--script FILE] [--snapshots DIR]
+//   obrin [--headless] [--script FILE] [--snapshots DIR] [--help]
 //
 // The home folder is $OBRIN_HOME (default ~/.obrin) with its own "Documents" and "tmp". With a
 // display, and without --headless, the application runs in a desktop window until the window
@@ -9,14 +9,20 @@
 // the home folder) and exits with the script's result. Scripts may `perform "logout"`: the main
 // frame goes back to a new login screen, as the more menu's logout row will.
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "Bundle.h"
 #include "CLoginViewController.h"
 #include "CMainFrameController.h"
+#include "CViewBaseViewController.h"
 #include "DesktopWindow.h"
 #include "FileManager.h"
 #include "HostScript.h"
@@ -43,8 +49,86 @@ struct ObrinOptions {
 }
 
 int obrinUsage(const char* program) {
-    std::fprintf(stderr, "usage: %s [--headless] [--script FILE] [--snapshots DIR]\n", program);
+    std::fprintf(stderr, "usage: %s [--headless] [--script FILE] [--snapshots DIR] [--help]\n",
+                 program);
     return 2;
+}
+
+void obrinHelp(const char* program) {
+    std::printf(
+        "usage: %s [--headless] [--script FILE] [--snapshots DIR] [--help]\n"
+        "\n"
+        "The field-sales client. With a display it runs in a desktop window until the window is\n"
+        "closed, Ctrl-C or SIGTERM; without one, or with --headless, it plays a host script\n"
+        "and exits with its result.\n"
+        "\n"
+        "Options:\n"
+        "  --headless        no window: play the script (default: the bundle's demo tour)\n"
+        "  --script FILE     the host script to play headless\n"
+        "  --snapshots DIR   where the script's snapshots go (default: $OBRIN_HOME/snapshots)\n"
+        "  --help            print this and exit\n"
+        "\n"
+        "Environment:\n"
+        "  OBRIN_HOME        the home folder, which must be writable (default ~/.obrin)\n"
+        "  OBRIN_BUNDLE      the application bundle (default: the build's resources)\n"
+        "  OBRIN_POSITION    the device's position, \"latitude,longitude\" (default: no fix)\n"
+        "  DISPLAY           the X display of the window; unset: headless\n"
+        "\n"
+        "Servers: the bundle's syscfg.plist names them on 127.0.0.1: gateway 17001, enterprise\n"
+        "server 17002, file server 17004, balancers 17005 and 17006, HTTP 17080, push 5222.\n"
+        "scripts/run.sh starts the demo enterprise on these ports and then this program.\n"
+        "\n"
+        "Demo login: 13800138001 / demo1234 (the salesperson of the demo enterprise).\n"
+        "In the window: the mouse touches, typing goes to the edited field, Escape closes the\n"
+        "keyboard, the wheel zooms the map.\n",
+        program);
+}
+
+// Whether a file can be made in the folder; *why names the failure.
+bool obrinCanWrite(const std::string& folder, std::string* why) {
+    const std::string probe = folder + "/.obrin-write-check";
+    std::FILE* file = std::fopen(probe.c_str(), "w");
+    if (!file) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    std::fclose(file);
+    std::remove(probe.c_str());
+    return true;
+}
+
+// The signal that asked the window to close (SIGINT, SIGTERM, SIGHUP), or 0.
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+void obrinStopHandler(int signal) {
+    g_stopSignal = signal;
+}
+
+// Ctrl-C, SIGTERM and SIGHUP close the window as its close button does; the window host
+// then leaves its loop within a frame.
+void obrinCatchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = obrinStopHandler;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+// The window's frame time while waiting for input.
+constexpr std::chrono::milliseconds kFrame{16};
+
+// Typing goes to the simulated keyboard; Escape resigns the first responder, which closes the
+// keyboard.
+DesktopWindow::KeyboardHandler obrinWindowKeyboard() {
+    auto keyboard = DesktopWindow::simulatedKeyboard();
+    auto keys = keyboard.key;
+    keyboard.key = [keys](DesktopWindow::Key key) {
+        if (key == DesktopWindow::Key::Escape) {
+            CViewBaseViewController::closeKeyBoard();
+            return;
+        }
+        if (keys) keys(key);
+    };
+    return keyboard;
 }
 
 }  // namespace
@@ -57,6 +141,9 @@ int main(int argc, char** argv) {
             options.headless = true;
         } else if (arg == "--script" && i + 1 < argc) {
             options.script = argv[++i];
+        } else if (arg == "--help" || arg == "-h") {
+            obrinHelp(argv[0]);
+            return 0;
         } else if (arg == "--snapshots" && i + 1 < argc) {
             options.snapshots = argv[++i];
         } else {
@@ -67,8 +154,20 @@ int main(int argc, char** argv) {
     if ((!bundle || !*bundle) && FileManager::isDirectory(OBRIN_BUILD_BUNDLE))
         setenv("OBRIN_BUNDLE", OBRIN_BUILD_BUNDLE, 1);
     const std::string home = FileManager::homeDirectory();
-    FileManager::createDirectory(FileManager::documentsDirectory(), true);
-    FileManager::createDirectory(FileManager::temporaryDirectory(), true);
+    // A home that cannot be written would let nothing be stored (not even the login): it is
+    // named at start, and the program ends.
+    for (const std::string& folder :
+         {FileManager::documentsDirectory(), FileManager::temporaryDirectory()}) {
+        FileManager::createDirectory(folder, true);
+        std::string why;
+        if (!obrinCanWrite(folder, &why)) {
+            std::fprintf(stderr,
+                         "obrin: the home folder %s cannot be written (%s: %s); set OBRIN_HOME "
+                         "to a folder you can write\n",
+                         home.c_str(), folder.c_str(), why.c_str());
+            return 1;
+        }
+    }
     std::fprintf(stderr, "obrin: home %s, bundle %s\n", home.c_str(),
                  Bundle::main().bundlePath().c_str());
 
@@ -86,11 +185,25 @@ int main(int argc, char** argv) {
 
     if (!options.headless) {
         std::string why;
+        // The window is for an X display: without this, a display that cannot be opened
+        // lets the window library fall back to an invisible driver, and the program would
+        // wait for input that never comes.
+        setenv("SDL_VIDEODRIVER", "x11", 0);
+        obrinCatchStopSignals();
         if (auto window = DesktopWindow::open("Obrin", DesktopWindow::kDefaultScale, &why)) {
-            window->run();
+            window->setKeyboardHandler(obrinWindowKeyboard());
+            std::fprintf(stderr,
+                         "obrin: window open on %s; closing it or Ctrl-C ends the program\n",
+                         std::getenv("DISPLAY"));
+            while (!g_stopSignal && window->pump()) std::this_thread::sleep_for(kFrame);
             window.reset();
+            if (g_stopSignal) {
+                std::fprintf(stderr, "obrin: stopped by signal %d\n", int(g_stopSignal));
+                obrinExit(128 + g_stopSignal);
+            }
             obrinExit(0);
         }
+        for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
         std::fprintf(stderr, "obrin: no window (%s); running headless\n", why.c_str());
     }
     if (options.script.empty()) {

@@ -2,6 +2,7 @@
 //
 //   demo-enterprise [--port-base N] [--data DIR] [--push-after S]
 //                   [--offer-update|--force-update] [--no-push]
+//   demo-enterprise --help
 //
 // Without --port-base the ports are those of the bundle's "syscfg.plist" (gateway 17001,
 // enterprise server 17002, file server 17004, balancers 17005 and 17006, HTTP 17080, push
@@ -22,7 +23,35 @@ namespace {
 
 void demoUsage() {
     std::cerr << "usage: demo-enterprise [--port-base N] [--data DIR] [--push-after S]\n"
-                 "                       [--offer-update|--force-update] [--no-push]\n";
+                 "                       [--offer-update|--force-update] [--no-push]\n"
+                 "       demo-enterprise --help\n";
+}
+
+void demoHelp() {
+    std::cout
+        << "demo-enterprise: one demo enterprise's servers on 127.0.0.1 until Ctrl-C or SIGTERM.\n"
+           "\n"
+           "Options:\n"
+           "  --port-base N     move every port to N + its offset from 17000 (push: N + 222);\n"
+           "                    0 takes free ports\n"
+           "  --data DIR        read the enterprise's data from DIR (default: the source tree's\n"
+           "                    resources/demo)\n"
+           "  --syscfg FILE     the configuration whose ports are the defaults\n"
+           "  --push-after S    push a notice, a file and a new-affair mark S seconds after each\n"
+           "                    login (90 by default)\n"
+           "  --offer-update    the version check offers a newer build (90001)\n"
+           "  --force-update    the version check forces a newer build (90002)\n"
+           "  --no-push         start no push server (prosody)\n"
+           "  --help            print this and exit\n"
+           "\n"
+           "Ports (without --port-base): gateway 17001, enterprise server 17002, file server\n"
+           "17004, balancers 17005 and 17006, HTTP downloads 17080, push (XMPP) 5222. When the\n"
+           "push port is taken or prosody cannot start, pushes are off and it says so.\n"
+           "\n"
+           "Environment: none of its own; prosody must be on PATH for pushes.\n"
+           "\n"
+           "Demo login: the salesperson 13800138001, password demo1234 (the manager 13800138002,\n"
+           "same password). The accounts are printed at start.\n";
 }
 
 }  // namespace
@@ -34,6 +63,10 @@ int main(int argc, char** argv) {
     options.push = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            demoHelp();
+            return 0;
+        }
         auto value = [&]() -> std::string {
             if (i + 1 >= argc) {
                 demoUsage();

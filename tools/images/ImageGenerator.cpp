@@ -57,6 +57,10 @@ enum class Kind {
     ThemeBook,  // an open book
     ThemeCal,   // a calendar sheet
     ThemeList,  // bullet lines
+    // Travel modes of a route: side views in one colour.
+    Car,     // a car with its cabin and two wheels
+    Bus,     // a bus with a row of windows and two wheels
+    Walker,  // a person walking
     // Media controls.
     Arc,    // a quarter-open ring (a spinning "processing" mark)
     Play,   // a right-pointing triangle
@@ -207,6 +211,81 @@ void drawThemeIcon(cairo_t* cr, const Spec& s) {
                 cairo_line_to(cr, w * 0.82, y);
                 cairo_stroke(cr);
             }
+            break;
+        default:
+            break;
+    }
+}
+
+// The travel-mode pictures of the route screens: filled side views of one colour.
+void drawTravelMode(cairo_t* cr, const Spec& s) {
+    const double w = s.width, h = s.height, m = std::fmin(w, h);
+    setRgb(cr, s.a);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    auto wheel = [&](double x, double y, double r) {
+        cairo_arc(cr, x, y, r, 0, 2 * M_PI);
+        cairo_fill(cr);
+    };
+    switch (s.kind) {
+        case Kind::Car:
+            // The body, the cabin on it with two windows cut out, two wheels under it.
+            roundedRect(cr, w * 0.06, h * 0.46, w * 0.88, h * 0.24, m * 0.06);
+            cairo_fill(cr);
+            cairo_move_to(cr, w * 0.22, h * 0.47);
+            cairo_line_to(cr, w * 0.32, h * 0.26);
+            cairo_line_to(cr, w * 0.68, h * 0.26);
+            cairo_line_to(cr, w * 0.80, h * 0.47);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+            cairo_move_to(cr, w * 0.31, h * 0.45);
+            cairo_line_to(cr, w * 0.36, h * 0.32);
+            cairo_line_to(cr, w * 0.48, h * 0.32);
+            cairo_line_to(cr, w * 0.48, h * 0.45);
+            cairo_close_path(cr);
+            cairo_move_to(cr, w * 0.53, h * 0.45);
+            cairo_line_to(cr, w * 0.53, h * 0.32);
+            cairo_line_to(cr, w * 0.65, h * 0.32);
+            cairo_line_to(cr, w * 0.71, h * 0.45);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+            wheel(w * 0.27, h * 0.72, m * 0.11);
+            wheel(w * 0.73, h * 0.72, m * 0.11);
+            break;
+        case Kind::Bus:
+            // A tall box with a windscreen row, a door line and two wheels.
+            roundedRect(cr, w * 0.08, h * 0.18, w * 0.84, h * 0.56, m * 0.08);
+            cairo_fill(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+            for (int i = 0; i < 3; ++i)
+                cairo_rectangle(cr, w * (0.15 + i * 0.25), h * 0.27, w * 0.2, h * 0.18);
+            cairo_fill(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+            wheel(w * 0.28, h * 0.76, m * 0.1);
+            wheel(w * 0.72, h * 0.76, m * 0.1);
+            break;
+        case Kind::Walker:
+            // A head, a leaning body, one arm swinging, two legs striding.
+            wheel(w * 0.56, h * 0.15, m * 0.1);
+            cairo_set_line_width(cr, m * 0.12);
+            cairo_move_to(cr, w * 0.53, h * 0.32);
+            cairo_line_to(cr, w * 0.46, h * 0.58);
+            cairo_stroke(cr);
+            cairo_set_line_width(cr, m * 0.09);
+            cairo_move_to(cr, w * 0.30, h * 0.48);
+            cairo_line_to(cr, w * 0.40, h * 0.36);
+            cairo_line_to(cr, w * 0.53, h * 0.34);
+            cairo_line_to(cr, w * 0.62, h * 0.48);
+            cairo_line_to(cr, w * 0.72, h * 0.50);
+            cairo_stroke(cr);
+            cairo_move_to(cr, w * 0.28, h * 0.90);
+            cairo_line_to(cr, w * 0.38, h * 0.72);
+            cairo_line_to(cr, w * 0.46, h * 0.58);
+            cairo_line_to(cr, w * 0.58, h * 0.74);
+            cairo_line_to(cr, w * 0.64, h * 0.92);
+            cairo_stroke(cr);
             break;
         default:
             break;
@@ -463,6 +542,11 @@ void draw(cairo_t* cr, const Spec& s) {
         case Kind::ThemeList:
             drawThemeIcon(cr, s);
             break;
+        case Kind::Car:
+        case Kind::Bus:
+        case Kind::Walker:
+            drawTravelMode(cr, s);
+            break;
         case Kind::Arc:
             setRgb(cr, s.a);
             cairo_set_line_width(cr, m / 16);
@@ -692,20 +776,20 @@ const std::vector<Spec> kImages = {
     // Route search: the travel buttons of the plan editor (grey, and blue when selected),
     // the plan's start and end markers with the line between them and the swap button, and
     // the small icons and arrow of the plan summaries and step lists.
-    {"map_car_normal.png", 30, 30, Kind::ThemeCal, kGreyDark, kGreyDark},
-    {"map_car_selected.png", 30, 30, Kind::ThemeCal, kSky, kSky},
-    {"map_bus_normal.png", 30, 30, Kind::ThemeBook, kGreyDark, kGreyDark},
-    {"map_bus_selected.png", 30, 30, Kind::ThemeBook, kSky, kSky},
-    {"map_walk_normal.png", 30, 30, Kind::ThemeMan, kGreyDark, kGreyDark},
-    {"map_walk_selected.png", 30, 30, Kind::ThemeMan, kSky, kSky},
+    {"map_car_normal.png", 30, 30, Kind::Car, kGreyDark, kGreyDark},
+    {"map_car_selected.png", 30, 30, Kind::Car, kSky, kSky},
+    {"map_bus_normal.png", 30, 30, Kind::Bus, kGreyDark, kGreyDark},
+    {"map_bus_selected.png", 30, 30, Kind::Bus, kSky, kSky},
+    {"map_walk_normal.png", 30, 30, Kind::Walker, kGreyDark, kGreyDark},
+    {"map_walk_selected.png", 30, 30, Kind::Walker, kSky, kSky},
     {"map_plan_link.png", 2, 16, Kind::Line, kGrey, kGrey},
     {"map_plan_position.png", 12, 12, Kind::Disc, kGreen, kWhite},
     {"map_plan_myposition.png", 12, 12, Kind::Disc, kSky, kWhite},
     {"map_plan_reverse.png", 20, 24, Kind::Arrow, kGreyDark, kGreyDark},
-    {"map_car_small.png", 16, 16, Kind::ThemeCal, kNavy, kNavy},
-    {"map_walk_small.png", 16, 16, Kind::ThemeMan, kGreen, kGreen},
+    {"map_car_small.png", 16, 16, Kind::Car, kNavy, kNavy},
+    {"map_walk_small.png", 16, 16, Kind::Walker, kGreen, kGreen},
     {"map_subway_small.png", 16, 16, Kind::ThemeList, kRed, kRed},
-    {"map_bus_small.png", 16, 16, Kind::ThemeBook, kOrange, kOrange},
+    {"map_bus_small.png", 16, 16, Kind::Bus, kOrange, kOrange},
     {"map_dir_small.png", 8, 12, Kind::Chevron, kGreyDark, kGreyDark},
     // The pin a long press or the position screen drops, and the main map's stand-in pin.
     {"map_annotation_insertblue.png", 24, 32, Kind::Pin, kSky, kSky},

@@ -413,7 +413,12 @@ void CGroupTableView::cancelHighlight() {
     m_curSelectedIndexPath.reset();
 }
 
-void CGroupTableView::touchesMoved(const UITouchSet& /*touches*/, UIEvent* /*event*/) {
+void CGroupTableView::touchesMoved(const UITouchSet& touches, UIEvent* /*event*/) {
+    // A report of the finger where it already was (a mouse button pressed in a desktop
+    // window reports such motion) is no movement.
+    if (!touches.empty() &&
+        touches.front()->locationInView(this) == touches.front()->previousLocationInView(this))
+        return;
     cancelHighlight();
 }
 

@@ -36,8 +36,15 @@ CRoutePlanEditView::CRoutePlanEditView(CGRect, std::shared_ptr<CMapRoutePlanData
 
     // The bar: travel buttons and "取消".
     _titleView = std::make_shared<UIImageView>(CGRectMake(0, 0, width, _titleH));
-    std::static_pointer_cast<UIImageView>(_titleView)
-        ->setImage(UIImageExtend::resizeableCenterImage(routePlanEditImage("tabview_bg")));
+    // The bar's picture is stretched in its middle row, under the status bar too: caps of half
+    // its height each would leave nothing to stretch, and a band of the map would show.
+    auto bar = routePlanEditImage("tabview_bg");
+    if (bar) {
+        const CGFloat cap = std::floor((bar->size().height - 1) / 2);
+        bar =
+            bar->resizableImageWithCapInsets(UIEdgeInsets{cap, 0, bar->size().height - cap - 1, 0});
+    }
+    std::static_pointer_cast<UIImageView>(_titleView)->setImage(bar);
     _titleView->setUserInteractionEnabled(true);
     addSubview(_titleView);
     static const char* const kTypeImages[][2] = {{"map_car_normal", "map_car_selected"},

@@ -19,6 +19,7 @@
 #include "Dispatch.h"
 #include "UIColorExtend.h"
 #include "UIViewExtend.h"
+#include "UIWindow.h"
 #include "ZBarReaderViewController.h"
 
 namespace {
@@ -268,7 +269,14 @@ void CRichText::keyboardWillShow(CGFloat height, const Notification& noti) {
         setContentInset(insets);
     });
     if (const auto current = m_current.lock()) {
-        scrollRectToVisible(current->convertRectToView(current->bounds(), this), true);
+        // Into the part of the page the keyboard leaves free: the rectangle is taken as tall
+        // as the keyboard's cover of the page, so that its own bottom ends above the keyboard.
+        CGRect rect = current->convertRectToView(current->bounds(), this);
+        const CGRect page = convertRectToView(bounds(), nullptr);
+        const CGFloat below =
+            window() ? window()->bounds().size.height - CGRectGetMaxY(page) : CGFloat(0);
+        rect.size.height += std::max<CGFloat>(0, height - std::max<CGFloat>(0, below));
+        scrollRectToVisible(rect, true);
     }
 }
 

@@ -515,6 +515,9 @@ CGRect CRichTextViewController::getProgressViewPanelCoverRect(CProgressViewPanel
 }
 
 std::shared_ptr<UIViewController> CRichTextViewController::GetPresentModalViewController() {
+    // A screen presented over the form covers the field being edited: the field resigns, and
+    // the keyboard goes with it instead of staying up over the presented screen.
+    if (m_page) m_page->ResignFirstResponder();
     return getRootViewController();
 }
 

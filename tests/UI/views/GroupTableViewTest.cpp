@@ -425,22 +425,31 @@ TEST_F(GroupTableTest, TouchesHighlightAndSelectRows) {
     EXPECT_EQ(cellAt(1)->selectedBackgroundView()->alpha(), 0);
     EXPECT_EQ(table->curSelectedIndexPath(), NSIndexPath(0, 1));
 
+    // A move to where the finger already is (as a mouse click in the desktop window
+    // reports) still selects.
+    HeadlessHost::touchDown(CGPointMake(100, 70));
+    HeadlessHost::touchMove(CGPointMake(100, 70));
+    EXPECT_EQ(table->curSelectedIndexPath(), NSIndexPath(0, 1));
+    HeadlessHost::touchUp();
+    EXPECT_EQ(owner->selected.size(), 2u);
+    AnimationEngine::advance(0.4);
+
     // Any movement cancels.
     HeadlessHost::touchDown(CGPointMake(100, 30));
     EXPECT_EQ(cellAt(0)->selectedBackgroundView()->alpha(), 1);
     HeadlessHost::touchMove(CGPointMake(101, 30));
     EXPECT_EQ(cellAt(0)->selectedBackgroundView()->alpha(), 0);
     HeadlessHost::touchUp();
-    EXPECT_EQ(owner->selected.size(), 1u);
+    EXPECT_EQ(owner->selected.size(), 2u);
     EXPECT_FALSE(table->curSelectedIndexPath());
 
     // A row that is not selectable never highlights.
     HeadlessHost::tap(CGPointMake(100, 120));
-    EXPECT_EQ(owner->selected.size(), 1u);
+    EXPECT_EQ(owner->selected.size(), 2u);
     EXPECT_EQ(cellAt(2)->selectedBackgroundView()->alpha(), 0);
     // Outside the groups: nothing.
     HeadlessHost::tap(CGPointMake(100, 300));
-    EXPECT_EQ(owner->selected.size(), 1u);
+    EXPECT_EQ(owner->selected.size(), 2u);
 }
 
 TEST_F(GroupTableTest, TouchesFindRowsInAScrolledTable) {

@@ -461,6 +461,18 @@ TEST_F(RouteViewsScreenTest, EditorTypeButtonsAndSwap) {
     EXPECT_EQ(recorder->cancels, 1);
 }
 
+// The bar's picture covers the whole bar, the status bar's strip included: no column of it
+// shows what lies behind (the map).
+TEST_F(RouteViewsScreenTest, TheEditorsBarHidesWhatLiesBehindIt) {
+    auto editor = std::make_shared<CRoutePlanEditView>(CGRect{}, routeViewsPlan(0));
+    window->addSubview(editor);
+    const auto image = Snapshot::renderView(*editor, 1);
+    ASSERT_TRUE(image);
+    // Down the bar, left of the travel buttons and right of the cancel button.
+    for (int x : {4, 316})
+        for (int y = 0; y < 60; ++y) EXPECT_EQ(image->pixelAt(x, y).alpha, 255) << x << ", " << y;
+}
+
 TEST_F(RouteViewsScreenTest, BeforeSystemSevenTheBarIsForty) {
     UIDevice::currentDevice()->setSystemVersion("6.1");
     auto editor = std::make_shared<CRoutePlanEditView>(CGRect{}, routeViewsPlan(0));

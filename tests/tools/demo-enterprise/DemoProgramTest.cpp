@@ -1,8 +1,11 @@
 // The demo-enterprise program itself: started from the build tree, it prints its endpoints and
 // accounts, serves a login on the gateway it printed, and ends cleanly on SIGTERM.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -101,6 +104,46 @@ TEST_F(DemoEnterpriseTest, TheProgramPrintsItsEndpointsAndAccountsServesAndStops
     EXPECT_EQ(registration->userNumber(), kSalesNumber);
 
     EXPECT_EQ(program.terminate(), 0);
+}
+
+// --help prints the options, the ports and the demo login, and starts nothing.
+TEST_F(DemoEnterpriseTest, HelpPrintsOptionsPortsAndTheLoginWithoutStarting) {
+    DemoProgram program({"--help"});
+    const std::string printed = program.readUntil("\x01");
+    for (const char* text :
+         {"--port-base", "--no-push", "17001", "5222", "13800138001", "demo1234"})
+        EXPECT_NE(printed.find(text), std::string::npos) << text << " in:\n" << printed;
+    EXPECT_EQ(printed.find("is serving"), std::string::npos) << printed;
+    EXPECT_EQ(program.terminate(), 0);
+}
+
+// Another program on the push port: the demo enterprise says pushes are off and lists no push
+// endpoint, instead of announcing the other program's port as its own.
+TEST_F(DemoEnterpriseTest, AnotherProgramOnThePushPortTurnsPushesOffAndSaysSo) {
+    // A listener on a free port, which becomes the push port of a port base 222 below it.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int pushPort = 0;
+    for (int port = 42222; port < 42222 + 40 * 500 && !pushPort; port += 500) {
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+            pushPort = port;
+    }
+    ASSERT_NE(pushPort, 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    DemoProgram program({"--port-base", std::to_string(pushPort - 222)});
+    const std::string printed = program.readUntil("Stop it with Ctrl-C.");
+    EXPECT_NE(printed.find("push: port " + std::to_string(pushPort) +
+                           " on 127.0.0.1 is taken by another program; pushes are off"),
+              std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("is serving"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("push (XMPP"), std::string::npos) << printed;
+    EXPECT_EQ(program.terminate(), 0);
+    ::close(listener);
 }
 
 }  // namespace

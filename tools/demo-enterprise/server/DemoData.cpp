@@ -163,7 +163,8 @@ std::shared_ptr<DemoData> DemoData::load(const std::string& folder) {
     const std::string productsPath = folder + "/products.json";
     data->tables["products"] = demoDataTable(
         demoDataList(demoDataJson(productsPath), "products", productsPath), columnsOf("products"));
-    for (const char* table : {"orders", "visits", "competitors", "comments", "feedback"})
+    for (const char* table :
+         {"orders", "visits", "competitors", "dailyreports", "comments", "feedback"})
         data->tables[table].columns = columnsOf(table);
 
     for (auto [member, file] :

@@ -1,5 +1,10 @@
 #include "DemoEnterprise.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <ctime>
 #include <stdexcept>
 #include <system_error>
@@ -7,6 +12,24 @@
 #include "DemoState.h"
 
 namespace demo {
+
+namespace {
+
+// Whether something accepts connections on the port of 127.0.0.1.
+bool demoPortAccepts(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool accepted =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return accepted;
+}
+
+}  // namespace
 
 Server::Server(Options options)
     : m_options(std::move(options)), m_state(std::make_shared<State>()) {
@@ -68,12 +91,19 @@ Server::Server(Options options)
         const int pushPort = m_options.portBase < 0    ? 5222
                              : m_options.portBase == 0 ? 0
                                                        : m_options.portBase + kDemoPushOffset;
-        s.prosody = std::make_unique<ProsodyServer>(
-            ProsodyServer::Variant::Plain, m_data->pushDomain, static_cast<uint16_t>(pushPort));
-        if (!s.prosody->running()) {
+        // Another program on the push port would answer for a prosody that cannot listen
+        // there: the port is checked first, and pushes are off when it is taken.
+        if (pushPort != 0 && demoPortAccepts(pushPort)) {
+            s.log("push: port " + std::to_string(pushPort) +
+                  " on 127.0.0.1 is taken by another program; pushes are off");
+        } else {
+            s.prosody = std::make_unique<ProsodyServer>(
+                ProsodyServer::Variant::Plain, m_data->pushDomain, static_cast<uint16_t>(pushPort));
+        }
+        if (s.prosody && !s.prosody->running()) {
             s.log("push: prosody did not start; pushes are off");
             s.prosody.reset();
-        } else {
+        } else if (s.prosody) {
             for (const Account& a : m_data->accounts)
                 s.prosody->addAccount(std::to_string(a.number), m_data->pushPassword);
             s.prosody->addAccount(m_data->pusher, m_data->pusherPassword);

@@ -474,6 +474,7 @@ struct Server::State {
             {"visits", {"visitid", "visitdate"}},
             {"orders", {"orderid", "orderdate"}},
             {"competitors", {"reportid", "reportdate"}},
+            {"dailyreports", {"reportid", "reportdate"}},
             {"comments", {"infocommentid", "submitdate"}},
             {"feedback", {"qzsuggestionid", "qzsubmittime"}},
         };

@@ -1,0 +1,458 @@
+// Every demo form filled and submitted by hand, against the demo enterprise on 127.0.0.1 in a
+// fresh temporary home: log in, open each of the four forms from its tile, fill every field as
+// a person does (the pickers' wheels and their 完成, the date picker, numbers on the program's
+// number pad, text typed on the keyboard, the photo from the camera), submit, and see the
+// demo enterprise record each submission in its table, the send queue's finished list name
+// it, and the order tile's figures grow. Every step is a host script or a touch through the
+// headless host, as the desktop window sends them; every step writes a snapshot.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "CCustomNumberKeyBoard.h"
+#include "CLLocationManager.h"
+#include "CLoginViewController.h"
+#include "CMainFrameController.h"
+#include "CTabViewController.h"
+#include "CTileDownView.h"
+#include "CTileView.h"
+#include "CViewBaseViewController.h"
+#include "DemoEnterprise.h"
+#include "DevicePictures.h"
+#include "FileManager.h"
+#include "HeadlessHost.h"
+#include "HostScript.h"
+#include "Keyboard.h"
+#include "NetworkReachability.h"
+#include "ObrinAppDelegate.h"
+#include "PropertyList.h"
+#include "ShellTestSupport.h"
+#include "Snapshot.h"
+#include "UIColorExtend.h"
+#include "UIGraphics.h"
+#include "UIImage.h"
+#include "UIImagePickerController.h"
+#include "UITextField.h"
+#include "UITextView.h"
+
+using namespace shelltest;
+
+namespace {
+
+constexpr const char* kByHandMobile = "13800138001";
+constexpr const char* kByHandPassword = "demo1234";
+// The salesperson stands at the first store of the demo city.
+constexpr double kByHandLatitude = 23.110000;
+constexpr double kByHandLongitude = 113.256000;
+// The tiles' screen.
+constexpr int32_t kByHandTiles = 40000;
+
+class DemoFormsByHandTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        CTabViewController::registerScreenClasses();
+        demo::Options options;
+        options.version = demo::VersionOffer::Current;
+        options.dataDir = OBRIN_DEMO_DATA;
+        options.syscfgPath = OBRIN_DEMO_SYSCFG;
+        options.portBase = 0;
+        // Nothing is pushed: the forms are the subject.
+        options.push = false;
+        options.pushAfter = 100000;
+        server = std::make_unique<demo::Server>(options);
+        NetworkReachability::overrideAllFlags(kNetworkReachabilityFlagsReachable);
+        auto cfg = CContext::getMainBundleSysCfgDictionary().value_or(Dictionary{});
+        cfg.set("vport", Value(server->gatewayPort()));
+        cfg.set("eport", Value(server->enterprisePort()));
+        cfg.set("pport", Value(server->filePort()));
+        cfg.set("lvsport1", Value(server->balancerPort(1)));
+        cfg.set("lvsport2", Value(server->balancerPort(2)));
+        cfg.set("loadbalance", Value(false));
+        cfg.set("bglocation", Value(false));
+        ASSERT_TRUE(PropertyList::writeDictionary(cfg, documents() + "/syscfg.plist", true));
+        // The camera's next picture: a green shelf.
+        std::filesystem::create_directories(DevicePictures::folder());
+        UIGraphicsBeginImageContextWithOptions(CGSizeMake(64, 48), true, 1);
+        UIColorExtend::colorWithHex(0x27AE60)->setFill();
+        UIRectFill(CGRectMake(0, 0, 64, 48));
+        auto shelf = UIGraphicsGetImageFromCurrentImageContext();
+        UIGraphicsEndImageContext();
+        ASSERT_TRUE(FileManager::writeFile(UIImagePNGRepresentation(*shelf),
+                                           DevicePictures::folder() + "/shelf.png", true));
+        UserLocationService::setFixSource(std::make_shared<ConfiguredFixSource>(
+            CLLocationCoordinate2D{kByHandLatitude, kByHandLongitude}));
+    }
+    void TearDown() override {
+        if (auto frame = CMainFrameController::GetMainFrameController())
+            frame->switchViewPrev(CLoginViewController::kViewId, nullptr);
+        RunLoop::main().runFor(1);
+        delegate.reset();
+        UIApplication::sharedApplication()->reset();
+        ShellTest::TearDown();
+        server.reset();
+        NetworkReachability::overrideAllFlags(std::nullopt);
+        UserLocationService::setFixSource(nullptr);
+    }
+
+    // Runs the main loop until the condition holds, the clock standing still while the demo
+    // server answers in real time; gives up after the seconds of real time.
+    static bool untilServerAnswers(const std::function<bool()>& condition, double seconds) {
+        ExternalWork serverAnswers;
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+        RunLoop::main().runUntil(
+            [&] { return condition() || std::chrono::steady_clock::now() > deadline; }, seconds);
+        return condition();
+    }
+    // Lets the clock move a second at a time and the server answer in between.
+    bool alternately(const std::function<bool()>& condition, int rounds) {
+        for (int i = 0; i < rounds && !condition(); ++i) {
+            if (!play("wait 1\n").ok) return false;
+            untilServerAnswers(condition, 1);
+        }
+        return condition();
+    }
+    static bool showing(const std::string& text) {
+        auto* window = HeadlessHost::mainWindow();
+        return window && HeadlessHost::findByText(*window, text) != nullptr;
+    }
+    HostScriptResult play(const std::string& script) {
+        return HostScript::run(script, delegate->window().get(), Snapshot::directory());
+    }
+    void playOk(const std::string& script) {
+        const auto result = play(script);
+        ASSERT_TRUE(result.ok) << result.line << ": " << result.message << "\n" << script;
+    }
+    int32_t topViewTag() const {
+        auto main = CMainFrameController::GetMainFrameController();
+        auto top = main ? main->getTopViewController() : nullptr;
+        return top ? top->view()->tag() : 0;
+    }
+    // The figures of the tile with the title: the first and the second value.
+    static std::pair<std::string, std::string> tileValues(const std::string& title) {
+        auto* window = HeadlessHost::mainWindow();
+        auto* tile =
+            window
+                ? dynamic_cast<CTileView*>(HeadlessHost::findByAccessibilityLabel(*window, title))
+                : nullptr;
+        if (!tile || !tile->downView()) return {};
+        return {tile->downView()->valueLabel1()->text(), tile->downView()->valueLabel2()->text()};
+    }
+
+    void logIn() {
+        delegate = std::make_shared<ObrinAppDelegate>();
+        UIApplication::sharedApplication()->launch(delegate);
+        RunLoop::main().runFor(1);
+        playOk(std::string("wait for label \"请输入帐号\" timeout 10\n"
+                           "tap label \"请输入帐号\"\nclear\ntype \"") +
+               kByHandMobile + "\"\ntap label \"请输入密码\"\nclear\ntype \"" + kByHandPassword +
+               "\"\ntap text \"登录\"\n");
+        if (HasFatalFailure()) return;
+        const bool mainFrame = untilServerAnswers(
+            [] {
+                auto* window = HeadlessHost::mainWindow();
+                return window && HeadlessHost::findByAccessibilityLabel(*window, "main frame");
+            },
+            120);
+        ASSERT_TRUE(mainFrame) << testing::PrintToString(alertMessages());
+        playOk("wait 1\n");
+    }
+
+    // Opens the form of the tile from the tiles' group tab, and waits for its first field.
+    // Shows the group of the tiles: a tap on the tiles' title lists the groups. The form shows
+    // in the group as a tile, or as a row of a folder's list.
+    void showGroup(const std::string& group, const std::string& form) {
+        ASSERT_TRUE(untilServerAnswers(
+            [] {
+                for (const char* name : {"拜访管理", "订单管理", "市场信息", "无分类"})
+                    if (showing(name)) return true;
+                return false;
+            },
+            60));
+        playOk("wait 1\ntap 160 42\nwait 1\n");
+        ASSERT_TRUE(showing(group)) << group;
+        playOk("snapshot \"byhand_groups.png\"\ntap text \"" + group + "\"\nwait 1\n");
+        ASSERT_TRUE(untilServerAnswers([&] { return tileOf(form) || showing(form); }, 30)) << form;
+    }
+    static UIView* tileOf(const std::string& form) {
+        auto* window = HeadlessHost::mainWindow();
+        return window ? HeadlessHost::findByAccessibilityLabel(*window, form) : nullptr;
+    }
+    // Opens the form from its tile (or row) in the group and waits for one of its fields.
+    void openFromTile(const std::string& group, const std::string& form, const std::string& field) {
+        showGroup(group, form);
+        if (HasFatalFailure()) return;
+        playOk("wait 1\nsnapshot \"byhand_group.png\"\ntap " +
+               std::string(tileOf(form) ? "label" : "text") + " \"" + form + "\"\nwait 1\n");
+        ASSERT_TRUE(untilServerAnswers([&] { return showing(field); }, 30)) << field;
+        playOk("wait 1\n");
+    }
+
+    // The window point of the row whose title is the text: where a person touches its value.
+    static CGPoint rowOf(const std::string& title) {
+        auto* window = HeadlessHost::mainWindow();
+        UIView* label = window ? HeadlessHost::findByText(*window, title) : nullptr;
+        if (!label) return CGPointMake(-1, -1);
+        const CGPoint centre = HeadlessHost::centerInWindow(*label);
+        return CGPointMake(220, centre.y);
+    }
+    static std::string at(CGPoint p) {
+        return std::to_string(int(p.x)) + " " + std::to_string(int(p.y));
+    }
+
+    // Taps the row's value: a picker comes up; its wheel is turned down by the rows, and 完成
+    // takes the choice.
+    void pickInRow(const std::string& title, int rows, const std::string& shot, int wheelX = 160) {
+        const CGPoint row = rowOf(title);
+        ASSERT_GE(row.y, 0) << title;
+        playOk("tap " + at(row) + "\nwait 1\n");
+        ASSERT_TRUE(showing("完成")) << "no picker for " << title;
+        std::string turns;
+        for (int i = 0; i < rows; ++i)
+            turns += "drag " + std::to_string(wheelX) + " 372 to " + std::to_string(wheelX) +
+                     " 340 steps 4\nwait 1\n";
+        playOk(turns + "snapshot \"" + shot + "\"\ntap text \"完成\"\nwait 1\n");
+    }
+
+    // Taps the row's field and types the keys on the program's number pad, after its clear key.
+    void typeOnPad(const std::string& title, const std::string& keys) {
+        const CGPoint row = rowOf(title);
+        ASSERT_GE(row.y, 0) << title;
+        playOk("tap " + at(row) + "\nwait 1\n");
+        ASSERT_TRUE(Keyboard::shared().isVisible()) << title;
+        auto pad = CCustomNumberKeyBoard::sharedKeyBoard();
+        ASSERT_TRUE(pad);
+        ASSERT_TRUE(pad->textField()) << "the pad is not bound to " << title;
+        UIView& host = Keyboard::shared().hostView();
+        UIView* clear = HeadlessHost::findByTag(host, CCustomNumberKeyBoard::kClearTag);
+        ASSERT_TRUE(clear && HeadlessHost::isShown(*clear)) << "no number pad for " << title;
+        ASSERT_TRUE(HeadlessHost::tapView(*clear));
+        for (char key : keys) {
+            UIView* button = HeadlessHost::findByText(host, std::string(1, key));
+            ASSERT_TRUE(button) << "no key " << key;
+            ASSERT_TRUE(HeadlessHost::tapView(*button));
+            playOk("wait 0.2\n");
+        }
+    }
+
+    // Taps the row's text view and types on the keyboard.
+    void typeInto(const std::string& title, const std::string& text) {
+        const CGPoint row = rowOf(title);
+        ASSERT_GE(row.y, 0) << title;
+        playOk("tap " + at(row) + "\nwait 0.5\n" + (text.empty() ? "" : "type \"" + text + "\"\n") +
+               "wait 0.5\n");
+    }
+
+    // The camera the photo control presented, if any.
+    UIImagePickerController* presentedPicker() const {
+        auto controller = delegate->window()->rootViewController();
+        while (controller) {
+            if (auto* picker = dynamic_cast<UIImagePickerController*>(controller.get()))
+                return picker;
+            controller = controller->presentedViewController();
+        }
+        return nullptr;
+    }
+    // The photo control's "点击拍照" presents the camera; its shutter hands over the next
+    // picture of the device's pictures folder.
+    void takePhotoWithCamera() {
+        playOk("tap text \"点击拍照\"\nwait 1\n");
+        if (HasFatalFailure()) return;
+        auto* camera = presentedPicker();
+        ASSERT_TRUE(camera);
+        pressShutter(*camera);
+        playOk("wait 2\n");
+        EXPECT_FALSE(presentedPicker());
+    }
+    // The camera's shutter.
+    static void pressShutter(UIImagePickerController& camera) {
+        ASSERT_TRUE(DevicePictures::takePicture(camera));
+    }
+
+    // Submits the open form from its 提交 and waits until the demo enterprise holds one row
+    // more in the table.
+    void submitAndDeliver(const std::string& table, const std::string& shot) {
+        const size_t before = server->rows(table).size();
+        playOk("snapshot \"" + shot + "\"\ntap text \"提交\"\n");
+        ASSERT_TRUE(untilServerAnswers([] { return showing("数据已成功保存到队列！"); }, 20))
+            << testing::PrintToString(alertMessages());
+        ASSERT_TRUE(alternately([&] { return topViewTag() == kByHandTiles; }, 10)) << topViewTag();
+        const bool delivered = alternately([&] { return server->rows(table).size() > before; }, 30);
+        if (!delivered)
+            for (const auto& line : console.lines()) ADD_FAILURE() << line;
+        ASSERT_TRUE(delivered) << table;
+        EXPECT_EQ(server->rows(table).size(), before + 1);
+    }
+
+    std::unique_ptr<demo::Server> server;
+    std::shared_ptr<ObrinAppDelegate> delegate;
+};
+
+TEST_F(DemoFormsByHandTest, EveryDemoFormIsFilledAndSubmittedByHand) {
+    logIn();
+    if (HasFatalFailure()) return;
+
+    // The order: a store and a product from their pickers (names shown), 12 on the number pad
+    // at 45.5, the amount worked out on the phone, tomorrow as the delivery date.
+    showGroup("订单管理", "订单录入");
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(alternately([] { return !tileValues("订单录入").first.empty(); }, 10));
+    const auto ordersShown = tileValues("订单录入");
+    openFromTile("订单管理", "订单录入", "送货日期");
+    if (HasFatalFailure()) return;
+    playOk("snapshot \"byhand_order_form.png\"\n");
+    pickInRow("门店", 1, "byhand_order_store_picker.png");
+    if (HasFatalFailure()) return;
+    pickInRow("商品", 2, "byhand_order_product_picker.png");
+    if (HasFatalFailure()) return;
+    typeOnPad("数量", "12");
+    if (HasFatalFailure()) return;
+    playOk("snapshot \"byhand_order_number_pad.png\"\n");
+    typeOnPad("单价", "45.5");
+    if (HasFatalFailure()) return;
+    // The day's wheel turns one day on.
+    pickInRow("送货日期", 1, "byhand_order_date_picker.png", 265);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(showing("546")) << "the amount of 12 × 45.5";
+    submitAndDeliver("orders", "byhand_order_filled.png");
+    if (HasFatalFailure()) return;
+    {
+        const auto order = server->rows("orders").back();
+        EXPECT_EQ(order.at("storeid"), "S002");
+        EXPECT_EQ(order.at("productid"), "P003");
+        EXPECT_EQ(order.at("quantity"), "12");
+        EXPECT_EQ(order.at("price"), "45.5");
+        EXPECT_EQ(std::atof(order.at("amount").c_str()), 546.0) << order.at("amount");
+        EXPECT_EQ(order.at("deliverydate").size(), 10u) << order.at("deliverydate");
+        EXPECT_GT(order.at("deliverydate"), order.at("orderdate").substr(0, 10))
+            << "the delivery is due tomorrow";
+    }
+
+    // The competitor report: a store, the brand typed, the price on the pad, a shelf photo
+    // from the camera, a note.
+    openFromTile("市场信息", "竞品上报", "货架照片");
+    if (HasFatalFailure()) return;
+    playOk("snapshot \"byhand_competitor_form.png\"\n");
+    pickInRow("门店", 3, "byhand_competitor_store_picker.png");
+    if (HasFatalFailure()) return;
+    typeInto("竞品品牌", "康师傅");
+    if (HasFatalFailure()) return;
+    typeOnPad("零售价", "3.5");
+    if (HasFatalFailure()) return;
+    takePhotoWithCamera();
+    if (HasFatalFailure()) return;
+    typeInto("说明", "货架第二层");
+    if (HasFatalFailure()) return;
+    submitAndDeliver("competitors", "byhand_competitor_filled.png");
+    if (HasFatalFailure()) return;
+    {
+        const auto report = server->rows("competitors").back();
+        EXPECT_EQ(report.at("storeid"), "S004");
+        EXPECT_EQ(report.at("brand"), "康师傅");
+        EXPECT_EQ(report.at("price"), "3.5");
+        EXPECT_EQ(report.at("notes"), "货架第二层");
+        EXPECT_EQ(report.at("shelf").rfind("img://demo-", 0), 0u) << report.at("shelf");
+    }
+
+    // The daily report: the day from the date picker, two texts.
+    openFromTile("无分类", "工作日报", "明日计划");
+    if (HasFatalFailure()) return;
+    playOk("snapshot \"byhand_daily_form.png\"\n");
+    pickInRow("日期", 0, "byhand_daily_date_picker.png", 265);
+    if (HasFatalFailure()) return;
+    typeInto("今日工作", "拜访门店三家");
+    if (HasFatalFailure()) return;
+    typeInto("明日计划", "新品铺货");
+    if (HasFatalFailure()) return;
+    submitAndDeliver("dailyreports", "byhand_daily_filled.png");
+    if (HasFatalFailure()) return;
+    {
+        const auto report = server->rows("dailyreports").back();
+        EXPECT_EQ(report.at("day"), report.at("reportdate").substr(0, 10));
+        EXPECT_EQ(report.at("done"), "拜访门店三家");
+        EXPECT_EQ(report.at("plan"), "新品铺货");
+    }
+
+    // The store visit: a store, the door photo, the located position, a note typed above the
+    // keyboard.
+    openFromTile("拜访管理", "门店拜访", "拜访备注");
+    if (HasFatalFailure()) return;
+    pickInRow("门店", 1, "byhand_visit_store_picker.png");
+    if (HasFatalFailure()) return;
+    takePhotoWithCamera();
+    if (HasFatalFailure()) return;
+    typeInto("拜访备注", "陈列整齐");
+    if (HasFatalFailure()) return;
+    playOk("snapshot \"byhand_visit_note_typed.png\"\n");
+    // The note being edited was moved above the keyboard.
+    {
+        ASSERT_TRUE(Keyboard::shared().isVisible());
+        auto* note = dynamic_cast<UIView*>(UIResponder::currentFirstResponder());
+        ASSERT_TRUE(note);
+        const CGRect shown = note->convertRectToView(note->bounds(), nullptr);
+        EXPECT_LE(CGRectGetMaxY(shown), CGRectGetMinY(Keyboard::shared().frame()))
+            << "the note stays under the keyboard";
+        EXPECT_GE(CGRectGetMinY(shown), 44) << "the note went under the navigation bar";
+    }
+    // The position's map screen over the form: the note resigns and the keyboard goes; the map
+    // closes back to the form.
+    {
+        auto* window = HeadlessHost::mainWindow();
+        auto address = HeadlessHost::findViews(*window, [](UIView& v) {
+            return HeadlessHost::textOf(v).rfind("青禾市", 0) == 0 && HeadlessHost::isShown(v);
+        });
+        ASSERT_FALSE(address.empty());
+        ASSERT_TRUE(HeadlessHost::tapView(*address.front()));
+        playOk("wait 1\nsnapshot \"byhand_visit_map_over_form.png\"\n");
+        EXPECT_FALSE(Keyboard::shared().isVisible()) << "the keyboard stays over the map";
+        EXPECT_TRUE(showing("查看地图"));
+        playOk("tap text \"关闭\"\nwait 1\n");
+        EXPECT_TRUE(showing("拜访备注"));
+    }
+    // The keyboard goes when the edited field resigns (Escape in the window).
+    typeInto("拜访备注", "");
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(Keyboard::shared().isVisible());
+    CViewBaseViewController::closeKeyBoard();
+    playOk("wait 0.5\n");
+    EXPECT_FALSE(Keyboard::shared().isVisible());
+    submitAndDeliver("visits", "byhand_visit_filled.png");
+    if (HasFatalFailure()) return;
+    {
+        const auto visit = server->rows("visits").back();
+        EXPECT_EQ(visit.at("storeid"), "S002");
+        EXPECT_EQ(visit.at("notes"), "陈列整齐");
+        EXPECT_EQ(visit.at("photo").rfind("img://demo-", 0), 0u) << visit.at("photo");
+    }
+
+    // The send queue's finished list names the four submissions.
+    playOk(
+        "tap label \"更多\"\nwait 0.5\n"
+        "tap text \"发送队列\"\nwait 1\n"
+        "tap text \"完成列表\"\nwait 1\n"
+        "wait for text \"订单录入-提交\" timeout 5\n"
+        "snapshot \"byhand_finished_list.png\"\n");
+    if (HasFatalFailure()) return;
+    for (const char* done : {"订单录入-提交", "竞品上报-提交", "工作日报-提交", "门店拜访-提交"})
+        EXPECT_TRUE(showing(done)) << done;
+    playOk("tap text \"返回\"\nwait 1\n");
+    if (HasFatalFailure()) return;
+
+    // Back on the order tile, a pull on the wall brings one order more and its amount.
+    playOk("tap label \"工作\"\nwait 1\n");
+    showGroup("订单管理", "订单录入");
+    if (HasFatalFailure()) return;
+    playOk("drag 160 200 to 160 420 steps 8\nwait 1\n");
+    const std::string ordersAfter = std::to_string(std::stoi(ordersShown.first) + 1);
+    ASSERT_TRUE(alternately([&] { return tileValues("订单录入").first == ordersAfter; }, 10))
+        << tileValues("订单录入").first;
+    EXPECT_EQ(std::atof(tileValues("订单录入").second.c_str()),
+              std::atof(ordersShown.second.c_str()) + 546.0)
+        << tileValues("订单录入").second;
+    playOk("wait 1\nsnapshot \"byhand_order_tile_grown.png\"\n");
+}
+
+}  // namespace

@@ -1,0 +1,245 @@
+// The obrin program as a person starts it: --help prints what it takes and starts nothing; a
+// home folder it cannot write is named at start and ends it; a display it cannot open leaves
+// it headless, playing the script; Ctrl-C (SIGINT to its process group) and SIGTERM close the
+// window and end it. Each run is a child process with its own environment and a time limit.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a finished run printed and how it ended.
+struct ObrinRun {
+    int status = -1;  // the exit status; 128 + n for a death by signal n; -1 when it hung
+    std::string out;
+    std::string err;
+};
+
+class ObrinProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() /
+                ("obrin-program-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(m_dir, ignored);
+    }
+
+    // Starts obrin with the arguments and the environment changes (an empty value unsets) in
+    // a process group of its own; its output goes to files of the test folder.
+    pid_t start(const std::vector<std::string>& arguments,
+                const std::map<std::string, std::string>& environment) {
+        std::vector<std::string> args{OBRIN_PROGRAM};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const std::string out = (m_dir / "out.txt").string();
+        const std::string err = (m_dir / "err.txt").string();
+        // Nothing of an earlier run is read as this one's.
+        fs::remove(out);
+        fs::remove(err);
+        const pid_t pid = ::fork();
+        if (pid != 0) return pid;
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        for (const auto& [name, value] : environment) {
+            if (value.empty())
+                ::unsetenv(name.c_str());
+            else
+                ::setenv(name.c_str(), value.c_str(), 1);
+        }
+        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(o, STDOUT_FILENO);
+        ::dup2(e, STDERR_FILENO);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    // Waits (for real) up to the seconds for the child; kills it when it is still running.
+    ObrinRun finish(pid_t pid, double seconds) {
+        ObrinRun run;
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+        int status = 0;
+        bool ended = false;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                ended = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!ended) {
+            ::kill(-pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        } else if (WIFEXITED(status)) {
+            run.status = WEXITSTATUS(status);
+        } else if (WIFSIGNALED(status)) {
+            run.status = 128 + WTERMSIG(status);
+        }
+        run.out = read("out.txt");
+        run.err = read("err.txt");
+        return run;
+    }
+    ObrinRun run(const std::vector<std::string>& arguments,
+                 const std::map<std::string, std::string>& environment, double seconds) {
+        return finish(start(arguments, environment), seconds);
+    }
+    std::string read(const std::string& name) const {
+        std::ifstream in(m_dir / name);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // Whether the file shows up (for real) within the seconds.
+    static bool appears(const fs::path& path, double seconds) {
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (fs::exists(path)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return fs::exists(path);
+    }
+    std::map<std::string, std::string> homeIn(const std::string& name) const {
+        return {{"OBRIN_HOME", (m_dir / name).string()}, {"TZ", "Asia/Shanghai"}};
+    }
+
+    fs::path m_dir;
+};
+
+TEST_F(ObrinProgramTest, HelpPrintsOptionsEnvironmentPortsAndTheLoginAndStartsNothing) {
+    auto environment = homeIn("home");
+    environment["DISPLAY"] = "";
+    const ObrinRun run = this->run({"--help"}, environment, 20);
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const char* text : {"--headless", "--script", "--snapshots", "OBRIN_HOME", "OBRIN_BUNDLE",
+                             "DISPLAY", "17001", "5222", "13800138001", "demo1234"})
+        EXPECT_NE(run.out.find(text), std::string::npos) << text << " in:\n" << run.out;
+    // Nothing was started: no home was made.
+    EXPECT_FALSE(fs::exists(m_dir / "home"));
+}
+
+TEST_F(ObrinProgramTest, AHomeThatCannotBeWrittenIsNamedAtStart) {
+    // Under a plain file no folder can be made, whoever runs the test.
+    std::ofstream(m_dir / "file") << "not a folder";
+    const std::string home = (m_dir / "file" / "home").string();
+    const ObrinRun run = this->run({"--headless"}, {{"OBRIN_HOME", home}, {"DISPLAY", ""}}, 60);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("the home folder " + home + " cannot be written"), std::string::npos)
+        << run.err;
+}
+
+TEST_F(ObrinProgramTest, ADisplayThatCannotBeOpenedIsReportedAndTheRunGoesHeadless) {
+    std::ofstream(m_dir / "short.hostscript") << "wait 0.1\nsnapshot \"short.png\"\n";
+    auto environment = homeIn("home");
+    // No X server listens on this display number.
+    environment["DISPLAY"] = ":239";
+    const ObrinRun run = this->run({"--script", (m_dir / "short.hostscript").string(),
+                                    "--snapshots", (m_dir / "shots").string()},
+                                   environment, 120);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("obrin: no window ("), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("running headless"), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::exists(m_dir / "shots" / "short.png"));
+}
+
+// A private X server on a free display number, for as long as the test runs; none when Xvfb
+// cannot start.
+class PrivateXServer {
+public:
+    PrivateXServer() {
+        for (int n = 140; n < 190 && m_display.empty(); ++n) {
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+            if (fs::exists(socket) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
+            const std::string name = ":" + std::to_string(n);
+            m_pid = ::fork();
+            if (m_pid == 0) {
+                ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+                const int null = ::open("/dev/null", O_RDWR);
+                ::dup2(null, 0);
+                ::dup2(null, 1);
+                ::dup2(null, 2);
+                const char* argv[] = {"Xvfb",         name.c_str(), "-screen", "0",
+                                      "1024x1024x24", "-nolisten",  "tcp",     nullptr};
+                ::execvp("Xvfb", const_cast<char**>(argv));
+                ::_exit(127);
+            }
+            if (m_pid < 0) return;
+            if (appears(socket)) {
+                m_display = name;
+                return;
+            }
+            stop();
+        }
+    }
+    ~PrivateXServer() { stop(); }
+    const std::string& display() const { return m_display; }
+
+private:
+    bool appears(const std::string& socket) {
+        for (int i = 0; i < 200; ++i) {
+            if (fs::exists(socket)) return true;
+            int status = 0;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = 0;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    void stop() {
+        if (m_pid <= 0) return;
+        ::kill(m_pid, SIGTERM);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = 0;
+    }
+    pid_t m_pid = 0;
+    std::string m_display;
+};
+
+// Ctrl-C in the terminal is SIGINT to the process group; SIGTERM is a plain stop. Either
+// closes the window and ends the program, reporting the signal.
+TEST_F(ObrinProgramTest, CtrlCAndSigtermCloseTheWindowAndEndTheProgram) {
+    PrivateXServer x;
+    if (x.display().empty()) GTEST_SKIP() << "Xvfb cannot start here";
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        auto environment = homeIn("home");
+        environment["DISPLAY"] = x.display();
+        const pid_t pid = start({}, environment);
+        // The program says when its window is open.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (read("err.txt").find("obrin: window open") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_NE(read("err.txt").find("obrin: window open"), std::string::npos) << read("err.txt");
+        ::kill(-pid, signal);
+        const ObrinRun run = finish(pid, 30);
+        EXPECT_EQ(run.status, 128 + signal) << run.err;
+        EXPECT_NE(run.err.find("obrin: stopped by signal " + std::to_string(signal)),
+                  std::string::npos)
+            << run.err;
+    }
+}
+
+}  // namespace
