@@ -233,6 +233,9 @@ bool ProsodyServer::start(std::string* error) {
             ::dup2(console, STDOUT_FILENO);
             ::dup2(console, STDERR_FILENO);
         }
+        // Nothing else of the parent's goes along: a listening socket inherited by prosody
+        // would hold the parent's ports for as long as prosody runs.
+        ::close_range(3, ~0U, 0);
         const char* argv[] = {"prosody", "--config", config.c_str(), "-F", nullptr};
         ::execvp("prosody", const_cast<char* const*>(argv));
         ::_exit(127);
