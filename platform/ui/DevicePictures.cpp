@@ -4,6 +4,7 @@
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 
 #include "AlbumPickerController.h"
 #include "CGContext.h"
@@ -41,14 +42,39 @@ void DevicePictures::setFolder(std::string folder) {
     g_nextShot = 0;
 }
 
-std::vector<std::shared_ptr<UIImage>> DevicePictures::load() {
+namespace {
+
+// The folder's files in name order (pictures or not).
+std::vector<std::filesystem::path> pictureFiles() {
     std::error_code ec;
     std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder(), ec))
+    for (const auto& entry : std::filesystem::directory_iterator(DevicePictures::folder(), ec))
         if (entry.is_regular_file(ec)) files.push_back(entry.path());
     std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The first file from the shot counter on (starting over at the end) that is a picture, and
+// its place; none when no file is. Only that file is decoded.
+struct Shot {
+    size_t index = 0;
+    std::filesystem::path file;
+    std::shared_ptr<UIImage> image;
+};
+std::optional<Shot> shotFrom(const std::vector<std::filesystem::path>& files, size_t counter) {
+    for (size_t i = 0; i < files.size(); ++i) {
+        const size_t index = (counter + i) % files.size();
+        if (auto image = UIImage::imageWithContentsOfFile(files[index].string()))
+            return Shot{index, files[index], std::move(image)};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<UIImage>> DevicePictures::load() {
     std::vector<std::shared_ptr<UIImage>> images;
-    for (const auto& file : files)
+    for (const auto& file : pictureFiles())
         if (auto image = UIImage::imageWithContentsOfFile(file.string()))
             images.push_back(std::move(image));
     return images;
@@ -97,11 +123,15 @@ std::shared_ptr<UIImage> DevicePictures::testCard() {
     return image;
 }
 
-std::shared_ptr<UIImage> DevicePictures::nextPicture() {
-    const auto images = load();
-    if (images.empty()) return testCard();
-    std::lock_guard lock(g_picturesMutex);
-    return images[g_nextShot % images.size()];
+std::shared_ptr<UIImage> DevicePictures::nextPicture(std::string* fileName) {
+    size_t counter;
+    {
+        std::lock_guard lock(g_picturesMutex);
+        counter = g_nextShot;
+    }
+    const auto shot = shotFrom(pictureFiles(), counter);
+    if (fileName) *fileName = shot ? shot->file.filename().string() : std::string();
+    return shot ? shot->image : testCard();
 }
 
 bool DevicePictures::takePicture(UIImagePickerController& picker) {
@@ -109,14 +139,16 @@ bool DevicePictures::takePicture(UIImagePickerController& picker) {
         picker.cancel();
         return false;
     }
-    const auto images = load();
     std::shared_ptr<UIImage> picture;
-    if (images.empty()) {
-        picture = testCard();
-    } else {
+    const auto files = pictureFiles();
+    {
         std::lock_guard lock(g_picturesMutex);
-        picture = images[g_nextShot++ % images.size()];
+        if (auto shot = shotFrom(files, g_nextShot)) {
+            g_nextShot = shot->index + 1;
+            picture = std::move(shot->image);
+        }
     }
+    if (!picture) picture = testCard();
     if (!picture) {
         picker.cancel();
         return false;

@@ -27,8 +27,9 @@ public:
     // The pictures of the folder in name order; files that are not images are skipped.
     static std::vector<std::shared_ptr<UIImage>> load();
 
-    // The picture the camera takes next (what its preview shows), without taking it.
-    static std::shared_ptr<UIImage> nextPicture();
+    // The picture the camera takes next (what its preview shows), without taking it; the
+    // file's name goes to *fileName (empty for the test card).
+    static std::shared_ptr<UIImage> nextPicture(std::string* fileName = nullptr);
     // The test card for the clock's present time.
     static std::shared_ptr<UIImage> testCard();
 

@@ -199,9 +199,12 @@ private:
     std::shared_ptr<UILabel> m_empty;
 };
 
-std::string cameraCaption() {
-    return DevicePictures::load().empty() ? "测试卡（" + DevicePictures::folder() + " 中没有照片）"
-                                          : DevicePictures::folder();
+// The next picture and what the preview says of it.
+void showNextPicture(CameraView& camera) {
+    std::string name;
+    auto picture = DevicePictures::nextPicture(&name);
+    camera.showPreview(std::move(picture),
+                       name.empty() ? "测试卡：" + DevicePictures::folder() + " 中没有照片" : name);
 }
 
 }  // namespace
@@ -219,7 +222,7 @@ void UIImagePickerController::loadView() {
             },
             cancel);
         camera->setFrame(UIScreen::mainScreen()->bounds());
-        camera->showPreview(DevicePictures::nextPicture(), cameraCaption());
+        showNextPicture(*camera);
         setView(camera);
         return;
     }
@@ -238,8 +241,7 @@ bool UIImagePickerController::takePicture() {
     if (isBeingDismissed()) return false;
     const bool taken = DevicePictures::takePicture(*this);
     if (taken && isViewLoaded()) {
-        if (auto camera = std::dynamic_pointer_cast<CameraView>(view()))
-            camera->showPreview(DevicePictures::nextPicture(), cameraCaption());
+        if (auto camera = std::dynamic_pointer_cast<CameraView>(view())) showNextPicture(*camera);
     }
     return taken;
 }

@@ -33,6 +33,7 @@
 #include "UIScreen.h"
 #include "UIWebView.h"
 #include "UIWindow.h"
+#include "ZBarReaderViewController.h"
 
 namespace {
 
@@ -366,6 +367,19 @@ TEST_F(StandInScreenTest, DiallingShowsTheCallPromptWithTheNumber) {
                   call ? std::vector<std::string>{"13800138000"} : std::vector<std::string>{});
         expectBackReachesTheScreen();
     }
+}
+
+TEST_F(StandInScreenTest, TheBarcodeReaderSaysWhatItReadsAndClosesWithCancel) {
+    ZBarReaderViewController::setCameraFolder(pictures.str());
+    auto reader = std::make_shared<ZBarReaderViewController>();
+    present(reader);
+    EXPECT_EQ(textOf("扫描结果"), "");
+    // The folder's pictures hold no code.
+    run("tap label \"扫描\"");
+    EXPECT_EQ(textOf("扫描结果"), "没有读到条码");
+    run("snapshot \"standin_barcode_reader.png\"\ntap label \"取消\"");
+    expectBackReachesTheScreen();
+    ZBarReaderViewController::setCameraFolder("");
 }
 
 }  // namespace
