@@ -429,7 +429,12 @@ struct UIWebViewDialPrompt {
 };
 
 UIWebViewDialPrompt& uiWebViewDialPrompt() {
-    static auto* prompt = new UIWebViewDialPrompt;
+    static auto* prompt = [] {
+        // A reset of the application takes an open prompt away, as cancelled.
+        UIApplication::sharedApplication()->addResetAction(
+            [] { UIWebView::answerDialPrompt(false); });
+        return new UIWebViewDialPrompt;
+    }();
     return *prompt;
 }
 

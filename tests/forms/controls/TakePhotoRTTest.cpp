@@ -482,7 +482,14 @@ TEST_F(TakePhotoRTTest, InTheDesktopWindowClicksOnTheShutterPutThePhotoInTheForm
         control->m_takePhotoView()->bounds(), nullptr);
     desktop->injectClick(CGPointMake(CGRectGetMidX(button), CGRectGetMidY(button)));
     ASSERT_TRUE(pumpUntil([&] { return camera() && !camera()->isBeingPresented(); }))
-        << "点击拍照 showed no camera";
+        << "点击拍照 showed no camera; windows shown: " << [] {
+               std::string shown;
+               for (UIWindow* w : UIApplication::sharedApplication()->windows())
+                   if (!w->isHidden())
+                       shown += w->className() + "@" + std::to_string(w->windowLevel()) + "(" +
+                                std::to_string(w->frame().size.height) + ") ";
+               return shown;
+           }();
     UIButton* shutter = camera()->shutterButton();
     ASSERT_TRUE(shutter);
     const CGRect s = shutter->convertRectToView(shutter->bounds(), nullptr);
