@@ -5,7 +5,10 @@
 // A stand-in that records: whether the device can send mail is settable, the user's
 // choice is made with finishWithResult, and sent mails are kept for tests to read.
 // For scripted runs an automatic result can be set: every composer that appears then
-// finishes by itself with it, on the main queue.
+// finishes by itself with it, on the main queue. Its screen: a bar "新邮件" with 取消 and
+// 发送, the recipients, subject and attachments' names, and the body (HTML shown as its
+// text), and a note when the device cannot send mail. When no delegate hears the result the
+// composer dismisses itself.
 
 #include <memory>
 #include <optional>
@@ -76,6 +79,7 @@ public:
     static std::optional<MFMailComposeResult> automaticResult();
     static void setAutomaticResult(std::optional<MFMailComposeResult> result);
     void viewDidAppear(bool animated) override;
+    void loadView() override;
 
     static std::vector<SentMail> sentMails();
     static void clearSentMails();

@@ -9,7 +9,16 @@
 // - a file:// URL of a picture ("png", "jpg", "jpeg", "gif", "bmp") that UIImage can decode
 //   shows the picture centred, shrunk to fit the view when scalesPageToFit is on, else at
 //   its own size in a scrolling page;
-// - anything else (other kinds, other schemes, a missing or unreadable file) shows nothing.
+// - a file:// URL of a PDF shows its pages (drawn by poppler) one under another at the
+//   page's width, each drawn when it comes into sight; the page scrolls, zooms up to 4
+//   times, and a double tap zooms in and out;
+// - a file:// URL that cannot be shown (missing, unreadable, damaged, password-protected,
+//   or of a kind this machine cannot show) shows a message that says so and why, never a
+//   blank page;
+// - a tel:// or telprompt:// URL shows the platform's call prompt: an alert titled with the
+//   number, 取消 and 呼叫 (which opens the URL through UIApplication); the page stays as it
+//   was;
+// - other schemes show nothing.
 //
 // Each load replaces what the previous one showed. The page fills the view and follows its
 // size.
@@ -42,6 +51,12 @@ public:
     const std::string& currentURL() const { return m_current; }
     const std::vector<std::string>& loadedURLs() const { return m_loaded; }
 
+    // The number the call prompt shows (empty when none shows), and the user's answer to
+    // it: 呼叫 (true) opens the URL through UIApplication, 取消 does not; false when no
+    // prompt shows.
+    static std::string dialPromptNumber();
+    static bool answerDialPrompt(bool call);
+
     // Every URL loaded by any web view since the last clear (in order).
     static std::vector<std::string> allLoadedURLs();
     static void clearLoadedURLs();
@@ -54,6 +69,10 @@ public:
     const std::shared_ptr<UIScrollView>& pageView() const { return m_page; }
     // The view drawing the picture inside the page; null when no picture is shown.
     const std::shared_ptr<UIImageView>& imageView() const { return m_imageView; }
+    // Why the current file cannot be shown (empty when it shows, or is no local file).
+    const std::string& shownMessage() const { return m_shownMessage; }
+    // The pages of the PDF shown; 0 when none is.
+    size_t shownPdfPageCount() const { return m_pdfPageCount; }
 
     void layoutSubviews() override;
 
@@ -62,6 +81,8 @@ private:
     void showText(std::string text);
     void showImage(std::shared_ptr<UIImage> image);
     void layoutImage();
+    void showMessage(std::string message);
+    void showDialPrompt(const std::string& url);
 
     bool m_scalesPageToFit = false;
     std::string m_current;
@@ -70,4 +91,7 @@ private:
     std::shared_ptr<UIImage> m_shownImage;
     std::shared_ptr<UIScrollView> m_page;
     std::shared_ptr<UIImageView> m_imageView;
+    std::string m_shownMessage;
+    std::shared_ptr<UIView> m_messageView;
+    size_t m_pdfPageCount = 0;
 };

@@ -11,6 +11,10 @@
 #include "Encoding.h"
 #include "FileManager.h"
 #include "ImageCodec.h"
+#include "StandInScreen.h"
+#include "UIColor.h"
+#include "UIImageView.h"
+#include "UIScreen.h"
 
 // The C interface of zbar is declared in its namespace when compiled as C++.
 using namespace zbar;
@@ -144,6 +148,86 @@ bool ZBarReaderViewController::scanCameraFolder() {
 }
 
 void ZBarReaderViewController::cancel() {
+    if (isBeingDismissed()) return;
     auto keep = shared_from_this();
     if (auto delegate = m_delegate.lock()) delegate->imagePickerControllerDidCancel(*this);
+    // A reader left on screen would take every later touch.
+    if (presentingViewController() && !isBeingDismissed()) dismissViewControllerAnimated(true);
+}
+
+namespace {
+
+class BarcodeReaderView : public UIView {
+public:
+    BarcodeReaderView(std::function<bool()> scan, std::function<void()> cancel) {
+        setBackgroundColor(UIColor::blackColor());
+        m_bar = std::make_shared<StandInScreen::Bar>("扫描条码");
+        m_bar->setLeftButton(StandInScreen::button("取消", std::move(cancel)));
+        addSubview(m_bar);
+        m_preview = std::make_shared<UIImageView>();
+        m_preview->setContentMode(UIViewContentMode::ScaleAspectFit);
+        addSubview(m_preview);
+        m_status = StandInScreen::label("", 14, UIColor::whiteColor(), NSTextAlignment::Center);
+        m_status->setNumberOfLines(0);
+        m_status->setAccessibilityLabel("扫描结果");
+        addSubview(m_status);
+        m_scan = StandInScreen::button(
+            "扫描",
+            [this, scan] {
+                if (scan && !scan()) m_status->setText("没有读到条码");
+            },
+            true);
+        m_scan->setBackgroundColor(UIColor::colorWithRed(0.1, 0.5, 1, 1));
+        m_scan->layer()->setCornerRadius(6);
+        addSubview(m_scan);
+        std::error_code ec;
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(ZBarReaderViewController::cameraFolder(), ec))
+            if (entry.is_regular_file(ec)) files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        for (const auto& file : files)
+            if (auto image = UIImage::imageWithContentsOfFile(file.string())) {
+                m_preview->setImage(image);
+                break;
+            }
+        if (!m_preview->image())
+            m_status->setText("没有条码图片：请把图片放在 " +
+                              ZBarReaderViewController::cameraFolder());
+    }
+    std::string className() const override { return "ZBarReaderView"; }
+    void layoutSubviews() override {
+        UIView::layoutSubviews();
+        const CGSize size = bounds().size;
+        const CGFloat bar = StandInScreen::kBarHeight;
+        m_bar->setFrame(CGRectMake(0, 0, size.width, bar));
+        const CGFloat bottom = 130;
+        m_preview->setFrame(CGRectMake(20, bar + 20, std::max<CGFloat>(0, size.width - 40),
+                                       std::max<CGFloat>(0, size.height - bar - 40 - bottom)));
+        m_status->setFrame(CGRectMake(16, size.height - bottom, size.width - 32, 50));
+        m_scan->setFrame(CGRectMake((size.width - 160) / 2, size.height - 70, 160, 44));
+    }
+
+private:
+    std::shared_ptr<StandInScreen::Bar> m_bar;
+    std::shared_ptr<UIImageView> m_preview;
+    std::shared_ptr<UILabel> m_status;
+    std::shared_ptr<UIButton> m_scan;
+};
+
+}  // namespace
+
+void ZBarReaderViewController::loadView() {
+    std::weak_ptr<Object> weak = weak_from_this();
+    auto self = [weak] { return std::static_pointer_cast<ZBarReaderViewController>(weak.lock()); };
+    auto view = std::make_shared<BarcodeReaderView>(
+        [self] {
+            auto reader = self();
+            return reader && !reader->isBeingDismissed() && reader->scanCameraFolder();
+        },
+        [self] {
+            if (auto reader = self()) reader->cancel();
+        });
+    view->setFrame(UIScreen::mainScreen()->bounds());
+    setView(view);
 }

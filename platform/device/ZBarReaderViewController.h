@@ -4,6 +4,10 @@
 //
 // The camera is a folder of images (default $OBRIN_HOME/Pictures/Barcodes) or an image a
 // test hands over; images are decoded for real with zbar.
+//
+// Its screen: a bar "扫描条码" with 取消, the first picture of the camera folder (or where
+// to put pictures when it has none) and 扫描, which scans the folder and says so when no
+// picture holds a code. Cancelling closes the reader when its delegate leaves it open.
 
 #include <memory>
 #include <string>
@@ -63,6 +67,8 @@ public:
     bool scanCameraFolder();
     // The user cancelled.
     void cancel();
+
+    void loadView() override;
 
     const std::vector<ZBarSymbol>& lastResults() const { return m_results; }
 

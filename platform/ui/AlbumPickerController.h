@@ -3,8 +3,11 @@
 // the user chooses up to a maximum count; the delegate receives the chosen images or
 // hears a cancel. The screens hide the status bar while it shows.
 //
-// A stand-in: the album's photos are scripted (setAlbumImages) and the user's choice is
-// made with choose / cancel.
+// A stand-in: the album's photos are scripted (setAlbumImages), else they are the pictures
+// of DevicePictures' folder. Its screen shows them as a grid under a bar with 取消; a tap
+// chooses a photo or takes it back (chosen photos show their place in the choice), beyond
+// the maximum count a tap is refused with a note; the bottom bar counts the choice
+// ("已选 n/m") beside 完成, which confirms it. Tests and hosts may also choose / cancel.
 
 #include <memory>
 #include <string>
@@ -46,7 +49,18 @@ public:
     void choose(const std::vector<size_t>& indexes);
     void cancel();
 
+    // The photos this picker offers (fixed when first asked).
+    const std::vector<std::shared_ptr<UIImage>>& images();
+    // The screen's choice so far (album indexes, in the order chosen); 完成 chooses it.
+    std::vector<size_t> selection() const;
+    // The screen's tile of a photo; null when there is none.
+    UIView* tileAtIndex(size_t index);
+
+    void loadView() override;
+
 private:
+    bool m_imagesFixed = false;
+    std::vector<std::shared_ptr<UIImage>> m_images;
     int m_maximumCount = 1;
     int m_columns = 3;
     std::weak_ptr<AlbumPickerDelegate> m_delegate;

@@ -1,6 +1,7 @@
 #pragma once
-// Internal to platform/ui: the cairo objects behind drawing contexts and bitmaps, for
-// the renderer and the text drawing code of this library. Other code uses CGContext.
+// Internal to the platform: the cairo objects behind drawing contexts and bitmaps, for
+// the renderer and the text drawing code of this library, and for the platform's code that
+// draws with cairo itself (the desktop window, PDF pages). Other code uses CGContext.
 
 #include <cairo.h>
 

@@ -291,7 +291,8 @@ std::string play(const Step& step, UIWindow& window, const std::string& base) {
         if (path.is_relative()) path = fs::path(base.empty() ? Snapshot::directory() : base) / path;
         std::error_code ec;
         if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
-        if (!Snapshot::writeViewPNG(window, path.string()))
+        // What the person sees: alerts, presented windows and the keyboard included.
+        if (!Snapshot::writeScreenOfWindowPNG(window, path.string()))
             throw Failure{"could not write the snapshot " + path.string()};
         return "snapshot " + path.string();
     }

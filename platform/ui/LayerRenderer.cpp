@@ -13,9 +13,11 @@
 #include "CGContextCairo.h"
 #include "DisplayCycle.h"
 #include "Snapshot.h"
+#include "UIApplication.h"
 #include "UIImage.h"
 #include "UIScreen.h"
 #include "UIView.h"
+#include "UIWindow.h"
 
 class LayerRenderer {
 public:
@@ -316,6 +318,36 @@ std::shared_ptr<UIImage> Snapshot::imageOfView(UIView& view, double scale) {
     auto image = renderView(view, scale);
     if (!image) return nullptr;
     return UIImage::imageWithCGImage(image, effectiveScale(scale));
+}
+
+CGImageRef Snapshot::renderScreenOfWindow(UIWindow& window, double scale, bool opaque) {
+    const CGRect frame = window.frame();
+    if (CGRectIsEmpty(frame)) return nullptr;
+    std::vector<UIWindow*> windows;
+    for (UIWindow* shown : UIApplication::sharedApplication()->windows())
+        if (!shown->isHidden()) windows.push_back(shown);
+    // A window that is not shown is drawn under the shown ones.
+    if (std::find(windows.begin(), windows.end(), &window) == windows.end())
+        windows.insert(windows.begin(), &window);
+    auto context = CGContext::createBitmap(frame.size, opaque, effectiveScale(scale));
+    if (!context) return nullptr;
+    for (UIWindow* w : windows) {
+        const CGRect f = w->frame();
+        if (!CGRectIntersectsRect(f, frame)) continue;
+        w->layoutIfNeeded();
+        const CGRect b = w->layer()->bounds();
+        context->saveGState();
+        context->translateCTM(f.origin.x - frame.origin.x - b.origin.x,
+                              f.origin.y - frame.origin.y - b.origin.y);
+        w->layer()->renderInContext(*context);
+        context->restoreGState();
+    }
+    return context->makeImage();
+}
+
+bool Snapshot::writeScreenOfWindowPNG(UIWindow& window, const std::string& path, double scale) {
+    auto image = renderScreenOfWindow(window, scale);
+    return image && writePNG(*image, path);
 }
 
 bool Snapshot::writePNG(const CGImage& image, const std::string& path) {

@@ -4,6 +4,8 @@
 
 #include "AutomaticAnswer.h"
 #include "RecordedList.h"
+#include "StandInScreen.h"
+#include "UIScreen.h"
 
 namespace {
 
@@ -30,7 +32,31 @@ void MFMessageComposeViewController::finishWithResult(MessageComposeResult resul
             result = MessageComposeResult::Failed;
         }
     }
-    if (auto delegate = m_delegate.lock()) delegate->messageComposeViewController(*this, result);
+    if (auto delegate = m_delegate.lock()) {
+        delegate->messageComposeViewController(*this, result);
+    } else if (presentingViewController() && !isBeingDismissed()) {
+        dismissViewControllerAnimated(true);
+    }
+}
+
+void MFMessageComposeViewController::loadView() {
+    std::weak_ptr<Object> weak = weak_from_this();
+    auto finish = [weak](MessageComposeResult result) {
+        return [weak, result] {
+            auto self = std::static_pointer_cast<MFMessageComposeViewController>(weak.lock());
+            if (self && !self->isBeingDismissed()) self->finishWithResult(result);
+        };
+    };
+    auto sheet = std::make_shared<StandInScreen::Sheet>(
+        "新信息", StandInScreen::button("取消", finish(MessageComposeResult::Cancelled)),
+        StandInScreen::button("发送", finish(MessageComposeResult::Sent), true));
+    std::string to;
+    for (const auto& r : m_recipients) to += (to.empty() ? "" : "，") + r;
+    sheet->addLine("收件人：", to);
+    sheet->setBody(m_body);
+    if (!canSendText()) sheet->setNote("此设备不能发送短信");
+    sheet->setFrame(UIScreen::mainScreen()->bounds());
+    setView(sheet);
 }
 
 std::optional<MessageComposeResult> MFMessageComposeViewController::automaticResult() {

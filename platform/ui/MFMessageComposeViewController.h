@@ -5,7 +5,9 @@
 // A stand-in that records: whether the device can send text is settable, the user's
 // choice is made with finishWithResult, and sent messages are kept for tests to read.
 // For scripted runs an automatic result can be set: every composer that appears then
-// finishes by itself with it, on the main queue.
+// finishes by itself with it, on the main queue. Its screen: a bar "新信息" with 取消 and
+// 发送, the recipients and the body, and a note when the device cannot send text. When no
+// delegate hears the result the composer dismisses itself.
 
 #include <memory>
 #include <optional>
@@ -60,6 +62,7 @@ public:
     static std::optional<MessageComposeResult> automaticResult();
     static void setAutomaticResult(std::optional<MessageComposeResult> result);
     void viewDidAppear(bool animated) override;
+    void loadView() override;
 
     // Messages sent since the last clear.
     static std::vector<SentTextMessage> sentMessages();

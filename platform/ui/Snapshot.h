@@ -19,6 +19,7 @@
 class CALayer;
 class UIView;
 class UIImage;
+class UIWindow;
 
 class Snapshot {
 public:
@@ -29,6 +30,13 @@ public:
     static CGImageRef renderLayer(CALayer& layer, double scale = 0, bool opaque = false);
     // The same as an image of that scale.
     static std::shared_ptr<UIImage> imageOfView(UIView& view, double scale = 0);
+
+    // What the person sees of a window: its frame of the screen with every visible window
+    // of the application drawn at its frame, back to front (alerts, the keyboard and
+    // other windows over it, those under it behind), the window itself among them even when
+    // it is not shown. Null for an empty frame.
+    static CGImageRef renderScreenOfWindow(UIWindow& window, double scale = 0, bool opaque = false);
+    static bool writeScreenOfWindowPNG(UIWindow& window, const std::string& path, double scale = 0);
 
     // Writes a bitmap as PNG; false on failure.
     static bool writePNG(const CGImage& image, const std::string& path);

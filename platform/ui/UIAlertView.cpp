@@ -177,7 +177,11 @@ void UIAlertView::placeContent() {
     const size_t rows = sideBySide ? 1 : m_buttonViews.size();
     const CGFloat buttonsHeight = static_cast<CGFloat>(rows) * kAlertButtonHeight;
     const CGFloat gap = titleHeight > 0 && messageHeight > 0 ? kTitleGap : 0;
-    auto textHeight = [&] { return kTextTop + titleHeight + gap + messageHeight + kTextTop; };
+    // Without title and message the buttons start at the top: no empty band above them.
+    const bool noText = titleHeight == 0 && messageHeight == 0;
+    auto textHeight = [&] {
+        return noText ? CGFloat{0} : kTextTop + titleHeight + gap + messageHeight + kTextTop;
+    };
     // A message too long for the screen is cut short, so the buttons stay reachable.
     const CGFloat room = b.size.height - 2 * kScreenMargin;
     if (textHeight() + buttonsHeight > room)
@@ -194,6 +198,7 @@ void UIAlertView::placeContent() {
         m_buttonViews[0].second->setFrame(CGRectMake(0, top, half, kAlertButtonHeight));
         m_buttonViews[1].second->setFrame(CGRectMake(half, top, width - half, kAlertButtonHeight));
         m_separators[0]->setFrame(CGRectMake(0, top, width, kLine));
+        m_separators[0]->setHidden(noText);
         m_separators[1]->setFrame(CGRectMake(half, top, kLine, kAlertButtonHeight));
         return;
     }
@@ -201,6 +206,7 @@ void UIAlertView::placeContent() {
         const CGFloat y = top + static_cast<CGFloat>(i) * kAlertButtonHeight;
         m_buttonViews[i].second->setFrame(CGRectMake(0, y, width, kAlertButtonHeight));
         m_separators[i]->setFrame(CGRectMake(0, y, width, kLine));
+        m_separators[i]->setHidden(noText && i == 0);
     }
 }
 

@@ -435,6 +435,13 @@ void UIApplication::reset() {
     m_keepAlive = nullptr;
     m_keepAliveTimeout = 0;
     m_keepAliveTimer.reset();
-    std::lock_guard lock(m_tasks->mutex);
-    m_tasks->open.clear();
+    {
+        std::lock_guard lock(m_tasks->mutex);
+        m_tasks->open.clear();
+    }
+    for (const auto& action : std::vector(m_resetActions)) action();
+}
+
+void UIApplication::addResetAction(std::function<void()> action) {
+    if (action) m_resetActions.push_back(std::move(action));
 }

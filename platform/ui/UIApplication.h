@@ -183,8 +183,12 @@ public:
 
     // Back to the state at start-up: no delegate, active, status bar shown in portrait,
     // style default, no tasks, no keep-alive handler, badge 0, nothing opened. Windows
-    // stay (they belong to their owners).
+    // stay (they belong to their owners); the system's own prompts (added with
+    // addResetAction) go.
     void reset();
+    // Runs at every reset, after the state above is back: the system's own screens (such
+    // as the call prompt) take themselves away.
+    void addResetAction(std::function<void()> action);
 
     UIResponder* nextResponder() const override { return nullptr; }
 
@@ -223,4 +227,5 @@ private:
     std::shared_ptr<KeepAliveTimer> m_keepAliveTimer;
     struct Tasks;
     std::unique_ptr<Tasks> m_tasks;
+    std::vector<std::function<void()>> m_resetActions;
 };

@@ -4,12 +4,16 @@
 // UIImagePickerControllerOriginalImage, or cancels.
 //
 // A stand-in: which sources exist is settable, and the user's choice is made with
-// pickImage / cancel (a host takes the picture from a folder or a script).
+// pickImage / cancel (a host takes the picture from a folder or a script). Its screen: for
+// the camera, a preview of the picture DevicePictures takes next, the round shutter
+// (accessibility label "拍照", which takes that picture) and 取消; for the library, the
+// folder's pictures as a grid (a tap picks one) under a bar with 取消.
 
 #include <memory>
 #include <string>
 
 #include "OptionalMethods.h"
+#include "UIButton.h"
 #include "UIImage.h"
 #include "UIViewController.h"
 #include "Value.h"
@@ -51,8 +55,15 @@ public:
 
     // The user took (or chose) the picture: the delegate hears it when it answers.
     void pickImage(std::shared_ptr<UIImage> image);
-    // The user cancelled.
+    // The user cancelled (nothing while the picker is being dismissed).
     void cancel();
+    // The shutter: DevicePictures takes the next picture and the delegate hears it; false
+    // when the camera is unavailable or the picker is being dismissed.
+    bool takePicture();
+    // The camera screen's shutter; null for the library.
+    UIButton* shutterButton();
+
+    void loadView() override;
 
 private:
     UIImagePickerControllerSourceType m_sourceType =

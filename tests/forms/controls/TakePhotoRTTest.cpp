@@ -18,6 +18,7 @@
 #include "CUserGuideView.h"
 #include "CVclClass.h"
 #include "CViewBaseViewController.h"
+#include "DesktopWindow.h"
 #include "DevicePictures.h"
 #include "FormControlsTestSupport.h"
 #include "HostScript.h"
@@ -25,6 +26,7 @@
 #include "MapSearch.h"
 #include "NSStringExtend.h"
 #include "NetworkReachability.h"
+#include "PrivateXServer.h"
 #include "Snapshot.h"
 #include "TempDir.h"
 #include "Text.h"
@@ -413,6 +415,89 @@ TEST_F(TakePhotoRTTest, AHostScriptTakesPicksBrowsesAndOpensTheMap) {
     run("tap " + at(*position) + "\nwait 1\nsnapshot \"takephoto_script_map.png\"\n");
     ASSERT_TRUE(FakeMapScreen::last);
     EXPECT_EQ(FakeMapScreen::last->param("4").stringValue(), "深圳市福田区");
+}
+
+// The camera screen as a person meets it: 点击拍照 presents it over the form, 取消 and the
+// shutter close it, and every time the form takes the next tap (its 返回) again.
+TEST_F(TakePhotoRTTest, TheCameraScreenClosesAndTheFormTakesTouchesAgain) {
+    auto control = showPhotos("num=\"3\" tm=\"1\"");
+    int backs = 0;
+    auto back = UIButton::buttonWithType(UIButtonType::Custom);
+    back->setTitle("返回", UIControlStateNormal);
+    back->setFrame(CGRectMake(0, 0, 60, 30));
+    back->addTarget(this, {"back", [&](UIControl&, UIEvent*) { ++backs; }},
+                    UIControlEventTouchUpInside);
+    window->addSubview(back);
+    settleClock(0.5);
+    const std::string takePhoto = "tap " + at(*control->m_takePhotoView()) + "\nwait 0.5\n";
+
+    run(takePhoto);
+    ASSERT_TRUE(camera());
+    run("snapshot \"" + Snapshot::directory() +
+        "/takephoto_camera_screen.png\"\n"
+        "tap label \"取消\"\nwait 0.5\ntap text \"返回\"\n");
+    EXPECT_FALSE(camera());
+    EXPECT_EQ(backs, 1);
+    EXPECT_EQ(control->m_att()->photoCount(), 0u);
+
+    run(takePhoto);
+    ASSERT_TRUE(camera());
+    run("tap label \"拍照\"\n");
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] { return control->m_att()->photoCount() >= 1 && !camera(); }, 30));
+    settleClock(0.5);
+    run("tap text \"返回\"\nsnapshot \"" + Snapshot::directory() +
+        "/takephoto_after_shutter.png\"\n");
+    EXPECT_EQ(backs, 2);
+}
+
+// The same in the desktop window under an X server: mouse clicks on 点击拍照 and on the
+// shutter put the photo into the form.
+TEST_F(TakePhotoRTTest, InTheDesktopWindowClicksOnTheShutterPutThePhotoInTheForm) {
+    XServer server;
+    if (!server.ready()) GTEST_SKIP() << "no X server could start (Xvfb missing?)";
+    std::string why;
+    auto desktop = DesktopWindow::open("take photo", 1.0, &why);
+    if (!desktop) GTEST_SKIP() << "no desktop window: " << why;
+    auto control = showPhotos("num=\"3\" tm=\"1\"");
+    // Pumps the window while the clock moves on, until the condition holds (at most 30 s
+    // of the clock).
+    auto pumpUntil = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 600; ++i) {
+            desktop->pump();
+            if (done()) return true;
+            Clock::advance(0.05);
+        }
+        return false;
+    };
+    auto pumpFor = [&](double seconds) {
+        for (double t = 0; t < seconds; t += 0.05) {
+            desktop->pump();
+            Clock::advance(0.05);
+        }
+        desktop->pump();
+    };
+    pumpFor(0.5);
+    const CGRect button = control->m_takePhotoView()->convertRectToView(
+        control->m_takePhotoView()->bounds(), nullptr);
+    desktop->injectClick(CGPointMake(CGRectGetMidX(button), CGRectGetMidY(button)));
+    ASSERT_TRUE(pumpUntil([&] { return camera() && !camera()->isBeingPresented(); }))
+        << "点击拍照 showed no camera; windows shown: " << [] {
+               std::string shown;
+               for (UIWindow* w : UIApplication::sharedApplication()->windows())
+                   if (!w->isHidden())
+                       shown += w->className() + "@" + std::to_string(w->windowLevel()) + "(" +
+                                std::to_string(w->frame().size.height) + ") ";
+               return shown;
+           }();
+    UIButton* shutter = camera()->shutterButton();
+    ASSERT_TRUE(shutter);
+    const CGRect s = shutter->convertRectToView(shutter->bounds(), nullptr);
+    desktop->injectClick(CGPointMake(CGRectGetMidX(s), CGRectGetMidY(s)));
+    ASSERT_TRUE(pumpUntil([&] { return control->m_att()->photoCount() >= 1 && !camera(); }))
+        << "the shutter put no photo in the form";
+    pumpFor(0.5);
+    EXPECT_TRUE(desktop->screenshot(Snapshot::directory() + "/takephoto_desktop_window.png"));
 }
 
 }  // namespace

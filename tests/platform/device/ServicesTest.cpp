@@ -72,9 +72,14 @@ TEST(DevicePicturesTest, CameraAndAlbumReadTheFolder) {
     EXPECT_FALSE(DevicePictures::takePicture(*picker));
     UIImagePickerController::setSourceTypeAvailable(UIImagePickerControllerSourceType::Camera,
                                                     true);
+    EXPECT_EQ(watch->cancelled, 1);
+    // A folder without pictures: the camera takes its test card, every time.
     DevicePictures::setFolder((dir / "none").string());
-    EXPECT_FALSE(DevicePictures::takePicture(*picker));
-    EXPECT_EQ(watch->cancelled, 2);
+    EXPECT_TRUE(DevicePictures::takePicture(*picker));
+    EXPECT_TRUE(DevicePictures::takePicture(*picker));
+    EXPECT_EQ(watch->widths, (std::vector<int>{10, 20, 10, DevicePictures::kTestCardWidth,
+                                               DevicePictures::kTestCardWidth}));
+    EXPECT_EQ(watch->cancelled, 1);
 
     DevicePictures::setFolder("");
     EXPECT_EQ(DevicePictures::folder().substr(DevicePictures::folder().size() - 8), "Pictures");

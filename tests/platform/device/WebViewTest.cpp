@@ -1,6 +1,7 @@
 // The web view showing local files: text read as UTF-8 or GB18030 in a scrolling page,
-// pictures centred and fitted, nothing for other kinds, other schemes and missing files; each
-// load replaces the page before, and the page follows the view's size.
+// pictures centred and fitted, PDF pages drawn by poppler, a message for a local file that
+// cannot be shown, nothing for other schemes; each load replaces the page before, and the page
+// follows the view's size.
 
 #include <gtest/gtest.h>
 
@@ -76,11 +77,12 @@ protected:
 TEST_F(WebViewFileTest, EachKindOfURLShowsWhatItHolds) {
     const std::string gbBytes = *encodeText("拜访须知：请带名片。", TextEncoding::GB18030);
     struct Case {
-        std::string name;     // file written in the folder; empty: none
-        std::string content;  // its bytes
-        std::string url;      // empty: file:// and the file's path
-        std::string text;     // the text shown; empty: none
-        CGSize picture;       // the picture's size; zero: none
+        std::string name;          // file written in the folder; empty: none
+        std::string content;       // its bytes
+        std::string url;           // empty: file:// and the file's path
+        std::string text;          // the text shown; empty: none
+        CGSize picture;            // the picture's size; zero: none
+        std::string message = {};  // the message shown instead; empty: none
     };
     const Case cases[] = {
         {"guide.txt", "第一行\n第二行 line two\n", "", "第一行\n第二行 line two\n", {}},
@@ -91,12 +93,22 @@ TEST_F(WebViewFileTest, EachKindOfURLShowsWhatItHolds) {
         {"empty.txt", "", "", "", {}},
         {"map.png", pngBytes(200, 100), "", "", CGSizeMake(200, 100)},
         {"photo.JPEG", pngBytes(50, 40), "", "", CGSizeMake(50, 40)},
-        {"broken.png", "not a picture", "", "", {}},
-        {"anim.gif", "GIF89a....", "", "", {}},
-        {"report.pdf", "%PDF-1.4", "", "", {}},
-        {"page.html", "<p>hello</p>", "", "", {}},
-        {"README", "plain", "", "", {}},
-        {"", "", "file:///no/such/folder/gone.txt", "", {}},
+        {"broken.png",
+         "not a picture",
+         "",
+         "",
+         {},
+         "无法显示图片：broken.png 已损坏或格式不受支持"},
+        {"anim.gif", "GIF89a....", "", "", {}, "无法显示图片：anim.gif 已损坏或格式不受支持"},
+        {"report.pdf", "%PDF-1.4", "", "", {}, "无法显示 PDF：report.pdf 文件已损坏或不是 PDF"},
+        {"page.html",
+         "<p>hello</p>",
+         "",
+         "",
+         {},
+         "无法显示文件：本机不能打开.html 文件（page.html）"},
+        {"README", "plain", "", "", {}, "无法显示文件：本机不能打开这类文件（README）"},
+        {"", "", "file:///no/such/folder/gone.txt", "", {}, "无法显示文件：找不到 gone.txt"},
         {"", "", "http://example.invalid/a.txt", "", {}},
         {"", "", "about:blank", "", {}},
         {"", "", "", "", {}},
@@ -119,7 +131,12 @@ TEST_F(WebViewFileTest, EachKindOfURLShowsWhatItHolds) {
         }
         const bool shows = !c.text.empty() || c.picture.width > 0 || c.name == "empty.txt";
         EXPECT_EQ(web->pageView() != nullptr, shows);
-        EXPECT_EQ(web->subviews().size(), shows ? 1u : 0u);
+        // A local file never leaves a blank page: it shows, or a message says why not.
+        EXPECT_EQ(web->shownMessage(), c.message);
+        EXPECT_EQ(web->subviews().size(), shows || !c.message.empty() ? 1u : 0u);
+        if (!c.message.empty()) {
+            EXPECT_TRUE(HeadlessHost::findByText(*web, c.message)) << "the message is not shown";
+        }
         if (!c.text.empty()) {
             // The page's labels hold the text without its last line break.
             std::string expected = c.text;
@@ -254,10 +271,117 @@ TEST_F(WebViewFileTest, AHugeTextIsCutAtTheLimitBetweenCharacters) {
     ASSERT_TRUE(web->pageView());
     web->pageView()->layoutIfNeeded();
     EXPECT_TRUE(Snapshot::renderView(*web, 1));
-    // A file that is not text in either reading shows nothing.
+    // A file that is not text in either reading shows why.
     web->loadRequest("file://" + write("binary.txt", std::string("\xff\xff\xff\x80", 4)));
     EXPECT_EQ(web->shownText(), "");
     EXPECT_FALSE(web->pageView());
+    EXPECT_EQ(web->shownMessage(), "无法显示文件：binary.txt 不是可读的文本");
+}
+
+// A PDF of A4 pages (595 × 842 points), each a blue band across its top half and, on the
+// second page, a red square; no fonts. The cross-reference table gives each object's offset.
+std::string twoPagePdf() {
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>",
+        "",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 6 0 R >>",
+        "",
+    };
+    auto stream = [](const std::string& ops) {
+        return "<< /Length " + std::to_string(ops.size()) + " >>\nstream\n" + ops + "\nendstream";
+    };
+    objects[3] = stream("0.1 0.3 0.9 rg 0 421 595 421 re f");
+    objects[5] = stream("0.1 0.3 0.9 rg 0 421 595 421 re f 0.9 0.1 0.1 rg 200 100 200 200 re f");
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t offset : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+TEST_F(WebViewFileTest, APdfShowsItsPagesScrollingAndZooming) {
+    web->loadRequest("file://" + write("价格表.pdf", twoPagePdf()));
+    EXPECT_EQ(web->shownMessage(), "");
+    EXPECT_EQ(web->shownPdfPageCount(), 2u);
+    auto page = web->pageView();
+    ASSERT_TRUE(page);
+    web->layoutIfNeeded();
+    page->layoutIfNeeded();
+    // Pages at the view's width less the margins, one under the other: taller than the view.
+    EXPECT_EQ(page->contentSize().width, 320);
+    EXPECT_GT(page->contentSize().height, 2 * 304 * 842 / 595.0);
+    // The first page is drawn: blue at the top of the page, white below.
+    auto shot = Snapshot::renderView(*web, 1);
+    ASSERT_TRUE(shot);
+    const RGBA8 band = shot->pixelAt(160, 60), below = shot->pixelAt(160, 300);
+    EXPECT_GT(band.blue, 180);
+    EXPECT_LT(band.red, 80);
+    EXPECT_GT(below.red, 240);
+    EXPECT_GT(below.blue, 240);
+    Snapshot::save(*web, "webview_pdf_page");
+
+    // Scrolled to the second page: drawn once in sight, with its red square.
+    page->setContentOffset(CGPointMake(0, page->contentSize().height - 400));
+    page->layoutIfNeeded();
+    auto second = Snapshot::renderView(*web, 1);
+    ASSERT_TRUE(second);
+    int red = 0;
+    for (int y = 0; y < 400; y += 4)
+        for (int x = 0; x < 320; x += 4) {
+            const RGBA8 p = second->pixelAt(x, y);
+            if (p.red > 200 && p.green < 80 && p.blue < 80) ++red;
+        }
+    EXPECT_GT(red, 50) << "the second page is not drawn";
+
+    // Zoomed twice: the content doubles.
+    const CGSize before = page->contentSize();
+    page->setContentOffset(CGPointZero);
+    page->setZoomScale(2);
+    page->layoutIfNeeded();
+    EXPECT_NEAR(page->contentSize().width, before.width * 2, 1);
+    EXPECT_NEAR(page->contentSize().height, before.height * 2, 2);
+    Snapshot::save(*web, "webview_pdf_zoomed");
+}
+
+TEST_F(WebViewFileTest, APdfThatCannotBeShownSaysWhy) {
+    std::string locked = twoPagePdf();
+    // Encryption named in the trailer with no usable key: poppler asks for a password.
+    const size_t trailer = locked.find("/Root 1 0 R");
+    locked.insert(trailer,
+                  "/Encrypt << /Filter /Standard /V 1 /R 2 /O (0123456789abcdef0123456789abcdef) "
+                  "/U (0123456789abcdef0123456789abcdef) /P -4 >> /ID [(a) (a)] ");
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"empty.pdf", "", "无法显示 PDF：empty.pdf 文件已损坏或不是 PDF"},
+        {"text.pdf", "just some words", "无法显示 PDF：text.pdf 文件已损坏或不是 PDF"},
+        {"locked.pdf", locked, "无法显示 PDF：locked.pdf 文件有密码保护"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        web->loadRequest("file://" + write(c.name, c.bytes));
+        EXPECT_EQ(web->shownMessage(), c.message);
+        EXPECT_EQ(web->shownPdfPageCount(), 0u);
+        EXPECT_FALSE(web->pageView());
+        EXPECT_TRUE(HeadlessHost::findByText(*web, c.message));
+    }
+    Snapshot::save(*web, "webview_pdf_cannot_show");
 }
 
 }  // namespace

@@ -358,4 +358,21 @@ TEST_F(AlertScreenTest, ActionSheetRowsAnswerByTouch) {
     }
 }
 
+TEST_F(AlertScreenTest, AnAlertWithoutTextStartsWithItsButtons) {
+    // Choosing a number to call: no title, no message, the numbers and 取消.
+    auto alert =
+        std::make_shared<UIAlertView>("", "", std::weak_ptr<UIAlertViewDelegate>(), "取消",
+                                      std::vector<std::string>{"13800138100", "02086662000"});
+    alert->show();
+    ASSERT_NE(alertWindow(), nullptr);
+    alertWindow()->layoutIfNeeded();
+    UIButton* first = buttonTitled(*alertWindow(), "13800138100");
+    ASSERT_NE(first, nullptr);
+    // No empty band above the first row.
+    EXPECT_NEAR(first->frame().origin.y, 0, 1e-6);
+    EXPECT_NEAR(first->superview()->frame().size.height, 3 * 44, 1e-6);
+    Snapshot::save(*alertWindow(), "alert-without-text");
+    alert->tapButtonAtIndex(0);
+}
+
 }  // namespace

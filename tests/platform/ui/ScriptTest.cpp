@@ -6,9 +6,13 @@
 #include "EventTestSupport.h"
 #include "HostScript.h"
 #include "RunLoop.h"
+#include "Snapshot.h"
 #include "TestSupport.h"
+#include "UIAlertView.h"
 #include "UIApplication.h"
 #include "UIButton.h"
+#include "UIColor.h"
+#include "UIImage.h"
 #include "UILabel.h"
 #include "UITextField.h"
 
@@ -171,3 +175,58 @@ TEST_F(EventTest, AScriptSendsTheApplicationAwayAndBackAndPerformsRegisteredActi
 }
 
 }  // namespace
+
+namespace {
+
+// The colour of a snapshot's pixel at a window point (the snapshot at scale 1).
+RGBA8 snapshotPixel(const std::string& path, CGPoint at) {
+    auto image = UIImage::imageWithContentsOfFile(path);
+    if (!image || !image->cgImage()) return {};
+    const double scale = image->cgImage()->width() / 320.0;
+    return image->cgImage()->pixelAt(int(at.x * scale), int(at.y * scale));
+}
+
+}  // namespace
+
+TEST_F(EventTest, ASnapshotShowsTheAlertsAndTheKeyboardOverTheWindow) {
+    ManualClockScope clock;
+    TempDir dir;
+    window->setBackgroundColor(UIColor::redColor());
+    auto field = std::make_shared<UITextField>(CGRectMake(10, 10, 200, 30));
+    window->addSubview(field);
+    // The plain window: red where the alert's box and the keyboard's keys will be.
+    ASSERT_TRUE(HostScript::run("snapshot \"plain.png\"", nullptr, dir.str()).ok);
+    const CGPoint middle{160, 200}, keys{160, 480 - 100};
+    EXPECT_GT(snapshotPixel(dir.str() + "/plain.png", middle).red, 200);
+    EXPECT_LT(snapshotPixel(dir.str() + "/plain.png", middle).green, 50);
+
+    // A wrong password: the alert's white box in the middle, the window dimmed around it.
+    auto alert =
+        std::make_shared<UIAlertView>("登录失败", "密码错误", std::weak_ptr<UIAlertViewDelegate>(),
+                                      "确定", std::vector<std::string>{});
+    alert->show();
+    ASSERT_TRUE(HostScript::run("snapshot \"alert.png\"", nullptr, dir.str()).ok);
+    const RGBA8 box = snapshotPixel(dir.str() + "/alert.png", middle);
+    EXPECT_GT(box.green, 200) << "the alert's box is missing";
+    const RGBA8 dimmed = snapshotPixel(dir.str() + "/alert.png", {5, 5});
+    EXPECT_LT(dimmed.red, 200);
+    EXPECT_GT(dimmed.red, dimmed.green);
+    alert->tapButtonAtIndex(0);
+    RunLoop::main().runFor(1);
+
+    // Editing: the keyboard covers the bottom of the window.
+    field->becomeFirstResponder();
+    RunLoop::main().runFor(1);
+    ASSERT_TRUE(HostScript::run("snapshot \"keyboard.png\"", nullptr, dir.str()).ok);
+    const RGBA8 key = snapshotPixel(dir.str() + "/keyboard.png", keys);
+    EXPECT_FALSE(key.red > 200 && key.green < 50) << "the keyboard is missing";
+    field->resignFirstResponder();
+    RunLoop::main().runFor(1);
+    // Kept for people to look at.
+    std::filesystem::copy_file(dir.str() + "/alert.png",
+                               Snapshot::directory() + "/script_alert_over_window.png",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(dir.str() + "/keyboard.png",
+                               Snapshot::directory() + "/script_keyboard_over_window.png",
+                               std::filesystem::copy_options::overwrite_existing);
+}
