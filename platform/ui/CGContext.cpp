@@ -1,5 +1,8 @@
 #include "CGContext.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -20,6 +23,11 @@ struct CGContextState {
 
 struct CGContextImpl {
     cairo_t* cr = nullptr;
+    // A large bitmap's pixels live in an anonymous memory file that makeImage can lend to
+    // the image without copying (-1: ordinary pixels, copied for each image).
+    int pixelFile = -1;
+    unsigned char* pixels = nullptr;
+    size_t pixelBytes = 0;
     CGSize size;
     CGFloat scale = 1;
     // Device transform of the base space (points): the bitmap scale, or whatever the
@@ -31,12 +39,76 @@ struct CGContextImpl {
 
     ~CGContextImpl() {
         if (cr) cairo_destroy(cr);
+        if (pixelFile >= 0) close(pixelFile);
     }
 };
 
 namespace {
 
 constexpr int kMaxBitmapSide = 16384;
+
+// Below this size a copy costs less than the system calls that lending takes.
+constexpr size_t kLendableBytes = 128 * 1024;
+
+const cairo_user_data_key_t kMappingKey{};
+
+struct Mapping {
+    void* address;
+    size_t length;
+};
+
+void unmapWhenDestroyed(void* data) {
+    auto* mapping = static_cast<Mapping*>(data);
+    munmap(mapping->address, mapping->length);
+    delete mapping;
+}
+
+// An image surface over a mapping, which it unmaps when cairo destroys it. Null (and the
+// mapping unmapped) when cairo refuses it.
+cairo_surface_t* surfaceOverMapping(void* address, size_t length, cairo_format_t format, int width,
+                                    int height, int stride) {
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        static_cast<unsigned char*>(address), format, width, height, stride);
+    auto* mapping = new Mapping{address, length};
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(surface, &kMappingKey, mapping, unmapWhenDestroyed) !=
+            CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        unmapWhenDestroyed(mapping);
+        return nullptr;
+    }
+    return surface;
+}
+
+// The pixels of a bitmap in an anonymous memory file, mapped shared so that the file holds
+// what is drawn. Null surface when the system refuses; the caller then allocates as usual.
+cairo_surface_t* createLendableSurface(cairo_format_t format, int width, int height, int& file,
+                                       unsigned char*& pixels, size_t& bytes) {
+    const int stride = cairo_format_stride_for_width(format, width);
+    if (stride <= 0) return nullptr;
+    const size_t length = static_cast<size_t>(stride) * static_cast<size_t>(height);
+    if (length < kLendableBytes) return nullptr;
+    const int fd = memfd_create("obrin-bitmap", MFD_CLOEXEC);
+    if (fd < 0) return nullptr;
+    if (ftruncate(fd, static_cast<off_t>(length)) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    void* address = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (address == MAP_FAILED) {
+        close(fd);
+        return nullptr;
+    }
+    cairo_surface_t* surface = surfaceOverMapping(address, length, format, width, height, stride);
+    if (!surface) {
+        close(fd);
+        return nullptr;
+    }
+    file = fd;
+    pixels = static_cast<unsigned char*>(address);
+    bytes = length;
+    return surface;
+}
 
 double clampUnit(CGFloat v) {
     if (std::isnan(v)) return 0;
@@ -189,9 +261,13 @@ std::unique_ptr<CGContext> CGContext::createBitmap(CGSize size, bool opaque, CGF
     const double w = std::ceil(size.width * scale - 1e-6);
     const double h = std::ceil(size.height * scale - 1e-6);
     if (w < 1 || h < 1 || w > kMaxBitmapSide || h > kMaxBitmapSide) return nullptr;
+    const cairo_format_t format = opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
+    auto impl = std::make_unique<CGContextImpl>();
     cairo_surface_t* surface =
-        cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
-                                   static_cast<int>(w), static_cast<int>(h));
+        createLendableSurface(format, static_cast<int>(w), static_cast<int>(h), impl->pixelFile,
+                              impl->pixels, impl->pixelBytes);
+    if (!surface)
+        surface = cairo_image_surface_create(format, static_cast<int>(w), static_cast<int>(h));
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return nullptr;
@@ -199,7 +275,6 @@ std::unique_ptr<CGContext> CGContext::createBitmap(CGSize size, bool opaque, CGF
     cairo_t* cr = cairo_create(surface);
     cairo_surface_destroy(surface);  // the context holds it
     cairo_scale(cr, scale, scale);
-    auto impl = std::make_unique<CGContextImpl>();
     impl->cr = cr;
     impl->size = size;
     impl->scale = scale;
@@ -264,6 +339,28 @@ CGImageRef CGContext::makeImage() const {
     const cairo_format_t format = cairo_image_surface_get_format(source);
     const int w = cairo_image_surface_get_width(source);
     const int h = cairo_image_surface_get_height(source);
+    if (m_impl->pixelFile >= 0) {
+        // Lend the pixels: the image maps the memory file privately, and the context's own
+        // mapping turns private over the same file, so that what the context draws from now
+        // on goes to pages of its own (copied by the kernel, a page at a time, only if it
+        // draws again) while the file, and so the image, keeps these pixels. One image is
+        // lent; later ones are copied.
+        const int fd = m_impl->pixelFile;
+        m_impl->pixelFile = -1;
+        const size_t length = m_impl->pixelBytes;
+        void* lent = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+        void* own = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+        close(fd);
+        // The private mapping takes the place of the shared one in one step; when that is
+        // refused the shared one is left as it was and the pixels are copied as for any bitmap.
+        if (lent != MAP_FAILED && own != MAP_FAILED &&
+            mremap(own, length, length, MREMAP_MAYMOVE | MREMAP_FIXED, m_impl->pixels) !=
+                MAP_FAILED)
+            return imageFromSurface(surfaceOverMapping(lent, length, format, w, h,
+                                                       cairo_image_surface_get_stride(source)));
+        if (lent != MAP_FAILED) munmap(lent, length);
+        if (own != MAP_FAILED) munmap(own, length);
+    }
     cairo_surface_t* copy = cairo_image_surface_create(format, w, h);
     if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(copy);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <mutex>
 
 #include "PangoShared.h"
@@ -127,6 +128,13 @@ CGSize measureTextRuns(const std::vector<TextRun>& runs, CGSize bounds, LineBrea
 
 FontMetrics systemFontMetrics(CGFloat pointSize, bool bold) {
     std::lock_guard<std::mutex> lock(pangoshared::mutex());
+    // Loading a font to read its metrics costs more than most of what is done with it, and
+    // screens make the same few fonts over and over: the metrics are kept per size and
+    // weight. Sizes come from form definitions too, so the table is bounded.
+    static std::map<std::pair<CGFloat, bool>, FontMetrics> known;
+    constexpr size_t kMaxKnown = 512;
+    if (auto it = known.find({pointSize, bold}); it != known.end()) return it->second;
+    if (known.size() >= kMaxKnown) known.clear();
     PangoContext* context = pangoshared::context();
     FontMetrics out;
     // Each family on its own, since a font set reports the metrics of its first font only.
@@ -140,5 +148,6 @@ FontMetrics systemFontMetrics(CGFloat pointSize, bool bold) {
         pango_font_metrics_unref(metrics);
         g_object_unref(font);
     }
+    known.emplace(std::make_pair(pointSize, bold), out);
     return out;
 }

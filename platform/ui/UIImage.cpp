@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "CGContextCairo.h"
 #include "ImageCodec.h"
@@ -21,6 +22,10 @@ constexpr std::uintmax_t kMaxImageFileSize = 64u << 20;
 struct NamedImageCache {
     std::mutex mutex;
     std::map<std::string, std::shared_ptr<UIImage>, std::less<>> images;
+    // Names looked for in vain: screens ask for the same missing picture at every layout,
+    // and each look costs four file system probes. Bounded, since names can come from forms.
+    std::set<std::string, std::less<>> missing;
+    static constexpr size_t kMaxMissing = 1024;
 };
 
 NamedImageCache& namedImageCache() {
@@ -170,6 +175,7 @@ std::shared_ptr<UIImage> UIImage::imageNamed(std::string_view name) {
         std::lock_guard<std::mutex> lock(cache.mutex);
         auto it = cache.images.find(name);
         if (it != cache.images.end()) return it->second;
+        if (cache.missing.contains(name)) return emptyImage();
     }
     if (name.empty()) return emptyImage();
     std::filesystem::path file(name);
@@ -187,7 +193,12 @@ std::shared_ptr<UIImage> UIImage::imageNamed(std::string_view name) {
     std::shared_ptr<UIImage> image;
     for (const auto& candidate : candidates)
         if ((image = loadFile(candidate))) break;
-    if (!image) return emptyImage();
+    if (!image) {
+        std::lock_guard<std::mutex> lock(cache.mutex);
+        if (cache.missing.size() >= NamedImageCache::kMaxMissing) cache.missing.clear();
+        cache.missing.emplace(name);
+        return emptyImage();
+    }
 
     std::lock_guard<std::mutex> lock(cache.mutex);
     // Another thread may have loaded the same name meanwhile: keep the first.
@@ -199,6 +210,7 @@ void UIImage::clearNamedImageCache() {
     NamedImageCache& cache = namedImageCache();
     std::lock_guard<std::mutex> lock(cache.mutex);
     cache.images.clear();
+    cache.missing.clear();
 }
 
 std::shared_ptr<UIImage> UIImage::imageWithContentsOfFile(const std::string& path) {

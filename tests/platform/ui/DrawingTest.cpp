@@ -553,4 +553,42 @@ TEST(ContextImageTest, UprightAndPlatformFlippedImageDrawing) {
     expectNear(image->pixelAt(0, 0), kOpaqueRed, 0);
 }
 
+// A screen-sized bitmap hands its pixels to the first image instead of copying them; the
+// images must still be snapshots: later drawing, later images and the end of the context
+// leave each image as it was made.
+TEST(CGContextTest, ImagesOfALargeBitmapAreSnapshots) {
+    for (const bool opaque : {false, true}) {
+        SCOPED_TRACE(opaque ? "opaque" : "transparent");
+        auto context = CGContext::createBitmap({375, 667}, opaque, 2);
+        ASSERT_TRUE(context);
+        const RGBA8 empty = opaque ? RGBA8{0, 0, 0, 255} : kClear;
+        expectNear(pixel(*context, 700, 1300), empty, 0);
+
+        context->setFillColor(kRed);
+        context->fillRect(CGRectMake(0, 0, 375, 10));
+        const CGImageRef first = context->makeImage();
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->width(), 750);
+        EXPECT_EQ(first->height(), 1334);
+
+        context->setFillColor(kBlue);
+        context->fillRect(CGRectMake(0, 0, 375, 667));
+        const CGImageRef second = context->makeImage();
+        context->clearRect(CGRectMake(0, 0, 375, 667));
+        const CGImageRef third = context->makeImage();
+        context.reset();
+
+        expectNear(first->pixelAt(10, 5), kOpaqueRed, 0);
+        expectNear(first->pixelAt(700, 1300), empty, 0);
+        expectNear(second->pixelAt(10, 5), kOpaqueBlue, 0);
+        expectNear(second->pixelAt(700, 1300), kOpaqueBlue, 0);
+        expectNear(third->pixelAt(10, 5), opaque ? RGBA8{0, 0, 0, 255} : kClear, 0);
+
+        // An image drawn into another context shows the pixels it was made with.
+        auto target = bitmap(375, 667, 2);
+        target->drawImageUpright(CGRectMake(0, 0, 375, 667), *first);
+        expectNear(pixel(*target, 10, 5), kOpaqueRed, 0);
+    }
+}
+
 }  // namespace
