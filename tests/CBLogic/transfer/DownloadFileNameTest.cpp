@@ -85,8 +85,9 @@ TEST_F(DownloadFileNameTest, AUrlThatNamesNoFileInTheStoreDeletesNothing) {
     }
     for (const auto& url : urls) {
         const std::string partial = CDownloadOperation::temporaryPath(store(), url);
-        if (!partial.empty())
+        if (!partial.empty()) {
             EXPECT_EQ(std::filesystem::path(partial).parent_path(), store()) << url;
+        }
         EXPECT_EQ(partial.empty(), !CFileHelper::localFileName(url, CServerNameKind::kURL)) << url;
     }
     deleteFinished(urls);
