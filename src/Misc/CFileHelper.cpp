@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 
@@ -90,6 +91,80 @@ bool CFileHelper::isFileExist(const std::string& path) {
 
 bool CFileHelper::isDirExist(const std::string& path) {
     return FileManager::isDirectory(path);
+}
+
+namespace {
+
+constexpr size_t kLongestFileName = 255;
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The text with every "%hh" escape decoded, repeatedly, so that "%252e" counts as "." too.
+std::string percentDecoded(std::string text) {
+    for (int round = 0; round < 4; ++round) {
+        std::string out;
+        out.reserve(text.size());
+        bool changed = false;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 &&
+                hexDigit(text[i + 2]) >= 0) {
+                out.push_back(
+                    static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2])));
+                i += 2;
+                changed = true;
+            } else {
+                out.push_back(text[i]);
+            }
+        }
+        text = std::move(out);
+        if (!changed) break;
+    }
+    return text;
+}
+
+bool usableName(const std::string& name) {
+    if (name.empty() || name.size() > kLongestFileName) return false;
+    for (const std::string& form : {name, percentDecoded(name)}) {
+        if (form.empty() || form == "." || form == "..") return false;
+        if (form.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> CFileHelper::localFileName(std::string_view serverText,
+                                                      CServerNameKind kind) {
+    std::string name(serverText);
+    if (kind == CServerNameKind::kURL) {
+        name = name.substr(0, name.find_first_of("?#"));
+        const size_t separator = name.find_last_of("/\\");
+        if (separator != std::string::npos) name = name.substr(separator + 1);
+    }
+    if (!usableName(name)) return std::nullopt;
+    return name;
+}
+
+std::optional<std::string> CFileHelper::localFilePath(const std::string& folder,
+                                                      std::string_view serverText,
+                                                      CServerNameKind kind) {
+    auto name = localFileName(serverText, kind);
+    if (!name) return std::nullopt;
+    return joinPath(folder, *name);
+}
+
+bool CFileHelper::deleteSingleFile(const std::string& path) {
+    if (path.empty()) return false;
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(path, error);
+    if (error || !std::filesystem::exists(status) || std::filesystem::is_directory(status))
+        return false;
+    return std::filesystem::remove(path, error) && !error;
 }
 
 bool CFileHelper::deleteFileDir(const std::string& path) {

@@ -8,12 +8,22 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "Lock.h"
 #include "NotificationCenter.h"
 #include "Value.h"
+
+// What a server text that names a local file is.
+enum class CServerNameKind {
+    // A name as it is: a file name, a form or record id, an archive entry, a package member.
+    kName,
+    // A download URL: the part after its last slash or backslash, before any "?" or "#",
+    // names the file.
+    kURL,
+};
 
 class CFileHelper {
 public:
@@ -35,6 +45,22 @@ public:
     // The listing without ".DS_Store" (into `files` when given) and its size.
     static int32_t isDirEmptyContainFiles(const std::string& path,
                                           std::vector<std::string>* files = nullptr);
+
+    // The name under which a file that a server text names is kept on this device. Nothing
+    // when the text gives no name that stays inside the folder it is joined to: an empty
+    // name, ".", "..", a name holding a slash, a backslash or a NUL (so no absolute path
+    // either), a percent escape that decodes to one of these, or a name longer than 255
+    // bytes. Every path built from a server's text goes through this; a refusal is an error
+    // the caller reports, never a reason to fall back to the raw text.
+    static std::optional<std::string> localFileName(std::string_view serverText,
+                                                    CServerNameKind kind = CServerNameKind::kName);
+    // The folder joined with localFileName of the text; nothing when the name is refused.
+    static std::optional<std::string> localFilePath(const std::string& folder,
+                                                    std::string_view serverText,
+                                                    CServerNameKind kind = CServerNameKind::kName);
+    // Removes one file (or a symbolic link, not what it points to); never a directory. False
+    // when nothing was there, the path is a directory, or the removal failed.
+    static bool deleteSingleFile(const std::string& path);
 
     static bool isFileDirExist(const std::string& path);
     static bool isFileExist(const std::string& path);

@@ -12,6 +12,7 @@
 #include "Clock.h"
 #include "Dispatch.h"
 #include "FileManager.h"
+#include "HostileNames.h"
 #include "KeyedArchive.h"
 #include "RunLoop.h"
 #include "TestSupport.h"
@@ -127,6 +128,65 @@ TEST(CFileHelper, FileOperationsAndSizes) {
     EXPECT_GT(CFileHelper::getSystemTotalSize(), 0);
     EXPECT_GE(CFileHelper::getSystemFreeSize(), 0);
     EXPECT_GE(CFileHelper::getSystemUsedSize(), 0);
+}
+
+TEST(CFileHelper, AServerTextNamesAFileInsideItsFolderOrNothing) {
+    using K = CServerNameKind;
+    for (const auto& text : hostile::names("/etc/passwd")) {
+        EXPECT_EQ(CFileHelper::localFileName(text), std::nullopt) << "name \"" << text << "\"";
+        EXPECT_EQ(CFileHelper::localFilePath("/docs", text), std::nullopt) << text;
+    }
+    struct Case {
+        std::string text;
+        K kind;
+        std::optional<std::string> name;
+    };
+    const Case cases[] = {
+        {"report.pdf", K::kName, "report.pdf"},
+        {"100%.txt", K::kName, "100%.txt"},
+        {"报告 1.doc", K::kName, "报告 1.doc"},
+        {"a%2fb", K::kName, std::nullopt},
+        {"a%5Cb", K::kName, std::nullopt},
+        {std::string(255, 'n'), K::kName, std::string(255, 'n')},
+        {std::string(256, 'n'), K::kName, std::nullopt},
+        {"http://h/a/report.pdf?x=1#top", K::kURL, "report.pdf"},
+        {"http://h/a\\b.txt", K::kURL, "b.txt"},
+        {"http://h/a/../../x", K::kURL, "x"},
+        {"/etc/passwd", K::kURL, "passwd"},
+        {"http://h/a/", K::kURL, std::nullopt},
+        {"http://h/a/.", K::kURL, std::nullopt},
+        {"http://h/a/..", K::kURL, std::nullopt},
+        {"http://h/a/..?x=1", K::kURL, std::nullopt},
+        {"http://h/%2e%2e", K::kURL, std::nullopt},
+        {"http://h/a/%2E%2e%2F..", K::kURL, std::nullopt},
+        {"", K::kURL, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CFileHelper::localFileName(c.text, c.kind), c.name) << c.text;
+    EXPECT_EQ(CFileHelper::localFilePath("/docs/", "a.txt"), "/docs/a.txt");
+    EXPECT_EQ(CFileHelper::localFilePath("/docs", "http://h/a.txt?v=2", K::kURL), "/docs/a.txt");
+}
+
+TEST(CFileHelper, ASingleFileDeleteNeverTakesATree) {
+    TempDir dir;
+    writeText(dir / "f", "x");
+    std::filesystem::create_directories(dir / "tree" / "sub");
+    writeText(dir / "tree" / "sub" / "leaf", "x");
+    std::filesystem::create_directory_symlink(dir / "tree", dir / "link");
+    const auto before = hostile::tree(dir.str());
+
+    EXPECT_FALSE(CFileHelper::deleteSingleFile((dir / "tree").string()));
+    EXPECT_FALSE(CFileHelper::deleteSingleFile((dir / "tree" / ".").string()));
+    EXPECT_FALSE(CFileHelper::deleteSingleFile((dir / "tree" / "..").string()));
+    EXPECT_FALSE(CFileHelper::deleteSingleFile((dir / "missing").string()));
+    EXPECT_FALSE(CFileHelper::deleteSingleFile(""));
+    EXPECT_EQ(hostile::tree(dir.str()), before);
+
+    EXPECT_TRUE(CFileHelper::deleteSingleFile((dir / "f").string()));
+    EXPECT_FALSE(std::filesystem::exists(dir / "f"));
+    // A link goes, what it points to stays.
+    EXPECT_TRUE(CFileHelper::deleteSingleFile((dir / "link").string()));
+    EXPECT_TRUE(std::filesystem::exists(dir / "tree" / "sub" / "leaf"));
 }
 
 TEST(CFileHelper, ReadsADirectoryOfArchives) {

@@ -12,6 +12,7 @@
 #include "CDispatchHelpers.h"
 #include "CFileHelper.h"
 #include "Calendar.h"
+#include "ConsoleLog.h"
 #include "FileManager.h"
 #include "KeyedArchive.h"
 #include "NSDateExtend.h"
@@ -315,7 +316,12 @@ bool CBusinessMessageManager::GetBusinessListByLocalFile(int32_t enterprise,
 }
 
 void CBusinessMessageManager::DeleteWorkFlow(int32_t enterprise, const std::string& workflowid) {
-    CFileHelper::deleteFileDir(affairFolder(enterprise) + "/" + workflowid);
+    // The id names one folder below the affairs folder, never the folder itself or a parent.
+    if (auto folder = CFileHelper::localFilePath(affairFolder(enterprise), workflowid))
+        CFileHelper::deleteFileDir(*folder);
+    else
+        ConsoleLog::format("affair \"%s\" names no local folder; nothing deleted",
+                           workflowid.c_str());
 }
 
 int32_t CBusinessMessageManager::DownLoadAffaitList(int32_t enterprise, bool local, bool isswitch,

@@ -621,7 +621,7 @@ CDownloadRange CDownloadManager::failedRange() {
 }
 
 std::string CDownloadManager::urlFileName(const std::string& url) {
-    std::string path = url.substr(0, url.find_first_of("?#"));
-    size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    // The same derivation as the partial file's (CDownloadOperation::temporaryPath); empty
+    // when the URL names no file that can be kept in the store folder.
+    return CFileHelper::localFileName(url, CServerNameKind::kURL).value_or("");
 }

@@ -60,13 +60,6 @@ bool CHttpDownloadOperationCore::terminateSelfRequest(bool) {
 
 namespace {
 
-std::string downloadFileName(const std::string& url) {
-    std::string path = url.substr(0, url.find_first_of("?#"));
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string extensionOf(const std::string& name) {
     size_t dot = name.find_last_of('.');
     return dot == std::string::npos ? std::string() : name.substr(dot + 1);
@@ -75,8 +68,11 @@ std::string extensionOf(const std::string& name) {
 }  // namespace
 
 std::string CDownloadOperation::temporaryPath(const std::string& folder, const std::string& url) {
-    const std::string name = downloadFileName(url);
-    return folder + "/" + name + "." + extensionOf(name);
+    // A URL that names no file that can be kept in the folder has no partial file: the empty
+    // path, on which every file step fails.
+    const auto name = CFileHelper::localFileName(url, CServerNameKind::kURL);
+    if (!name) return {};
+    return folder + "/" + *name + "." + extensionOf(*name);
 }
 
 CDownloadOperation::CDownloadOperation(std::shared_ptr<CMessageInstanceObj> mi, int64_t total,

@@ -2,7 +2,7 @@
 
 #include "CContext.h"
 #include "CDispatchHelpers.h"
-#include "Text.h"
+#include "CFileHelper.h"
 
 void CInfoFileSummaryData::setM_fileObj(std::shared_ptr<CInfoFileObj> value) {
     {
@@ -15,8 +15,13 @@ void CInfoFileSummaryData::setM_fileObj(std::shared_ptr<CInfoFileObj> value) {
 std::string CInfoFileSummaryData::localPathForUrl(const std::string& url) {
     auto context = CContext::GetContext();
     if (!context) return {};
-    return context->m_szUserpath() + "/ent/" + std::to_string(context->m_nEnterprisenumber()) +
-           "/download/" + text::lastPathComponent(url);
+    // The name the download manager gives the finished file of that URL; a URL that names no
+    // file that can be kept there has no local path.
+    return CFileHelper::localFilePath(context->m_szUserpath() + "/ent/" +
+                                          std::to_string(context->m_nEnterprisenumber()) +
+                                          "/download",
+                                      url, CServerNameKind::kURL)
+        .value_or("");
 }
 
 void CInfoFileSummaryData::updateFilePath() {

@@ -39,7 +39,8 @@ public:
     const std::shared_ptr<CInfoFileObj>& m_fileObj() const { return _fileObj; }
     // Takes the record and recomputes the local path from its URL.
     void setM_fileObj(std::shared_ptr<CInfoFileObj> value);
-    // <user path>/ent/<enterprise>/download/<last path component of the URL>.
+    // <user path>/ent/<enterprise>/download/<the URL's local file name> (CFileHelper::
+    // localFileName); empty when the URL names no file that can be kept there.
     void updateFilePath();
     // The download folder's path for a URL (the same rule), for callers without an item.
     static std::string localPathForUrl(const std::string& url);

@@ -7,7 +7,11 @@
 
 #include "CContext.h"
 #include "CDispatchHelpers.h"
+#include "CDownloadManager.h"
+#include "CFileHelper.h"
+#include "CInfoFileSummaryData.h"
 #include "CSQLiteHelper.h"
+#include "CWriteLog.h"
 #include "ConsoleLog.h"
 #include "FileManager.h"
 #include "Text.h"
@@ -573,6 +577,35 @@ int infoStoreReadMarks(CSQLiteHelper& db, int32_t type,
     });
 }
 
+// A server text that names no file of this device: nothing is deleted for it, and the log
+// says why.
+void infoStoreRefusedName(const std::string& what, const std::string& serverText) {
+    CWriteLog::sharedWriteLog("information store: " + what + " \"" + serverText +
+                              "\" names no local file; nothing deleted for it");
+}
+
+// The URLs of finished downloads that keep their file: those of another kind than the
+// information centre's files, and those of a URL that this merge does not drop. The download
+// manager is asked; without one there is no finished download to keep. Nothing when it
+// cannot answer.
+std::optional<std::set<std::string>> infoFilesKeptByDownloads(
+    const std::set<std::string>& droppedUrls) {
+    std::set<std::string> names;
+    auto manager = CDownloadManager::getDownloadManager();
+    if (!manager) return names;
+    std::optional<ObjectArray<CMessageInstanceObj>> rows;
+    if (manager->getDownloadIndexsMi(1, &rows) != 0) return std::nullopt;
+    for (const auto& row : rows.value_or(ObjectArray<CMessageInstanceObj>{})) {
+        if (!row) continue;
+        const std::string url = row->szContent().value_or("");
+        if (row->nTargettype() == CInfoFileSummaryData::kDownloadSourceType &&
+            droppedUrls.count(url))
+            continue;
+        if (auto name = CFileHelper::localFileName(url, CServerNameKind::kURL)) names.insert(*name);
+    }
+    return names;
+}
+
 // Deletes the rows, then (for files) the copies no remaining row or listed object still
 // maps to, or (for notices) the detail folders.
 int infoStoreMerge(CSQLiteHelper& db, int32_t type,
@@ -623,21 +656,36 @@ int infoStoreMerge(CSQLiteHelper& db, int32_t type,
     if (code != kInfoStoreDone) return code;
 
     const std::string ent = infoStoreEntFolder();
-    std::set<std::string> keptPaths;
-    if (files)
+    if (files) {
+        // Two URLs with one file name share the copy: it goes only when nothing the user
+        // still has maps to it, neither a file still listed nor another finished download.
+        std::set<std::string> keptNames;
         for (const auto& url : keptUrls)
-            if (!url.empty()) keptPaths.insert(text::lastPathComponent(url));
-    for (size_t i = 0; i < dropped.size(); ++i) {
-        if (files) {
-            // Two URLs with one last component share the copy: it goes only when nothing
-            // the user still has maps to it.
-            const std::string name = text::lastPathComponent(droppedUrls[i]);
-            if (name.empty() || keptPaths.count(name)) continue;
-            const std::string path = ent + "/download/" + name;
-            if (FileManager::fileExists(path)) FileManager::removeItem(path);
-        } else {
-            const std::string path = ent + "/infodir/" + dropped[i];
-            if (FileManager::fileExists(path)) FileManager::removeItem(path);
+            if (auto name = CFileHelper::localFileName(url, CServerNameKind::kURL))
+                keptNames.insert(*name);
+        const auto downloaded = infoFilesKeptByDownloads({droppedUrls.begin(), droppedUrls.end()});
+        if (!downloaded) return kInfoStoreDone;  // which copies are in use is unknown: keep all
+        for (const auto& url : droppedUrls) {
+            if (url.empty()) continue;
+            const auto name = CFileHelper::localFileName(url, CServerNameKind::kURL);
+            if (!name) {
+                infoStoreRefusedName("file URL", url);
+                continue;
+            }
+            if (keptNames.count(*name) || downloaded->count(*name)) continue;
+            const std::string path = ent + "/download/" + *name;
+            if (FileManager::fileExists(path)) CFileHelper::deleteSingleFile(path);
+        }
+    } else {
+        for (const auto& id : dropped) {
+            // A notice's detail folder is a tree of the system's own; its name must still
+            // stay one level below the folder of details.
+            const auto path = CFileHelper::localFilePath(ent + "/infodir", id);
+            if (!path) {
+                infoStoreRefusedName("notice id", id);
+                continue;
+            }
+            if (FileManager::fileExists(*path)) FileManager::removeItem(*path);
         }
     }
     return kInfoStoreDone;

@@ -10,6 +10,7 @@
 #include "CDownloadingTableViewCell.h"
 #include "CEntDSDataExpand.h"
 #include "CEntTopicDataExpand.h"
+#include "CFileHelper.h"
 #include "CFileView.h"
 #include "COperationQueueShell.h"
 #include "Clock.h"
@@ -266,11 +267,13 @@ void CDownloadOKController::didSelectRowAtIndexPath(UITableView& table, const NS
     if (mi->nTargettype() == 0 || mi->nTargettype() == 5) {
         auto context = CContext::GetContext();
         if (!context) return;
-        const std::string name =
-            CDownloadingTableViewCell::fileNameOfURL(mi->szContent().value_or(""));
-        CFileView::loadWithPath(context->m_szUserpath() + "/ent/" +
-                                std::to_string(context->m_nEnterprisenumber()) + "/download/" +
-                                name);
+        // The name the download manager gave the finished file; an address that names none
+        // has no file (the view says so).
+        const auto path = CFileHelper::localFilePath(
+            context->m_szUserpath() + "/ent/" + std::to_string(context->m_nEnterprisenumber()) +
+                "/download",
+            mi->szContent().value_or(""), CServerNameKind::kURL);
+        CFileView::loadWithPath(path.value_or(""));
         return;
     }
     MainThreadHold self(me());

@@ -9,6 +9,7 @@
 #include "CContext.h"
 #include "CDownloadManager.h"
 #include "CEnterpriseTopicUpdate.h"
+#include "CFileHelper.h"
 #include "CNeighbourServices.h"
 #include "ConsoleLog.h"
 #include "Encoding.h"
@@ -274,9 +275,14 @@ int32_t CEntTopicDataExpand::IsCanExpandDataPackage(const CMessageInstanceObj& m
 int32_t CEntTopicDataExpand::ExpandingDataPackage(const CMessageInstanceObj& mi) {
     auto manager = CDownloadManager::getDownloadManager();
     const std::string address = mi.szContent().value_or("");
-    const auto slash = address.find_last_of('/');
-    const std::string name = slash == std::string::npos ? address : address.substr(slash + 1);
-    if (name.empty()) return 0;
+    // The name the download manager gave the finished package.
+    const std::string name =
+        CFileHelper::localFileName(address, CServerNameKind::kURL).value_or("");
+    if (name.empty()) {
+        if (!address.empty())
+            ConsoleLog::write("topic package: \"" + address + "\" names no local file");
+        return 0;
+    }
     std::string store;
     if (manager) {
         store = manager->defaultStorePath();

@@ -4,6 +4,7 @@
 #include "CContext.h"
 #include "CDispatchHelpers.h"
 #include "CDownloadManager.h"
+#include "CFileHelper.h"
 #include "CFileView.h"
 #include "FileManager.h"
 #include "UIColorExtend.h"
@@ -13,9 +14,9 @@
 
 namespace {
 
+// The name the download manager gives the finished file of the URL; empty when it names none.
 std::string downloadRTLastComponent(const std::string& url) {
-    const auto slash = url.find_last_of('/');
-    return slash == std::string::npos ? url : url.substr(slash + 1);
+    return CFileHelper::localFileName(url, CServerNameKind::kURL).value_or("");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "CCascadeSelectorRTAtt.h"
 #include "CDispatchHelpers.h"
+#include "CFileHelper.h"
 #include "CRichText.h"
 #include "CRichTextLogicExpress.h"
 #include "CRichTextParse.h"
@@ -23,9 +24,12 @@ namespace {
 // How often a finished image download looks again whether the list has come to rest.
 constexpr double kFoldListRTRestCheck = 0.1;
 
+// The image's file name: the last component of its URL; empty when that names no file that
+// can be kept in the image folder.
 std::string foldListRTLastPathComponent(const std::string& url) {
     const size_t slash = url.find_last_of('/');
-    return slash == std::string::npos ? url : url.substr(slash + 1);
+    return CFileHelper::localFileName(slash == std::string::npos ? url : url.substr(slash + 1))
+        .value_or("");
 }
 
 double foldListRTKeyboardDuration(const Notification& noti) {
@@ -740,9 +744,10 @@ void CFoldListRT::pickerPanelViewControllerSelectedRowAtIndex(CPickerPanelViewCo
 std::optional<std::string> CFoldListRT::imagePath(const std::string& url) const {
     const auto fold = att();
     const std::string folder = fold ? fold->m_szImageStorepath().value_or("") : std::string();
-    if (folder.empty()) return std::nullopt;
-    const std::string path = folder + "/" + foldListRTLastPathComponent(url);
-    return FileManager::fileExists(path) ? std::optional<std::string>(path) : std::nullopt;
+    const std::string name = foldListRTLastPathComponent(url);
+    if (folder.empty() || name.empty()) return std::nullopt;
+    const std::string path = folder + "/" + name;
+    return FileManager::isFile(path) ? std::optional<std::string>(path) : std::nullopt;
 }
 
 void CFoldListRT::startImageDownloads() {
@@ -754,8 +759,9 @@ void CFoldListRT::startImageDownloads() {
         _sdlm->initDownloadQueue(std::weak_ptr<CSimpleDownloadManagerDelegate>(self()));
     }
     for (const auto& url : fold->m_arPicpath()) {
-        if (imagePath(url)) continue;
-        _sdlm->addDownloadTask(url, folder + "/" + foldListRTLastPathComponent(url), Value());
+        const std::string name = foldListRTLastPathComponent(url);
+        if (name.empty() || imagePath(url)) continue;  // no file can be named after it
+        _sdlm->addDownloadTask(url, folder + "/" + name, Value());
     }
 }
 

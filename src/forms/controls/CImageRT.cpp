@@ -1,6 +1,7 @@
 #include "CImageRT.h"
 
 #include "CDispatchHelpers.h"
+#include "CFileHelper.h"
 #include "FileManager.h"
 #include "UIApplication.h"
 #include "UIGestureRecognizer.h"
@@ -19,7 +20,7 @@ std::string imageRTLastComponent(const std::string& url) {
 }
 
 bool imageRTIsFileName(const std::string& name) {
-    return !name.empty() && name != "." && name != "..";
+    return CFileHelper::localFileName(name).has_value();
 }
 
 std::shared_ptr<UIImage> imageRTBundleImage(const char* name) {

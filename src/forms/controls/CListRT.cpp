@@ -64,9 +64,7 @@ std::string listRTImageFileName(const std::string& url) {
     const size_t scheme = text.find("://");
     const size_t pathStart = text.find('/', scheme == std::string::npos ? 0 : scheme + 3);
     if (pathStart == std::string::npos) return {};
-    std::string name = text.substr(text.rfind('/') + 1);
-    if (name == "." || name == "..") return {};
-    return name;
+    return CFileHelper::localFileName(text.substr(text.rfind('/') + 1)).value_or("");
 }
 
 UIView* listRTRootView() {

@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "CDispatchHelpers.h"
 #include "CRTRowData.h"
 #include "CRichTextFrameAtt.h"
 #include "CRichTextLogicExpress.h"
@@ -292,33 +293,37 @@ CListRTGroup CListRTAtt::CreateListRTDataGroup(CListRTAtt& attribute,
 // ---- Saving -----------------------------------------------------------------------------------
 
 std::shared_ptr<CDataSourceMessageOutputObj> CListRTAtt::UpdataDataSource(int saveType) {
-    const auto groups = m_arGroupds();
+    // The row dictionaries belong to the main thread: the control marks them there (ticks,
+    // entries, image downloads) at any moment. Saving runs on a menu-step worker, so it reads
+    // and changes them on the main thread and goes on with copies.
     std::vector<CRTRowDictionaryPtr> rows;
-    if (groups) {
-        for (const auto& group : *groups) {
-            for (const auto& row : group) {
-                if (row && !listRTIsStatistics(row)) rows.push_back(row);
+    std::vector<std::pair<CRTRowDictionaryPtr, Dictionary>> selected;
+    dispatchMainThread(true, [&] {
+        const auto groups = m_arGroupds();
+        if (groups) {
+            for (const auto& group : *groups) {
+                for (const auto& row : group) {
+                    if (row && !listRTIsStatistics(row)) rows.push_back(row);
+                }
             }
         }
-    }
-
-    std::vector<std::pair<CRTRowDictionaryPtr, Dictionary>> selected;
-    for (const auto& row : rows) {
-        Dictionary* edit = row->dictionary(listrowkey::kEdit);
-        if (!edit) continue;
-        const std::string value = edit->get(listrowkey::kEditValue).stringValue();
-        if (saveType == 2) {
-            if (edit->get(listrowkey::kEditFlag).stringValue() != "1") continue;
-        } else if (saveType == 1) {
-            if (value != "1") continue;
-        } else if (m_itemtype() == 0 && value != "1") {
-            edit->set(listrowkey::kEditValue, Value("0"));
+        for (const auto& row : rows) {
+            Dictionary* edit = row->dictionary(listrowkey::kEdit);
+            if (!edit) continue;
+            const std::string value = edit->get(listrowkey::kEditValue).stringValue();
+            if (saveType == 2) {
+                if (edit->get(listrowkey::kEditFlag).stringValue() != "1") continue;
+            } else if (saveType == 1) {
+                if (value != "1") continue;
+            } else if (m_itemtype() == 0 && value != "1") {
+                edit->set(listrowkey::kEditValue, Value("0"));
+            }
+            Dictionary copy = *edit;
+            const Dictionary* parameters = row->dictionary(listrowkey::kParameters);
+            copy.set(listrowkey::kParameters, Value(parameters ? *parameters : Dictionary()));
+            selected.emplace_back(row, std::move(copy));
         }
-        Dictionary copy = *edit;
-        const Dictionary* parameters = row->dictionary(listrowkey::kParameters);
-        copy.set(listrowkey::kParameters, Value(parameters ? *parameters : Dictionary()));
-        selected.emplace_back(row, std::move(copy));
-    }
+    });
     if (selected.empty()) return nullptr;
 
     const std::string editColumn = this->editColumn();
@@ -371,8 +376,10 @@ std::shared_ptr<CDataSourceMessageOutputObj> CListRTAtt::UpdataDataSource(int sa
 
     const auto control = m_rtctrl();
     if (withUpload && control) {
-        for (const auto& row : rows)
-            row->set(listrowkey::kUpload, Value(listRTEditText(*row, listrowkey::kEditValue)));
+        dispatchMainThread(true, [&] {
+            for (const auto& row : rows)
+                row->set(listrowkey::kUpload, Value(listRTEditText(*row, listrowkey::kEditValue)));
+        });
         rtrowdata::onMainThread([control] {
             if (auto reloadable = std::dynamic_pointer_cast<CRichTextReloadableCtrl>(control))
                 reloadable->Reload();

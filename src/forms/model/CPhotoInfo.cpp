@@ -23,7 +23,7 @@ std::string photoInfoFileName(const std::string& path) {
 }
 
 bool photoInfoIsFileName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+    return CFileHelper::localFileName(name).has_value();
 }
 
 }  // namespace

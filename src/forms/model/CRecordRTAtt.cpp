@@ -20,7 +20,7 @@ std::string recordAttLastComponent(const std::string& text) {
 }
 
 bool recordAttIsFileName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+    return CFileHelper::localFileName(name).has_value();
 }
 
 }  // namespace

@@ -25,9 +25,9 @@ std::shared_ptr<CEntDSDataExpand>& entDSExpandInstance() {
     return instance;
 }
 
+// The name the download manager gives the finished file of the URL; empty when it names none.
 std::string entDSExpandFileName(const std::string& url) {
-    const size_t slash = url.find_last_of('/');
-    return slash == std::string::npos ? url : url.substr(slash + 1);
+    return CFileHelper::localFileName(url, CServerNameKind::kURL).value_or("");
 }
 
 }  // namespace
@@ -78,8 +78,13 @@ int32_t CEntDSDataExpand::ExpandingDataPackage(const CMessageInstanceObj& mi) {
     auto manager = CDownloadManager::getDownloadManager();
     if (!manager) return 0;
     const std::string url = mi.szContent().value_or("");
-    const std::string path = manager->defaultStorePath() + "/" + entDSExpandFileName(url);
-    if (url.empty() || !CFileHelper::isFileExist(path)) return 0;
+    const std::string name = entDSExpandFileName(url);
+    if (name.empty()) {
+        ConsoleLog::format("offline data file %s names no local file", url.c_str());
+        return 0;
+    }
+    const std::string path = manager->defaultStorePath() + "/" + name;
+    if (!CFileHelper::isFileExist(path)) return 0;
     auto fields = titleFields(mi);
     if (!fields) {
         ConsoleLog::format("offline data file %s: title \"%s\" names no data source", url.c_str(),

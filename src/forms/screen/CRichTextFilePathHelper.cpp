@@ -17,7 +17,7 @@ bool filePathHelperStartsWith(const std::string& text, const char* prefix) {
 }  // namespace
 
 bool CRichTextFilePathHelper::isSafeFileName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+    return CFileHelper::localFileName(name).has_value();
 }
 
 std::string CRichTextFilePathHelper::fileStoreTmpPath() {

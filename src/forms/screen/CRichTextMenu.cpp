@@ -112,6 +112,18 @@ void CRichTextMenu::MenuResponse(const std::shared_ptr<CRichTextFrameAtt>& page,
             continue;
         }
         const int se = step->m_nSe();
+        if (menuOpNotiType(step->m_nOp()) == 1 && se != 2 && se != 3) {
+            // A failed upload is never silent, whatever the step's error mode: the user would
+            // otherwise leave (a later step may return) believing the sheet was sent. A run
+            // that goes on waits until the user has read it.
+            const std::string shown = message.empty() ? "事务上传失败！" : message;
+            if (se == 0) {
+                UIAlertViewExtend::showInfoMsg(shown);
+                break;
+            }
+            CAlertView::initWithSuspendThreadAlertView("错误", shown, {}, "确定", {});
+            continue;
+        }
         if (se == 3) {
             if (!message.empty())
                 CAlertView::initWithSuspendThreadAlertView("错误", message, {}, "确定", {});

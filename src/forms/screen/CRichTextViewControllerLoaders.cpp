@@ -238,7 +238,26 @@ void CRichTextViewController::MulFilterQueryDataSource(const Page& page, const C
 }
 
 void CRichTextViewController::TableGridQueryDataSource(const Page& page, const Ctrl& ctrl) {
-    loadWholeSource<CTableGridRTAtt>(page, ctrl);
+    const auto att = ctrl ? std::dynamic_pointer_cast<CTableGridRTAtt>(ctrl->m_att()) : nullptr;
+    if (!page || !att) return;
+    const auto model = page->m_attribute();
+    const std::weak_ptr<CRichTextCtrl> weakCtrl = ctrl;
+    loadAndReload(
+        ctrl,
+        [this, att, weakCtrl](const LoaderOutput& output) {
+            // The grid reads its data at every scroll step on the main thread: the new result
+            // is built and set there, once the grid stands still, with touches off meanwhile.
+            const auto control = weakCtrl.lock();
+            setCtrlTouches(control, false);
+            waitWhileMoving(weakCtrl);
+            dispatchMainThread(true, [&] {
+                if (!isLeaving()) att->setM_datasource(output);
+            });
+            setCtrlTouches(control, true);
+        },
+        [this, model, att](LoaderOutput& output) {
+            return loaderQuery(model, att->m_szDs(), output, nullptr, nullptr);
+        });
 }
 
 void CRichTextViewController::TabRTCtrlQueryDataSource(const Page& page, const Ctrl& ctrl) {

@@ -1,5 +1,6 @@
 #include "CInfoFileListDataManager.h"
 
+#include <atomic>
 #include <fstream>
 
 #include "CBundleResource.h"
@@ -213,6 +214,44 @@ TEST_F(CInfoFileListDataManagerTest, AListedDownloadGivesItsStateAndProgressAndR
     EXPECT_TRUE(FileManager::fileExists(copyOf("big.bin")));
     second->removeAllDownload();
     second->terminateRequest(true);
+}
+
+TEST_F(CInfoFileListDataManagerTest, ADroppedFilesCopyStaysWhileAnotherFinishedDownloadUsesIt) {
+    // A form's download of another address that ends in the same name, finished: its file is
+    // the copy a dropped information file would take with it.
+    http.script("GET", "/forms/a.pdf", HttpReply::ok(std::string_view("form copy")).honourRange());
+    http.script("GET", "/files/b.pdf", HttpReply::ok(std::string_view("info copy")).honourRange());
+    CDownloadManager::initDownloadManager();
+    auto downloads = CDownloadManager::getDownloadManager();
+    const auto finish = [&](int32_t sourceType, const std::string& address) {
+        std::atomic<int> added{-1};
+        downloads->addDownloadTaskWithSourceType(sourceType, "copy", address, nullptr,
+                                                 [&](bool ok) { added = ok ? 1 : 0; });
+        ExternalWork peer;
+        return RunLoop::main().runUntil(
+            [&] {
+                std::optional<ObjectArray<CMessageInstanceObj>> rows;
+                downloads->getDownloadIndexs(&rows, "where messagetype=1 and contents=?",
+                                             {CSQLKv("", Value(address), kSQLKvText)});
+                return added == 1 && rows && !rows->empty();
+            },
+            600);
+    };
+    ASSERT_TRUE(finish(0, http.baseURL() + "/forms/a.pdf"));
+    // The information file's own finished download keeps nothing.
+    ASSERT_TRUE(finish(CInfoFileSummaryData::kDownloadSourceType, url("b.pdf")));
+    ASSERT_TRUE(FileManager::fileExists(copyOf("a.pdf")));
+    ASSERT_TRUE(FileManager::fileExists(copyOf("b.pdf")));
+
+    serve({row(1, "a.pdf"), row(2, "b.pdf")});
+    open(true);
+    ASSERT_TRUE(calls(1));
+    serve({});
+    manager->reloadData();
+    ASSERT_TRUE(calls(2));
+    EXPECT_TRUE(titles().empty());
+    EXPECT_TRUE(FileManager::fileExists(copyOf("a.pdf"))) << "the form's download still uses it";
+    EXPECT_FALSE(FileManager::fileExists(copyOf("b.pdf")));
 }
 
 TEST_F(CInfoFileListDataManagerTest, AServerFailureReportsAndKeepsTheList) {

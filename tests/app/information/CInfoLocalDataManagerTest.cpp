@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <thread>
 
+#include "CFileHelper.h"
 #include "CSQLiteHelper.h"
 #include "Dispatch.h"
+#include "HostileNames.h"
 #include "InfoTestSupport.h"
 
 namespace {
@@ -196,6 +200,52 @@ TEST_F(CInfoLocalDataManagerTest, ASharedDownloadCopyGoesOnlyWhenNoFileStillMaps
     EXPECT_TRUE(FileManager::fileExists(copy)) << "the user still has file 2";
     ASSERT_TRUE(writeFiles({}));
     EXPECT_FALSE(FileManager::fileExists(copy));
+}
+
+TEST_F(CInfoLocalDataManagerTest, HostileFileUrlsAndNoticeIdsLeaveTheDocumentsTreeIntact) {
+    const std::string documents = FileManager::documentsDirectory();
+    const auto touch = [](const std::string& path) { std::ofstream(path) << "kept"; };
+    touch(entFolder() + "/download/keep.pdf");
+    touch(entFolder() + "/download/gone.pdf");
+    FileManager::createDirectory(entFolder() + "/infodir/detail", true);
+    touch(entFolder() + "/infodir/detail/page.html");
+    touch(userFolder() + "/secret.txt");
+    touch(documents + "/outside.txt");
+    const std::string absolute = userFolder() + "/secret.txt";
+
+    // Files whose URLs (or the names at their ends) are hostile, one harmless file whose copy
+    // is meant to go, and notices with hostile ids written behind the store's back.
+    CInfoFileList list;
+    int n = 1;
+    for (const auto& name : hostile::names(absolute)) {
+        list.push_back(file(n++, name));
+        list.push_back(file(n++, "http://h/files/" + name));
+    }
+    list.push_back(file(n++, "http://h/files/gone.pdf"));
+    ASSERT_TRUE(writeFiles(list));
+    int notices = 0;
+    for (const auto& id : hostile::names(absolute)) {
+        if (id.find('\0') != std::string::npos) continue;  // no way through the shell
+        sqlite("insert into infonotification (infonotiid, title, createdate) values ('" + id +
+               "', 'hostile', 1)");
+        ++notices;
+    }
+    ASSERT_EQ(sqlite("select count(*) from infonotification"), std::to_string(notices) + "\n");
+    auto expected = hostile::tree(documents);
+    expected.erase(std::filesystem::relative(entFolder() + "/download/gone.pdf", documents));
+
+    // Everything is dropped: the rows go, the harmless copy goes, nothing else is touched.
+    EXPECT_TRUE(writeFiles({}));
+    EXPECT_TRUE(writeNotices({}));
+    EXPECT_TRUE(files().empty());
+    EXPECT_EQ(sqlite("select count(*) from infonotification"), "0\n");
+    EXPECT_EQ(hostile::tree(documents), expected);
+    for (const auto& item : list) {
+        const std::string path = item->m_szPath();
+        EXPECT_TRUE(path.empty() || path.rfind(entFolder() + "/download/", 0) == 0) << path;
+        const std::string url = item->m_fileObj()->szUrl().value_or("");
+        EXPECT_EQ(path.empty(), !CFileHelper::localFileName(url, CServerNameKind::kURL)) << url;
+    }
 }
 
 TEST_F(CInfoLocalDataManagerTest, ADeletedDownloadClearsTheMarksOfEveryFileWithItsUrl) {

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "CLLocationManager.h"
 #include "CListRT.h"
@@ -569,6 +571,61 @@ TEST_F(ListRTImageTest, RowImagesAreFetchedOnceAndFailuresAreNotRetried) {
     EXPECT_TRUE(slow->m_imageDownloadManager()->isContainDownloadURL(base + "/slow.png"));
     page->CancelRequest();
     EXPECT_FALSE(slow->m_imageDownloadManager()->isContainDownloadURL(base + "/slow.png"));
+}
+
+// Saving runs on a menu-step worker while image downloads mark the rows on the main thread:
+// the rows are read and changed on one thread only. (Under the thread sanitizer the old
+// reading of the rows on the worker shows as a race with the marks.)
+TEST_F(ListRTImageTest, SavingOnAWorkerWhileImageDownloadsMarkTheRows) {
+    const std::string base = peer.baseURL();
+    ListRTTable table = {{"name", "code", "img"}};
+    for (int i = 0; i < 12; ++i) {
+        peer.script("GET", "/p" + std::to_string(i) + ".png", HttpReply::never());
+        table.push_back({"行" + std::to_string(i), std::to_string(i),
+                         base + "/p" + std::to_string(i) + ".png"});
+    }
+    auto list = showList(R"(<ls i="l" vi="1" m="0" ti="$name#" pic="$img#" id="code"/>)", table);
+    ASSERT_TRUE(list);
+    list->m_tableView()->layoutIfNeeded();
+    list->m_tableView()->tapRow(NSIndexPath(0, 0));
+    list->m_tableView()->tapRow(NSIndexPath(0, 2));
+    std::vector<std::string> paths;
+    for (int i = 0; i < 12; ++i)
+        if (auto r = row(*list, 0, i); r && !r->text(key::kImagePath).empty())
+            paths.push_back(r->text(key::kImagePath));
+    ASSERT_FALSE(paths.empty());
+
+    std::atomic<bool> saved{false};
+    std::atomic<size_t> rowsSaved{0};
+    std::thread worker([&] {
+        for (int round = 0; round < 30; ++round) {
+            const auto output = list->listAtt()->UpdataDataSource(0);
+            rowsSaved = output && output->arOutput() ? output->arOutput()->size() : 0;
+        }
+        saved = true;
+    });
+    // Meanwhile downloads end, alternately failing and succeeding, on the main thread.
+    const auto downloads = list->m_imageDownloadManager();
+    bool fail = true;
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] {
+            for (const auto& path : paths) {
+                auto tag = CSimpleDownloadTaskTag::taskTagWithURL("", path, Value());
+                if (fail)
+                    list->simpleDownloadManagerTagError(*downloads, tag, nullptr);
+                else
+                    list->simpleDownloadManagerFinishedDownload(*downloads, tag);
+            }
+            fail = !fail;
+            return saved.load();
+        },
+        30));
+    worker.join();
+    RunLoop::main().runPending();
+    EXPECT_EQ(rowsSaved.load(), 12u) << "a check list saves every row, ticked or not";
+    EXPECT_EQ(editOf(*row(*list, 0, 0), key::kEditValue), "1");
+    EXPECT_EQ(editOf(*row(*list, 0, 1), key::kEditValue), "0");
+    page->CancelRequest();
 }
 
 TEST_F(ListRTImageTest, ARowWhoseFileIsAlreadyThereNamesItWithoutAFetch) {

@@ -17,6 +17,7 @@
 #include "CRichTextControlAtts.h"
 #include "CRowObj.h"
 #include "CTableChartRT.h"
+#include "CTableGridRTAtt.h"
 #include "CUserGuideManager.h"
 #include "FormFlowTestSupport.h"
 
@@ -587,6 +588,65 @@ TEST_F(LoaderEdgeTest, AListTakesItsRowsOnlyOnceTheFingerLetGoAndTheTableStoodSt
     ASSERT_TRUE(endLoad());
     EXPECT_FALSE(takenWhileMoving);
     EXPECT_EQ(loaderEdgeCount(list->m_datasource()), 5u);
+    EXPECT_TRUE(ctrl->isUserInteractionEnabled());
+}
+
+// Whether any scroll view inside the view is being moved.
+bool loaderEdgeMoving(UIView& view) {
+    if (auto* scroll = dynamic_cast<UIScrollView*>(&view))
+        if (scroll->isTracking() || scroll->isDragging() || scroll->isDecelerating()) return true;
+    for (const auto& sub : view.subviews())
+        if (sub && loaderEdgeMoving(*sub)) return true;
+    return false;
+}
+
+// The grid reads its data at every scroll step on the main thread: a new result waits until
+// the grid stands still and is set on the main thread, touches off meanwhile. (Under the
+// thread sanitizer a result set on the loading thread shows as a race with the scrolling.)
+TEST_F(LoaderEdgeTest, AGridTakesItsRowsOnTheMainThreadOnceItStoodStill) {
+    serve({{"dsRows", loaderEdgeRows("旧", 60)}});
+    auto screen = openSettled(kEdgeGrid);
+    ASSERT_TRUE(screen);
+    const auto ctrl = screen->m_rt()->RichTextCtrlOfID("c");
+    ASSERT_TRUE(ctrl);
+    const auto grid = std::dynamic_pointer_cast<CTableGridRTAtt>(ctrl->m_att());
+    ASSERT_TRUE(grid);
+    ASSERT_TRUE(waitFor([&] { return loaderEdgeCount(grid->m_datasource()) == 60; }));
+    settleLoads();
+    run("wait 1\n");
+
+    // The finger is on the grid and moving it when the new rows come.
+    const CGPoint from = HeadlessHost::centerInWindow(*ctrl);
+    HeadlessHost::touchDown(from);
+    for (int step = 1; step <= 4; ++step) {
+        Clock::advance(0.02);
+        HeadlessHost::touchMove(CGPointMake(from.x, from.y - 30 * step));
+        RunLoop::main().runPending();
+    }
+    ASSERT_TRUE(loaderEdgeMoving(*ctrl));
+    const auto old = grid->m_qdDatasource();
+    serve({{"dsRows", loaderEdgeRows("新", 5)}});
+    startLoad([&] { screen->TableGridQueryDataSource(screen->m_rt(), ctrl); });
+    ASSERT_TRUE(waitFor([&] { return !ctrl->isUserInteractionEnabled(); }));
+    for (int poll = 0; poll < 5; ++poll) {
+        Clock::advance(kLoaderEdgeStep);
+        HeadlessHost::touchMove(CGPointMake(from.x, from.y - 120 - 10 * poll));
+        RunLoop::main().runPending();
+        EXPECT_EQ(grid->m_qdDatasource(), old);
+    }
+    EXPECT_FALSE(finished);
+
+    HeadlessHost::touchUp();
+    bool takenWhileMoving = false;
+    ASSERT_TRUE(waitFor([&] {
+        Clock::advance(0.05);
+        RunLoop::main().runPending();
+        if (grid->m_qdDatasource() != old && loaderEdgeMoving(*ctrl)) takenWhileMoving = true;
+        return finished.load();
+    }));
+    ASSERT_TRUE(endLoad());
+    EXPECT_FALSE(takenWhileMoving);
+    EXPECT_EQ(loaderEdgeCount(grid->m_datasource()), 5u);
     EXPECT_TRUE(ctrl->isUserInteractionEnabled());
 }
 

@@ -255,6 +255,51 @@ TEST_F(MenuSubmissionTest, UploadResultsAndTheirMessages) {
     }
 }
 
+TEST_F(MenuSubmissionTest, AFailedUploadOfAManyStepItemIsShownWhateverItsErrorMode) {
+    start();
+    setOffline(true);
+    struct Row {
+        int se;
+        bool waits;  // the run waits for the user to read the failure, then goes on
+        std::string alert;
+    };
+    const Row rows[] = {
+        {0, false, "提示: 上传的数据不能为空！ [确定]"},
+        {1, true, "错误: 上传的数据不能为空！ [确定]"},
+        {7, true, "错误: 上传的数据不能为空！ [确定]"},
+        {2, false, "提示: 上传的数据不能为空！ [确定]"},
+        {3, true, "错误: 上传的数据不能为空！ [确定]"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE("se " + std::to_string(row.se));
+        UIAlertView::resetRecord();
+        auto page = show(submissionPage(
+            "<s op=\"15\" ds2=\"none\" se=\"" + std::to_string(row.se) + "\"/><s op=\"9\"/>",
+            kSubmitControls));
+        auto delegate = std::make_shared<RecordingMenuDelegate>();
+        delegate->workflow = workflow;
+        auto menu = std::make_shared<TipNotingMenu>();
+        menu->setM_delegate(delegate);
+        ++running;
+        DispatchQueue::global()->async([this, menu, page] {
+            menu->MenuResponse(page, menuItem(page));
+            --running;
+        });
+        if (row.waits) {
+            ASSERT_TRUE(RunLoop::main().runUntil(
+                [&] { return !UIAlertView::visibleAlerts().empty() || running == 0; }, 30));
+            ASSERT_FALSE(UIAlertView::visibleAlerts().empty());
+            EXPECT_FALSE(delegate->heard("return")) << "the user has not read it yet";
+            UIAlertView::answerVisibleAlert(0, 0);
+        }
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return running.load() == 0; }, 30));
+        RunLoop::main().runPending();
+        EXPECT_EQ(shownAlertTexts(), std::vector<std::string>{row.alert});
+        EXPECT_EQ(delegate->heard("return"), row.waits);
+        EXPECT_TRUE(submissions().empty());
+    }
+}
+
 TEST_F(MenuSubmissionTest, EncryptedTargetsTwoSubmissionsAndTwoQueueSteps) {
     start();
     setOffline(true);
