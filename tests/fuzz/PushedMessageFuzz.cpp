@@ -13,6 +13,7 @@
 #include "Base64.h"
 #include "CMessageInstanceObj.h"
 #include "CProtocolStream.h"
+#include "Clock.h"
 #include "ConsoleLog.h"
 #include "Dispatch.h"
 #include "FuzzTarget.h"

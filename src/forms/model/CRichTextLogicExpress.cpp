@@ -381,13 +381,11 @@ float CRichTextLogicExpress::CalculateExpression(std::string_view text, Error& e
         error = kNotNumberError;
         return 0;
     }
+    // An expansion past the bound fails the operand with its own error.
+    Error expansionError;
     auto numericValue = [&](const std::string& operand, float& value) {
-        Error expansionError;
         const std::string replaced = replaceKeyValueWithKeyString(operand, expansionError);
-        if (expansionError) {
-            error = expansionError;
-            return false;
-        }
+        if (expansionError) return false;
         if (!isNumbericString(replaced)) return false;
         value = textFloatValue(replaced);
         return true;
@@ -401,7 +399,7 @@ float CRichTextLogicExpress::CalculateExpression(std::string_view text, Error& e
             float left = 0;
             float right = 0;
             if (!numericValue(operands.back(), left) || !numericValue(tokens[i + 1], right)) {
-                if (!error) error = kNotNumberError;
+                error = expansionError ? expansionError : kNotNumberError;
                 return 0;
             }
             const float result = arithmetic(left, op, right, error);
@@ -413,8 +411,10 @@ float CRichTextLogicExpress::CalculateExpression(std::string_view text, Error& e
         }
     }
     if (operands.size() == 1) {
-        const std::string replaced = replaceKeyValueWithKeyString(operands[0], error);
-        return error ? 0 : textFloatValue(replaced);
+        const std::string replaced = replaceKeyValueWithKeyString(operands[0], expansionError);
+        if (!expansionError) return textFloatValue(replaced);
+        error = expansionError;
+        return 0;
     }
     // An operator word of several characters leaves characters without operands; the steps
     // end with the operands.
@@ -424,7 +424,7 @@ float CRichTextLogicExpress::CalculateExpression(std::string_view text, Error& e
         float left = 0;
         float right = 0;
         if (!numericValue(accumulated, left) || !numericValue(operands[k + 1], right)) {
-            if (!error) error = kNotNumberError;
+            error = expansionError ? expansionError : kNotNumberError;
             return 0;
         }
         result = arithmetic(left, pending[k], right, error);
@@ -476,9 +476,14 @@ std::optional<std::string> CRichTextLogicExpress::evaluateNode(const CExpressNod
 std::string CRichTextLogicExpress::calculateOperateType(int operation, std::string_view leftText,
                                                         std::string_view rightText,
                                                         Error& error) const {
-    const std::string l = replaceKeyValueWithKeyString(leftText, error);
-    const std::string r = error ? std::string() : replaceKeyValueWithKeyString(rightText, error);
-    if (error) return "0.0";
+    Error expansionError;
+    const std::string l = replaceKeyValueWithKeyString(leftText, expansionError);
+    const std::string r =
+        expansionError ? std::string() : replaceKeyValueWithKeyString(rightText, expansionError);
+    if (expansionError) {
+        error = expansionError;
+        return "0.0";
+    }
     const bool leftNumber = isNumbericString(l);
     const bool rightNumber = isNumbericString(r);
     const bool numeric = (leftNumber || l.empty()) && (rightNumber || r.empty());
@@ -778,8 +783,12 @@ std::optional<std::string> CRichTextLogicExpress::calculateLogicExpressionWithKe
     if (!array) return std::nullopt;
     const auto value = calculateLogicExpressionWithNodeArray(array.get(), error);
     if (!value) return std::nullopt;
-    std::string replaced = replaceKeyValueWithKeyString(*value, error);
-    if (error) return std::nullopt;
+    Error expansionError;
+    std::string replaced = replaceKeyValueWithKeyString(*value, expansionError);
+    if (expansionError) {
+        error = expansionError;
+        return std::nullopt;
+    }
     return replaced;
 }
 

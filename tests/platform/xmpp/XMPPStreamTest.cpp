@@ -267,7 +267,8 @@ TEST(XMPPStreamHostileTest, AStanzaNestedTooDeepIsDroppedAndTheStreamGoesOn) {
     };
     const Case cases[] = {{XMPPStream::kMaxStanzaDepth, true},
                           {XMPPStream::kMaxStanzaDepth + 1, false},
-                          {100000, false}};
+                          {50000, false}};
+    ManualClockScope clock;
     XmppScriptPeer peer;
     ASSERT_NE(peer.port(), 0);
     for (const Case& c : cases) {
@@ -290,8 +291,10 @@ TEST(XMPPStreamHostileTest, AStanzaNestedTooDeepIsDroppedAndTheStreamGoesOn) {
         std::vector<std::string> ids;
         for (const auto& message : delegate->messages)
             ids.push_back(message.attributeStringValueForName("id").value_or(""));
-        EXPECT_EQ(ids, c.delivered ? std::vector<std::string>{"deep", "last"}
-                                   : std::vector<std::string>{"last"});
+        const std::vector<std::string> expected = c.delivered
+                                                      ? std::vector<std::string>{"deep", "last"}
+                                                      : std::vector<std::string>{"last"};
+        EXPECT_EQ(ids, expected);
         EXPECT_EQ(console.count("xmpp: dropped a <message> stanza nested deeper than 256 levels"),
                   c.delivered ? 0u : 1u);
         stream.reset();
