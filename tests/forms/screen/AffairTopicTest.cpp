@@ -159,7 +159,9 @@ TEST_F(AffairTopicTest, TilesBeyondTheBoundsAreNotCut) {
         EXPECT_EQ(icon(20)->size(), CGSizeMake(100, 100));
         const auto cut = icon(21);
         EXPECT_EQ(cut != nullptr, c.cut);
-        if (cut) EXPECT_EQ(cut->size(), CGSizeMake(c.width / 4, c.width / 4));
+        if (cut) {
+            EXPECT_EQ(cut->size(), CGSizeMake(c.width / 4, c.width / 4));
+        }
     }
 }
 
