@@ -3,12 +3,15 @@
 // tile drawn from the vector map) and a warm one (tiles reused), beside cairo drawing the
 // same road paths, names, polyline and pins onto one surface directly. Routing between the
 // two farthest demo stores through the geography, beside a bare Dijkstra on the same graph.
+// Reverse geocoding on a map of two long crossing roads (4,000 points each, and 16,000), to
+// see that the crossing search grows about with the log of a road's length.
 //
 // Run from the repository root (the demo city is read from resources/map).
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <queue>
@@ -200,6 +203,44 @@ void BM_BareDijkstraSameGraph(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BareDijkstraSameGraph)->Unit(benchmark::kMicrosecond);
+
+// A map of a numbered road and a through street that crosses it, `points` points each,
+// zig-zagging a few metres to either side every 5 m.
+std::shared_ptr<const MapData> benchLongRoads(int points) {
+    const auto road = [&](const char* name, bool eastward) {
+        std::string text =
+            std::string("{\"name\":\"") + name + "\",\"class\":\"primary\",\"points\":[";
+        for (int i = 0; i < points; ++i) {
+            const double along = -0.01 + 0.02 * i / (points - 1);
+            const double aside = (i % 2 ? 1 : -1) * 0.00002;
+            const double lon = 113.3 + (eastward ? along : aside);
+            const double lat = 23.1 + (eastward ? aside : along);
+            text += (i ? "," : "") + std::string("[") + std::to_string(lon) + "," +
+                    std::to_string(lat) + "]";
+        }
+        text += "],\"numbers\":[{\"n\":1,\"at\":[113.29,23.1]},{\"n\":999,\"at\":[113.31,23.1]}]}";
+        return text;
+    };
+    const std::string text =
+        "{\"format\":\"obrin-map 1\",\"name\":\"bench\",\"city\":\"广州市\",\"province\":"
+        "\"广东省\",\"bounds\":{\"west\":113.2,\"south\":23.0,\"east\":113.4,\"north\":23.2},"
+        "\"roads\":[" +
+        road("甲路", true) + "," + road("乙路", false) + "]}";
+    std::string error;
+    auto map = MapData::parse(text, &error);
+    if (!map) std::fprintf(stderr, "bench map refused: %s\n", error.c_str());
+    return map;
+}
+
+void BM_ReverseGeocodeLongRoads(benchmark::State& state) {
+    const auto map = benchLongRoads(static_cast<int>(state.range(0)));
+    MapLibrary::clear();
+    MapLibrary::add(map);
+    const CLLocationCoordinate2D near{23.10005, 113.3021};
+    for (auto _ : state) benchmark::DoNotOptimize(MapGeography::addressAt(near));
+    MapLibrary::clear();
+}
+BENCHMARK(BM_ReverseGeocodeLongRoads)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

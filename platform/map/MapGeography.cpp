@@ -56,6 +56,128 @@ GeoProjection geoProject(const std::vector<CLLocationCoordinate2D>& line,
     return best;
 }
 
+// The segments of a polyline in a bounding-volume tree of their latitude/longitude boxes, so
+// that the points within a small reach of the line are projected onto the few segments near
+// them (about log n + k work instead of n).
+class GeoSegmentIndex {
+public:
+    explicit GeoSegmentIndex(const std::vector<CLLocationCoordinate2D>& line) : m_line(line) {
+        const size_t count = line.size() < 2 ? 0 : line.size() - 1;
+        m_walked.reserve(count);
+        double walked = 0;
+        std::vector<size_t> order(count);
+        for (size_t i = 0; i < count; ++i) {
+            m_walked.push_back(walked);
+            walked += MapMetersBetweenCoordinates(line[i], line[i + 1]);
+            order[i] = i;
+        }
+        if (count > 0) build(order, 0, count);
+        m_order = std::move(order);
+    }
+
+    // geoProject of the point, when the nearest segment lies within `reach` metres (else a
+    // projection at infinite distance).
+    GeoProjection projectWithin(const CLLocationCoordinate2D& c, double reach) const {
+        GeoProjection best;
+        if (m_nodes.empty()) return best;
+        const double latMargin = 2 * reach / kGeoMetresPerDegree;
+        std::vector<size_t> candidates;
+        std::vector<size_t> stack{0};
+        while (!stack.empty()) {
+            const Node& node = m_nodes[stack.back()];
+            stack.pop_back();
+            const double cosine = std::max(
+                0.01, std::cos(std::max(std::abs(node.box.minLat), std::abs(node.box.maxLat)) *
+                               kGeoPi / 180));
+            const double lonMargin = latMargin / cosine;
+            if (c.latitude < node.box.minLat - latMargin ||
+                c.latitude > node.box.maxLat + latMargin ||
+                c.longitude < node.box.minLon - lonMargin ||
+                c.longitude > node.box.maxLon + lonMargin)
+                continue;
+            if (node.left == 0) {
+                candidates.insert(candidates.end(), m_order.begin() + node.begin,
+                                  m_order.begin() + node.end);
+            } else {
+                stack.push_back(node.left);
+                stack.push_back(node.right);
+            }
+        }
+        // In line order, as the full scan takes them, so that ties resolve alike.
+        std::sort(candidates.begin(), candidates.end());
+        const GeoLocal p = geoLocal(c, c.latitude);
+        for (size_t i : candidates) {
+            const GeoLocal a = geoLocal(m_line[i], c.latitude),
+                           b = geoLocal(m_line[i + 1], c.latitude);
+            const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+            double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
+            t = std::clamp(t, 0.0, 1.0);
+            const CLLocationCoordinate2D q{
+                m_line[i].latitude + t * (m_line[i + 1].latitude - m_line[i].latitude),
+                m_line[i].longitude + t * (m_line[i + 1].longitude - m_line[i].longitude)};
+            const double d = MapMetersBetweenCoordinates(q, c);
+            const double seg = MapMetersBetweenCoordinates(m_line[i], m_line[i + 1]);
+            if (d < best.distance) best = {d, i, t, q, m_walked[i] + t * seg};
+        }
+        if (best.distance > reach) return {};
+        return best;
+    }
+
+private:
+    struct Box {
+        double minLat = std::numeric_limits<double>::infinity();
+        double maxLat = -std::numeric_limits<double>::infinity();
+        double minLon = std::numeric_limits<double>::infinity();
+        double maxLon = -std::numeric_limits<double>::infinity();
+        void add(const CLLocationCoordinate2D& c) {
+            minLat = std::min(minLat, c.latitude);
+            maxLat = std::max(maxLat, c.latitude);
+            minLon = std::min(minLon, c.longitude);
+            maxLon = std::max(maxLon, c.longitude);
+        }
+    };
+    // A leaf holds m_order[begin, end); an inner node (left != 0) its two children.
+    struct Node {
+        Box box;
+        size_t begin = 0, end = 0;
+        size_t left = 0, right = 0;
+    };
+    static constexpr size_t kLeafSegments = 8;
+
+    // Builds the node of order[begin, end) and answers its index; the depth is about log n.
+    size_t build(std::vector<size_t>& order, size_t begin, size_t end) {
+        const size_t index = m_nodes.size();
+        m_nodes.emplace_back();
+        Box box;
+        for (size_t k = begin; k < end; ++k) {
+            box.add(m_line[order[k]]);
+            box.add(m_line[order[k] + 1]);
+        }
+        m_nodes[index].box = box;
+        m_nodes[index].begin = begin;
+        m_nodes[index].end = end;
+        if (end - begin <= kLeafSegments) return index;
+        const bool byLatitude = box.maxLat - box.minLat >= box.maxLon - box.minLon;
+        const auto centre = [&](size_t i) {
+            return byLatitude ? m_line[i].latitude + m_line[i + 1].latitude
+                              : m_line[i].longitude + m_line[i + 1].longitude;
+        };
+        const size_t middle = begin + (end - begin) / 2;
+        std::nth_element(order.begin() + begin, order.begin() + middle, order.begin() + end,
+                         [&](size_t a, size_t b) { return centre(a) < centre(b); });
+        const size_t left = build(order, begin, middle);
+        const size_t right = build(order, middle, end);
+        m_nodes[index].left = left;
+        m_nodes[index].right = right;
+        return index;
+    }
+
+    const std::vector<CLLocationCoordinate2D>& m_line;
+    std::vector<double> m_walked;
+    std::vector<size_t> m_order;
+    std::vector<Node> m_nodes;
+};
+
 double geoLength(const std::vector<CLLocationCoordinate2D>& line) {
     double total = 0;
     for (size_t i = 0; i + 1 < line.size(); ++i)
@@ -172,10 +294,11 @@ std::shared_ptr<MapAddrResult> geoAddressIn(const MapData& map, const CLLocation
     // The nearest crossing of a through street (side streets and lanes are no landmarks).
     std::string crossing;
     double crossingDistance = std::numeric_limits<double>::infinity();
+    const GeoSegmentIndex nearestSegments(nearest->points);
     for (const auto& other : map.roads) {
         if (&other == nearest || other.roadClass == "minor" || !other.drivable()) continue;
         for (const auto& p : other.points) {
-            const GeoProjection q = geoProject(nearest->points, p);
+            const GeoProjection q = nearestSegments.projectWithin(p, 1);
             if (q.distance > 1) continue;
             const double d = std::abs(q.along - onRoad.along);
             if (d < crossingDistance) {

@@ -14,6 +14,7 @@
 
 #include "Base64.h"
 #include "Clock.h"
+#include "ConsoleLog.h"
 #include "RunLoop.h"
 #include "RunLoopAsio.h"
 
@@ -35,7 +36,7 @@ std::string localName(const char* name) {
     return colon == std::string::npos ? text : text.substr(colon + 1);
 }
 
-XMPPElement::Ptr copyStanza(xmpp_stanza_t* stanza) {
+XMPPElement::Ptr copyElement(xmpp_stanza_t* stanza) {
     auto element = std::make_shared<XMPPElement>(localName(xmpp_stanza_get_name(stanza)));
     const int count = xmpp_stanza_get_attribute_count(stanza);
     if (count > 0) {
@@ -46,16 +47,37 @@ XMPPElement::Ptr copyStanza(xmpp_stanza_t* stanza) {
             element->addAttribute(attributes[i] ? attributes[i] : "",
                                   attributes[i + 1] ? attributes[i + 1] : "");
     }
-    for (xmpp_stanza_t* child = xmpp_stanza_get_children(stanza); child;
-         child = xmpp_stanza_get_next(child)) {
+    return element;
+}
+
+// Copied without recursion, one level of the walk at a time; a stanza nested deeper than
+// XMPPStream::kMaxStanzaDepth is refused (null) before anything deeper is copied.
+XMPPElement::Ptr copyStanza(xmpp_stanza_t* stanza) {
+    struct Level {
+        xmpp_stanza_t* next;  // the next child of the stanza to copy
+        XMPPElement::Ptr element;
+    };
+    auto root = copyElement(stanza);
+    std::vector<Level> levels{{xmpp_stanza_get_children(stanza), root}};
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        xmpp_stanza_t* child = level.next;
+        if (!child) {
+            levels.pop_back();
+            continue;
+        }
+        level.next = xmpp_stanza_get_next(child);
         if (xmpp_stanza_is_text(child)) {
             const char* text = xmpp_stanza_get_text_ptr(child);
-            element->addText(text ? text : "");
+            level.element->addText(text ? text : "");
         } else if (xmpp_stanza_is_tag(child)) {
-            element->addChild(copyStanza(child));
+            if (levels.size() >= XMPPStream::kMaxStanzaDepth) return nullptr;
+            auto element = copyElement(child);
+            level.element->addChild(element);
+            levels.push_back({xmpp_stanza_get_children(child), std::move(element)});
         }
     }
-    return element;
+    return root;
 }
 
 std::string domainOf(const std::string& jid) {
@@ -408,6 +430,12 @@ private:
     void onStanza(xmpp_conn_t* conn, xmpp_stanza_t* stanza) {
         if (conn != m_conn || m_closing) return;
         auto element = copyStanza(stanza);
+        if (!element) {
+            // Dropped; the stream reads on.
+            ConsoleLog::format("xmpp: dropped a <%s> stanza nested deeper than %zu levels",
+                               localName(xmpp_stanza_get_name(stanza)).c_str(), kMaxStanzaDepth);
+            return;
+        }
         const std::string& name = element->name();
         const std::string ns = element->attributeStringValueForName("xmlns").value_or("");
         const uint64_t generation = m_target.generation;

@@ -70,6 +70,10 @@ public:
 
 class XMPPStream : public std::enable_shared_from_this<XMPPStream> {
 public:
+    // A received stanza nested deeper than this (the stanza itself is level 1) is dropped with
+    // a console line; the stream reads on.
+    static constexpr size_t kMaxStanzaDepth = 256;
+
     static std::shared_ptr<XMPPStream> create();
     ~XMPPStream();
     XMPPStream(const XMPPStream&) = delete;

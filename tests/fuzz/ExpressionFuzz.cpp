@@ -1,6 +1,6 @@
 // Form expressions from outside (the expressions, logic expressions, condition lists and link
 // strings of downloaded form definitions): the input compiled and evaluated every way, with
-// key values that refer to other keys and to themselves.
+// key values that refer to other keys and to themselves, and one long value.
 
 #include <optional>
 #include <string>
@@ -17,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (key == "self") return "($self# + 1)";
         if (key == "p") return "$q#$q#";
         if (key == "q") return "$p#";
+        // A long value: a few references to it pass the expansion bound.
+        if (key == "w") return std::string(64 * 1024, '9');
         return std::nullopt;
     });
     auto statements = std::make_shared<CLogicExpNodeArray>();

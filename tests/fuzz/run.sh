@@ -4,6 +4,9 @@
 # timeout-*, to be judged and, once mended, added to the target's corpus.
 #   tests/fuzz/run.sh BUILD_DIR SECONDS OUT_DIR [TARGET...]     (all targets by default)
 #   OBRIN_FUZZ_MAX_LEN=N                     longest input tried (4096 by default)
+#   OBRIN_FUZZ_RUN_LIMIT=S                   a run of a threaded target (pushed messages, data
+#                                            packages) past S seconds aborts (8, within the
+#                                            fuzzer's own time-out of 10 s)
 # New inputs the fuzzer finds go to OUT_DIR/<target>/new, never into the checked-in corpus.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -14,6 +17,7 @@ if [ ${#targets[@]} -eq 0 ]; then
   targets=($(ls "$here/corpus"))
 fi
 export TZ=Asia/Shanghai
+export OBRIN_FUZZ_RUN_LIMIT="${OBRIN_FUZZ_RUN_LIMIT:-8}"
 for target in "${targets[@]}"; do
   mkdir -p "$out/$target/new"
   # One small input that takes more than 512 MB at once or 10 s (an image bomb,

@@ -183,10 +183,12 @@ void CNetworkStatusBar::hide() {
     auto views = std::move(dicStatusView);
     dicStatusView.clear();
     activityView_->stopAnimating();
-    for (const auto& [type, view] : views)
+    for (const auto& entry : views) {
+        const auto& view = entry.second;
         UIView::animateWithDuration(
             kAnimationDuration, [view] { view->setAlpha(0); },
             [view](bool) { view->removeFromSuperview(); });
+    }
 }
 
 void CNetworkStatusBar::setShowState(bool show) {

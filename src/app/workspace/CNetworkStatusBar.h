@@ -58,7 +58,8 @@ private:
     void updateActivityState();
 
     std::shared_ptr<Timer> hideTimer;
-    int hideTimerCounter = 0;
+    // Nothing uses it.
+    [[maybe_unused]] int hideTimerCounter = 0;
     std::map<int, std::shared_ptr<CNetworkStatusView>> dicStatusView;
     std::shared_ptr<UIActivityIndicatorView> activityView_;
     std::shared_ptr<UILabel> resultLabel;

@@ -381,8 +381,11 @@ float CRichTextLogicExpress::CalculateExpression(std::string_view text, Error& e
         error = kNotNumberError;
         return 0;
     }
+    // An expansion past the bound fails the operand with its own error.
+    Error expansionError;
     auto numericValue = [&](const std::string& operand, float& value) {
-        const std::string replaced = replaceKeyValueWithKeyString(operand);
+        const std::string replaced = replaceKeyValueWithKeyString(operand, expansionError);
+        if (expansionError) return false;
         if (!isNumbericString(replaced)) return false;
         value = textFloatValue(replaced);
         return true;
@@ -396,7 +399,7 @@ float CRichTextLogicExpress::CalculateExpression(std::string_view text, Error& e
             float left = 0;
             float right = 0;
             if (!numericValue(operands.back(), left) || !numericValue(tokens[i + 1], right)) {
-                error = kNotNumberError;
+                error = expansionError ? expansionError : kNotNumberError;
                 return 0;
             }
             const float result = arithmetic(left, op, right, error);
@@ -407,7 +410,12 @@ float CRichTextLogicExpress::CalculateExpression(std::string_view text, Error& e
             operands.push_back(tokens[i + 1]);
         }
     }
-    if (operands.size() == 1) return textFloatValue(replaceKeyValueWithKeyString(operands[0]));
+    if (operands.size() == 1) {
+        const std::string replaced = replaceKeyValueWithKeyString(operands[0], expansionError);
+        if (!expansionError) return textFloatValue(replaced);
+        error = expansionError;
+        return 0;
+    }
     // An operator word of several characters leaves characters without operands; the steps
     // end with the operands.
     float result = 0;
@@ -416,7 +424,7 @@ float CRichTextLogicExpress::CalculateExpression(std::string_view text, Error& e
         float left = 0;
         float right = 0;
         if (!numericValue(accumulated, left) || !numericValue(operands[k + 1], right)) {
-            error = kNotNumberError;
+            error = expansionError ? expansionError : kNotNumberError;
             return 0;
         }
         result = arithmetic(left, pending[k], right, error);
@@ -468,8 +476,14 @@ std::optional<std::string> CRichTextLogicExpress::evaluateNode(const CExpressNod
 std::string CRichTextLogicExpress::calculateOperateType(int operation, std::string_view leftText,
                                                         std::string_view rightText,
                                                         Error& error) const {
-    const std::string l = replaceKeyValueWithKeyString(leftText);
-    const std::string r = replaceKeyValueWithKeyString(rightText);
+    Error expansionError;
+    const std::string l = replaceKeyValueWithKeyString(leftText, expansionError);
+    const std::string r =
+        expansionError ? std::string() : replaceKeyValueWithKeyString(rightText, expansionError);
+    if (expansionError) {
+        error = expansionError;
+        return "0.0";
+    }
     const bool leftNumber = isNumbericString(l);
     const bool rightNumber = isNumbericString(r);
     const bool numeric = (leftNumber || l.empty()) && (rightNumber || r.empty());
@@ -565,6 +579,13 @@ std::optional<std::string> CRichTextLogicExpress::keyValue(const std::string& ke
 }
 
 std::string CRichTextLogicExpress::replaceKeyValueWithKeyString(std::string_view text) const {
+    Error error;
+    std::string replaced = replaceKeyValueWithKeyString(text, error);
+    return error ? std::string(text) : replaced;
+}
+
+std::string CRichTextLogicExpress::replaceKeyValueWithKeyString(std::string_view text,
+                                                                Error& error) const {
     std::string s(text);
     if (s.find('$') == npos) return s;
     // The expansions the scan is inside of: a key met again inside its own expansion stays
@@ -576,19 +597,32 @@ std::string CRichTextLogicExpress::replaceKeyValueWithKeyString(std::string_view
     std::vector<Expansion> active;
     size_t cursor = 0;
     size_t expansions = 0;
+    // The bytes scanned and moved so far: each replacement moves the text after it.
+    size_t work = 0;
+    const auto tooLarge = [&] {
+        error = kExpansionTooLargeError;
+        return std::string();
+    };
     while (expansions < kMaxKeyExpansions) {
-        const auto [dollar, hash] = findKeyReference(s, cursor);
+        const std::pair<size_t, size_t> reference = findKeyReference(s, cursor);
+        const size_t dollar = reference.first;
+        const size_t hash = reference.second;
         if (dollar == npos) break;
-        std::erase_if(active, [&](const Expansion& e) { return e.end <= dollar; });
+        work += hash - cursor;
+        std::erase_if(active, [dollar](const Expansion& e) { return e.end <= dollar; });
         std::string key = s.substr(dollar + 1, hash - dollar - 1);
         if (std::any_of(active.begin(), active.end(),
-                        [&](const Expansion& e) { return e.key == key; })) {
+                        [&key](const Expansion& e) { return e.key == key; })) {
             cursor = hash + 1;
+            if (work > kMaxExpansionWork) return tooLarge();
             continue;
         }
         ++expansions;
         const std::string value = keyValue(key).value_or("");
         const size_t replacedEnd = hash + 1;
+        if (s.size() - (replacedEnd - dollar) + value.size() > kMaxExpandedBytes) return tooLarge();
+        work += s.size() - dollar + value.size();
+        if (work > kMaxExpansionWork) return tooLarge();
         s.replace(dollar, replacedEnd - dollar, value);
         const size_t insertedEnd = dollar + value.size();
         for (Expansion& e : active) {
@@ -601,20 +635,26 @@ std::string CRichTextLogicExpress::replaceKeyValueWithKeyString(std::string_view
 }
 
 std::string CRichTextLogicExpress::GetNoControllKeyStr(std::string_view text) const {
-    std::string s(text);
+    // Inserted values are not scanned again, so the text is read once from left to right.
+    std::string out;
     size_t start = 0;
-    while (start < s.size()) {
-        const auto [dollar, hash] = findKeyReference(s, start);
+    while (start < text.size()) {
+        const std::pair<size_t, size_t> reference = findKeyReference(text, start);
+        const size_t dollar = reference.first;
+        const size_t hash = reference.second;
         if (dollar == npos) break;
-        const auto value = keyValue(s.substr(dollar + 1, hash - dollar - 1));
-        if (value) {
-            s.replace(dollar, hash + 1 - dollar, *value);
-            start = dollar + value->size();
-        } else {
-            start = hash + 1;
-        }
+        const auto value = keyValue(std::string(text.substr(dollar + 1, hash - dollar - 1)));
+        // Past the bound the rest stays as written.
+        if (value && out.size() + (dollar - start) + value->size() > kMaxExpandedBytes) break;
+        out.append(text, start, dollar - start);
+        if (value)
+            out += *value;
+        else
+            out.append(text, dollar, hash + 1 - dollar);
+        start = hash + 1;
     }
-    return s;
+    if (start < text.size()) out.append(text, start, npos);
+    return out;
 }
 
 NSRange CRichTextLogicExpress::FindControllKeyStr(std::string_view text) {
@@ -743,7 +783,13 @@ std::optional<std::string> CRichTextLogicExpress::calculateLogicExpressionWithKe
     if (!array) return std::nullopt;
     const auto value = calculateLogicExpressionWithNodeArray(array.get(), error);
     if (!value) return std::nullopt;
-    return replaceKeyValueWithKeyString(*value);
+    Error expansionError;
+    std::string replaced = replaceKeyValueWithKeyString(*value, expansionError);
+    if (expansionError) {
+        error = expansionError;
+        return std::nullopt;
+    }
+    return replaced;
 }
 
 std::optional<std::string> CRichTextLogicExpress::calculateLogicExpressionWithNodeArray(

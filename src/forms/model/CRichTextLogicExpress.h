@@ -20,8 +20,8 @@
 //
 // Errors are texts given back through an out-parameter that the caller resets; a set error
 // means the value is not to be used. Any text gives a value, nil or an error: nesting deeper
-// than kMaxNesting and expressions longer than kMaxTokens give no tree, and key expansion
-// stops after kMaxKeyExpansions.
+// than kMaxNesting and expressions longer than kMaxTokens give no tree, key expansion
+// stops after kMaxKeyExpansions, and an expansion longer than kMaxExpandedBytes is an error.
 
 #include <cstddef>
 #include <functional>
@@ -40,6 +40,8 @@ public:
     static constexpr const char* kDivideByZeroError = "除数不可为零，无法运算";
     static constexpr const char* kNotNumberError = "存在非数字，无法运算";
     static constexpr const char* kIfWithoutConditionError = "if没有条件表达式";
+    // A key reference whose expansion passes kMaxExpandedBytes or kMaxExpansionWork.
+    static constexpr const char* kExpansionTooLargeError = "引用展开过长，无法运算";
     // The key "GetFormID()" asks the special-key block for.
     static constexpr const char* kFormIdKey = "RTLEXGFIDK";
 
@@ -47,6 +49,9 @@ public:
     static constexpr size_t kMaxNesting = 1000;
     static constexpr size_t kMaxTokens = 10000;
     static constexpr size_t kMaxKeyExpansions = 1000;
+    // The longest text key expansion may make, and the bytes it may scan and move on the way.
+    static constexpr size_t kMaxExpandedBytes = size_t(1) << 20;
+    static constexpr size_t kMaxExpansionWork = size_t(64) << 20;
 
     // Given a key, its value text, or nil when it has none.
     using KeyValueBlock = std::function<std::optional<std::string>(const std::string& key)>;
@@ -94,9 +99,14 @@ public:
 
     // Every key reference replaced by its key's value ("" when it has none). A value holding
     // another reference is expanded too, but never a key inside its own expansion.
+    // An expansion that passes kMaxExpandedBytes or kMaxExpansionWork is the error
+    // kExpansionTooLargeError (the text is then not to be used).
+    std::string replaceKeyValueWithKeyString(std::string_view text, Error& error) const;
+    // The same where no error can be told: a text whose expansion is too large is given back
+    // as written.
     std::string replaceKeyValueWithKeyString(std::string_view text) const;
     // Every key reference replaced by its key's value, one without value kept as written;
-    // inserted values are not expanded again.
+    // inserted values are not expanded again. Past kMaxExpandedBytes the rest stays as written.
     std::string GetNoControllKeyStr(std::string_view text) const;
     // Where the first key reference lies (UTF-16 positions); not found when there is none.
     static NSRange FindControllKeyStr(std::string_view text);

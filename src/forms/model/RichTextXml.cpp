@@ -39,12 +39,69 @@ void appendText(const xmlNode* node, std::string& out) {
     }
 }
 
+// Why a text is refused before parsing: longer than kMaxDocumentBytes, or an element with
+// more than kMaxAttributes attributes (libxml2 compares each attribute with all the earlier
+// ones of its element). One pass over the text; quotes are followed inside tags only.
+std::optional<ReadError> refusedBeforeParsing(std::string_view text) {
+    if (text.size() > kMaxDocumentBytes)
+        return ReadError{
+            0, "the text is longer than " + std::to_string(kMaxDocumentBytes >> 20) + " MiB"};
+    int line = 1;
+    size_t i = 0;
+    const auto skipPast = [&](std::string_view end) {
+        const size_t at = text.find(end, i);
+        const size_t stop = at == std::string_view::npos ? text.size() : at + end.size();
+        for (; i < stop; ++i)
+            if (text[i] == '\n') ++line;
+    };
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '\n') ++line;
+        if (c != '<' || i + 1 >= text.size()) {
+            ++i;
+            continue;
+        }
+        const std::string_view rest = text.substr(i);
+        if (rest.starts_with("<!--")) {
+            skipPast("-->");
+        } else if (rest.starts_with("<![CDATA[")) {
+            skipPast("]]>");
+        } else if (rest.starts_with("<?")) {
+            skipPast("?>");
+        } else if (rest[1] == '!' || rest[1] == '/') {
+            ++i;
+        } else {
+            const int tagLine = line;
+            size_t attributes = 0;
+            char quote = 0;
+            for (++i; i < text.size(); ++i) {
+                const char t = text[i];
+                if (t == '\n') ++line;
+                if (quote) {
+                    if (t == quote) quote = 0;
+                } else if (t == '"' || t == '\'') {
+                    quote = t;
+                } else if (t == '=') {
+                    if (++attributes > kMaxAttributes)
+                        return ReadError{tagLine, "an element has more than " +
+                                                      std::to_string(kMaxAttributes) +
+                                                      " attributes"};
+                } else if (t == '>' || t == '<') {
+                    break;
+                }
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 Document read(std::string_view text, ReadError* error) {
     prepare();
-    if (text.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
-        if (error) *error = {0, "the text is too long"};
+    static_assert(kMaxDocumentBytes <= static_cast<size_t>(std::numeric_limits<int>::max()));
+    if (auto refused = refusedBeforeParsing(text)) {
+        if (error) *error = std::move(*refused);
         return {};
     }
     xmlParserCtxtPtr context = xmlNewParserCtxt();

@@ -4,9 +4,9 @@
 // includes it.
 //
 // Documents are read with blank text dropped and CDATA read as text, without substituting
-// entities, loading DTDs or reaching the network, and with libxml2's default size and depth
-// limits. Texts are taken only from text nodes, so an entity reference yields nothing and no
-// declared entity is ever expanded.
+// entities, loading DTDs or reaching the network, within kMaxDocumentBytes and
+// kMaxAttributes and libxml2's default depth limits. Texts are taken only from text nodes, so an
+// entity reference yields nothing and no declared entity is ever expanded.
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -30,7 +30,13 @@ struct ReadError {
     std::string message;
 };
 
-// The document of the text; empty (with the error filled) when the text is not well-formed.
+// Bounds no real document approaches: a longer text, or one with an element carrying more
+// attributes, is refused before it is parsed.
+inline constexpr size_t kMaxDocumentBytes = size_t(4) << 20;
+inline constexpr size_t kMaxAttributes = 256;
+
+// The document of the text; empty (with the error filled) when the text is not well-formed
+// or is refused by the bounds above.
 Document read(std::string_view text, ReadError* error = nullptr);
 
 // The attribute's text; nothing when the element does not carry it.

@@ -86,7 +86,11 @@ void CAffairTopic::analysisTopicIcon(const std::string& folder) {
                                                             std::to_string(i) + ".png");
         if (!image) break;
         const CGFloat side = image->size().width / kIconColumns;
-        if (!(side >= 1)) break;
+        // A tile outside the bounds (a sliver of 32767 × 1 would make twenty icons of
+        // 8191 × 8191) ends the cut before anything is drawn.
+        if (!(side >= 1) || side > kMaxIconSide || !(image->size().height >= 1) ||
+            image->size().height > kMaxTopicImageHeight)
+            break;
         for (int r = 0; r < kIconRows; ++r) {
             for (int c = 0; c < kIconColumns; ++c) {
                 UIGraphicsBeginImageContextWithOptions(CGSizeMake(side, side), false, 1);

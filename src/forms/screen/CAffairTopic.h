@@ -18,6 +18,10 @@ public:
     static constexpr int kTopicImageCount = 6;
     static constexpr int kIconColumns = 4;
     static constexpr int kIconRows = 5;
+    // The largest icon cut (an image up to 4 × this wide) and the tallest topic image; a
+    // larger image ends the cut as a missing one does.
+    static constexpr CGFloat kMaxIconSide = 512;
+    static constexpr CGFloat kMaxTopicImageHeight = 8192;
 
     // Makes the holder after a login, or brings the existing one up to date.
     static void initAffairTopic();
@@ -27,7 +31,7 @@ public:
     static std::string topicFolder();
     // Cuts the topic images of the folder into topicIcon/{n}.png: image i gives icons
     // 1 + 20 i to 20 + 20 i, row by row; a place below an image's bottom is transparent. Stops
-    // at the first missing image.
+    // at the first missing image or one beyond kMaxIconSide and kMaxTopicImageHeight.
     static void analysisTopicIcon();
     static void analysisTopicIcon(const std::string& folder);
 

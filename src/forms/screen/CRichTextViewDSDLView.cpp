@@ -68,7 +68,7 @@ void CRichTextViewDSDLView::refreshDownloadOperationItemPercent(
     if (!item || m_detached || item->URL() != m_szTag) return;
     const auto [value, text] = progressFor(item->totalSize(), item->writtenSize());
     std::weak_ptr<Object> weak = weak_from_this();
-    DispatchQueue::main()->async([weak, value, text] {
+    DispatchQueue::main()->async([weak, value = value, text = text] {
         auto view = std::static_pointer_cast<CRichTextViewDSDLView>(weak.lock());
         if (!view || view->m_detached) return;
         view->m_pvView->setProgress(value);

@@ -321,6 +321,52 @@ TEST_F(ExpressionTest, KeyReferencesAreReplacedWithoutExpandingForever) {
     EXPECT_EQ(expr.GetNoControllKeyStr("$self#"), "<$self#>");
 }
 
+TEST_F(ExpressionTest, KeyExpansionIsBoundedInBytesAndWork) {
+    constexpr size_t kMiB = size_t(1) << 20;
+    const string tooLarge = CRichTextLogicExpress::kExpansionTooLargeError;
+    // Forty references to a value of 64 KiB: 2.5 MiB once expanded.
+    values["v"] = string(64 * 1024, '1');
+    string wide;
+    for (int i = 0; i < 40; ++i) wide += "$v#";
+    values["w"] = wide;
+    // A thousand references in front of 900 KB: each replacement moves the long tail again.
+    values["a"] = "7";
+    string tail;
+    for (int i = 0; i < 1000; ++i) tail += "$a#";
+    tail += string(900 * 1000, 'x');
+    values["t"] = tail;
+    struct Case {
+        const char* name;
+        string text;
+    };
+    const Case cases[] = {{"too many bytes", "$w#"}, {"too much work", "$t#"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Error error;
+        EXPECT_EQ(expr.replaceKeyValueWithKeyString(c.text, error), "");
+        EXPECT_EQ(error, tooLarge);
+        // Where no error can be told the text stays as written.
+        EXPECT_EQ(expr.replaceKeyValueWithKeyString(c.text), c.text);
+        // In an operator step, a flat arithmetic and a logic expression it is their error.
+        error.reset();
+        const auto tree = expr.createExpressTreeWithString(c.text + " = 1");
+        ASSERT_NE(tree, nullptr);
+        EXPECT_EQ(expr.calculateExpressionWithNode(tree.get(), error), "0.0");
+        EXPECT_EQ(error, tooLarge);
+        EXPECT_EQ(expr.calculateExpressionWithString(c.text + " * 2"), tooLarge);
+        EXPECT_EQ(expr.calculateExpressionWithString(c.text), tooLarge);
+    }
+    // Just under the bound it expands.
+    values["u"] = string(kMiB - 2, '2');
+    Error error;
+    EXPECT_EQ(expr.replaceKeyValueWithKeyString("a$u#b", error).size(), kMiB);
+    EXPECT_EQ(error, nullopt);
+    // Values inserted without expanding again stop at the bound; the rest stays as written.
+    string twenty;
+    for (int i = 0; i < 20; ++i) twenty += "$v#";
+    EXPECT_EQ(expr.GetNoControllKeyStr(twenty), string(kMiB, '1') + "$v#$v#$v#$v#");
+}
+
 TEST_F(ExpressionTest, FindsSplitsAndConvertsKeyTexts) {
     EXPECT_EQ(CRichTextLogicExpress::FindControllKeyStr("中$a#"), NSMakeRange(1, 3));
     EXPECT_EQ(CRichTextLogicExpress::FindControllKeyStr("$a#$bc#", NSMakeRange(3, 4)),

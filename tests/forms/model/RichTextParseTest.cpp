@@ -150,6 +150,46 @@ TEST(RichTextParse, MalformedTextGivesTheEmptyPageAndAnError) {
     EXPECT_FALSE(parser.parseError());
 }
 
+// Definitions no real form approaches are refused with the parser's error before parsing:
+// very many attributes on one element made the reader quadratic.
+TEST(RichTextParse, OversizedDefinitionsAreRefusedBeforeParsing) {
+    const auto withAttributes = [](size_t count) {
+        std::string text = "<f t=\"T\">\n<e i=\"1\"";
+        for (size_t i = 1; i < count; ++i) text += " a" + std::to_string(i) + "=\"x=y\"";
+        return text + "/>\n</f>";
+    };
+    // Comments, text and quoted values with "=" and ">" count no attributes.
+    std::string filler = "<f t=\"a=b>c\"><!-- = = = --><w>";
+    filler += std::string(size_t(4) << 20, '=');
+    struct Case {
+        const char* name;
+        std::string text;
+        std::optional<std::string> error;
+        int line;
+    };
+    const Case cases[] = {
+        {"256 attributes", withAttributes(256), std::nullopt, 0},
+        {"257 attributes", withAttributes(257), "an element has more than 256 attributes", 2},
+        {"50000 attributes", withAttributes(50000), "an element has more than 256 attributes", 2},
+        {"over 4 MiB", filler + "</w></f>", "the text is longer than 4 MiB", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRichTextParse parser;
+        auto page = parser.Parse(c.text, {});
+        ASSERT_TRUE(page);
+        if (!c.error) {
+            EXPECT_FALSE(parser.parseError());
+            EXPECT_EQ(page->m_arCtrlAtt().size(), 1u);
+            continue;
+        }
+        ASSERT_TRUE(parser.parseError());
+        EXPECT_EQ(parser.parseError()->message, *c.error);
+        EXPECT_EQ(parser.parseError()->line, c.line);
+        EXPECT_TRUE(page->m_arCtrlAtt().empty());
+    }
+}
+
 TEST(RichTextParse, NoDefinitionReadsFilesOrExpandsEntities) {
     TempDir dir;
     const auto secret = dir.path() / "secret.txt";

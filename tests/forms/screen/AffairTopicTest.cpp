@@ -127,6 +127,44 @@ TEST_F(AffairTopicTest, WithoutTheFirstImageNothingIsCut) {
     EXPECT_TRUE(std::filesystem::is_empty(folder() / "topicIcon"));
 }
 
+// An extreme tile in a tiny package ends the cut before anything is drawn: a sliver of
+// 4100 × 1 would give twenty icons of 1025 × 1025 (32767 × 1 twenty of 8191 × 8191).
+TEST_F(AffairTopicTest, TilesBeyondTheBoundsAreNotCut) {
+    const auto sliver = [&](int index, CGFloat width, CGFloat height) {
+        UIGraphicsBeginImageContextWithOptions(CGSizeMake(width, height), true, 1);
+        const auto image = UIGraphicsGetImageFromCurrentImageContext();
+        UIGraphicsEndImageContext();
+        ASSERT_TRUE(image);
+        ASSERT_TRUE(image->writePNG(
+            (folder() / ("workflowBackgroud" + std::to_string(index) + ".png")).string()));
+    };
+    struct Case {
+        const char* name;
+        CGFloat width, height;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"the widest", 4 * CAffairTopic::kMaxIconSide, 1, true},
+        {"too wide", 4100, 1, false},
+        {"too tall", 400, CAffairTopic::kMaxTopicImageHeight + 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder());
+        std::filesystem::create_directories(folder());
+        topicImage(0, 500);
+        sliver(1, c.width, c.height);
+        CAffairTopic::analysisTopicIcon(folder().string());
+        ASSERT_TRUE(icon(20));
+        EXPECT_EQ(icon(20)->size(), CGSizeMake(100, 100));
+        const auto cut = icon(21);
+        EXPECT_EQ(cut != nullptr, c.cut);
+        if (cut) {
+            EXPECT_EQ(cut->size(), CGSizeMake(c.width / 4, c.width / 4));
+        }
+    }
+}
+
 TEST_F(AffairTopicTest, BuiltInIconsByNameAndInTurn) {
     CAffairTopic::initAffairTopic();
     const auto topic = CAffairTopic::affairTopic();

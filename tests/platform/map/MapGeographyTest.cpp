@@ -245,6 +245,55 @@ TEST_F(MapGeographyTest, ADroppedSearchObjectAnswersNobody) {
     EXPECT_EQ(recorder->answers[0].kind, "walking");
 }
 
+// Two long roads zig-zagging across each other (a map a user may copy in): the crossing
+// search looks only at the segments near each point, and still finds the crossing and the
+// number. (Its speed is measured in bench_map.)
+TEST(MapGeographyLongRoadsTest, TheCrossingOfTwoLongRoadsIsFound) {
+    const auto road = [](const char* name, bool eastward, int points) {
+        Array line;
+        for (int i = 0; i < points; ++i) {
+            const double along = -0.01 + 0.02 * i / (points - 1);
+            const double aside = (i % 2 ? 1 : -1) * 0.00002;
+            line.push_back(Value(Array{Value(113.3 + (eastward ? along : aside)),
+                                       Value(23.1 + (eastward ? aside : along))}));
+        }
+        return Value(Dictionary{
+            {"name", Value(name)},
+            {"class", Value("primary")},
+            {"points", Value(std::move(line))},
+            {"numbers",
+             Value(Array{Value(Dictionary{{"n", Value(1)},
+                                          {"at", Value(Array{Value(113.29), Value(23.1)})}}),
+                         Value(Dictionary{{"n", Value(999)},
+                                          {"at", Value(Array{Value(113.31), Value(23.1)})}})})}});
+    };
+    // Only the long zig-zags pass within a metre of each other near the point.
+    const std::pair<int, const char*> cases[] = {
+        {2, "广州市甲路605号"}, {40, "广州市甲路605号"}, {4000, "广州市甲路605号（近乙路）"}};
+    for (const auto& [points, expected] : cases) {
+        SCOPED_TRACE(points);
+        const Dictionary file{
+            {"format", Value("obrin-map 1")},
+            {"name", Value("long")},
+            {"city", Value("广州市")},
+            {"province", Value("广东省")},
+            {"bounds", Value(Dictionary{{"west", Value(113.2)},
+                                        {"south", Value(23.0)},
+                                        {"east", Value(113.4)},
+                                        {"north", Value(23.2)}})},
+            {"roads", Value(Array{road("甲路", true, points), road("乙路", false, points)})}};
+        std::string error;
+        const auto map = MapData::parse(writeJSON(Value(file)).value_or(""), &error);
+        ASSERT_TRUE(map) << error;
+        MapLibrary::clear();
+        MapLibrary::add(map);
+        const auto address = MapGeography::addressAt({23.10005, 113.3021});
+        ASSERT_TRUE(address);
+        EXPECT_EQ(address->strAddr(), expected);
+        MapLibrary::clear();
+    }
+}
+
 TEST(MapDataTest, RefusesBrokenFilesWhole) {
     std::string error;
     EXPECT_FALSE(MapData::parse("{", &error));

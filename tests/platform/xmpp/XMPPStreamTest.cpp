@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "Clock.h"
+#include "ConsoleLog.h"
 #include "Dispatch.h"
 #include "ProsodyServer.h"
 #include "RunLoop.h"
+#include "XmppScriptPeer.h"
 
 namespace {
 
@@ -247,6 +249,57 @@ protected:
 TEST_F(PlainXMPPStreamTest, WithoutTLSOfferedTheStreamGoesOnInPlainText) {
     ASSERT_TRUE(connectAndWait("authenticated")) << server->logTail();
     EXPECT_EQ(delegate->events, (std::vector<std::string>{"socket", "connected", "authenticated"}));
+}
+
+// A server (scripted, not prosody, which keeps nesting short) that pushes stanzas nested
+// deeper than the stream takes: each is dropped with a console line, the stream reads on.
+TEST(XMPPStreamHostileTest, AStanzaNestedTooDeepIsDroppedAndTheStreamGoesOn) {
+    const auto nested = [](size_t depth) {
+        std::string text = "<message type='chat' id='deep'><body>deep</body>";
+        for (size_t i = 1; i < depth; ++i) text += "<x>";
+        for (size_t i = 1; i < depth; ++i) text += "</x>";
+        return text + "</message>";
+    };
+    const std::string last = "<message type='chat' id='last'><body>last</body></message>";
+    struct Case {
+        size_t depth;
+        bool delivered;
+    };
+    const Case cases[] = {{XMPPStream::kMaxStanzaDepth, true},
+                          {XMPPStream::kMaxStanzaDepth + 1, false},
+                          {50000, false}};
+    ManualClockScope clock;
+    XmppScriptPeer peer;
+    ASSERT_NE(peer.port(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth);
+        peer.setScript(nested(c.depth) + last);
+        ConsoleCapture console;
+        auto delegate = std::make_shared<RecordingDelegate>();
+        auto stream = XMPPStream::create();
+        stream->addDelegate(delegate, DispatchQueue::main());
+        stream->setHostName("127.0.0.1");
+        stream->setHostPort(peer.port());
+        stream->setMyJID(std::string("1001@") + XmppScriptPeer::kDomain + "/1001");
+        ASSERT_TRUE(stream->connectWithTimeout(-1));
+        {
+            ExternalWork serverAnswers;
+            ASSERT_TRUE(
+                RunLoop::main().runUntil([&] { return delegate->saw("disconnected"); }, 60));
+        }
+        ASSERT_TRUE(delegate->saw("authenticated"));
+        std::vector<std::string> ids;
+        for (const auto& message : delegate->messages)
+            ids.push_back(message.attributeStringValueForName("id").value_or(""));
+        const std::vector<std::string> expected = c.delivered
+                                                      ? std::vector<std::string>{"deep", "last"}
+                                                      : std::vector<std::string>{"last"};
+        EXPECT_EQ(ids, expected);
+        EXPECT_EQ(console.count("xmpp: dropped a <message> stanza nested deeper than 256 levels"),
+                  c.delivered ? 0u : 1u);
+        stream.reset();
+        RunLoop::main().runPending();
+    }
 }
 
 }  // namespace
