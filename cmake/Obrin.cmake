@@ -16,6 +16,10 @@ function(obrin_precompiled_headers)
   if(NOT OBRIN_PCH)
     return()
   endif()
+  # A precompiled header serves only sources that define the macros it tests as it does: the
+  # standard headers test _REENTRANT, which -pthread defines and some packages' flags bring.
+  # Every source is compiled with -pthread.
+  add_compile_options(-pthread)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     # Without the headers' modification times in it, the precompiled header of a fresh clone
     # is the same file as any other's.
