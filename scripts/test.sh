@@ -21,6 +21,12 @@ fi
 build="${OBRIN_BUILD_DIR:-build${kind}${san:+-${san//,/-}}}"
 jobs="${OBRIN_JOBS:-$(nproc)}"
 
+# One build folder takes about half a gigabyte of compiler cache; the ordinary, sanitizer,
+# unity and fuzz builds of a few branches outgrow ccache's default of 5 GB.
+if command -v ccache >/dev/null && ccache -p 2>/dev/null | grep -q '^(default) max_size'; then
+  ccache -M 15G >/dev/null
+fi
+
 cmake -S . -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug \
   -DOBRIN_SANITIZE="$san" \
