@@ -72,6 +72,7 @@ enum class CSendQueuePoint {
     AttachmentAcknowledged,  // an attachment is on the server, its archive still in the set
     RecordAccepted,          // the server accepted the record, the row is not delivered yet
     DeliveredCommitted,      // the row is delivered, the record file is still there
+    ListLoading,             // loading: the rows are read, the list is not made yet
 };
 
 // What the send-queue screens hear. Both calls arrive on "uilockqueue". `state` is the
@@ -220,6 +221,15 @@ public:
     // Syncs the files of a folder (when asked) and the folder itself to the disk; false when
     // one of them cannot be synced.
     static bool syncFolder(const std::string& folder, bool withFiles);
+    // Syncs the pictures and voice records the folder's attachments point to.
+    static bool syncAttachments(const std::string& folder);
+    // Failed attempts of one kind in a row after which an item is kept for the user (state
+    // 6, which a resend or a move to the front starts again) instead of being retried; the
+    // attempts whose record went out whole without an answer are one kind
+    // (kOutcomeUnknown), so a server that ignores the record's id stores a submission at
+    // most this many times between two actions of the user.
+    static constexpr int32_t kMaxFailures = 3;
+    static constexpr int32_t kOutcomeUnknown = -1;
     static void setDurabilityHook(DurabilityHook hook);
     static void reachPoint(CSendQueuePoint point);
 
@@ -247,6 +257,13 @@ private:
                        std::function<bool(int32_t index, const std::shared_ptr<CSendItem>&)> body);
     void wakeScanning();
     void stopScanning();
+    // The count of failures of this kind in a row, this one included.
+    int32_t countFailure(const CMessageInstanceObj& mi, int32_t failure);
+    void forgetFailures(const CMessageInstanceObj& mi);
+    // Folders of the enterprise's "historyaffair" held against the table (at loading).
+    void sweepFolders();
+    bool requeueFolder(const std::string& name, const std::string& folder,
+                       const std::vector<std::string>& files);
     void scanLoop(uint64_t generation);
     // One scan step; the number of items.
     size_t scanSendItemIndex();

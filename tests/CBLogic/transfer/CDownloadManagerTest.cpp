@@ -911,3 +911,51 @@ TEST_F(CDownloadManagerTest, OpeningAFinishedFilePreviewsItOverTheGivenControlle
 }
 
 }  // namespace
+
+namespace {
+
+// A download cut short is failed, told, and resumed from the bytes on disk; the resume names
+// the version it holds part of (If-Range), so that a file that changed on the server, even
+// to the same length, comes whole and is never spliced onto the old part.
+TEST_F(CDownloadManagerTest, AShortDownloadFailsAndResumesOnlyTheSameVersion) {
+    struct Case {
+        const char* path;
+        bool changed;
+    };
+    const Case cases[] = {{"/same.bin", false}, {"/changed.bin", true}};
+    const Data old = bytesOf(4000, 11), fresh = bytesOf(4000, 12);
+    for (const Case& c : cases)
+        peer.script(
+            "GET", c.path,
+            std::vector<HttpReply>{
+                HttpReply::ok(old).header("ETag", "\"v1\"").honourRange().closeAfterBody(1500),
+                HttpReply::ok(c.changed ? fresh : old)
+                    .header("ETag", c.changed ? "\"v2\"" : "\"v1\"")
+                    .honourRange()});
+    start();
+    size_t requests = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string u = url(c.path);
+        const std::string name = std::string(c.path).substr(1);
+        ASSERT_TRUE(add(u));
+        ASSERT_TRUE(waitFor([&] { return recorder->heard(u, 3); }));
+        EXPECT_FALSE(recorder->heard(u, 4));
+        EXPECT_EQ(stateOf(u), 3);
+        EXPECT_EQ(CFileHelper::getFileSize(store() + "/" + name + ".bin"), 1500);
+        requests += 1;
+        ASSERT_TRUE(add(u));
+        ASSERT_TRUE(waitFor([&] { return recorder->heard(u, 4); }));
+        requests += 1;
+        ASSERT_EQ(peer.requestCount(), requests);
+        const HttpRequest resumed = peer.request(requests - 1);
+        EXPECT_EQ(resumed.header("Range"), "bytes=1500-");
+        EXPECT_EQ(resumed.header("If-Range"), "\"v1\"");
+        EXPECT_EQ(readFile(store() + "/" + name), c.changed ? fresh : old);
+        EXPECT_FALSE(FileManager::fileExists(
+            CDownloadOperation::validatorPath(store() + "/" + name + ".bin")));
+        expectInvariants();
+    }
+}
+
+}  // namespace
