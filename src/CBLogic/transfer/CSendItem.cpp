@@ -31,6 +31,12 @@ void logItem(const std::string& text) {
     CWriteLog::sharedWriteLog("send item: " + text);
 }
 
+// The line of a type-0 file: "success : <address or path>", or the record's cells.
+void logOutcome(int32_t result, const std::string& detail) {
+    CWriteLog::sharedWriteLog(
+        std::string(result == GatewayResultCode::kSuccess ? "success" : "fail") + " : " + detail);
+}
+
 bool isAttachment(const std::string& ext) {
     return ext == kImage || ext == kRadio;
 }
@@ -352,9 +358,7 @@ int32_t CSendItem::sendAttachment(const std::string& folder, const CSendFileName
     std::optional<std::string> url;
     const int32_t result = uploadFile(*upload, wantsAddress ? &url : nullptr);
     const std::string name = upload->szFilename().value_or("");
-    if (type == 0)
-        logItem(id + " : " + (result == GatewayResultCode::kSuccess ? "success" : "fail") + " " +
-                url.value_or(folder + "/" + file.filename()));
+    if (type == 0) logOutcome(result, url.value_or(folder + "/" + file.filename()));
     if (result != GatewayResultCode::kSuccess) return result;
     CSendQueueManager::reachPoint(CSendQueuePoint::AttachmentAcknowledged);
     if (type == 0 && !updateUploadFileName(name, url, folder, files)) return kPermanent;
@@ -414,8 +418,7 @@ int32_t CSendItem::sendRecord(const std::string& folder, const CSendFileName& fi
                      ObjectArray<CDictionaryObj>{}))
                 cells +=
                     cell->szItemcode().value_or("") + "=" + cell->szItemname().value_or("") + ";";
-        logItem(id + " : " + (result == GatewayResultCode::kSuccess ? "success" : "fail") + " " +
-                cells);
+        logOutcome(result, cells);
     }
     return result;
 }

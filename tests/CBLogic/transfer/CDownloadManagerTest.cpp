@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include <map>
 #include <set>
@@ -956,6 +958,78 @@ TEST_F(CDownloadManagerTest, AShortDownloadFailsAndResumesOnlyTheSameVersion) {
             CDownloadOperation::validatorPath(store() + "/" + name + ".bin")));
         expectInvariants();
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CDownloadManagerTest, ADownloadingURLIsFoundOnceAmongTheAsked) {
+    peer.script("GET", "/held.bin", HttpReply::ok(bytesOf(5000, 21)).stallAfterBody(100));
+    start();
+    const std::string u = url("/held.bin");
+    ASSERT_TRUE(add(u));
+    EXPECT_EQ(manager->isExistSameDownloadingTasks({url("/other.bin"), u, u}),
+              std::vector<std::string>{u});
+    EXPECT_EQ(manager->isExistSameDownloadingTasks({url("/other.bin")}), std::nullopt);
+    peer.releaseStalls();
+}
+
+// An expander that claims every package and, the first time, holds its expansion until the
+// test lets it go.
+class HeldExpander : public CExpandDataPackageDelegate {
+public:
+    int32_t IsCanExpandDataPackage(const CMessageInstanceObj&) override { return 1; }
+    int32_t ExpandingDataPackage(const CMessageInstanceObj&) override {
+        std::unique_lock lock(m_mutex);
+        ++m_started;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_released; });
+        ++expanded;
+        return 1;
+    }
+    bool started() {
+        std::lock_guard lock(m_mutex);
+        return m_started > 0;
+    }
+    void release() {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+    std::atomic<int> expanded{0};
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_started = 0;
+    bool m_released = false;
+};
+
+TEST_F(CDownloadManagerTest, ClearingTheExpandersDuringAnExpansionStopsTheNextClaimant) {
+    auto first = std::make_shared<HeldExpander>();
+    auto second = std::make_shared<HeldExpander>();
+    second->release();
+    CDownloadManagerExpandDataPackage::Add({first, second});
+    start();
+    auto row = std::make_shared<CMessageInstanceObj>();
+    row->setSzContent(url("/both.zip"));
+    row->setNTargettype(4);
+    NotificationCenter::defaultCenter().postNotificationName(CDownloadManager::kFinishNotification,
+                                                             row);
+    ASSERT_TRUE(waitFor([&] { return first->started(); }));
+    auto registry =
+        CDownloadManagerExpandDataPackageInternal::GetCDownloadManagerExpandDataPackageInternal();
+    std::thread clearing([] { CDownloadManagerExpandDataPackage::ClearAll(); });
+    ASSERT_TRUE(waitFor([&] { return !registry->isCanRequest(); }));
+    first->release();
+    clearing.join();
+    EXPECT_EQ(first->expanded.load(), 1);
+    EXPECT_EQ(second->expanded.load(), 0) << "the walk stops once the registry is cleared";
+    EXPECT_TRUE(registry->expanders().empty());
+    ASSERT_TRUE(waitFor([&] { return recorder->expansions().size() == 2; }));
+    EXPECT_EQ(recorder->expansions(), (std::vector<std::string>{"will " + url("/both.zip"),
+                                                                "did " + url("/both.zip") + " 1"}));
 }
 
 }  // namespace
