@@ -16,26 +16,13 @@ namespace {
 
 using namespace sqtest;
 
-constexpr int16_t kHeldLength = 13959;
-constexpr int16_t kPackage = 13960;
+using fstest::kHeldLength;
+using fstest::kPackage;
 
 Data bytesOf(size_t length, uint8_t seed) {
     Data bytes(length);
     for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(i * 3 + seed);
     return bytes;
-}
-
-// The package way's two commands on the file peer: nothing held, every package acknowledged.
-void servePackages(GatewayPeer& files) {
-    files.script(kHeldLength, GatewayReply::ok(FrameWriter().i32(0).take()));
-    files.script(kPackage, [](const GatewayRequest& request) {
-        CProtocolStream stream(request.body);
-        uint32_t end = 0;
-        CModelBaseObj::readEnvelopeHead(stream, end);
-        stream.readInt();
-        stream.readInt();
-        return GatewayReply::ok(FrameWriter().i32(stream.readInt()).take());
-    });
 }
 
 size_t uploadsSeen(GatewayPeer& files) {
@@ -61,7 +48,7 @@ TEST_F(Delivery, AQueryAnsweredWithoutADescriptionUploadsNothing) {
 }
 
 TEST_F(Delivery, AnAttachmentWithoutContentsFailsForGoodAndSendsNothing) {
-    servePackages(files);
+    server.servePackages(files);
     struct Case {
         const char* name;
         bool fileServer;
@@ -305,7 +292,7 @@ TEST_F(Delivery, FoldersWithoutRowsAreQueuedAgainOrRemovedAtStart) {
         mi->setNTargettype(2);
         ASSERT_EQ(store.AddIndexOnTable(CCommonIndex::kWaitingSend, *mi), kSQLiteDone);
     }
-    servePackages(files);
+    server.servePackages(files);
     auto manager = start();
     ASSERT_TRUE(runQueue(*manager, [&] { return listOf(*manager).empty(); }));
     const auto sent = records();
