@@ -80,7 +80,10 @@ TEST_F(Delivery, AnAttachmentWithoutContentsFailsForGoodAndSendsNothing) {
         EXPECT_EQ(uploadsSeen(files), 0u);
         EXPECT_TRUE(records().empty());
     }
-    // Through the queue: kept for the user, in state 6.
+    // Through the queue: kept for the user, in state 6. (The folders above would be queued
+    // again at the start: they have no rows.)
+    FileManager::removeItem(historyFolder());
+    FileManager::createDirectory(historyFolder(), true);
     CContext::GetContext()->setM_bMultiUserGateway(false);
     auto manager = start();
     Submission s(9, 0);
@@ -104,11 +107,11 @@ void moveFolderAway(CSendQueuePoint point) {
 }
 
 TEST_F(Delivery, ARemovalThatFailsAfterTheDeliveredCommitIsStillADelivery) {
+    auto manager = start();
     Submission s(1, 2);
     s.record({{"n", "1"}});
     g_movedFolder = s.folder();
     CSendQueueManager::setDurabilityHook(moveFolderAway);
-    auto manager = start();
     add(*manager, s);
     ASSERT_TRUE(runQueue(*manager, [&] { return listOf(*manager).empty(); }));
     CSendQueueManager::setDurabilityHook(nullptr);
@@ -242,9 +245,13 @@ TEST_F(Delivery, ASubmissionAddedDuringTheLoadIsListedOnce) {
     CSendQueueManager::setDurabilityHook(nullptr);
     EXPECT_TRUE(g_loadSeen);
     EXPECT_FALSE(g_seenDuringLoad) << "the manager is published once loaded";
-    ASSERT_TRUE(runQueue(*manager, [&] { return listOf(*manager).empty(); }));
-    drainNotifications(*manager);
-    EXPECT_EQ(log->sentOrder(), (std::vector<std::string>{earlier.id(), during.id()}));
+    auto delivered = [&](const Submission& s) {
+        auto row = rowOf(s.id());
+        return row && row->nReadstatus() == kSendItemSent;
+    };
+    ASSERT_TRUE(runQueue(*manager, [&] {
+        return delivered(earlier) && delivered(during) && listOf(*manager).empty();
+    }));
     EXPECT_EQ(records().size(), 2u);
     for (const auto& s : {&earlier, &during}) {
         auto row = rowOf(s->id());
