@@ -407,7 +407,10 @@ int32_t CSendItem::sendRecord(const std::string& folder, const CSendFileName& fi
         logItem(id + ": " + file.filename() + " does not read as a record");
         return kPermanent;
     }
-    withSendMessageId(*input, id);
+    // The gateway's data-source operation sends the input list as its record: the id goes
+    // only with the enterprise server's upload, whose inputs a server may ignore.
+    auto context = CContext::GetContext();
+    if (!(context && context->m_bMultiUserGateway())) withSendMessageId(*input, id);
     const bool enc =
         FileManager::fileExists(folder + "/" + input->szDatasurceid().value_or("") + ".enc");
     const int32_t result = sendDataSourceMessageInputObj(input, enc, output);

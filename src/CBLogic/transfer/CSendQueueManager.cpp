@@ -264,13 +264,12 @@ bool CSendQueueManager::addSendItem(const std::shared_ptr<CMessageInstanceObj>& 
         logQueue("cannot sync the folder of " + *mi->szExtendid() + "; not queued");
         return false;
     }
-    // A folder queued again at loading (its row was lost) already has its row and item.
+    // A folder queued again at loading (its row was lost) has its row already, pending or,
+    // once delivered, as history: the submission is not queued a second time.
     std::optional<ObjectArray<CMessageInstanceObj>> existing;
     withStore([&](CCommonIndex& store) {
-        return store.GetIndexsOnTable(CCommonIndex::kWaitingSend, &existing,
-                                      "where id=? and targettype=?",
-                                      {CSQLKv("id", Value(*mi->szExtendid()), kSQLKvText),
-                                       CSQLKv("targettype", Value(kPending), kSQLKvInt)});
+        return store.GetIndexsOnTable(CCommonIndex::kWaitingSend, &existing, "where id=?",
+                                      {CSQLKv("id", Value(*mi->szExtendid()), kSQLKvText)});
     });
     if (existing && !existing->empty()) {
         logQueue(*mi->szExtendid() + " is queued already");

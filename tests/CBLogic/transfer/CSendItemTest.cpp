@@ -97,11 +97,21 @@ TEST_F(SendItem, AMultimediaSubmissionWritesEachAddressOnce) {
     EXPECT_TRUE(records().empty()) << "the base class sends no multimedia record";
 }
 
+// An item that keeps the record it would send.
+class CapturingItem : public CSendItem {
+public:
+    using CSendItem::CSendItem;
+    int32_t sendDataSourceMessageInputObj(const std::shared_ptr<CDataSourceMessageInputObj>& record,
+                                          bool, Value*) override {
+        sent = record;
+        return 1;
+    }
+    std::shared_ptr<CDataSourceMessageInputObj> sent;
+};
+
 // The multi-user gateway flag chooses the way: set, the file server's query and chunks, the
 // record patched with the server's name; clear, the package way, the record unchanged.
 TEST_F(SendItem, TheMultiUserGatewayFlagChoosesTheUploadWay) {
-    constexpr int16_t kHeldLength = 13959;
-    constexpr int16_t kPackage = 13960;
     struct Case {
         bool flag;
         size_t queries, chunks, lengths, packages;
@@ -111,38 +121,34 @@ TEST_F(SendItem, TheMultiUserGatewayFlagChoosesTheUploadWay) {
         {true, 1, 2, 0, 0, true},
         {false, 0, 0, 1, 2, false},
     };
-    files.script(kHeldLength, GatewayReply::ok(FrameWriter().i32(0).take()));
-    files.script(kPackage, [](const GatewayRequest& request) {
-        CProtocolStream stream(request.body);
-        uint32_t end = 0;
-        CModelBaseObj::readEnvelopeHead(stream, end);
-        stream.readInt();  // file length
-        stream.readInt();  // package count
-        return GatewayReply::ok(FrameWriter().i32(stream.readInt()).take());
-    });
-    auto manager = start();
+    server.servePackages(files);
+    auto manager = std::make_shared<CSendQueueManager>();
     uint8_t n = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flag);
         CContext::GetContext()->setM_bMultiUserGateway(c.flag);
         const size_t queries = files.requestsFor(fstest::kQuery).size();
         const size_t chunks = files.requestsFor(fstest::kChunk).size();
-        const size_t lengths = files.requestsFor(kHeldLength).size();
-        const size_t packages = files.requestsFor(kPackage).size();
-        const size_t recordsBefore = records().size();
+        const size_t lengths = files.requestsFor(fstest::kHeldLength).size();
+        const size_t packages = files.requestsFor(fstest::kPackage).size();
         Submission s(n, 0);
-        const std::string picture = "p" + std::to_string(n++) + ".jpg";
-        s.attach(picture, bytesOf(60000, 4)).record({{"photo", picture}});
-        add(*manager, s);
-        ASSERT_TRUE(runQueue(*manager, [&] { return listOf(*manager).empty(); }));
+        const std::string stem = "p" + std::to_string(n++);
+        s.attach(stem + ".jpg", bytesOf(60000, 4)).record({{"photo", stem + ".jpg"}});
+        auto item = std::make_shared<CapturingItem>(manager, s.message());
+        Value output;
+        EXPECT_EQ(item->sendItemProc(&output), 1);
         EXPECT_EQ(files.requestsFor(fstest::kQuery).size() - queries, c.queries);
         EXPECT_EQ(files.requestsFor(fstest::kChunk).size() - chunks, c.chunks);
-        EXPECT_EQ(files.requestsFor(kHeldLength).size() - lengths, c.lengths);
-        EXPECT_EQ(files.requestsFor(kPackage).size() - packages, c.packages);
-        const auto sent = records();
-        ASSERT_EQ(sent.size(), recordsBefore + 1);
-        EXPECT_EQ(holds(sent.back(), text::stringByDeletingPathExtension(picture) + "_srv.jpg"),
-                  c.patched);
+        EXPECT_EQ(files.requestsFor(fstest::kHeldLength).size() - lengths, c.lengths);
+        EXPECT_EQ(files.requestsFor(fstest::kPackage).size() - packages, c.packages);
+        ASSERT_TRUE(item->sent);
+        const auto cells = (*item->sent->arBackupfield())[0]->arBackupfield().value_or(
+            ObjectArray<CDictionaryObj>{});
+        ASSERT_EQ(cells.size(), 1u);
+        EXPECT_EQ(cells[0]->szItemname(), c.patched ? stem + "_srv.jpg" : stem + ".jpg");
+        if (!c.flag) {
+            EXPECT_EQ(server.packaged(stem + ".jpg"), bytesOf(60000, 4));
+        }
         EXPECT_EQ(s.files(), std::vector<std::string>{s.id() + ".dskv"});
     }
 }

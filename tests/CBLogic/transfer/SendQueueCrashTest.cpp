@@ -247,9 +247,10 @@ TEST(SendQueueCrash, NoQueuedSubmissionIsLostOrSentTwiceButTheRecord) {
                 EXPECT_TRUE(killedBySignal(status)) << child.output();
             }
         }
-        if (row.lostMedia)
+        if (row.lostMedia) {
             ASSERT_TRUE(
                 FileManager::writeFile(Data{}, Submission::mediaFolder() + "/" + kPicture, true));
+        }
         if (!row.cutOff) {
             enterprise.clearScript();
             enterprise.script(kGatewayRecordCommand, accepted);

@@ -34,6 +34,7 @@ using Delivery = SendQueueTest;
 
 TEST_F(Delivery, AQueryAnsweredWithoutADescriptionUploadsNothing) {
     useFileServer();
+    files.clearScript();
     files.script(fstest::kQuery, GatewayReply::ok());
     Submission s(1, 0);
     s.attach("p.jpg", bytesOf(5000, 1)).record({{"photo", "p.jpg"}});
@@ -218,9 +219,12 @@ std::shared_ptr<CSendQueueManager> g_seenDuringLoad;
 bool g_loadSeen = false;
 std::thread g_adder;
 std::shared_ptr<CMessageInstanceObj> g_added;
+std::string g_addedFolder;
 void addDuringLoad(CSendQueuePoint point) {
     if (point != CSendQueuePoint::ListLoading || g_loadSeen) return;
     g_loadSeen = true;
+    // The producer writes its folder now, after the load looked at the folders.
+    FileManager::moveItem(userFolder() + "/later", g_addedFolder);
     g_seenDuringLoad = CSendQueueManager::getSendQueueManager();
     g_adder = std::thread([] {
         if (auto manager = CSendQueueManager::getSendQueueManager()) manager->addSendItem(g_added);
@@ -239,6 +243,8 @@ TEST_F(Delivery, ASubmissionAddedDuringTheLoadIsListedOnce) {
     setOffline(false);
 
     g_added = during.message();
+    g_addedFolder = during.folder();
+    ASSERT_TRUE(FileManager::moveItem(during.folder(), userFolder() + "/later"));
     CSendQueueManager::setDurabilityHook(addDuringLoad);
     manager = start();
     g_adder.join();
