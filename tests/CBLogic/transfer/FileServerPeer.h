@@ -13,9 +13,9 @@
 
 #include "CDataObj.h"
 #include "CDictionaryObj.h"
-#include "CModelBaseObj.h"
 #include "CFschunksObj.h"
 #include "CFsfilesObj.h"
+#include "CModelBaseObj.h"
 #include "CProtocolStream.h"
 #include "GatewayPeer.h"
 

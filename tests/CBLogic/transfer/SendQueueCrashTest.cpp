@@ -42,6 +42,15 @@ void killAtPoint(CSendQueuePoint point) {
     if (g_kill && point == g_killAt) ::raise(SIGKILL);
 }
 
+// Where the parent writes the submission's folder for the child to put in place, and its
+// place.
+std::string stagedFolder() {
+    return userFolder() + "/staged";
+}
+std::string folderOf(int32_t enterprise) {
+    return mgrtest::entFolder(enterprise) + "/historyaffair/" + submissionId(kSubmission);
+}
+
 // OBRIN_SENDQUEUE_CHILD = "<phase> <kill point or -1> <gateway> <enterprise> <files>
 // <enterprise number> <multi-user gateway 0/1>"; the phase is "add" (queue the submission,
 // then run) or "restart" (load and run). The run ends when no item is left to send.
@@ -69,6 +78,9 @@ TEST(SendQueueCrashChild, Run) {
     CSendQueueManager::initSendQueueManager();
     auto manager = CSendQueueManager::getSendQueueManager();
     if (std::string(phase) == "add") {
+        // The producer writes its folder while the queue runs (one there at the start would
+        // be queued by the start itself): here it moves the folder the parent staged.
+        ASSERT_TRUE(FileManager::moveItem(stagedFolder(), folderOf(enterpriseNumber)));
         auto mi = std::make_shared<CMessageInstanceObj>();
         mi->setExtendid(submissionGuid(kSubmission));
         mi->setSzExtendid(submissionId(kSubmission));
@@ -233,6 +245,7 @@ TEST(SendQueueCrash, NoQueuedSubmissionIsLostOrSentTwiceButTheRecord) {
         for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>(i * 7);
         submission.attach(kPicture, picture).record({{"photo", kPicture}});
         const auto written = submission.files();
+        ASSERT_TRUE(FileManager::moveItem(submission.folder(), stagedFolder()));
 
         {
             Child child("add " + std::to_string(row.point) + " " + ports, temporary.str());
@@ -361,6 +374,7 @@ TEST(SendQueueCrash, TheDemoEnterpriseStoresEachSubmissionOnce) {
                 Value(record), folder + "/" + submissionId(kSubmission) + ".wsdskv"));
             ASSERT_TRUE(KeyedArchiver::archiveRootObject(
                 Value(record), folder + "/" + submissionId(kSubmission) + ".dskv"));
+            ASSERT_TRUE(FileManager::moveItem(folder, stagedFolder()));
             const std::string& childPorts = ports;
 
             // ListLoading is reached by the restart: the first child queues and delivers
