@@ -22,13 +22,18 @@
 // the delivered row, the next attempt sends the record again with the same id, by which
 // the server knows it holds it already. Everything else is sent exactly once.
 //
-// Before anything goes out, every attachment's picture or voice record must be there and
-// not empty; otherwise the attempt fails for good (kPermanent) and nothing is sent.
+// Attachments go to the file server (query, then the missing chunks; the address is
+// patched into a type-0 record) when the context's multi-user gateway flag is set, and by
+// packages (no address) when it is clear. Before anything goes out, every attachment's
+// picture or voice record must be there and not empty; otherwise the attempt fails for good
+// (kPermanent) and nothing is sent. A query answered without a description uploads nothing.
 //
 // Results of an attempt: 1 delivered; 20001 the server refused the data; kPermanent a local
 // fault that a resend cannot mend (no "ws" file, an archive that does not read, a file kind
 // or message type the queue does not know, a server copy longer than the file); 0 any
-// other failure, which the queue retries.
+// other failure, which the queue retries (up to CSendQueueManager::kMaxFailures alike).
+// Once the delivered row is committed the attempt has succeeded: a delivered file that
+// cannot be taken out of the folder is taken out at the next start.
 //
 // Threads: the attempt runs on the send queue's operation thread; progress arrives from
 // the gateway's thread and is passed to the delegates on the queue's "uilockqueue"; the

@@ -19,7 +19,16 @@
 // submission it answered YES for is queued. Placing the item in the list, renumbering and
 // telling the delegates continue off the main thread. A row found in state 4 at loading
 // (the process ended during an attempt) loads as interrupted, so the retry pass puts it
-// first. See CSendItem.h for what an attempt guarantees.
+// first. At loading, the folders of the enterprise's "historyaffair" are held against the
+// table: a whole folder without a row (the store was lost or cut) is queued again, one
+// without a row and without a whole record is removed (see sweepFolders). A submission id
+// has one row: adding one that has a row already answers YES and adds nothing. The manager
+// is published only once loaded; getSendQueueManager waits for a load in progress. See
+// CSendItem.h for what an attempt guarantees.
+//
+// Failed attempts are retried after the retry interval until kMaxFailures of one kind came
+// in a row; the item then waits in state 6 for the user. A suspended queue starts nothing,
+// whoever wakes its scanning loop.
 //
 // Threads: the list and the items' states change only on the serial "arraylockqueue"; the
 // delegate lists live on "uilockqueue", where every notification is delivered (never on
