@@ -255,15 +255,6 @@ bool CSendQueueManager::addSendItem(const std::shared_ptr<CMessageInstanceObj>& 
         logQueue("a submission without an id is not queued");
         return false;
     }
-    reachPoint(CSendQueuePoint::FolderWritten);
-    const std::string folder = folderOf(*mi);
-    // The folder's entry in "historyaffair" must be as durable as the files in it, and so
-    // must the pictures and voice records its attachments point to.
-    if (!syncFolder(folder, true) || !syncAttachments(folder) ||
-        !syncFolder(folder.substr(0, folder.rfind('/')), false)) {
-        logQueue("cannot sync the folder of " + *mi->szExtendid() + "; not queued");
-        return false;
-    }
     // A folder queued again at loading (its row was lost) has its row already, pending or,
     // once delivered, as history: the submission is not queued a second time.
     std::optional<ObjectArray<CMessageInstanceObj>> existing;
@@ -274,6 +265,15 @@ bool CSendQueueManager::addSendItem(const std::shared_ptr<CMessageInstanceObj>& 
     if (existing && !existing->empty()) {
         logQueue(*mi->szExtendid() + " is queued already");
         return true;
+    }
+    reachPoint(CSendQueuePoint::FolderWritten);
+    const std::string folder = folderOf(*mi);
+    // The folder's entry in "historyaffair" must be as durable as the files in it, and so
+    // must the pictures and voice records its attachments point to.
+    if (!syncFolder(folder, true) || !syncAttachments(folder) ||
+        !syncFolder(folder.substr(0, folder.rfind('/')), false)) {
+        logQueue("cannot sync the folder of " + *mi->szExtendid() + "; not queued");
+        return false;
     }
     mi->setNReadstatus(kSendItemWaiting);
     mi->setNStatus(kDeliveredStatus);
@@ -559,7 +559,8 @@ void CSendQueueManager::sweepFolders() {
             }
             continue;
         }
-        if (requeueFolder(name, folder, files)) continue;
+        bool requeued = false;
+        if (holdsWholeRecord(folder, files, &requeued, name) || requeued) continue;
         if (queued.empty() && !files.empty()) continue;
         logQueue(name + " was never queued; removing its folder");
         CFileHelper::deleteFileDir(folder);
@@ -567,11 +568,29 @@ void CSendQueueManager::sweepFolders() {
     syncFolder(history, false);
 }
 
+// Whether the folder holds a record that reads whole; when it does, the folder is queued
+// again (`requeued` says whether that worked; a folder that cannot be queued is left alone).
+bool CSendQueueManager::holdsWholeRecord(const std::string& folder,
+                                         const std::vector<std::string>& files, bool* requeued,
+                                         const std::string& name) {
+    *requeued = requeueFolder(name, folder, files);
+    if (*requeued) return true;
+    for (const auto& file : files) {
+        const std::string ext = text::pathExtension(file);
+        const std::string path = folder + "/" + file;
+        if ((ext == "wsdskv" && KeyedUnarchiver::unarchiveObjectWithFile(path)
+                                    .objectAs<CDataSourceMessageInputObj>()) ||
+            (ext == "wsaffairkv" &&
+             KeyedUnarchiver::unarchiveObjectWithFile(path).objectAs<CWorkflowMessageObj>()))
+            return true;
+    }
+    return false;
+}
+
 bool CSendQueueManager::requeueFolder(const std::string& name, const std::string& folder,
                                       const std::vector<std::string>& files) {
     const _GUID guid = CGUID::GUIDBytesWithGUIDString(name);
-    if (guid == _GUID{} || CGUID::GUIDLowStringWithGUIDBytes(guid) != text::asciiLowercase(name))
-        return false;
+    if (guid == _GUID{} || name.size() != 36) return false;
     int32_t type = -1;
     bool attachments = false, preview = false;
     for (const auto& file : files) {

@@ -273,6 +273,8 @@ private:
     void sweepFolders();
     bool requeueFolder(const std::string& name, const std::string& folder,
                        const std::vector<std::string>& files);
+    bool holdsWholeRecord(const std::string& folder, const std::vector<std::string>& files,
+                          bool* requeued, const std::string& name);
     void scanLoop(uint64_t generation);
     // One scan step; the number of items.
     size_t scanSendItemIndex();
