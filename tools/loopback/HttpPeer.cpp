@@ -792,7 +792,18 @@ bool HttpPeer::State::answer(Link& link, const HttpRequest& request, const HttpR
     uint64_t last = total == 0 ? 0 : total - 1;
     bool partial = false;
     std::optional<uint64_t> unsatisfiable;  // the whole length, for "bytes */<length>"
-    if (reply.m_honourRange) {
+    // If-Range names the version the client holds part of: another version (by the reply's
+    // ETag or Last-Modified) is sent whole.
+    bool sameVersion = true;
+    if (auto ifRange = request.header("If-Range")) {
+        sameVersion = false;
+        for (const auto& [name, value] : reply.m_headers)
+            if ((strcasecmp(name.c_str(), "ETag") == 0 ||
+                 strcasecmp(name.c_str(), "Last-Modified") == 0) &&
+                value == *ifRange)
+                sameVersion = true;
+    }
+    if (reply.m_honourRange && sameVersion) {
         if (auto range = request.header("Range")) {
             const RangeAsked asked = rangeOf(*range, total);
             if (asked.kind == RangeAsked::Kind::Part) {

@@ -76,7 +76,9 @@ public:
     // HttpPeer::releaseStalls (or the peer closes).
     HttpReply& stallAfterBody(uint64_t bytes);
     // Answers "Range: bytes=a-b" / "bytes=a-" with 206 and the part asked for; without it a
-    // Range is ignored and the whole body sent with the reply's status.
+    // Range is ignored and the whole body sent with the reply's status. A request whose
+    // If-Range matches neither the reply's ETag nor its Last-Modified header gets the whole
+    // body.
     HttpReply& honourRange();
 
     enum class Kind { Answer, Never, Close };

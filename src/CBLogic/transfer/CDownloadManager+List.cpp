@@ -84,8 +84,10 @@ void CDownloadManager::deleteDownloadingIndexWithCondition(
                     auto op = self->_arDlingindex[i];
                     if (!compare(key, *op->mi())) continue;
                     op->stopDownload();
-                    CFileHelper::deleteFileDir(CDownloadOperation::temporaryPath(
-                        self->defaultStorePath(), op->mi()->szContent().value_or("")));
+                    const std::string partial = CDownloadOperation::temporaryPath(
+                        self->defaultStorePath(), op->mi()->szContent().value_or(""));
+                    CFileHelper::deleteFileDir(partial);
+                    CFileHelper::deleteFileDir(CDownloadOperation::validatorPath(partial));
                     self->removeAt(i);
                     self->_commonindex->DeleteIndexOnTable(
                         CCommonIndex::kDownload, "id=?",

@@ -1,7 +1,9 @@
 #include "CDownloadManager.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <filesystem>
+#include <thread>
 
 #include "CContext.h"
 #include "CDispatchHelpers.h"
@@ -15,6 +17,9 @@
 namespace {
 
 std::mutex g_managerMutex;
+std::condition_variable g_managerLoaded;
+bool g_managerLoading = false;
+std::thread::id g_loadingThread;
 // Never destroyed: a manager still set at exit must not be torn down after the queues it uses.
 auto& g_manager = *new std::shared_ptr<CDownloadManager>();
 
@@ -43,22 +48,37 @@ std::string idOf(const CDownloadOperation& op) {
 void CDownloadManager::initDownloadManager() {
     std::shared_ptr<CDownloadManager> manager;
     {
-        std::lock_guard lock(g_managerMutex);
+        std::unique_lock lock(g_managerMutex);
+        g_managerLoaded.wait(lock, [] { return !g_managerLoading; });
         if (g_manager) return;
-        g_manager = manager = create();
+        g_managerLoading = true;
+        g_loadingThread = std::this_thread::get_id();
     }
+    // Published only once loaded: an addition made during the load would otherwise be
+    // replaced by the loaded list.
+    manager = create();
     manager->initDownloadingIndexs();
+    {
+        std::lock_guard lock(g_managerMutex);
+        g_manager = manager;
+        g_managerLoading = false;
+    }
+    g_managerLoaded.notify_all();
 }
 
 std::shared_ptr<CDownloadManager> CDownloadManager::getDownloadManager() {
-    std::lock_guard lock(g_managerMutex);
+    std::unique_lock lock(g_managerMutex);
+    // A caller that comes during the load gets the loaded manager.
+    if (g_loadingThread != std::this_thread::get_id())
+        g_managerLoaded.wait(lock, [] { return !g_managerLoading; });
     return g_manager;
 }
 
 void CDownloadManager::releaseDownloadManager() {
     std::shared_ptr<CDownloadManager> manager;
     {
-        std::lock_guard lock(g_managerMutex);
+        std::unique_lock lock(g_managerMutex);
+        g_managerLoaded.wait(lock, [] { return !g_managerLoading; });
         manager = std::move(g_manager);
     }
     if (manager) manager->releaseDownloads();

@@ -13,6 +13,7 @@
 #include "CFsfilesObj.h"
 #include "CRequestChannelPool.h"
 #include "CRequestChannelPoolShell.h"
+#include "FileManager.h"
 #include "RunLoop.h"
 
 std::shared_ptr<CDownloadOperationItem> CDownloadOperationItem::itemWithRow(
@@ -73,6 +74,29 @@ std::string CDownloadOperation::temporaryPath(const std::string& folder, const s
     const auto name = CFileHelper::localFileName(url, CServerNameKind::kURL);
     if (!name) return {};
     return folder + "/" + *name + "." + extensionOf(*name);
+}
+
+std::string CDownloadOperation::validatorPath(const std::string& temporary) {
+    return temporary + ".validator";
+}
+
+std::optional<std::string> CDownloadOperation::readValidator() const {
+    auto bytes = FileManager::readFile(validatorPath(_filePath));
+    if (!bytes || bytes->empty()) return std::nullopt;
+    std::string text(bytes->begin(), bytes->end());
+    // One header value: a line, printable.
+    for (char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return std::nullopt;
+    return text;
+}
+
+void CDownloadOperation::keepValidator(const std::optional<std::string>& validator) {
+    const std::string path = validatorPath(_filePath);
+    if (!validator || validator->empty()) {
+        FileManager::removeItem(path);
+        return;
+    }
+    FileManager::writeFile(Data(validator->begin(), validator->end()), path, true);
 }
 
 CDownloadOperation::CDownloadOperation(std::shared_ptr<CMessageInstanceObj> mi, int64_t total,
@@ -223,6 +247,8 @@ void CDownloadOperation::endWith(int32_t endType, std::shared_ptr<NSError> error
         CFileHelper::deleteFileDir(_filePath);
         _fileCurrentSize = 0;
     }
+    // The validator serves only to resume a partial file.
+    if (discardFile || endType == kEndFinished) FileManager::removeItem(validatorPath(_filePath));
     {
         std::lock_guard lock(m_errorMutex);
         m_error = std::move(error);
@@ -282,8 +308,13 @@ bool CHttpDownloadOperation::startConnection(int64_t from, bool withRange) {
     URLRequest request(percentEscapeURL(mi()->szContent().value_or("")),
                        URLRequest::CachePolicy::ReloadIgnoringLocalCacheData, kTimeout);
     request.setMaxBodyLength(0);
-    if (withRange)
+    if (withRange) {
         request.setValueForHTTPHeaderField("bytes=" + std::to_string(from) + "-", "Range");
+        // The rest of the same version, or the whole file (200) when it changed meanwhile.
+        if (from > 0)
+            if (auto validator = readValidator())
+                request.setValueForHTTPHeaderField(*validator, "If-Range");
+    }
     auto self = std::static_pointer_cast<CHttpDownloadOperation>(shared_from_this());
     auto connection =
         ::URLConnection::create(std::move(request), std::weak_ptr<URLConnectionDelegate>(self));
@@ -331,7 +362,9 @@ void CHttpDownloadOperation::connectionDidFinishLoading(::URLConnection& connect
     step([this, which] {
         if (!isCurrent(which) || !m_receiving) return;
         if (currentSize() != totalSize()) {
-            fail(kNSURLErrorNetworkConnectionLost, "the body does not match its length", true);
+            // Ended short: what arrived stays, and the next attempt asks for the rest.
+            fail(kNSURLErrorNetworkConnectionLost, "the connection ended before the whole file",
+                 false);
             return;
         }
         endWith(kEndFinished, nullptr, false);
@@ -377,6 +410,16 @@ bool parseContentRange(const std::string& text, int64_t& first, int64_t& last, i
 
 }  // namespace
 
+// What names this version of the file: its entity tag (a strong one) or, without one, its
+// modification date.
+std::optional<std::string> CHttpDownloadOperation::validatorOf(const HTTPURLResponse& response) {
+    if (auto tag = response.valueForHTTPHeaderField("ETag"); tag && !tag->empty())
+        return tag->rfind("W/", 0) == 0 ? std::nullopt : tag;
+    if (auto date = response.valueForHTTPHeaderField("Last-Modified"); date && !date->empty())
+        return date;
+    return std::nullopt;
+}
+
 void CHttpDownloadOperation::handleResponse(const ::URLConnection* connection,
                                             const HTTPURLResponse& response) {
     if (!isCurrent(connection)) return;
@@ -400,10 +443,12 @@ void CHttpDownloadOperation::handleResponse(const ::URLConnection* connection,
         }
         if (!initFileData(first, first + length))
             return fail(kNSURLErrorCannotDecodeContentData, "cannot open " + filePath(), false);
+        if (first == 0) keepValidator(validatorOf(response));
     } else {
         // The whole file: it replaces whatever lies on disk.
         if (!initFileData(0, length))
             return fail(kNSURLErrorCannotDecodeContentData, "cannot open " + filePath(), false);
+        keepValidator(validatorOf(response));
     }
     m_receiving = true;
 }

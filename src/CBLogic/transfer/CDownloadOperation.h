@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,9 @@ public:
 
     // The temporary path for a URL under a folder.
     static std::string temporaryPath(const std::string& folder, const std::string& url);
+    // Beside the partial file: the validator (entity tag or modification date) of the version
+    // it holds, sent as If-Range when the download resumes.
+    static std::string validatorPath(const std::string& temporary);
 
 protected:
     void main() override;
@@ -118,6 +122,9 @@ protected:
     void endWith(int32_t endType, std::shared_ptr<NSError> error, bool discardFile);
     // Queues a step that is skipped once the core is terminated.
     void step(std::function<void()> block);
+    // The validator kept beside the partial file; keeps one (nothing removes it).
+    std::optional<std::string> readValidator() const;
+    void keepValidator(const std::optional<std::string>& validator);
     // Flushes and closes the file, releases the transport; idempotent.
     virtual void cleanup();
 
@@ -177,6 +184,7 @@ private:
     void handleResponse(const ::URLConnection* connection, const HTTPURLResponse& response);
     void restartWithoutRange();
     void fail(int64_t code, std::string text, bool discardFile);
+    static std::optional<std::string> validatorOf(const HTTPURLResponse& response);
     bool isCurrent(const ::URLConnection* connection) const;
 
     // Core queue.

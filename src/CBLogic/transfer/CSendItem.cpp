@@ -31,6 +31,12 @@ void logItem(const std::string& text) {
     CWriteLog::sharedWriteLog("send item: " + text);
 }
 
+// The line of a type-0 file: "success : <address or path>", or the record's cells.
+void logOutcome(int32_t result, const std::string& detail) {
+    CWriteLog::sharedWriteLog(
+        std::string(result == GatewayResultCode::kSuccess ? "success" : "fail") + " : " + detail);
+}
+
 bool isAttachment(const std::string& ext) {
     return ext == kImage || ext == kRadio;
 }
@@ -162,11 +168,34 @@ void CSendItem::sendItemWillSendFileNumsAtIndex(int32_t index, int32_t total,
 }
 
 void CSendItem::GWServiceWillSendTotalBytes(CGWService&, uint32_t count) {
+    if (_sbtype.load() == kUploadRecord) m_recordTotal = count;
     totalWillSendBytes(count);
 }
 
 void CSendItem::GWServiceHadSendBytes(CGWService&, uint32_t count) {
+    if (_sbtype.load() == kUploadRecord) m_recordWritten += count;
     hadSendedBytes(count);
+}
+
+void CSendItem::beginRecord() {
+    m_recordTotal = 0;
+    m_recordWritten = 0;
+}
+
+bool CSendItem::recordWrittenWhole() const {
+    const uint64_t total = m_recordTotal.load();
+    return total > 0 && m_recordWritten.load() >= total;
+}
+
+void CSendItem::withSendMessageId(CDataSourceMessageInputObj& record, const std::string& id) {
+    if (id.empty()) return;
+    if (!record.arInput()) record.setArInput(ObjectArray<CDictionaryObj>{});
+    for (const auto& item : *record.arInput())
+        if (item && item->szItemcode() == std::string(kSendMessageIdKey)) {
+            item->setSzItemname(id);
+            return;
+        }
+    record.arInput()->push_back(CDictionaryObj::InitWithItemcode(kSendMessageIdKey, id));
 }
 
 // --- Suspension and termination ---------------------------------------------------------------
@@ -260,6 +289,23 @@ int32_t CSendItem::sendItemProc(Value* output) {
         logItem(id + ": nothing to send in " + folder);
         return kPermanent;
     }
+    // An attachment whose picture or voice record is gone or empty would go out as nothing
+    // and be counted delivered: the submission stays as it is for the user to see.
+    for (const auto& file : files) {
+        if (!isAttachment(file.fileext())) continue;
+        auto upload = KeyedUnarchiver::unarchiveObjectWithFile(folder + "/" + file.filename())
+                          .objectAs<CUploadFileObj>();
+        if (!upload) {
+            logItem(id + ": " + file.filename() + " does not read as an attachment");
+            return kPermanent;
+        }
+        const auto& contents = upload->buffer();
+        if (!contents || contents->empty()) {
+            logItem(id + ": the contents of " + upload->szFullpath().value_or(file.filename()) +
+                    " are missing");
+            return kPermanent;
+        }
+    }
     for (int32_t i = 0; i < total; ++i) {
         const CSendFileName& file = files[static_cast<size_t>(i)];
         if (_bWillenterforceground) return kFailed;
@@ -273,9 +319,13 @@ int32_t CSendItem::sendItemProc(Value* output) {
         const bool record = file.fileext() == recordExt;
         const int32_t result =
             record ? sendRecord(folder, file, output) : sendAttachment(folder, file, files);
-        if (result != GatewayResultCode::kSuccess)
-            return result == GatewayResultCode::kServerError || result == kPermanent ? result
-                                                                                     : kFailed;
+        if (result != GatewayResultCode::kSuccess) {
+            if (result == GatewayResultCode::kServerError || result == kPermanent) return result;
+            m_failure = result;
+            // The whole record went out and no answer came back: the server may hold it.
+            if (record && recordWrittenWhole()) m_outcomeUnknown = true;
+            return kFailed;
+        }
         if (record && i + 1 == total) {
             CSendQueueManager::reachPoint(CSendQueuePoint::RecordAccepted);
             // Delivered: the row says so before the record leaves, so that no restart sends
@@ -284,7 +334,12 @@ int32_t CSendItem::sendItemProc(Value* output) {
             _deliveredCommitted = true;
             CSendQueueManager::reachPoint(CSendQueuePoint::DeliveredCommitted);
         }
-        if (!retireFile(folder, file.filename())) return kFailed;
+        if (!retireFile(folder, file.filename())) {
+            // Once the row says delivered the attempt has succeeded: the file is taken out
+            // at the next start.
+            if (_deliveredCommitted) break;
+            return kFailed;
+        }
     }
     return GatewayResultCode::kSuccess;
 }
@@ -303,9 +358,7 @@ int32_t CSendItem::sendAttachment(const std::string& folder, const CSendFileName
     std::optional<std::string> url;
     const int32_t result = uploadFile(*upload, wantsAddress ? &url : nullptr);
     const std::string name = upload->szFilename().value_or("");
-    if (type == 0)
-        logItem(id + " : " + (result == GatewayResultCode::kSuccess ? "success" : "fail") + " " +
-                url.value_or(folder + "/" + file.filename()));
+    if (type == 0) logOutcome(result, url.value_or(folder + "/" + file.filename()));
     if (result != GatewayResultCode::kSuccess) return result;
     CSendQueueManager::reachPoint(CSendQueuePoint::AttachmentAcknowledged);
     if (type == 0 && !updateUploadFileName(name, url, folder, files)) return kPermanent;
@@ -325,8 +378,14 @@ int32_t CSendItem::sendRecord(const std::string& folder, const CSendFileName& fi
             logItem(id + ": " + file.filename() + " does not read as a submission");
             return kPermanent;
         }
+        // Every attempt carries the same process id, by which the server knows a
+        // submission it holds already.
+        if (workflow->workflowProcessid() == _GUID{})
+            workflow->setWorkflowProcessid(_mi->extendid());
         auto manager = std::make_shared<CBusinessMessageManager>();
+        manager->service()->setDelegate(std::static_pointer_cast<CGWServiceDelegate>(self()));
         holdService(manager, true);
+        beginRecord();
         _sbtype = kUploadRecord;
         CBusinessMessageManager::ErrorPtr error;
         const int32_t result = manager->SubmitBussiness(_mi->nEnterprisenumber(), workflow, &error);
@@ -348,6 +407,10 @@ int32_t CSendItem::sendRecord(const std::string& folder, const CSendFileName& fi
         logItem(id + ": " + file.filename() + " does not read as a record");
         return kPermanent;
     }
+    // The gateway's data-source operation sends the input list as its record: the id goes
+    // only with the enterprise server's upload, whose inputs a server may ignore.
+    auto context = CContext::GetContext();
+    if (!(context && context->m_bMultiUserGateway())) withSendMessageId(*input, id);
     const bool enc =
         FileManager::fileExists(folder + "/" + input->szDatasurceid().value_or("") + ".enc");
     const int32_t result = sendDataSourceMessageInputObj(input, enc, output);
@@ -358,8 +421,7 @@ int32_t CSendItem::sendRecord(const std::string& folder, const CSendFileName& fi
                      ObjectArray<CDictionaryObj>{}))
                 cells +=
                     cell->szItemcode().value_or("") + "=" + cell->szItemname().value_or("") + ";";
-        logItem(id + " : " + (result == GatewayResultCode::kSuccess ? "success" : "fail") + " " +
-                cells);
+        logOutcome(result, cells);
     }
     return result;
 }
@@ -369,6 +431,7 @@ int32_t CSendItem::sendDataSourceMessageInputObj(
     auto manager = std::make_shared<CBusinessMessageManager>();
     manager->service()->setDelegate(std::static_pointer_cast<CGWServiceDelegate>(self()));
     holdService(manager, true);
+    beginRecord();
     _sbtype = kUploadRecord;
     std::shared_ptr<CDataSourceMessageOutputObj> reply;
     CBusinessMessageManager::ErrorPtr error;
@@ -384,8 +447,8 @@ int32_t CSendItem::sendDataSourceMessageInputObj(
 
 int32_t CSendItem::uploadFile(CUploadFileObj& file, std::optional<std::string>* fileURL) {
     auto context = CContext::GetContext();
-    if (context && context->m_bMultiUserGateway()) return uploadPackageWay(file);
-    return uploadFileServerWay(file, fileURL);
+    if (context && context->m_bMultiUserGateway()) return uploadFileServerWay(file, fileURL);
+    return uploadPackageWay(file);
 }
 
 int32_t CSendItem::uploadFileServerWay(CUploadFileObj& file, std::optional<std::string>* fileURL) {
@@ -403,7 +466,11 @@ int32_t CSendItem::uploadFileServerWay(CUploadFileObj& file, std::optional<std::
             !described->szUrl().value_or("").empty()) {
             // The server holds the whole file already.
             if (fileURL) *fileURL = described->szUrl();
-        } else if (result == GatewayResultCode::kSuccess && described) {
+        } else if (result == GatewayResultCode::kSuccess && !described) {
+            // An answer without a description says nothing of the file: not uploaded.
+            logItem(name + ": the file server answered without a description");
+            result = kFailed;
+        } else if (result == GatewayResultCode::kSuccess) {
             _sbtype = kUploadChunks;
             _nHadsendedbytes = 0;
             totalWillSendBytes(static_cast<uint32_t>(

@@ -16,15 +16,24 @@
 // sends only the rest. Attachments go under their own file names (GUID texts), so the file
 // server's query finds one delivered before and answers its address without a chunk going
 // out again; the address patched into the record is written and synced before the
-// attachment leaves the set. The record itself carries no id the server could recognise:
-// when the process ends between the server's acceptance and the local commit of the
-// delivered row, the next attempt sends the record again, with a byte-identical body (at
-// least once). Everything else is sent exactly once.
+// attachment leaves the set. The record carries the submission's id ("sendmsgid" in the
+// record's input list; the process id of a workflow submission), the same on every
+// attempt: when the process ends between the server's acceptance and the local commit of
+// the delivered row, the next attempt sends the record again with the same id, by which
+// the server knows it holds it already. Everything else is sent exactly once.
+//
+// Attachments go to the file server (query, then the missing chunks; the address is
+// patched into a type-0 record) when the context's multi-user gateway flag is set, and by
+// packages (no address) when it is clear. Before anything goes out, every attachment's
+// picture or voice record must be there and not empty; otherwise the attempt fails for good
+// (kPermanent) and nothing is sent. A query answered without a description uploads nothing.
 //
 // Results of an attempt: 1 delivered; 20001 the server refused the data; kPermanent a local
 // fault that a resend cannot mend (no "ws" file, an archive that does not read, a file kind
 // or message type the queue does not know, a server copy longer than the file); 0 any
-// other failure, which the queue retries.
+// other failure, which the queue retries (up to CSendQueueManager::kMaxFailures alike).
+// Once the delivered row is committed the attempt has succeeded: a delivered file that
+// cannot be taken out of the folder is taken out at the next start.
 //
 // Threads: the attempt runs on the send queue's operation thread; progress arrives from
 // the gateway's thread and is passed to the delegates on the queue's "uilockqueue"; the
@@ -118,6 +127,15 @@ public:
     void clearSuspended() { _bWillenterforceground = false; }
     // The attempt committed the row as delivered.
     bool deliveredCommitted() const { return _deliveredCommitted.load(); }
+    // After a failed attempt: the result of the call that failed (0 when none failed), and
+    // whether the record had gone out whole before the failure, so that the server may hold
+    // it.
+    int32_t failure() const { return m_failure.load(); }
+    bool outcomeUnknown() const { return m_outcomeUnknown.load(); }
+    // Puts the submission's id into the record's input list as "sendmsgid" (replacing one
+    // that is there), so that every attempt of one submission names the same id.
+    static void withSendMessageId(CDataSourceMessageInputObj& record, const std::string& id);
+    static constexpr const char* kSendMessageIdKey = "sendmsgid";
     // A fresh item takes over the progress of the one it replaces.
     void takeProgressFrom(const CSendItem& other);
 
@@ -169,6 +187,9 @@ private:
     void holdService(const std::shared_ptr<CManagerService>& service, bool record);
     // Terminates the services in flight.
     void terminateServices();
+    // The record's byte count starts again; whether the last record went out whole.
+    void beginRecord();
+    bool recordWrittenWhole() const;
     void tellDelegates(std::function<void(CSendItemDelegate&, CSendItem&)> call);
     int32_t sendAttachment(const std::string& folder, const CSendFileName& file,
                            const std::vector<CSendFileName>& files);
@@ -190,5 +211,9 @@ private:
     std::atomic<bool> _bWillenterforceground{false};
     std::atomic<bool> _forceTerminal{false};
     std::atomic<bool> _deliveredCommitted{false};
+    std::atomic<int32_t> m_failure{0};
+    std::atomic<bool> m_outcomeUnknown{false};
+    std::atomic<uint64_t> m_recordTotal{0};
+    std::atomic<uint64_t> m_recordWritten{0};
     mutable Lock m_lock;
 };

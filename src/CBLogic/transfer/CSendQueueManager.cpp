@@ -4,14 +4,22 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <fstream>
+#include <map>
+#include <thread>
 #include <utility>
 
 #include "CContext.h"
+#include "CDataSourceMessageInputObj.h"
 #include "CDispatchHelpers.h"
 #include "CFileHelper.h"
+#include "CWorkflowMessageObj.h"
 #include "CWriteLog.h"
 #include "Clock.h"
 #include "FileManager.h"
+#include "KeyedArchive.h"
+#include "Text.h"
 
 namespace {
 
@@ -37,7 +45,32 @@ bool syncPath(const std::string& path, bool directory) {
 std::atomic<CSendQueueManager::DurabilityHook> g_durabilityHook{nullptr};
 
 std::mutex g_sharedMutex;
+std::condition_variable g_loaded;
+bool g_loading = false;
+std::thread::id g_loadingThread;
 std::shared_ptr<CSendQueueManager> g_shared;
+
+constexpr const char* kFailuresFile = "failures";
+
+bool isAttachmentExtension(const std::string& ext) {
+    return ext == "wsimage" || ext == "wsradio";
+}
+
+bool isQueueFile(const std::string& name) {
+    const std::string ext = text::pathExtension(name);
+    return ext.size() >= 2 && text::asciiLowercase(ext.substr(0, 2)) == "ws";
+}
+
+// The media an attachment archive points to, synced; false when it exists and cannot be.
+bool syncAttachmentContents(const std::string& archive) {
+    auto upload = KeyedUnarchiver::unarchiveObjectWithFile(archive).objectAs<CUploadFileObj>();
+    if (!upload || !upload->szFullpath()) return true;  // the attempt judges it
+    const std::string& media = *upload->szFullpath();
+    if (!FileManager::isFile(media)) return true;
+    if (!syncPath(media, false)) return false;
+    const size_t slash = media.rfind('/');
+    return slash == std::string::npos || syncPath(slash == 0 ? "/" : media.substr(0, slash), true);
+}
 
 }  // namespace
 
@@ -85,23 +118,37 @@ CSendQueueManager::~CSendQueueManager() {
 void CSendQueueManager::initSendQueueManager() {
     std::shared_ptr<CSendQueueManager> manager;
     {
-        std::lock_guard lock(g_sharedMutex);
+        std::unique_lock lock(g_sharedMutex);
+        g_loaded.wait(lock, [] { return !g_loading; });
         if (g_shared) return;
-        manager = std::make_shared<CSendQueueManager>();
-        g_shared = manager;
+        g_loading = true;
+        g_loadingThread = std::this_thread::get_id();
     }
+    // Published only once loaded: an addition made during the load would otherwise be
+    // overwritten by the loaded list, or listed twice.
+    manager = std::make_shared<CSendQueueManager>();
     manager->initSendQueueManagerInstance();
+    {
+        std::lock_guard lock(g_sharedMutex);
+        g_shared = manager;
+        g_loading = false;
+    }
+    g_loaded.notify_all();
 }
 
 std::shared_ptr<CSendQueueManager> CSendQueueManager::getSendQueueManager() {
-    std::lock_guard lock(g_sharedMutex);
+    std::unique_lock lock(g_sharedMutex);
+    // A caller that comes during the load gets the loaded manager.
+    if (g_loadingThread != std::this_thread::get_id())
+        g_loaded.wait(lock, [] { return !g_loading; });
     return g_shared;
 }
 
 void CSendQueueManager::releaseSendQueueManager() {
     std::shared_ptr<CSendQueueManager> manager;
     {
-        std::lock_guard lock(g_sharedMutex);
+        std::unique_lock lock(g_sharedMutex);
+        g_loaded.wait(lock, [] { return !g_loading; });
         manager = std::exchange(g_shared, nullptr);
     }
     if (manager) manager->releaseSendQueueManagerInstance();
@@ -125,11 +172,13 @@ auto CSendQueueManager::withStore(Work&& work) {
 // --- Loading ----------------------------------------------------------------------------------
 
 void CSendQueueManager::initSendQueueManagerInstance() {
+    sweepFolders();
     std::optional<ObjectArray<CMessageInstanceObj>> rows;
     withStore([&](CCommonIndex& store) {
         return store.GetIndexsOnTable(CCommonIndex::kWaitingSend, &rows, "where targettype=?",
                                       {CSQLKv("targettype", Value(kPending), kSQLKvInt)});
     });
+    reachPoint(CSendQueuePoint::ListLoading);
     auto self = shared_from_this();
     onList([&] {
         ItemList list;
@@ -149,13 +198,13 @@ void CSendQueueManager::initSendQueueManagerInstance() {
         if (!numbered) renumberAll();
     });
     if (isOffline()) return;
+    _bRunning = true;
     bool empty = true;
     onList([&] { empty = _arQueue.empty(); });
     if (!empty) {
         resendAllFailedSendItem();
         openScanThread();
     }
-    _bRunning = true;
 }
 
 void CSendQueueManager::releaseSendQueueManagerInstance() {
@@ -186,6 +235,16 @@ bool CSendQueueManager::syncFolder(const std::string& folder, bool withFiles) {
     return syncPath(folder, true);
 }
 
+bool CSendQueueManager::syncAttachments(const std::string& folder) {
+    std::vector<std::string> files;
+    CFileHelper::isDirEmptyFiles(folder, &files);
+    for (const auto& name : files)
+        if (isAttachmentExtension(text::pathExtension(name)) &&
+            !syncAttachmentContents(folder + "/" + name))
+            return false;
+    return true;
+}
+
 bool CSendQueueManager::addSendItem(const std::shared_ptr<CMessageInstanceObj>& mi) {
     return addSendItem(mi, nullptr);
 }
@@ -196,10 +255,23 @@ bool CSendQueueManager::addSendItem(const std::shared_ptr<CMessageInstanceObj>& 
         logQueue("a submission without an id is not queued");
         return false;
     }
+    // A folder queued again at loading (its row was lost) has its row already, pending or,
+    // once delivered, as history: the submission is not queued a second time.
+    std::optional<ObjectArray<CMessageInstanceObj>> existing;
+    withStore([&](CCommonIndex& store) {
+        return store.GetIndexsOnTable(CCommonIndex::kWaitingSend, &existing, "where id=?",
+                                      {CSQLKv("id", Value(*mi->szExtendid()), kSQLKvText)});
+    });
+    if (existing && !existing->empty()) {
+        logQueue(*mi->szExtendid() + " is queued already");
+        return true;
+    }
     reachPoint(CSendQueuePoint::FolderWritten);
     const std::string folder = folderOf(*mi);
-    // The folder's entry in "historyaffair" must be as durable as the files in it.
-    if (!syncFolder(folder, true) || !syncFolder(folder.substr(0, folder.rfind('/')), false)) {
+    // The folder's entry in "historyaffair" must be as durable as the files in it, and so
+    // must the pictures and voice records its attachments point to.
+    if (!syncFolder(folder, true) || !syncAttachments(folder) ||
+        !syncFolder(folder.substr(0, folder.rfind('/')), false)) {
         logQueue("cannot sync the folder of " + *mi->szExtendid() + "; not queued");
         return false;
     }
@@ -421,6 +493,142 @@ void CSendQueueManager::deleteSubmission(const CMessageInstanceObj& mi) {
         CFileHelper::deleteFileDir(folderOf(mi));
 }
 
+// --- Failures in a row -------------------------------------------------------------------------
+
+// The failures of one kind in a row are kept beside the submission's files ("failures":
+// the kind and the count), so that a restart does not start the count again.
+int32_t CSendQueueManager::countFailure(const CMessageInstanceObj& mi, int32_t failure) {
+    const std::string path = folderOf(mi) + "/" + kFailuresFile;
+    int32_t kind = 0, count = 0;
+    {
+        std::ifstream in(path);
+        if (!(in >> kind >> count) || kind != failure || count < 0) count = 0;
+    }
+    ++count;
+    const std::string text = std::to_string(failure) + " " + std::to_string(count) + "\n";
+    if (!FileManager::writeFile(Data(text.begin(), text.end()), path, true))
+        logQueue("cannot write " + path);
+    return count;
+}
+
+void CSendQueueManager::forgetFailures(const CMessageInstanceObj& mi) {
+    FileManager::removeItem(folderOf(mi) + "/" + kFailuresFile);
+}
+
+// --- Folders without rows ------------------------------------------------------------------------
+
+// At loading, every folder of the enterprise's "historyaffair" is held against the table:
+//   a folder with a delivered row keeps no file in the "ws" set (one a failed removal left
+//   after the delivered commit is taken out now);
+//   a folder without a row but with a record that reads whole is queued again (the row
+//   was lost with the store); one without either was never reported queued (the process
+//   ended while it was written) and is removed, unless it holds only files outside the
+//   "ws" set (a delivered submission whose history row the user deleted keeps its preview).
+void CSendQueueManager::sweepFolders() {
+    auto context = CContext::GetContext();
+    if (!context || context->m_szUserpath().empty()) return;
+    const int32_t enterprise = context->m_nEnterprisenumber();
+    const std::string history =
+        context->m_szUserpath() + "/ent/" + std::to_string(enterprise) + "/historyaffair";
+    auto names = FileManager::contentsOfDirectory(history);
+    if (!names || names->empty()) return;
+    std::optional<ObjectArray<CMessageInstanceObj>> rows;
+    withStore([&](CCommonIndex& store) {
+        return store.GetIndexsOnTable(CCommonIndex::kWaitingSend, &rows, "", {});
+    });
+    std::map<std::string, int32_t> targets;
+    for (const auto& row : rows.value_or(ObjectArray<CMessageInstanceObj>{}))
+        targets[row->szExtendid().value_or("")] = row->nTargettype();
+    for (const auto& name : *names) {
+        const std::string folder = history + "/" + name;
+        if (!FileManager::isDirectory(folder)) continue;
+        std::vector<std::string> files;
+        CFileHelper::isDirEmptyFiles(folder, &files);
+        std::vector<std::string> queued;
+        for (const auto& file : files)
+            if (isQueueFile(file)) queued.push_back(file);
+        auto row = targets.find(name);
+        if (row != targets.end()) {
+            if (row->second == kDelivered && !queued.empty()) {
+                logQueue(name + " was delivered; taking its files out of the queue");
+                for (const auto& file : queued) {
+                    const std::string path = folder + "/" + file;
+                    if (!FileManager::removeItem(path)) FileManager::moveItem(path, path + ".sent");
+                }
+                syncFolder(folder, false);
+            }
+            continue;
+        }
+        bool requeued = false;
+        if (holdsWholeRecord(folder, files, &requeued, name) || requeued) continue;
+        if (queued.empty() && !files.empty()) continue;
+        logQueue(name + " was never queued; removing its folder");
+        CFileHelper::deleteFileDir(folder);
+    }
+    syncFolder(history, false);
+}
+
+// Whether the folder holds a record that reads whole; when it does, the folder is queued
+// again (`requeued` says whether that worked; a folder that cannot be queued is left alone).
+bool CSendQueueManager::holdsWholeRecord(const std::string& folder,
+                                         const std::vector<std::string>& files, bool* requeued,
+                                         const std::string& name) {
+    *requeued = requeueFolder(name, folder, files);
+    if (*requeued) return true;
+    for (const auto& file : files) {
+        const std::string ext = text::pathExtension(file);
+        const std::string path = folder + "/" + file;
+        if ((ext == "wsdskv" && KeyedUnarchiver::unarchiveObjectWithFile(path)
+                                    .objectAs<CDataSourceMessageInputObj>()) ||
+            (ext == "wsaffairkv" &&
+             KeyedUnarchiver::unarchiveObjectWithFile(path).objectAs<CWorkflowMessageObj>()))
+            return true;
+    }
+    return false;
+}
+
+bool CSendQueueManager::requeueFolder(const std::string& name, const std::string& folder,
+                                      const std::vector<std::string>& files) {
+    const _GUID guid = CGUID::GUIDBytesWithGUIDString(name);
+    if (guid == _GUID{} || name.size() != 36) return false;
+    int32_t type = -1;
+    bool attachments = false, preview = false;
+    for (const auto& file : files) {
+        const std::string ext = text::pathExtension(file);
+        const std::string path = folder + "/" + file;
+        if (ext == "wsdskv" &&
+            KeyedUnarchiver::unarchiveObjectWithFile(path).objectAs<CDataSourceMessageInputObj>())
+            type = type < 0 ? 2 : type;
+        else if (ext == "wsaffairkv" &&
+                 KeyedUnarchiver::unarchiveObjectWithFile(path).objectAs<CWorkflowMessageObj>())
+            type = 1;
+        else if (isAttachmentExtension(ext))
+            attachments = true;
+        else if (ext == "dskv")
+            preview = true;
+    }
+    if (type < 0) return false;
+    // A sheet (with its preview copy or its pictures) has its attachments' names patched.
+    if (type == 2 && (attachments || preview)) type = 0;
+    auto mi = std::make_shared<CMessageInstanceObj>();
+    mi->setExtendid(guid);
+    mi->setSzExtendid(name);
+    mi->setNMessagetype(type);
+    auto context = CContext::GetContext();
+    mi->setNEnterprisenumber(context ? context->m_nEnterprisenumber() : 0);
+    mi->setSendtime(Date{Clock::now()});
+    mi->setReplytime(Date{Clock::now()});
+    mi->setNReadstatus(kSendItemWaiting);
+    mi->setNStatus(kDeliveredStatus);
+    mi->setNTargettype(kPending);
+    const int rc = withStore([&](CCommonIndex& store) {
+        return store.AddIndexOnTable(CCommonIndex::kWaitingSend, *mi);
+    });
+    if (rc != kSQLiteDone) return false;
+    logQueue(name + " had no row; queued again");
+    return true;
+}
+
 // --- Attempts ---------------------------------------------------------------------------------
 
 bool CSendQueueManager::beginSendItem(const std::shared_ptr<CSendItem>& item) {
@@ -450,14 +658,27 @@ void CSendQueueManager::finishSendItem(const std::shared_ptr<CSendItem>& item, i
         const int32_t index = indexOf(*item);
         if (index < 0) return;  // released meanwhile
         const auto position = static_cast<size_t>(index);
-        if (result == GatewayResultCode::kServerError || result == CSendItem::kPermanent) {
+        int32_t outcome = result;
+        if (outcome != GatewayResultCode::kSuccess && outcome != GatewayResultCode::kServerError &&
+            outcome != CSendItem::kPermanent && !item->isSuspended() && !item->forceTerminal()) {
+            // Attempts whose record went out whole without an answer count as one kind,
+            // whatever the call's result: each may have left a copy at the server.
+            const int32_t kind = item->outcomeUnknown() ? kOutcomeUnknown : item->failure();
+            if (countFailure(mi, kind) >= kMaxFailures) {
+                logQueue(id + ": " + std::to_string(kMaxFailures) + " attempts failed alike (" +
+                         std::to_string(kind) + "); kept for the user");
+                outcome = CSendItem::kPermanent;
+            }
+        }
+        if (outcome == GatewayResultCode::kSuccess) forgetFailures(mi);
+        if (outcome == GatewayResultCode::kServerError || outcome == CSendItem::kPermanent) {
             if (result == CSendItem::kPermanent)
                 logQueue(id + " cannot be sent as it is; kept for the user");
             mi.setNReadstatus(kSendItemRefused);
             removeItemAt(position);
             _arQueue.push_back(freshItem(item));
             renumber(position, _arQueue.size() - 1, true);
-        } else if (result == GatewayResultCode::kSuccess) {
+        } else if (outcome == GatewayResultCode::kSuccess) {
             mi.setNReadstatus(kSendItemSent);
             removeItemAt(position);
             if (!item->deliveredCommitted()) commitDelivered(mi);
@@ -616,6 +837,8 @@ void CSendQueueManager::scanLoop(uint64_t generation) {
 }
 
 size_t CSendQueueManager::scanSendItemIndex() {
+    // A suspended queue starts nothing, whoever woke the loop.
+    if (!_bRunning) return _arQueue.size();
     const size_t running = _queue->operationCount();
     if (running < _maxSendingCount.load() && !_arQueue.empty()) {
         double interval = 0;
@@ -744,6 +967,7 @@ void CSendQueueManager::resend(const _GUID& extendid, const ProgressDelegatePtr&
                                        {kSendItemSending, kSendItemFirst, kSendItemWaiting}))
                 --to;
             mi.setNReadstatus(kSendItemWaiting);
+            forgetFailures(mi);
             relocate(from, to);
             wakeScanning();
             return true;
@@ -763,6 +987,7 @@ void CSendQueueManager::upPriority(const _GUID& extendid, const ProgressDelegate
             size_t to = from;
             while (to > 0 && _arQueue[to - 1]->mi()->nReadstatus() != kSendItemSending) --to;
             mi.setNReadstatus(kSendItemFirst);
+            forgetFailures(mi);
             relocate(from, to);
             wakeScanning();
             return true;

@@ -19,7 +19,16 @@
 // submission it answered YES for is queued. Placing the item in the list, renumbering and
 // telling the delegates continue off the main thread. A row found in state 4 at loading
 // (the process ended during an attempt) loads as interrupted, so the retry pass puts it
-// first. See CSendItem.h for what an attempt guarantees.
+// first. At loading, the folders of the enterprise's "historyaffair" are held against the
+// table: a whole folder without a row (the store was lost or cut) is queued again, one
+// without a row and without a whole record is removed (see sweepFolders). A submission id
+// has one row: adding one that has a row already answers YES and adds nothing. The manager
+// is published only once loaded; getSendQueueManager waits for a load in progress. See
+// CSendItem.h for what an attempt guarantees.
+//
+// Failed attempts are retried after the retry interval until kMaxFailures of one kind came
+// in a row; the item then waits in state 6 for the user. A suspended queue starts nothing,
+// whoever wakes its scanning loop.
 //
 // Threads: the list and the items' states change only on the serial "arraylockqueue"; the
 // delegate lists live on "uilockqueue", where every notification is delivered (never on
@@ -72,6 +81,7 @@ enum class CSendQueuePoint {
     AttachmentAcknowledged,  // an attachment is on the server, its archive still in the set
     RecordAccepted,          // the server accepted the record, the row is not delivered yet
     DeliveredCommitted,      // the row is delivered, the record file is still there
+    ListLoading,             // loading: the rows are read, the list is not made yet
 };
 
 // What the send-queue screens hear. Both calls arrive on "uilockqueue". `state` is the
@@ -220,6 +230,15 @@ public:
     // Syncs the files of a folder (when asked) and the folder itself to the disk; false when
     // one of them cannot be synced.
     static bool syncFolder(const std::string& folder, bool withFiles);
+    // Syncs the pictures and voice records the folder's attachments point to.
+    static bool syncAttachments(const std::string& folder);
+    // Failed attempts of one kind in a row after which an item is kept for the user (state
+    // 6, which a resend or a move to the front starts again) instead of being retried; the
+    // attempts whose record went out whole without an answer are one kind
+    // (kOutcomeUnknown), so a server that ignores the record's id stores a submission at
+    // most this many times between two actions of the user.
+    static constexpr int32_t kMaxFailures = 3;
+    static constexpr int32_t kOutcomeUnknown = -1;
     static void setDurabilityHook(DurabilityHook hook);
     static void reachPoint(CSendQueuePoint point);
 
@@ -247,6 +266,15 @@ private:
                        std::function<bool(int32_t index, const std::shared_ptr<CSendItem>&)> body);
     void wakeScanning();
     void stopScanning();
+    // The count of failures of this kind in a row, this one included.
+    int32_t countFailure(const CMessageInstanceObj& mi, int32_t failure);
+    void forgetFailures(const CMessageInstanceObj& mi);
+    // Folders of the enterprise's "historyaffair" held against the table (at loading).
+    void sweepFolders();
+    bool requeueFolder(const std::string& name, const std::string& folder,
+                       const std::vector<std::string>& files);
+    bool holdsWholeRecord(const std::string& folder, const std::vector<std::string>& files,
+                          bool* requeued, const std::string& name);
     void scanLoop(uint64_t generation);
     // One scan step; the number of items.
     size_t scanSendItemIndex();

@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include <map>
 #include <set>
@@ -908,6 +910,126 @@ TEST_F(CDownloadManagerTest, OpeningAFinishedFilePreviewsItOverTheGivenControlle
     EXPECT_TRUE(manager->openDownloadFinishedFile("report.pdf", controller));
     EXPECT_EQ(UIDocumentInteractionController::previewedURLs(),
               std::vector<std::string>{"file://" + store() + "/report.pdf"});
+}
+
+}  // namespace
+
+namespace {
+
+// A download cut short is failed, told, and resumed from the bytes on disk; the resume names
+// the version it holds part of (If-Range), so that a file that changed on the server, even
+// to the same length, comes whole and is never spliced onto the old part.
+TEST_F(CDownloadManagerTest, AShortDownloadFailsAndResumesOnlyTheSameVersion) {
+    struct Case {
+        const char* path;
+        bool changed;
+    };
+    const Case cases[] = {{"/same.bin", false}, {"/changed.bin", true}};
+    const Data old = bytesOf(4000, 11), fresh = bytesOf(4000, 12);
+    for (const Case& c : cases)
+        peer.script(
+            "GET", c.path,
+            std::vector<HttpReply>{
+                HttpReply::ok(old).header("ETag", "\"v1\"").honourRange().closeAfterBody(1500),
+                HttpReply::ok(c.changed ? fresh : old)
+                    .header("ETag", c.changed ? "\"v2\"" : "\"v1\"")
+                    .honourRange()});
+    start();
+    size_t requests = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string u = url(c.path);
+        const std::string name = std::string(c.path).substr(1);
+        ASSERT_TRUE(add(u));
+        ASSERT_TRUE(waitFor([&] { return recorder->heard(u, 3); }));
+        EXPECT_FALSE(recorder->heard(u, 4));
+        EXPECT_EQ(stateOf(u), 3);
+        EXPECT_EQ(CFileHelper::getFileSize(store() + "/" + name + ".bin"), 1500);
+        requests += 1;
+        ASSERT_TRUE(add(u));
+        ASSERT_TRUE(waitFor([&] { return recorder->heard(u, 4); }));
+        requests += 1;
+        ASSERT_EQ(peer.requestCount(), requests);
+        const HttpRequest resumed = peer.request(requests - 1);
+        EXPECT_EQ(resumed.header("Range"), "bytes=1500-");
+        EXPECT_EQ(resumed.header("If-Range"), "\"v1\"");
+        EXPECT_EQ(readFile(store() + "/" + name), c.changed ? fresh : old);
+        EXPECT_FALSE(FileManager::fileExists(
+            CDownloadOperation::validatorPath(store() + "/" + name + ".bin")));
+        expectInvariants();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CDownloadManagerTest, ADownloadingURLIsFoundOnceAmongTheAsked) {
+    peer.script("GET", "/held.bin", HttpReply::ok(bytesOf(5000, 21)).stallAfterBody(100));
+    start();
+    const std::string u = url("/held.bin");
+    ASSERT_TRUE(add(u));
+    EXPECT_EQ(manager->isExistSameDownloadingTasks({url("/other.bin"), u, u}),
+              std::vector<std::string>{u});
+    EXPECT_EQ(manager->isExistSameDownloadingTasks({url("/other.bin")}), std::nullopt);
+    peer.releaseStalls();
+}
+
+// An expander that claims every package and, the first time, holds its expansion until the
+// test lets it go.
+class HeldExpander : public CExpandDataPackageDelegate {
+public:
+    int32_t IsCanExpandDataPackage(const CMessageInstanceObj&) override { return 1; }
+    int32_t ExpandingDataPackage(const CMessageInstanceObj&) override {
+        std::unique_lock lock(m_mutex);
+        ++m_started;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_released; });
+        ++expanded;
+        return 1;
+    }
+    bool started() {
+        std::lock_guard lock(m_mutex);
+        return m_started > 0;
+    }
+    void release() {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+    std::atomic<int> expanded{0};
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_started = 0;
+    bool m_released = false;
+};
+
+TEST_F(CDownloadManagerTest, ClearingTheExpandersDuringAnExpansionStopsTheNextClaimant) {
+    auto first = std::make_shared<HeldExpander>();
+    auto second = std::make_shared<HeldExpander>();
+    second->release();
+    CDownloadManagerExpandDataPackage::Add({first, second});
+    start();
+    auto row = std::make_shared<CMessageInstanceObj>();
+    row->setSzContent(url("/both.zip"));
+    row->setNTargettype(4);
+    NotificationCenter::defaultCenter().postNotificationName(CDownloadManager::kFinishNotification,
+                                                             row);
+    ASSERT_TRUE(waitFor([&] { return first->started(); }));
+    auto registry =
+        CDownloadManagerExpandDataPackageInternal::GetCDownloadManagerExpandDataPackageInternal();
+    std::thread clearing([] { CDownloadManagerExpandDataPackage::ClearAll(); });
+    ASSERT_TRUE(waitFor([&] { return !registry->isCanRequest(); }));
+    first->release();
+    clearing.join();
+    EXPECT_EQ(first->expanded.load(), 1);
+    EXPECT_EQ(second->expanded.load(), 0) << "the walk stops once the registry is cleared";
+    EXPECT_TRUE(registry->expanders().empty());
+    ASSERT_TRUE(waitFor([&] { return recorder->expansions().size() == 2; }));
+    EXPECT_EQ(recorder->expansions(), (std::vector<std::string>{"will " + url("/both.zip"),
+                                                                "did " + url("/both.zip") + " 1"}));
 }
 
 }  // namespace

@@ -70,6 +70,7 @@ TEST_F(SendItem, TheMarkerFileOfTheDataSourceEncryptsTheRecord) {
 }
 
 TEST_F(SendItem, AMultimediaSubmissionWritesEachAddressOnce) {
+    useFileServer();
     Submission s(1, 3);
     s.attach("a.jpg", bytesOf(100, 1)).attach("b.jpg", bytesOf(200, 2));
     s.attach("c.amr", bytesOf(300, 3), "wsradio").record({{"text", "hello"}});
@@ -96,38 +97,60 @@ TEST_F(SendItem, AMultimediaSubmissionWritesEachAddressOnce) {
     EXPECT_TRUE(records().empty()) << "the base class sends no multimedia record";
 }
 
-TEST_F(SendItem, ThePackageWaySendsTheRecordUnpatched) {
-    constexpr int16_t kHeldLength = 13959;
-    constexpr int16_t kPackage = 13960;
-    CContext::GetContext()->setM_bMultiUserGateway(true);
-    files.script(kHeldLength, GatewayReply::ok(FrameWriter().i32(0).take()));
-    files.script(kPackage, [](const GatewayRequest& request) {
-        CProtocolStream stream(request.body);
-        uint32_t end = 0;
-        CModelBaseObj::readEnvelopeHead(stream, end);
-        stream.readInt();  // file length
-        stream.readInt();  // package count
-        return GatewayReply::ok(FrameWriter().i32(stream.readInt()).take());
-    });
-    auto payload = CDataObj::initWithItemkey(
-        "schema", R"({"name":"message","type":"record","fields":[{"name":"C1","type":"string"}]})");
-    payload->setItemstream(hexBytes("02 31"));
-    CProtocolStream reply;
-    CDataObj::writeObj(reply, payload);
-    enterprise.script(COptDataSource::kCommandID, GatewayReply::ok(reply.data()));
+// An item that keeps the record it would send.
+class CapturingItem : public CSendItem {
+public:
+    using CSendItem::CSendItem;
+    int32_t sendDataSourceMessageInputObj(const std::shared_ptr<CDataSourceMessageInputObj>& record,
+                                          bool, Value*) override {
+        sent = record;
+        return 1;
+    }
+    std::shared_ptr<CDataSourceMessageInputObj> sent;
+};
 
-    auto manager = start();
-    Submission s(1, 0);
-    s.attach("p.jpg", bytesOf(60000, 4)).record({{"photo", "p.jpg"}});
-    add(*manager, s);
-    ASSERT_TRUE(runQueue(*manager, [&] { return listOf(*manager).empty(); }));
-    EXPECT_TRUE(files.requestsFor(fstest::kQuery).empty());
-    EXPECT_EQ(files.requestsFor(kHeldLength).size(), 1u);
-    EXPECT_EQ(files.requestsFor(kPackage).size(), 2u);
-    const auto sent = enterprise.requestsFor(COptDataSource::kCommandID);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_FALSE(holds(sent[0].body, "p_srv.jpg"));
-    EXPECT_EQ(s.files(), std::vector<std::string>{s.id() + ".dskv"});
+// The multi-user gateway flag chooses the way: set, the file server's query and chunks, the
+// record patched with the server's name; clear, the package way, the record unchanged.
+TEST_F(SendItem, TheMultiUserGatewayFlagChoosesTheUploadWay) {
+    struct Case {
+        bool flag;
+        size_t queries, chunks, lengths, packages;
+        bool patched;
+    };
+    const Case cases[] = {
+        {true, 1, 2, 0, 0, true},
+        {false, 0, 0, 1, 2, false},
+    };
+    server.servePackages(files);
+    auto manager = std::make_shared<CSendQueueManager>();
+    uint8_t n = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flag);
+        CContext::GetContext()->setM_bMultiUserGateway(c.flag);
+        const size_t queries = files.requestsFor(fstest::kQuery).size();
+        const size_t chunks = files.requestsFor(fstest::kChunk).size();
+        const size_t lengths = files.requestsFor(fstest::kHeldLength).size();
+        const size_t packages = files.requestsFor(fstest::kPackage).size();
+        Submission s(n, 0);
+        const std::string stem = "p" + std::to_string(n++);
+        s.attach(stem + ".jpg", bytesOf(60000, 4)).record({{"photo", stem + ".jpg"}});
+        auto item = std::make_shared<CapturingItem>(manager, s.message());
+        Value output;
+        EXPECT_EQ(item->sendItemProc(&output), 1);
+        EXPECT_EQ(files.requestsFor(fstest::kQuery).size() - queries, c.queries);
+        EXPECT_EQ(files.requestsFor(fstest::kChunk).size() - chunks, c.chunks);
+        EXPECT_EQ(files.requestsFor(fstest::kHeldLength).size() - lengths, c.lengths);
+        EXPECT_EQ(files.requestsFor(fstest::kPackage).size() - packages, c.packages);
+        ASSERT_TRUE(item->sent);
+        const auto cells = (*item->sent->arBackupfield())[0]->arBackupfield().value_or(
+            ObjectArray<CDictionaryObj>{});
+        ASSERT_EQ(cells.size(), 1u);
+        EXPECT_EQ(cells[0]->szItemname(), c.patched ? stem + "_srv.jpg" : stem + ".jpg");
+        if (!c.flag) {
+            EXPECT_EQ(server.packaged(stem + ".jpg"), bytesOf(60000, 4));
+        }
+        EXPECT_EQ(s.files(), std::vector<std::string>{s.id() + ".dskv"});
+    }
 }
 
 // What an item's screen hears.
@@ -175,6 +198,7 @@ std::vector<long> countsOf(const std::vector<std::string>& events, size_t file,
 }
 
 TEST_F(SendItem, ChunkProgressAddsUpAndRecordProgressReplaces) {
+    useFileServer();
     auto manager = start();
     Submission s(1, 0);
     s.attach("p.jpg", bytesOf(70000, 5)).record({{"photo", "p.jpg"}});

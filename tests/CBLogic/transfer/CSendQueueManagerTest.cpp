@@ -194,6 +194,7 @@ TEST_F(SendQueue, PicturesGoFirstAndTheirServerNamesArePatchedIn) {
         bool patched;
     };
     const Case cases[] = {{"type 0 patches", 0, true}, {"type 2 does not", 2, false}};
+    useFileServer();
     uint8_t n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -511,9 +512,10 @@ TEST_F(SendQueue, MovingAFailedItemToTheFrontEndsTheRetryWait) {
 }
 
 TEST_F(SendQueue, ASuspendedAttemptResumesFirstWithoutResendingItsPictures) {
+    useFileServer();
     enterprise.clearScript();
-    enterprise.script(kRecordCommand, {GatewayReply::ok(mgrtest::rowsReply({{"ok", "1"}})).held(),
-                                       GatewayReply::ok(mgrtest::rowsReply({{"ok", "1"}}))});
+    enterprise.script(kGatewayRecordCommand,
+                      {GatewayReply(gatewayRecordAccepted()).held(), gatewayRecordAccepted()});
     auto manager = start();
     Submission first(1, 0), second(2, 2);
     first.attach("a.jpg", pictureBytes(60000, 3)).record({{"photo", "a.jpg"}});

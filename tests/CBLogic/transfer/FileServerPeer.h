@@ -12,8 +12,10 @@
 #include <string>
 
 #include "CDataObj.h"
+#include "CDictionaryObj.h"
 #include "CFschunksObj.h"
 #include "CFsfilesObj.h"
+#include "CModelBaseObj.h"
 #include "CProtocolStream.h"
 #include "GatewayPeer.h"
 
@@ -21,6 +23,9 @@ namespace fstest {
 
 constexpr int16_t kQuery = 14080;
 constexpr int16_t kChunk = 14079;
+// The package way: the bytes held of a file, then its packages.
+constexpr int16_t kHeldLength = 13959;
+constexpr int16_t kPackage = 13960;
 
 inline Data envelopeOf(const std::shared_ptr<CFsfilesObj>& file) {
     CProtocolStream stream;
@@ -80,6 +85,18 @@ public:
     std::map<int32_t, Chunk> chunks(const std::string& name) {
         std::lock_guard lock(m_mutex);
         return m_files[name].chunks;
+    }
+
+    // Serves the package way too: the bytes held of a file by its name, and packages appended
+    // to them (named by their "filename" parameter), each acknowledged by its id.
+    void servePackages(GatewayPeer& peer) {
+        peer.script(kHeldLength, [this](const GatewayRequest& r) { return heldLength(r); });
+        peer.script(kPackage, [this](const GatewayRequest& r) { return package(r); });
+    }
+    // The bytes received by packages for the file.
+    Data packaged(const std::string& name) {
+        std::lock_guard lock(m_mutex);
+        return m_packaged[name];
     }
 
 private:
@@ -147,7 +164,42 @@ private:
         return GatewayReply::ok(envelopeOf(reply));
     }
 
+    GatewayReply heldLength(const GatewayRequest& request) {
+        CProtocolStream stream(request.body);
+        stream.readInt();
+        stream.readGUID();
+        const std::string name = stream.readString().value_or("");
+        std::lock_guard lock(m_mutex);
+        CProtocolStream out;
+        out.writeInt(static_cast<int32_t>(m_packaged[name].size()));
+        return GatewayReply::ok(out.data());
+    }
+
+    GatewayReply package(const GatewayRequest& request) {
+        CProtocolStream stream(request.body);
+        uint32_t end = 0;
+        if (!CModelBaseObj::readEnvelopeHead(stream, end)) return GatewayReply::error(-1, "none");
+        stream.readInt();
+        stream.readInt();
+        const int32_t id = stream.readInt();
+        stream.readInt();
+        const Data bytes = stream.readData().value_or(Data{});
+        std::optional<ObjectArray<CDictionaryObj>> paras;
+        CDictionaryObj::readObjs(stream, paras);
+        std::string name;
+        for (const auto& item : paras.value_or(ObjectArray<CDictionaryObj>{}))
+            if (item && item->szItemcode() == std::string("filename"))
+                name = item->szItemname().value_or("");
+        std::lock_guard lock(m_mutex);
+        Data& held = m_packaged[name];
+        held.insert(held.end(), bytes.begin(), bytes.end());
+        CProtocolStream out;
+        out.writeInt(id);
+        return GatewayReply::ok(out.data());
+    }
+
     std::mutex m_mutex;
+    std::map<std::string, Data> m_packaged;
     std::map<std::string, File> m_files;
     std::function<std::optional<GatewayReply>(const CFschunksObj&)> m_hook;
     std::function<std::string(const std::string&)> m_addressOf;

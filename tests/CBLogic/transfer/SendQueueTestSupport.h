@@ -19,6 +19,7 @@
 #include "CBusinessProtocols.h"
 #include "CCommonIndex.h"
 #include "CContext.h"
+#include "CDataObj.h"
 #include "CDataSourceMessageInputObj.h"
 #include "CDictionaryObj.h"
 #include "CDownloadManager.h"
@@ -42,6 +43,19 @@ namespace sqtest {
 
 constexpr int32_t kEnt = 12;
 constexpr int16_t kRecordCommand = CGetDataSource::kCommandID;
+// The record's command in a deployment with the multi-user gateway (which also sends the
+// attachments the file-server way).
+constexpr int16_t kGatewayRecordCommand = COptDataSource::kCommandID;
+
+// The multi-user gateway's answer to a record.
+inline GatewayReply gatewayRecordAccepted() {
+    auto payload = CDataObj::initWithItemkey(
+        "schema", R"({"name":"message","type":"record","fields":[{"name":"C1","type":"string"}]})");
+    payload->setItemstream(Data{0x02, 0x31});
+    CProtocolStream reply;
+    CDataObj::writeObj(reply, payload);
+    return GatewayReply::ok(reply.data());
+}
 constexpr const char* kDataSource = "6f9619ff-8b86-d011-b42d-00c04fc964ff";
 
 inline std::string userFolder() {
@@ -342,6 +356,7 @@ protected:
         FileManager::createDirectory(historyFolder(), true);
         CCommonIndex::CreateCommonIndexTable(kEnt, CCommonIndex::kWaitingSend);
         enterprise.script(kRecordCommand, GatewayReply::ok(mgrtest::rowsReply({{"ok", "1"}})));
+        enterprise.script(kGatewayRecordCommand, gatewayRecordAccepted());
         server.setAddressOf([](const std::string& name) {
             return "http://fs.example/files/" + text::stringByDeletingPathExtension(name) +
                    "_srv." + text::pathExtension(name);
@@ -383,11 +398,19 @@ protected:
         }));
     }
     void setOffline(bool offline) { CContext::GetContext()->setM_bIsoffline(offline); }
+    // A deployment with the multi-user gateway: attachments go to the file server (query and
+    // chunks, the record patched with their addresses), records by kGatewayRecordCommand.
+    static void useFileServer() { CContext::GetContext()->setM_bMultiUserGateway(true); }
+    // The command that carries a record in this deployment.
+    static int16_t recordCommand() {
+        auto context = CContext::GetContext();
+        return context && context->m_bMultiUserGateway() ? kGatewayRecordCommand : kRecordCommand;
+    }
 
     // The records the enterprise server received, each as its request body.
     std::vector<Data> records() const {
         std::vector<Data> bodies;
-        for (const auto& request : enterprise.requestsFor(kRecordCommand))
+        for (const auto& request : enterprise.requestsFor(recordCommand()))
             bodies.push_back(request.body);
         return bodies;
     }

@@ -288,11 +288,15 @@ TEST_F(DemoAccountFormsTest, FeedbackWithTwoPhotosIsDeliveredThroughTheSendQueue
     EXPECT_EQ(rows[0].at("qzcontent"), "门店拜访希望能离线拍照");
     EXPECT_EQ(rows[0].at("qzenterprisenumber"), "1007607");
     EXPECT_EQ(rows[0].at("qzusernumber"), "5201001");
-    // The uploaded names stand in place of the local ones.
+    // Both photos went up whole by packages, under the names the record gives them.
     const std::string images = rows[0].at("qzimageurl");
     EXPECT_EQ(std::count(images.begin(), images.end(), '|'), 1) << images;
-    EXPECT_EQ(images.rfind("demo-", 0), 0u) << images;
-    EXPECT_EQ(serverLines("upload complete").size(), 2u);
+    const auto uploads = serverLines("upload complete");
+    EXPECT_EQ(uploads.size(), 2u);
+    for (const auto& line : uploads) {
+        const std::string name = line.substr(line.rfind(" as ") + 4);
+        EXPECT_NE(images.find(name), std::string::npos) << line;
+    }
     auto queue = CSendQueueManager::getSendQueueManager();
     ASSERT_TRUE(queue);
     // Told on the queue's thread.

@@ -173,6 +173,8 @@ TEST(FeedbackRules, AWriteThatFailsLeavesNothingAndQueuesNothing) {
 class FeedbackScreenTest : public sqtest::SendQueueTest {
 protected:
     FeedbackScreenTest() {
+        // No multi-user gateway: the photos go by packages, under their own names.
+        server.servePackages(files);
         resetHeadlessUi();
         CCommonIndex::CreateCommonIndexTable(FB::kEnterpriseNumber, CCommonIndex::kWaitingSend);
     }
@@ -271,23 +273,29 @@ TEST_F(FeedbackScreenTest, FeedbackWithTwoPhotosIsQueuedAndDeliveredWithTheUploa
     ASSERT_TRUE(record);
     EXPECT_EQ(feedbackItem(record, "qztypename"), "程序报错");
 
-    // The queue uploads both photos first, then the record with their uploaded names.
+    // The queue uploads both photos first, then the record naming them.
     ASSERT_TRUE(sqtest::runQueue(*manager, [&] {
         const auto now = sqtest::listOf(*manager);
         return records().size() == 1 && (now.empty() || now.front().state == kSendItemSent);
     }));
     ASSERT_EQ(records().size(), 1u);
     const Data body = records().front();
-    EXPECT_TRUE(sqtest::holds(body, "_srv.jpg"));
     EXPECT_TRUE(sqtest::holds(body, "photo-in-visit"));
     EXPECT_TRUE(sqtest::holds(body, FB::kDataSourceId));
-    // Both photos' uploaded names stand in the record in place of the local ones.
-    const std::string text(body.begin(), body.end());
-    size_t uploaded = 0;
-    for (size_t at = text.find("_srv.jpg"); at != std::string::npos;
-         at = text.find("_srv.jpg", at + 1))
-        ++uploaded;
-    EXPECT_EQ(uploaded, 2u);
+    // Both photos went whole, each under the name the record gives it.
+    std::vector<std::string> photos;
+    for (const auto& request : files.requestsFor(fstest::kHeldLength)) {
+        CProtocolStream stream(request.body);
+        stream.readInt();
+        stream.readGUID();
+        photos.push_back(stream.readString().value_or(""));
+    }
+    ASSERT_EQ(photos.size(), 2u);
+    for (const auto& photo : photos) {
+        EXPECT_TRUE(sqtest::holds(body, photo)) << photo;
+        EXPECT_GT(server.packaged(photo).size(), 0u) << photo;
+    }
+    EXPECT_FALSE(sqtest::holds(body, "_srv.jpg"));
 
     // The alert's button leaves the screen as "返回" does.
     for (const auto& alert : UIAlertView::visibleAlerts())

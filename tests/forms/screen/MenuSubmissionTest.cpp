@@ -351,6 +351,8 @@ TEST_F(MenuSubmissionTest, AFolderThatCannotBeWrittenWholeIsRemovedAndNothingQue
 }
 
 TEST_F(MenuSubmissionTest, AQueuedSheetWithAPhotoIsDelivered) {
+    // No multi-user gateway: the photo goes by packages and keeps its name.
+    server.servePackages(files);
     auto manager = start();
     setOffline(true);
     tempFile("door.jpg", std::string(3000, 'P'));
@@ -363,9 +365,9 @@ TEST_F(MenuSubmissionTest, AQueuedSheetWithAPhotoIsDelivered) {
     manager->sendAllFaildItem();
     ASSERT_TRUE(sqtest::runQueue(*manager, [&] { return !records().empty(); }));
     const Data body = records().front();
-    for (const char* text : {"usernumber", "1001", "QZCREATETIME", "phone", "door_srv.jpg"})
+    for (const char* text : {"usernumber", "1001", "QZCREATETIME", "phone", "door.jpg"})
         EXPECT_TRUE(sqtest::holds(body, text)) << text;
-    EXPECT_FALSE(server.chunks("door.jpg").empty());
+    EXPECT_FALSE(server.packaged("door.jpg").empty());
 }
 
 }  // namespace

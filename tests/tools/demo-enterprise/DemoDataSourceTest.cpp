@@ -143,7 +143,7 @@ TEST_F(DemoDataSourceTest, AVisitSentThroughTheSendQueueShowsInTheStoreAndInTheS
     EXPECT_EQ(visits[0].at("storeid"), "S007");
 }
 
-TEST_F(DemoDataSourceTest, AVisitWithAPhotoUploadsThePhotoToTheFileServerFirst) {
+TEST_F(DemoDataSourceTest, AVisitWithAPhotoUploadsThePhotoFirst) {
     ASSERT_EQ(login(kSalesMobile, kSalesPassword), 1);
     const std::string id = "5e000000-0000-0000-0000-0000000000b2";
     const std::string entFolder =
@@ -187,12 +187,11 @@ TEST_F(DemoDataSourceTest, AVisitWithAPhotoUploadsThePhotoToTheFileServerFirst) 
     })) << ::testing::PrintToString(serverLog->lines());
     CSendQueueManager::releaseSendQueueManager();
 
-    // The record names the photo by the server's name for it.
-    EXPECT_TRUE(
-        serverLog->containsText("upload complete: door.jpg (300000 bytes) as demo-door.jpg"));
+    // Without the multi-user gateway the photo goes by packages and keeps its name.
+    EXPECT_TRUE(serverLog->containsText("upload complete: door.jpg (300000 bytes) as door.jpg"));
     const auto visits = server->rows("visits");
     ASSERT_EQ(visits.size(), 1u);
-    EXPECT_EQ(visits[0].at("photo"), "demo-door.jpg");
+    EXPECT_EQ(visits[0].at("photo"), "door.jpg");
 }
 
 TEST_F(DemoDataSourceTest, FeedbackIsStoredAndLogged) {

@@ -90,6 +90,12 @@ void installBusinessHandlers(Server::State& s) {
         }
         if (!uploads.empty()) {
             std::lock_guard lock(st->mutex);
+            // The send queue names its submission; one stored already is answered as stored.
+            auto id = inputs.find("sendmsgid");
+            if (id != inputs.end() && !st->firstSubmission("record " + id->second)) {
+                st->log("submission " + id->second + " is stored already");
+                return GatewayReply::ok(wire::rowsReply({}));
+            }
             for (auto& row : uploads) st->addRow(*source, std::move(row), 0);
             return GatewayReply::ok(wire::rowsReply({}));
         }
@@ -154,10 +160,61 @@ void installBusinessHandlers(Server::State& s) {
             if (item && item->szItemcode())
                 row[*item->szItemcode()] = item->szItemname().value_or("");
         auto user = st->sessions.find(session);
-        st->addRow(*source, std::move(row), user == st->sessions.end() ? 0 : user->second);
+        // A submission is known by its process id; one stored already is not stored again.
+        const bool known =
+            message->workflowProcessid() != _GUID{} &&
+            !st->firstSubmission("process " + guidText(message->workflowProcessid()));
+        if (known)
+            st->log("submission " + guidText(message->workflowProcessid()) + " is stored already");
+        else
+            st->addRow(*source, std::move(row), user == st->sessions.end() ? 0 : user->second);
         _GUID process = message->workflowProcessid();
         if (process == _GUID{}) process = guidOfName(demoNowText() + guidText(message->formid()));
         return GatewayReply::ok(wire::guidReply(process));
+    };
+    // --- Attachments by packages: how much of a file is held, then its packages.
+    h[kUploadedLength] = [st](const GatewayRequest&, CProtocolStream& in) {
+        in.readInt();
+        in.readGUID();
+        const std::string name = in.readString().value_or("");
+        std::lock_guard lock(st->mutex);
+        auto held = st->packaged.find(name);
+        CProtocolStream out;
+        out.writeInt(held == st->packaged.end() ? 0 : static_cast<int32_t>(held->second.size()));
+        return GatewayReply::ok(out.data());
+    };
+    h[kUploadPackage] = [st](const GatewayRequest&, CProtocolStream& in) {
+        uint32_t bodyEnd = 0;
+        if (!CModelBaseObj::readEnvelopeHead(in, bodyEnd))
+            return GatewayReply::error(kRefused, "没有数据");
+        const int32_t length = in.readInt();
+        in.readInt();
+        const int32_t id = in.readInt();
+        in.readInt();
+        const Data bytes = in.readData().value_or(Data{});
+        std::optional<ObjectArray<CDictionaryObj>> paras;
+        CDictionaryObj::readObjs(in, paras);
+        std::string name;
+        for (const auto& item : paras.value_or(ObjectArray<CDictionaryObj>{}))
+            if (item && item->szItemcode() == std::string("filename"))
+                name = item->szItemname().value_or("");
+        if (name.empty() || length <= 0) return GatewayReply::error(kRefused, "没有文件名");
+        std::lock_guard lock(st->mutex);
+        Data& held = st->packaged[name];
+        if (held.size() + bytes.size() > static_cast<size_t>(length))
+            return GatewayReply::error(kRefused, "文件长度不符");
+        held.insert(held.end(), bytes.begin(), bytes.end());
+        if (held.size() == static_cast<size_t>(length) && st->httpPeer) {
+            // Served under the name the client keeps in the record.
+            const HttpReply reply = HttpReply::ok(held).honourRange();
+            st->httpPeer->script("GET", "/file/" + name, reply);
+            st->httpPeer->script("GET", "/thumb/" + name, reply);
+            st->log("upload complete: " + name + " (" + std::to_string(length) + " bytes) as " +
+                    name);
+        }
+        CProtocolStream out;
+        out.writeInt(id);
+        return GatewayReply::ok(out.data());
     };
     // --- Offline data files: the store table as an SQLite package over HTTP.
     h[kDataFiles] = [st](const GatewayRequest&, CProtocolStream& in) {

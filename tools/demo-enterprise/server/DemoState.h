@@ -80,6 +80,8 @@ enum : int16_t {
     kEntContactCount = 13958,
     kFilePathByType = 13973,
     kDataFiles = 13976,
+    kUploadedLength = 13959,
+    kUploadPackage = 13960,
     kUploadChunks = 14079,
     kQueryFiles = 14080,
     kBestServers = -13983,
@@ -423,7 +425,17 @@ struct Server::State {
         int32_t total() const { return chunkSize > 0 ? (length + chunkSize - 1) / chunkSize : 0; }
     };
     std::map<std::string, Upload> uploads;
+    // Files uploaded by packages, by name: the bytes received so far, served over HTTP under
+    // their own name once whole.
+    std::map<std::string, Data> packaged;
     HttpPeer* httpPeer = nullptr;
+    // The ids of the submissions stored (a record's "sendmsgid", a workflow submission's
+    // process id): a submission sent again after a lost answer is not stored twice.
+    std::set<std::string> submissionIds;
+    // Under the lock: true the first time an id is seen; an empty id is always new.
+    bool firstSubmission(const std::string& id) {
+        return id.empty() || submissionIds.insert(id).second;
+    }
 
     std::shared_ptr<CFsfilesObj> describeUpload(const std::string& name, const Upload& upload) {
         std::string held;

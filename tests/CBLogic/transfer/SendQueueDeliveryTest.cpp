@@ -1,0 +1,348 @@
+// What counts as a delivery, and what the queue does with what it cannot deliver: an answer
+// without a description, attachments whose contents are gone, a removal that fails after the
+// delivered commit, failures bounded in number, the load and the suspension against the
+// scanning loop, folders without rows and a store cut to nothing, and the id every attempt
+// of a submission carries.
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "CFileHelper.h"
+#include "CModelBaseObj.h"
+#include "SendQueueTestSupport.h"
+
+namespace {
+
+using namespace sqtest;
+
+using fstest::kHeldLength;
+using fstest::kPackage;
+
+Data bytesOf(size_t length, uint8_t seed) {
+    Data bytes(length);
+    for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(i * 3 + seed);
+    return bytes;
+}
+
+size_t uploadsSeen(GatewayPeer& files) {
+    return files.requestsFor(fstest::kQuery).size() + files.requestsFor(fstest::kChunk).size() +
+           files.requestsFor(kHeldLength).size() + files.requestsFor(kPackage).size();
+}
+
+using Delivery = SendQueueTest;
+
+TEST_F(Delivery, AQueryAnsweredWithoutADescriptionUploadsNothing) {
+    useFileServer();
+    files.clearScript();
+    files.script(fstest::kQuery, GatewayReply::ok());
+    Submission s(1, 0);
+    s.attach("p.jpg", bytesOf(5000, 1)).record({{"photo", "p.jpg"}});
+    const auto before = s.files();
+    auto manager = std::make_shared<CSendQueueManager>();
+    auto item = CSendItem::initWhthSendQueueManager(manager, s.message());
+    Value output;
+    EXPECT_EQ(item->sendItemProc(&output), 0);
+    EXPECT_EQ(s.files(), before) << "the attachment stays to be sent";
+    EXPECT_TRUE(records().empty());
+    EXPECT_TRUE(files.requestsFor(fstest::kChunk).empty());
+}
+
+TEST_F(Delivery, AnAttachmentWithoutContentsFailsForGoodAndSendsNothing) {
+    server.servePackages(files);
+    struct Case {
+        const char* name;
+        bool fileServer;
+        bool missing;  // else empty
+    };
+    const Case cases[] = {{"file server, missing", true, true},
+                          {"file server, empty", true, false},
+                          {"packages, missing", false, true},
+                          {"packages, empty", false, false}};
+    uint8_t n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CContext::GetContext()->setM_bMultiUserGateway(c.fileServer);
+        Submission s(++n, 0);
+        const std::string picture = "q" + std::to_string(n) + ".jpg";
+        s.attach("ok" + std::to_string(n) + ".jpg", bytesOf(100, n));
+        s.attach(picture, bytesOf(100, n)).record({{"photo", picture}});
+        const std::string media = Submission::mediaFolder() + "/" + picture;
+        if (c.missing)
+            FileManager::removeItem(media);
+        else
+            ASSERT_TRUE(FileManager::writeFile(Data{}, media, true));
+        const auto before = s.files();
+        auto manager = std::make_shared<CSendQueueManager>();
+        auto item = CSendItem::initWhthSendQueueManager(manager, s.message());
+        Value output;
+        EXPECT_EQ(item->sendItemProc(&output), CSendItem::kPermanent);
+        EXPECT_EQ(s.files(), before);
+        EXPECT_EQ(uploadsSeen(files), 0u);
+        EXPECT_TRUE(records().empty());
+    }
+    // Through the queue: kept for the user, in state 6. (The folders above would be queued
+    // again at the start: they have no rows.)
+    FileManager::removeItem(historyFolder());
+    FileManager::createDirectory(historyFolder(), true);
+    CContext::GetContext()->setM_bMultiUserGateway(false);
+    auto manager = start();
+    Submission s(9, 0);
+    s.attach("gone.jpg", bytesOf(100, 9)).record({{"photo", "gone.jpg"}});
+    FileManager::removeItem(Submission::mediaFolder() + "/gone.jpg");
+    add(*manager, s);
+    ASSERT_TRUE(runQueue(*manager, [&] {
+        auto list = listOf(*manager);
+        return list.size() == 1 && list[0].state == kSendItemRefused;
+    }));
+    EXPECT_EQ(uploadsSeen(files), 0u);
+    EXPECT_TRUE(FileManager::fileExists(s.path("gone.wsimage")));
+}
+
+// The hook of the next test: at the delivered commit, the submission's folder is moved away,
+// so that the record file cannot be taken out of the queue.
+std::string g_movedFolder;
+void moveFolderAway(CSendQueuePoint point) {
+    if (point == CSendQueuePoint::DeliveredCommitted && !g_movedFolder.empty())
+        FileManager::moveItem(g_movedFolder, g_movedFolder + ".away");
+}
+
+TEST_F(Delivery, ARemovalThatFailsAfterTheDeliveredCommitIsStillADelivery) {
+    auto manager = start();
+    Submission s(1, 2);
+    s.record({{"n", "1"}});
+    g_movedFolder = s.folder();
+    CSendQueueManager::setDurabilityHook(moveFolderAway);
+    add(*manager, s);
+    ASSERT_TRUE(runQueue(*manager, [&] { return listOf(*manager).empty(); }));
+    CSendQueueManager::setDurabilityHook(nullptr);
+    g_movedFolder.clear();
+    drainNotifications(*manager);
+    EXPECT_EQ(log->statesOf(s.id()), (std::vector<int32_t>{1, 4, 2}));
+    auto row = rowOf(s.id());
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->nReadstatus(), kSendItemSent);
+    EXPECT_EQ(row->nTargettype(), 2);
+    Clock::advance(900);
+    EXPECT_EQ(records().size(), 1u);
+
+    // The next start takes the record out of the queue; nothing goes out again.
+    ASSERT_TRUE(FileManager::moveItem(s.folder() + ".away", s.folder()));
+    ASSERT_TRUE(FileManager::fileExists(s.path(s.id() + ".wsdskv")));
+    CSendQueueManager::releaseSendQueueManager();
+    manager = start();
+    EXPECT_TRUE(listOf(*manager).empty());
+    EXPECT_FALSE(FileManager::fileExists(s.path(s.id() + ".wsdskv")));
+    EXPECT_TRUE(FileManager::fileExists(s.path(s.id() + ".dskv")));
+    EXPECT_EQ(records().size(), 1u);
+}
+
+TEST_F(Delivery, FailuresAlikeAreBoundedAndTheUserCanResend) {
+    struct Case {
+        const char* name;
+        int32_t type;
+        bool cutOff;     // the record's answer is cut off after it was read
+        size_t records;  // records received by the bound
+    };
+    const Case cases[] = {
+        {"the answer to the record is cut off", 2, true, CSendQueueManager::kMaxFailures},
+        {"a multimedia record the base class never sends", 3, false, 0},
+    };
+    auto manager = start();
+    uint8_t n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        enterprise.clearScript();
+        enterprise.script(kRecordCommand, c.cutOff ? GatewayReply::closeConnection()
+                                                   : GatewayReply::ok(mgrtest::rowsReply({})));
+        const size_t recordsBefore = records().size();
+        Submission s(++n, c.type);
+        s.record({{"n", std::to_string(n)}});
+        add(*manager, s);
+        ASSERT_TRUE(runQueue(
+            *manager,
+            [&] {
+                auto list = listOf(*manager);
+                return list.size() == 1 && list[0].state == kSendItemRefused;
+            },
+            (CSendQueueManager::kMaxFailures + 1) * 300));
+        drainNotifications(*manager);
+        const auto states = log->statesOf(s.id());
+        EXPECT_EQ(std::count(states.begin(), states.end(), kSendItemSending),
+                  CSendQueueManager::kMaxFailures);
+        EXPECT_EQ(states.back(), kSendItemRefused);
+        EXPECT_EQ(records().size() - recordsBefore, c.records);
+        // Not retried by itself any more.
+        Clock::advance(900);
+        RunLoop::main().runUntil([&] { return sending(*manager); }, 2);
+        EXPECT_EQ(records().size() - recordsBefore, c.records);
+        EXPECT_EQ(rowOf(s.id())->nReadstatus(), kSendItemRefused);
+
+        if (c.type == 2) {
+            // The user resends it: delivered.
+            enterprise.clearScript();
+            enterprise.script(kRecordCommand, GatewayReply::ok(mgrtest::rowsReply({{"ok", "1"}})));
+            UserOperation resend;
+            manager->resend(submissionGuid(n), nullptr, resend.block());
+            EXPECT_TRUE(resend.wait());
+            ASSERT_TRUE(runQueue(*manager, [&] { return listOf(*manager).empty(); }));
+            EXPECT_EQ(records().size() - recordsBefore, c.records + 1);
+        } else {
+            UserOperation remove;
+            manager->deleteItem(submissionGuid(n), nullptr, remove.block());
+            EXPECT_TRUE(remove.wait());
+        }
+    }
+}
+
+TEST_F(Delivery, EveryAttemptOfASubmissionNamesItsId) {
+    enterprise.clearScript();
+    enterprise.script(kRecordCommand, {GatewayReply::closeConnection(),
+                                       GatewayReply::ok(mgrtest::rowsReply({{"ok", "1"}}))});
+    auto manager = start();
+    Submission s(1, 0);
+    s.record({{"n", "1"}});
+    add(*manager, s);
+    ASSERT_TRUE(runQueue(
+        *manager, [&] { return listOf(*manager).empty(); }, 400));
+    const auto sent = records();
+    ASSERT_EQ(sent.size(), 2u);
+    for (const auto& body : sent) {
+        EXPECT_TRUE(holds(body, "sendmsgid"));
+        EXPECT_TRUE(holds(body, s.id()));
+    }
+}
+
+// The hook of the next test: during the load, the manager is not to be had on the loading
+// thread, and another thread that asks for it gets it once loaded and queues a submission.
+std::shared_ptr<CSendQueueManager> g_seenDuringLoad;
+bool g_loadSeen = false;
+std::thread g_adder;
+std::shared_ptr<CMessageInstanceObj> g_added;
+std::string g_addedFolder;
+void addDuringLoad(CSendQueuePoint point) {
+    if (point != CSendQueuePoint::ListLoading || g_loadSeen) return;
+    g_loadSeen = true;
+    // The producer writes its folder now, after the load looked at the folders.
+    FileManager::moveItem(userFolder() + "/later", g_addedFolder);
+    g_seenDuringLoad = CSendQueueManager::getSendQueueManager();
+    g_adder = std::thread([] {
+        if (auto manager = CSendQueueManager::getSendQueueManager()) manager->addSendItem(g_added);
+    });
+}
+
+TEST_F(Delivery, ASubmissionAddedDuringTheLoadIsListedOnce) {
+    // One submission is queued from before.
+    setOffline(true);
+    Submission earlier(1, 2), during(2, 2);
+    earlier.record({{"n", "1"}});
+    during.record({{"n", "2"}});
+    auto manager = start();
+    add(*manager, earlier);
+    CSendQueueManager::releaseSendQueueManager();
+    setOffline(false);
+
+    g_added = during.message();
+    g_addedFolder = during.folder();
+    ASSERT_TRUE(FileManager::moveItem(during.folder(), userFolder() + "/later"));
+    CSendQueueManager::setDurabilityHook(addDuringLoad);
+    manager = start();
+    g_adder.join();
+    CSendQueueManager::setDurabilityHook(nullptr);
+    EXPECT_TRUE(g_loadSeen);
+    EXPECT_FALSE(g_seenDuringLoad) << "the manager is published once loaded";
+    auto delivered = [&](const Submission& s) {
+        auto row = rowOf(s.id());
+        return row && row->nReadstatus() == kSendItemSent;
+    };
+    ASSERT_TRUE(runQueue(*manager, [&] {
+        return delivered(earlier) && delivered(during) && listOf(*manager).empty();
+    }));
+    EXPECT_EQ(records().size(), 2u);
+    for (const auto& s : {&earlier, &during}) {
+        auto row = rowOf(s->id());
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->nReadstatus(), kSendItemSent);
+    }
+    EXPECT_EQ(rowsWhere("").size(), 2u);
+    g_seenDuringLoad.reset();
+    g_loadSeen = false;
+}
+
+TEST_F(Delivery, AQueueNotRunningStartsNothingWhoeverWakesIt) {
+    setOffline(true);
+    auto manager = start();
+    Submission s(1, 2);
+    s.record({{"n", "1"}});
+    add(*manager, s);
+    setOffline(false);
+    // Online again but not resumed: the retry pass opens the scanning loop.
+    EXPECT_EQ(manager->sendAllFaildItem(), 1);
+    EXPECT_FALSE(
+        RunLoop::main().runUntil([&] { return sending(*manager) || !records().empty(); }, 3));
+    EXPECT_TRUE(records().empty());
+    EXPECT_EQ(manager->resumeSendQueueManager(), 1);
+    ASSERT_TRUE(runQueue(*manager, [&] { return listOf(*manager).empty(); }));
+    EXPECT_EQ(records().size(), 1u);
+}
+
+TEST_F(Delivery, FoldersWithoutRowsAreQueuedAgainOrRemovedAtStart) {
+    // A whole submission whose row was lost, one cut off while its files were written, a
+    // delivered one whose history row the user deleted, and a delivered one that kept its
+    // record file.
+    Submission whole(1, 0), cut(2, 0), preview(3, 0), delivered(4, 2);
+    whole.attach("w.jpg", bytesOf(300, 1)).record({{"photo", "w.jpg"}, {"tag", "whole"}});
+    cut.attach("c.jpg", bytesOf(300, 2)).file("c.prekv", "preview");
+    preview.file("preview.jpg", "kept").file(preview.id() + ".dskv", "copy");
+    delivered.record({{"tag", "delivered"}});
+    {
+        CCommonIndex store;
+        ASSERT_EQ(store.OpenCommonIndexTable(kEnt, CCommonIndex::kWaitingSend, kSQLiteOpenShared),
+                  kSQLiteOK);
+        auto mi = delivered.message();
+        mi->setNReadstatus(kSendItemSent);
+        mi->setNStatus(CSendQueueManager::kDeliveredStatus);
+        mi->setNTargettype(2);
+        ASSERT_EQ(store.AddIndexOnTable(CCommonIndex::kWaitingSend, *mi), kSQLiteDone);
+    }
+    server.servePackages(files);
+    auto manager = start();
+    ASSERT_TRUE(runQueue(*manager, [&] { return listOf(*manager).empty(); }));
+    const auto sent = records();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(holds(sent[0], "whole"));
+    EXPECT_EQ(files.requestsFor(kPackage).size(), 1u);
+    auto row = rowOf(whole.id());
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->nReadstatus(), kSendItemSent);
+    EXPECT_EQ(row->nMessagetype(), 0);
+    EXPECT_FALSE(FileManager::fileExists(cut.folder()));
+    EXPECT_EQ(preview.files(), (std::vector<std::string>{preview.id() + ".dskv", "preview.jpg"}));
+    EXPECT_EQ(delivered.files(), std::vector<std::string>{delivered.id() + ".dskv"});
+    EXPECT_FALSE(rowOf(cut.id()));
+    EXPECT_FALSE(rowOf(preview.id()));
+}
+
+TEST_F(Delivery, AStoreCutToNothingQueuesItsFoldersAgain) {
+    setOffline(true);
+    auto manager = start();
+    Submission a(1, 2), b(2, 2);
+    a.record({{"tag", "first"}});
+    b.record({{"tag", "second"}});
+    add(*manager, a);
+    add(*manager, b);
+    CSendQueueManager::releaseSendQueueManager();
+    const std::string path = CCommonIndex::Path(kEnt, CCommonIndex::kWaitingSend);
+    ASSERT_TRUE(FileManager::fileExists(path));
+    ASSERT_TRUE(FileManager::writeFile(Data{}, path, true));
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) FileManager::removeItem(path + suffix);
+    setOffline(false);
+    manager = start();
+    ASSERT_TRUE(runQueue(*manager, [&] { return listOf(*manager).empty(); }));
+    const auto sent = records();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_TRUE(holds(sent[0], "first") || holds(sent[1], "first"));
+    EXPECT_TRUE(holds(sent[0], "second") || holds(sent[1], "second"));
+}
+
+}  // namespace
