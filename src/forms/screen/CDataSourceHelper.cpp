@@ -1280,7 +1280,7 @@ int CDataSourceHelper::OpenObrinSqliteMaster(const std::string& path,
     }
     CSQLiteHelper db;
     if (db.openTable(path, kSQLiteOpenShared) != 0) return kDSNoStatement;
-    int result = operation(db);
+    result = operation(db);
     db.closeTable();
     return result;
 }

@@ -347,8 +347,7 @@ TEST_P(IncrementUpdate, APackageYieldingMoreThanItsFileHoldsIsRefused) {
         ASSERT_LT(std::filesystem::file_size(package()), 400u * 1024);
         IncCalls calls;
         EXPECT_EQ(merge(calls), kDSPackageTooLarge);
-        EXPECT_EQ(calls.size(), 1u);
-        if (!calls.empty()) EXPECT_EQ(calls[0].first, kDSPackageTooLarge);
+        EXPECT_EQ(calls, (IncCalls{{kDSPackageTooLarge, calls.empty() ? "" : calls[0].second}}));
         EXPECT_EQ(rowsOfT(), (IncTexts{"2|two|M|x"}));
         EXPECT_EQ(db().master(), (IncTexts{"t|customers|" + kIncDsid + "|2000-01-01 00:00:00"}));
     }
