@@ -1,7 +1,9 @@
 // The local data-source store beside the raw SQLCipher API: 100,000 rows of 10 text columns
 // stored as a received remote result (the table replaced: dropped, created and filled in one
-// transaction) and read back through CDataSourceHelper, against raw prepared inserts in one
-// transaction and a raw select of the same rows.
+// transaction), inserted by the form's "insert rows" (every key tested, then the rows written,
+// in one transaction) and read back through CDataSourceHelper, against raw prepared inserts in
+// one transaction and a raw select of the same rows. The inserts run with 10,000 and 100,000
+// rows into an empty table.
 //
 //   build/bench/bench_datasource
 
@@ -190,8 +192,81 @@ void BM_Raw_Read(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// An empty table t with its master row, made before each timed insert.
+void emptyTable(const StoreFolder& folder) {
+    CSQLiteHelper db;
+    db.openTable(folder.path(), kSQLiteOpenReadWrite);
+    db.immediateExecSQL("drop table if exists t");
+    db.immediateExecSQL(createText());
+}
+
+std::shared_ptr<CDataSourceMessageOutputObj> firstRows(int64_t count) {
+    auto out = CDataSourceMessageOutputObj::initWithArray();
+    const auto& all = *receivedRows()->arOutput();
+    out->arOutput()->assign(all.begin(), all.begin() + count);
+    return out;
+}
+
+// The form's "insert rows": the key column c0 tested for every row, then every column
+// written, in one transaction.
+void BM_Store_InsertRows(benchmark::State& state) {
+    StoreFolder folder;
+    const auto rows = firstRows(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        emptyTable(folder);
+        DSKeyValueList ikv{CStringKv::stringKvWithKey("c0", "")};
+        DSKeyValueList okv;
+        for (const auto& name : columnNames()) okv.push_back(CStringKv::stringKvWithKey(name, ""));
+        state.ResumeTiming();
+        CDataSourceHelper helper(kEnterprise, tableSource());
+        if (helper.MixDataSourceOperation(CDataSourceHelper::kRowInsert, rows, &ikv, &okv) != 1) {
+            state.SkipWithError("the rows were not inserted");
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The same rows by hand: prepared inserts in one transaction.
+void BM_Raw_InsertRows(benchmark::State& state) {
+    StoreFolder folder;
+    const auto rows = firstRows(state.range(0));
+    std::string insert = "insert into t(";
+    for (int c = 0; c < kColumns; ++c) insert += (c ? "," : "") + columnNames()[c];
+    insert += ")values(?,?,?,?,?,?,?,?,?,?)";
+    for (auto _ : state) {
+        state.PauseTiming();
+        emptyTable(folder);
+        state.ResumeTiming();
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(folder.path().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(db, "begin;", nullptr, nullptr, nullptr);
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, insert.c_str(), -1, &statement, nullptr);
+        for (const auto& row : *rows->arOutput()) {
+            for (int c = 0; c < kColumns; ++c) {
+                const std::string& v = *(*row->arRow())[c]->szItemname();
+                sqlite3_bind_text(statement, c + 1, v.data(), static_cast<int>(v.size()),
+                                  SQLITE_TRANSIENT);
+            }
+            sqlite3_step(statement);
+            sqlite3_reset(statement);
+        }
+        sqlite3_finalize(statement);
+        sqlite3_exec(db, "commit;", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 }  // namespace
 
+BENCHMARK(BM_Store_InsertRows)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Arg(10000)
+    ->Arg(100000);
+BENCHMARK(BM_Raw_InsertRows)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_Store_Replace)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Raw_Replace)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Store_Read)->Unit(benchmark::kMillisecond)->Iterations(5);

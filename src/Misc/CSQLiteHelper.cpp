@@ -99,6 +99,37 @@ void CSQLiteHelper::closeTable() {
     m_bHandler = false;
 }
 
+CSQLiteConnectionHold::CSQLiteConnectionHold(std::shared_ptr<SQLiteStatementCache> cache)
+    : m_cache(std::move(cache)) {
+    if (m_cache) m_lock = std::unique_lock<std::recursive_mutex>(m_cache->operations());
+}
+
+CSQLiteConnectionHold& CSQLiteConnectionHold::operator=(CSQLiteConnectionHold&& other) noexcept {
+    if (this != &other) {
+        // The held lock is given up while its owner is still here.
+        if (m_lock.owns_lock()) m_lock.unlock();
+        m_lock = std::move(other.m_lock);
+        m_cache = std::move(other.m_cache);
+    }
+    return *this;
+}
+
+CSQLiteConnectionHold CSQLiteHelper::holdConnection() const {
+    // The cache is the one object per connection that every helper over it reaches.
+    auto cache =
+        m_cache ? m_cache : (m_handle ? SQLiteStatementCache::ofHandle(m_handle) : nullptr);
+    return CSQLiteConnectionHold(std::move(cache));
+}
+
+int CSQLiteHelper::setLengthLimit(int bytes) {
+    return m_handle ? sqlite3_limit(m_handle, SQLITE_LIMIT_LENGTH, bytes) : 0;
+}
+
+std::string CSQLiteHelper::fileName() const {
+    const char* file = m_handle ? sqlite3_db_filename(m_handle, "main") : nullptr;
+    return file ? file : "";
+}
+
 int CSQLiteHelper::modifyDBPassword(const std::string& path, const std::string& oldPsw,
                                     const std::string& newPsw) {
     sqlite3* db = nullptr;
@@ -172,6 +203,10 @@ bool CSQLiteHelper::selectRowContinue(int& code) {
 
 int CSQLiteHelper::changeRows() const {
     return m_handle ? sqlite3_changes(m_handle) : 0;
+}
+
+int64_t CSQLiteHelper::lastInsertRowid() const {
+    return m_handle ? sqlite3_last_insert_rowid(m_handle) : 0;
 }
 
 int CSQLiteHelper::getColumnCount() const {
@@ -285,6 +320,9 @@ int CSQLiteHelper::exec(std::string_view sql, std::function<int(const SQLRowPair
 int CSQLiteHelper::transaction(const std::function<int()>& work, int commitOn, int answerDone) {
     // Without its own transaction the work would run inside a caller's (or in none), and the
     // closing "commit;" would end that one early: nothing runs, and the failure is answered.
+    // Held to the end: another thread's statements on this connection would otherwise be
+    // written, or rolled back, with this transaction.
+    auto hold = holdConnection();
     const int began = sqlite3_exec(m_handle, "begin;", nullptr, nullptr, nullptr);
     if (began != SQLITE_OK) return layerFailureCode(began);
     int result = 0;
@@ -417,6 +455,11 @@ int CSQLiteHelper::putFieldInt(int32_t value, int param) {
     return sqlite3_bind_int(m_statement, param, value);
 }
 
+int CSQLiteHelper::putFieldInt64(int64_t value, int param) {
+    if (m_statement == nullptr) return SQLITE_MISUSE;
+    return sqlite3_bind_int64(m_statement, param, value);
+}
+
 int CSQLiteHelper::putFieldDouble(double value, int param) {
     if (m_statement == nullptr) return SQLITE_MISUSE;
     return sqlite3_bind_double(m_statement, param, value);
@@ -450,8 +493,16 @@ int CSQLiteHelper::putFieldNSData(const Data& value, int param) {
     return putFieldByte(value.data(), param, static_cast<int>(value.size()));
 }
 
+bool CSQLiteHelper::isFieldNull(int column) const {
+    return m_statement == nullptr || sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+}
+
 int CSQLiteHelper::getFieldInt(int column) const {
     return m_statement ? sqlite3_column_int(m_statement, column) : 0;
+}
+
+int64_t CSQLiteHelper::getFieldInt64(int column) const {
+    return m_statement ? sqlite3_column_int64(m_statement, column) : 0;
 }
 
 Value CSQLiteHelper::getFieldNSNumberInt(int column) const {

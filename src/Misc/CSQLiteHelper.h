@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -76,6 +77,25 @@ enum : int {
     kSQLiteOpenShared = 65538,  // read-write with the connection's full mutex
 };
 
+// A held connection lock (CSQLiteHelper::holdConnection), released when it goes; it keeps the
+// connection's lock alive while held, also when the connection is closed meanwhile.
+class CSQLiteConnectionHold {
+public:
+    CSQLiteConnectionHold() = default;
+    explicit CSQLiteConnectionHold(std::shared_ptr<SQLiteStatementCache> cache);
+    CSQLiteConnectionHold(CSQLiteConnectionHold&& other) noexcept = default;
+    CSQLiteConnectionHold& operator=(CSQLiteConnectionHold&& other) noexcept;
+    ~CSQLiteConnectionHold() = default;
+    CSQLiteConnectionHold(const CSQLiteConnectionHold&) = delete;
+    CSQLiteConnectionHold& operator=(const CSQLiteConnectionHold&) = delete;
+    bool holds() const { return m_lock.owns_lock(); }
+
+private:
+    // Declared first, released last: the lock is given up before its owner may go.
+    std::shared_ptr<SQLiteStatementCache> m_cache;
+    std::unique_lock<std::recursive_mutex> m_lock;
+};
+
 class CSQLiteHelper {
 public:
     // Idle prepared statements one connection keeps for reuse.
@@ -115,6 +135,17 @@ public:
     int modifyDBPassword(const std::string& path, const std::string& oldPsw,
                          const std::string& newPsw);
     sqlite3* m_sqlhandle() const { return m_handle; }
+    // Holds the connection for a run of statements: every helper over the same connection
+    // (the one that opened it and those that borrow it) waits for it, so that no statement
+    // of another thread lands inside this run's transaction. Recursive on one thread. A
+    // handle that no helper opened has no lock: the returned lock then holds nothing.
+    CSQLiteConnectionHold holdConnection() const;
+    // Caps the length of any text or blob the connection makes or reads (SQLite's length
+    // limit): a longer one fails with SQLite's code 18. The previous cap.
+    int setLengthLimit(int bytes);
+    // The path of the connection's main database ("" without a connection or for a
+    // database in memory).
+    std::string fileName() const;
     // YES when the handle is borrowed.
     bool isBorrowed() const { return m_bHandler; }
 
@@ -134,6 +165,8 @@ public:
     bool selectRowContinue();
     bool selectRowContinue(int& code);
     int changeRows() const;
+    // The row id of the connection's last successful insert (0 before any).
+    int64_t lastInsertRowid() const;
     int getColumnCount() const;
     std::string getColumnName(int column) const;
     // Prepares and steps sql once; the prepare code or the step code. On 101 the number
@@ -156,6 +189,7 @@ public:
     int exec(std::string_view sql, std::function<int(const SQLRowPairs& row)> callback);
 
     // ---- Transactions ("begin;", the work, then "commit;" or "rollback;") ----
+    // Each form holds the connection (holdConnection) from its "begin;" to its end.
 
     // Always commits; 1. A transaction that cannot begin (one is open on the handle already)
     // runs nothing, and one whose commit fails is rolled back; the three forms then answer
@@ -184,6 +218,7 @@ public:
 
     int putFieldNull(int param);
     int putFieldInt(int32_t value, int param);
+    int putFieldInt64(int64_t value, int param);
     int putFieldDouble(double value, int param);
     int putFieldNSString(std::string_view value, int param);
     int putFieldGUID(const SQLGUIDBytes& guid, int param);
@@ -191,7 +226,10 @@ public:
     int putFieldNSDate(Date value, int param);
     int putFieldNSData(const Data& value, int param);
 
+    // YES when the column of the current row is NULL (or there is no current row).
+    bool isFieldNull(int column) const;
     int getFieldInt(int column) const;
+    int64_t getFieldInt64(int column) const;
     Value getFieldNSNumberInt(int column) const;
     double getFieldDouble(int column) const;
     // A NULL column reads as "". The second form reads into a string the caller reuses from

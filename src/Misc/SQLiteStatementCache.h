@@ -38,6 +38,10 @@ public:
     void give(sqlite3_stmt* statement, std::string&& text);
     // Finalizes every idle statement; statements handed back later are finalized at once.
     void close();
+    // The connection's lock for a whole run of statements (a transaction and what it reads
+    // and writes), shared by every helper over the connection. Recursive: an operation that
+    // holds it may call another that takes it again on the same thread.
+    std::recursive_mutex& operations() { return m_operations; }
 
     // The cache of a connection that a helper opened, made when it opened it and closed
     // when it closes it. A handle that no helper opened has none: its owner may close it at
@@ -56,6 +60,7 @@ private:
 
     const size_t m_capacity;
     std::mutex m_lock;
+    std::recursive_mutex m_operations;
     std::vector<Entry> m_idle;  // least recently used first
     bool m_closed = false;
 };

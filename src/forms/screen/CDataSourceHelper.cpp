@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <filesystem>
 #include <mutex>
+#include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "Bundle.h"
@@ -19,15 +23,38 @@ namespace {
 constexpr int kSQLiteGenericError = 1;
 
 // The shared connection: registered after login, unregistered at logout, used from the
-// worker threads that run the store.
+// worker threads that run the store. path is the file it was opened on.
 struct SharedConnection {
     std::mutex mutex;
     std::shared_ptr<CSQLiteHelper> handler;
+    std::string path;
 };
 
 SharedConnection& sharedConnection() {
     static SharedConnection shared;
     return shared;
+}
+
+void registerSharedConnection(std::shared_ptr<CSQLiteHelper> handler, std::string path) {
+    std::shared_ptr<CSQLiteHelper> previous;
+    {
+        std::lock_guard lock(sharedConnection().mutex);
+        previous = std::exchange(sharedConnection().handler, std::move(handler));
+        sharedConnection().path = std::move(path);
+    }
+}
+
+std::pair<std::shared_ptr<CSQLiteHelper>, std::string> registeredSharedConnection() {
+    std::lock_guard lock(sharedConnection().mutex);
+    return {sharedConnection().handler, sharedConnection().path};
+}
+
+// A database file goes with its journal and write-ahead files: a journal left behind would
+// be played back into the file that takes its place.
+void deleteDatabaseFiles(const std::string& path) {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        CFileHelper::deleteFileDir(path + suffix);
+    }
 }
 
 // SQLite's generic error must not read as the store's success.
@@ -177,7 +204,7 @@ CDataSourceHelper::CDataSourceHelper(int enterprisenumber, std::shared_ptr<CData
     : m_nEnterprisenumberValue(enterprisenumber), m_datasourceValue(std::move(datasource)) {
     const std::string table = m_datasourceValue ? m_datasourceValue->m_szTable() : std::string();
     m_texttypeValue = isEncryptedTableName(table) ? 1 : 0;
-    if (m_texttypeValue == 0) m_dshandler = DataSourceHelperDSHandler(0);
+    if (m_texttypeValue == 0) std::tie(m_dshandler, m_dspath) = registeredSharedConnection();
     m_sqlhelper = m_dshandler ? std::make_unique<CSQLiteHelper>(m_dshandler->m_sqlhandle())
                               : std::make_unique<CSQLiteHelper>();
 }
@@ -239,29 +266,16 @@ void CDataSourceHelper::InitDataSourceHelperDSHandler(int enterprisenumber, int 
     if (!CFileHelper::isFileDirExist(path)) return;
     auto handler = std::make_shared<CSQLiteHelper>();
     if (handler->openTable(path, kSQLiteOpenShared) != 0) return;
-    std::shared_ptr<CSQLiteHelper> previous;
-    {
-        std::lock_guard lock(sharedConnection().mutex);
-        previous = std::exchange(sharedConnection().handler, std::move(handler));
-    }
+    registerSharedConnection(std::move(handler), path);
 }
 
 void CDataSourceHelper::initDataSourceHelperWithDSHandler(const CSQLiteHelper& handler) {
     auto borrowed = std::make_shared<CSQLiteHelper>(handler.m_sqlhandle());
-    std::shared_ptr<CSQLiteHelper> previous;
-    {
-        std::lock_guard lock(sharedConnection().mutex);
-        previous = std::exchange(sharedConnection().handler, std::move(borrowed));
-    }
+    registerSharedConnection(std::move(borrowed), handler.fileName());
 }
 
 void CDataSourceHelper::CloseDataSourceHelperDSHandler(int) {
-    std::shared_ptr<CSQLiteHelper> previous;
-    {
-        std::lock_guard lock(sharedConnection().mutex);
-        previous = std::move(sharedConnection().handler);
-        sharedConnection().handler.reset();
-    }
+    registerSharedConnection(nullptr, "");
     // The connection closes here, or with the last helper still working over it.
 }
 
@@ -270,19 +284,83 @@ std::shared_ptr<CSQLiteHelper> CDataSourceHelper::DataSourceHelperDSHandler(int)
     return sharedConnection().handler;
 }
 
+bool CDataSourceHelper::RunOnDataSourceHelperDSHandler(
+    const std::function<void(CSQLiteHelper&)>& operation) {
+    while (true) {
+        auto shared = DataSourceHelperDSHandler(0);
+        if (!shared) return false;
+        CSQLiteHelper db(shared->m_sqlhandle());
+        auto hold = db.holdConnection();
+        // Replaced while this thread waited: the new connection is the one to use.
+        if (DataSourceHelperDSHandler(0) != shared) continue;
+        if (operation) operation(db);
+        return true;
+    }
+}
+
+CSQLiteConnectionHold CDataSourceHelper::holdConnection() {
+    if (!m_dshandler) return {};
+    while (true) {
+        auto [current, path] = registeredSharedConnection();
+        // The file's connection was replaced (its data destroyed and the file made anew):
+        // this helper goes on over the new one. Unregistered (logout), or registered for
+        // another file, it keeps the connection it was made over.
+        const bool follow = current && current != m_dshandler && path == m_dspath;
+        const auto& target = follow ? current : m_dshandler;
+        auto hold = target->holdConnection();
+        if (follow && DataSourceHelperDSHandler(0) != current) continue;
+        if (follow) {
+            m_dshandler = current;
+            m_sqlhelper->openTable(current->m_sqlhandle());
+        }
+        return hold;
+    }
+}
+
 void CDataSourceHelper::DestoryDataSource(int enterprisenumber) {
+    const std::string clearPath = dataSourcePath(enterprisenumber, kClearDSFile);
+    const std::string cipherPath = dataSourcePath(enterprisenumber, kCipherDSFile);
+    // A shared connection to one of these files is unregistered while the files are
+    // replaced, and a new one opened on the new file: kept, it would go on reading the
+    // deleted file and writing where nobody reads. Its lock waits for the operations on it
+    // to end (no transaction is left open, so no journal of it meets the new file) and keeps
+    // new ones waiting until the new connection is registered; they then move over to it.
+    std::shared_ptr<CSQLiteHelper> shared;
+    std::string sharedPath;
+    CSQLiteConnectionHold hold;
+    while (true) {
+        std::tie(shared, sharedPath) = registeredSharedConnection();
+        if (!shared || (sharedPath != clearPath && sharedPath != cipherPath)) {
+            shared.reset();
+            break;
+        }
+        hold = shared->holdConnection();
+        if (DataSourceHelperDSHandler(0) == shared) break;
+    }
+    if (shared) registerSharedConnection(nullptr, "");
     for (const char* file : {kClearDSFile, kCipherDSFile}) {
         const std::string path = dataSourcePath(enterprisenumber, file);
-        CFileHelper::deleteFileDir(path);
+        deleteDatabaseFiles(path);
         std::string name(file);
         auto source = Bundle::main().pathForResource(name.substr(0, name.find('.')), "db");
         if (source) CFileHelper::copySource(*source, path);
+    }
+    if (!shared) return;
+    auto fresh = std::make_shared<CSQLiteHelper>();
+    if (fresh->openTable(sharedPath, kSQLiteOpenShared) == 0) {
+        registerSharedConnection(std::move(fresh), sharedPath);
+    } else {
+        ConsoleLog::format(
+            "data sources of enterprise %d: %s does not open again after its "
+            "data was destroyed",
+            enterprisenumber, sharedPath.c_str());
     }
 }
 
 // ---- Table structure ----
 
 int CDataSourceHelper::IsTableExist(std::vector<std::string>* heads, std::string* path) {
+    auto hold = holdConnection();
     const std::string dbPath = DSPath();
     if (path) *path = dbPath;
     const std::string& table = m_datasourceValue->m_szTable();
@@ -323,6 +401,7 @@ int CDataSourceHelper::CreateTable() {
 
 int CDataSourceHelper::runCreateTable(const std::string& tableName,
                                       const std::vector<std::string>& columns) {
+    auto hold = holdConnection();
     if (!isUsableTableName(tableName)) return kDSNoTable;
     // Without a password nothing of an encrypted table is touched, not even its plain twin.
     std::optional<std::string> password;
@@ -349,6 +428,7 @@ int CDataSourceHelper::runCreateTable(const std::string& tableName,
 }
 
 int CDataSourceHelper::ClearSameTable() {
+    auto hold = holdConnection();
     const std::string& table = m_datasourceValue->m_szTable();
     const std::string twin = m_texttypeValue == 1 ? table.substr(4) : "enc_" + table;
     if (!isUsableTableName(twin)) return kDSNoStatement;
@@ -373,11 +453,17 @@ int CDataSourceHelper::ClearSameTable() {
             result = open != 0 ? open : db.immediateRunSQL(dropTableSQL(twin));
             continue;
         }
-        auto shared = DataSourceHelperDSHandler(0);
+        const auto drop = [&](CSQLiteHelper& db) {
+            result = db.immediateRunSQL(dropTableSQL(twin));
+        };
+        if (RunOnDataSourceHelperDSHandler(drop)) continue;
         CSQLiteHelper db;
-        int open = shared ? db.openTable(shared->m_sqlhandle())
-                          : db.openTable(clearPath, kSQLiteOpenReadWrite);
-        result = open != 0 ? open : db.immediateRunSQL(dropTableSQL(twin));
+        int open = db.openTable(clearPath, kSQLiteOpenReadWrite);
+        if (open != 0) {
+            result = open;
+        } else {
+            drop(db);
+        }
     }
     return result;
 }
@@ -388,6 +474,7 @@ int CDataSourceHelper::ReCreateTable(const std::vector<std::string>& columns) {
 
 int CDataSourceHelper::ReCreateTable(const std::vector<std::string>& columns,
                                      const std::string& tableName) {
+    auto hold = holdConnection();
     if (!isUsableTableName(tableName)) return kDSNoTable;
     int open = OpenTableWithTextType(DSPath());
     if (open == kDSNoPassword) return kDSNoPassword;
@@ -401,6 +488,7 @@ int CDataSourceHelper::ReCreateTable(const std::vector<std::string>& columns,
 }
 
 int CDataSourceHelper::DropTable(const std::string& tableName) {
+    auto hold = holdConnection();
     if (!isUsableTableName(tableName)) return kDSNoTable;
     int open = OpenTableWithTextType(DSPath());
     if (open == kDSNoPassword) return kDSNoPassword;
@@ -441,11 +529,13 @@ int CDataSourceHelper::runChanging(const std::string& sql, const SQLKvList& bind
 }
 
 int CDataSourceHelper::InsertDataSource(const DSKeyValueList& values) {
+    auto hold = holdConnection();
     if (hasSQL(*m_datasourceValue)) return InsertDataSourceBySQL(values);
     return InsertDataSourceByIO(m_datasourceValue->m_szTable(), values);
 }
 
 int CDataSourceHelper::InsertDataSourceBySQL(const DSKeyValueList& values) {
+    auto hold = holdConnection();
     const std::string sql = ReplaceSQL(m_datasourceValue->m_szSQL().value_or(""), values, {});
     if (sql.empty()) return kDSNoStatement;
     return m_sqlhelper->immediateRunSQL(sql);
@@ -453,6 +543,7 @@ int CDataSourceHelper::InsertDataSourceBySQL(const DSKeyValueList& values) {
 
 int CDataSourceHelper::InsertDataSourceByIO(const std::string& table,
                                             const DSKeyValueList& values) {
+    auto hold = holdConnection();
     if (!isUsableTableName(table)) return kDSNoTable;
     SQLKvList items = textItems(values);
     if (items.empty()) return kDSNoStatement;
@@ -461,12 +552,14 @@ int CDataSourceHelper::InsertDataSourceByIO(const std::string& table,
 
 int CDataSourceHelper::UpdateDataSource(const DSKeyValueList& conditions,
                                         const DSKeyValueList& values) {
+    auto hold = holdConnection();
     if (hasSQL(*m_datasourceValue)) return UpdateDataSourceBySQL(conditions, values);
     return UpdateDataSourceByIO(m_datasourceValue->m_szTable(), conditions, values);
 }
 
 int CDataSourceHelper::UpdateDataSourceBySQL(const DSKeyValueList& conditions,
                                              const DSKeyValueList& values) {
+    auto hold = holdConnection();
     return runChanging(ReplaceSQL(m_datasourceValue->m_szSQL().value_or(""), conditions, values),
                        {});
 }
@@ -474,6 +567,7 @@ int CDataSourceHelper::UpdateDataSourceBySQL(const DSKeyValueList& conditions,
 int CDataSourceHelper::UpdateDataSourceByIO(const std::string& table,
                                             const DSKeyValueList& conditions,
                                             const DSKeyValueList& values) {
+    auto hold = holdConnection();
     if (!isUsableTableName(table)) return kDSNoTable;
     SQLKvList items = textItems(values);
     // An update without conditions would change every row.
@@ -488,11 +582,13 @@ int CDataSourceHelper::UpdateDataSourceByIO(const std::string& table,
 }
 
 int CDataSourceHelper::DeleteDataSource(const DSKeyValueList& conditions) {
+    auto hold = holdConnection();
     if (hasSQL(*m_datasourceValue)) return DeleteDataSourceBySQL(conditions);
     return DeleteDataSourceByIO(m_datasourceValue->m_szTable(), conditions);
 }
 
 int CDataSourceHelper::DeleteDataSourceBySQL(const DSKeyValueList& conditions) {
+    auto hold = holdConnection();
     const std::string sql = ReplaceSQL(m_datasourceValue->m_szSQL().value_or(""), conditions, {});
     if (sql.empty()) return kDSNoStatement;
     return m_sqlhelper->immediateRunSQL(sql);
@@ -500,6 +596,7 @@ int CDataSourceHelper::DeleteDataSourceBySQL(const DSKeyValueList& conditions) {
 
 int CDataSourceHelper::DeleteDataSourceByIO(const std::string& table,
                                             const DSKeyValueList& conditions) {
+    auto hold = holdConnection();
     if (!isUsableTableName(table)) return kDSNoTable;
     // A delete without conditions would empty the table.
     if (conditions.empty()) return kDSNoStatement;
@@ -507,11 +604,13 @@ int CDataSourceHelper::DeleteDataSourceByIO(const std::string& table,
 }
 
 int CDataSourceHelper::ExceDataSource(const DSKeyValueList& ar1, const DSKeyValueList& ar2) {
+    auto hold = holdConnection();
     if (!hasSQL(*m_datasourceValue)) return kDSNothingDone;
     return runChanging(ReplaceSQL(*m_datasourceValue->m_szSQL(), ar1, ar2), {});
 }
 
 int CDataSourceHelper::IsDataExist(const std::string& table, const DSKeyValueList& values) {
+    auto hold = holdConnection();
     if (!isUsableTableName(table) || values.empty()) return kDSNothingDone;
     SQLKvList items = textItems(values);
     std::vector<std::string> keys;
@@ -600,6 +699,7 @@ std::string CDataSourceHelper::ReplaceSQL(const std::string& sql, const DSKeyVal
 
 int CDataSourceHelper::SelectDataSource(DSKeyValueList& conditions, std::vector<std::string>& heads,
                                         std::shared_ptr<CDataSourceMessageOutputObj>& output) {
+    auto hold = holdConnection();
     output.reset();
     for (const auto& pair : conditions) {
         if (pair && pair->szKey() == "usernumber" && pair->szValue().empty()) {
@@ -628,6 +728,7 @@ int CDataSourceHelper::SelectDataSource(DSKeyValueList& conditions, std::vector<
 int CDataSourceHelper::SelectDataSource(const std::string& path, const DSKeyValueList& conditions,
                                         const std::vector<std::string>& heads,
                                         std::shared_ptr<CDataSourceMessageOutputObj>& output) {
+    auto hold = holdConnection();
     output.reset();
     std::string sql;
     SQLKvList binds;
@@ -777,6 +878,7 @@ int CDataSourceHelper::ExceDataSource(const std::shared_ptr<CDataSourceMessageOu
 int CDataSourceHelper::MixDataSourceOperation(
     int type, const std::shared_ptr<CDataSourceMessageOutputObj>& rows, DSKeyValueList* ikv,
     DSKeyValueList* okv) {
+    auto hold = holdConnection();
     const std::string table = m_datasourceValue->m_szTable();
     if (!ikv || ikv->empty()) {
         // Without keys only a whole-table delete makes sense.
@@ -821,6 +923,57 @@ int CDataSourceHelper::MixDataSourceOperation(
     return result;
 }
 
+namespace {
+
+// The key values of a row as one text: each value preceded by its length, so that no two
+// different lists of values read alike.
+void dsHelperAppendKeyPart(std::string& key, const std::string& value) {
+    key += std::to_string(value.size());
+    key += ':';
+    key += value;
+}
+
+}  // namespace
+
+bool CDataSourceHelper::keyTuple(const DSKeyValueList& ikv, std::string& key) {
+    key.clear();
+    for (const auto& pair : ikv) {
+        if (!pair) return false;
+        dsHelperAppendKeyPart(key, pair->szValue());
+    }
+    return true;
+}
+
+int CDataSourceHelper::readKeyTuples(const std::string& table, const DSKeyValueList& ikv,
+                                     std::unordered_set<std::string>& keys) {
+    keys.clear();
+    if (ikv.empty()) return kDSSuccess;
+    std::vector<std::string> columns;
+    for (const auto& pair : ikv) {
+        if (!pair) return kDSBadKeys;
+        columns.push_back(CSQLiteHelper::sqlIdentifier(pair->szKey()));
+    }
+    int code = m_sqlhelper->prepareExecSQL(
+        CSQLiteHelper::mergeSelectSQL({CSQLiteHelper::sqlIdentifier(table)}, columns, ""));
+    if (code == 0) {
+        std::string key, value;
+        const int count = static_cast<int>(columns.size());
+        while (m_sqlhelper->selectRowContinue(code)) {
+            key.clear();
+            bool comparable = true;
+            for (int column = 0; column < count && comparable; ++column) {
+                // A NULL equals no value: a row with one never holds the keys of another.
+                comparable = !m_sqlhelper->isFieldNull(column);
+                m_sqlhelper->getFieldNSString(column, value);
+                dsHelperAppendKeyPart(key, value);
+            }
+            if (comparable) keys.insert(key);
+        }
+    }
+    m_sqlhelper->finalizeStatement();
+    return code == kSQLiteDone ? kDSSuccess : storeCode(code);
+}
+
 int CDataSourceHelper::runRowOperation(int type, const ObjectArray<CRowObj>& rows,
                                        DSKeyValueList& ikv, DSKeyValueList& okv) {
     const std::string table = m_datasourceValue->m_szTable();
@@ -846,13 +999,27 @@ int CDataSourceHelper::runRowOperation(int type, const ObjectArray<CRowObj>& row
     for (size_t i = 0; i < all.size(); ++i) all[i] = i;
 
     switch (type) {
-        case kRowInsert:
-            // The existence tests come first: one existing row and nothing is inserted.
-            for (size_t index : all) {
-                fill(index);
-                if (IsDataExist(table, ikv) == kDSRowExists) return kDSRowExists;
-            }
-            return inTransaction(all, [&] { return InsertDataSource(okv); });
+        case kRowInsert: {
+            // The keys are tested inside the write transaction, against the keys the table
+            // holds when it begins and those of the rows inserted before: no other writer can
+            // add a key between the test and the insert. One key present and nothing is
+            // inserted.
+            std::unordered_set<std::string> keys;
+            return m_sqlhelper->transExce([&] {
+                int code = readKeyTuples(table, ikv, keys);
+                if (code != kDSSuccess) return code;
+                for (size_t index : all) {
+                    fill(index);
+                    std::string key;
+                    if (keyTuple(ikv, key) && !keys.insert(std::move(key)).second) {
+                        return static_cast<int>(kDSRowExists);
+                    }
+                    code = InsertDataSource(okv);
+                    if (code != kDSSuccess) return code;
+                }
+                return static_cast<int>(kDSSuccess);
+            });
+        }
         case kRowUpdate:
             return inTransaction(all, [&] { return UpdateDataSource(ikv, okv); });
         case kRowDelete:
@@ -947,6 +1114,7 @@ int CDataSourceHelper::UpdateDataSourceFromOtherDataSource(
     const std::shared_ptr<CDataSourceMessageOutputObj>& rows, int rewrite,
     const std::shared_ptr<CDataSource>& addopds, DSKeyValueList* addopdskeyvalue,
     const std::shared_ptr<CDataSource>& tableDatasource) {
+    auto hold = holdConnection();
     const std::string table = m_datasourceValue->m_szTable();
     if (!isUsableTableName(table)) return kDSNoTable;
     if (addopdskeyvalue) {
@@ -1106,13 +1274,13 @@ int CDataSourceHelper::replaceRowsByConditions(const std::string& table,
 
 int CDataSourceHelper::OpenObrinSqliteMaster(const std::string& path,
                                              const std::function<int(CSQLiteHelper&)>& operation) {
-    if (auto shared = DataSourceHelperDSHandler(0)) {
-        CSQLiteHelper db(shared->m_sqlhandle());
-        return operation(db);
+    int result = kDSNoStatement;
+    if (RunOnDataSourceHelperDSHandler([&](CSQLiteHelper& db) { result = operation(db); })) {
+        return result;
     }
     CSQLiteHelper db;
     if (db.openTable(path, kSQLiteOpenShared) != 0) return kDSNoStatement;
-    int result = operation(db);
+    result = operation(db);
     db.closeTable();
     return result;
 }
@@ -1194,26 +1362,60 @@ bool dsHelperSameTableName(const std::string& a, const std::string& b) {
     return true;
 }
 
-// Every row of a package table as text cells, in the order of columns.
-int dsHelperReadPackageRows(CSQLiteHelper& package, const std::string& table,
-                            std::vector<std::string>& columns,
-                            std::vector<std::vector<std::string>>& rows) {
-    int code = package.prepareExecSQL("select * from " + CSQLiteHelper::sqlIdentifier(table));
-    if (code == 0) {
-        const int count = package.getColumnCount();
-        columns.clear();
+// What one package may hold. A package is an SQLite file, which stores every value it yields
+// and every row at least once: a table that yields far more than its file holds is made to
+// exhaust the client (pages that several parents share, defaults given to every row), and its
+// merge fails before that. The absolute bounds are far beyond any enterprise's data source.
+struct PackageLimits {
+    uint64_t maxRows;
+    uint64_t maxBytes;
+};
+
+constexpr uint64_t kDSHelperPackageMaxRows = 5'000'000;
+constexpr uint64_t kDSHelperPackageMaxBytes = 512ull << 20;
+// Text per byte of file: a number stored in one byte reads as up to three characters, a real
+// of eight bytes as up to about twenty-five; every row costs at least four bytes.
+constexpr uint64_t kDSHelperTextPerFileByte = 8;
+constexpr uint64_t kDSHelperFileBytesPerRow = 4;
+constexpr uint64_t kDSHelperPackageSlack = 1ull << 20;
+// The longest single value a package may yield; longer ones fail when they are read.
+constexpr int kDSHelperPackageMaxValue = 16 << 20;
+// Rows read from the package and written to the local table at a time.
+constexpr size_t kDSHelperPackageBatchRows = 512;
+
+PackageLimits dsHelperPackageLimits(const std::string& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    const uint64_t fileBytes = error ? 0 : static_cast<uint64_t>(size);
+    return {std::min<uint64_t>(kDSHelperPackageMaxRows,
+                               fileBytes / kDSHelperFileBytesPerRow + kDSHelperPackageSlack),
+            std::min<uint64_t>(kDSHelperPackageMaxBytes,
+                               fileBytes * kDSHelperTextPerFileByte + kDSHelperPackageSlack)};
+}
+
+// Reads the next rows of the package's current statement into batch (at most
+// kDSHelperPackageBatchRows); done becomes YES at the end of the table. 1, the failing code,
+// or kDSPackageTooLarge once the table has yielded more than the limits allow.
+int dsHelperReadPackageBatch(CSQLiteHelper& package, int count, const PackageLimits& limits,
+                             uint64_t& rowsRead, uint64_t& bytesRead,
+                             std::vector<std::vector<std::string>>& batch, size_t& used,
+                             bool& done) {
+    used = 0;
+    int code = kSQLiteRow;
+    while (used < kDSHelperPackageBatchRows && package.selectRowContinue(code)) {
+        if (++rowsRead > limits.maxRows) return kDSPackageTooLarge;
+        if (batch.size() <= used) batch.emplace_back();
+        auto& row = batch[used++];
+        row.resize(static_cast<size_t>(count));
         for (int column = 0; column < count; ++column) {
-            columns.push_back(package.getColumnName(column));
+            auto& cell = row[static_cast<size_t>(column)];
+            package.getFieldNSString(column, cell);
+            bytesRead += cell.size() + 1;
         }
-        while (package.selectRowContinue(code)) {
-            std::vector<std::string> row(static_cast<size_t>(count));
-            for (int column = 0; column < count; ++column) {
-                package.getFieldNSString(column, row[static_cast<size_t>(column)]);
-            }
-            rows.push_back(std::move(row));
-        }
+        if (bytesRead > limits.maxBytes) return kDSPackageTooLarge;
     }
-    package.finalizeStatement();
+    if (used == kDSHelperPackageBatchRows && code == kSQLiteRow) return kDSSuccess;
+    done = true;
     return code == kSQLiteDone ? kDSSuccess : storeCode(code);
 }
 
@@ -1233,9 +1435,12 @@ SQLKvList dsHelperRowItems(const std::vector<std::string>& columns,
 
 int CDataSourceHelper::IncrementUpdate(const std::string& path,
                                        const IncrementUpdateComplete& complete) {
+    auto hold = holdConnection();
     CSQLiteHelper package;
     int code = package.openTable(path, kSQLiteOpenShared);
     if (code != 0) return code;
+    package.setLengthLimit(kDSHelperPackageMaxValue);
+    const PackageLimits limits = dsHelperPackageLimits(path);
     // A file that is not a database opens but fails here, with its own code.
     std::vector<std::string> tables;
     code = package.prepareExecSQL("select name from sqlite_master where type='table'");
@@ -1258,7 +1463,15 @@ int CDataSourceHelper::IncrementUpdate(const std::string& path,
             continue;
         }
         std::string changetime;
-        result = mergePackageTable(package, owned, changetime);
+        result = mergePackageTable(package, owned, limits.maxRows, limits.maxBytes, changetime);
+        if (result == kDSPackageTooLarge) {
+            ConsoleLog::format(
+                "offline package %s: table %s yields more than a package of %llu "
+                "bytes may hold; nothing of it is merged",
+                path.c_str(), table.c_str(),
+                static_cast<unsigned long long>((limits.maxBytes - kDSHelperPackageSlack) /
+                                                kDSHelperTextPerFileByte));
+        }
         if (result == kDSSuccess && m_datasourceValue->m_type() == 0) {
             const std::string& dsid = m_datasourceValue->m_szDsid();
             ModifyMasterTable(dataSourcePath(m_nEnterprisenumberValue, kClearDSFile), dsid,
@@ -1271,12 +1484,20 @@ int CDataSourceHelper::IncrementUpdate(const std::string& path,
 }
 
 int CDataSourceHelper::mergePackageTable(CSQLiteHelper& package, const std::string& table,
+                                         uint64_t maxRows, uint64_t maxBytes,
                                          std::string& changetime) {
     changetime = nowText();
+    const PackageLimits limits{maxRows, maxBytes};
+    // The package's rows are read as they are merged, a batch at a time, never all at once.
+    int code = package.prepareExecSQL("select * from " + CSQLiteHelper::sqlIdentifier(table));
+    struct Finalize {
+        CSQLiteHelper& statement;
+        ~Finalize() { statement.finalizeStatement(); }
+    } finalizePackage{package};
+    if (code != 0) return storeCode(code);
+    const int count = package.getColumnCount();
     std::vector<std::string> columns;
-    std::vector<std::vector<std::string>> rows;
-    int read = dsHelperReadPackageRows(package, table, columns, rows);
-    if (read != kDSSuccess) return read;
+    for (int column = 0; column < count; ++column) columns.push_back(package.getColumnName(column));
     if (columns.empty()) return kDSNoColumnsToCreate;
 
     int open = OpenTableWithTextType(DSPath());
@@ -1303,47 +1524,13 @@ int CDataSourceHelper::mergePackageTable(CSQLiteHelper& package, const std::stri
         }
     }
 
-    // The change log's rows: the latest change time, and the last row of each key.
-    std::vector<std::string> deletedKeys;
-    std::vector<size_t> changedRows;
-    if (changeLog) {
-        const size_t keyAt = dsHelperColumnIndex(columns, "keyid");
-        const size_t stateAt = dsHelperColumnIndex(columns, "modistate");
-        const size_t timeAt = dsHelperColumnIndex(columns, "changetime");
-        changetime = kDSHelperNoChangeTime;
-        Date latest = NSDateExtend::dateValue(
-            NSDateExtend::formatNSStringDate(changetime, kDSHelperTimeFormat));
-        std::unordered_map<std::string, size_t> lastOfKey;
-        std::vector<std::string> keyOrder;
-        for (size_t i = 0; i < rows.size(); ++i) {
-            auto& row = rows[i];
-            std::string& time = row[timeAt];
-            if (auto dot = time.find('.'); dot != std::string::npos) time.erase(dot);
-            // Times of one fixed-width format order as their texts do: only a text later than
-            // the latest kept is parsed, to make sure it is a time.
-            if (time.size() != changetime.size() || time > changetime) {
-                auto parsed = NSDateExtend::formatNSStringDate(time, kDSHelperTimeFormat);
-                if (parsed && *parsed > latest) {
-                    latest = *parsed;
-                    changetime = time;
-                }
-            }
-            auto [found, added] = lastOfKey.try_emplace(row[keyAt], i);
-            if (added) {
-                keyOrder.push_back(row[keyAt]);
-            } else {
-                found->second = i;
-            }
-        }
-        for (const auto& key : keyOrder) {
-            const size_t last = lastOfKey[key];
-            if (rows[last][stateAt] == "M") {
-                changedRows.push_back(last);
-            } else {
-                deletedKeys.push_back(key);
-            }
-        }
-    }
+    const size_t keyAt = dsHelperColumnIndex(columns, "keyid");
+    const size_t stateAt = dsHelperColumnIndex(columns, "modistate");
+    const size_t timeAt = dsHelperColumnIndex(columns, "changetime");
+    if (changeLog) changetime = kDSHelperNoChangeTime;
+    Date latest =
+        NSDateExtend::dateValue(NSDateExtend::formatNSStringDate(changetime, kDSHelperTimeFormat));
+    const std::string quoted = CSQLiteHelper::sqlIdentifier(table);
 
     // The rebuild, deletes, inserts and updates of the table are one transaction: whatever
     // fails, the table keeps its old columns and rows.
@@ -1356,73 +1543,93 @@ int CDataSourceHelper::mergePackageTable(CSQLiteHelper& package, const std::stri
             int created = createOnOpenConnection(table, columns);
             if (created != kDSSuccess) return created;
         }
-        if (!changeLog) {
-            for (const auto& row : rows) {
-                int code = runPrepared(*m_sqlhelper, m_sqlhelper->prepareInsert(
-                                                         table, dsHelperRowItems(columns, row)));
-                if (code != kDSSuccess) return code;
-            }
-            return static_cast<int>(kDSSuccess);
-        }
         // The local rows of each key, read once: deletes and updates then go by row id, so a
         // table without an index on keyid is not scanned once per changed row. Keys compare
         // as text, so keys that are not numbers are matched too.
-        std::unordered_map<std::string, std::vector<std::string>> localRows;
-        const std::string quoted = CSQLiteHelper::sqlIdentifier(table);
-        int code = m_sqlhelper->prepareExecSQL("select rowid, keyid from " + quoted);
-        if (code == 0) {
-            std::string key;
-            while (m_sqlhelper->selectRowContinue(code)) {
-                m_sqlhelper->getFieldNSString(1, key);
-                localRows[key].push_back(m_sqlhelper->getFieldNSString(0));
+        std::unordered_map<std::string, std::vector<int64_t>> localRows;
+        if (changeLog) {
+            int step = m_sqlhelper->prepareExecSQL("select rowid, keyid from " + quoted);
+            if (step == 0) {
+                std::string key;
+                while (m_sqlhelper->selectRowContinue(step)) {
+                    m_sqlhelper->getFieldNSString(1, key);
+                    localRows[key].push_back(m_sqlhelper->getFieldInt64(0));
+                }
             }
+            m_sqlhelper->finalizeStatement();
+            if (step != kSQLiteDone) return storeCode(step);
         }
-        m_sqlhelper->finalizeStatement();
-        if (code != kSQLiteDone) return storeCode(code);
         const std::string byRowid = " where rowid=?";
         const std::string deleteSQL = "delete from " + quoted + byRowid;
-        auto runWithRowid = [&](const std::string& sql, const SQLKvList& items,
-                                const std::string& rowid) {
-            int step = m_sqlhelper->prepareExecSQL(sql);
-            if (step == 0 && !items.empty()) step = m_sqlhelper->putField(items);
-            if (step == 0) {
-                step = m_sqlhelper->putFieldNSString(rowid, static_cast<int>(items.size()) + 1);
-            }
-            return runPrepared(*m_sqlhelper, step);
-        };
-        for (const auto& key : deletedKeys) {
-            auto found = localRows.find(key);
-            if (found == localRows.end()) continue;
-            for (const auto& rowid : found->second) {
-                code = runWithRowid(deleteSQL, {}, rowid);
-                if (code != kDSSuccess) return code;
-            }
-        }
-        const size_t keyAt = dsHelperColumnIndex(columns, "keyid");
         std::string updateSQL = "update " + quoted + " set ";
         for (size_t i = 0; i < columns.size(); ++i) {
             updateSQL += (i ? "," : "") + CSQLiteHelper::sqlIdentifier(columns[i]) + "=?";
         }
         updateSQL += byRowid;
         std::string insertSQL;
-        // New keys first, then the known ones.
-        for (bool known : {false, true}) {
-            for (size_t index : changedRows) {
-                const auto& row = rows[index];
-                auto found = localRows.find(row[keyAt]);
-                if ((found != localRows.end()) != known) continue;
-                SQLKvList items = dsHelperRowItems(columns, row);
-                if (!known) {
-                    if (insertSQL.empty()) insertSQL = CSQLiteHelper::mergeInsertSQL(table, items);
-                    int step = m_sqlhelper->prepareExecSQL(insertSQL);
-                    if (step == 0) step = m_sqlhelper->putField(items);
-                    code = runPrepared(*m_sqlhelper, step);
-                    if (code != kDSSuccess) return code;
+        auto runWithRowid = [&](const std::string& sql, const SQLKvList& items, int64_t rowid) {
+            int step = m_sqlhelper->prepareExecSQL(sql);
+            if (step == 0 && !items.empty()) step = m_sqlhelper->putField(items);
+            if (step == 0) {
+                step = m_sqlhelper->putFieldInt64(rowid, static_cast<int>(items.size()) + 1);
+            }
+            return runPrepared(*m_sqlhelper, step);
+        };
+        auto insert = [&](const SQLKvList& items) {
+            if (insertSQL.empty()) insertSQL = CSQLiteHelper::mergeInsertSQL(table, items);
+            int step = m_sqlhelper->prepareExecSQL(insertSQL);
+            if (step == 0) step = m_sqlhelper->putField(items);
+            return runPrepared(*m_sqlhelper, step);
+        };
+
+        uint64_t rowsRead = 0;
+        uint64_t bytesRead = 0;
+        std::vector<std::vector<std::string>> batch;
+        size_t used = 0;
+        bool done = false;
+        while (!done) {
+            int step = dsHelperReadPackageBatch(package, count, limits, rowsRead, bytesRead, batch,
+                                                used, done);
+            if (step != kDSSuccess) return step;
+            for (size_t i = 0; i < used; ++i) {
+                auto& row = batch[i];
+                if (!changeLog) {
+                    step = insert(dsHelperRowItems(columns, row));
+                    if (step != kDSSuccess) return step;
                     continue;
                 }
-                for (const auto& rowid : found->second) {
-                    code = runWithRowid(updateSQL, items, rowid);
-                    if (code != kDSSuccess) return code;
+                // Rows apply in package order, so the last row of a key decides its state.
+                std::string& time = row[timeAt];
+                if (auto dot = time.find('.'); dot != std::string::npos) time.erase(dot);
+                // Times of one fixed-width format order as their texts do: only a text later
+                // than the latest kept is parsed, to make sure it is a time.
+                if (time.size() != changetime.size() || time > changetime) {
+                    auto parsed = NSDateExtend::formatNSStringDate(time, kDSHelperTimeFormat);
+                    if (parsed && *parsed > latest) {
+                        latest = *parsed;
+                        changetime = time;
+                    }
+                }
+                auto found = localRows.find(row[keyAt]);
+                if (row[stateAt] != "M") {
+                    if (found == localRows.end()) continue;
+                    for (int64_t rowid : found->second) {
+                        step = runWithRowid(deleteSQL, {}, rowid);
+                        if (step != kDSSuccess) return step;
+                    }
+                    localRows.erase(found);
+                    continue;
+                }
+                SQLKvList items = dsHelperRowItems(columns, row);
+                if (found == localRows.end()) {
+                    step = insert(items);
+                    if (step != kDSSuccess) return step;
+                    localRows[row[keyAt]].push_back(m_sqlhelper->lastInsertRowid());
+                    continue;
+                }
+                for (int64_t rowid : found->second) {
+                    step = runWithRowid(updateSQL, items, rowid);
+                    if (step != kDSSuccess) return step;
                 }
             }
         }

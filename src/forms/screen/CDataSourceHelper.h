@@ -16,10 +16,12 @@
 // with the values' single quotes doubled, longer keys first, so that a value stays one
 // literal and "@idx" is never taken for "@id" followed by "x".
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "CDataSource.h"
@@ -27,6 +29,7 @@
 #include "CSQLKv.h"
 
 class CSQLiteHelper;
+class CSQLiteConnectionHold;
 
 // Key lists: pairs of a column name (szKey) and a value text (szValue). A CDataSourceIOParam
 // also chooses its comparison in a WHERE text (m_relationtype).
@@ -45,6 +48,7 @@ enum DataSourceResultCode : int {
     kDSBadKeys = 60009,
     kDSNoTable = 60012,  // neither SQL text nor a usable table name
     kDSNoColumnsToCreate = 60013,
+    kDSPackageTooLarge = 60014,  // a package table yields more than one package may hold
 };
 
 class CDataSourceHelper {
@@ -92,8 +96,16 @@ public:
     static void initDataSourceHelperWithDSHandler(const CSQLiteHelper& handler);
     // Unregisters the shared connection; it closes once the helpers made over it are gone.
     static void CloseDataSourceHelperDSHandler(int);
+    // The registered connection. Whoever runs statements on it holds it for the whole run
+    // (CSQLiteHelper::holdConnection), as the store's own operations do.
     static std::shared_ptr<CSQLiteHelper> DataSourceHelperDSHandler(int);
-    // Returns the enterprise's two databases to the bundle's empty templates.
+    // Runs the operation on the shared connection, held for the whole operation: NO, without
+    // running it, when none is registered.
+    static bool RunOnDataSourceHelperDSHandler(
+        const std::function<void(CSQLiteHelper&)>& operation);
+    // Returns the enterprise's two databases to the bundle's empty templates. A shared
+    // connection to one of them is closed first (once the operations on it have ended) and
+    // opened again on the new file; helpers made over the old one move to the new one.
     static void DestoryDataSource(int enterprisenumber);
 
     // ---- Table structure ----
@@ -260,6 +272,11 @@ public:
 
 private:
     bool usesSharedConnection() const;
+    // Holds the shared connection for one whole operation (nothing without it): another
+    // thread's statements neither land in this operation's transactions nor fail to begin
+    // their own. A helper whose connection was replaced by one to the same file (its data
+    // destroyed) moves over to the new one first.
+    CSQLiteConnectionHold holdConnection();
     // Runs a CREATE on the open connection and writes the master row (tables only).
     int createOnOpenConnection(const std::string& table, const std::vector<std::string>& columns);
     int masterOnOpenConnection(const std::function<int(CSQLiteHelper&)>& operation);
@@ -269,13 +286,20 @@ private:
     // Row operations once the table is there and the lists are filtered.
     int runRowOperation(int type, const ObjectArray<CRowObj>& rows, DSKeyValueList& ikv,
                         DSKeyValueList& okv);
+    // The key values of the pairs as one text (NO for a list holding no pair).
+    static bool keyTuple(const DSKeyValueList& ikv, std::string& key);
+    // The key texts (keyTuple) of the table's rows in the pairs' columns; rows with a NULL
+    // key are left out. 1, or the failing code.
+    int readKeyTuples(const std::string& table, const DSKeyValueList& ikv,
+                      std::unordered_set<std::string>& keys);
     int mergeRows(const std::string& table, const ObjectArray<CRowObj>& rows,
                   const std::vector<std::string>& received, const std::vector<std::string>& columns,
                   const std::shared_ptr<CDataSource>& keySource);
     // One package table into the local table of the same name; changetime receives the
     // time to report.
-    int mergePackageTable(CSQLiteHelper& package, const std::string& table,
-                          std::string& changetime);
+    // maxRows and maxBytes bound what the table may yield (kDSPackageTooLarge beyond).
+    int mergePackageTable(CSQLiteHelper& package, const std::string& table, uint64_t maxRows,
+                          uint64_t maxBytes, std::string& changetime);
     int replaceRowsByConditions(const std::string& table, const ObjectArray<CRowObj>& rows,
                                 const std::vector<std::string>& received,
                                 const std::vector<std::string>& columns,
@@ -286,5 +310,6 @@ private:
     std::shared_ptr<CDataSource> m_datasourceValue;
     // Keeps the shared connection alive for this helper's life.
     std::shared_ptr<CSQLiteHelper> m_dshandler;
+    std::string m_dspath;  // the file m_dshandler was opened on
     std::unique_ptr<CSQLiteHelper> m_sqlhelper;
 };

@@ -1,5 +1,6 @@
 #include "CEntDSDataExpand.h"
 
+#include <fstream>
 #include <mutex>
 #include <utility>
 
@@ -92,6 +93,20 @@ int32_t CEntDSDataExpand::ExpandingDataPackage(const CMessageInstanceObj& mi) {
         return 0;
     }
     const auto& f = *fields;
+    // A mark beside the package while it is merged: found at the start, it tells of a merge
+    // of this very file that never ended (the process died in it), and the package is given
+    // up instead of being merged, and failing, again at every check.
+    const std::string mark = path + kMergingMarkSuffix;
+    if (CFileHelper::isFileExist(mark)) {
+        ConsoleLog::format(
+            "offline data file %s: an earlier merge into %s never ended; the "
+            "package is given up",
+            url.c_str(), f[0].c_str());
+        CFileHelper::deleteFileDir(mark);
+        manager->deleteDownloadFinishedIndexWithURLs({url}, [](const std::vector<std::string>&) {});
+        return kDSPackageTooLarge;
+    }
+    std::ofstream(mark, std::ios::binary | std::ios::trunc).close();
     auto source = std::make_shared<CDataSource>();
     source->setM_szTable(f[0]);
     source->setM_szDsname(f[1]);
@@ -107,8 +122,18 @@ int32_t CEntDSDataExpand::ExpandingDataPackage(const CMessageInstanceObj& mi) {
                                f[0].c_str(), merged);
         }
     });
+    CFileHelper::deleteFileDir(mark);
+    // Merged or failed, the package is not taken again: a failed one is reported to whoever
+    // waits for it (the merge's result) and a later check downloads the data source anew.
     manager->deleteDownloadFinishedIndexWithURLs({url}, [](const std::vector<std::string>&) {});
     return result;
+}
+
+CEntDSDataExpand::IndexQuery CEntDSDataExpand::finishedDownloadsQuery(int32_t enterprisenumber) {
+    return {"where enterprisenumber=? and targettype=? and readstatus=?",
+            {CSQLKv("", Value(static_cast<int32_t>(enterprisenumber)), kSQLKvInt),
+             CSQLKv("", Value(CEnterpriseDataUpdate::kOfflineDataFileType), kSQLKvInt),
+             CSQLKv("", Value(static_cast<int32_t>(kDownloadItemFinished)), kSQLKvInt)}};
 }
 
 void CEntDSDataExpand::GetDownloadOKIndexsForEnterpriseDataSourceUpdateExpand(
@@ -118,11 +143,8 @@ void CEntDSDataExpand::GetDownloadOKIndexsForEnterpriseDataSourceUpdateExpand(
     if (!manager) return;
     std::optional<ObjectArray<CMessageInstanceObj>> rows;
     // Only finished downloads: a partial file stays for its download to go on.
-    manager->getDownloadIndexs(
-        &rows, "where enterprisenumber=? and targettype=? and readstatus in (?,?)",
-        {CSQLKv("", Value(static_cast<int32_t>(enterprisenumber)), kSQLKvInt),
-         CSQLKv("", Value(CEnterpriseDataUpdate::kOfflineDataFileType), kSQLKvInt),
-         CSQLKv("", Value(static_cast<int32_t>(kDownloadItemFinished)), kSQLKvInt)});
+    const IndexQuery query = finishedDownloadsQuery(enterprisenumber);
+    manager->getDownloadIndexs(&rows, query.where, query.binds);
     if (!rows) return;
     CEntDSDataExpand local;
     for (const auto& row : *rows) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CDownloadManagerExpandDataPackage.h"
+#include "CSQLKv.h"
 
 class CDataFileObj;
 class CDownloadOperation;
@@ -43,9 +44,20 @@ public:
 
     int32_t IsCanExpandDataPackage(const CMessageInstanceObj& mi) override;
     // The merge's result; 0 when the downloaded file is not there (the download stays) or the
-    // title is not one of an offline data file.
+    // title is not one of an offline data file. A package whose earlier merge never ended (the
+    // process died in it) is given up: 60014, and its download is deleted as after any merge.
     int32_t ExpandingDataPackage(const CMessageInstanceObj& mi) override;
 
+    // Beside a package being merged: "<package file>.merging".
+    static constexpr const char* kMergingMarkSuffix = ".merging";
+
+    // The download manager's condition for the enterprise's finished offline data-file
+    // downloads, and the values of its placeholders, in order.
+    struct IndexQuery {
+        std::string where;
+        SQLKvList binds;
+    };
+    static IndexQuery finishedDownloadsQuery(int32_t enterprisenumber);
     // Expands every finished offline data-file download of the enterprise.
     static void GetDownloadOKIndexsForEnterpriseDataSourceUpdateExpand(int32_t enterprisenumber);
     // Extend ids of the running downloads of the files' data sources; none when there is none.

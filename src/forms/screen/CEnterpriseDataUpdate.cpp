@@ -26,28 +26,29 @@ CSQLKv entDataUpdateText(const std::string& key, const std::string& value) {
 
 // Runs the statement on the shared connection: 1 done, -1 without a connection, else the code.
 int entDataUpdateRun(const std::function<int(CSQLiteHelper&)>& prepare) {
-    auto shared = CDataSourceHelper::DataSourceHelperDSHandler(0);
-    if (!shared) return kDSNoStatement;
-    CSQLiteHelper db(shared->m_sqlhandle());
-    int code = prepare(db);
-    if (code != 0) {
-        db.finalizeStatement();
-        return code;
-    }
-    code = db.execSQL();
-    return code == kSQLiteDone ? kDSSuccess : code;
+    int result = kDSNoStatement;
+    CDataSourceHelper::RunOnDataSourceHelperDSHandler([&](CSQLiteHelper& db) {
+        int code = prepare(db);
+        if (code != 0) {
+            db.finalizeStatement();
+            result = code;
+            return;
+        }
+        code = db.execSQL();
+        result = code == kSQLiteDone ? kDSSuccess : code;
+    });
+    return result;
 }
 
 bool entDataUpdateRowExists(const std::string& dsid) {
-    auto shared = CDataSourceHelper::DataSourceHelperDSHandler(0);
-    if (!shared) return false;
-    CSQLiteHelper db(shared->m_sqlhandle());
     bool found = false;
-    if (db.prepareSelect({CEnterpriseDataUpdate::kOfflineListTable}, {"dsid"}, "dsid=?") == 0 &&
-        db.putField({entDataUpdateText("dsid", dsid)}) == 0) {
-        found = db.execStatement() == kSQLiteRow;
-    }
-    db.finalizeStatement();
+    CDataSourceHelper::RunOnDataSourceHelperDSHandler([&](CSQLiteHelper& db) {
+        if (db.prepareSelect({CEnterpriseDataUpdate::kOfflineListTable}, {"dsid"}, "dsid=?") == 0 &&
+            db.putField({entDataUpdateText("dsid", dsid)}) == 0) {
+            found = db.execStatement() == kSQLiteRow;
+        }
+        db.finalizeStatement();
+    });
     return found;
 }
 
@@ -56,28 +57,30 @@ bool entDataUpdateRowExists(const std::string& dsid) {
 int CEnterpriseDataUpdate::SelectOfflineDSList(
     int32_t, std::shared_ptr<CDataSourceMessageOutputObj>& output) {
     output = CDataSourceMessageOutputObj::initWithArray();
-    auto shared = CDataSourceHelper::DataSourceHelperDSHandler(0);
-    if (!shared) return kDSNoStatement;
-    CSQLiteHelper db(shared->m_sqlhandle());
-    static const char* const names[] = {
-        "id", "dsid", "dsname", "dsupdatedate", "dsfiledldate", "datachangetime", "isemptydata"};
-    int code = db.prepareExecSQL(std::string("select id,dsid,dsname,dsupdatedate,dsfiledldate,"
-                                             "datachangetime,isemptydata from ") +
-                                 kOfflineListTable);
-    if (code == 0) {
-        while (db.selectRowContinue(code)) {
-            ObjectArray<CDictionaryObj> cells;
-            for (int column = 0; column < 7; ++column) {
-                cells.push_back(
-                    CDictionaryObj::InitWithItemcode(names[column], db.getFieldNSString(column)));
+    int result = kDSNoStatement;
+    CDataSourceHelper::RunOnDataSourceHelperDSHandler([&](CSQLiteHelper& db) {
+        static const char* const names[] = {"id",           "dsid",         "dsname",
+                                            "dsupdatedate", "dsfiledldate", "datachangetime",
+                                            "isemptydata"};
+        int code = db.prepareExecSQL(std::string("select id,dsid,dsname,dsupdatedate,dsfiledldate,"
+                                                 "datachangetime,isemptydata from ") +
+                                     kOfflineListTable);
+        if (code == 0) {
+            while (db.selectRowContinue(code)) {
+                ObjectArray<CDictionaryObj> cells;
+                for (int column = 0; column < 7; ++column) {
+                    cells.push_back(CDictionaryObj::InitWithItemcode(names[column],
+                                                                     db.getFieldNSString(column)));
+                }
+                cells.push_back(CDictionaryObj::InitWithItemcode("hadcheck", ""));
+                cells.push_back(CDictionaryObj::InitWithItemcode("isnew", ""));
+                output->arOutput()->push_back(std::make_shared<CRowObj>(std::move(cells)));
             }
-            cells.push_back(CDictionaryObj::InitWithItemcode("hadcheck", ""));
-            cells.push_back(CDictionaryObj::InitWithItemcode("isnew", ""));
-            output->arOutput()->push_back(std::make_shared<CRowObj>(std::move(cells)));
         }
-    }
-    db.finalizeStatement();
-    return code == kSQLiteDone ? kDSSuccess : code;
+        db.finalizeStatement();
+        result = code == kSQLiteDone ? kDSSuccess : code;
+    });
+    return result;
 }
 
 int CEnterpriseDataUpdate::InsertOfflineDSList(

@@ -491,4 +491,97 @@ TEST_F(DataSourceStore, DestroyingReturnsTheDatabasesToTheTemplates) {
     EXPECT_TRUE(query("select name from sqlite_master where name='t'").empty());
 }
 
+// Menu saves, stored remote results and package merges run on workers at once over the
+// shared connection: a worker whose operation rolls back takes nothing of another worker's
+// rows with it, and neither fails to begin its transaction for the other's.
+TEST_F(DataSourceStore, AWorkerRollingBackKeepsTheOtherWorkersRows) {
+    constexpr int kRows = 300;
+    constexpr int kRounds = 30;
+    constexpr int kAdded = 5;
+    Rows rows;
+    for (int i = 0; i < kRows; ++i) rows.push_back({{"k", "a" + std::to_string(i)}, {"v", "old"}});
+    makeTable("t", rows);
+    CDataSourceHelper::InitDataSourceHelperDSHandler(kEnt, 0);
+    ASSERT_TRUE(CDataSourceHelper::DataSourceHelperDSHandler(0));
+
+    // Every row changed, then one key that matches nothing: the whole update rolls back.
+    Rows changes;
+    for (int i = 0; i < kRows; ++i)
+        changes.push_back({{"k", "a" + std::to_string(i)}, {"v", "new"}});
+    changes.push_back({{"k", "missing"}, {"v", "new"}});
+    const auto rollingBack = received(changes);
+
+    std::atomic<int> rollbackAnswers{0};
+    std::atomic<int> insertAnswers{0};
+    for (int round = 0; round < kRounds; ++round) {
+        Rows added;
+        for (int i = 0; i < kAdded; ++i) {
+            added.push_back(
+                {{"k", "b" + std::to_string(round) + "-" + std::to_string(i)}, {"v", "kept"}});
+        }
+        const auto inserting = received(added);
+        auto rollBack = [&] {
+            CDataSourceHelper helper(kEnt, source("t"));
+            DSKeyValueList ikv = pairs({{"k", ""}});
+            DSKeyValueList okv = pairs({{"v", ""}});
+            if (helper.UpdateDataSource(rollingBack, &ikv, &okv) == kDSNoRowChanged) {
+                ++rollbackAnswers;
+            }
+        };
+        auto insert = [&] {
+            CDataSourceHelper helper(kEnt, source("t"));
+            DSKeyValueList ikv = pairs({{"k", ""}});
+            DSKeyValueList okv = pairs({{"k", ""}, {"v", ""}});
+            if (helper.InsertDataSource(inserting, &ikv, &okv) == kDSSuccess) ++insertAnswers;
+        };
+        DispatchGroup group;
+        // Either may start first.
+        if (round % 2 == 0) {
+            group.async(DispatchQueue::global(), rollBack);
+            group.async(DispatchQueue::global(), insert);
+        } else {
+            group.async(DispatchQueue::global(), insert);
+            group.async(DispatchQueue::global(), rollBack);
+        }
+        group.wait();
+    }
+    EXPECT_EQ(rollbackAnswers.load(), kRounds);
+    EXPECT_EQ(insertAnswers.load(), kRounds);
+    EXPECT_EQ(query("select count(*) from t where v='kept'"),
+              (std::vector<std::string>{std::to_string(kRounds * kAdded)}));
+    EXPECT_EQ(query("select count(*) from t where v='new'"), (std::vector<std::string>{"0"}));
+}
+
+// The data of an enterprise destroyed while its user is logged in: the shared connection is
+// opened again on the new file, and helpers made before move over to it.
+TEST_F(DataSourceStore, DestroyingMidSessionReadsAndWritesTheNewFile) {
+    makeTable("t", {{{"a", "old"}}});
+    CDataSourceHelper::InitDataSourceHelperDSHandler(kEnt, 0);
+    CDataSourceHelper before(kEnt, source("t"));
+    EXPECT_EQ(before.IsTableExist(nullptr, nullptr), kDSSuccess);
+
+    CDataSourceHelper::DestoryDataSource(kEnt);
+    ASSERT_TRUE(CDataSourceHelper::DataSourceHelperDSHandler(0));
+    EXPECT_TRUE(query("select name from sqlite_master where name='t'").empty());
+
+    // Reads see the new file: no table, no master row.
+    CDataSourceHelper after(kEnt, source("t"));
+    EXPECT_EQ(after.IsTableExist(nullptr, nullptr), kDSTableMissing);
+    EXPECT_EQ(before.IsTableExist(nullptr, nullptr), kDSTableMissing);
+    std::shared_ptr<CDataSourceMessageOutputObj> masterRows;
+    EXPECT_EQ(CDataSourceHelper::SelectMasterTable(clearPath(), "", masterRows), kDSSuccess);
+    ASSERT_TRUE(masterRows);
+    EXPECT_TRUE(masterRows->arOutput()->empty());
+
+    // Writes land in the new file, from new helpers and from those made before.
+    makeTable("t", {{{"a", "new"}}});
+    EXPECT_EQ(query("select a from t"), (std::vector<std::string>{"new"}));
+    EXPECT_EQ(before.InsertDataSource(pairs({{"a", "later"}})), kDSSuccess);
+    EXPECT_EQ(query("select a from t order by a"), (std::vector<std::string>{"later", "new"}));
+    EXPECT_EQ(master().size(), 1u);
+
+    // No journal of the old file is left beside the new one.
+    EXPECT_FALSE(std::filesystem::exists(clearPath() + "-journal"));
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "CSQLiteHelper.h"
 #include "Clock.h"
 #include "DatabaseFile.h"
+#include "Dispatch.h"
 #include "TestSupport.h"
 
 namespace {
@@ -131,6 +133,52 @@ TEST_F(DataSourceRowOperations, InsertTestsEveryRowFirstAndInsertsNoneWhenOneExi
     // The lists hold the last row's values.
     EXPECT_EQ(ikv[0]->szValue(), "e");
     EXPECT_EQ(okv[1]->szValue(), "5");
+}
+
+// The keys are tested inside the insert's own transaction: a key the rows repeat is found as
+// one the table holds, and two writers inserting the same key at once leave one row.
+TEST_F(DataSourceRowOperations, InsertTestsTheKeysInsideItsTransaction) {
+    makeABC();
+    auto ikv = rowOpsPairs({{"k", ""}});
+    auto okv = rowOpsPairs({{"k", ""}, {"v", ""}});
+    EXPECT_EQ(mix(CDataSourceHelper::kRowInsert,
+                  {{{"k", "d"}, {"v", "4"}}, {{"k", "e"}, {"v", "5"}}, {{"k", "d"}, {"v", "6"}}},
+                  &ikv, &okv),
+              kDSRowExists);
+    EXPECT_EQ(rowsOfT(), (Texts{"a|1|x", "b|2|y", "c|3|z"}));
+
+    CDataSourceHelper::InitDataSourceHelperDSHandler(kRowOpsEnt, 0);
+    ASSERT_TRUE(CDataSourceHelper::DataSourceHelperDSHandler(0));
+    constexpr int kRounds = 40;
+    std::atomic<int> inserted{0};
+    std::atomic<int> refused{0};
+    std::atomic<int> other{0};
+    for (int round = 0; round < kRounds; ++round) {
+        const RowOpsRows rows = {{{"k", "same" + std::to_string(round)}, {"v", "w"}}};
+        DispatchGroup group;
+        for (int writer = 0; writer < 2; ++writer) {
+            group.async(DispatchQueue::global(), [&] {
+                auto keys = rowOpsPairs({{"k", ""}});
+                auto values = rowOpsPairs({{"k", ""}, {"v", ""}});
+                CDataSourceHelper helper(kRowOpsEnt, rowOpsSource());
+                const int code = helper.MixDataSourceOperation(
+                    CDataSourceHelper::kRowInsert, rowOpsReceived(rows), &keys, &values);
+                if (code == kDSSuccess) {
+                    ++inserted;
+                } else if (code == kDSRowExists) {
+                    ++refused;
+                } else {
+                    ++other;
+                }
+            });
+        }
+        group.wait();
+        EXPECT_EQ(query("select count(*) from t where k='same" + std::to_string(round) + "'"),
+                  (Texts{"1"}));
+    }
+    EXPECT_EQ(inserted.load(), kRounds);
+    EXPECT_EQ(refused.load(), kRounds);
+    EXPECT_EQ(other.load(), 0);
 }
 
 TEST_F(DataSourceRowOperations, InsertAndSaveCreateAMissingTableFromTheDefinition) {

@@ -301,6 +301,58 @@ TEST_P(IncrementUpdate, AnEncryptedTableAnswersNoPassword) {
     EXPECT_EQ(calls[0].first, kDSNoPassword);
 }
 
+// Rows are read and merged a batch at a time; tables longer than a batch merge whole.
+TEST_P(IncrementUpdate, TablesLongerThanABatchMergeWhole) {
+    makeLocal({"insert into t values('0','zero','M','x')"});
+    IncTexts statements{kIncLogTable, "begin"};
+    for (int i = 1; i <= 1300; ++i) {
+        statements.push_back("insert into t values('" + std::to_string(i) + "','n" +
+                             std::to_string(i) + "','M','2026-01-01 00:00:00')");
+    }
+    // The last rows change a key of the first batch and delete the local one.
+    statements.push_back("insert into t values('1','again','M','2026-01-02 00:00:00')");
+    statements.push_back("insert into t values('0','','D','2026-01-01 00:00:00')");
+    statements.push_back("commit");
+    incWritePackage(package(), statements);
+    IncCalls calls;
+    EXPECT_EQ(merge(calls), kDSSuccess);
+    EXPECT_EQ(calls, (IncCalls{{1, "2026-01-02 00:00:00"}}));
+    EXPECT_EQ(db().query("select count(*) from t"), (IncTexts{"1300"}));
+    EXPECT_EQ(db().query("select name from t where keyid in ('0','1','1300') order by name"),
+              (IncTexts{"again", "n1300"}));
+}
+
+// A small package that yields far more than its file holds (here a long default that every
+// row reads without storing it) is refused before it fills the memory or the local table, and
+// the local table keeps its rows.
+TEST_P(IncrementUpdate, APackageYieldingMoreThanItsFileHoldsIsRefused) {
+    for (bool changeLog : {false, true}) {
+        SCOPED_TRACE(changeLog ? "change log" : "full copy");
+        CDataSourceHelper::CloseDataSourceHelperDSHandler(0);
+        CDataSourceHelper::DestoryDataSource(kIncEnt);
+        std::filesystem::remove(package());
+        makeLocal({"insert into t values('2','two','M','x')"});
+        IncTexts statements{changeLog ? "create table t(keyid text, modistate text, changetime "
+                                        "text)"
+                                      : "create table t(keyid text, code text, changetime text)",
+                            "begin"};
+        for (int i = 0; i < 2000; ++i) {
+            statements.push_back("insert into t values('" + std::to_string(i) +
+                                 "','M','2026-01-01 00:00:00')");
+        }
+        statements.push_back("commit");
+        statements.push_back("alter table t add column name text default '" +
+                             std::string(256 * 1024, 'x') + "'");
+        incWritePackage(package(), statements);
+        ASSERT_LT(std::filesystem::file_size(package()), 400u * 1024);
+        IncCalls calls;
+        EXPECT_EQ(merge(calls), kDSPackageTooLarge);
+        EXPECT_EQ(calls, (IncCalls{{kDSPackageTooLarge, calls.empty() ? "" : calls[0].second}}));
+        EXPECT_EQ(rowsOfT(), (IncTexts{"2|two|M|x"}));
+        EXPECT_EQ(db().master(), (IncTexts{"t|customers|" + kIncDsid + "|2000-01-01 00:00:00"}));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Connections, IncrementUpdate, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Shared" : "OwnConnection"; });
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -261,6 +262,85 @@ TEST_F(OfflineDataExpand, RunningAndFinishedDownloadsOfTheSameSourceAreFound) {
     }));
     EXPECT_EQ(onTheWay(), (OfflineTexts{dsid + "|customers|" + peer.baseURL() + "/slow.db"}));
     peer.releaseStalls();
+}
+
+// The check's own pass over finished downloads (those the registry did not expand when they
+// ended): the condition binds one value per placeholder, and a finished download is merged.
+TEST_F(OfflineDataExpand, TheCheckExpandsTheFinishedDownloadsLeftOver) {
+    const auto query = CEntDSDataExpand::finishedDownloadsQuery(kOfflineEnt);
+    EXPECT_EQ(static_cast<size_t>(std::count(query.where.begin(), query.where.end(), '?')),
+              query.binds.size());
+
+    CDownloadManagerExpandDataPackage::ClearAll();
+    db().run("create table t(keyid text, name text, modistate text, changetime text)");
+    CDataSourceHelper::CloseDataSourceHelperDSHandler(0);
+    CDataSourceHelper::InitDataSourceHelperDSHandler(kOfflineEnt, 0);
+    peer.script("GET", "/pkg-2.db",
+                HttpReply::ok(package({"create table t(keyid text, name text, modistate text, "
+                                       "changetime text)",
+                                       "insert into t values('1','fresh','M','2026-02-01 "
+                                       "08:00:00')"})));
+    CEnterpriseDataUpdate update;
+    update.AddEnterpriseOfflineDataFileDownloadIndex(kOfflineEnt, {file(dsid, "/pkg-2.db")});
+    auto finished = [&] {
+        std::optional<ObjectArray<CMessageInstanceObj>> rows;
+        manager->getDownloadIndexs(&rows, "where targettype=3 and readstatus=?",
+                                   {CSQLKv("", Value(int32_t(kDownloadItemFinished)), kSQLKvInt)});
+        return rows ? rows->size() : size_t(0);
+    };
+    ASSERT_TRUE(offlineWaitFor([&] { return finished() == 1; }));
+    EXPECT_TRUE(db().query("select keyid from t").empty());
+
+    CEntDSDataExpand::GetDownloadOKIndexsForEnterpriseDataSourceUpdateExpand(kOfflineEnt);
+    EXPECT_EQ(db().query("select keyid,name from t"), (OfflineTexts{"1|fresh"}));
+    EXPECT_EQ(list(), (OfflineTexts{dsid + "|customers|2026-03-01 10:00:00|ft-7|2026-02-01 "
+                                           "08:00:00|0"}));
+    ASSERT_TRUE(offlineWaitFor([&] { return finished() == 0; }));
+}
+
+// A package whose merge never ended (the process died in it) is not merged again at every
+// check: it is given up and its download deleted; a merge that ends leaves no mark.
+TEST_F(OfflineDataExpand, APackageWhoseMergeNeverEndedIsGivenUp) {
+    auto expander = CEntDSDataExpand::GetEntDataExpand();
+    ASSERT_TRUE(expander);
+    db().run("create table t(keyid text, name text, modistate text, changetime text)");
+    db().run("insert into t values('2','old','M','x')");
+    CDataSourceHelper::CloseDataSourceHelperDSHandler(0);
+    CDataSourceHelper::InitDataSourceHelperDSHandler(kOfflineEnt, 0);
+    FileManager::createDirectory(manager->defaultStorePath(), true);
+    const Data bytes =
+        package({"create table t(keyid text, name text, modistate text, "
+                 "changetime text)",
+                 "insert into t values('2','new','M','2026-02-01 08:00:00')"});
+    const std::string store = manager->defaultStorePath();
+    for (const char* name : {"died.db", "fine.db"}) {
+        std::ofstream(store + "/" + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+    std::ofstream(store + "/died.db" + CEntDSDataExpand::kMergingMarkSuffix).close();
+    auto index = [&](const std::string& name) {
+        CMessageInstanceObj mi;
+        mi.setNTargettype(3);
+        mi.setSzTitle("t|customers|" + dsid + "|0|ft|2026-01-01 00:00:00");
+        mi.setSzContent("http://h/" + name);
+        mi.setNEnterprisenumber(kOfflineEnt);
+        return mi;
+    };
+
+    EXPECT_EQ(expander->ExpandingDataPackage(index("died.db")), kDSPackageTooLarge);
+    EXPECT_EQ(db().query("select keyid,name from t"), (OfflineTexts{"2|old"}));
+    EXPECT_FALSE(std::filesystem::exists(store + "/died.db.merging"));
+    EXPECT_TRUE(list().empty());
+
+    EXPECT_EQ(expander->ExpandingDataPackage(index("fine.db")), kDSSuccess);
+    EXPECT_EQ(db().query("select keyid,name from t"), (OfflineTexts{"2|new"}));
+    EXPECT_FALSE(std::filesystem::exists(store + "/fine.db.merging"));
+    // Both downloads are deleted with their files.
+    ASSERT_TRUE(offlineWaitFor([&] {
+        return !std::filesystem::exists(store + "/died.db") &&
+               !std::filesystem::exists(store + "/fine.db");
+    }));
 }
 
 TEST_F(OfflineDataExpand, TheListKeepsOneRowPerSourceAndChangesOnlyWhatIsGiven) {
