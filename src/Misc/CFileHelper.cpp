@@ -97,7 +97,7 @@ namespace {
 
 constexpr size_t kLongestFileName = 255;
 
-int hexDigit(char c) {
+int escapeDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -111,10 +111,10 @@ std::string percentDecoded(std::string text) {
         out.reserve(text.size());
         bool changed = false;
         for (size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 &&
-                hexDigit(text[i + 2]) >= 0) {
+            if (text[i] == '%' && i + 2 < text.size() && escapeDigit(text[i + 1]) >= 0 &&
+                escapeDigit(text[i + 2]) >= 0) {
                 out.push_back(
-                    static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2])));
+                    static_cast<char>(escapeDigit(text[i + 1]) * 16 + escapeDigit(text[i + 2])));
                 i += 2;
                 changed = true;
             } else {

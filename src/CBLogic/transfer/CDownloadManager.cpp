@@ -19,7 +19,7 @@ namespace {
 std::mutex g_managerMutex;
 std::condition_variable g_managerLoaded;
 bool g_managerLoading = false;
-std::thread::id g_loadingThread;
+std::thread::id g_downloadsLoadingThread;
 // Never destroyed: a manager still set at exit must not be torn down after the queues it uses.
 auto& g_manager = *new std::shared_ptr<CDownloadManager>();
 
@@ -52,7 +52,7 @@ void CDownloadManager::initDownloadManager() {
         g_managerLoaded.wait(lock, [] { return !g_managerLoading; });
         if (g_manager) return;
         g_managerLoading = true;
-        g_loadingThread = std::this_thread::get_id();
+        g_downloadsLoadingThread = std::this_thread::get_id();
     }
     // Published only once loaded: an addition made during the load would otherwise be
     // replaced by the loaded list.
@@ -69,7 +69,7 @@ void CDownloadManager::initDownloadManager() {
 std::shared_ptr<CDownloadManager> CDownloadManager::getDownloadManager() {
     std::unique_lock lock(g_managerMutex);
     // A caller that comes during the load gets the loaded manager.
-    if (g_loadingThread != std::this_thread::get_id())
+    if (g_downloadsLoadingThread != std::this_thread::get_id())
         g_managerLoaded.wait(lock, [] { return !g_managerLoading; });
     return g_manager;
 }

@@ -47,7 +47,7 @@ std::atomic<CSendQueueManager::DurabilityHook> g_durabilityHook{nullptr};
 std::mutex g_sharedMutex;
 std::condition_variable g_loaded;
 bool g_loading = false;
-std::thread::id g_loadingThread;
+std::thread::id g_queueLoadingThread;
 std::shared_ptr<CSendQueueManager> g_shared;
 
 constexpr const char* kFailuresFile = "failures";
@@ -122,7 +122,7 @@ void CSendQueueManager::initSendQueueManager() {
         g_loaded.wait(lock, [] { return !g_loading; });
         if (g_shared) return;
         g_loading = true;
-        g_loadingThread = std::this_thread::get_id();
+        g_queueLoadingThread = std::this_thread::get_id();
     }
     // Published only once loaded: an addition made during the load would otherwise be
     // overwritten by the loaded list, or listed twice.
@@ -139,7 +139,7 @@ void CSendQueueManager::initSendQueueManager() {
 std::shared_ptr<CSendQueueManager> CSendQueueManager::getSendQueueManager() {
     std::unique_lock lock(g_sharedMutex);
     // A caller that comes during the load gets the loaded manager.
-    if (g_loadingThread != std::this_thread::get_id())
+    if (g_queueLoadingThread != std::this_thread::get_id())
         g_loaded.wait(lock, [] { return !g_loading; });
     return g_shared;
 }
