@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "CCustomNumberKeyBoard.h"
+#include "DeliveredPhoto.h"
 #include "CLLocationManager.h"
 #include "CLoginViewController.h"
 #include "CMainFrameController.h"
@@ -354,7 +355,7 @@ TEST_F(DemoFormsByHandTest, EveryDemoFormIsFilledAndSubmittedByHand) {
         EXPECT_EQ(report.at("brand"), "康师傅");
         EXPECT_EQ(report.at("price"), "3.5");
         EXPECT_EQ(report.at("notes"), "货架第二层");
-        EXPECT_EQ(report.at("shelf").rfind("img://demo-", 0), 0u) << report.at("shelf");
+        expectPhotoDelivered(*server, report.at("shelf"));
     }
 
     // The daily report: the day from the date picker, two texts.
@@ -425,7 +426,7 @@ TEST_F(DemoFormsByHandTest, EveryDemoFormIsFilledAndSubmittedByHand) {
         const auto visit = server->rows("visits").back();
         EXPECT_EQ(visit.at("storeid"), "S002");
         EXPECT_EQ(visit.at("notes"), "陈列整齐");
-        EXPECT_EQ(visit.at("photo").rfind("img://demo-", 0), 0u) << visit.at("photo");
+        expectPhotoDelivered(*server, visit.at("photo"));
     }
 
     // The send queue's finished list names the four submissions.

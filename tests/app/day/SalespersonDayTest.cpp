@@ -25,6 +25,7 @@
 #include "CAnnotationDetailView.h"
 #include "CEnterpriseController.h"
 #include "CFileView.h"
+#include "DeliveredPhoto.h"
 #include "CHeartBeatEngine.h"
 #include "CInfoCollectListViewController.h"
 #include "CInfoFileListViewController.h"
@@ -391,8 +392,8 @@ TEST_F(SalespersonDayTest, TheDay) {
     const auto& visit = visits.back();
     EXPECT_EQ(visit.at("storeid"), "S002");
     EXPECT_EQ(visit.at("notes"), "门头已换新招牌");
-    // The photo went to the file server first: the record names the uploaded picture.
-    EXPECT_EQ(visit.at("photo").rfind("img://demo-", 0), 0u) << visit.at("photo");
+    // The photo went up first: the record names the picture the enterprise holds.
+    expectPhotoDelivered(*server, visit.at("photo"));
     EXPECT_NE(visit.at("position").find("望江路"), std::string::npos) << visit.at("position");
 
     // The send queue from the more menu: the visit shows as "门店拜访-提交".
@@ -747,7 +748,7 @@ TEST_F(SalespersonDayTest, TheNetworkLostWhileAVisitIsFilled) {
     const auto visits = server->rows("visits");
     ASSERT_EQ(visits.size(), visitsBefore + 1);
     EXPECT_EQ(visits.back().at("notes"), "网络断开时拜访");
-    EXPECT_EQ(visits.back().at("photo").rfind("img://demo-", 0), 0u) << visits.back().at("photo");
+    expectPhotoDelivered(*server, visits.back().at("photo"));
 }
 
 }  // namespace

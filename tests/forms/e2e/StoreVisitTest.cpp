@@ -231,12 +231,6 @@ int visitShownRows(CListRT& list) {
     return rows;
 }
 
-uintmax_t visitReceivedSize(const std::map<int32_t, fstest::FileServer::Chunk>& chunks) {
-    uintmax_t size = 0;
-    for (const auto& [at, chunk] : chunks) size += chunk.data.size();
-    return size;
-}
-
 // The most the clock moves on while a screen opens.
 constexpr double kVisitClockBudget = 5;
 
@@ -286,6 +280,8 @@ protected:
         });
         fileServer.setAddressOf(
             [](const std::string& name) { return "http://fs.example/files/" + name; });
+        // Without the multi-user gateway the photo and the voice note go by packages.
+        fileServer.servePackages(files);
         // The enterprise's local databases, as signing in lays them out.
         CDataSourceHelper::DestoryDataSource(kEnt);
         // The send queue of the signed-in user.
@@ -778,18 +774,15 @@ TEST_F(StoreVisitTest, AWholeVisitEndsAsOneSheetInTheSendQueue) {
     queue->sendAllFaildItem();
     ASSERT_TRUE(sqtest::runQueue(*queue, [&] {
         return !recordsHolding("S002").empty() &&
-               visitReceivedSize(fileServer.chunks(voiceName)) == fs::file_size(voiceFile);
+               fileServer.packaged(voiceName).size() == fs::file_size(voiceFile);
     }));
     const Data record = recordsHolding("S002").front();
     for (const char* text :
          {"usernumber", "QZCREATETIME", "notes", "photo", "position", "display", "2026-12-14"})
         EXPECT_TRUE(sqtest::holds(record, text)) << text;
-    EXPECT_FALSE(fileServer.chunks(photoValue.substr(std::string("img://").size())).empty());
+    EXPECT_FALSE(fileServer.packaged(photoValue.substr(std::string("img://").size())).empty());
     // The AMR file the peer received is the one recorded.
-    Data received;
-    for (const auto& [at, chunk] : fileServer.chunks(voiceName))
-        received.insert(received.end(), chunk.data.begin(), chunk.data.end());
-    EXPECT_EQ(received, FileManager::readFile(voiceFile));
+    EXPECT_EQ(fileServer.packaged(voiceName), FileManager::readFile(voiceFile));
 }
 
 }  // namespace

@@ -126,8 +126,21 @@ TEST_F(DemoEnterpriseTest, AnotherProgramOnThePushPortTurnsPushesOffAndSaysSo) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // The other ports of that base must be free too (the enterprise's own: 1, 2, 4, 5, 6, 80).
+    const auto othersFree = [&](int base) {
+        for (const int offset : {1, 2, 4, 5, 6, 80}) {
+            const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in at = address;
+            at.sin_port = htons(static_cast<uint16_t>(base + offset));
+            const bool free = ::bind(probe, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+            ::close(probe);
+            if (!free) return false;
+        }
+        return true;
+    };
     int pushPort = 0;
     for (int port = 42222; port < 42222 + 40 * 500 && !pushPort; port += 500) {
+        if (!othersFree(port - 222)) continue;
         address.sin_port = htons(static_cast<uint16_t>(port));
         if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
             pushPort = port;

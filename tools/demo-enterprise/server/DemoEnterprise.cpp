@@ -243,6 +243,12 @@ std::vector<Served> Server::served() const {
     return {m_state->served.begin(), m_state->served.end()};
 }
 
+Data Server::packagedFile(const std::string& name) const {
+    std::lock_guard lock(m_state->mutex);
+    const auto it = m_state->packaged.find(name);
+    return it == m_state->packaged.end() ? Data{} : it->second;
+}
+
 std::vector<std::map<std::string, std::string>> Server::rows(const std::string& table) const {
     std::lock_guard lock(m_state->mutex);
     return m_state->rowsOf(table);

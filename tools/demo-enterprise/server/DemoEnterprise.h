@@ -112,6 +112,9 @@ public:
     // The requests answered so far, in order (the latest 10000).
     std::vector<Served> served() const;
 
+    // The bytes received by packages of an uploaded file, by the name the record gives it.
+    Data packagedFile(const std::string& name) const;
+
     // The data as it was loaded at start.
     const DemoData& data() const { return *m_data; }
     // The rows of a table as they are now (the stores with their visit state worked out).
