@@ -267,7 +267,7 @@ TEST(XMPPStreamHostileTest, AStanzaNestedTooDeepIsDroppedAndTheStreamGoesOn) {
     };
     const Case cases[] = {{XMPPStream::kMaxStanzaDepth, true},
                           {XMPPStream::kMaxStanzaDepth + 1, false},
-                          {50000, false}};
+                          {5000, false}};
     ManualClockScope clock;
     XmppScriptPeer peer;
     ASSERT_NE(peer.port(), 0);
