@@ -12,7 +12,6 @@
 #include <filesystem>
 
 #include "CCustomNumberKeyBoard.h"
-#include "DeliveredPhoto.h"
 #include "CLLocationManager.h"
 #include "CLoginViewController.h"
 #include "CMainFrameController.h"
@@ -20,6 +19,8 @@
 #include "CTileDownView.h"
 #include "CTileView.h"
 #include "CViewBaseViewController.h"
+#include "DeliveredPhoto.h"
+#include "DemoDayFixture.h"
 #include "DemoEnterprise.h"
 #include "DevicePictures.h"
 #include "FileManager.h"
@@ -50,87 +51,16 @@ constexpr double kByHandLongitude = 113.256000;
 // The tiles' screen.
 constexpr int32_t kByHandTiles = 40000;
 
-class DemoFormsByHandTest : public ShellTest {
+class DemoFormsByHandTest : public DemoDayTest {
 protected:
     void SetUp() override {
-        ShellTest::SetUp();
-        CTabViewController::registerScreenClasses();
-        demo::Options options;
-        options.version = demo::VersionOffer::Current;
-        options.dataDir = OBRIN_DEMO_DATA;
-        options.syscfgPath = OBRIN_DEMO_SYSCFG;
-        options.portBase = 0;
-        // Nothing is pushed: the forms are the subject.
-        options.push = false;
-        options.pushAfter = 100000;
-        server = std::make_unique<demo::Server>(options);
-        NetworkReachability::overrideAllFlags(kNetworkReachabilityFlagsReachable);
-        auto cfg = CContext::getMainBundleSysCfgDictionary().value_or(Dictionary{});
-        cfg.set("vport", Value(server->gatewayPort()));
-        cfg.set("eport", Value(server->enterprisePort()));
-        cfg.set("pport", Value(server->filePort()));
-        cfg.set("lvsport1", Value(server->balancerPort(1)));
-        cfg.set("lvsport2", Value(server->balancerPort(2)));
-        cfg.set("loadbalance", Value(false));
-        cfg.set("bglocation", Value(false));
-        ASSERT_TRUE(PropertyList::writeDictionary(cfg, documents() + "/syscfg.plist", true));
-        // The camera's next picture: a green shelf.
-        std::filesystem::create_directories(DevicePictures::folder());
-        UIGraphicsBeginImageContextWithOptions(CGSizeMake(64, 48), true, 1);
-        UIColorExtend::colorWithHex(0x27AE60)->setFill();
-        UIRectFill(CGRectMake(0, 0, 64, 48));
-        auto shelf = UIGraphicsGetImageFromCurrentImageContext();
-        UIGraphicsEndImageContext();
-        ASSERT_TRUE(FileManager::writeFile(UIImagePNGRepresentation(*shelf),
-                                           DevicePictures::folder() + "/shelf.png", true));
-        UserLocationService::setFixSource(std::make_shared<ConfiguredFixSource>(
-            CLLocationCoordinate2D{kByHandLatitude, kByHandLongitude}));
-    }
-    void TearDown() override {
-        if (auto frame = CMainFrameController::GetMainFrameController())
-            frame->switchViewPrev(CLoginViewController::kViewId, nullptr);
-        RunLoop::main().runFor(1);
-        delegate.reset();
-        UIApplication::sharedApplication()->reset();
-        ShellTest::TearDown();
-        server.reset();
-        NetworkReachability::overrideAllFlags(std::nullopt);
-        UserLocationService::setFixSource(nullptr);
-    }
-
-    // Runs the main loop until the condition holds, the clock standing still while the demo
-    // server answers in real time; gives up after the seconds of real time.
-    static bool untilServerAnswers(const std::function<bool()>& condition, double seconds) {
-        ExternalWork serverAnswers;
-        const auto deadline = std::chrono::steady_clock::now() +
-                              std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-        RunLoop::main().runUntil(
-            [&] { return condition() || std::chrono::steady_clock::now() > deadline; }, seconds);
-        return condition();
-    }
-    // Lets the clock move a second at a time and the server answer in between.
-    bool alternately(const std::function<bool()>& condition, int rounds) {
-        for (int i = 0; i < rounds && !condition(); ++i) {
-            if (!play("wait 1\n").ok) return false;
-            untilServerAnswers(condition, 1);
-        }
-        return condition();
-    }
-    static bool showing(const std::string& text) {
-        auto* window = HeadlessHost::mainWindow();
-        return window && HeadlessHost::findByText(*window, text) != nullptr;
-    }
-    HostScriptResult play(const std::string& script) {
-        return HostScript::run(script, delegate->window().get(), Snapshot::directory());
+        // Nothing is pushed: the forms are the subject. The camera's next picture is a green
+        // shelf.
+        startDemo({false, 0x27AE60, "shelf.png", {kByHandLatitude, kByHandLongitude}});
     }
     void playOk(const std::string& script) {
         const auto result = play(script);
         ASSERT_TRUE(result.ok) << result.line << ": " << result.message << "\n" << script;
-    }
-    int32_t topViewTag() const {
-        auto main = CMainFrameController::GetMainFrameController();
-        auto top = main ? main->getTopViewController() : nullptr;
-        return top ? top->view()->tag() : 0;
     }
     // The figures of the tile with the title: the first and the second value.
     static std::pair<std::string, std::string> tileValues(const std::string& title) {
@@ -248,15 +178,6 @@ protected:
     }
 
     // The camera the photo control presented, if any.
-    UIImagePickerController* presentedPicker() const {
-        auto controller = delegate->window()->rootViewController();
-        while (controller) {
-            if (auto* picker = dynamic_cast<UIImagePickerController*>(controller.get()))
-                return picker;
-            controller = controller->presentedViewController();
-        }
-        return nullptr;
-    }
     // The photo control's "点击拍照" presents the camera; its shutter hands over the next
     // picture of the device's pictures folder.
     void takePhotoWithCamera() {
@@ -287,9 +208,6 @@ protected:
         ASSERT_TRUE(delivered) << table;
         EXPECT_EQ(server->rows(table).size(), before + 1);
     }
-
-    std::unique_ptr<demo::Server> server;
-    std::shared_ptr<ObrinAppDelegate> delegate;
 };
 
 TEST_F(DemoFormsByHandTest, EveryDemoFormIsFilledAndSubmittedByHand) {

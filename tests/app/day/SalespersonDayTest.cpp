@@ -25,7 +25,6 @@
 #include "CAnnotationDetailView.h"
 #include "CEnterpriseController.h"
 #include "CFileView.h"
-#include "DeliveredPhoto.h"
 #include "CHeartBeatEngine.h"
 #include "CInfoCollectListViewController.h"
 #include "CInfoFileListViewController.h"
@@ -40,6 +39,8 @@
 #include "CTileDownView.h"
 #include "CTileView.h"
 #include "CVclClass.h"
+#include "DeliveredPhoto.h"
+#include "DemoDayFixture.h"
 #include "DemoEnterprise.h"
 #include "DevicePictures.h"
 #include "FileManager.h"
@@ -77,91 +78,13 @@ constexpr int32_t kDayNoticeDetail = 140000;
 constexpr int16_t kDayUpdateSession = 13940;
 constexpr int32_t kDaySecondEnterprise = 1007608;
 
-class SalespersonDayTest : public ShellTest {
+class SalespersonDayTest : public DemoDayTest {
 protected:
     void SetUp() override {
-        ShellTest::SetUp();
-        CTabViewController::registerScreenClasses();
-        demo::Options options;
-        options.version = demo::VersionOffer::Current;
-        options.dataDir = OBRIN_DEMO_DATA;
-        options.syscfgPath = OBRIN_DEMO_SYSCFG;
-        options.portBase = 0;
-        options.push = true;
-        // The demo's own pushes wait for hours: the day pushes when it needs to.
-        options.pushAfter = 100000;
-        server = std::make_unique<demo::Server>(options);
-        NetworkReachability::overrideAllFlags(kNetworkReachabilityFlagsReachable);
-        auto cfg = CContext::getMainBundleSysCfgDictionary().value_or(Dictionary{});
-        cfg.set("vport", Value(server->gatewayPort()));
-        cfg.set("eport", Value(server->enterprisePort()));
-        cfg.set("pport", Value(server->filePort()));
-        cfg.set("lvsport1", Value(server->balancerPort(1)));
-        cfg.set("lvsport2", Value(server->balancerPort(2)));
-        // With the push server the balancers name it, as they name the other servers.
-        cfg.set("loadbalance", Value(server->push() != nullptr));
-        cfg.set("bglocation", Value(false));
-        ASSERT_TRUE(PropertyList::writeDictionary(cfg, documents() + "/syscfg.plist", true));
+        // The camera's next picture is an orange shop front; the salesperson stands at the
+        // first store of the demo city.
+        startDemo({true, 0xE67E22, "door.png", {kDayLatitude, kDayLongitude}});
         UIWebView::clearLoadedURLs();
-        // The camera's next picture: an orange shop front.
-        std::filesystem::create_directories(DevicePictures::folder());
-        UIGraphicsBeginImageContextWithOptions(CGSizeMake(64, 48), true, 1);
-        UIColorExtend::colorWithHex(0xE67E22)->setFill();
-        UIRectFill(CGRectMake(0, 0, 64, 48));
-        auto door = UIGraphicsGetImageFromCurrentImageContext();
-        UIGraphicsEndImageContext();
-        ASSERT_TRUE(FileManager::writeFile(UIImagePNGRepresentation(*door),
-                                           DevicePictures::folder() + "/door.png", true));
-        // The salesperson stands at the first store of the demo city.
-        UserLocationService::setFixSource(std::make_shared<ConfiguredFixSource>(
-            CLLocationCoordinate2D{kDayLatitude, kDayLongitude}));
-    }
-    void TearDown() override {
-        if (auto frame = CMainFrameController::GetMainFrameController())
-            frame->switchViewPrev(CLoginViewController::kViewId, nullptr);
-        RunLoop::main().runFor(1);
-        delegate.reset();
-        UIApplication::sharedApplication()->reset();
-        ShellTest::TearDown();
-        server.reset();
-        NetworkReachability::overrideAllFlags(std::nullopt);
-        UserLocationService::setFixSource(nullptr);
-    }
-    // Runs the main loop until the condition holds, the clock standing still while the demo
-    // server answers in real time; gives up after the seconds of real time.
-    static bool untilServerAnswers(const std::function<bool()>& condition, double seconds) {
-        ExternalWork serverAnswers;
-        const auto deadline = std::chrono::steady_clock::now() +
-                              std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-        RunLoop::main().runUntil(
-            [&] { return condition() || std::chrono::steady_clock::now() > deadline; }, seconds);
-        return condition();
-    }
-    // Lets the clock move a second at a time (the send queue's timers) and the server answer
-    // in between, at most the given number of rounds.
-    bool alternately(const std::function<bool()>& condition, int rounds) {
-        for (int i = 0; i < rounds && !condition(); ++i) {
-            if (!play("wait 1\n").ok) return false;
-            untilServerAnswers(condition, 1);
-        }
-        return condition();
-    }
-    static bool showing(const std::string& text) {
-        auto* window = HeadlessHost::mainWindow();
-        return window && HeadlessHost::findByText(*window, text) != nullptr;
-    }
-    HostScriptResult play(const std::string& script) {
-        return HostScript::run(script, delegate->window().get(), Snapshot::directory());
-    }
-    // The camera the photo control presented, if any.
-    UIImagePickerController* presentedPicker() const {
-        auto controller = delegate->window()->rootViewController();
-        while (controller) {
-            if (auto* picker = dynamic_cast<UIImagePickerController*>(controller.get()))
-                return picker;
-            controller = controller->presentedViewController();
-        }
-        return nullptr;
     }
     // Starts the application and logs in with the salesperson's account on the login screen.
     void logIn() {
@@ -308,14 +231,6 @@ protected:
             if (request.commandId == command) ++n;
         return n;
     }
-    int32_t topViewTag() const {
-        auto main = CMainFrameController::GetMainFrameController();
-        auto top = main ? main->getTopViewController() : nullptr;
-        return top ? top->view()->tag() : 0;
-    }
-
-    std::unique_ptr<demo::Server> server;
-    std::shared_ptr<ObrinAppDelegate> delegate;
 };
 
 TEST_F(SalespersonDayTest, TheDay) {
