@@ -183,15 +183,10 @@ protected:
     void takePhotoWithCamera() {
         playOk("tap text \"点击拍照\"\nwait 1\n");
         if (HasFatalFailure()) return;
-        auto* camera = presentedPicker();
-        ASSERT_TRUE(camera);
-        pressShutter(*camera);
-        playOk("wait 2\n");
+        ASSERT_TRUE(presentedPicker());
+        // The camera screen's shutter, as a person presses it.
+        playOk("snapshot \"byhand_camera.png\"\ntap label \"拍照\"\nwait 2\n");
         EXPECT_FALSE(presentedPicker());
-    }
-    // The camera's shutter.
-    static void pressShutter(UIImagePickerController& camera) {
-        ASSERT_TRUE(DevicePictures::takePicture(camera));
     }
 
     // Submits the open form from its 提交 and waits until the demo enterprise holds one row
