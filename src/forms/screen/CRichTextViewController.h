@@ -451,6 +451,10 @@ protected:
     // Polls on the clock until the control stands still, is gone or the screen is left.
     void waitWhileMoving(const std::weak_ptr<CRichTextCtrl>& ctrl);
     void setCtrlTouches(const std::shared_ptr<CRichTextCtrl>& ctrl, bool enable);
+    // Hands a loaded result to a control only while it stands still: touches off, a wait until
+    // it stops moving, then the hand-over (skipped when the screen was left meanwhile), touches
+    // on again. Called on a loading thread.
+    void takeWhenStill(const Ctrl& ctrl, const std::function<void()>& hand);
     // The loader pattern: panel, query, rows to the attribute on 1, reload on the main thread.
     void loadAndReload(
         const Ctrl& ctrl,

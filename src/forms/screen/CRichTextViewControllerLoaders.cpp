@@ -161,6 +161,13 @@ void CRichTextViewController::setCtrlTouches(const std::shared_ptr<CRichTextCtrl
     });
 }
 
+void CRichTextViewController::takeWhenStill(const Ctrl& ctrl, const std::function<void()>& hand) {
+    setCtrlTouches(ctrl, false);
+    waitWhileMoving(ctrl);
+    if (!isLeaving()) hand();
+    setCtrlTouches(ctrl, true);
+}
+
 void CRichTextViewController::loadAndReload(const Ctrl& ctrl,
                                             const std::function<void(const LoaderOutput&)>& take,
                                             const std::function<int(LoaderOutput&)>& start) {
@@ -210,12 +217,9 @@ void CRichTextViewController::ListCtrlQueryDataSource(const Page& page, const Ct
     LoaderOutput output;
     const int result = loaderQuery(page->m_attribute(), att->m_szDs(), output, nullptr, nullptr);
     if (result == kResultFound && !isLeaving()) {
-        // The rows change only while the list stands still, with touches off meanwhile.
-        setCtrlTouches(ctrl, false);
-        waitWhileMoving(ctrl);
-        // A screen left while the list moved takes nothing.
-        if (!isLeaving()) att->setM_datasource(output);
-        setCtrlTouches(ctrl, true);
+        // The rows change only while the list stands still; a screen left meanwhile takes
+        // nothing.
+        takeWhenStill(ctrl, [&] { att->setM_datasource(output); });
     }
     if (!isLeaving()) dispatchMainThread(true, [&] { reloadLoadedCtrl(ctrl, true); });
     endProgressViewPanel();
@@ -246,14 +250,12 @@ void CRichTextViewController::TableGridQueryDataSource(const Page& page, const C
         ctrl,
         [this, att, weakCtrl](const LoaderOutput& output) {
             // The grid reads its data at every scroll step on the main thread: the new result
-            // is built and set there, once the grid stands still, with touches off meanwhile.
-            const auto control = weakCtrl.lock();
-            setCtrlTouches(control, false);
-            waitWhileMoving(weakCtrl);
-            dispatchMainThread(true, [&] {
-                if (!isLeaving()) att->setM_datasource(output);
+            // is built and set there, once the grid stands still.
+            takeWhenStill(weakCtrl.lock(), [&] {
+                dispatchMainThread(true, [&] {
+                    if (!isLeaving()) att->setM_datasource(output);
+                });
             });
-            setCtrlTouches(control, true);
         },
         [this, model, att](LoaderOutput& output) {
             return loaderQuery(model, att->m_szDs(), output, nullptr, nullptr);
@@ -272,11 +274,7 @@ void CRichTextViewController::FoldListRTCtrlQueryDataSource(const Page& page, co
     loadAndReload(
         ctrl,
         [this, att, weakCtrl](const LoaderOutput& output) {
-            const auto control = weakCtrl.lock();
-            setCtrlTouches(control, false);
-            waitWhileMoving(weakCtrl);
-            if (!isLeaving()) att->setM_datasource(output);
-            setCtrlTouches(control, true);
+            takeWhenStill(weakCtrl.lock(), [&] { att->setM_datasource(output); });
         },
         [this, model, att](LoaderOutput& output) {
             const int result = loaderQuery(model, att->m_szDs(), output, nullptr, nullptr);
