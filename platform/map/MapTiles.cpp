@@ -6,7 +6,9 @@
 #include "CGContext.h"
 #include "MapData.h"
 #include "NSStringDrawing.h"
+#include "NotificationCenter.h"
 #include "TextMeasure.h"
+#include "UIApplication.h"
 #include "UIFont.h"
 
 namespace {
@@ -209,11 +211,25 @@ CGImageRef MapDrawTile(int zoom, long x, long y, double scale,
     return ctx->makeImage();
 }
 
-MapTileCache::MapTileCache(size_t capacity) : m_capacity(std::max<size_t>(1, capacity)) {}
+MapTileCache::MapTileCache(size_t capacity, size_t byteLimit)
+    : m_capacity(std::max<size_t>(1, capacity)), m_byteLimit(byteLimit) {}
 
 std::shared_ptr<MapTileCache> MapTileCache::shared() {
-    static const auto cache = std::make_shared<MapTileCache>();
+    static const auto cache = [] {
+        auto made = std::make_shared<MapTileCache>();
+        std::weak_ptr<MapTileCache> weak = made;
+        // Registered for the life of the process, as the cache itself.
+        NotificationCenter::defaultCenter().addObserverForName(
+            UIApplicationDidReceiveMemoryWarningNotification, {}, [weak](const Notification&) {
+                if (auto tiles = weak.lock()) tiles->clear();
+            });
+        return made;
+    }();
     return cache;
+}
+
+size_t MapTileCache::bytesOf(const CGImageRef& image) {
+    return image ? size_t(image->width()) * size_t(image->height()) * 4 : 0;
 }
 
 CGImageRef MapTileCache::tile(int zoom, long x, long y, double scale) {
@@ -224,6 +240,7 @@ CGImageRef MapTileCache::tile(int zoom, long x, long y, double scale) {
         if (generation != m_generation) {
             m_order.clear();
             m_index.clear();
+            m_bytes = 0;
             m_generation = generation;
         }
         if (auto found = m_index.find(key); found != m_index.end()) {
@@ -238,7 +255,9 @@ CGImageRef MapTileCache::tile(int zoom, long x, long y, double scale) {
     if (auto found = m_index.find(key); found != m_index.end()) return found->second->second;
     m_order.emplace_front(key, image);
     m_index[key] = m_order.begin();
-    while (m_order.size() > m_capacity) {
+    m_bytes += bytesOf(image);
+    while (m_order.size() > 1 && (m_order.size() > m_capacity || m_bytes > m_byteLimit)) {
+        m_bytes -= bytesOf(m_order.back().second);
         m_index.erase(m_order.back().first);
         m_order.pop_back();
     }
@@ -250,6 +269,11 @@ size_t MapTileCache::count() const {
     return m_order.size();
 }
 
+size_t MapTileCache::bytes() const {
+    std::lock_guard lock(m_mutex);
+    return m_bytes;
+}
+
 size_t MapTileCache::tilesDrawn() const {
     std::lock_guard lock(m_mutex);
     return m_drawn;
@@ -259,4 +283,5 @@ void MapTileCache::clear() {
     std::lock_guard lock(m_mutex);
     m_order.clear();
     m_index.clear();
+    m_bytes = 0;
 }

@@ -1,6 +1,9 @@
 #pragma once
 // Map tiles: squares of kMapTileSize points at whole zoom levels, drawn from the loaded
-// vector maps, and a cache of the tiles drawn (least recently used go first).
+// vector maps, and a cache of the tiles drawn (least recently used go first), bounded both
+// by a count and by the bytes of its pixels: between whole levels every zoom draws tiles at a
+// scale of its own, up to 4 MiB a tile on a 2x screen, so a bound by count alone held
+// hundreds of megabytes after a few pinches and the locating zoom.
 //
 // Tile (z, x, y) covers the map points [x, x + 1) × [y, y + 1) times kMapWorldSize / 2^z.
 // A tile shows land, water, green, building blocks (from zoom 14), roads by class (side
@@ -30,7 +33,11 @@ CGImageRef MapDrawTile(int zoom, long x, long y, double scale,
 // Threads: any (the map views use it on the main thread).
 class MapTileCache {
 public:
-    explicit MapTileCache(size_t capacity = 256);
+    // Enough for two screens of tiles at any zoom on a 2x screen.
+    static constexpr size_t kDefaultByteLimit = size_t(32) << 20;
+
+    explicit MapTileCache(size_t capacity = 256, size_t byteLimit = kDefaultByteLimit);
+    // The cache the map views share. It empties on the application's memory warning.
     static std::shared_ptr<MapTileCache> shared();
 
     // The tile, drawn now when the cache lacks it. Forgets every tile once the loaded maps
@@ -38,6 +45,10 @@ public:
     CGImageRef tile(int zoom, long x, long y, double scale);
     size_t count() const;
     size_t capacity() const { return m_capacity; }
+    // The pixel bytes of the tiles held, and their bound. The tile just drawn is kept even
+    // when it alone passes the bound.
+    size_t bytes() const;
+    size_t byteLimit() const { return m_byteLimit; }
     // Tiles drawn since the cache was made (hits do not count).
     size_t tilesDrawn() const;
     void clear();
@@ -56,8 +67,12 @@ private:
         }
     };
     using Entry = std::pair<Key, CGImageRef>;
+    static size_t bytesOf(const CGImageRef& image);
+
     mutable std::mutex m_mutex;
     size_t m_capacity;
+    size_t m_byteLimit;
+    size_t m_bytes = 0;
     size_t m_drawn = 0;
     uint64_t m_generation = 0;
     std::list<Entry> m_order;  // most recent first

@@ -6,12 +6,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <list>
 #include <map>
 #include <mutex>
 #include <set>
 
 #include "CGContextCairo.h"
 #include "ImageCodec.h"
+#include "NamedImageCache.h"
+#include "NotificationCenter.h"
+#include "UIApplication.h"
 #include "UIGraphics.h"
 
 namespace {
@@ -19,9 +23,20 @@ namespace {
 // Files larger than this are not images the system shows.
 constexpr std::uintmax_t kMaxImageFileSize = 64u << 20;
 
+// The named images last asked for, bounded by the bytes of their pixels (the least recently
+// asked for go first); emptied on the application's memory warning. Views keep the images
+// they show, so dropping one costs at most a new read of its file.
 struct NamedImageCache {
+    struct Entry {
+        std::shared_ptr<UIImage> image;
+        std::list<std::string>::iterator use;
+        size_t bytes = 0;
+    };
     std::mutex mutex;
-    std::map<std::string, std::shared_ptr<UIImage>, std::less<>> images;
+    std::map<std::string, Entry, std::less<>> images;
+    std::list<std::string> uses;  // most recently asked for first
+    size_t bytes = 0;
+    size_t byteLimit = kNamedImageCacheBytes;
     // Names looked for in vain: screens ask for the same missing picture at every layout,
     // and each look costs four file system probes. Bounded, since names can come from forms.
     std::set<std::string, std::less<>> missing;
@@ -29,8 +44,30 @@ struct NamedImageCache {
 };
 
 NamedImageCache& namedImageCache() {
-    static NamedImageCache* cache = new NamedImageCache;
+    static NamedImageCache* cache = [] {
+        auto* made = new NamedImageCache;
+        NotificationCenter::defaultCenter().addObserver(
+            made, [](const Notification&) { UIImage::clearNamedImageCache(); },
+            UIApplicationDidReceiveMemoryWarningNotification);
+        return made;
+    }();
     return *cache;
+}
+
+size_t namedImageBytes(const UIImage& image) {
+    const auto& pixels = image.cgImage();
+    return pixels ? size_t(pixels->width()) * size_t(pixels->height()) * 4 : 0;
+}
+
+// Drops the least recently asked for images beyond the bound, keeping the newest. Under the
+// cache's lock.
+void trimNamedImages(NamedImageCache& cache) {
+    while (cache.uses.size() > 1 && cache.bytes > cache.byteLimit) {
+        auto oldest = cache.images.find(cache.uses.back());
+        cache.bytes -= oldest->second.bytes;
+        cache.images.erase(oldest);
+        cache.uses.pop_back();
+    }
 }
 
 bool readFile(const std::filesystem::path& path, Data& out) {
@@ -174,7 +211,10 @@ std::shared_ptr<UIImage> UIImage::imageNamed(std::string_view name) {
     {
         std::lock_guard<std::mutex> lock(cache.mutex);
         auto it = cache.images.find(name);
-        if (it != cache.images.end()) return it->second;
+        if (it != cache.images.end()) {
+            cache.uses.splice(cache.uses.begin(), cache.uses, it->second.use);
+            return it->second.image;
+        }
         if (cache.missing.contains(name)) return emptyImage();
     }
     if (name.empty()) return emptyImage();
@@ -202,15 +242,35 @@ std::shared_ptr<UIImage> UIImage::imageNamed(std::string_view name) {
 
     std::lock_guard<std::mutex> lock(cache.mutex);
     // Another thread may have loaded the same name meanwhile: keep the first.
-    auto [it, inserted] = cache.images.emplace(std::string(name), image);
-    return it->second;
+    auto [it, inserted] = cache.images.try_emplace(std::string(name));
+    if (!inserted) return it->second.image;
+    cache.uses.push_front(it->first);
+    it->second = {image, cache.uses.begin(), namedImageBytes(*image)};
+    cache.bytes += it->second.bytes;
+    trimNamedImages(cache);
+    return image;
 }
 
 void UIImage::clearNamedImageCache() {
     NamedImageCache& cache = namedImageCache();
     std::lock_guard<std::mutex> lock(cache.mutex);
     cache.images.clear();
+    cache.uses.clear();
+    cache.bytes = 0;
     cache.missing.clear();
+}
+
+size_t NamedImageCacheBytes() {
+    NamedImageCache& cache = namedImageCache();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    return cache.bytes;
+}
+
+void NamedImageCacheSetLimit(size_t bytes) {
+    NamedImageCache& cache = namedImageCache();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    cache.byteLimit = bytes;
+    trimNamedImages(cache);
 }
 
 std::shared_ptr<UIImage> UIImage::imageWithContentsOfFile(const std::string& path) {

@@ -17,6 +17,7 @@
 #include "MapView.h"
 #include "RunLoop.h"
 #include "Snapshot.h"
+#include "UIApplication.h"
 #include "UIWindow.h"
 
 namespace {
@@ -338,6 +339,42 @@ TEST_F(MapViewTest, TilesAreCachedAndTheLeastRecentlyUsedGoFirst) {
     MapLibrary::clear();
     cache.tile(15, 26696, 14232, 1);
     EXPECT_EQ(cache.tilesDrawn(), 7u);
+}
+
+// Every zoom between two levels draws its tiles at a scale of its own: the cache is bounded
+// by the bytes of its tiles as well as by their count, the least recently used going first,
+// and the shared cache empties on a memory warning.
+TEST_F(MapViewTest, TilesAreBoundedByTheirBytesAndGoOnAMemoryWarning) {
+    // At scale 2 a tile is 512 x 512 pixels: 1 MiB.
+    const size_t tileBytes = size_t(512) * 512 * 4;
+    MapTileCache cache(256, 3 * tileBytes);
+    const auto first = cache.tile(15, 26696, 14232, 2);
+    for (long x = 1; x <= 3; ++x) cache.tile(15, 26696 + x, 14232, 2);
+    EXPECT_EQ(cache.count(), 3u);
+    EXPECT_EQ(cache.bytes(), 3 * tileBytes);
+    EXPECT_EQ(cache.tilesDrawn(), 4u);
+    cache.tile(15, 26696, 14232, 2);  // the first went when the fourth came
+    EXPECT_EQ(cache.tilesDrawn(), 5u);
+    // One zoom between levels after the other: the bytes stay within the bound.
+    for (int step = 0; step < 40; ++step) {
+        cache.tile(15, 26696, 14232, 2 + step * 0.05);
+        EXPECT_LE(cache.bytes(), cache.byteLimit());
+    }
+    // A tile larger than the bound alone is still handed out, and kept until the next.
+    MapTileCache tiny(256, 1);
+    EXPECT_TRUE(tiny.tile(15, 26696, 14232, 1));
+    EXPECT_EQ(tiny.count(), 1u);
+    tiny.tile(15, 26697, 14232, 1);
+    EXPECT_EQ(tiny.count(), 1u);
+
+    auto shared = MapTileCache::shared();
+    EXPECT_EQ(shared->byteLimit(), MapTileCache::kDefaultByteLimit);
+    shared->tile(15, 26696, 14232, 2);
+    ASSERT_GT(shared->count(), 0u);
+    UIApplication::sharedApplication()->receiveMemoryWarning();
+    RunLoop::main().runPending();
+    EXPECT_EQ(shared->count(), 0u);
+    EXPECT_EQ(shared->bytes(), 0u);
 }
 
 // A tile drawn at a scale whose pixels do not come out whole (any zoom between levels) is

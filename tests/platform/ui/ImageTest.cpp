@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "CGContext.h"
+#include "NamedImageCache.h"
 #include "TestSupport.h"
+#include "UIApplication.h"
 #include "UIColor.h"
 #include "UIGraphics.h"
 #include "UIImage.h"
@@ -140,6 +142,41 @@ TEST(NamedImageTest, DoubleScaleFilesAreTakenFirst) {
     EXPECT_EQ(dot->pixelAt(0, 0), kBlue);
     EXPECT_FALSE(UIImage::imageNamed("top.png")->isEmpty());
     EXPECT_EQ(UIImage::imageNamed("dot@2x.png")->scale(), 2);
+}
+
+// The cache of named images holds a bounded number of bytes, the least recently asked for
+// going first, and empties on the application's memory warning.
+TEST(NamedImageTest, TheCacheIsBoundedByBytesAndGoesOnAMemoryWarning) {
+    TempDir bundle;
+    std::filesystem::create_directories(bundle / "images");
+    // Four pictures of 10 x 10 pixels: 400 bytes each.
+    for (const char* name : {"a", "b", "c", "d"}) {
+        auto picture = makeImage({10, 10}, 1, [](CGContext& c) {
+            c.setFillColor(color(kRed));
+            c.fillRect(CGRectMake(0, 0, 10, 10));
+        });
+        ASSERT_TRUE(picture->writePNG((bundle / "images" / (std::string(name) + ".png")).string()));
+    }
+    BundleOverride use(bundle.str());
+    NamedImageCacheSetLimit(1200);
+    auto a = UIImage::imageNamed("a");
+    auto b = UIImage::imageNamed("b");
+    auto c = UIImage::imageNamed("c");
+    EXPECT_EQ(NamedImageCacheBytes(), 1200u);
+    EXPECT_EQ(UIImage::imageNamed("a"), a);  // asked for again: "b" is now the oldest
+    UIImage::imageNamed("d");
+    EXPECT_EQ(NamedImageCacheBytes(), 1200u);
+    EXPECT_EQ(UIImage::imageNamed("a"), a);
+    EXPECT_EQ(UIImage::imageNamed("c"), c);
+    const auto againB = UIImage::imageNamed("b");  // read anew: the same pixels, a new image
+    EXPECT_NE(againB, b);
+    EXPECT_EQ(againB->pixelAt(5, 5), b->pixelAt(5, 5));
+    EXPECT_LE(NamedImageCacheBytes(), 1200u);
+
+    UIApplication::sharedApplication()->receiveMemoryWarning();
+    EXPECT_EQ(NamedImageCacheBytes(), 0u);
+    EXPECT_NE(UIImage::imageNamed("a"), a);
+    NamedImageCacheSetLimit(kNamedImageCacheBytes);
 }
 
 // ---- Files and bytes ------------------------------------------------------------------------
