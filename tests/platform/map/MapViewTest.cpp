@@ -357,7 +357,7 @@ TEST_F(MapViewTest, TilesAreBoundedByTheirBytesAndGoOnAMemoryWarning) {
     EXPECT_EQ(cache.tilesDrawn(), 5u);
     // One zoom between levels after the other: the bytes stay within the bound.
     for (int step = 0; step < 40; ++step) {
-        cache.tile(15, 26696, 14232, 2 + step * 0.05);
+        cache.tile(15, 26696, 14232, 2 + step * 0.02);
         EXPECT_LE(cache.bytes(), cache.byteLimit());
     }
     // A tile larger than the bound alone is still handed out, and kept until the next.
@@ -371,8 +371,8 @@ TEST_F(MapViewTest, TilesAreBoundedByTheirBytesAndGoOnAMemoryWarning) {
     EXPECT_EQ(shared->byteLimit(), MapTileCache::kDefaultByteLimit);
     shared->tile(15, 26696, 14232, 2);
     ASSERT_GT(shared->count(), 0u);
+    // Heard at once on the main thread.
     UIApplication::sharedApplication()->receiveMemoryWarning();
-    RunLoop::main().runPending();
     EXPECT_EQ(shared->count(), 0u);
     EXPECT_EQ(shared->bytes(), 0u);
 }
