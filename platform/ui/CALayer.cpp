@@ -154,7 +154,11 @@ void CALayer::setOpacity(double opacity) {
 }
 
 void CALayer::setHidden(bool hidden) {
+    const bool shown = m_hidden && !hidden;
     m_hidden = hidden;
+    // The display cycle passes hidden layers by: what they were asked to draw meanwhile is
+    // drawn once they show.
+    if (shown) DisplayCycle::schedule();
 }
 
 void CALayer::setContentsScale(double scale) {

@@ -39,5 +39,8 @@ void DisplayCycle::displayTree(CALayer& layer) {
     layer.displayIfNeeded();
     if (layer.mask()) displayTree(*layer.mask());
     const auto sublayers = layer.sublayers();
-    for (const auto& sub : sublayers) displayTree(*sub);
+    // A hidden layer is not drawn on screen, nor is anything below it: it is drawn once it is
+    // shown again (drawing it is asked for anew then).
+    for (const auto& sub : sublayers)
+        if (!sub->isHidden()) displayTree(*sub);
 }

@@ -221,7 +221,23 @@ bool UIView::isHidden() const {
 }
 
 void UIView::setHidden(bool hidden) {
+    const bool was = m_layer->isHidden();
     m_layer->setHidden(hidden);
+    if (was == hidden) return;
+    // Shown again: the layer asks for the display cycle, which draws what was let go of.
+    if (!hidden) return;
+    // A hidden view shows nothing, and the screens that are not shown stay hidden for as long
+    // as their container lives: the bitmaps that its layers and theirs drew are let go of, to
+    // be drawn again when the view is shown. Pictures set by the code stay.
+    std::function<void(CALayer&)> release = [&release](CALayer& layer) {
+        if (layer.m_contentsFromDisplay) {
+            layer.m_contents.reset();
+            layer.m_contentsFromDisplay = false;
+            layer.m_needsDisplay = true;
+        }
+        for (const auto& sub : layer.m_sublayers) release(*sub);
+    };
+    release(*m_layer);
 }
 
 void UIView::setBackgroundColor(std::shared_ptr<UIColor> color) {

@@ -11,6 +11,9 @@
 #include "CGAffineTransform.h"
 #include "KindOf.h"
 #include "UIGraphics.h"
+#include "UIImage.h"
+#include "UIView.h"
+#include "UIWindow.h"
 #include "ViewTestSupport.h"
 
 namespace {
@@ -65,6 +68,19 @@ public:
         current = UIGraphicsGetCurrentContext();
         context.setFillColor(CGColor{0, 1, 0, 1});
         context.fillRect(CGRectMake(0, 0, 1, 1));
+    }
+};
+
+// A view that paints itself red and counts its paintings.
+class CountingView : public UIView {
+public:
+    using UIView::UIView;
+    int paints = 0;
+    void drawRect(CGRect) override {
+        ++paints;
+        auto* context = UIGraphicsGetCurrentContext();
+        context->setFillColor(CGColor{1, 0, 0, 1});
+        context->fillRect(bounds());
     }
 };
 
@@ -285,6 +301,57 @@ TEST_F(ViewTest, LayerDelegateDrawsWhenItAnswers) {
     layer->setNeedsDisplay();
     layer->displayIfNeeded();
     EXPECT_FALSE(layer->contents());
+}
+
+// A hidden view shows nothing: the bitmaps its layers drew are let go of (a screen left hidden
+// in its container held them for as long as the container lived), it is not drawn while
+// hidden, and it is drawn again when shown. A picture set by the code stays.
+TEST_F(ViewTest, AHiddenViewLetsGoOfWhatItDrewAndDrawsAgainWhenShown) {
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    window->makeKeyAndVisible();
+    auto screen = std::make_shared<CountingView>(CGRectMake(0, 0, 320, 400));
+    auto row = std::make_shared<CountingView>(CGRectMake(0, 0, 320, 44));
+    auto picture = std::make_shared<UIView>(CGRectMake(0, 50, 10, 10));
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(10, 10), true, 1);
+    UIGraphicsGetCurrentContext()->setFillColor(CGColor{1, 0, 0, 1});
+    UIGraphicsGetCurrentContext()->fillRect(CGRectMake(0, 0, 10, 10));
+    const auto red = UIGraphicsGetImageFromCurrentImageContext()->cgImage();
+    UIGraphicsEndImageContext();
+    picture->layer()->setContents(red);
+    screen->addSubview(row);
+    screen->addSubview(picture);
+    window->addSubview(screen);
+    screen->setNeedsDisplay();
+    row->setNeedsDisplay();
+    pump();
+    ASSERT_EQ(screen->paints, 1);
+    ASSERT_EQ(row->paints, 1);
+    ASSERT_TRUE(screen->layer()->contents());
+    ASSERT_TRUE(row->layer()->contents());
+
+    screen->setHidden(true);
+    EXPECT_FALSE(screen->layer()->contents());
+    EXPECT_FALSE(row->layer()->contents());
+    EXPECT_EQ(picture->layer()->contents(), red);
+    // Asked to draw while hidden: nothing is drawn until it shows.
+    row->setNeedsDisplay();
+    pump();
+    EXPECT_EQ(screen->paints, 1);
+    EXPECT_EQ(row->paints, 1);
+    EXPECT_FALSE(row->layer()->contents());
+
+    screen->setHidden(false);
+    pump();
+    EXPECT_EQ(screen->paints, 2);
+    EXPECT_EQ(row->paints, 2);
+    ASSERT_TRUE(screen->layer()->contents());
+    EXPECT_EQ(row->layer()->contents()->pixelAt(5, 5), (RGBA8{255, 0, 0, 255}));
+    EXPECT_EQ(picture->layer()->contents(), red);
+    // Hiding what is hidden, or showing what shows, changes nothing.
+    screen->setHidden(false);
+    pump();
+    EXPECT_EQ(screen->paints, 2);
+    window->setHidden(true);
 }
 
 // Touches are converted into a reference layer's coordinates.
