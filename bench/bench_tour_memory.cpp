@@ -14,8 +14,10 @@
 // --memory-warning the application hears a memory warning after each pass (the figures then show
 // what the warning gives back).
 //
-// Each pass prints "pass N: X s, VmRSS A MiB, VmHWM B MiB"; at the end the growth per pass
-// after the first and the highest peak. The exit status is that of the tour (0: every pass
+// Each pass prints "pass N: X s, VmRSS A MiB, VmHWM B MiB" (VmHWM: the peak of that pass)
+// and the screens still alive by class (after a pass only the login screen and the root should
+// be: any other one is held by something); at the end the growth per pass after the first, the
+// highest peak and the tour's time per pass. The exit status is that of the tour (0: every pass
 // played).
 
 #include <arpa/inet.h>
