@@ -88,9 +88,8 @@ void CActionSheetViewButton::setLeftImage(std::shared_ptr<UIImage> image) {
         _containView->addSubview(_leftImageView);
     }
     _leftImageView->setImage(_leftImage);
-    const CGFloat right = UIViewExtend::right(_textLabel.get());
+    // The label moves beside the image with its width kept; a right image then fits it.
     UIViewExtend::setLeft(_textLabel.get(), UIViewExtend::right(_leftImageView.get()) + kPadding);
-    UIViewExtend::setWidth(_textLabel.get(), right - UIViewExtend::left(_textLabel.get()));
 }
 
 void CActionSheetViewButton::setRightImage(std::shared_ptr<UIImage> image) {

@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <utility>
 
+#include "CCustomNavigationBar.h"
 #include "CGContext.h"
+#include "CMoveSwitchNavigationViewController.h"
 #include "Snapshot.h"
 #include "UIApplication.h"
 #include "UIDevice.h"
@@ -17,15 +19,20 @@ bool systemSevenOrLater() {
     return std::atoi(UIDevice::currentDevice()->systemVersion().c_str()) >= 7;
 }
 
-CCustomStatusBar::NavigationBarBackground& navigationBarBackground() {
-    static CCustomStatusBar::NavigationBarBackground source;
-    return source;
-}
-
 }  // namespace
 
-void CCustomStatusBar::setNavigationBarBackground(NavigationBarBackground source) {
-    navigationBarBackground() = std::move(source);
+std::shared_ptr<UIView> CCustomStatusBar::navigationBarBackground() {
+    const auto main = CMainBaseViewController::mainBaseViewController();
+    const auto top = main ? main->getTopViewController() : nullptr;
+    if (!top) return nullptr;
+    std::shared_ptr<CCustomNavigationBar> bar = top->navBar();
+    if (!bar) {
+        top->enumFindKindOfViewController(&CVclClass::of<CViewBaseViewController>(),
+                                          [&bar](const CViewBaseViewController::Ptr& screen) {
+                                              if (!bar) bar = screen->navBar();
+                                          });
+    }
+    return bar ? bar->m_backgroundview() : nullptr;
 }
 
 std::shared_ptr<UIColor> CCustomStatusBar::patternUnderFrame(UIView& view, CGRect frame) {
@@ -51,8 +58,8 @@ CCustomStatusBar::CCustomStatusBar() : UIWindow(CGRect{}) {
     setFrame(CGRectMake(bar.size.width - kInset, bar.origin.y, kWidth, bar.size.height));
     setWindowLevel(UIWindowLevelStatusBar + 1);
     setBackgroundColor(UIColor::blackColor());
-    if (!systemSevenOrLater() || !navigationBarBackground()) return;
-    if (auto background = navigationBarBackground()()) {
+    if (!systemSevenOrLater()) return;
+    if (auto background = navigationBarBackground()) {
         if (auto pattern = patternUnderFrame(*background, frame())) setBackgroundColor(pattern);
     }
 }

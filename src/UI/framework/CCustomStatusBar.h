@@ -27,15 +27,15 @@ public:
 
     // 117 wide over the status bar's right end (3 points short of it), one level above
     // the status bar, black, shown. On system 7 and later, when the navigation bar behind
-    // it has a background view (see setNavigationBarBackground), the window shows the part
-    // of that background under it instead of black. Use make(): the label reports taps to
-    // the bar through a weak reference.
+    // it has a background view (navigationBarBackground), the window shows the part of that
+    // background under it instead of black. Use make(): the label reports taps to the bar
+    // through a weak reference.
     CCustomStatusBar();
 
-    // The background view of the navigation bar of the main container's top screen, or
-    // none; filled by the main container's layer.
-    using NavigationBarBackground = std::function<std::shared_ptr<UIView>()>;
-    static void setNavigationBarBackground(NavigationBarBackground source);
+    // The background view of the navigation bar behind the window: the bar of the main
+    // container's top screen, else the first bar among that screen's child screens (depth
+    // first); none without a main container, a top screen or a bar.
+    static std::shared_ptr<UIView> navigationBarBackground();
     // The part of the view's rendering under the frame (in the view's space), as a
     // pattern colour; none when the view renders nothing.
     static std::shared_ptr<UIColor> patternUnderFrame(UIView& view, CGRect frame);

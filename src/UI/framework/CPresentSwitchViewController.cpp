@@ -60,7 +60,8 @@ std::shared_ptr<CPresentSwitchViewController> CPresentSwitchViewController::with
 }
 
 CPresentSwitchViewController::~CPresentSwitchViewController() {
-    if (currentPresent == this) currentPresent = nullptr;
+    // Any instance going away clears the current one.
+    currentPresent = nullptr;
     _rootvcl.reset();
 }
 

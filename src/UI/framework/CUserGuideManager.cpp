@@ -17,12 +17,13 @@ std::shared_ptr<CUserGuideManager>& shared() {
 
 CUserGuideManager::CUserGuideManager(std::string statusFilePath)
     : _userGuideStatusFilePath(std::move(statusFilePath)) {
+    if (!CFileHelper::isFileExist(_userGuideStatusFilePath)) {
+        PropertyList::writeDictionary(_status, _userGuideStatusFilePath, true);
+    }
+    // An unreadable file reads as empty; the first status written replaces it.
     if (auto stored = PropertyList::readDictionary(_userGuideStatusFilePath)) {
         _status = std::move(*stored);
-        return;
     }
-    // Missing or unreadable: start empty and put a well-formed file in its place.
-    PropertyList::writeDictionary(_status, _userGuideStatusFilePath, true);
 }
 
 std::shared_ptr<CUserGuideManager> CUserGuideManager::userGuideManager() {

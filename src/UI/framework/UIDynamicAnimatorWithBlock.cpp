@@ -1,5 +1,23 @@
 #include "UIDynamicAnimatorWithBlock.h"
 
+#include "UIView.h"
+
+namespace {
+
+// What the reference view holds: its associated values are objects.
+struct AnimatorHold : Object {
+    explicit AnimatorHold(std::shared_ptr<UIDynamicAnimatorWithBlock> held)
+        : animator(std::move(held)) {}
+    std::string className() const override { return "UIDynamicAnimatorWithBlock"; }
+    std::shared_ptr<UIDynamicAnimatorWithBlock> animator;
+};
+
+const void* associationKey() {
+    return UIDynamicAnimatorWithBlock::kAssociationKey;
+}
+
+}  // namespace
+
 UIDynamicAnimatorWithBlock::UIDynamicAnimatorWithBlock() {
     setResponds({UIDynamicAnimatorDelegateOp::WillResume, UIDynamicAnimatorDelegateOp::DidPause});
 }
@@ -23,7 +41,15 @@ void UIDynamicAnimatorWithBlock::animatorWithReferenceView(const std::shared_ptr
                                                            Block didPauseBlock) {
     auto me =
         initWithReferenceView(view, behaviors, std::move(willResumBlock), std::move(didPauseBlock));
-    if (me) me->m_keepAlive = me;
+    if (!me || !view) return;
+    me->m_holder = view;
+    view->setAssociatedValue(associationKey(), Value(std::make_shared<AnimatorHold>(me)));
+}
+
+std::shared_ptr<UIDynamicAnimatorWithBlock> UIDynamicAnimatorWithBlock::heldBy(const UIView& view) {
+    const Value* held = view.associatedValue(associationKey());
+    const auto hold = held ? held->objectAs<AnimatorHold>() : nullptr;
+    return hold ? hold->animator : nullptr;
 }
 
 void UIDynamicAnimatorWithBlock::animatorWithReferenceView(const std::shared_ptr<UIView>& view,
@@ -45,5 +71,9 @@ void UIDynamicAnimatorWithBlock::dynamicAnimatorDidPause(UIDynamicAnimator& /*an
     // Alive until the end of this call even when this pause frees it.
     auto keep = shared_from_this();
     if (m_didPauseBlock) m_didPauseBlock();
-    m_keepAlive.reset();
+    // The view lets go of this animator (not of a later one that took its place).
+    if (auto view = m_holder.lock(); view && heldBy(*view) == keep) {
+        view->setAssociatedValue(associationKey(), Value());
+    }
+    m_holder.reset();
 }

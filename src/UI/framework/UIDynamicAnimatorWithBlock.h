@@ -22,7 +22,9 @@ public:
     static std::shared_ptr<UIDynamicAnimatorWithBlock> initWithReferenceView(
         const std::shared_ptr<UIView>& view, const Behaviors& behaviors, Block willResumBlock,
         Block didPauseBlock);
-    // The same, kept alive until its first pause.
+    // The same, kept alive until its first pause by the reference view, which holds it under
+    // kAssociationKey: a later animator made this way on the same view takes its place (and
+    // frees it), and one whose view goes away goes with it.
     static void animatorWithReferenceView(const std::shared_ptr<UIView>& view,
                                           const Behaviors& behaviors, Block willResumBlock,
                                           Block didPauseBlock);
@@ -38,10 +40,15 @@ public:
     const Block& willResumeBlock() const { return m_willResumeBlock; }
     const Block& didPauseBlock() const { return m_didPauseBlock; }
 
+    static constexpr const char* kAssociationKey = "UIDynamicAnimatorWithBlock";
+    // The animator the view holds under kAssociationKey; none.
+    static std::shared_ptr<UIDynamicAnimatorWithBlock> heldBy(const UIView& view);
+
 private:
     Block m_willResumeBlock;
     Block m_didPauseBlock;
     std::shared_ptr<UIDynamicAnimator> _anomator;
-    // Set by the class operations; dropped at the first pause.
-    std::shared_ptr<UIDynamicAnimatorWithBlock> m_keepAlive;
+    // The view that holds this animator, set by the class operations; the hold is dropped
+    // at the first pause.
+    std::weak_ptr<UIView> m_holder;
 };

@@ -334,6 +334,15 @@ TEST_F(ContainerTest, AModalContainerBuiltFromAClassFitsTheIdiom) {
     EXPECT_EQ(empty->getTopViewController(), nullptr);
 }
 
+TEST_F(ContainerTest, AnyModalContainerGoingAwayLeavesNoneCurrent) {
+    auto first = std::make_shared<CPresentSwitchViewController>(nullptr, nullptr);
+    auto second = std::make_shared<CPresentSwitchViewController>(nullptr, nullptr);
+    // The last one made wins.
+    EXPECT_EQ(CPresentSwitchViewController::current(), second);
+    first.reset();
+    EXPECT_EQ(CPresentSwitchViewController::current(), nullptr);
+}
+
 TEST_F(ContainerTest, AModalContainerReportsItsReturnValueBeforeClosingAndLivesUntilClosed) {
     auto root = showRoot();
     auto delegate = std::make_shared<RecordingPresentDelegate>(trace);

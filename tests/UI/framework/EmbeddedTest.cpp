@@ -245,6 +245,42 @@ TEST(UIDynamicAnimatorWithBlock, LivesUntilItsFirstPause) {
     EXPECT_EQ(item->frame(), CGRectMake(0, 400, 40, 40));
 }
 
+TEST(UIDynamicAnimatorWithBlock, TheReferenceViewHoldsItUntilItsFirstPause) {
+    ManualClockScope clock;
+    auto reference = std::make_shared<UIView>(CGRectMake(0, 0, 320, 480));
+    auto item = std::make_shared<UIView>(CGRectMake(0, 0, 40, 40));
+    reference->addSubview(item);
+    auto behaviours = [&] {
+        auto gravity =
+            std::make_shared<UIGravityBehavior>(std::vector<std::shared_ptr<UIView>>{item});
+        return UIDynamicAnimatorWithBlock::Behaviors{gravity};
+    };
+    int paused = 0;
+    UIDynamicAnimatorWithBlock::animatorWithReferenceView(reference, behaviours(),
+                                                          [&] { ++paused; });
+    std::weak_ptr<UIDynamicAnimatorWithBlock> first =
+        UIDynamicAnimatorWithBlock::heldBy(*reference);
+    ASSERT_FALSE(first.expired());
+    // A second simulation on the same view takes the first one's place and frees it.
+    UIDynamicAnimatorWithBlock::animatorWithReferenceView(reference, behaviours(),
+                                                          [&] { paused += 10; });
+    EXPECT_TRUE(first.expired());
+    std::weak_ptr<UIDynamicAnimatorWithBlock> second =
+        UIDynamicAnimatorWithBlock::heldBy(*reference);
+    ASSERT_FALSE(second.expired());
+    RunLoop::main().runFor(1);
+    EXPECT_EQ(paused, 10);
+    EXPECT_TRUE(second.expired());
+    EXPECT_EQ(UIDynamicAnimatorWithBlock::heldBy(*reference), nullptr);
+    // One whose view goes away goes with it.
+    UIDynamicAnimatorWithBlock::animatorWithReferenceView(reference, behaviours());
+    std::weak_ptr<UIDynamicAnimatorWithBlock> third =
+        UIDynamicAnimatorWithBlock::heldBy(*reference);
+    ASSERT_FALSE(third.expired());
+    reference.reset();
+    EXPECT_TRUE(third.expired());
+}
+
 TEST_F(EmbeddedTest, HooksReachTheCentre) {
     auto c = container();
     c->viewControllerWillMoveLeftToCenter();

@@ -657,7 +657,8 @@ TEST_F(PopupTest, TheSheetsButtonsShowPressesAndImages) {
     EXPECT_EQ(button->layer()->borderWidth(), 1);
     EXPECT_EQ(button->selectedView()->superview(), nullptr);
     button->setLeftImage(UIImage::emptyImage());
-    EXPECT_EQ(button->textLabel()->frame().origin.x, 48);
+    // The label moves beside the image, its width kept.
+    EXPECT_EQ(button->textLabel()->frame(), CGRectMake(48, 0, 292, 44));
     button->setRightImage(UIImage::emptyImage());
     EXPECT_EQ(button->textLabel()->frame().size.width, 300 - 4 - 44 - 44 - 4);
     button->setType(1);

@@ -2,8 +2,10 @@
 
 #include <filesystem>
 
+#include "CCustomNavigationBar.h"
 #include "CCustomStatusBar.h"
 #include "CGlanceAlertView.h"
+#include "CMoveSwitchNavigationViewController.h"
 #include "CProgressRingView.h"
 #include "ScreenTestSupport.h"
 #include "Snapshot.h"
@@ -264,13 +266,26 @@ TEST_F(SmallViewsTest, TheStatusBarReportsTapsOnItsText) {
 namespace {
 
 TEST_F(SmallViewsTest, TheStatusBarShowsTheNavigationBarBackgroundBehindIt) {
+    // Without a main container there is no bar behind the window.
+    EXPECT_EQ(CCustomStatusBar::navigationBarBackground(), nullptr);
+    auto main = std::make_shared<CMainBaseViewController>(CGRectMake(0, 0, 320, 480));
+    auto top = screen("top");
+    main->addViewController(top);
+    EXPECT_EQ(CCustomStatusBar::navigationBarBackground(), nullptr);
+    // The top screen shows no bar itself: the first bar among its child screens counts.
+    auto inner = screen("inner");
+    top->addViewController(inner);
+    inner->createNavigationBar(Value("Visits"), 0, 0);
+    const auto background = inner->navBar()->m_backgroundview();
+    ASSERT_EQ(CCustomStatusBar::navigationBarBackground(), background);
     // A bar background red up to x 200, blue beyond.
-    auto background = std::make_shared<UIView>(CGRectMake(0, 0, 320, 64));
-    background->setBackgroundColor(UIColor::redColor());
+    background->setFrame(CGRectMake(0, 0, 320, 64));
+    auto left = std::make_shared<UIView>(CGRectMake(0, 0, 200, 64));
+    left->setBackgroundColor(UIColor::redColor());
+    background->addSubview(left);
     auto right = std::make_shared<UIView>(CGRectMake(200, 0, 120, 64));
     right->setBackgroundColor(UIColor::blueColor());
     background->addSubview(right);
-    CCustomStatusBar::setNavigationBarBackground([background] { return background; });
     struct Case {
         const char* version;
         bool pattern;
@@ -291,7 +306,9 @@ TEST_F(SmallViewsTest, TheStatusBarShowsTheNavigationBarBackgroundBehindIt) {
             EXPECT_LT(p.blue, 50);
         }
     }
-    CCustomStatusBar::setNavigationBarBackground(nullptr);
+    // A bar on the top screen itself comes first.
+    top->createNavigationBar(Value("Home"), 0, 0);
+    EXPECT_EQ(CCustomStatusBar::navigationBarBackground(), top->navBar()->m_backgroundview());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "CFileHelper.h"
 #include "CUserGuideManager.h"
@@ -53,7 +54,7 @@ TEST(CUserGuideManager, FlagsPersistInTheStatusFile) {
     EXPECT_EQ(again.statusForKey("HandWritingView"), 0);
 }
 
-TEST(CUserGuideManager, ACorruptStatusFileStartsEmptyAndIsRewritten) {
+TEST(CUserGuideManager, ACorruptStatusFileReadsEmptyUntilTheFirstStatusReplacesIt) {
     TempDir dir;
     const auto file = dir / "userGuideStatus.plist";
     for (const char* bad :
@@ -62,7 +63,9 @@ TEST(CUserGuideManager, ACorruptStatusFileStartsEmptyAndIsRewritten) {
         std::ofstream(file) << bad;
         CUserGuideManager manager(file.string());
         EXPECT_EQ(manager.statusForKey("photoBrowserViewController"), 0);
-        EXPECT_EQ(PropertyList::readDictionary(file.string()), Dictionary{});
+        // Only a missing file is made at start: the unreadable one is left as it is.
+        std::ifstream in(file);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bad);
         manager.setStatus(1, "photoBrowserViewController");
         EXPECT_EQ(CUserGuideManager(file.string()).statusForKey("photoBrowserViewController"), 1);
     }
