@@ -802,6 +802,21 @@ TEST_F(LoginTest, TheShortenedLoginOpensTheSessionOnly) {
     EXPECT_FALSE(context()->m_bLogined());
     EXPECT_FALSE(log->contains("will start services"));
 
+    // A success without a reply object opens no session and checks no version: it is refused
+    // as the full login refuses it.
+    forgetEverything();
+    Reachability::initReachability(
+        [] { return Reachability::reachabilityForInternetConnection(); });
+    scriptGateway({{kLoginByMobile, GatewayReply::ok()}});
+    const size_t checks = gateway.requestsFor(kCheckVersion).size();
+    LoginAnswer empty;
+    manager->SimpleLoginByMobile(kMobile, "secret", false, empty.block());
+    ASSERT_TRUE(empty.wait());
+    EXPECT_EQ(empty.get<0>(), CUserManager::kInvalidLoginReply);
+    EXPECT_TRUE(CGUID::isEmptyGUID(context()->m_sessionid()));
+    EXPECT_EQ(context()->m_szUsernumber(), "");
+    EXPECT_EQ(gateway.requestsFor(kCheckVersion).size(), checks);
+
     // Offline: the password of the folder the mapped account names.
     leaveEarlierLogin("secret");
     for (const auto& [password, result] : {std::pair{"guess", 50003}, {"secret", 1}}) {
@@ -815,7 +830,7 @@ TEST_F(LoginTest, TheShortenedLoginOpensTheSessionOnly) {
         EXPECT_EQ(context()->m_bIsoffline(), result == 1);
         EXPECT_FALSE(context()->m_bLogined());
     }
-    EXPECT_EQ(gateway.requestsFor(kLoginByMobile).size(), 1u);
+    EXPECT_EQ(gateway.requestsFor(kLoginByMobile).size(), 2u);
 }
 
 TEST_F(LoginTest, ADummyLoginFillsTheSessionAndPreparesTheFolders) {
