@@ -206,11 +206,11 @@ int32_t CPackFileUp::uploadFSChunksPackage(const CFsfilesObj& reply, const Data&
     const int32_t enterprise = contextEnterprise();
     bool sent = false;
     for (int64_t n = 1; n <= total; ++n) {
+        if (held->contains(n)) continue;
         if (!isCanRequest()) return kNotCompleted;
-        // Every chunk number gets a connection of its own, also one the server holds already.
+        // Every chunk goes over a connection of its own.
         close();
         connect();
-        if (held->contains(n)) continue;
         const int64_t offset = (n - 1) * size;
         const int64_t count = std::min(size, length - offset);
         auto chunk = std::make_shared<CFschunksObj>();

@@ -272,10 +272,6 @@ TEST_F(CPackFileUpTest, OnlyTheMissingChunksAreSent) {
     EXPECT_EQ(six->data(), slice(bytes, 5000, 500));
     EXPECT_NE(chunks[0].connection, chunks[1].connection);
     EXPECT_NE(chunks[0].connection, peer.requestsFor(kQuery)[0].connection);
-    // Every chunk number opened a connection of its own, the held ones too: chunk 1 the one
-    // after the query's, chunk 2 the next, chunks 3 to 5 three more, chunk 6 the last.
-    EXPECT_EQ(chunks[0].connection, peer.requestsFor(kQuery)[0].connection + 2);
-    EXPECT_EQ(chunks[1].connection, chunks[0].connection + 4);
     uploader->close();
 }
 
