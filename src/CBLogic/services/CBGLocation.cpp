@@ -1,6 +1,5 @@
 #include "CBGLocation.h"
 
-#include <cctype>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "FileManager.h"
 #include "PropertyList.h"
 #include "RunLoop.h"
+#include "Value.h"
 
 namespace {
 
@@ -40,42 +40,23 @@ std::vector<std::string> split(const std::string& text, char separator) {
     }
 }
 
-// The integer at the start of the text after blanks (an optional sign, then digits), 0 when
-// there is none; what follows is ignored.
-long leadingInteger(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    long value = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > 1000000000L) break;  // far beyond any interval; no overflow
-    }
-    return negative ? -value : value;
+// The integer value of a text: blanks, an optional sign and digits; 0 without digits, what
+// follows is ignored, and values beyond 32 bits saturate.
+int32_t integerValue(const std::string& text) {
+    return Value(text).intValue();
 }
 
-// A number written with digits only (blanks around allowed).
-std::optional<int> wholeNumber(const std::string& text) {
-    size_t begin = text.find_first_not_of(" \t");
-    size_t end = text.find_last_not_of(" \t");
-    if (begin == std::string::npos || end - begin > 3) return std::nullopt;
-    int value = 0;
-    for (size_t i = begin; i <= end; ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
-        value = value * 10 + (text[i] - '0');
-    }
-    return value;
-}
-
-// hour:minute of the 24-hour clock; nothing for a field that is not one.
+// hour:minute: the integer values of the first two parts of the field split at ":"; nothing
+// when the field has fewer than two parts.
 std::optional<std::pair<int, int>> clockTime(const std::string& field) {
     const auto parts = split(field, ':');
     if (parts.size() < 2) return std::nullopt;
-    const auto hour = wholeNumber(parts[0]);
-    const auto minute = wholeNumber(parts[1]);
-    if (!hour || !minute || *hour > 23 || *minute > 59) return std::nullopt;
-    return std::pair{*hour, *minute};
+    return std::pair{integerValue(parts[0]), integerValue(parts[1])};
+}
+
+// The minute of the day that hour:minute names, wide enough for any two 32-bit values.
+int64_t windowMinute(int hour, int minute) {
+    return static_cast<int64_t>(hour) * 60 + minute;
 }
 
 int minuteOfDay(double wallDate) {
@@ -146,7 +127,7 @@ CBGLocation::~CBGLocation() {
 
 void CBGLocation::updateConfig(const std::string& config) {
     const auto fields = split(config, ';');
-    const long interval = fields.size() < 3 ? 0 : leadingInteger(fields[0]);
+    const int32_t interval = fields.size() < 3 ? 0 : integerValue(fields[0]);
     if (interval == 0) {
         {
             std::lock_guard lock(m_mutex);
@@ -160,8 +141,8 @@ void CBGLocation::updateConfig(const std::string& config) {
     _timeInterval = interval < kMinimumInterval ? kMinimumInterval : static_cast<double>(interval);
     if (const auto start = clockTime(fields[1])) std::tie(_startHour, _startMinute) = *start;
     if (const auto end = clockTime(fields[2])) std::tie(_endHour, _endMinute) = *end;
-    const int start = _startHour * 60 + _startMinute;
-    const int end = _endHour * 60 + _endMinute;
+    const int64_t start = windowMinute(_startHour, _startMinute);
+    const int64_t end = windowMinute(_endHour, _endMinute);
     Date day = Calendar::startOfDay(Date{now});
     // In the morning part of a window that runs past midnight, the window began yesterday.
     if (start > end && minuteOfDay(now) < end) day = Calendar::addDays(day, -1);
@@ -244,9 +225,9 @@ bool CBGLocation::isNeedGetUserLocation() const {
     const double now = Clock::now();
     std::lock_guard lock(m_mutex);
     if (_timeInterval == 0) return false;
-    const int minute = minuteOfDay(now);
-    const int start = _startHour * 60 + _startMinute;
-    const int end = _endHour * 60 + _endMinute;
+    const int64_t minute = minuteOfDay(now);
+    const int64_t start = windowMinute(_startHour, _startMinute);
+    const int64_t end = windowMinute(_endHour, _endMinute);
     const bool inWindow = start < end ? (start < minute && minute < end)
                                       : (start > end && (minute > start || minute < end));
     return inWindow && now > _nextTime;

@@ -231,8 +231,8 @@ void CHeartBeatEngine::teardownStream() {
         _xmppStream.reset();
         ++m_reconnectGeneration;
     }
-    // No events after this: the engine stops listening before the stream goes.
-    m_xmppConnected = false;
+    // No events after this: the engine stops listening before the stream goes, so the
+    // connected mark keeps what the stream last told.
     if (!stream) return;
     stream->removeDelegate(this);
     stream->disconnect();

@@ -11,10 +11,11 @@ CManagerService::~CManagerService() = default;
 
 bool CManagerService::serviceWith(const std::string& host, int32_t port,
                                   const ServiceBlock& block) {
-    auto service = CGWService::initWithSocketChannel(host, port);
+    std::shared_ptr<CGWService> service;
     {
         std::lock_guard lock(m_serviceMutex);
         if (_service) return false;
+        service = CGWService::initWithSocketChannel(host, port);
         _service = service;
         m_exchanging = true;
     }

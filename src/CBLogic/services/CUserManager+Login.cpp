@@ -49,6 +49,8 @@ constexpr const char* kDummyCredential = "88888888";
 struct LastUser {
     // The whole record (empty when there is none).
     Dictionary record;
+    // "userinfo" as stored, whatever the login key; what the next record starts from.
+    Dictionary storedUserinfo;
     // "userinfo"; empty when the record is not usable.
     Dictionary userinfo;
     // "loginkey"; empty when the record is not usable.
@@ -60,6 +62,7 @@ struct LastUser {
         last.record = *stored;
         const std::string* loginkey = stored->get(kLoginKey).string();
         const Dictionary* userinfo = stored->get(kUserInfoKey).dictionary();
+        if (userinfo) last.storedUserinfo = *userinfo;
         if (loginkey && !loginkey->empty() && userinfo) {
             last.loginkey = *loginkey;
             last.userinfo = *userinfo;
@@ -148,7 +151,7 @@ void openOnlineSession(CContext& context, const CRegisterObj& reply, const std::
 void saveLastUser(const CContext& context, const LastUser& last, const AccountMapping& mapping,
                   const std::string& typed, bool sso) {
     const CContextFields f = context.snapshot();
-    Dictionary userinfo = last.userinfo;
+    Dictionary userinfo = last.storedUserinfo;
     userinfo.set(kUserNumberKey, Value(f.m_szUsernumber));
     userinfo.set(kMobileNumberKey, Value(f.m_szAccountno));
     if (!sso)
@@ -490,9 +493,9 @@ int32_t CUserManager::SimpleLogin(const std::string& account, const std::string&
         std::shared_ptr<CRegisterObj> reply;
         result = loginfun ? loginfun(*service(), send, password, &reply, protocolerror)
                           : GR::kNotCompleted;
-        if (result == GR::kSuccess && reply && !IsUsableLoginReply(reply))
-            result = kInvalidLoginReply;
-        if (result == GR::kSuccess && reply) {
+        // A success without a reply, or with one that cannot be a user's, opens no session.
+        if (result == GR::kSuccess && !IsUsableLoginReply(reply)) result = kInvalidLoginReply;
+        if (result == GR::kSuccess) {
             openOnlineSession(*context, *reply, reply->password().value_or(""));
             result = checkVersion();
         }

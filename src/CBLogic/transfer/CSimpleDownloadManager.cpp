@@ -119,12 +119,22 @@ void CSimpleDownloadManager::operateNeedEncryptURLBlock(EncryptURLBlock block) {
 }
 
 std::string CSimpleDownloadManager::currentSimpleDownloadManagerStorePath() {
-    return CContext::GetContext()->m_szUserdefaulteppath() + "/SimpleDownload";
+    // No enterprise folder (no context, or none chosen yet): no store path, rather than a
+    // folder at the root of the file system.
+    auto context = CContext::GetContext();
+    const std::string enterprise = context ? context->m_szUserdefaulteppath() : std::string();
+    if (enterprise.empty()) return {};
+    return enterprise + "/SimpleDownload";
 }
 
 void CSimpleDownloadManager::addDownloadTaskInDefaultPathWithAttachment(const std::string& url,
                                                                         Value attachment) {
     const std::string folder = currentSimpleDownloadManagerStorePath();
+    if (folder.empty()) {
+        // The task runs without a path and fails with "保存路径不存在".
+        addDownloadTask(url, std::string(), std::move(attachment));
+        return;
+    }
     CFileHelper::createDir(folder);
     addDownloadTask(url, folder + "/" + lastURLComponent(url), std::move(attachment));
 }

@@ -1,6 +1,7 @@
 #include "CBGLocation.h"
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -117,15 +118,26 @@ TEST_F(CBGLocationTest, AConfigurationSetsIntervalAndWindowOrStopsTheService) {
         const char* config;
         double interval;  // 0: stopped
         int startHour, startMinute, endHour, endMinute;
+        int planDays = 0;  // the plan's day against today
     };
-    // Each applies after "900;09:15;16:45": a field that is not a valid time keeps its value.
+    // Each applies after "900;09:15;16:45" at 07:00. A time field is split at ":" and takes the
+    // integer values of its first two parts (leading blanks, sign and digits; the rest is
+    // ignored); a field without ":" keeps the earlier time.
     const Case cases[] = {
-        {"300;08:00;18:00", 600, 8, 0, 18, 0}, {"1200;8:30;17:45", 1200, 8, 30, 17, 45},
-        {"-5;07:00;19:00", 600, 7, 0, 19, 0},  {"600;25:00;18:00", 600, 9, 15, 18, 0},
-        {"600;8;18:00", 600, 9, 15, 18, 0},    {"600;08:61;1x:00", 600, 9, 15, 16, 45},
-        {"600;22:00;06:00", 600, 22, 0, 6, 0}, {"900;09:15;16:45;extra", 900, 9, 15, 16, 45},
-        {"0;08:00;18:00", 0, 9, 15, 16, 45},   {"600;08:00", 0, 9, 15, 16, 45},
-        {"abc;08:00;18:00", 0, 9, 15, 16, 45}, {"", 0, 9, 15, 16, 45},
+        {"300;08:00;18:00", 600, 8, 0, 18, 0},
+        {"1200;8:30;17:45", 1200, 8, 30, 17, 45},
+        {"-5;07:00;19:00", 600, 7, 0, 19, 0},
+        {"600; 8:30x;17:45:10", 600, 8, 30, 17, 45},
+        // 25:00 lies past the end: read as a window that runs past midnight, begun yesterday.
+        {"600;25:00;18:00", 600, 25, 0, 18, 0, -1},
+        {"600;8;18:00", 600, 9, 15, 18, 0},
+        {"600;08:61;1x:00", 600, 8, 61, 1, 0},
+        {"600;22:00;06:00", 600, 22, 0, 6, 0},
+        {"900;09:15;16:45;extra", 900, 9, 15, 16, 45},
+        {"0;08:00;18:00", 0, 9, 15, 16, 45},
+        {"600;08:00", 0, 9, 15, 16, 45},
+        {"abc;08:00;18:00", 0, 9, 15, 16, 45},
+        {"", 0, 9, 15, 16, 45},
     };
     advanceTo(7, 0);
     auto bg = service();
@@ -143,11 +155,20 @@ TEST_F(CBGLocationTest, AConfigurationSetsIntervalAndWindowOrStopsTheService) {
         EXPECT_EQ(bg->isTimerRunning(), c.interval != 0);
         EXPECT_EQ(bg->isDatabaseOpen(), c.interval != 0);
         if (c.interval != 0) {
-            EXPECT_EQ(bg->nextTime(), dayOne(c.startHour, c.startMinute))
-                << "the plan starts today at the window's start";
+            EXPECT_EQ(bg->nextTime(), dayOne(c.startHour, c.startMinute) + c.planDays * kDay)
+                << "the plan starts at the window's start";
         }
         bg->StopBGLocation();
     }
+
+    // Times beyond 32 bits saturate; the window's minutes are reckoned without overflow, and
+    // a start on no representable day plans from now.
+    bg->updateConfig("600;99999999999:00;-99999999999:00");
+    EXPECT_EQ(bg->startHour(), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(bg->endHour(), std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(bg->nextTime(), Clock::now());
+    EXPECT_FALSE(bg->isNeedGetUserLocation());
+    bg->StopBGLocation();
 }
 
 TEST_F(CBGLocationTest, ASampleIsDueStrictlyInsideTheWindowOnceThePlannedTimePassed) {

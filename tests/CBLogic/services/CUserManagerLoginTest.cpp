@@ -321,6 +321,23 @@ TEST_F(LoginTest, TheKeysFollowWhatWasTyped) {
         EXPECT_EQ(stored.get("displaykey"), Value(c.displaykey));
         EXPECT_EQ(stored.get("userinfo").dictionary()->get("nickname"), Value(c.nickname));
     }
+
+    // The new record starts from the stored user information, also when the login key is
+    // empty or no text: its other entries stay.
+    for (const Value& loginkey : {Value(""), Value(5)}) {
+        SCOPED_TRACE(loginkey.stringValue());
+        Dictionary record = storedRecord("usernumber");
+        record.set("loginkey", loginkey);
+        Dictionary userinfo = *record.get("userinfo").dictionary();
+        userinfo.set("company", Value("A"));
+        record.set("userinfo", Value(userinfo));
+        forgetEverything();
+        freshContext(record);
+        ASSERT_EQ(login(kMobile, "secret", false), 1);
+        const Dictionary stored = storedLastUser().value();
+        EXPECT_EQ(stored.get("userinfo").dictionary()->get("company"), Value("A"));
+        EXPECT_EQ(stored.get("loginkey"), Value("mobilenumber"));
+    }
 }
 
 TEST_F(LoginTest, SingleSignOnModeMakesTheTypedNumberTheLoginKey) {
@@ -802,6 +819,21 @@ TEST_F(LoginTest, TheShortenedLoginOpensTheSessionOnly) {
     EXPECT_FALSE(context()->m_bLogined());
     EXPECT_FALSE(log->contains("will start services"));
 
+    // A success without a reply object opens no session and checks no version: it is refused
+    // as the full login refuses it.
+    forgetEverything();
+    Reachability::initReachability(
+        [] { return Reachability::reachabilityForInternetConnection(); });
+    scriptGateway({{kLoginByMobile, GatewayReply::ok()}});
+    const size_t checks = gateway.requestsFor(kCheckVersion).size();
+    LoginAnswer empty;
+    manager->SimpleLoginByMobile(kMobile, "secret", false, empty.block());
+    ASSERT_TRUE(empty.wait());
+    EXPECT_EQ(empty.get<0>(), CUserManager::kInvalidLoginReply);
+    EXPECT_TRUE(CGUID::isEmptyGUID(context()->m_sessionid()));
+    EXPECT_EQ(context()->m_szUsernumber(), "");
+    EXPECT_EQ(gateway.requestsFor(kCheckVersion).size(), checks);
+
     // Offline: the password of the folder the mapped account names.
     leaveEarlierLogin("secret");
     for (const auto& [password, result] : {std::pair{"guess", 50003}, {"secret", 1}}) {
@@ -815,7 +847,7 @@ TEST_F(LoginTest, TheShortenedLoginOpensTheSessionOnly) {
         EXPECT_EQ(context()->m_bIsoffline(), result == 1);
         EXPECT_FALSE(context()->m_bLogined());
     }
-    EXPECT_EQ(gateway.requestsFor(kLoginByMobile).size(), 1u);
+    EXPECT_EQ(gateway.requestsFor(kLoginByMobile).size(), 2u);
 }
 
 TEST_F(LoginTest, ADummyLoginFillsTheSessionAndPreparesTheFolders) {
@@ -1142,7 +1174,8 @@ TEST_F(LoginTest, EndToEndSessionWithThePushEngineConnectedToProsody) {
                                         "release data sources"}));
     EXPECT_EQ(CHeartBeatEngine::GetHeartBeatEngine(), nullptr);
     EXPECT_EQ(engine->xmppStream(), nullptr);
-    EXPECT_FALSE(engine->m_bIsXmppConnected());
+    // The engine stopped listening before its stream went, so it never heard the end.
+    EXPECT_TRUE(engine->m_bIsXmppConnected());
 
     // The next start of the application: the configuration as stored, then offline.
     const size_t before = requests->calls().size();

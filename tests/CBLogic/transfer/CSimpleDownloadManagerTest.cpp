@@ -393,7 +393,20 @@ TEST_F(SimpleDownloadTest, FileServerPathsAreFetchedFromTheConfiguredAddresses) 
     manager->downloadFileWithStorePath("report.pdf", (documents / "none").string(), Value());
     EXPECT_FALSE(manager->isContainDownloadFile("report.pdf"));
     EXPECT_FALSE(manager->isContainDownloadThumbImageFile("report.pdf"));
+
+    // Without an enterprise folder there is no store path: the task fails for want of one,
+    // and nothing is made at the root of the file system; without a context at all as well.
+    CContext::GetContext()->update([](CContextFields& f) { f.m_szUserdefaulteppath.clear(); });
+    EXPECT_EQ(CSimpleDownloadManager::currentSimpleDownloadManagerStorePath(), "");
+    manager->addDownloadTaskInDefaultPathWithAttachment(url("/x/logo.png"), Value());
+    ASSERT_TRUE(delegate->waitForEnds(4));
+    EXPECT_EQ(delegate->lastEnd(), "error 保存路径不存在");
     CContext::releaseContext();
+    EXPECT_EQ(CSimpleDownloadManager::currentSimpleDownloadManagerStorePath(), "");
+    manager->addDownloadTaskInDefaultPathWithAttachment(url("/x/logo.png"), Value());
+    ASSERT_TRUE(delegate->waitForEnds(5));
+    EXPECT_EQ(delegate->lastEnd(), "error 保存路径不存在");
+    EXPECT_FALSE(fs::exists("/SimpleDownload"));
 }
 
 }  // namespace
