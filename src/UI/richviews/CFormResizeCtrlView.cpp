@@ -224,7 +224,7 @@ void CFormResizeCtrlView::touchesMoved(const UITouchSet& touches, UIEvent*) {
     if (m_type == TypeCol) {
         a = m_isReverse ? m_prevPoint.x - q.x : q.x - m_prevPoint.x;
         const CGFloat d = f.size.width + a;
-        if (a == 0 || d < kMinColCtrlWidth || d > kMaxColCtrlWidth) return;
+        if (d < kMinColCtrlWidth || d > kMaxColCtrlWidth) return;
         m_prevPoint = q;
         setFrame(CGRectMake(f.origin.x, f.origin.y, d, f.size.height));
         m_anchorFrame.size.width += a;
@@ -232,7 +232,7 @@ void CFormResizeCtrlView::touchesMoved(const UITouchSet& touches, UIEvent*) {
     } else {
         a = m_isReverse ? m_prevPoint.y - q.y : q.y - m_prevPoint.y;
         const CGFloat d = f.size.height + a;
-        if (a == 0 || d < kMinRowCtrlHeight || d > kMaxRowCtrlHeight) return;
+        if (d < kMinRowCtrlHeight || d > kMaxRowCtrlHeight) return;
         m_prevPoint = q;
         setFrame(CGRectMake(f.origin.x, f.origin.y, f.size.width, d));
         m_anchorFrame.size.height += a;

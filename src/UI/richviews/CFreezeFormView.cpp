@@ -57,8 +57,6 @@ CFreezeFormView::~CFreezeFormView() = default;
 void CFreezeFormView::setBorderSize(CGFloat size) {
     m_borderSize = std::isfinite(size) && size > 0 ? size : 0;
     placeMaskAndContent();
-    // The panes fit the new inside at once.
-    if (m_middleFormView) adjustFormViewFrame();
     setNeedsDisplay();
 }
 
@@ -91,9 +89,8 @@ void CFreezeFormView::removePanes() {
 }
 
 void CFreezeFormView::reload() {
+    // The grid's selection is kept; the new panes start without one.
     removePanes();
-    // A pane selection does not survive its pane.
-    m_curSelectedIndex.reset();
 
     m_builtRows = m_rowNum;
     m_builtCols = m_colNum;
@@ -318,9 +315,7 @@ void CFreezeFormView::setWidthForCol(CGFloat width, uint32_t col, bool animated)
     set(m_topMiddleFormView, local);
     set(m_bottomMiddleFormView, local);
     set(m_middleFormView, local);
-    // A narrow table's frame grows (or shrinks) with its columns at once, not only at the
-    // next scroll.
-    followShownSize();
+    // No new layout: the shown width, and with it the frame, follows at the next scroll.
 }
 
 // --- Index mapping -----------------------------------------------------------------------

@@ -150,7 +150,7 @@ public:
     CGFloat heightForRow(uint32_t row) const;
     CGFloat widthForCol(uint32_t col) const;
     // Sets the size in every pane that shows the row (column); rows and frozen columns lay
-    // the panes out again, other columns update the shown size.
+    // the panes out again, other columns not (the shown size follows at the next scroll).
     void setHeightForRow(CGFloat height, uint32_t row, bool animated);
     void setWidthForCol(CGFloat width, uint32_t col, bool animated);
 

@@ -16,7 +16,6 @@ void CGradientColor::SetGradientWithColorComponents(Colors colors, Locations loc
 void CGradientColor::GradientCreateWithColorComponents(Colors colors, Locations locations) {
     SetGradientWithColorComponents(std::move(colors), std::move(locations));
     _gradientref.reset();
-    if (_arComponent.size() < 2) return;
     const size_t stops = std::min(_arComponent.size(), _arLocation.size());
     if (stops == 0) return;
     std::vector<CGColor> stopColors;

@@ -5,9 +5,9 @@
 //
 // Colours are kept as RGBA here, so the stops take each colour's components as they are.
 // The gradient has one stop per location that has a colour (the shorter list decides); with
-// fewer than two colours, or no location, there is nothing to shade and m_gradientref is
-// none. As a plain colour it is its first component colour (clear when it has none), which
-// is what fills where no gradient is drawn.
+// no colour or no location there is nothing to shade and m_gradientref is none. As a plain colour
+// it is its first component colour (clear when it has none), which is what fills where no gradient
+// is drawn.
 
 #include <memory>
 #include <string>

@@ -259,8 +259,8 @@ void CImageBrowserView::deleteImageAtIndex(unsigned index) {
         if (auto delegate = m_delegate.lock()) delegate->imageBrowserViewNeedGetBack(*this);
         return;
     }
-    // The index keeps naming the image on screen: a page before it going moves it back.
-    if (index < m_curImageIndex || m_curImageIndex >= count) --m_curImageIndex;
+    // The index keeps its place, the page after moving into it; only past the end it moves
+    // back one.
     if (m_curImageIndex >= count) m_curImageIndex = count - 1;
     scrollToCurrentPage();
 }

@@ -51,10 +51,6 @@ const std::shared_ptr<UIActivityIndicatorView>& CImageBrowserViewCell::progressV
 void CImageBrowserViewCell::setImage(std::shared_ptr<UIImage> image) {
     m_imageView->setImage(image);
     if (image) {
-        // A new image starts unzoomed with its own limits.
-        m_scrollView->setMinimumZoomScale(1);
-        m_scrollView->setMaximumZoomScale(1);
-        m_scrollView->setZoomScale(1);
         const CGSize page = m_scrollView->bounds().size;
         CGFloat w = 0, h = 0;
         const CGFloat factor = UIImageExtend::caleFitImageSize(image->size(), page, &w, &h);

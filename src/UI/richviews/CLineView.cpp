@@ -119,13 +119,17 @@ void CLineView::DrawLine(const LayerAdder& add, PointReached complete) {
         }
     }
 
-    if (animates && !_arLayer.empty()) {
+    if (animates) {
         _nCol = 0;
-        report(0);
-        DrawLineAnimation(*_arLayer.front());
+        if (!_arLayer.empty()) {
+            report(0);
+            DrawLineAnimation(*_arLayer.front());
+            return;
+        }
+        // Nothing to uncover: no point is reached, so no marker or label appears.
+        m_complete = nullptr;
         return;
     }
-    // A line without layers shows every point at once, so its markers and labels appear.
     for (size_t i = 0; i < _arPoint.size(); ++i) report(static_cast<int32_t>(i));
     m_complete = nullptr;
 }

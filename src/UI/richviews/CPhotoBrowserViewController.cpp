@@ -17,7 +17,10 @@ namespace {
 // The page at rest at zoom 1, its photo fitted and centred: the zoom back may still be
 // running when its completion comes, and the board must lie over the photo's final place.
 void photoBrowserSettlePage(CPhotoBrowserViewCell& page) {
+    // The zoom back to 1 may still be under way when the re-centring ends: it is finished
+    // here, so the board opens over the photo at scale 1.
     page.scrollView()->stopScrolling();
+    page.scrollView()->setZoomScale(1);
     if (page.image()) page.setImage(page.image());
 }
 }  // namespace

@@ -27,7 +27,7 @@ UIView* CPieChartSpaceView::pieView() const {
 void CPieChartSpaceView::drawRect(CGRect rect) {
     const auto old = subviews();
     for (const auto& view : old) view->removeFromSuperview();
-    _selectlayer.reset();
+    // The pulled-out slice is kept: it is an earlier pie's until the next touch on a slice.
     _slices.clear();
     _pie = nullptr;
 
@@ -67,8 +67,9 @@ void CPieChartSpaceView::drawRect(CGRect rect) {
     const CGFloat width = pie->bounds().size.width;
     const CGFloat height = pie->bounds().size.height;
     double r = delegate->PieRadius("");
+    // A radius below 0 (or not a number) would turn the slices' frame inside out.
     if (!(r > 0)) r = 0;
-    r = std::min(r, static_cast<double>(std::min(width, height)) / 2);
+    if (r >= width) r = width;
     _labelDistance = delegate->responds(CPieChartSpaceDelegateOp::PieTextFromCenter)
                          ? delegate->PieTextFromCenter("")
                          : static_cast<CGFloat>(r);
@@ -105,18 +106,22 @@ void CPieChartSpaceView::placeLabel(int32_t index) {
     if (!pie || index < 0 || static_cast<size_t>(index) >= _slices.size()) return;
     pie->setUserInteractionEnabled(true);
     const Slice& slice = _slices[static_cast<size_t>(index)];
-    auto font = slice.style ? slice.style->m_plottitlefont() : nullptr;
-    if (!font) font = std::make_shared<CFontSet>();
-    const CGSize size = NSStringExtend::stringSizeWithFont(slice.text, font->m_font());
-    auto label = font->CreateLabel(CGRectMake(0, 0, size.width, size.height), slice.text);
+    const auto font = slice.style ? slice.style->m_plottitlefont() : nullptr;
+    // Without a label font the slice has no value label to show: the label measures nothing.
+    std::shared_ptr<UILabel> label;
+    if (font) {
+        const CGSize size = NSStringExtend::stringSizeWithFont(slice.text, font->m_font());
+        label = font->CreateLabel(CGRectMake(0, 0, size.width, size.height), slice.text);
+    } else {
+        label = std::make_shared<UILabel>(CGRectZero);
+        label->setText(slice.text);
+        label->setBackgroundColor(UIColor::clearColor());
+    }
     // Centred text whatever the alignment: the label is just as wide as its text.
     const double m = (static_cast<double>(slice.start) + slice.end) / 2;
     const CGRect b = pie->bounds();
     label->setCenter(CGPointMake(b.size.width / 2 + _labelDistance * std::cos(m),
                                  b.size.height / 2 + _labelDistance * std::sin(m)));
-    // A label that arrives while the pie is turned starts upright too.
-    label->setTransform(CGAffineTransformMakeRotation(
-        -JQOneFingerRotationGestureRecognizer::rotationAngleOfView(*pie)));
     label->setAlpha(0);
     pie->addSubview(label);
     UILabel* raw = label.get();
@@ -135,8 +140,8 @@ void CPieChartSpaceView::touchesEnded(const UITouchSet& touches, UIEvent*) {
     for (const auto& layer : sublayers) {
         auto slice = std::dynamic_pointer_cast<CPieSliceLayer>(layer);
         if (!slice || slice->className() != "CPieSliceLayer") continue;
-        const CGPath& path = slice->m_pathref().isEmpty() ? slice->slicePath() : slice->m_pathref();
-        if (path.containsPoint(point)) {
+        // The outline as last painted: a slice not yet painted is not hit.
+        if (slice->m_pathref().containsPoint(point)) {
             hit = slice;
             break;
         }

@@ -4,9 +4,10 @@
 // with an inertial spin (the labels stay upright), and a touched slice pulled out by 10
 // points, put back at the next touch.
 //
-// Every draw replaces the pie view, its slices, labels and recogniser and forgets the
-// pulled-out slice. The radius is held to half the pie view's side; negative values count as
-// 0, and with no positive value there are no slices.
+// Every draw replaces the pie view, its slices, labels and recogniser; the pulled-out slice
+// is kept (weakly) until the next touch on a slice. A radius of the pie view's side or more is
+// cut to the side; negative values count as 0, and with no positive value there are no
+// slices. A slice whose style has no label font gets a label that measures nothing.
 
 #include <memory>
 #include <string>

@@ -136,8 +136,6 @@ CGRect CResizeableFormView::contentFrame() const {
 }
 
 void CResizeableFormView::setShowCtrlView(bool show) {
-    // Handles show only on a grid that may be resized.
-    if (show && !m_resizeable) return;
     m_showCtrlView = show;
     if (!show) cancelResize();
     UIView::animateWithDuration(kToggleDuration, [this] { updateContentFrame(); });
@@ -212,7 +210,8 @@ void CResizeableFormView::startResize(CFreezeFormView& strip, const CFormCellInd
     const bool col = &strip == m_topControlView.get();
     const auto cell = strip.cellAtIndex(&index);
     const CGRect r = cell ? cell->convertRectToView(cell->bounds(), this) : CGRectZero;
-    const CGFloat tableBorder = 2 * m_formView->borderSize();
+    // Across the table: its shown size and twice the tapped strip's border.
+    const CGFloat stripBorder = 2 * strip.borderSize();
     const CGSize shown = m_formView->curContentDisplaySize();
     auto& ctrl = *m_resizeCtrlView;
     if (col) {
@@ -220,13 +219,13 @@ void CResizeableFormView::startResize(CFreezeFormView& strip, const CFormCellInd
         ctrl.setType(CFormResizeCtrlView::TypeCol);
         ctrl.setMaskFrame(maskFrameForResize());
         m_leftControlView->setCurSelectedIndex(nullptr);
-        ctrl.setContentSize(CGSizeMake(r.size.width, shown.height + tableBorder));
+        ctrl.setContentSize(CGSizeMake(r.size.width, shown.height + stripBorder));
     } else {
         ctrl.setIsReverse(index.row() + 1 == m_formView->rowNum());
         ctrl.setType(CFormResizeCtrlView::TypeRow);
         ctrl.setMaskFrame(maskFrameForResize());
         m_topControlView->setCurSelectedIndex(nullptr);
-        ctrl.setContentSize(CGSizeMake(shown.width + tableBorder, r.size.height));
+        ctrl.setContentSize(CGSizeMake(shown.width + stripBorder, r.size.height));
     }
     ctrl.setAnchorFrame(anchorForResize());
 }
@@ -368,7 +367,8 @@ void CResizeableFormView::scrollViewDidScroll(UIScrollView& scrollView) {
 }
 
 void CResizeableFormView::scrollViewDidEndDragging(UIScrollView& scrollView, bool) {
-    if (&scrollView != m_scrollView.get() || !m_resizeable) return;
+    // Without vertical bounce (not resizeable) the view cannot be pulled that far.
+    if (&scrollView != m_scrollView.get()) return;
     const CGPoint offset = scrollView.contentOffset();
     if (offset.x < -kPullToToggle || offset.y < -kPullToToggle) setShowCtrlView(!m_showCtrlView);
 }

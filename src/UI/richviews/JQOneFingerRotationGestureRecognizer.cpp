@@ -10,8 +10,8 @@
 
 namespace {
 
-// Brings an angle difference into (−π, π], so that a move across the half-line left of the
-// centre reads as the small turn it is rather than a full turn.
+// Brings an angle difference into (−π, π]. The view's angle is read through atan2, so two
+// readings on either side of ±π would otherwise differ by nearly a full turn.
 double jqRotationNormalized(double angle) {
     constexpr double pi = std::numbers::pi;
     while (angle > pi) angle -= 2 * pi;
@@ -38,8 +38,10 @@ void JQOneFingerRotationGestureRecognizer::touchesMoved(const UITouchSet& moved,
     const CGPoint c = CGPointMake(CGRectGetMidX(b), CGRectGetMidY(b));
     const CGPoint p1 = moved.front()->locationInView(target);
     const CGPoint p0 = moved.front()->previousLocationInView(target);
-    rotation_ = static_cast<float>(jqRotationNormalized(std::atan2(p1.y - c.y, p1.x - c.x) -
-                                                        std::atan2(p0.y - c.y, p0.x - c.x)));
+    // Not brought into any range: a move across the half-line left of the centre reads as
+    // nearly a full turn, which leaves a rotated view where a small turn would.
+    rotation_ =
+        static_cast<float>(std::atan2(p1.y - c.y, p1.x - c.x) - std::atan2(p0.y - c.y, p0.x - c.x));
     m_previousTouchDate = CACurrentMediaTime();
     m_currentTransformAngle = rotationAngleOfView(*target);
     // The target applies this move's rotation when the state change sends the action.
@@ -58,9 +60,10 @@ void JQOneFingerRotationGestureRecognizer::touchesEnded(const UITouchSet&, UIEve
         setState(UIGestureRecognizerState::Ended);
         return;
     }
+    // The turn of the last move as the view shows it, whichever side of ±π its angle lies.
     const double speed =
         jqRotationNormalized(rotationAngleOfView(*target) - m_currentTransformAngle) / elapsed;
-    if (!std::isfinite(speed) || speed == 0) {
+    if (!std::isfinite(speed)) {
         setState(UIGestureRecognizerState::Ended);
         return;
     }

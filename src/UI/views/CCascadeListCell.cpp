@@ -24,10 +24,10 @@ CCascadeListCell::CCascadeListCell(CGRect frame, std::string reuseIdentifier)
 std::shared_ptr<UIImage> CCascadeListCell::imageForType(int type, bool selected) const {
     switch (type) {
         case CascadeNodeTypeBranch:
-            return UIImage::imageNamed("gtv_cell_disclosure.png");
+            return UIImage::imageNamed("gtv_cell_disclosure");
         case CascadeNodeTypeSingleChoice:
         case CascadeNodeTypeMultipleChoice:
-            return selected ? UIImage::imageNamed("list_selected.png") : nullptr;
+            return selected ? UIImage::imageNamed("list_selected") : nullptr;
         default:
             return nullptr;
     }

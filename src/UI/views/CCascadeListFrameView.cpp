@@ -35,7 +35,7 @@ CCascadeListFrameView::CCascadeListFrameView(CGRect frame, std::shared_ptr<CCasc
     const CGFloat H = frame.size.height;
     m_backgroundImageView = std::make_shared<UIImageView>(bounds());
     m_backgroundImageView->setImage(
-        UIImageExtend::resizeableCenterImage(UIImage::imageNamed("gtv_group_bg.png")));
+        UIImageExtend::resizeableCenterImage(UIImage::imageNamed("gtv_group_bg")));
     addSubview(m_backgroundImageView);
 
     _contentView = std::make_shared<UIView>(CGRectMake(1, 1, W - 2, H - 2.5));

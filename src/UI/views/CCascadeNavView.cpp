@@ -55,7 +55,7 @@ CCascadeNavView::CCascadeNavView(CGRect frame) : UIView(frame) {
 
     // Our back arrow is drawn for dark bars; on this white bar it takes the previous
     // title's blue, as the two make one button.
-    auto arrow = UIImage::imageNamed("nav_back.png");
+    auto arrow = UIImage::imageNamed("nav_back");
     if (arrow) {
         arrow =
             UIImageExtend::imageFromImage(arrow, *UIColorExtend::colorWithHex(kPreviousTitleColor));
@@ -80,7 +80,7 @@ CCascadeNavView::CCascadeNavView(CGRect frame) : UIView(frame) {
                        UIControlEventTouchUpInside);
     addSubview(_popBtn);
 
-    auto cross = UIImage::imageNamed("map_cancel.png");
+    auto cross = UIImage::imageNamed("map_cancel");
     const CGSize crossSize = cross ? cross->size() : CGSize{};
     _closeImageView = std::make_shared<UIImageView>(cross);
     _closeImageView->setFrame(CGRectMake(W - kCascadeNavMarkInset - crossSize.width,

@@ -269,13 +269,13 @@ CGFloat CCommonTableSampleViewController::commonTableViewHeightForFooterInSectio
 
 std::shared_ptr<UIView> CCommonTableSampleViewController::commonTableViewViewForHeaderInSection(
     CCommonTableView& table, int section) {
-    return sampleImageHeader("btn_mapsearch.png", section == 0 ? "搜索地点" : "附近的门店",
+    return sampleImageHeader("btn_mapsearch", section == 0 ? "搜索地点" : "附近的门店",
                              table.frame().size.width);
 }
 
 std::shared_ptr<UIView> CCommonTableSampleViewController::commonTableViewViewForFooterInSection(
     CCommonTableView& table, int /*section*/) {
-    return sampleImageHeader("btn_favorite.png", "收藏", table.frame().size.width);
+    return sampleImageHeader("btn_favorite", "收藏", table.frame().size.width);
 }
 
 UITableViewCellEditingStyle

@@ -141,8 +141,8 @@ void CCommonTableViewCell::layoutSubviews() {
         case 3: {
             const CGFloat third = std::floor(size.width / 3);
             if (!m_sepLineView) {
-                m_sepLineView = std::make_shared<UIImageView>(UIImageExtend::resizeableCenterImage(
-                    UIImage::imageNamed("gtv_cell_sepline.png")));
+                m_sepLineView = std::make_shared<UIImageView>(
+                    UIImageExtend::resizeableCenterImage(UIImage::imageNamed("gtv_cell_sepline")));
                 contentView()->addSubview(m_sepLineView);
             }
             m_sepLineView->setFrame(CGRectMake(third, 5, 0.5, ch - 10));

@@ -19,7 +19,7 @@ constexpr uint32_t kGroupTableBackgroundHex = 0xE6E6E6;
 CGroupTableView::CGroupTableView(CGRect frame)
     : UIView(frame),
       m_separatorColor(UIColorExtend::colorWithHex(kGroupTableSeparatorHex)),
-      m_groupBgImage(UIImageExtend::resizeableCenterImage(UIImage::imageNamed("gtv_group_bg.png"))),
+      m_groupBgImage(UIImageExtend::resizeableCenterImage(UIImage::imageNamed("gtv_group_bg"))),
       m_groupBackgroundColor(UIColor::clearColor()) {
     setBackgroundColor(UIColorExtend::colorWithHex(kGroupTableBackgroundHex));
 }

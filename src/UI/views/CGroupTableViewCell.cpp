@@ -40,7 +40,7 @@ void CGroupTableViewCell::setBackgroundView(std::shared_ptr<UIView> view) {
 const std::shared_ptr<UIView>& CGroupTableViewCell::selectedBackgroundView() {
     if (!m_selectedBackgroundView) {
         auto highlight = std::make_shared<UIImageView>(
-            UIImageExtend::resizeableCenterImage(UIImage::imageNamed("gtv_cell_bg_selected.png")));
+            UIImageExtend::resizeableCenterImage(UIImage::imageNamed("gtv_cell_bg_selected")));
         highlight->setFrame(bounds());
         highlight->setAutoresizingMask(UIViewAutoresizingFlexibleWidth |
                                        UIViewAutoresizingFlexibleHeight);
@@ -77,8 +77,7 @@ void CGroupTableViewCell::setAccessoryType(int type) {
     m_accessoryView.reset();
     m_accessoryType = type;
     if (type == kAccessoryDisclosure) {
-        m_accessoryView =
-            std::make_shared<UIImageView>(UIImage::imageNamed("gtv_cell_disclosure.png"));
+        m_accessoryView = std::make_shared<UIImageView>(UIImage::imageNamed("gtv_cell_disclosure"));
         addSubview(m_accessoryView);
     }
     layoutCellParts();

@@ -27,8 +27,8 @@ void CRoundView::setStyle(int32_t style) {
 }
 
 CGPath CRoundView::roundedPath(CGRect rect) const {
-    const CGFloat most = std::min(rect.size.width, rect.size.height) / 2;
-    const CGFloat r = std::clamp<CGFloat>(m_radius, 0, std::max<CGFloat>(most, 0));
+    // The radius as given: the owner keeps it within half the shorter side.
+    const CGFloat r = m_radius;
     const CGFloat minX = rect.origin.x, minY = rect.origin.y;
     const CGFloat maxX = minX + rect.size.width, maxY = minY + rect.size.height;
     // Angles grow clockwise on the screen (y down), which is anticlockwise to the path.

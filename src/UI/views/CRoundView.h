@@ -34,7 +34,7 @@ public:
     void setStyle(int32_t style);
 
     // The outline of the rectangle, clockwise from the top edge: each corner of the style
-    // an arc of the radius (held to half the shorter side), the others square.
+    // an arc of the radius as given, the others square.
     CGPath roundedPath(CGRect rect) const;
     CGPath roundedPath() const { return roundedPath(bounds()); }
     // Fills the outline of the rectangle in the colour (nothing without a colour).

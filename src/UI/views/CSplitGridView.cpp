@@ -54,8 +54,8 @@ CSplitGridTableViewCell::CSplitGridTableViewCell(UITableViewCellStyle style, SSp
 
 void CSplitGridTableViewCell::addSplitGridData(std::shared_ptr<CSplitGridData> data) {
     if (!data) return;
+    // Drawn the next time the view is drawn.
     m_split->m_arData.push_back(std::move(data));
-    m_split->setNeedsDisplay();
 }
 
 void CSplitGridTableViewCell::layoutSubviews() {
@@ -65,5 +65,4 @@ void CSplitGridTableViewCell::layoutSubviews() {
 
 void CSplitGridTableViewCell::setBoundscolor(std::shared_ptr<UIColor> color) {
     m_split->m_boundscolor = std::move(color);
-    m_split->setNeedsDisplay();
 }

@@ -22,7 +22,7 @@ CSwipeHiddenMenuCell::CSwipeHiddenMenuCell(UITableViewCellStyle style, std::stri
     CSwipeHiddenMenuViewDelegate::setResponds({CSwipeHiddenViewDelegateOp::ScrollingToState,
                                                CSwipeHiddenViewDelegateOp::DidClickContentView});
 
-    m_moreImageView = std::make_shared<UIImageView>(UIImage::imageNamed("sq_more.png"));
+    m_moreImageView = std::make_shared<UIImageView>(UIImage::imageNamed("sq_more"));
     const CGSize image = m_moreImageView->image() ? m_moreImageView->image()->size() : CGSize{};
     CGFloat rowHeight = 44;
     if (parentTableView) {

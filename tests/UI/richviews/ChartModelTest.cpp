@@ -192,7 +192,7 @@ TEST(ChartModel, AGradientHasOneStopPerLocationThatHasAColour) {
         {"as many", {red, green, blue}, {0, 0.5f, 1}, 3, {1, 0, 0, 1}},
         {"more colours", {red, green, blue}, {0, 1}, 2, {1, 0, 0, 1}},
         {"more locations", {red, green}, {0, 0.3f, 0.6f, 1}, 2, {1, 0, 0, 1}},
-        {"one colour", {blue}, {0, 1}, 0, {0, 0, 1, 1}},
+        {"one colour", {blue}, {0, 1}, 1, {0, 0, 1, 1}},
         {"no colour", {}, {0, 1}, 0, {0, 0, 0, 0}},
         {"no location", {red, green}, {}, 0, {1, 0, 0, 1}},
     };

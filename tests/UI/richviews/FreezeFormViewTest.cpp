@@ -151,11 +151,16 @@ TEST_F(FreezeFormViewTest, FramesOfTheSixPanesAndStrips) {
     EXPECT_EQ(sizeText(grid->curContentDisplaySize()), "300x200");
     EXPECT_EQ(rectText(grid->notFreezeContentFrame()), "(80, 40, 220, 120)");
 
-    // A wider border: the panes fit inside it at once.
+    // A wider border moves the mask and content views; the panes keep their frames until
+    // the next layout.
     grid->setBorderSize(2);
-    EXPECT_EQ(rectText(grid->middleFormView()->frame()), "(80, 40, 218, 118)");
     EXPECT_EQ(rectText(grid->contentFrame()), "(2, 2, 298, 198)");
+    EXPECT_EQ(rectText(grid->contentView()->frame()), "(0, 0, 298, 198)");
+    EXPECT_EQ(rectText(grid->middleFormView()->frame()), "(80, 40, 220, 120)");
+    grid->adjustFormViewFrame();
+    EXPECT_EQ(rectText(grid->middleFormView()->frame()), "(80, 40, 218, 118)");
     grid->setBorderSize(1);
+    grid->adjustFormViewFrame();
 
     // The view grows: the panes follow.
     grid->setFrame(CGRectMake(9, 19, 402, 302));
@@ -344,8 +349,14 @@ TEST_F(FreezeFormViewTest, ANarrowTableDrawsItsFrameAroundTheContentOnly) {
     auto grid = gridInWindow(owner, 3, 2, 1, 1, 1);  // 160 × 120 of content in 300 × 200
     EXPECT_EQ(sizeText(grid->curContentDisplaySize()), "160x120");
     EXPECT_EQ(rectText(grid->contentFrame()), "(1, 1, 160, 120)");
-    // A wider column: the frame follows at once.
+    // A wider column lays nothing out: the shown width, and the frame with it, follow at
+    // the next scroll.
     grid->setWidthForCol(100, 1, false);
+    EXPECT_EQ(grid->widthForCol(1), 100);
+    EXPECT_EQ(sizeText(grid->curContentDisplaySize()), "160x120");
+    EXPECT_TRUE(owner->heard("size").empty());
+    grid->middleFormView()->setContentOffset(CGPointMake(0, 1));
+    grid->middleFormView()->setContentOffset(CGPointZero);
     EXPECT_EQ(sizeText(grid->curContentDisplaySize()), "180x120");
     EXPECT_EQ(owner->heard("size"), (Log{"size 180x120"}));
     // A frozen column or a row lays the panes out again.
@@ -393,6 +404,17 @@ TEST_F(FreezeFormViewTest, OneSelectionAcrossThePanes) {
     // Outside the table: no selection.
     grid->setCurSelectedIndex(at(20, 0));
     EXPECT_EQ(grid->curSelectedIndex(), nullptr);
+
+    // A reload keeps the grid's selection; the new panes start without one, and the next
+    // selection moves as usual.
+    grid->setCurSelectedIndex(at(3, 2));
+    grid->reload();
+    ASSERT_TRUE(grid->curSelectedIndex());
+    EXPECT_EQ(grid->curSelectedIndex()->description(), "3行2列");
+    EXPECT_EQ(grid->middleFormView()->curSelectedIndex(), nullptr);
+    HeadlessHost::tapView(*grid->topMiddleFormView(), CGPointMake(40, 20));
+    EXPECT_EQ(grid->curSelectedIndex()->description(), "0行1列");
+    EXPECT_EQ(grid->middleFormView()->curSelectedIndex(), nullptr);
 }
 
 TEST_F(FreezeFormViewTest, IndexMapping) {

@@ -213,8 +213,8 @@ TEST_F(ImageBrowserTest, SwipingPagesTellsTheOwnerWhereItRests) {
     EXPECT_EQ(browser->imageBrowserView()->contentSize(), CGSizeMake(960, 480));
 }
 
-// Deleting and inserting pages keeps the index on the image shown.
-TEST_F(ImageBrowserTest, PageUpdatesKeepTheIndexOnTheImageShown) {
+// Deleting a page keeps the index in its place; past the end it moves back one.
+TEST_F(ImageBrowserTest, PageUpdatesKeepTheIndexInItsPlace) {
     struct Case {
         const char* name;
         int pages;
@@ -222,13 +222,15 @@ TEST_F(ImageBrowserTest, PageUpdatesKeepTheIndexOnTheImageShown) {
         unsigned deleted;
         unsigned expected;
         bool asksToClose;
+        bool keepsImage;
     };
     const Case cases[] = {
-        {"the last of several", 3, 2, 2, 1, false},
-        {"one before the current", 3, 2, 0, 1, false},
-        {"one after the current", 3, 0, 1, 0, false},
-        {"the current in the middle", 3, 1, 1, 1, false},
-        {"the only page", 1, 0, 0, 0, true},
+        {"the last of several", 3, 2, 2, 1, false, false},
+        {"one before the current, which was the last", 3, 2, 0, 1, false, true},
+        {"one before the current: the next page moves in", 4, 2, 0, 2, false, false},
+        {"one after the current", 3, 0, 1, 0, false, true},
+        {"the current in the middle", 3, 1, 1, 1, false, false},
+        {"the only page", 1, 0, 0, 0, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,8 +244,11 @@ TEST_F(ImageBrowserTest, PageUpdatesKeepTheIndexOnTheImageShown) {
         browser->deleteImageAtIndex(c.deleted);
         EXPECT_EQ(owner->heard("back"), c.asksToClose);
         EXPECT_EQ(browser->curImageIndex(), c.expected);
-        if (!c.asksToClose && c.deleted != c.current) {
+        if (c.keepsImage) {
             EXPECT_EQ(browser->imageAtIndex(browser->curImageIndex()), shown->image());
+        } else if (!c.asksToClose) {
+            EXPECT_EQ(browser->imageAtIndex(browser->curImageIndex()),
+                      owner->pages[c.expected]->image());
         }
         browser->removeFromSuperview();
     }

@@ -192,15 +192,18 @@ TEST_F(LineChartTest, WhatEachShadowTypeDraws) {
         const char* name;
         int32_t type;
         bool animates;
-        // Layers handed to the chart, their kind, the animated key path.
+        // Layers handed to the chart, their kind, the animated key path; markers and labels
+        // shown at once when nothing animates.
         size_t layers;
         std::string keyPath;
+        size_t shown;
     };
     const Case cases[] = {
-        {"gradient area", 0, true, 2, "position.x"},
-        {"drop shadow", 1, true, 2, "strokeEnd"},
-        {"band type: no layers, every point at once", 2, true, 0, ""},
-        {"unknown type still", 7, false, 0, ""},
+        {"gradient area", 0, true, 2, "position.x", 0},
+        {"drop shadow", 1, true, 2, "strokeEnd", 0},
+        {"band type animated: no layers, no point reached", 2, true, 0, "", 0},
+        {"band type still: no layers, every point at once", 2, false, 0, "", 3},
+        {"unknown type still", 7, false, 0, "", 3},
     };
     for (const auto& c : cases) {
         AnimationEngine::clearLog();
@@ -221,8 +224,9 @@ TEST_F(LineChartTest, WhatEachShadowTypeDraws) {
         EXPECT_EQ(line->m_arLayer().size(), c.layers) << c.name;
         if (c.keyPath.empty()) {
             EXPECT_TRUE(AnimationEngine::log().empty()) << c.name;
-            EXPECT_EQ(markers(*view).size(), 3u) << c.name;
-            EXPECT_EQ(labelTexts(*view).size(), 3u) << c.name;
+            EXPECT_EQ(markers(*view).size(), c.shown) << c.name;
+            EXPECT_EQ(labelTexts(*view).size(), c.shown) << c.name;
+            EXPECT_FALSE(line->holdsPointBlock()) << c.name;
         } else {
             ASSERT_FALSE(AnimationEngine::log().empty()) << c.name;
             EXPECT_EQ(AnimationEngine::log()[0].keyPath, c.keyPath) << c.name;

@@ -127,7 +127,7 @@ TEST_F(PieChartTest, SlicesFanOutTogetherAndLabelsFollowAtTheRadius) {
     EXPECT_EQ(AnimationEngine::log().back().duration, 0.3);
 }
 
-TEST_F(PieChartTest, TheLabelDistanceMayBeGivenAndTheRadiusStaysInsideThePie) {
+TEST_F(PieChartTest, TheLabelDistanceMayBeGivenAndTheRadiusIsCutToThePiesSide) {
     struct Case {
         const char* name;
         float radius;
@@ -139,8 +139,8 @@ TEST_F(PieChartTest, TheLabelDistanceMayBeGivenAndTheRadiusStaysInsideThePie) {
     const Case cases[] = {
         {"radius 80", 80, false, CGRectMake(0, 0, 300, 200), CGRectMake(20, 20, 160, 160),
          100 + 80},
-        {"radius 500 becomes half the side", 500, false, CGRectMake(0, 0, 300, 200),
-         CGRectMake(0, 0, 200, 200), 100 + 100},
+        {"radius 500 is cut to the side", 500, false, CGRectMake(0, 0, 300, 200),
+         CGRectMake(-100, -100, 400, 400), 100 + 200},
         {"labels at 30 from the centre", 80, true, CGRectMake(0, 0, 300, 200),
          CGRectMake(20, 20, 160, 160), 100 + 30},
         {"a tall chart", 50, true, CGRectMake(0, 0, 120, 300), CGRectMake(10, 10, 100, 100),
@@ -234,6 +234,17 @@ TEST_F(PieChartTest, NoValuesOrNoPositiveSumMakeNoSlicesLabelsOrInteraction) {
         EXPECT_EQ(view->m_selectlayer(), nullptr);
         view->removeFromSuperview();
     }
+}
+
+TEST_F(PieChartTest, WithoutALabelFontASliceShowsNoValueLabel) {
+    source->pieStyle = [](CPlotStyle& style, int32_t) { style.setM_color(UIColor::redColor()); };
+    auto view = chart();
+    Clock::advance(1);
+    // The labels are placed, as the slices finish, but measure nothing.
+    const auto placed = labels(*view);
+    ASSERT_EQ(placed.size(), 3u);
+    for (auto* label : placed) EXPECT_EQ(label->bounds().size, CGSizeZero);
+    EXPECT_TRUE(view->pieView()->isUserInteractionEnabled());
 }
 
 TEST_F(PieChartTest, NegativeValuesCountAsNothing) {

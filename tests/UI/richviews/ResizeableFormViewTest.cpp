@@ -126,8 +126,10 @@ TEST_F(ResizeableFormViewTest, APullOfSixtyTogglesTheStrips) {
     EXPECT_FALSE(view->scrollView()->alwaysBounceVertical());
     pull(*view, 80);
     EXPECT_FALSE(view->showCtrlView());
+    // The owner may still show them in code: only the pull is stopped.
     view->setShowCtrlView(true);
-    EXPECT_FALSE(view->showCtrlView());
+    EXPECT_TRUE(view->showCtrlView());
+    view->setShowCtrlView(false);
     view->setResizeable(true);
     pull(*view, 60);
     EXPECT_TRUE(view->showCtrlView());

@@ -103,7 +103,7 @@ TEST_F(RotationGestureTest, EachMoveReportsTheAngleTurnedAboutTheCentre) {
     HeadlessHost::touchDown(at(0));
     HeadlessHost::touchMove(at(0.3));
     HeadlessHost::touchMove(at(0.2));
-    // Across the half-line left of the centre: a small turn, not a whole one.
+    // The view follows the finger, so each move is measured from where the view now has it.
     HeadlessHost::touchMove(at(3.1));
     HeadlessHost::touchMove(at(-3.1));
     ASSERT_EQ(moves.size(), 4u);
@@ -114,6 +114,17 @@ TEST_F(RotationGestureTest, EachMoveReportsTheAngleTurnedAboutTheCentre) {
     EXPECT_EQ(actionStates.back(), UIGestureRecognizerState::Changed);
     HeadlessHost::touchCancel();
     EXPECT_EQ(recognizer->ended.back(), UIGestureRecognizerState::Failed);
+
+    // A view that does not follow: a move across the half-line left of the centre is not
+    // brought into any range and reads as nearly a full turn.
+    moves.clear();
+    HeadlessHost::touchDown(at(3.0));
+    HeadlessHost::touchMove(at(3.1));
+    view->setTransform(CGAffineTransformIdentity);
+    HeadlessHost::touchMove(at(-3.1));
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_NEAR(moves[1], -6.2, 1e-5);
+    HeadlessHost::touchCancel();
 }
 
 TEST_F(RotationGestureTest, ATouchThatEndsWithoutMovingFailsAndReachesTheView) {
@@ -168,6 +179,31 @@ TEST_F(RotationGestureTest, TheReleaseSpinsThePieOnWithAConstantSlowDown) {
             << c.name;
     }
     EXPECT_EQ(JQOneFingerRotationGestureRecognizer::kMaximumSpin, 1.4959966f);
+}
+
+TEST_F(RotationGestureTest, ASpinAfterTheViewsAngleCrossedHalfATurnKeepsTheTurnsDirection) {
+    // The view stands at 3.0 rad; the last move takes it across π, where its angle reads
+    // negative. The release speed is that of the move: 6 rad/s, a spin of 0.6 rad onwards.
+    view->setTransform(CGAffineTransformMakeRotation(3.0));
+    turn(0.06, 0.01);
+    ASSERT_EQ(listener->angles.size(), 1u);
+    EXPECT_NEAR(listener->angles[0], 0.6f, 1e-4);
+    Clock::advance(1);
+    EXPECT_EQ(recognizer->ended.back(), UIGestureRecognizerState::Ended);
+}
+
+TEST_F(RotationGestureTest, AReleaseAtRestSpinsByNothing) {
+    // The last move turned the view by nothing: a spin of 0 rad, told to the delegate.
+    HeadlessHost::touchDown(at(0));
+    Clock::advance(0.05);
+    HeadlessHost::touchMove(at(0.1));
+    Clock::advance(0.05);
+    HeadlessHost::touchMove(at(0.1));
+    Clock::advance(0.01);
+    HeadlessHost::touchUp();
+    Clock::advance(0.01);
+    EXPECT_EQ(listener->angles, (std::vector<float>{0.0f}));
+    EXPECT_EQ(recognizer->ended.back(), UIGestureRecognizerState::Ended);
 }
 
 TEST_F(RotationGestureTest, WithoutInertiaOrWithoutTimeSinceTheLastMoveTheReleaseEndsAtOnce) {

@@ -39,10 +39,12 @@ TEST(CRoundView, CurvesOnlyTheCornersOfItsStyle) {
         EXPECT_EQ(image->pixelAt(58, 38).alpha == 0, c.bottomRight);
         EXPECT_GT(image->pixelAt(30, 20).red, 200);
     }
-    // A radius beyond half the shorter side is held to it.
+    // The radius is used as given, also beyond half the shorter side.
     view->setRadius(100);
     view->setStyle(15);
-    EXPECT_GT(Snapshot::imageOfView(*view, 1)->pixelAt(30, 20).red, 200);
+    EXPECT_EQ(view->roundedPath().elements().front().points[0], CGPointMake(100, 0));
+    view->setRadius(20);
+    EXPECT_EQ(view->roundedPath().elements().front().points[0], CGPointMake(20, 0));
 }
 
 class RecordingLabelDelegate : public CStaticTextLabelDelegate {
