@@ -23,8 +23,6 @@
 #include "SendQueueTestSupport.h"
 #include "TestSupport.h"
 
-extern char** environ;
-
 namespace {
 
 using namespace sqtest;
