@@ -90,7 +90,9 @@ TEST(CDataOperationManager, NewManagerIsIdle) {
     EXPECT_FALSE(m->isStopRequest());
     EXPECT_FALSE(m->isIsQueuePoolWaitingFinish());
     EXPECT_EQ(m->name(), "CDataOperationManager");
-    EXPECT_EQ(std::make_shared<Recording>()->name(), "(anonymous namespace)::Recording");
+    // The class's own qualified name (whatever namespace the test file sits in).
+    EXPECT_TRUE(std::make_shared<Recording>()->name().ends_with("(anonymous namespace)::Recording"))
+        << std::make_shared<Recording>()->name();
     m->setName("channel");
     EXPECT_EQ(m->name(), "channel");
 }
