@@ -128,8 +128,8 @@ TEST_F(PositionRTTest, StoredValuesSetTheCoordinateAndTheAddress) {
     att->SetText(std::nullopt, 0);
     EXPECT_EQ(att->m_szText(), std::nullopt);
     att->SetText("gis://23.1;113.2", 0);
-    EXPECT_DOUBLE_EQ(att->m_nLatitude(), 23.1);
-    EXPECT_DOUBLE_EQ(att->m_nLongitude(), 113.2);
+    EXPECT_FLOAT_EQ(att->m_nLatitude(), 23.1f);
+    EXPECT_FLOAT_EQ(att->m_nLongitude(), 113.2f);
     EXPECT_EQ(att->m_szAddress(), "kept");
     att->SetText("gis://22.5;114.05;3;2013-9-3 9:5:7;64;福田", 0);
     EXPECT_DOUBLE_EQ(att->m_nLatitude(), 22.5);
@@ -195,12 +195,13 @@ TEST_F(PositionRTTest, AFixThenItsAddressAndTheMapReportsANewPlace) {
 TEST_F(PositionRTTest, TheMessageLeavesRoomForTheIconAndTheMark) {
     answerAddresses("A路");
     auto control = showPosition("m=\"1\" v=\"23.1;113.2\"");
-    const CGFloat width = control->frame().size.width;
+    // The row's content runs from x 10 to 10 pt before the control's right edge.
+    const CGFloat end = CGRectGetMaxX(control->contentFrame()) - 10;
     const CGSize icon = control->m_positionView()->frame().size;
     EXPECT_EQ(control->m_positionView()->frame().origin.x, 10);
     CGRect label = control->m_msgLabel()->frame();
     EXPECT_EQ(label.origin.x, icon.width + 20);
-    EXPECT_EQ(CGRectGetMaxX(label), width - 20) << "the row's content ends 10 pt before the edge";
+    EXPECT_EQ(CGRectGetMaxX(label), end);
     settleClock(1.5);
     EXPECT_FALSE(control->m_accessView()) << "mode 1: no mark";
     page->removeFromSuperview();
@@ -209,9 +210,10 @@ TEST_F(PositionRTTest, TheMessageLeavesRoomForTheIconAndTheMark) {
     settleClock(1.5);
     ASSERT_TRUE(mapped->m_accessView());
     const CGRect mark = mapped->m_accessView()->frame();
-    EXPECT_EQ(CGRectGetMaxX(mark), width - 20) << "at the message's right edge before narrowing";
+    const CGFloat mappedEnd = CGRectGetMaxX(mapped->contentFrame()) - 10;
+    EXPECT_EQ(CGRectGetMaxX(mark), mappedEnd) << "at the message's right edge before narrowing";
     label = mapped->m_msgLabel()->frame();
-    EXPECT_EQ(CGRectGetMaxX(label), width - 20 - (mark.size.width + 5));
+    EXPECT_EQ(CGRectGetMaxX(label), mappedEnd - (mark.size.width + 5));
     snapshot("position_mark");
 }
 

@@ -143,8 +143,10 @@ TEST_F(FormNavigationTest, EventsNameOnlyControlsOfThePagesOwnList) {
     ASSERT_TRUE(nested) << "the embedded view holds its own controls";
     screen->OnCtrlEvent(target(kRTTargetLinkCtrl, "inner"));
     screen->OnCtrlEvent(target(kRTTargetPositionCtrl, "innerpos"));
-    settleLoads();
-    RunLoop::main().runPending();
+    for (int i = 0; i < 3; ++i) {
+        Clock::advance(kLinkPress);
+        settleLoads();
+    }
     EXPECT_EQ(top(), screen) << "a link inside the list's embedded view is not an event target";
     nested->EndLocation();
 }
