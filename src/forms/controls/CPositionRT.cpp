@@ -20,17 +20,16 @@ CPositionRT::CPositionRT(CGRect frame, std::shared_ptr<CRichTextCtrlAtt> attribu
 
     auto iconImage = UIImage::imageNamed("prt_btn_selected");
     const CGSize iconSize = iconImage ? iconImage->size() : CGSizeMake(20, 20);
-    const CGFloat left = content.origin.x;
-    m_message =
-        std::make_shared<UILabel>(CGRectMake(left + iconSize.width + 10, content.origin.y,
-                                             content.size.width - iconSize.width - 10, rowHeight));
+    m_message = std::make_shared<UILabel>(CGRectMake(iconSize.width + 20, content.origin.y,
+                                                     content.size.width - (iconSize.width + 20),
+                                                     rowHeight));
     m_message->setNumberOfLines(2);
     m_message->setFont(font);
     m_message->setBackgroundColor(UIColor::clearColor());
     addSubview(m_message);
 
     m_icon = std::make_shared<UIImageView>(iconImage);
-    m_icon->setFrame(CGRectMake(left, content.origin.y + (rowHeight - iconSize.height) / 2,
+    m_icon->setFrame(CGRectMake(10, content.origin.y + (rowHeight - iconSize.height) / 2,
                                 iconSize.width, iconSize.height));
     addSubview(m_icon);
 

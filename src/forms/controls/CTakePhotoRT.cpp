@@ -168,7 +168,7 @@ void CTakePhotoRT::imagePickerController(UIImagePickerController& picker, const 
         const auto control = weak.lock();
         if (!control) return;
         control->m_camera.reset();
-        if (image) control->takePhotoFinishWithImages({image});
+        if (image) control->takePhotoFinishWithImages({image}, false);
     });
 }
 
@@ -204,12 +204,13 @@ void CTakePhotoRT::albumPickerDidFinishPicking(
     UIApplication::sharedApplication()->setStatusBarHidden(false, UIStatusBarAnimation::Slide);
     const std::weak_ptr<CTakePhotoRT> weak = sharedSelf();
     picker.dismissViewControllerAnimated(true, [weak, images] {
-        if (const auto control = weak.lock()) control->takePhotoFinishWithImages(images);
+        if (const auto control = weak.lock()) control->takePhotoFinishWithImages(images, true);
     });
     m_album.reset();
 }
 
-void CTakePhotoRT::takePhotoFinishWithImages(std::vector<std::shared_ptr<UIImage>> images) {
+void CTakePhotoRT::takePhotoFinishWithImages(std::vector<std::shared_ptr<UIImage>> images,
+                                             bool counted) {
     const std::weak_ptr<CTakePhotoRT> weak = sharedSelf();
     const auto att = m_att();
     if (!att) return;
@@ -218,25 +219,26 @@ void CTakePhotoRT::takePhotoFinishWithImages(std::vector<std::shared_ptr<UIImage
     const auto watermark = att->packageWatermark();
     // The wait panel takes calls from any thread.
     const auto panel = std::dynamic_pointer_cast<CViewBaseViewController>(presenter());
-    dispatchGlobalQueueAsync([weak, images = std::move(images), resolution, watermark, panel] {
-        if (panel) panel->beginProgressViewPanel(kProcessingText);
-        for (size_t i = 0; i < images.size(); ++i) {
-            if (panel && images.size() > 1)
-                panel->setProgressViewPanelText(std::string(kProcessingText) + ":" +
-                                                std::to_string(i + 1) + "//" +
-                                                std::to_string(images.size()));
-            const auto processed = processImageWithWatermark(images[i], resolution, watermark);
-            // Undecodable pictures are skipped.
-            if (!processed) continue;
-            dispatchMainQueueSync([weak, processed] {
-                if (const auto control = weak.lock()) control->processImageComplete(processed);
+    dispatchGlobalQueueAsync(
+        [weak, images = std::move(images), resolution, watermark, panel, counted] {
+            if (panel) panel->beginProgressViewPanel(kProcessingText);
+            for (size_t i = 0; i < images.size(); ++i) {
+                if (panel && counted)
+                    panel->setProgressViewPanelText(std::string(kProcessingText) + ":" +
+                                                    std::to_string(i + 1) + "//" +
+                                                    std::to_string(images.size()));
+                const auto processed = processImageWithWatermark(images[i], resolution, watermark);
+                // Undecodable pictures are skipped.
+                if (!processed) continue;
+                dispatchMainQueueSync([weak, processed] {
+                    if (const auto control = weak.lock()) control->processImageComplete(processed);
+                });
+            }
+            if (panel) panel->endProgressViewPanel();
+            dispatchMainQueueAsync([weak] {
+                if (const auto control = weak.lock()) control->TriggerSpecila1Event();
             });
-        }
-        if (panel) panel->endProgressViewPanel();
-        dispatchMainQueueAsync([weak] {
-            if (const auto control = weak.lock()) control->TriggerSpecila1Event();
         });
-    });
 }
 
 std::shared_ptr<UIImage> CTakePhotoRT::processImage(const std::shared_ptr<UIImage>& image) const {

@@ -70,7 +70,8 @@ public:
                                      const std::vector<std::shared_ptr<UIImage>>& images) override;
     void albumPickerDidCancel(AlbumPickerController& picker) override;
     // Processes the pictures off the main thread behind the wait panel, then fires special-1.
-    void takePhotoFinishWithImages(std::vector<std::shared_ptr<UIImage>> images);
+    // Album pictures show their position and count in the wait panel; a camera picture not.
+    void takePhotoFinishWithImages(std::vector<std::shared_ptr<UIImage>> images, bool counted);
     // The picture scaled to the resolution (by its orientation) with the watermark (any thread).
     std::shared_ptr<UIImage> processImage(const std::shared_ptr<UIImage>& image) const;
     static std::shared_ptr<UIImage> processImageWithWatermark(

@@ -45,8 +45,8 @@ void CPositionRTAtt::SetText(const std::optional<std::string>& text, int type) {
         text::componentsSeparatedByString(std::string_view(*text).substr(at + 6), ";");
     std::lock_guard lock(m_placeMutex);
     if (fields.size() > 1) {
-        m_latitude = Value(fields[0]).doubleValue();
-        m_longitude = Value(fields[1]).doubleValue();
+        m_latitude = static_cast<float>(Value(fields[0]).doubleValue());
+        m_longitude = static_cast<float>(Value(fields[1]).doubleValue());
         m_coordinateSet = true;
     }
     if (fields.size() > 5) m_address = fields[5];
@@ -90,8 +90,8 @@ void CPositionRTAtt::positioningHelperUpdateCoord(const CLLocationCoordinate2D& 
     }
     {
         std::lock_guard lock(m_placeMutex);
-        m_latitude = coord.latitude;
-        m_longitude = coord.longitude;
+        m_latitude = static_cast<float>(coord.latitude);
+        m_longitude = static_cast<float>(coord.longitude);
         m_coordinateSet = true;
     }
     if (const auto view = observer()) view->PositionRTAttDidUpdateUserLocation(coord);
@@ -125,13 +125,13 @@ double CPositionRTAtt::m_nLongitude() const {
 
 void CPositionRTAtt::setM_nLatitude(double latitude) {
     std::lock_guard lock(m_placeMutex);
-    m_latitude = latitude;
+    m_latitude = static_cast<float>(latitude);
     m_coordinateSet = true;
 }
 
 void CPositionRTAtt::setM_nLongitude(double longitude) {
     std::lock_guard lock(m_placeMutex);
-    m_longitude = longitude;
+    m_longitude = static_cast<float>(longitude);
     m_coordinateSet = true;
 }
 

@@ -78,8 +78,8 @@ private:
     PositioningReceiver receiver();
 
     mutable std::mutex m_placeMutex;
-    double m_latitude = 0;
-    double m_longitude = 0;
+    float m_latitude = 0;  // degrees, kept as 32-bit floats
+    float m_longitude = 0;
     bool m_coordinateSet = false;
     std::optional<std::string> m_address;
     // This attribute as the receiver of its requests, kept to withdraw them when it goes.

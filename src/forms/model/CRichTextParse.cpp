@@ -921,10 +921,11 @@ void applyTemplates(CRichTextFrameAtt& frame) {
                         titleRow(CStaticTextRTTmp::kNameDateNo, "qzftnamedate"));
     }
     if (!templates->m_arCtrl()) return;
-    for (const auto& ctrlTemplate : *templates->m_arCtrl()) {
-        for (const auto& attribute : controls) {
-            const auto& placeholder = attribute->m_template();
-            if (!placeholder || placeholder->className() != "CRichTextTemplateBase") continue;
+    // Every control naming a template id gets the form's first template of that id.
+    for (const auto& attribute : controls) {
+        const auto placeholder = attribute->m_template();
+        if (!placeholder || placeholder->className() != "CRichTextTemplateBase") continue;
+        for (const auto& ctrlTemplate : *templates->m_arCtrl()) {
             if (placeholder->m_szID() != ctrlTemplate->m_szID()) continue;
             attribute->setM_template(ctrlTemplate);
             break;

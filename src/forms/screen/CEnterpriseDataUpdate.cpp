@@ -11,6 +11,7 @@
 #include "CEntDSDataExpand.h"
 #include "CGUID.h"
 #include "CMessageInstanceObj.h"
+#include "COperationQueueShell.h"
 #include "CSQLiteHelper.h"
 #include "Clock.h"
 #include "NSDateExtend.h"
@@ -152,7 +153,7 @@ int CEnterpriseDataUpdate::AddEnterpriseOfflineDataFileDownloadIndex(
         mi->setSendtime(Date{Clock::now()});
         mi->setReplytime(Date{Clock::now()});
         mi->setNEnterprisenumber(enterprisenumber);
-        mi->setNReadstatus(kDownloadItemWaiting);
+        mi->setNReadstatus(kOfflineIndexReadStatus);
         mi->setNTargettype(kOfflineDataFileType);
         manager->addDownloadTaskWithIndex(mi, target, [](bool) {});
     }
@@ -334,26 +335,35 @@ int32_t CEnterpriseDataUpdate::AddEnterpriseOfflineDataFile(CDataFiles& datafile
     auto context = CContext::GetContext();
     const int32_t enterprise = context ? context->m_nEnterprisenumber() : 0;
     int32_t result = GatewayResultCode::kSuccess;
+    bool ran = false;
     const CDataFiles files = datafile;
-    for (const auto& file : files) {
-        if (!file) continue;
-        ErrorPtr error;
-        result = asking->GetEnterpriseLocalDSFilePath(enterprise, file, &error);
-        if (result == GatewayResultCode::kNotCompleted) break;
-        if (!file->szDownloadpath().value_or("").empty()) continue;
-        std::erase(datafile, file);
-        if (result == GatewayResultCode::kSuccess && !error) {
-            // The server has no data for the source: remember it as empty.
-            ModiftyOfflineDSList(
-                enterprise, entDataUpdateGUIDText(*file), file->szFilename().value_or(""),
-                file->filedate()
-                    ? NSDateExtend::formatNSDate(*file->filedate(), kEntDataUpdateTimeFormat)
-                    : std::string(),
-                NSDateExtend::formatNSDate(Date{0}, kEntDataUpdateTimeFormat),
-                NSDateExtend::formatNSDate(Date{Clock::now()}, kEntDataUpdateTimeFormat), true);
+    // The paths are asked for on the shared operation queue; this call waits for the pass.
+    const auto pass = Operation::invocation([&] {
+        ran = true;
+        for (const auto& file : files) {
+            if (!file) continue;
+            ErrorPtr error;
+            result = asking->GetEnterpriseLocalDSFilePath(enterprise, file, &error);
+            if (result == GatewayResultCode::kNotCompleted) break;
+            if (!file->szDownloadpath().value_or("").empty()) continue;
+            std::erase(datafile, file);
+            if (result == GatewayResultCode::kSuccess && !error) {
+                // The server has no data for the source: remember it as empty.
+                ModiftyOfflineDSList(
+                    enterprise, entDataUpdateGUIDText(*file), file->szFilename().value_or(""),
+                    file->filedate()
+                        ? NSDateExtend::formatNSDate(*file->filedate(), kEntDataUpdateTimeFormat)
+                        : std::string(),
+                    NSDateExtend::formatNSDate(Date{0}, kEntDataUpdateTimeFormat),
+                    NSDateExtend::formatNSDate(Date{Clock::now()}, kEntDataUpdateTimeFormat), true);
+            }
         }
-    }
+    });
+    COperationQueueShell::AddOperations({pass}, true);
     detachManagerService(asking);
+    // Without the queue (before login or after logout) no path was asked for: the running
+    // downloads of these sources must not be cleared for files that cannot be queued.
+    if (!ran) return GatewayResultCode::kNotCompleted;
     if (result == GatewayResultCode::kNotCompleted || datafile.empty()) return result;
 
     if (auto running =

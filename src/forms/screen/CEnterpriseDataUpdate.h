@@ -26,6 +26,8 @@ public:
     using CDataFiles = std::vector<std::shared_ptr<CDataFileObj>>;
 
     static constexpr int32_t kOfflineDataFileType = 3;
+    // The read status a new download index carries (the download manager keeps its own state).
+    static constexpr int32_t kOfflineIndexReadStatus = 2;
     static constexpr const char* kOfflineListTable = "offlinedslist";
     static constexpr const char* kCheckMarkerFile = "offlinedsfilecheckdate.txt";
     // The change time of a data source nothing was merged for yet.

@@ -256,8 +256,9 @@ CRichTextMenu::StepResult CRichTextMenu::stepTableOperation(RunState& run) {
     }
     switch (op) {
         case kMenuOpDeleteRows:
-            // A missing table is a failure of its own; a delete that matched nothing is not.
-            if (code == kDSSuccess || code == kDSNoRowChanged) {
+            // Nothing left to delete counts as deleted: a missing local table as well as a
+            // delete that matched nothing.
+            if (code == kDSSuccess || code == kDSTableMissing || code == kDSNoRowChanged) {
                 result.failed = false;
                 showAutoCloseTip("数据删除成功");
                 return result;
@@ -265,7 +266,6 @@ CRichTextMenu::StepResult CRichTextMenu::stepTableOperation(RunState& run) {
             result.message =
                 menuDataMessage(code,
                                 {{kDSOpenFailed, "数据库不存在！"},
-                                 {kDSTableMissing, "本地数据源不存在！"},
                                  {kDSNoConditionColumn, "缺少删除条件参数，无法操作！"},
                                  {kMenuDataNoRows, "无操作数据！"}},
                                 failure);

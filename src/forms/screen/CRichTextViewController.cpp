@@ -418,8 +418,8 @@ bool CRichTextViewController::startCtrlLoad(const std::shared_ptr<CRichText>& pa
     const std::weak_ptr<CRichTextViewController> weakScreen = sharedScreen();
     const std::weak_ptr<CRichText> weakPage = page;
     const std::weak_ptr<CRichTextCtrl> weakCtrl = ctrl;
-    // Runs the loader with the screen, page and control still alive, then raises the page's
-    // load event on the main thread, where those objects are also let go.
+    // Runs the loader with the screen, page and control still alive and then raises the
+    // page's load event on the same loading thread; the objects are let go on the main thread.
     const auto loadThenEvent =
         [weakScreen, weakPage,
          weakCtrl](std::function<void(CRichTextViewController&, const Page&, const Ctrl&)> loader) {
@@ -427,11 +427,12 @@ bool CRichTextViewController::startCtrlLoad(const std::shared_ptr<CRichText>& pa
                 auto screen = weakScreen.lock();
                 auto view = weakPage.lock();
                 auto control = weakCtrl.lock();
-                if (screen && view && control) loader(*screen, view, control);
+                if (screen && view && control) {
+                    loader(*screen, view, control);
+                    view->TriggerLoadEvent();
+                }
                 dispatchMainThread(false, [screen = std::move(screen), view = std::move(view),
-                                           control = std::move(control)] {
-                    if (view) view->TriggerLoadEvent();
-                });
+                                           control = std::move(control)] {});
             };
         };
     switch (type) {

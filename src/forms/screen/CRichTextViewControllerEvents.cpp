@@ -42,15 +42,14 @@ bool richTextEventsIsGuidText(std::string_view text) {
 
 std::shared_ptr<CRichTextCtrlAtt> richTextEventsFindAtt(
     const std::shared_ptr<CRichTextFrameAtt>& model, const std::string& id, int type) {
-    std::shared_ptr<CRichTextCtrlAtt> found;
-    if (!model) return found;
-    model->EnumRichTextCtrlAtt([&](const std::shared_ptr<CRichTextCtrlAtt>& att, bool& goOn) {
-        if (att->m_szID() != id) return;
-        if (type != 0 && att->m_nCtrltype() != type) return;
-        found = att;
-        goOn = false;
-    });
-    return found;
+    // Event targets name controls of the page's own top-level list, not of nested pages.
+    if (!model) return nullptr;
+    for (const auto& att : model->m_arCtrlAtt()) {
+        if (!att || att->m_szID() != id) continue;
+        if (type != 0 && att->m_nCtrltype() != type) continue;
+        return att;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -107,6 +106,12 @@ void CRichTextViewController::OnCtrlEvent(const Target& target) {
             }
         }
         if (!item) return;
+        // An event raised by a finished load is already off the main thread: its item runs
+        // there at once, after the load.
+        if (!isMainThread()) {
+            EventMenuResponse(item);
+            return;
+        }
         dispatchOffMainThread([weak, item] {
             auto screen = weak.lock();
             if (!screen) return;

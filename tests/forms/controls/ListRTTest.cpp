@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -772,6 +774,24 @@ TEST(ListRTDistanceText, MetresBelowAKilometreKilometresAbove) {
         {0, "0m"}, {999.4, "999m"}, {1000, "1.0km"}, {12345, "12.3km"}, {1049, "1.0km"}};
     for (const auto& [metres, text] : cases)
         EXPECT_EQ(CListRTTmpDataOperation::distanceText(metres), text) << metres;
+}
+
+TEST_F(ListRTTest, EveryListNamingATemplateGetsTheFirstTemplateOfThatId) {
+    auto model = parse(std::string(R"(<f><ls i="a" vi="1" tmp="lsitem:store"/>)") +
+                       R"(<ls i="b" vi="1" tmp="lsitem:store"/><ls i="c" vi="1" tmp="lsitem:x"/>)"
+                       R"(<tmp><lsitem i="store" no="1"><c tkey="StoreTitle" skey="name"/>)"
+                       R"(</lsitem><lsitem i="store" no="2"><c tkey="other"/></lsitem></tmp></f>)");
+    std::map<std::string, std::shared_ptr<CRichTextTemplateBase>> templates;
+    model->EnumRichTextCtrlAtt([&](const std::shared_ptr<CRichTextCtrlAtt>& a, bool&) {
+        if (std::dynamic_pointer_cast<CListRTAtt>(a))
+            templates[a->m_szID().value_or("")] = a->m_template();
+    });
+    ASSERT_EQ(templates.size(), 3u);
+    ASSERT_TRUE(templates["a"] && templates["b"]);
+    EXPECT_EQ(templates["a"]->m_szNo(), "1");
+    EXPECT_EQ(templates["b"], templates["a"]) << "both lists share the first template";
+    ASSERT_TRUE(templates["c"]);
+    EXPECT_EQ(templates["c"]->className(), "CRichTextTemplateBase") << "no template: placeholder";
 }
 
 TEST_F(ListRTTest, StoreCardLayoutFollowsTheSlots) {

@@ -128,8 +128,8 @@ TEST_F(PositionRTTest, StoredValuesSetTheCoordinateAndTheAddress) {
     att->SetText(std::nullopt, 0);
     EXPECT_EQ(att->m_szText(), std::nullopt);
     att->SetText("gis://23.1;113.2", 0);
-    EXPECT_DOUBLE_EQ(att->m_nLatitude(), 23.1);
-    EXPECT_DOUBLE_EQ(att->m_nLongitude(), 113.2);
+    EXPECT_FLOAT_EQ(att->m_nLatitude(), 23.1f);
+    EXPECT_FLOAT_EQ(att->m_nLongitude(), 113.2f);
     EXPECT_EQ(att->m_szAddress(), "kept");
     att->SetText("gis://22.5;114.05;3;2013-9-3 9:5:7;64;福田", 0);
     EXPECT_DOUBLE_EQ(att->m_nLatitude(), 22.5);
@@ -181,8 +181,8 @@ TEST_F(PositionRTTest, AFixThenItsAddressAndTheMapReportsANewPlace) {
     auto* map = FakeMapScreen::last;
     ASSERT_TRUE(map);
     EXPECT_EQ(root->presentedViewController().get(), static_cast<UIViewController*>(map));
-    EXPECT_DOUBLE_EQ(map->param("1").doubleValue(), 22.54);
-    EXPECT_DOUBLE_EQ(map->param("2").doubleValue(), 114.06);
+    EXPECT_EQ(map->param("1").doubleValue(), static_cast<double>(22.54f)) << "a float, widened";
+    EXPECT_EQ(map->param("2").doubleValue(), static_cast<double>(114.06f));
     EXPECT_FALSE(map->param("3").boolValue());
     EXPECT_EQ(map->param("4").stringValue(), "深圳市福田区深南大道");
     map->save({22.55, 114.07}, "会展中心");
@@ -190,6 +190,39 @@ TEST_F(PositionRTTest, AFixThenItsAddressAndTheMapReportsANewPlace) {
     EXPECT_EQ(control->m_msgLabel()->text(), "会展中心");
     EXPECT_EQ(control->GetText(0), "gis://22.55;114.07;3;2013-9-3 9:5:12;64;会展中心");
     EXPECT_EQ(screen->count("OnChange"), 0u) << "no change event";
+}
+
+TEST_F(PositionRTTest, TheMessageLeavesRoomForTheIconAndTheMark) {
+    answerAddresses("A路");
+    auto control = showPosition("m=\"1\" v=\"23.1;113.2\"");
+    // The row's content runs from x 10 to 10 pt before the control's right edge.
+    const CGFloat end = CGRectGetMaxX(control->contentFrame()) - 10;
+    const CGSize icon = control->m_positionView()->frame().size;
+    EXPECT_EQ(control->m_positionView()->frame().origin.x, 10);
+    CGRect label = control->m_msgLabel()->frame();
+    EXPECT_EQ(label.origin.x, icon.width + 20);
+    EXPECT_EQ(CGRectGetMaxX(label), end);
+    settleClock(1.5);
+    EXPECT_FALSE(control->m_accessView()) << "mode 1: no mark";
+    page->removeFromSuperview();
+
+    auto mapped = showPosition("m=\"0\" v=\"23.1;113.2\"");
+    settleClock(1.5);
+    ASSERT_TRUE(mapped->m_accessView());
+    const CGRect mark = mapped->m_accessView()->frame();
+    const CGFloat mappedEnd = CGRectGetMaxX(mapped->contentFrame()) - 10;
+    EXPECT_EQ(CGRectGetMaxX(mark), mappedEnd) << "at the message's right edge before narrowing";
+    label = mapped->m_msgLabel()->frame();
+    EXPECT_EQ(CGRectGetMaxX(label), mappedEnd - (mark.size.width + 5));
+    snapshot("position_mark");
+}
+
+TEST_F(PositionRTTest, CoordinatesAreKeptAs32BitFloats) {
+    auto att = std::make_shared<CPositionRTAtt>();
+    att->setM_nLatitude(23.123456789);
+    att->SetText("gis://23.123456789;113.987654321", 0);
+    EXPECT_EQ(att->m_nLatitude(), static_cast<double>(23.123456789f));
+    EXPECT_EQ(att->m_nLongitude(), static_cast<double>(113.987654321f));
 }
 
 TEST_F(PositionRTTest, ModesDecideTheMessageAndTheMap) {

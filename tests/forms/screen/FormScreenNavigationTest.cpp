@@ -32,6 +32,7 @@ constexpr uint8_t kNavOnBack = 113;
 constexpr uint8_t kNavQuery = 114;
 constexpr uint8_t kNavAutoQuery = 115;
 constexpr uint8_t kNavFullScreen = 116;
+constexpr uint8_t kNavNested = 117;
 
 std::string navLink(const std::string& id, const std::string& title, const std::string& target,
                     const std::string& extra = "") {
@@ -80,6 +81,9 @@ const std::map<uint8_t, std::string>& navForms() {
         {kNavFullScreen,
          "<f t=\"门店\"><ls i=\"l1\" ds=\"d\" vi=\"1\"/>"
          "<menu><m c=\"刷新\" i=\"r\" vi=\"1\"><s op=\"7\" pr=\"1\"/></m></menu></f>"},
+        {kNavNested, "<f t=\"嵌套\"><ls i=\"l1\" ds=\"d\" vi=\"1\"><div>" +
+                         navLink("inner", "去拜访", formText(kNavVisit)) +
+                         "<cg i=\"innerpos\" k=\"innerpos\" c=\"位置\" vi=\"0\"/></div></ls></f>"},
     };
     return forms;
 }
@@ -125,6 +129,26 @@ TEST_F(FormNavigationTest, EventsReachAMenuItemALinkControlOrAPositionControl) {
     ASSERT_TRUE(visit);
     EXPECT_EQ(visit->view()->tag(), screen->view()->tag() + 1);
     EXPECT_EQ(visit->prevVclID(), screen->view()->tag());
+}
+
+TEST_F(FormNavigationTest, EventsNameOnlyControlsOfThePagesOwnList) {
+    auto screen = open(kNavNested);
+    ASSERT_TRUE(screen);
+    settleLoads();
+    const auto model = screen->m_rt()->m_attribute();
+    std::shared_ptr<CPositionRTAtt> nested;
+    model->EnumRichTextCtrlAtt([&](const std::shared_ptr<CRichTextCtrlAtt>& a, bool&) {
+        if (a->m_szID() == "innerpos") nested = std::dynamic_pointer_cast<CPositionRTAtt>(a);
+    });
+    ASSERT_TRUE(nested) << "the embedded view holds its own controls";
+    screen->OnCtrlEvent(target(kRTTargetLinkCtrl, "inner"));
+    screen->OnCtrlEvent(target(kRTTargetPositionCtrl, "innerpos"));
+    for (int i = 0; i < 3; ++i) {
+        Clock::advance(kLinkPress);
+        settleLoads();
+    }
+    EXPECT_EQ(top(), screen) << "a link inside the list's embedded view is not an event target";
+    nested->EndLocation();
 }
 
 TEST_F(FormNavigationTest, WebLinksOpenTheBrowserAndBadLinksSayTheFormIsMissing) {

@@ -703,11 +703,13 @@ TEST_F(FormScreenTest, TheLoadWalkStartsTheLoadsInOrderAndFiresTheLoadEvent) {
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(loads, expected);
         EXPECT_EQ(mainLoads, c.form == 16);
+        // The event that follows a load comes on that load's thread; one fired at once (no
+        // load, or a tab with only its state source) on the main thread.
+        size_t offMainEvents = 0;
         for (const auto& e : log->all()) {
-            if (e.what == "OnLoad") {
-                EXPECT_TRUE(e.onMain);
-            }
+            if (e.what == "OnLoad" && !e.onMain) ++offMainEvents;
         }
+        EXPECT_EQ(offMainEvents, c.loads.empty() || c.form == 16 ? 0u : c.loadEvents);
         if (c.loads.empty() && c.loadEvents == 1) {
             // Fired right after the controls exist, before the build ends.
             EXPECT_EQ(log->whats(), (std::vector<std::string>{"build", "OnLoad", "built"}));

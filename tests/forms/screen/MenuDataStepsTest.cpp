@@ -184,7 +184,7 @@ TEST_F(MenuDataStepsTest, DeletesShowTheirTipEvenWhenNothingMatched) {
     const Row rows[] = {
         {true, "a", {"数据删除成功|3"}, {}, {"b|2|y"}},
         {true, "zz", {"数据删除成功|3"}, {}, {"a|1|x", "b|2|y"}},  // matched nothing
-        {false, "a", {}, {"提示: 本地数据源不存在！ [确定]"}, {}},
+        {false, "a", {"数据删除成功|3"}, {}, {}},  // no local table: nothing left to delete
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.key);

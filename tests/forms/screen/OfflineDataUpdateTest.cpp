@@ -18,6 +18,7 @@
 #include "CEnterpriseDataUpdate.h"
 #include "CFileProtocols.h"
 #include "CGUID.h"
+#include "COperationQueueShell.h"
 #include "DatabaseFile.h"
 #include "Dispatch.h"
 #include "ManagerTestSupport.h"
@@ -86,8 +87,12 @@ protected:
         std::filesystem::create_directories(entFolder(kUpdateEnt));
         CDataSourceHelper::DestoryDataSource(kUpdateEnt);
         CDataSourceHelper::InitDataSourceHelperDSHandler(kUpdateEnt, 0);
+        COperationQueueShell::InitOperationQueue();
     }
-    ~OfflineDataUpdate() override { CDataSourceHelper::CloseDataSourceHelperDSHandler(0); }
+    ~OfflineDataUpdate() override {
+        COperationQueueShell::ReleaseOperationQueue();
+        CDataSourceHelper::CloseDataSourceHelperDSHandler(0);
+    }
 
     DatabaseFile db() const { return {entFolder(kUpdateEnt) + "/cleards.db"}; }
     void listRow(const std::string& dsid, int64_t date, const std::string& change) {
@@ -197,6 +202,27 @@ TEST_F(OfflineDataUpdate, AFileWithoutDownloadPathIsNotQueuedAndRecordedAsEmpty)
     EXPECT_TRUE(files.empty());
     EXPECT_EQ(db().query("select dsid,dsupdatedate,dsfiledldate,isemptydata from offlinedslist"),
               (UpdateTexts{kDsA + "|" + updateTime(1000) + "|" + updateTime(0) + "|1"}));
+}
+
+TEST_F(OfflineDataUpdate, DownloadPathsAreAskedForOnTheSharedOperationQueue) {
+    enterprise.script(CGetFilePathByType::kCommandID, GatewayReply::ok([] {
+                          FrameWriter out;
+                          return items(out, {{"filetime", "ft"}}).take();
+                      }()));
+    auto file = std::make_shared<CDataFileObj>();
+    file->setDatasurceid(CGUID::GUIDBytesWithGUIDString(kDsA));
+    file->setSzFilename("customers");
+    file->setFiledate(Date{1000});
+    CEnterpriseDataUpdate::CDataFiles files{file};
+    // Without the queue no path is asked for and nothing is recorded or cleared.
+    COperationQueueShell::ReleaseOperationQueue();
+    EXPECT_EQ(update->AddEnterpriseOfflineDataFile(files), 30005);
+    EXPECT_EQ(files.size(), 1u);
+    EXPECT_TRUE(enterprise.requestsFor(CGetFilePathByType::kCommandID).empty());
+    COperationQueueShell::InitOperationQueue();
+    EXPECT_EQ(update->AddEnterpriseOfflineDataFile(files), 1);
+    EXPECT_EQ(enterprise.requestsFor(CGetFilePathByType::kCommandID).size(), 1u);
+    EXPECT_TRUE(files.empty()) << "no path: recorded as empty";
 }
 
 TEST_F(OfflineDataUpdate, TheDailyCheckRunsOncePerDayUnlessItFailed) {
