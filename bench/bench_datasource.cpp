@@ -8,6 +8,7 @@
 //   build/bench/bench_datasource
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <stdlib.h>
 
 #include <sqlite3.h>
@@ -104,11 +105,18 @@ void BM_Store_Replace(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// The heap bytes in use now, to count what a result holds while it lives.
+double heapInUse() {
+    return static_cast<double>(mallinfo2().uordblks);
+}
+
 void BM_Store_Read(benchmark::State& state) {
     StoreFolder folder;
     CDataSourceHelper(kEnterprise, tableSource())
         .UpdateDataSourceFromOtherDataSource(receivedRows(), 0, nullptr, nullptr, tableSource());
+    double held = 0;
     for (auto _ : state) {
+        const double before = heapInUse();
         CDataSourceHelper helper(kEnterprise, tableSource());
         DSKeyValueList conditions;
         std::vector<std::string> heads = columnNames();
@@ -117,9 +125,11 @@ void BM_Store_Read(benchmark::State& state) {
             output->arOutput()->size() != kRows) {
             state.SkipWithError("the rows were not read");
         }
+        held = heapInUse() - before;
         benchmark::DoNotOptimize(output);
     }
     state.SetItemsProcessed(state.iterations() * kRows);
+    state.counters["heap_MB"] = held / 1e6;
 }
 
 std::string createText() {
@@ -169,7 +179,9 @@ void BM_Raw_Read(benchmark::State& state) {
     std::string select = "select ";
     for (int c = 0; c < kColumns; ++c) select += (c ? "," : "") + columnNames()[c];
     select += " from t";
+    double held = 0;
     for (auto _ : state) {
+        const double before = heapInUse();
         auto output = CDataSourceMessageOutputObj::initWithArray();
         sqlite3_stmt* statement = nullptr;
         sqlite3_prepare_v2(db, select.c_str(), -1, &statement, nullptr);
@@ -186,7 +198,39 @@ void BM_Raw_Read(benchmark::State& state) {
             output->arOutput()->push_back(std::make_shared<CRowObj>(std::move(cells)));
         }
         sqlite3_finalize(statement);
+        held = heapInUse() - before;
         benchmark::DoNotOptimize(output);
+    }
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations() * kRows);
+    state.counters["heap_MB"] = held / 1e6;
+}
+
+// The floor of a select: the same raw select reading every cell into one reused string.
+void BM_Raw_ReadStrings(benchmark::State& state) {
+    StoreFolder folder;
+    CDataSourceHelper(kEnterprise, tableSource())
+        .UpdateDataSourceFromOtherDataSource(receivedRows(), 0, nullptr, nullptr, tableSource());
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(folder.path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    std::string select = "select ";
+    for (int c = 0; c < kColumns; ++c) select += (c ? "," : "") + columnNames()[c];
+    select += " from t";
+    for (auto _ : state) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, select.c_str(), -1, &statement, nullptr);
+        std::string text;
+        size_t bytes = 0;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            for (int c = 0; c < kColumns; ++c) {
+                const unsigned char* cell = sqlite3_column_text(statement, c);
+                text.assign(reinterpret_cast<const char*>(cell),
+                            static_cast<size_t>(sqlite3_column_bytes(statement, c)));
+                bytes += text.size();
+            }
+        }
+        sqlite3_finalize(statement);
+        benchmark::DoNotOptimize(bytes);
     }
     sqlite3_close(db);
     state.SetItemsProcessed(state.iterations() * kRows);
@@ -271,3 +315,4 @@ BENCHMARK(BM_Store_Replace)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Raw_Replace)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Store_Read)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Raw_Read)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Raw_ReadStrings)->Unit(benchmark::kMillisecond)->Iterations(5);
