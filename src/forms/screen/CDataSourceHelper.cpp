@@ -984,12 +984,12 @@ int CDataSourceHelper::readKeyTuples(const std::string& table, const DSKeyValueL
 
 namespace {
 
-// The text a row gives the pair at a column position: the cell's text, "" for a missing
-// cell, or the pair's own value when the row has no such column (as dsHelperFillPairs
+// The text a row gives a pair at a column position: the cell's text, "" for a missing cell,
+// or `own`, the pair's own value, when the row has no such column (as dsHelperFillPairs
 // leaves it). Never a view without characters' address: that would be bound as NULL.
-std::string_view dsHelperRowText(const CRowObj* row, int position, const CStringKv& pair) {
+std::string_view dsHelperRowText(const CRowObj* row, int position, std::string_view own) {
     static constexpr std::string_view kEmpty = "";
-    if (position == CDataSourceIOParam::kNoColumn) return pair.szValue();
+    if (position == CDataSourceIOParam::kNoColumn) return own;
     if (!row || !row->arRow() || position < 0 ||
         static_cast<size_t>(position) >= row->arRow()->size()) {
         return kEmpty;
@@ -1015,6 +1015,10 @@ int CDataSourceHelper::insertRowsByIO(const std::string& table, const ObjectArra
         dsHelperFillPairs(okv, valueColumns, rows[last].get());
         return result;
     };
+    // The pairs' own values, for the columns the rows lack (szValue answers a copy).
+    std::vector<std::string> ownKeys, ownValues;
+    for (const auto& pair : ikv) ownKeys.push_back(pair->szValue());
+    for (const auto& pair : okv) ownValues.push_back(pair->szValue());
     return m_sqlhelper->transExce([&] {
         int code = readKeyTuples(table, ikv, keys);
         if (code != kDSSuccess) return code;
@@ -1025,7 +1029,7 @@ int CDataSourceHelper::insertRowsByIO(const std::string& table, const ObjectArra
             const CRowObj* row = rows[index].get();
             key.clear();
             for (size_t i = 0; i < ikv.size(); ++i) {
-                dsHelperAppendKeyPart(key, dsHelperRowText(row, keyColumns[i], *ikv[i]));
+                dsHelperAppendKeyPart(key, dsHelperRowText(row, keyColumns[i], ownKeys[i]));
             }
             if (!keys.insert(key).second) return finish(kDSRowExists);
             if (!prepared) {
@@ -1034,8 +1038,8 @@ int CDataSourceHelper::insertRowsByIO(const std::string& table, const ObjectArra
                 prepared = true;
             }
             for (size_t i = 0; i < okv.size(); ++i) {
-                code = m_sqlhelper->putFieldNSString(dsHelperRowText(row, valueColumns[i], *okv[i]),
-                                                     static_cast<int>(i + 1));
+                code = m_sqlhelper->putFieldNSString(
+                    dsHelperRowText(row, valueColumns[i], ownValues[i]), static_cast<int>(i + 1));
                 if (code != 0) return finish(storeCode(code));
             }
             code = m_sqlhelper->execStatement();
