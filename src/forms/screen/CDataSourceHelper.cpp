@@ -11,7 +11,6 @@
 #include <utility>
 
 #include "Bundle.h"
-#include "CCellArena.h"
 #include "CContext.h"
 #include "CFileHelper.h"
 #include "CSQLiteHelper.h"
@@ -762,16 +761,14 @@ int CDataSourceHelper::SelectDataSource(const std::string& path, const DSKeyValu
         for (int column = 0; column < count; ++column) {
             names.push_back(m_sqlhelper->getColumnName(column));
         }
-        // The rows and their cells come out of the arena's blocks, not one allocation each.
-        CCellArena arena;
         while (m_sqlhelper->selectRowContinue(code)) {
             ObjectArray<CDictionaryObj> cells;
             cells.reserve(static_cast<size_t>(count));
             for (int column = 0; column < count; ++column) {
-                cells.push_back(arena.make<CDictionaryObj>(names[static_cast<size_t>(column)],
-                                                           m_sqlhelper->getFieldNSString(column)));
+                cells.push_back(CDictionaryObj::InitWithItemcode(
+                    names[static_cast<size_t>(column)], m_sqlhelper->getFieldNSString(column)));
             }
-            rows->arOutput()->push_back(arena.make<CRowObj>(std::move(cells)));
+            rows->arOutput()->push_back(std::make_shared<CRowObj>(std::move(cells)));
         }
     }
     m_sqlhelper->finalizeStatement();
