@@ -3,9 +3,20 @@
 // transaction), inserted by the form's "insert rows" (every key tested, then the rows written,
 // in one transaction) and read back through CDataSourceHelper, against raw prepared inserts in
 // one transaction and a raw select of the same rows. The inserts run with 10,000 and 100,000
-// rows into an empty table.
+// rows into an empty table. The reads count the heap their result holds (heap_MB), and a raw
+// select into one reused string gives the floor of a select.
 //
 //   build/bench/bench_datasource
+//
+// On the shared 8-core machine under a load of 13 to 30 (CPU time, medians of three): the
+// "insert rows" of 100,000 rows took 457 ms against 213 ms raw (2.1x) while it filled the
+// pairs and prepared the insert for every row, and 279 ms against 167 ms (1.7x) with one
+// statement bound straight from the rows. A select of 100,000 rows builds about 284 MB of
+// rows and cells, the same as the raw select building the same objects (268 MB); the select
+// into strings takes 55 ms. Nearly all of a select's 2.4-2.8 s here is the kernel handing
+// back the pages that glibc returned after the previous round: with the heap kept
+// (GLIBC_TUNABLES=glibc.malloc.trim_threshold=536870912:glibc.malloc.mmap_threshold=67108864)
+// the same select takes 0.18-0.3 s, as bench_rows keeps it with mallopt.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>

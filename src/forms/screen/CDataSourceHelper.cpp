@@ -1019,6 +1019,7 @@ int CDataSourceHelper::insertRowsByIO(const std::string& table, const ObjectArra
     return m_sqlhelper->transExce([&] {
         int code = readKeyTuples(table, ikv, keys);
         if (code != kDSSuccess) return code;
+        keys.reserve(keys.size() + rows.size());
         bool prepared = false;
         std::string key;
         for (size_t index = 0; index < rows.size(); ++index) {
