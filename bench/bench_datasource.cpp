@@ -3,11 +3,23 @@
 // transaction), inserted by the form's "insert rows" (every key tested, then the rows written,
 // in one transaction) and read back through CDataSourceHelper, against raw prepared inserts in
 // one transaction and a raw select of the same rows. The inserts run with 10,000 and 100,000
-// rows into an empty table.
+// rows into an empty table. The reads count the heap their result holds (heap_MB), and a raw
+// select into one reused string gives the floor of a select.
 //
 //   build/bench/bench_datasource
+//
+// On the shared 8-core machine under a load of 13 to 30 (CPU time, medians of three): the
+// "insert rows" of 100,000 rows took 457 ms against 213 ms raw (2.1x) while it filled the
+// pairs and prepared the insert for every row, and 279 ms against 167 ms (1.7x) with one
+// statement bound straight from the rows. A select of 100,000 rows builds about 284 MB of
+// rows and cells, the same as the raw select building the same objects (268 MB); the select
+// into strings takes 55 ms. Nearly all of a select's 2.4-2.8 s here is the kernel handing
+// back the pages that glibc returned after the previous round: with the heap kept
+// (GLIBC_TUNABLES=glibc.malloc.trim_threshold=536870912:glibc.malloc.mmap_threshold=67108864)
+// the same select takes 0.18-0.3 s, as bench_rows keeps it with mallopt.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <stdlib.h>
 
 #include <sqlite3.h>
@@ -104,11 +116,18 @@ void BM_Store_Replace(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// The heap bytes in use now, to count what a result holds while it lives.
+double heapInUse() {
+    return static_cast<double>(mallinfo2().uordblks);
+}
+
 void BM_Store_Read(benchmark::State& state) {
     StoreFolder folder;
     CDataSourceHelper(kEnterprise, tableSource())
         .UpdateDataSourceFromOtherDataSource(receivedRows(), 0, nullptr, nullptr, tableSource());
+    double held = 0;
     for (auto _ : state) {
+        const double before = heapInUse();
         CDataSourceHelper helper(kEnterprise, tableSource());
         DSKeyValueList conditions;
         std::vector<std::string> heads = columnNames();
@@ -117,9 +136,11 @@ void BM_Store_Read(benchmark::State& state) {
             output->arOutput()->size() != kRows) {
             state.SkipWithError("the rows were not read");
         }
+        held = heapInUse() - before;
         benchmark::DoNotOptimize(output);
     }
     state.SetItemsProcessed(state.iterations() * kRows);
+    state.counters["heap_MB"] = held / 1e6;
 }
 
 std::string createText() {
@@ -169,7 +190,9 @@ void BM_Raw_Read(benchmark::State& state) {
     std::string select = "select ";
     for (int c = 0; c < kColumns; ++c) select += (c ? "," : "") + columnNames()[c];
     select += " from t";
+    double held = 0;
     for (auto _ : state) {
+        const double before = heapInUse();
         auto output = CDataSourceMessageOutputObj::initWithArray();
         sqlite3_stmt* statement = nullptr;
         sqlite3_prepare_v2(db, select.c_str(), -1, &statement, nullptr);
@@ -186,7 +209,39 @@ void BM_Raw_Read(benchmark::State& state) {
             output->arOutput()->push_back(std::make_shared<CRowObj>(std::move(cells)));
         }
         sqlite3_finalize(statement);
+        held = heapInUse() - before;
         benchmark::DoNotOptimize(output);
+    }
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations() * kRows);
+    state.counters["heap_MB"] = held / 1e6;
+}
+
+// The floor of a select: the same raw select reading every cell into one reused string.
+void BM_Raw_ReadStrings(benchmark::State& state) {
+    StoreFolder folder;
+    CDataSourceHelper(kEnterprise, tableSource())
+        .UpdateDataSourceFromOtherDataSource(receivedRows(), 0, nullptr, nullptr, tableSource());
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(folder.path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    std::string select = "select ";
+    for (int c = 0; c < kColumns; ++c) select += (c ? "," : "") + columnNames()[c];
+    select += " from t";
+    for (auto _ : state) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, select.c_str(), -1, &statement, nullptr);
+        std::string text;
+        size_t bytes = 0;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            for (int c = 0; c < kColumns; ++c) {
+                const unsigned char* cell = sqlite3_column_text(statement, c);
+                text.assign(reinterpret_cast<const char*>(cell),
+                            static_cast<size_t>(sqlite3_column_bytes(statement, c)));
+                bytes += text.size();
+            }
+        }
+        sqlite3_finalize(statement);
+        benchmark::DoNotOptimize(bytes);
     }
     sqlite3_close(db);
     state.SetItemsProcessed(state.iterations() * kRows);
@@ -271,3 +326,4 @@ BENCHMARK(BM_Store_Replace)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Raw_Replace)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Store_Read)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Raw_Read)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Raw_ReadStrings)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -192,6 +192,11 @@ void CSQLiteHelper::finalizeStatement() {
     m_statement = nullptr;
 }
 
+int CSQLiteHelper::resetStatement() {
+    if (m_statement == nullptr) return SQLITE_MISUSE;
+    return sqlite3_reset(m_statement);
+}
+
 bool CSQLiteHelper::selectRowContinue() {
     return execStatement() == SQLITE_ROW;
 }

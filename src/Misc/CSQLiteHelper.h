@@ -162,6 +162,11 @@ public:
     bool runSQL();
     // Ends the current statement: back to its connection's cache, or finalized.
     void finalizeStatement();
+    // Makes the current statement ready to be stepped again with new values, keeping it
+    // prepared (a loop that runs one statement per row binds, steps and resets). Earlier
+    // bindings stay until they are bound again. SQLite's code of the reset (21, misuse, when
+    // there is no current statement).
+    int resetStatement();
     bool selectRowContinue();
     bool selectRowContinue(int& code);
     int changeRows() const;

@@ -756,12 +756,17 @@ int CDataSourceHelper::SelectDataSource(const std::string& path, const DSKeyValu
     auto rows = CDataSourceMessageOutputObj::initWithArray();
     if (code == 0) {
         const int count = m_sqlhelper->getColumnCount();
+        std::vector<std::string> names;
+        names.reserve(static_cast<size_t>(count));
+        for (int column = 0; column < count; ++column) {
+            names.push_back(m_sqlhelper->getColumnName(column));
+        }
         while (m_sqlhelper->selectRowContinue(code)) {
             ObjectArray<CDictionaryObj> cells;
-            cells.reserve(count);
+            cells.reserve(static_cast<size_t>(count));
             for (int column = 0; column < count; ++column) {
                 cells.push_back(CDictionaryObj::InitWithItemcode(
-                    m_sqlhelper->getColumnName(column), m_sqlhelper->getFieldNSString(column)));
+                    names[static_cast<size_t>(column)], m_sqlhelper->getFieldNSString(column)));
             }
             rows->arOutput()->push_back(std::make_shared<CRowObj>(std::move(cells)));
         }
@@ -927,7 +932,7 @@ namespace {
 
 // The key values of a row as one text: each value preceded by its length, so that no two
 // different lists of values read alike.
-void dsHelperAppendKeyPart(std::string& key, const std::string& value) {
+void dsHelperAppendKeyPart(std::string& key, std::string_view value) {
     key += std::to_string(value.size());
     key += ':';
     key += value;
@@ -974,6 +979,75 @@ int CDataSourceHelper::readKeyTuples(const std::string& table, const DSKeyValueL
     return code == kSQLiteDone ? kDSSuccess : storeCode(code);
 }
 
+namespace {
+
+// The text a row gives a pair at a column position: the cell's text, "" for a missing cell,
+// or `own`, the pair's own value, when the row has no such column (as dsHelperFillPairs
+// leaves it). Never a view without characters' address: that would be bound as NULL.
+std::string_view dsHelperRowText(const CRowObj* row, int position, std::string_view own) {
+    static constexpr std::string_view kEmpty = "";
+    if (position == CDataSourceIOParam::kNoColumn) return own;
+    if (!row || !row->arRow() || position < 0 ||
+        static_cast<size_t>(position) >= row->arRow()->size()) {
+        return kEmpty;
+    }
+    const auto& cell = (*row->arRow())[static_cast<size_t>(position)];
+    if (!cell || !cell->szItemname()) return kEmpty;
+    return *cell->szItemname();
+}
+
+}  // namespace
+
+int CDataSourceHelper::insertRowsByIO(const std::string& table, const ObjectArray<CRowObj>& rows,
+                                      DSKeyValueList& ikv, const std::vector<int>& keyColumns,
+                                      DSKeyValueList& okv, const std::vector<int>& valueColumns,
+                                      std::unordered_set<std::string>& keys) {
+    // One statement for every row: prepared once, and each row's cells bound to it straight
+    // from the row, without filling the pairs or a list of values per row. The pairs end up
+    // with the values of the last row looked at, as when they are filled row by row.
+    size_t last = 0;
+    const auto finish = [&](int result) {
+        m_sqlhelper->finalizeStatement();
+        dsHelperFillPairs(ikv, keyColumns, rows[last].get());
+        dsHelperFillPairs(okv, valueColumns, rows[last].get());
+        return result;
+    };
+    // The pairs' own values, for the columns the rows lack (szValue answers a copy).
+    std::vector<std::string> ownKeys, ownValues;
+    for (const auto& pair : ikv) ownKeys.push_back(pair->szValue());
+    for (const auto& pair : okv) ownValues.push_back(pair->szValue());
+    return m_sqlhelper->transExce([&] {
+        int code = readKeyTuples(table, ikv, keys);
+        if (code != kDSSuccess) return code;
+        keys.reserve(keys.size() + rows.size());
+        bool prepared = false;
+        std::string key;
+        for (size_t index = 0; index < rows.size(); ++index) {
+            last = index;
+            const CRowObj* row = rows[index].get();
+            key.clear();
+            for (size_t i = 0; i < ikv.size(); ++i) {
+                dsHelperAppendKeyPart(key, dsHelperRowText(row, keyColumns[i], ownKeys[i]));
+            }
+            if (!keys.insert(key).second) return finish(kDSRowExists);
+            if (!prepared) {
+                code = m_sqlhelper->prepareInsert(table, textItems(okv));
+                if (code != 0) return finish(storeCode(code));
+                prepared = true;
+            }
+            for (size_t i = 0; i < okv.size(); ++i) {
+                code = m_sqlhelper->putFieldNSString(
+                    dsHelperRowText(row, valueColumns[i], ownValues[i]), static_cast<int>(i + 1));
+                if (code != 0) return finish(storeCode(code));
+            }
+            code = m_sqlhelper->execStatement();
+            m_sqlhelper->resetStatement();
+            if (code != kSQLiteDone) return finish(storeCode(code));
+        }
+        return finish(kDSSuccess);
+    });
+}
+
 int CDataSourceHelper::runRowOperation(int type, const ObjectArray<CRowObj>& rows,
                                        DSKeyValueList& ikv, DSKeyValueList& okv) {
     const std::string table = m_datasourceValue->m_szTable();
@@ -1005,6 +1079,9 @@ int CDataSourceHelper::runRowOperation(int type, const ObjectArray<CRowObj>& row
             // add a key between the test and the insert. One key present and nothing is
             // inserted.
             std::unordered_set<std::string> keys;
+            if (!hasSQL(*m_datasourceValue) && isUsableTableName(table) && !okv.empty()) {
+                return insertRowsByIO(table, rows, ikv, keyColumns, okv, valueColumns, keys);
+            }
             return m_sqlhelper->transExce([&] {
                 int code = readKeyTuples(table, ikv, keys);
                 if (code != kDSSuccess) return code;

@@ -283,6 +283,11 @@ private:
     int dropOnOpenConnection(const std::string& table);
     int insertRows(const std::string& table, const ObjectArray<CRowObj>& rows);
     int runChanging(const std::string& sql, const SQLKvList& binds);
+    // The "insert rows" of a table without a statement of its own: the keys tested and the
+    // rows written by one prepared insert, inside one transaction.
+    int insertRowsByIO(const std::string& table, const ObjectArray<CRowObj>& rows,
+                       DSKeyValueList& ikv, const std::vector<int>& keyColumns, DSKeyValueList& okv,
+                       const std::vector<int>& valueColumns, std::unordered_set<std::string>& keys);
     // Row operations once the table is there and the lists are filtered.
     int runRowOperation(int type, const ObjectArray<CRowObj>& rows, DSKeyValueList& ikv,
                         DSKeyValueList& okv);

@@ -135,6 +135,46 @@ TEST_F(DataSourceRowOperations, InsertTestsEveryRowFirstAndInsertsNoneWhenOneExi
     EXPECT_EQ(okv[1]->szValue(), "5");
 }
 
+// Every row is written with its own cells, whatever its shape: a cell the row lacks or one
+// without a value is stored as "" (never NULL), and a pair whose column the first row lacks
+// writes its own value into every row. Many rows share one statement; the lists end up with
+// the values of the last row looked at.
+TEST_F(DataSourceRowOperations, InsertWritesEachRowsCellsAsTheRowGivesThem) {
+    makeABC();
+    auto rows = rowOpsReceived({{{"k", "d"}, {"v", "4"}}, {{"k", "e"}}, {{"k", "f"}, {"v", ""}}});
+    (*(*rows->arOutput())[2]->arRow())[1]->setSzItemname(std::nullopt);
+    for (int r = 0; r < 300; ++r) {
+        ObjectArray<CDictionaryObj> cells;
+        cells.push_back(CDictionaryObj::InitWithItemcode("k", "g" + std::to_string(1000 + r)));
+        cells.push_back(CDictionaryObj::InitWithItemcode("v", std::to_string(r)));
+        rows->arOutput()->push_back(std::make_shared<CRowObj>(std::move(cells)));
+    }
+    auto ikv = rowOpsPairs({{"k", ""}});
+    auto okv = rowOpsPairs({{"k", ""}, {"v", ""}, {"w", "own"}});
+    CDataSourceHelper helper(kRowOpsEnt, rowOpsSource());
+    ASSERT_EQ(helper.InsertDataSource(rows, &ikv, &okv), kDSSuccess);
+    EXPECT_EQ(query("select k, v, w from t where k between 'd' and 'f' order by k"),
+              (Texts{"d|4|own", "e||own", "f||own"}));
+    EXPECT_EQ(
+        query("select count(*), sum(cast(v as integer)), min(w), max(w) from t where k like 'g%'"),
+        (Texts{"300|44850|own|own"}));
+    EXPECT_EQ(query("select count(*) from t where v is null or w is null"), (Texts{"0"}));
+    EXPECT_EQ(ikv[0]->szValue(), "g1299");
+    EXPECT_EQ(okv[1]->szValue(), "299");
+    EXPECT_EQ(okv[2]->szValue(), "own");
+
+    // A repeated key in the middle: nothing of the rows is kept, and the lists hold the row
+    // that repeats it.
+    ASSERT_EQ(helper.InsertDataSource(rowOpsReceived({{{"k", "h"}, {"v", "7"}},
+                                                      {{"k", "i"}, {"v", "8"}},
+                                                      {{"k", "h"}, {"v", "9"}},
+                                                      {{"k", "j"}, {"v", "10"}}}),
+                                      &ikv, &okv),
+              kDSRowExists);
+    EXPECT_EQ(query("select count(*) from t where k in ('h','i','j')"), (Texts{"0"}));
+    EXPECT_EQ(okv[1]->szValue(), "9");
+}
+
 // The keys are tested inside the insert's own transaction: a key the rows repeat is found as
 // one the table holds, and two writers inserting the same key at once leave one row.
 TEST_F(DataSourceRowOperations, InsertTestsTheKeysInsideItsTransaction) {
