@@ -10,6 +10,7 @@
 #   scripts/clang-check.sh [BUILD_DIR]     (build-clang-check by default; configured here)
 #   OBRIN_JOBS=N                           parallel compilers (nproc by default)
 #   OBRIN_UNITY=OFF                        one compile per source instead
+#   OBRIN_CLANG_CHECK_ONLY=REGEX           only the sources whose path matches (grep -E)
 # Fails, naming the sources and showing clang's errors, when any source does not compile.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -60,6 +61,10 @@ with open(sys.argv[2], 'w') as f:
     f.write(''.join(c + '\n' for c in out_src))
 EOF
 
+if [ -n "${OBRIN_CLANG_CHECK_ONLY:-}" ]; then
+  grep -E -- "${OBRIN_CLANG_CHECK_ONLY}[^ ]* -fsyntax-only\$" "$list" >"$list.only" || true
+  mv "$list.only" "$list"
+fi
 sources=$(wc -l <"$list")
 if [ "$sources" -eq 0 ]; then
   echo "clang-check: no sources found to check" >&2
@@ -74,7 +79,9 @@ run_all() {
   local file="$1"
   [ -s "$file" ] || return 0
   tr '\n' '\0' <"$file" | xargs -0 -n 1 -P "$jobs" bash -c '
-    out=$(cd "$1" && eval "$3" 2>&1) || { printf "%s\n%s\n\n" "FAILED: $3" "$out" >"$2/$$"; exit 1; }
+    source="${3% -fsyntax-only}"
+    source="${source##* }"
+    out=$(cd "$1" && eval "$3" 2>&1) || { printf "%s\n%s\n\n" "FAILED: $source" "$out" >"$2/$$"; exit 1; }
   ' _ "$build" "$errors" || true
 }
 run_all "$list.pch"
