@@ -220,6 +220,7 @@ public:
         m_secured = false;
         m_plainOffered = false;
         m_requested = false;
+        m_ownTextQueued = false;
         m_error.reset();
         m_external = std::make_unique<ExternalWork>();
         m_conn = xmpp_conn_new(m_ctx);
@@ -265,7 +266,7 @@ public:
         m_secured = true;
         m_owner.deliver([](XMPPStream& s, XMPPStreamDelegate& d) { d.xmppStreamDidSecure(s); });
         m_phase = Phase::Opening;
-        xmpp_conn_open_stream_default(m_conn);
+        openStream();
     }
 
     void authenticate(uint64_t generation, const std::string& password) {
@@ -301,6 +302,7 @@ public:
         if (!m_conn) return;
         m_requested = true;
         xmpp_disconnect(m_conn);
+        m_ownTextQueued = true;
     }
 
 private:
@@ -332,9 +334,20 @@ private:
     // this is called from its callbacks too.
     void send(const std::string& xml) { xmpp_send_raw(m_conn, xml.data(), xml.size()); }
 
+    // Opens the stream (again): libstrophe queues the header as text of its own.
+    void openStream() {
+        xmpp_conn_open_stream_default(m_conn);
+        m_ownTextQueued = true;
+    }
+
     // Lets libstrophe read and write what is ready. Never from inside its callbacks.
+    // Each run writes what is queued, then reads once; text queued while the last run read
+    // (the stream opened again after authentication) waits for the socket to be writable.
     void turn() {
-        for (int i = 0; i < kTurnsPerWake && m_conn; ++i) xmpp_run_once(m_ctx, 0);
+        for (int i = 0; i < kTurnsPerWake && m_conn; ++i) {
+            m_ownTextQueued = false;
+            xmpp_run_once(m_ctx, 0);
+        }
     }
 
     // Watches the socket for what libstrophe waits for.
@@ -348,8 +361,12 @@ private:
                                     wake(ec, w);
                                 });
         }
-        // Writable: the connect completed, or queued text can go on.
-        const bool writing = !m_socketConnected || xmpp_conn_send_queue_len(m_conn) > 0;
+        // Writable: the connect completed, or queued text can go on. libstrophe counts only
+        // the text queued with xmpp_send_raw; its own (stream headers, the closing tag) is
+        // known here by m_ownTextQueued. A server waiting for a header that stays queued
+        // would leave the stream stalled for good.
+        const bool writing =
+            !m_socketConnected || xmpp_conn_send_queue_len(m_conn) > 0 || m_ownTextQueued;
         if (writing && !m_writeArmed) {
             m_writeArmed = true;
             m_watch->async_wait(asio::posix::stream_descriptor::wait_write,
@@ -416,7 +433,7 @@ private:
             m_socketConnected = true;
             m_owner.deliver(
                 [](XMPPStream& s, XMPPStreamDelegate& d) { d.xmppStreamSocketDidConnect(s); });
-            xmpp_conn_open_stream_default(m_conn);
+            openStream();
             return;
         }
         if (event == XMPP_CONN_DISCONNECT || event == XMPP_CONN_FAIL) {
@@ -479,7 +496,7 @@ private:
             case Phase::Authenticating:
                 if (name == "success") {
                     m_phase = Phase::AwaitBindFeatures;
-                    xmpp_conn_open_stream_default(m_conn);
+                    openStream();
                 } else if (name == "failure") {
                     notAuthenticated(generation, *element);
                 }
@@ -599,6 +616,8 @@ private:
     uint64_t m_watchGeneration = 0;
     bool m_readArmed = false;
     bool m_writeArmed = false;
+    // libstrophe holds text of its own not yet handed to the socket.
+    bool m_ownTextQueued = false;
     std::shared_ptr<Timer> m_timer;
     // While the server is expected to answer, virtual time waits for it.
     std::unique_ptr<ExternalWork> m_external;

@@ -49,6 +49,7 @@ struct XmppScriptPeer::State {
     std::atomic<uint64_t> sent{0};
     std::mutex mutex;
     std::string script;  // guarded by mutex
+    size_t spaces = 0;   // guarded by mutex
     std::thread thread;
 
     // Reads what the client sends until `done` holds for all of it; false on a close, the
@@ -84,7 +85,14 @@ struct XmppScriptPeer::State {
         if (!readUntil(fd, in,
                        [](const std::string& t) { return t.find("</auth>") != std::string::npos; }))
             return;
-        if (!sendAll(fd, "<success xmlns='urn:ietf:params:xml:ns:xmpp-sasl'/>")) return;
+        size_t padding = 0;
+        {
+            std::lock_guard lock(mutex);
+            padding = spaces;
+        }
+        if (!sendAll(fd, std::string(padding, ' ') +
+                             "<success xmlns='urn:ietf:params:xml:ns:xmpp-sasl'/>"))
+            return;
         if (!readUntil(fd, in, [&](const std::string& t) {
                 return count(t, "<stream:stream") >= 2 && tagEnded(t, "<stream:stream");
             }))
@@ -162,6 +170,11 @@ uint16_t XmppScriptPeer::port() const {
 void XmppScriptPeer::setScript(std::string bytes) {
     std::lock_guard lock(m_state->mutex);
     m_state->script = std::move(bytes);
+}
+
+void XmppScriptPeer::setSpacesBeforeSuccess(size_t count) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->spaces = count;
 }
 
 uint64_t XmppScriptPeer::scriptsSent() const {

@@ -8,6 +8,7 @@
 // The peer runs on a thread of its own and talks real TCP; it never reads the manual clock.
 // A client that stops talking mid-handshake is dropped after a generous cap.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,6 +27,10 @@ public:
 
     // The bytes sent to the next clients once they are bound.
     void setScript(std::string bytes);
+    // Spaces (allowed between stanzas) sent to the next clients right before the
+    // authentication's success, in the same write: they decide in which of the client's
+    // reads the success arrives. None by default.
+    void setSpacesBeforeSuccess(size_t count);
     // How many clients reached the end of the script.
     uint64_t scriptsSent() const;
 

@@ -82,7 +82,9 @@ public:
     int ButtonClickIndex() const { return m_nClickindex.load(); }
     // Closes the alert with the index as the answer (main thread).
     void DismissWithClickedButtonIndex(int index);
+    // The alert shown; the delegate's alertView(alert, index) stays callable beside it.
     const std::shared_ptr<UIAlertView>& alertView() const { return m_alertview; }
+    using UIAlertViewDelegate::alertView;
     const std::weak_ptr<CAlertViewDelegate>& delegate() const { return m_delegate; }
 
     // --- Class operations: the answer goes to a block --------------------------------------

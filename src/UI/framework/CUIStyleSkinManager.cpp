@@ -56,7 +56,9 @@ void CUIStyleSkinManager::initUIStyleSkin(UIStyleSkinType type,
     // The copy is made through the code's own kind: a skin of another kind would leave the
     // slot holding something its readers cannot use.
     const auto probe = makeSkin(type);
-    if (typeid(*probe) != typeid(*skin)) return;
+    const CUIStyleSkin& made = *probe;
+    const CUIStyleSkin& given = *skin;
+    if (typeid(made) != typeid(given)) return;
     slots()[type] = skin->copySkin();
 }
 

@@ -76,8 +76,10 @@ public:
     CRTRowDictionaryPtr sectionInfo(size_t section) const;
     CRTRowDictionaryPtr sectionContent(size_t section) const;
 
-    // The section's value of a key; nothing when it has none.
+    // The section's value of a key; nothing when it has none. The control's own text of a
+    // type stays callable beside it.
     std::optional<std::string> GetText(size_t section, const std::string& key) const;
+    using CRichTextFullScreenCtrlAtt::GetText;
     void TextChange(size_t section, const std::string& key, const std::string& value);
     std::optional<std::string> GetExtendText(size_t section, int ctrlType,
                                              const std::string& key) const;

@@ -302,4 +302,38 @@ TEST(XMPPStreamHostileTest, AStanzaNestedTooDeepIsDroppedAndTheStreamGoesOn) {
     }
 }
 
+// The stream opens again once authenticated, whichever of the client's reads brings the
+// server's success: the server sends whole reads of spaces before it (libstrophe reads 4096
+// bytes at a time, a few times each time the socket wakes the stream), so that across the
+// cases the success comes in every read of a wake, the last one included. A header left
+// queued there once stalled the connection: the server waits for it, the client for the server.
+TEST(XMPPStreamHostileTest, TheStreamOpensAgainAfterAuthenticationWhicheverReadBringsTheSuccess) {
+    constexpr size_t kReadSize = 4096;
+    ManualClockScope clock;
+    XmppScriptPeer peer;
+    ASSERT_NE(peer.port(), 0);
+    peer.setScript("<message type='chat' id='pushed'><body>pushed</body></message>");
+    for (size_t reads = 0; reads < 16; ++reads) {
+        SCOPED_TRACE(reads);
+        peer.setSpacesBeforeSuccess(reads * kReadSize);
+        auto delegate = std::make_shared<RecordingDelegate>();
+        auto stream = XMPPStream::create();
+        stream->addDelegate(delegate, DispatchQueue::main());
+        stream->setHostName("127.0.0.1");
+        stream->setHostPort(peer.port());
+        stream->setMyJID(std::string("1001@") + XmppScriptPeer::kDomain + "/1001");
+        ASSERT_TRUE(stream->connectWithTimeout(-1));
+        {
+            ExternalWork serverAnswers;
+            ASSERT_TRUE(
+                RunLoop::main().runUntil([&] { return delegate->saw("disconnected"); }, 60));
+        }
+        EXPECT_TRUE(delegate->saw("authenticated"));
+        ASSERT_EQ(delegate->messages.size(), 1u);
+        EXPECT_EQ(delegate->messages[0].attributeStringValueForName("id"), "pushed");
+        stream.reset();
+        RunLoop::main().runPending();
+    }
+}
+
 }  // namespace
