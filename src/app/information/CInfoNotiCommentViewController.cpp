@@ -194,8 +194,8 @@ bool CInfoNotiCommentViewController::MessagePanelShouldEndEdit(CMessageSendPanel
 
 void CInfoNotiCommentViewController::MessagePanelSendText(CMessageSendPanel& panel,
                                                           const std::string& text) {
-    // Blanks alone say nothing; the detail screen refuses them too.
-    if (text.empty() || NSStringExtend::isBlankString(text)) {
+    // Only an empty text is refused here; the detail screen also refuses blanks.
+    if (text.empty()) {
         UIAlertViewExtend::showInfoMsg(kEmptyMessage);
         return;
     }

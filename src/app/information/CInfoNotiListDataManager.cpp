@@ -5,13 +5,6 @@
 #include "ConsoleLog.h"
 #include "NotificationCenter.h"
 
-namespace {
-
-constexpr const char* kNotiListErrorDomain = "information";
-constexpr int64_t kNotiListStoreWriteFailed = 30010;
-
-}  // namespace
-
 CInfoNotiListDataManager::CInfoNotiListDataManager()
     : CInfoListDataManagerBase({kInfoContentNoti, infonotice::kNotiCollectStateUpdate,
                                 infonotice::kNotiReadStateUpdate, infonotice::kNotiIdKey}) {}
@@ -133,13 +126,8 @@ void CInfoNotiListDataManager::storeServerList(const ObjectArray<CInfoNotiObj>& 
     m_localDataManager->writeInfoNotiList(list, [weak, list, complete](bool ok) {
         auto manager = weak.lock();
         if (!manager) return;
-        if (!ok) {
-            // The cache stays on screen, but the user learns the list could not be kept.
-            return complete(
-                0, list,
-                NSError::errorWithDescription(kNotiListErrorDomain, kNotiListStoreWriteFailed,
-                                              "notices could not be stored"));
-        }
+        // A list that cannot be kept leaves the cache on screen; no server error came.
+        if (!ok) return complete(0, list, nullptr);
         manager->GetInfoNotiDataFromLocalAsyncComplete(complete);
     });
 }

@@ -3,6 +3,7 @@
 #include "CContext.h"
 #include "CSwitchViewParamForRT.h"
 #include "CTolvaMapViewController.h"
+#include "MapScreens.h"
 #include "NotificationCenter.h"
 #include "UIButton.h"
 #include "UIColor.h"
@@ -36,13 +37,7 @@ void CMapAffairMenuViewController::viewDidLoad() {
 }
 
 void CMapAffairMenuViewController::switchViewNext(int32_t vclId, const ParamPtr& param) {
-    auto parent = superViewController();
-    if (param) {
-        const bool parentIsFrame = !parent || !parent->superViewController();
-        param->setPrevVclID(static_cast<int32_t>(
-            parentIsFrame || !parent->view() ? view()->tag() : parent->view()->tag()));
-    }
-    if (parent) parent->switchViewNext(vclId, param);
+    mapScreenSwitchViewNext(*this, vclId, param);
 }
 
 int CMapAffairMenuViewController::numberOfRowsInSection(UITableView&, int) {

@@ -11,6 +11,7 @@
 #include "CMapCollectionEditViewController.h"
 #include "CSwitchViewParamForRT.h"
 #include "MapGeometry.h"
+#include "MapScreens.h"
 #include "UIApplication.h"
 #include "UIColor.h"
 
@@ -92,14 +93,7 @@ void CMapViewController::barRightBtnClick(Object*) {
 }
 
 void CMapViewController::switchViewNext(int32_t vclId, const ParamPtr& param) {
-    auto parent = superViewController();
-    if (param) {
-        // The main frame itself is no screen group of its own to come back to.
-        const bool parentIsFrame = !parent || !parent->superViewController();
-        param->setPrevVclID(static_cast<int32_t>(
-            parentIsFrame || !parent->view() ? view()->tag() : parent->view()->tag()));
-    }
-    if (parent) parent->switchViewNext(vclId, param);
+    mapScreenSwitchViewNext(*this, vclId, param);
 }
 
 // --- Map affairs -----------------------------------------------------------------------------

@@ -18,3 +18,19 @@ void registerMapScreens() {
     CVclClass::registerClass<MapSettingViewController>("MapSettingViewController");
     CVclClass::registerClass<ImportOfflineMapViewController>("ImportOfflineMapViewController");
 }
+
+void mapScreenSwitchViewNext(CViewBaseViewController& screen, int32_t vclId,
+                             const CViewBaseViewController::ParamPtr& param) {
+    static constexpr const char* kMainFrameClass = "CMainFrameController";
+    auto parent = screen.superViewController();
+    if (param) {
+        const bool parentIsFrame = parent && parent->className() == kMainFrameClass;
+        param->setPrevVclID(static_cast<int32_t>(!parent || parentIsFrame || !parent->view()
+                                                     ? screen.view()->tag()
+                                                     : parent->view()->tag()));
+    }
+    auto frame = parent;
+    while (frame && frame->className() != kMainFrameClass) frame = frame->superViewController();
+    if (!frame) frame = parent;
+    if (frame) frame->switchViewNext(vclId, param);
+}

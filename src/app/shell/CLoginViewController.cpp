@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "CAboutViewController.h"
 #include "CAffairTopic.h"
 #include "CAlertView.h"
 #include "CContext.h"
@@ -574,13 +575,15 @@ void CLoginViewController::segmentChanged(int index) {
     }
 }
 
-void CLoginViewController::presentScreenNamed(const std::string& name, bool /*withParent*/) {
+void CLoginViewController::presentScreenNamed(const std::string& name, bool withParent) {
     m_lastPresentedClass = name;
     const CVclClass* cls = CVclClass::named(name);
     if (!cls) return;
     auto screen = cls->make(view()->bounds(), nullptr);
     if (auto quick = std::dynamic_pointer_cast<CQuickExperienceNavController>(screen))
         quick->setDelegate(std::weak_ptr<CQuickExperienceNavControllerDelegate>(selfLogin()));
+    if (auto about = std::dynamic_pointer_cast<CAboutViewController>(screen); about && withParent)
+        about->setParentController(this);
     if (screen) presentViewController(screen, true, [] {});
 }
 

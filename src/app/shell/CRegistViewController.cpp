@@ -542,12 +542,14 @@ void CRegistViewController::albumPickerDidCancel(AlbumPickerController& picker) 
 
 void CRegistViewController::submit() {
     endEditing();
-    for (const auto& [row, field] : m_dicTextField) {
-        if (!checkUserInputField(*field)) {
-            field->becomeFirstResponder();
-            updateSubmitState();
-            return;
-        }
+    // Every field shows its own error; the first invalid one takes the keyboard.
+    std::shared_ptr<UITextField> firstInvalid;
+    for (const auto& [row, field] : m_dicTextField)
+        if (!checkUserInputField(*field) && !firstInvalid) firstInvalid = field;
+    if (firstInvalid) {
+        firstInvalid->becomeFirstResponder();
+        updateSubmitState();
+        return;
     }
     updateSubmitState();
     if (!m_canSubmit) return;

@@ -203,8 +203,10 @@ void CTabViewController::tapSwitchView(int32_t vclId, const ParamPtr& param) {
                 tabViewTrace("no screen for tab " + std::to_string(id));
                 return nullptr;
             }
-            // The more menu takes no parameter; the other tab screens get the switch's.
-            auto made = cls->make(content, id == kMoreTabId ? nullptr : given);
+            // The more menu and the information centre take no parameter; the other tab
+            // screens get the switch's.
+            const bool bare = id == kMoreTabId || id == kInformationTabId;
+            auto made = cls->make(content, bare ? nullptr : given);
             return std::dynamic_pointer_cast<CViewBaseViewController>(made);
         },
         [weak](const Ptr&, const Ptr&) {

@@ -52,9 +52,7 @@ std::string CDownloadOKController::titleForTarget(int32_t targetType, const std:
 
 std::string CDownloadOKController::timeText(const CMessageInstanceObj& mi) {
     if (!mi.replytime()) return {};
-    // 24 hours: the row says when the file arrived, and a 12-hour clock without a mark
-    // would be ambiguous.
-    return NSDateExtend::formatNSDate(*mi.replytime(), "yyyy-MM-dd HH:mm");
+    return NSDateExtend::formatNSDate(*mi.replytime(), "yyyy-MM-dd hh:mm");
 }
 
 CDownloadOKController::CDownloadOKController(CGRect frame, ParamPtr param)

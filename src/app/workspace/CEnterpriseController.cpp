@@ -68,6 +68,12 @@ void CEnterpriseController::barLeftBtnClick(Object*) {
 
 void CEnterpriseController::touchProgressViewPanel(CProgressViewPanel&) {
     if (_cm) _cm->terminateService();
+    std::shared_ptr<CContactMessageManager> refreshing;
+    {
+        std::lock_guard lock(m_refreshMutex);
+        refreshing = m_refreshing;
+    }
+    if (refreshing) refreshing->terminateService();
 }
 
 void CEnterpriseController::refreshTableContent(CCustomBaseTableView&) {
@@ -79,6 +85,10 @@ void CEnterpriseController::RefreshList() {
     beginProgressViewPanel();
     // A manager for each download: one cut by the panel leaves the next one free to run.
     auto manager = std::make_shared<CContactMessageManager>();
+    {
+        std::lock_guard lock(m_refreshMutex);
+        m_refreshing = manager;
+    }
     auto done = std::make_shared<DispatchSemaphore>(0);
     int32_t result = GatewayResultCode::kNotCompleted;
     const uint32_t accepted = manager->SynchronizeDownload(

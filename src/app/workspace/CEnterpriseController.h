@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -61,4 +62,7 @@ private:
     std::vector<std::shared_ptr<Object>> _filteredListContent;
     int32_t _indexPath = 0;
     std::shared_ptr<CContactMessageManager> _cm;
+    // The manager of the running list download, which a tap on the panel terminates.
+    std::mutex m_refreshMutex;
+    std::shared_ptr<CContactMessageManager> m_refreshing;
 };

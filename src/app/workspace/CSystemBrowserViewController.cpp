@@ -1,5 +1,6 @@
 #include "CSystemBrowserViewController.h"
 
+#include "CAlertView.h"
 #include "CMyAccountViewController.h"
 #include "COperationQueueShell.h"
 #include "CQueueDictionary.h"
@@ -7,15 +8,6 @@
 #include "Dispatch.h"
 #include "UIAlertView.h"
 #include "UIFont.h"
-
-namespace {
-void systemBrowserAlert(const std::string& message) {
-    auto alert =
-        std::make_shared<UIAlertView>("系统信息", message, std::weak_ptr<UIAlertViewDelegate>(),
-                                      "确定", std::vector<std::string>{});
-    alert->show();
-}
-}  // namespace
 
 CSystemBrowserViewController::CSystemBrowserViewController(CGRect frame, ParamPtr param)
     : CViewBaseViewController(frame, param) {
@@ -123,13 +115,18 @@ void CSystemBrowserViewController::RefreshAffairsListOnThread() {
     const int32_t result = bm->RefreshAffair(enterprise, false, true, true, true, nullptr, nullptr,
                                              std::nullopt, &error);
     endProgressViewPanel();
-    DispatchQueue::main()->async([result, error] {
-        if (result == 30005) return;
-        if (result == 20001)
-            systemBrowserAlert(error ? error->domain() : std::string());
-        else if (result == 1)
-            systemBrowserAlert("刷新成功！");
-        else
-            systemBrowserAlert("事务文件获取超时！");
-    });
+    const std::string serverMessage = error ? error->domain() : std::string();
+    DispatchQueue::main()->async(
+        [result, serverMessage] { showRefreshResult(result, serverMessage); });
+}
+
+void CSystemBrowserViewController::showRefreshResult(int32_t result,
+                                                     const std::string& serverMessage) {
+    if (result == 30005) return;
+    if (result == 20001)
+        UIAlertViewExtend::showErrorMsg(serverMessage);
+    else if (result == 1)
+        UIAlertViewExtend::showInfoMsg("刷新成功！");
+    else
+        UIAlertViewExtend::showErrorMsg("事务文件获取超时！");
 }

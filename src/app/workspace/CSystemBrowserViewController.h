@@ -31,6 +31,9 @@ public:
     static int32_t actionViewIdForMessage(const CMessageInstanceObj& mi);
 
     void RefreshAffairsListOnThread();
+    // What the catalogue refresh tells the user: nothing for 30005, the server's message as
+    // an error for 20001, "刷新成功！" as information for 1, else the time-out error.
+    static void showRefreshResult(int32_t result, const std::string& serverMessage);
     const std::shared_ptr<CMessageInstanceObj>& mi() const { return m_mi; }
     const std::shared_ptr<UILabel>& bodyLabel() const { return m_bodyLabel; }
 

@@ -271,6 +271,29 @@ TEST_F(CInfoLocalDataManagerTest, ADeletedDownloadClearsTheMarksOfEveryFileWithI
     }
 }
 
+// A mark for an item that is not cached stores nothing, so it is not reported as stored:
+// the screens would otherwise show a favourite or read mark that the next reload loses.
+TEST_F(CInfoLocalDataManagerTest, AMarkOnAnUncachedItemAnswersNo) {
+    ASSERT_TRUE(writeNotices({notice(1, 100)}));
+    ASSERT_TRUE(writeFiles({file(1, "http://h/one.doc")}));
+    struct Case {
+        int32_t type;
+        int item;
+        bool stored;
+    };
+    for (const Case& c : {Case{kInfoContentNoti, 1, true}, Case{kInfoContentNoti, 2, false},
+                          Case{kInfoContentFile, 1, true}, Case{kInfoContentFile, 2, false}}) {
+        Answer<bool> r, f;
+        store->updateReadState(true, guidOf(c.item), c.type, r.block());
+        store->updateCollectState(true, guidOf(c.item), c.type, f.block());
+        ASSERT_TRUE(r.wait() && f.wait());
+        EXPECT_EQ(r.get<0>(), c.stored) << c.type << " " << c.item;
+        EXPECT_EQ(f.get<0>(), c.stored) << c.type << " " << c.item;
+    }
+    EXPECT_EQ(sqlite("select count(*) from infonotification"), "1\n");
+    EXPECT_EQ(sqlite("select count(*) from infodocument"), "1\n");
+}
+
 TEST_F(CInfoLocalDataManagerTest, APushedItemWithACachedIdKeepsItsMarks) {
     ASSERT_TRUE(writeNotices({notice(1, 100)}));
     ASSERT_TRUE(markNotice(1, true, true));

@@ -1,5 +1,6 @@
 #include "CInfoNotiListDataManager.h"
 
+#include <cstdlib>
 #include <thread>
 
 #include "CBundleResource.h"
@@ -42,6 +43,13 @@ public:
     void infoNotiDataError(const std::shared_ptr<NSError>& error) override {
         note("error " + std::to_string(error ? error->code() : 0));
     }
+};
+
+// Also notes when the progress view ends, which every load does.
+class EndingNotiListRecorder : public NotiListRecorder {
+public:
+    bool respondsTo(Op op) const override { return op == Op::endProgressView; }
+    void endProgressView(const Manager&) override { note("end"); }
 };
 
 class CInfoNotiListDataManagerTest : public ManagerTest {
@@ -241,6 +249,25 @@ TEST_F(CInfoNotiListDataManagerTest, AServerFailureKeepsTheListAndReportsTheErro
     ASSERT_TRUE(calls(1));
     ASSERT_EQ(recorder->calls().size(), 1u);
     EXPECT_EQ(recorder->calls()[0].rfind("error", 0), 0u);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"title 1"}));
+}
+
+// A list the store cannot keep leaves the shown list as it was and tells the user nothing:
+// the failure carries no error of the server's.
+TEST_F(CInfoNotiListDataManagerTest, AListTheStoreCannotKeepChangesNothingQuietly) {
+    recorder = std::make_shared<EndingNotiListRecorder>();
+    serve({notiListRow(1, 1)});
+    open(true);
+    ASSERT_TRUE(calls(2));
+    const std::string command = "sqlite3 '" + entFolder(kNotiListEnterprise) +
+                                "/information.db' 'drop table infonotification'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    serve({notiListRow(1, 1), notiListRow(2, 2)});
+    recorder->clear();
+    manager->reloadData();
+    ASSERT_TRUE(calls(1));
+    RunLoop::main().runPending();
+    EXPECT_EQ(recorder->calls(), std::vector<std::string>{"end"});
     EXPECT_EQ(titles(), (std::vector<std::string>{"title 1"}));
 }
 

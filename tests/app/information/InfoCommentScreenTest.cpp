@@ -136,22 +136,28 @@ TEST_F(CommentScreen, APanelTapKeepsTheKeyboardAListTapClosesItAndASentCommentIs
     snapshot("info_comments_sent");
 }
 
-TEST_F(CommentScreen, ABlankCommentIsRefusedAndNothingIsQueued) {
+TEST_F(CommentScreen, AnEmptyCommentIsRefusedButBlanksAreSent) {
     cacheComments(1);
     enterprise.script(kCommentScreenListCommand, GatewayReply::error(20001, "忙"));
     open();
     dismissAlerts();
-    for (const std::string& text : {std::string(), std::string("   "), std::string(" \n ")}) {
-        screen->MessagePanelSendText(*screen->m_msgpanel(), text);
-        EXPECT_EQ(alertMessages(), (std::vector<std::string>{"请输入评论内容！"})) << text.size();
-        dismissAlerts();
-    }
+    screen->MessagePanelSendText(*screen->m_msgpanel(), std::string());
+    EXPECT_EQ(alertMessages(), (std::vector<std::string>{"请输入评论内容！"}));
+    dismissAlerts();
     RunLoop::main().runFor(1);
-    size_t queued = 0;
-    CSendQueueManager::getSendQueueManager()->enumeSendItem(
-        [&](int32_t, bool, const std::shared_ptr<CSendItem>&, bool*) { ++queued; });
-    EXPECT_EQ(queued, 0u);
+    auto queued = [] {
+        size_t count = 0;
+        CSendQueueManager::getSendQueueManager()->enumeSendItem(
+            [&](int32_t, bool, const std::shared_ptr<CSendItem>&, bool*) { ++count; });
+        return count;
+    };
+    EXPECT_EQ(queued(), 0u);
     EXPECT_EQ(screen->m_dataManager()->data().size(), 1u);
+    // Blanks are a text: this screen sends them (the detail screen refuses them).
+    screen->MessagePanelSendText(*screen->m_msgpanel(), "   ");
+    EXPECT_TRUE(alertMessages().empty());
+    ASSERT_TRUE(until([&] { return screen->m_dataManager()->data().size() == 2; }));
+    EXPECT_EQ(screen->m_dataManager()->data().front()->szContent(), "   ");
 }
 
 }  // namespace

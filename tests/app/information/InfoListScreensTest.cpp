@@ -11,6 +11,8 @@
 #include "CNeighbourServices.h"
 #include "COperationQueueShell.h"
 #include "InfoListScreensSupport.h"
+#include "NSDateExtend.h"
+#include "TextMeasure.h"
 #include "UIFont.h"
 
 namespace {
@@ -78,6 +80,21 @@ TEST(InfoListParts, TheNoticeRowHeightFollowsTheSummaryItShows) {
         EXPECT_GE(frame.size.height, CInfoNotiListCell::summaryHeight(summary, 320));
         EXPECT_EQ(cell.m_summaryLabel()->alpha(), summary.empty() ? 0 : 1);
     }
+}
+
+// A date of another year is the longest date text; it fits its label whole.
+TEST(InfoListParts, AFullDateFitsTheRowsDateLabel) {
+    auto data = std::make_shared<CInfoNotiSummaryData>();
+    data->m_notiObj()->setSzTitle("t");
+    data->m_notiObj()->setCreatedate(NSDateExtend::formatNSStringDate("2020-12-28", "yyyy-MM-dd"));
+    CInfoNotiListCell cell("cell");
+    cell.setFrame(CGRectMake(0, 0, 320, CInfoNotiListCell::heightWithSummary(std::nullopt, 320)));
+    cell.updateCellWithData(data, false);
+    cell.layoutIfNeeded();
+    const auto& label = cell.m_dateLabel();
+    ASSERT_EQ(label->text(), "2020-12-28");
+    const CGSize text = measureText(label->text(), *label->font(), CGSizeMake(1000, 100));
+    EXPECT_LE(text.width, label->frame().size.width);
 }
 
 TEST(InfoListParts, TheFileRowShowsItsStateAndProgress) {

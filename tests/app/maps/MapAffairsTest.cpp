@@ -301,6 +301,55 @@ TEST_F(MapAffairsDemoTest, APageHandedOverIsOneUntitledAffair) {
 
 namespace {
 
+// A container that records what it is asked to open, under the class name it is given.
+class MapSwitchRecorder : public CViewBaseViewController {
+public:
+    explicit MapSwitchRecorder(std::string name)
+        : CViewBaseViewController(CGRectMake(0, 0, 320, 480)), m_name(std::move(name)) {}
+    std::string className() const override { return m_name; }
+    void switchViewNext(int32_t vclId, const ParamPtr& param) override {
+        asked.emplace_back(vclId, param ? param->prevVclID() : -1);
+    }
+    std::vector<std::pair<int32_t, int32_t>> asked;
+
+private:
+    std::string m_name;
+};
+
+TEST(MapScreenSwitch, ThePreviousIdSkipsTheMainFrameWhichIsAskedToSwitch) {
+    registerMapScreens();
+    struct Case {
+        bool inTabView;
+        int32_t prevVclID;
+    };
+    // Straight under the main frame: the screen's own id; under the tab view: the tab view's.
+    for (const Case& c : {Case{false, 600000}, Case{true, 40000}}) {
+        auto root = std::make_shared<MapSwitchRecorder>("ObrinViewController");
+        auto frame = std::make_shared<MapSwitchRecorder>("CMainFrameController");
+        auto tabView = std::make_shared<MapSwitchRecorder>("CTabViewController");
+        root->addViewController(frame);
+        std::shared_ptr<CViewBaseViewController> host = frame;
+        if (c.inTabView) {
+            frame->addViewController(tabView);
+            tabView->view()->setTag(40000);
+            host = tabView;
+        }
+        auto list = std::dynamic_pointer_cast<CViewBaseViewController>(
+            CVclClass::named("CMapAffairMenuViewController")
+                ->make(CGRectMake(0, 0, 320, 431), nullptr));
+        ASSERT_TRUE(list);
+        host->addViewController(list);
+        list->view()->setTag(CMapAffairMenuViewController::kViewId);
+        list->switchViewNext(CMapAffairMenuViewController::kAffairBrowserViewId,
+                             std::make_shared<CSwitchViewParam>());
+        const std::vector<std::pair<int32_t, int32_t>> expected = {
+            {CMapAffairMenuViewController::kAffairBrowserViewId, c.prevVclID}};
+        EXPECT_EQ(frame->asked, expected) << c.inTabView;
+        EXPECT_TRUE(tabView->asked.empty());
+        EXPECT_TRUE(root->asked.empty());
+    }
+}
+
 TEST(MapAffairToolBox, LayoutsByTypeKeepTheRightEdge) {
     ManualClockScope clock;
     struct Case {

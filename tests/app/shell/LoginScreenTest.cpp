@@ -235,6 +235,7 @@ TEST_F(LoginScreenTest, TheHotlineSegmentDialsAndOtherSegmentsAskTheRegistry) {
     EXPECT_EQ(login->lastPresentedClass(), "CAboutViewController");
     auto about = std::dynamic_pointer_cast<CAboutViewController>(login->presentedViewController());
     ASSERT_TRUE(about);
+    EXPECT_EQ(about->parentController(), login.get());
     Clock::advance(1);
     pump();
     about->barLeftBtnClick(nullptr);

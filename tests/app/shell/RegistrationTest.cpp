@@ -400,4 +400,21 @@ TEST_F(RegistrationScreenTest, APersonRegistersWithAnAlbumPhotoAndAnArea) {
     EXPECT_EQ(registrationTemporaryJpegs(), jpegsBefore);
 }
 
+TEST_F(RegistrationScreenTest, SubmittingAnEmptyFormMarksEveryInvalidField) {
+    auto result = play("tap text \"免费注册\"\nwait 0.5\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    auto regist =
+        std::dynamic_pointer_cast<CRegistViewController>(login->presentedViewController());
+    ASSERT_TRUE(regist);
+    regist->submit();
+    settle(0.5);
+    using R = CRegistViewController;
+    const std::map<int, std::string> expected = {{R::kName, "请输入您的姓名"},
+                                                 {R::kMobile, "请输入手机号码"},
+                                                 {R::kIdCard, "请输入您的身份证号码"}};
+    EXPECT_EQ(regist->dicErrorMessage(), expected);
+    EXPECT_TRUE(regist->textField(R::kName)->isFirstResponder());
+    EXPECT_TRUE(gateway.requestsFor(14102).empty());
+}
+
 }  // namespace

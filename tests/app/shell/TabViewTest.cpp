@@ -118,6 +118,23 @@ TEST_F(TabViewTest, TheBundlesTabsOpenTheirScreensOnce) {
     EXPECT_EQ(tabView->view()->subviews().back(), tabView->bar());
 }
 
+TEST_F(TabViewTest, OnlyTheWorkAddressBookAndMapTabsTakeTheSwitchParameter) {
+    open();
+    struct Case {
+        int32_t id;
+        bool takesParameter;
+    };
+    for (const Case& c : {Case{70000, false}, Case{100000, false}, Case{370000, true}}) {
+        auto param = std::make_shared<CSwitchViewParam>();
+        param->qdParam()->addKey(Value("1"), Value("given"));
+        tabView->tapSwitchView(c.id, param);
+        settle();
+        auto screen = tabView->findViewControllerWithViewTag(c.id);
+        ASSERT_TRUE(screen) << c.id;
+        EXPECT_EQ(screen->param() == param, c.takesParameter) << c.id;
+    }
+}
+
 TEST_F(TabViewTest, AListWhoseFirstEntryIsTheMoreTabOpensTheMoreMenu) {
     const std::string path = files.str() + "/more_first.plist";
     tabViewWrite(path, tabViewPlist(tabViewEntry("tab_more.png", 70000, "更多") +

@@ -23,6 +23,7 @@
 #include "HeadlessUiState.h"
 #include "HostScript.h"
 #include "HttpPeer.h"
+#include "NSDateExtend.h"
 #include "NotificationCenter.h"
 #include "RunLoop.h"
 #include "Snapshot.h"
@@ -86,6 +87,13 @@ TEST(DownloadRows, SizesPercentagesAndTitles) {
     for (const auto& [type, unfinished, finished] : titles) {
         EXPECT_EQ(CDownloadingTableViewCell::titleForTarget(type, "报表"), unfinished) << type;
         EXPECT_EQ(CDownloadOKController::titleForTarget(type, "报表"), finished) << type;
+    }
+    // The finished row's time is written on the 12-hour clock.
+    for (const auto& [stored, shown] : std::vector<std::pair<std::string, std::string>>{
+             {"2026-03-01 14:30", "2026-03-01 02:30"}, {"2026-03-01 09:05", "2026-03-01 09:05"}}) {
+        CMessageInstanceObj finishedRow;
+        finishedRow.setReplytime(NSDateExtend::formatNSStringDate(stored, "yyyy-MM-dd HH:mm"));
+        EXPECT_EQ(CDownloadOKController::timeText(finishedRow), shown) << stored;
     }
     resetHeadlessUi();
     // A total of 0 shows no progress; a finished one 100%.

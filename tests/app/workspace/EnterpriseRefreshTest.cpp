@@ -53,4 +53,26 @@ TEST_F(EnterpriseRefreshTest, ARefusedDownloadSaysSoAndKeepsTheList) {
     EXPECT_EQ(screen->m_listContent().size(), before);
 }
 
+TEST_F(EnterpriseRefreshTest, TouchingThePanelStopsTheDownloadQuietly) {
+    screen = std::make_shared<CEnterpriseController>(CGRectMake(0, 0, 320, 480), nullptr);
+    screen->view();
+    const size_t before = screen->m_listContent().size();
+    gateway.script(mgrtest::kSynchronizeDownload, GatewayReply::never());
+    screen->refreshTableContent(*screen->customTable());
+    ASSERT_TRUE(gateway.waitFor(
+        [&] { return gateway.requestsFor(mgrtest::kSynchronizeDownload).size() == 1; }));
+    RunLoop::main().runPending();
+    auto helper = screen->progressViewHelper();
+    ASSERT_TRUE(helper && helper->pvpanel());
+    screen->touchProgressViewPanel(*helper->pvpanel());
+    {
+        ExternalWork gatewayAnswers;
+        ASSERT_TRUE(RunLoop::main().runUntil(
+            [] { return COperationQueueShell::operationQueue()->operationCount() == 0; }, 30));
+    }
+    RunLoop::main().runPending();
+    EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
+    EXPECT_EQ(screen->m_listContent().size(), before);
+}
+
 }  // namespace

@@ -135,6 +135,32 @@ std::shared_ptr<CSwitchViewParam> smallScreensMessage(int target, int type) {
     return param;
 }
 
+TEST_F(SmallScreensTest, TheCatalogueRefreshAnswersAsInformationOrError) {
+    struct Case {
+        int32_t result;
+        const char* title;  // empty: no alert
+        const char* message;
+    };
+    const Case cases[] = {{1, "提示", "刷新成功！"},
+                          {20001, "错误", "目录不存在"},
+                          {10001, "错误", "事务文件获取超时！"},
+                          {30005, "", ""}};
+    for (const auto& c : cases) {
+        CSystemBrowserViewController::showRefreshResult(c.result, "目录不存在");
+        RunLoop::main().runPending();
+        const auto alerts = UIAlertView::visibleAlerts();
+        if (std::string(c.title).empty()) {
+            EXPECT_TRUE(alerts.empty()) << c.result;
+            continue;
+        }
+        ASSERT_EQ(alerts.size(), 1u) << c.result;
+        EXPECT_EQ(alerts[0]->title(), c.title) << c.result;
+        EXPECT_EQ(alerts[0]->message(), c.message) << c.result;
+        alerts[0]->dismissWithClickedButtonIndex(0, false);
+        RunLoop::main().runPending();
+    }
+}
+
 TEST_F(SmallScreensTest, SystemMessagesByTargetAndMessageType) {
     struct Case {
         int target, type;
