@@ -87,6 +87,8 @@ function(obrin_unity target)
     file(RELATIVE_PATH rel ${dir} ${abs})
     if(ARGV1 STREQUAL "WRAP" AND abs MATCHES "Tests?\\.cpp$")
       get_filename_component(srcdir ${abs} DIRECTORY)
+      # The list of headers is read here, so a changed test file configures again.
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${abs})
       file(STRINGS ${abs} includes REGEX "^[ \t]*#[ \t]*include")
       foreach(line ${includes})
         if(line MATCHES "\"([^\"]+)\"")
