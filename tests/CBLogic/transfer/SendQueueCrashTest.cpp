@@ -21,6 +21,7 @@
 
 #include "DemoEnterprise.h"
 #include "SendQueueTestSupport.h"
+#include "TestPaths.h"
 #include "TestSupport.h"
 
 namespace {

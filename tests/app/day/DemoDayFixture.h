@@ -28,6 +28,7 @@
 #include "PropertyList.h"
 #include "ShellTestSupport.h"
 #include "Snapshot.h"
+#include "TestPaths.h"
 #include "UIColorExtend.h"
 #include "UIGraphics.h"
 #include "UIImage.h"

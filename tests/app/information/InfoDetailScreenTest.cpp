@@ -17,6 +17,7 @@
 #include "InfoListScreensSupport.h"
 #include "InformationScreens.h"
 #include "NSDateExtend.h"
+#include "TestPaths.h"
 #include "UITextField.h"
 
 namespace {

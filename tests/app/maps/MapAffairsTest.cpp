@@ -45,6 +45,7 @@
 #include "MapsTestSupport.h"
 #include "RunLoop.h"
 #include "Snapshot.h"
+#include "TestPaths.h"
 #include "UIAlertView.h"
 #include "UIWindow.h"
 

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "TestPaths.h"
+
 namespace {
 
 namespace fs = std::filesystem;

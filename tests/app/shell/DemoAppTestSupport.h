@@ -18,6 +18,7 @@
 #include "HostScript.h"
 #include "PropertyList.h"
 #include "RunLoop.h"
+#include "TestPaths.h"
 
 namespace demoapptest {
 

@@ -30,6 +30,7 @@
 #include "ShellTestSupport.h"
 #include "Snapshot.h"
 #include "TempDir.h"
+#include "TestPaths.h"
 #include "Text.h"
 #include "UIGraphics.h"
 

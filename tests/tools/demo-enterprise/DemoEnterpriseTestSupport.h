@@ -23,6 +23,7 @@
 #include "LoginTestSupport.h"
 #include "NetworkReachability.h"
 #include "RunLoop.h"
+#include "TestPaths.h"
 #include "UIApplication.h"
 
 namespace demotest {

@@ -10,6 +10,7 @@
 #include "DemoEnterpriseTestSupport.h"
 #include "GatewayPeer.h"
 #include "RawExchange.h"
+#include "TestPaths.h"
 
 using namespace demotest;
 using rawexchange::exchange;

@@ -20,6 +20,7 @@
 #include "DemoEnterpriseTestSupport.h"
 #include "KeyedArchive.h"
 #include "SendQueueTestSupport.h"
+#include "TestPaths.h"
 
 using namespace demotest;
 

@@ -17,6 +17,7 @@
 
 #include "CRegisterObj.h"
 #include "DemoEnterpriseTestSupport.h"
+#include "TestPaths.h"
 
 using namespace demotest;
 
