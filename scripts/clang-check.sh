@@ -21,6 +21,21 @@ jobs="${OBRIN_JOBS:-$(nproc)}"
 command -v clang++ >/dev/null || { echo "clang-check: clang++ is not installed" >&2; exit 2; }
 command -v ninja >/dev/null || { echo "clang-check: ninja is not installed" >&2; exit 2; }
 
+# A tree that passed once need not be checked again: the pass is remembered under a key of
+# every tracked file's contents and the compiler, as the compiler cache remembers objects, so
+# a second clone of the same commit (CI's fresh clone) is not checked twice. A tree with
+# changes not yet committed is always checked.
+stamps="${XDG_CACHE_HOME:-$HOME/.cache}/obrin/clang-check"
+key=""
+if [ -z "${OBRIN_CLANG_CHECK_ONLY:-}" ] && git rev-parse --git-dir >/dev/null 2>&1 &&
+  [ -z "$(git status --porcelain 2>/dev/null)" ]; then
+  key=$({ git ls-files -s; clang++ --version; echo "${OBRIN_UNITY:-ON}"; } | sha256sum | cut -c1-32)
+  if [ -e "$stamps/$key" ]; then
+    echo "clang-check: this tree passed before (key $key); not checked again"
+    exit 0
+  fi
+fi
+
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DOBRIN_FUZZ=ON -DOBRIN_WERROR=ON -DOBRIN_BENCH=OFF -DOBRIN_SANITIZE= \
   -DOBRIN_UNITY="${OBRIN_UNITY:-ON}" >/dev/null
@@ -98,3 +113,6 @@ if [ -n "$(ls -A "$errors")" ]; then
   exit 1
 fi
 echo "clang-check: $sources sources compile with clang"
+if [ -n "$key" ]; then
+  mkdir -p "$stamps" && touch "$stamps/$key"
+fi

@@ -17,10 +17,11 @@ packages=(
   fonts-wqy-microhei fonts-dejavu-core
   python3
 )
-# The fuzzers (OBRIN_FUZZ=ON) build with clang and its libFuzzer runtime; nothing else
-# needs them.
+# clang checks that the sources compile for the fuzzers too (scripts/clang-check.sh, in CI);
+# the fuzzers themselves (OBRIN_FUZZ=ON) also need its libFuzzer runtime.
+packages+=(clang)
 if [ "${OBRIN_FUZZ:-OFF}" = "ON" ]; then
-  packages+=(clang libclang-rt-dev)
+  packages+=(libclang-rt-dev)
 fi
 
 missing=()
