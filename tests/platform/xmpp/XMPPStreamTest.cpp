@@ -251,6 +251,23 @@ TEST_F(PlainXMPPStreamTest, WithoutTLSOfferedTheStreamGoesOnInPlainText) {
     EXPECT_EQ(delegate->events, (std::vector<std::string>{"socket", "connected", "authenticated"}));
 }
 
+// Connects a stream of user 1001 to the scripted peer and plays the peer's script to its end,
+// when the peer closes the connection; the stream is gone afterwards.
+void playPeerScript(XmppScriptPeer& peer, const std::shared_ptr<RecordingDelegate>& delegate) {
+    auto stream = XMPPStream::create();
+    stream->addDelegate(delegate, DispatchQueue::main());
+    stream->setHostName("127.0.0.1");
+    stream->setHostPort(peer.port());
+    stream->setMyJID(std::string("1001@") + XmppScriptPeer::kDomain + "/1001");
+    ASSERT_TRUE(stream->connectWithTimeout(-1));
+    {
+        ExternalWork serverAnswers;
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return delegate->saw("disconnected"); }, 60));
+    }
+    stream.reset();
+    RunLoop::main().runPending();
+}
+
 // A server (scripted, not prosody, which keeps nesting short) that pushes stanzas nested
 // deeper than the stream takes: each is dropped with a console line, the stream reads on.
 TEST(XMPPStreamHostileTest, AStanzaNestedTooDeepIsDroppedAndTheStreamGoesOn) {
@@ -276,17 +293,7 @@ TEST(XMPPStreamHostileTest, AStanzaNestedTooDeepIsDroppedAndTheStreamGoesOn) {
         peer.setScript(nested(c.depth) + last);
         ConsoleCapture console;
         auto delegate = std::make_shared<RecordingDelegate>();
-        auto stream = XMPPStream::create();
-        stream->addDelegate(delegate, DispatchQueue::main());
-        stream->setHostName("127.0.0.1");
-        stream->setHostPort(peer.port());
-        stream->setMyJID(std::string("1001@") + XmppScriptPeer::kDomain + "/1001");
-        ASSERT_TRUE(stream->connectWithTimeout(-1));
-        {
-            ExternalWork serverAnswers;
-            ASSERT_TRUE(
-                RunLoop::main().runUntil([&] { return delegate->saw("disconnected"); }, 60));
-        }
+        ASSERT_NO_FATAL_FAILURE(playPeerScript(peer, delegate));
         ASSERT_TRUE(delegate->saw("authenticated"));
         std::vector<std::string> ids;
         for (const auto& message : delegate->messages)
@@ -297,8 +304,6 @@ TEST(XMPPStreamHostileTest, AStanzaNestedTooDeepIsDroppedAndTheStreamGoesOn) {
         EXPECT_EQ(ids, expected);
         EXPECT_EQ(console.count("xmpp: dropped a <message> stanza nested deeper than 256 levels"),
                   c.delivered ? 0u : 1u);
-        stream.reset();
-        RunLoop::main().runPending();
     }
 }
 
@@ -317,22 +322,10 @@ TEST(XMPPStreamHostileTest, TheStreamOpensAgainAfterAuthenticationWhicheverReadB
         SCOPED_TRACE(reads);
         peer.setSpacesBeforeSuccess(reads * kReadSize);
         auto delegate = std::make_shared<RecordingDelegate>();
-        auto stream = XMPPStream::create();
-        stream->addDelegate(delegate, DispatchQueue::main());
-        stream->setHostName("127.0.0.1");
-        stream->setHostPort(peer.port());
-        stream->setMyJID(std::string("1001@") + XmppScriptPeer::kDomain + "/1001");
-        ASSERT_TRUE(stream->connectWithTimeout(-1));
-        {
-            ExternalWork serverAnswers;
-            ASSERT_TRUE(
-                RunLoop::main().runUntil([&] { return delegate->saw("disconnected"); }, 60));
-        }
+        ASSERT_NO_FATAL_FAILURE(playPeerScript(peer, delegate));
         EXPECT_TRUE(delegate->saw("authenticated"));
         ASSERT_EQ(delegate->messages.size(), 1u);
         EXPECT_EQ(delegate->messages[0].attributeStringValueForName("id"), "pushed");
-        stream.reset();
-        RunLoop::main().runPending();
     }
 }
 
