@@ -79,6 +79,15 @@ void CRichTextViewDSDLView::refreshDownloadOperationItemPercent(
 void CRichTextViewDSDLView::exchangeManager(CDownloadManager&,
                                             const std::shared_ptr<CDownloadOperationItem>& item) {
     if (!item || m_detached || item->URL() != m_szTag) return;
+    // A row made while its download was still being added found nothing to follow; it
+    // follows the download once the manager lists it (following twice is one follower).
+    if (item->operationType() == kDownloadItemWaiting) {
+        if (auto manager = CDownloadManager::getDownloadManager()) {
+            auto self = std::static_pointer_cast<CRichTextViewDSDLView>(shared_from_this());
+            manager->resumeDownloadStatusWithURLs({m_szTag}, self,
+                                                  [](const std::vector<std::string>&) {});
+        }
+    }
     // A package that will not come ends its row, so the form is not left waiting for it.
     if (item->operationType() == kDownloadItemFailed ||
         item->operationType() == kDownloadItemStopped) {

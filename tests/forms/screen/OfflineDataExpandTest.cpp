@@ -424,6 +424,27 @@ TEST(OfflineWaitRow, LaysOutItsPartsAndIgnoresOtherDownloads) {
     EXPECT_EQ(row->m_label()->text(), "25.0%");
 }
 
+// A wait row made before the manager has listed its download (the add runs off the main
+// thread) follows the download from the moment it is listed.
+TEST_F(OfflineDataExpand, AWaitRowMadeBeforeItsDownloadIsListedFollowsIt) {
+    db().run("create table t(keyid text, name text, modistate text, changetime text)");
+    const Data bytes =
+        package({"create table t(keyid text, name text, modistate text, "
+                 "changetime text)",
+                 "insert into t values('1','new','M','2026-02-01 08:00:00')"});
+    peer.script("GET", "/early.db",
+                HttpReply::ok(bytes).honourRange().stallAfterBody(bytes.size() / 4));
+    auto watcher = std::make_shared<OfflineRowWatcher>();
+    auto row = CRichTextViewDSDLView::initWithFrame(CGRectMake(10, 5, 300, 20),
+                                                    peer.baseURL() + "/early.db");
+    row->setM_delegate(watcher);
+    RunLoop::main().runPending();
+    CEnterpriseDataUpdate update;
+    update.AddEnterpriseOfflineDataFileDownloadIndex(kOfflineEnt, {file(dsid, "/early.db")});
+    ASSERT_TRUE(offlineWaitFor([&] { return row->m_pv()->progress() > 0; }));
+    EXPECT_FLOAT_EQ(row->m_pv()->progress(), 0.25f);
+}
+
 TEST_F(OfflineDataExpand, AWaitRowFollowsItsDownloadToTheMergeAndEndsOnce) {
     db().run("create table t(keyid text, name text, modistate text, changetime text)");
     const Data bytes =
