@@ -114,5 +114,5 @@ if [ -n "$(ls -A "$errors")" ]; then
 fi
 echo "clang-check: $sources sources compile with clang"
 if [ -n "$key" ]; then
-  mkdir -p "$stamps" && touch "$stamps/$key"
+  { mkdir -p "$stamps" && touch "$stamps/$key"; } 2>/dev/null || true
 fi
