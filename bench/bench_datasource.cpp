@@ -149,31 +149,41 @@ std::string createText() {
     return sql + ")";
 }
 
+// The raw insert of every column, and the rows through it with one prepared statement.
+std::string rawInsertText() {
+    std::string insert = "insert into t(";
+    for (int c = 0; c < kColumns; ++c) insert += (c ? "," : "") + columnNames()[c];
+    return insert + ")values(?,?,?,?,?,?,?,?,?,?)";
+}
+
+template <typename Rows>
+void rawInsert(sqlite3* db, const std::string& insert, const Rows& rows) {
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, insert.c_str(), -1, &statement, nullptr);
+    for (const auto& row : rows) {
+        for (int c = 0; c < kColumns; ++c) {
+            const std::string& v = *(*row->arRow())[c]->szItemname();
+            sqlite3_bind_text(statement, c + 1, v.data(), static_cast<int>(v.size()),
+                              SQLITE_TRANSIENT);
+        }
+        sqlite3_step(statement);
+        sqlite3_reset(statement);
+    }
+    sqlite3_finalize(statement);
+}
+
 // The same work by hand: drop, create and prepared inserts, one transaction.
 void BM_Raw_Replace(benchmark::State& state) {
     StoreFolder folder;
     sqlite3* db = nullptr;
     sqlite3_open_v2(folder.path().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    std::string insert = "insert into t(";
-    for (int c = 0; c < kColumns; ++c) insert += (c ? "," : "") + columnNames()[c];
-    insert += ")values(?,?,?,?,?,?,?,?,?,?)";
+    const std::string insert = rawInsertText();
     const auto& rows = *receivedRows()->arOutput();
     for (auto _ : state) {
         sqlite3_exec(db, "begin;", nullptr, nullptr, nullptr);
         sqlite3_exec(db, "drop table if exists t", nullptr, nullptr, nullptr);
         sqlite3_exec(db, createText().c_str(), nullptr, nullptr, nullptr);
-        sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(db, insert.c_str(), -1, &statement, nullptr);
-        for (const auto& row : rows) {
-            for (int c = 0; c < kColumns; ++c) {
-                const std::string& v = *(*row->arRow())[c]->szItemname();
-                sqlite3_bind_text(statement, c + 1, v.data(), static_cast<int>(v.size()),
-                                  SQLITE_TRANSIENT);
-            }
-            sqlite3_step(statement);
-            sqlite3_reset(statement);
-        }
-        sqlite3_finalize(statement);
+        rawInsert(db, insert, rows);
         sqlite3_exec(db, "commit;", nullptr, nullptr, nullptr);
     }
     sqlite3_close(db);
@@ -286,9 +296,7 @@ void BM_Store_InsertRows(benchmark::State& state) {
 void BM_Raw_InsertRows(benchmark::State& state) {
     StoreFolder folder;
     const auto rows = firstRows(state.range(0));
-    std::string insert = "insert into t(";
-    for (int c = 0; c < kColumns; ++c) insert += (c ? "," : "") + columnNames()[c];
-    insert += ")values(?,?,?,?,?,?,?,?,?,?)";
+    const std::string insert = rawInsertText();
     for (auto _ : state) {
         state.PauseTiming();
         emptyTable(folder);
@@ -296,18 +304,7 @@ void BM_Raw_InsertRows(benchmark::State& state) {
         sqlite3* db = nullptr;
         sqlite3_open_v2(folder.path().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_exec(db, "begin;", nullptr, nullptr, nullptr);
-        sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(db, insert.c_str(), -1, &statement, nullptr);
-        for (const auto& row : *rows->arOutput()) {
-            for (int c = 0; c < kColumns; ++c) {
-                const std::string& v = *(*row->arRow())[c]->szItemname();
-                sqlite3_bind_text(statement, c + 1, v.data(), static_cast<int>(v.size()),
-                                  SQLITE_TRANSIENT);
-            }
-            sqlite3_step(statement);
-            sqlite3_reset(statement);
-        }
-        sqlite3_finalize(statement);
+        rawInsert(db, insert, *rows->arOutput());
         sqlite3_exec(db, "commit;", nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }
