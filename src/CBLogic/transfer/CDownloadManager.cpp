@@ -468,6 +468,13 @@ int32_t CDownloadManager::downloadOperationEndType(
         } else if (endType == CDownloadOperation::kEndFinished) {
             auto mi = operation->mi();
             notify(operation->item(kDownloadItemFinishReported));
+            // The file takes its final name before the index says finished, so whoever reads
+            // a finished row finds its file.
+            const std::string temporary =
+                CDownloadOperation::temporaryPath(defaultStorePath(), urlOf(*operation));
+            const std::string final = temporary.substr(0, temporary.find_last_of('.'));
+            std::error_code ignored;
+            std::filesystem::rename(temporary, final, ignored);
             mi->setNReadstatus(kDownloadItemFinished);
             mi->setNMessagetype(1);
             mi->setReplytime(Date{Clock::now()});
@@ -480,11 +487,6 @@ int32_t CDownloadManager::downloadOperationEndType(
                         {size64(operation->totalSize()), kSQLKvDouble},
                         {size64(operation->currentSize()), kSQLKvDouble},
                         {Value(idOf(*operation)), kSQLKvText}}));
-            const std::string temporary =
-                CDownloadOperation::temporaryPath(defaultStorePath(), urlOf(*operation));
-            const std::string final = temporary.substr(0, temporary.find_last_of('.'));
-            std::error_code ignored;
-            std::filesystem::rename(temporary, final, ignored);
             removeAt(*p);
             notify(operation->item(kDownloadItemFinished));
             auto row = std::make_shared<CMessageInstanceObj>(*mi);
