@@ -165,8 +165,11 @@ function(obrin_test name)
   obrin_use_pch(${name} TEST)
   obrin_unity(${name} WRAP)
   add_test(NAME ${name} COMMAND ${name})
+  # Files the code under test leaves in the temporary directory (recordings, photos) stay in
+  # the build folder instead of piling up in /tmp.
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-tmp)
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "TZ=Asia/Shanghai;OBRIN_BUNDLE=${PROJECT_SOURCE_DIR}/resources;OBRIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    ENVIRONMENT "TZ=Asia/Shanghai;OBRIN_BUNDLE=${PROJECT_SOURCE_DIR}/resources;OBRIN_SOURCE_DIR=${PROJECT_SOURCE_DIR};TMPDIR=${CMAKE_BINARY_DIR}/test-tmp"
     TIMEOUT 600)
   if(OBRIN_SANITIZE)
     # Libraries that synchronise or cache in ways the sanitizers cannot see.
