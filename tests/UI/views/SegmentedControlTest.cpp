@@ -314,7 +314,7 @@ TEST_F(SegmentedControlTest, MomentaryReportsEveryTouchAndFlashesFromCode) {
     RunLoop::main().runFor(0.05);
     control->setSelectedSegmentIndex(0, true);
     EXPECT_EQ(control->items()[0]->state(), 2);
-    RunLoop::main().runFor(0.15);
+    RunLoop::main().runFor(0.12);
     EXPECT_EQ(control->items()[0]->state(), 0);
     RunLoop::main().runFor(0.5);
     EXPECT_EQ(control->items()[0]->state(), 0);
