@@ -99,7 +99,7 @@ void CPhotoBrowserViewCell::setRemark(const std::string& remark) {
     if (!remark.empty()) {
         m_remarkView->internalTextView().scrollRangeToVisible(NSRange{0, 1});
         if (!m_remarkView->superview()) addRemarkView();
-    } else if (m_remarkView->superview() && !m_editing) {
+    } else if (m_remarkView->superview()) {
         removeRemarkView();
     }
 }
@@ -118,7 +118,6 @@ void CPhotoBrowserViewCell::addRemarkViewWithDuration(double duration, unsigned 
     f.origin.y = P - f.size.height - m_remarkOffset;
     m_remarkView->setFrame(f);
     m_remarkBgView->setFrame(CGRectMake(0, f.origin.y, W, f.size.height + m_remarkOffset));
-    m_remarkBgView->setAlpha(0);
     auto strip = m_remarkBgView;
     UIView::animateWithDuration(
         duration, 0, options, [strip] { strip->setAlpha(kStripAlpha); },
@@ -164,11 +163,11 @@ void CPhotoBrowserViewCell::startEditRemark() {
     m_oldRemark = m_remark;
     m_remarkView->internalTextView().setEditable(true);
     if (!m_remarkView->superview()) addRemarkView();
-    insertSubviewBelow(m_tapBgView, m_remarkBgView.get());
     m_remarkView->becomeFirstResponder();
     if (!m_remark.empty())
         m_remarkView->internalTextView().scrollRangeToVisible(
             NSRange{static_cast<size_t>(m_remark.size() - 1), 1});
+    insertSubviewBelow(m_tapBgView, m_remarkBgView.get());
     if (auto delegate = m_delegate.lock()) delegate->photoBrowserViewCellStartEditRemark(*this);
 }
 
@@ -178,8 +177,6 @@ void CPhotoBrowserViewCell::endEditRemark() {
     m_tapBgView->removeFromSuperview();
     m_remarkView->internalTextView().setEditable(false);
     NotificationCenterExtend::removeObserver(this);
-    // An edit that ended empty takes the strip away.
-    if (m_remark.empty() && m_remarkView->superview()) removeRemarkView();
     if (auto delegate = m_delegate.lock()) delegate->photoBrowserViewCellEndEditRemark(*this);
 }
 

@@ -9,6 +9,7 @@
 #include "CFileHelper.h"
 #include "CPresentSwitchViewController.h"
 #include "Digest.h"
+#include "UIApplication.h"
 #include "UIImageExtend.h"
 #include "UIScreen.h"
 
@@ -168,7 +169,7 @@ std::string CPreviewImageViewController::localFilePath(const std::string& folder
 void CPreviewImageViewController::viewDidLoad() {
     CViewBaseViewController::viewDidLoad();
     createNavBar();
-    CPresentSwitchViewController::setCurrentHiddenStatusBar(true);
+    UIApplication::sharedApplication()->setStatusBarHidden(true, UIStatusBarAnimation::Fade);
     auto root = view();
     root->setBackgroundColor(UIColor::whiteColor());
     const unsigned flexible = UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight;

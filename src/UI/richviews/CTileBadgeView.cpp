@@ -1,7 +1,6 @@
 #include "CTileBadgeView.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "NSAttributedString.h"
 #include "UIColorExtend.h"
@@ -80,7 +79,7 @@ void CTileBadgeView::applyText(const std::string& text) {
             }
         }
         const Dictionary attributes{{NSFontAttributeName, Value(m_textLabel->font())}};
-        const CGFloat measured = std::ceil(NSAttributedString(text, attributes).size().width);
+        const CGFloat measured = NSAttributedString(text, attributes).size().width;
         const CGFloat w = std::clamp(measured, kMinTextWidth, kMaxTextWidth);
         setFrame(CGRectMake(pw - 2 * kRing - w - kRightMargin, kTop, w + 2 * kRing, kHeight));
         m_textLabel->setAlpha(1);

@@ -50,22 +50,22 @@ CViewBrowserCell::~CViewBrowserCell() {
 }
 
 void CViewBrowserCell::resetViewsFrame() {
-    m_scrollView->setMinimumZoomScale(1);
-    m_scrollView->setMaximumZoomScale(1);
-    m_scrollView->setZoomScale(1);
     m_scrollView->setFrame(bounds());
     m_imageView->setFrame(m_scrollView->bounds());
     m_scrollView->setContentInset(UIEdgeInsets{});
+    m_scrollView->setZoomScale(1);
     m_scrollView->setContentOffset(CGPointZero);
     const CGSize area = m_scrollView->frame().size;
+    // At zoom 1 the content is the page, also when the zoom was 1 already and the page has
+    // changed its size (a turn of the device): else a page at rest could be scrolled.
+    m_scrollView->setContentSize(area);
     CGFloat w = 0, h = 0;
     const CGFloat f = UIImageExtend::caleFitImageSize(m_imageOriginalSize, area, &w, &h);
-    double maximum = 1;
-    if (f > 0 && f < 1) maximum = 1 / f;
+    // Limits not named here keep what an earlier layout gave them.
+    if (f > 0 && f < 1) m_scrollView->setMaximumZoomScale(1 / f);
     if (f > 1) m_scrollView->setMinimumZoomScale(1 / f);
-    if (maximum < kMinimumMaximumZoom) maximum = kMinimumMaximumZoom;
-    m_scrollView->setMaximumZoomScale(maximum);
-    m_scrollView->setContentSize(area);
+    if (m_scrollView->maximumZoomScale() < kMinimumMaximumZoom)
+        m_scrollView->setMaximumZoomScale(kMinimumMaximumZoom);
     m_imageView->setFrame(CGRectMake((area.width - w) / 2, (area.height - h) / 2, w, h));
     m_imageView->setCenter(CGPointMake(area.width / 2, area.height / 2));
     m_activity->setCenter(CGPointMake(bounds().size.width / 2, bounds().size.height / 2));

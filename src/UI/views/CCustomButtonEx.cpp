@@ -113,7 +113,10 @@ CGRect CCustomButtonEx::imageRectForContentRect(CGRect contentRect) const {
         const CGSize size = bounds().size;
         auto image = currentImage();
         const CGSize imageSize = image ? image->size() : CGSizeZero;
-        const CGSize fitted = UIImageExtend::imageNewSizeFromImageSize(imageSize, size, size);
+        // Only an image wider or taller than the button is brought to its size.
+        const CGSize fitted = imageSize.width > size.width || imageSize.height > size.height
+                                  ? UIImageExtend::imageNewSizeFromImageSize(imageSize, size, size)
+                                  : imageSize;
         return CGRectMake((size.width - fitted.width) / 2, (size.height - fitted.height) / 2,
                           fitted.width, fitted.height);
     }

@@ -262,8 +262,8 @@ void CCustomNumberKeyBoard::clearnAllChar() {
 
 void CCustomNumberKeyBoard::hideKeyboard() {
     auto field = textField();
-    setTextField(nullptr);
     if (field) field->resignFirstResponder();
+    setTextField(nullptr);
 }
 
 void CCustomNumberKeyBoard::setTextFieldText(const std::string& text) {

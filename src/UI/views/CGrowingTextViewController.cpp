@@ -171,8 +171,9 @@ void CGrowingTextViewController::moveBar(const Notification& notification, bool 
         f.origin = CGPointMake(UIViewExtend::right(root), f.origin.y + keyboard.size.height);
     }
     auto bar = _skinView;
+    // The keyboard's curve value goes in as the animation's options, as it comes.
     UIView::animateWithDuration(
-        duration, 0, curve << 16, [bar, f] { bar->setFrame(f); }, nullptr);
+        duration, 0, curve, [bar, f] { bar->setFrame(f); }, nullptr);
 }
 
 void CGrowingTextViewController::backdropTapped() {

@@ -151,14 +151,12 @@ void CSegmentedControl::flashItem(const std::shared_ptr<CSegmentedControlItem>& 
         item->setState(SegmentItemStateNormal);
         return;
     }
-    const unsigned flash = ++item->m_flashCount;
     std::weak_ptr<CSegmentedControlItem> weak = item;
+    // Every flash that ends takes the segment back to normal.
     UIView::animateWithDuration(
         kAnimationDuration, [item] { item->setState(SegmentItemStateSelected); },
-        [weak, flash](bool) {
-            auto self = weak.lock();
-            // A later flash of the same segment brings it back itself.
-            if (!self || self->m_flashCount != flash) return;
+        [weak](bool) {
+            if (!weak.lock()) return;
             UIView::animateWithDuration(kAnimationDuration, [weak] {
                 if (auto again = weak.lock()) again->setState(SegmentItemStateNormal);
             });

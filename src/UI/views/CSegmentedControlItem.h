@@ -68,7 +68,4 @@ private:
     std::shared_ptr<UIColor> m_selectedColor;
     // The untinted image the two tinted ones are made from.
     std::shared_ptr<UIImage> m_image;
-    // Counts the control's flashes of this segment, so that only the latest one puts the
-    // segment back to normal when it ends.
-    unsigned m_flashCount = 0;
 };

@@ -152,6 +152,8 @@ TEST_P(CalendarViewTest, AnEventShowsAsADotOrAText) {
     EXPECT_EQ(view.eventTagView()->layer()->cornerRadius(), 4);
     EXPECT_EQ(calendarViewRect(view.eventTextLabel()->frame()), "(0.00, 53.00, 40.00, 14.00)");
     EXPECT_EQ(view.eventTextLabel()->textAlignment(), NSTextAlignment::Center);
+    // The label's own font: the event label is given none.
+    EXPECT_EQ(view.eventTextLabel()->font()->pointSize(), UIFont::kDefaultPointSize);
     EXPECT_EQ(calendarColorText(view.eventTagView()->backgroundColor()), kCalendarViewGrey);
     view.setEventTextColor(UIColor::redColor());
     EXPECT_EQ(calendarColorText(view.eventTagView()->backgroundColor()), "255 0 0 1");
@@ -352,12 +354,14 @@ TEST_P(CalendarViewTest, TheYearLayoutTilesTwelveMonthsUnderAYearTitle) {
     EXPECT_EQ(title->representedElementKind(), "supplementaryKindOfYear");
     EXPECT_EQ(title->representedElementCategory(), UICollectionElementCategory::SupplementaryView);
 
-    // Every year answers its title and tiles.
+    // Every year answers its title and tiles, whatever the rectangle asked about.
     const auto all = layout->layoutAttributesForElementsInRect(CGRectMake(0, 0, 320, 888));
     EXPECT_EQ(all.size(), 26u);
     const auto second = layout->layoutAttributesForElementsInRect(CGRectMake(0, 500, 320, 50));
-    ASSERT_EQ(second.size(), 3u);  // the first row of the second year
-    for (const auto& a : second) EXPECT_EQ(a->indexPath().section(), 1);
+    ASSERT_EQ(second.size(), 26u);
+    EXPECT_EQ(second[13]->representedElementKind(), "supplementaryKindOfYear");
+    EXPECT_EQ(second[13]->indexPath().section(), 1);
+    EXPECT_EQ(second[17]->frame(), layout->frameOfMonthCellAtIndexPath(NSIndexPath(1, 3)));
     const auto item = layout->layoutAttributesForItemAtIndexPath(NSIndexPath(1, 4));
     ASSERT_TRUE(item);
     EXPECT_EQ(item->frame().origin.y, 588);

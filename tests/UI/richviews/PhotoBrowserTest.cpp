@@ -128,6 +128,33 @@ TEST_F(PhotoBrowserTest, EditingARemarkCancelsOnThePhotoAndSavesOnDone) {
     EXPECT_NEAR(CGRectGetMaxY(cell->remarkView()->frame()), 480 - 55, 1);
 }
 
+TEST_F(PhotoBrowserTest, AnEmptyRemarkHasAStripOnlyWhileItIsEdited) {
+    open();
+    auto cell = page();
+    cell->setRemark("");
+    wait(0.05);
+    ASSERT_FALSE(cell->remarkView()->superview());
+    toolbar(3);
+    wait(0.3);
+    ASSERT_TRUE(cell->isEditingRemark());
+    EXPECT_TRUE(cell->remarkView()->superview());
+    // Done with nothing written: the empty text is reported and the strip goes.
+    Keyboard::pressReturn();
+    wait(0.3);
+    EXPECT_FALSE(cell->isEditingRemark());
+    EXPECT_TRUE(owner->heard("remark 0 "));
+    EXPECT_FALSE(cell->remarkView()->superview());
+    EXPECT_FALSE(cell->remarkBgView()->superview());
+
+    // The strip comes in at its own alpha: a first add does not fade it in from nothing.
+    cell->setRemark("");
+    wait(0.05);
+    cell->remarkBgView()->setAlpha(0.5);
+    cell->addRemarkViewWithDuration(0.25, 0, nullptr);
+    wait(0.1);
+    EXPECT_DOUBLE_EQ(cell->remarkBgView()->layer()->presentationLayer()->opacity(), 0.5);
+}
+
 TEST_F(PhotoBrowserTest, SigningAZoomedPhotoZoomsBackBeforeTheBoardOpens) {
     open();
     auto cell = page();

@@ -229,6 +229,30 @@ TEST_F(PreviewScreenTest, PagesFitTheirNaturalSizeAndZoom) {
     wait(0.5);
     EXPECT_DOUBLE_EQ(cell->imageView()->frame().size.width, 960);
     EXPECT_DOUBLE_EQ(cell->imageView()->center().y, 240);
+
+    // Laid out again with a smaller picture: back at zoom 1, the content is the page, and the
+    // maximum zoom the wide picture gave is kept (only a maximum below 4 is raised).
+    cell->setImageOriginalSize(CGSizeMake(100, 80));
+    cell->resetViewsFrame();
+    EXPECT_DOUBLE_EQ(cell->scrollView()->zoomScale(), 1);
+    EXPECT_DOUBLE_EQ(cell->scrollView()->maximumZoomScale(), 8);
+    EXPECT_EQ(cell->scrollView()->contentSize(), CGSizeMake(320, 480));
+    EXPECT_EQ(cell->imageView()->frame(), CGRectMake(110, 200, 100, 80));
+    // The page turned across: the content follows the page although the zoom stayed at 1.
+    cell->setFrame(CGRectMake(0, 0, 480, 320));
+    cell->resetViewsFrame();
+    EXPECT_EQ(cell->scrollView()->contentSize(), CGSizeMake(480, 320));
+    EXPECT_EQ(cell->imageView()->frame(), CGRectMake(190, 120, 100, 80));
+}
+
+TEST_F(PreviewScreenTest, LoadingTheScreenFadesTheStatusBarOut) {
+    auto app = UIApplication::sharedApplication();
+    app->setStatusBarHidden(false);
+    auto made = std::make_shared<CPreviewImageViewController>();
+    ASSERT_TRUE(made->view());
+    EXPECT_TRUE(app->isStatusBarHidden());
+    EXPECT_EQ(app->lastStatusBarAnimation(), UIStatusBarAnimation::Fade);
+    app->setStatusBarHidden(false);
 }
 
 TEST_F(PreviewScreenTest, AScreenOfImagesOpensOnTheChosenPageAndClosesOnATap) {

@@ -265,7 +265,7 @@ TEST_F(TileViewTest, ACrossFadeShowsBothTextsHalfway) {
 TEST_F(TileViewTest, BadgeSizesAndPlaces) {
     const Dictionary attributes{{NSFontAttributeName, Value(UIFont::systemFontOfSize(12))}};
     const auto widthOf = [&](const std::string& text) {
-        return std::ceil(NSAttributedString(text, attributes).size().width);
+        return NSAttributedString(text, attributes).size().width;
     };
     struct Case {
         const char* text;
@@ -275,7 +275,12 @@ TEST_F(TileViewTest, BadgeSizesAndPlaces) {
         {"7", 24},
         {"12345678901234567890", 40},
         {"888", std::clamp(widthOf("888"), 20.0, 36.0) + 4},
+        // Measured widths are used as they are, fractions and all.
+        {"8888", widthOf("8888") + 4},
     };
+    ASSERT_GT(widthOf("8888"), 20);
+    ASSERT_LT(widthOf("8888"), 36);
+    ASSERT_NE(widthOf("8888"), std::floor(widthOf("8888")));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         auto tile = tileInWindow();

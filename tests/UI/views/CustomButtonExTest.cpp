@@ -198,6 +198,13 @@ TEST(CustomButtonExTest, BuiltInLayoutsOfTheCustomTypes) {
     EXPECT_LE(placed.size.height, small.size.height + 1e-6);
     EXPECT_NEAR(CGRectGetMidX(placed), CGRectGetMidX(small), 1e-6);
     EXPECT_NEAR(CGRectGetMidY(placed), CGRectGetMidY(small), 1e-6);
+    // An image that fits keeps its own size, centred.
+    const CGRect large = CGRectMake(0, 0, imageSize.width * 2, imageSize.height * 3);
+    eight->setFrame(large);
+    const CGRect kept = eight->imageRectForContentRect(large);
+    EXPECT_EQ(kept.size, imageSize);
+    EXPECT_NEAR(CGRectGetMidX(kept), CGRectGetMidX(large), 1e-6);
+    EXPECT_NEAR(CGRectGetMidY(kept), CGRectGetMidY(large), 1e-6);
 }
 
 }  // namespace

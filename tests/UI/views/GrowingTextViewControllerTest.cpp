@@ -98,7 +98,7 @@ TEST_F(GrowingTextViewControllerTest, TheBarRidesTheKeyboardAndGrowsToFiveLines)
     const auto* slide = lastAnimation(bar, "position");
     ASSERT_TRUE(slide);
     EXPECT_DOUBLE_EQ(slide->duration, Keyboard::kAnimationDuration);
-    EXPECT_EQ(UIViewAnimationOptionsCurve(slide->options), 7u);
+    EXPECT_EQ(slide->options, 7u);  // the keyboard's curve value, passed as the options
     const CGFloat oneLine = bar.frame().size.height;
     EXPECT_TRUE(CGRectEqualToRect(bar.frame(), CGRectMake(0, 480 - 216 - oneLine, 320, oneLine)));
     Clock::advance(0.3);
@@ -150,7 +150,7 @@ TEST_F(GrowingTextViewControllerTest, ReturnConfirmsAndABackdropTapCancels) {
     const auto* slide = lastAnimation(bar, "position");
     ASSERT_TRUE(slide);
     EXPECT_DOUBLE_EQ(slide->duration, Keyboard::kAnimationDuration);
-    EXPECT_EQ(UIViewAnimationOptionsCurve(slide->options), 7u);
+    EXPECT_EQ(slide->options, 7u);  // the keyboard's curve value, passed as the options
     EXPECT_EQ(completed, 0);
     Clock::advance(0.31);
     EXPECT_EQ(completed, 1);

@@ -308,12 +308,14 @@ TEST_F(SegmentedControlTest, MomentaryReportsEveryTouchAndFlashesFromCode) {
     EXPECT_EQ(control->items()[2]->state(), 0);
     EXPECT_TRUE(control->items()[2]->layer()->animationKeys().empty());
 
-    // Two quick flashes of one segment: the later one clears it.
+    // Two quick flashes of one segment: the end of the first already clears it, and the
+    // end of the second clears it again.
     control->setSelectedSegmentIndex(0, true);
     RunLoop::main().runFor(0.05);
     control->setSelectedSegmentIndex(0, true);
-    RunLoop::main().runFor(0.1);
     EXPECT_EQ(control->items()[0]->state(), 2);
+    RunLoop::main().runFor(0.12);
+    EXPECT_EQ(control->items()[0]->state(), 0);
     RunLoop::main().runFor(0.5);
     EXPECT_EQ(control->items()[0]->state(), 0);
 

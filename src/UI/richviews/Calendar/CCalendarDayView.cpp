@@ -9,7 +9,6 @@ namespace {
 constexpr CGFloat kCalendarDayNumberFontSize = 18;
 constexpr CGFloat kCalendarDayDotSize = 8;
 constexpr CGFloat kCalendarDayEventHeight = 14;
-constexpr CGFloat kCalendarDayEventFontSize = 11;
 
 }  // namespace
 
@@ -131,7 +130,6 @@ void CCalendarDayView::setEventText(std::string text) {
         m_eventTextLabel->setTextAlignment(NSTextAlignment::Center);
         m_eventTextLabel->setBackgroundColor(UIColor::clearColor());
         m_eventTextLabel->setTextColor(m_eventTextColor);
-        m_eventTextLabel->setFont(UIFont::systemFontOfSize(kCalendarDayEventFontSize));
         m_eventTextLabel->setUserInteractionEnabled(false);
         addSubview(m_eventTextLabel);
     }

@@ -40,21 +40,16 @@ CGSize CCalendarViewLayoutYear::collectionViewContentSize() const {
 }
 
 UICollectionViewLayoutAttributesList CCalendarViewLayoutYear::layoutAttributesForElementsInRect(
-    CGRect rect) const {
+    CGRect /*rect*/) const {
+    // Every year's title and month tiles, whatever the rectangle; never a tile the source
+    // does not have.
     UICollectionViewLayoutAttributesList list;
     const int sections = sectionCount();
     for (int s = 0; s < sections; ++s) {
-        const CGRect block = CGRectMake(0, yearViewStartYAtSection(s), width(), kYearHeight);
-        if (!CGRectIntersectsRect(block, rect)) continue;
-        auto title =
-            layoutAttributesForSupplementaryViewOfKind(kSupplementaryKindOfYear, NSIndexPath(s, 0));
-        if (CGRectIntersectsRect(title->frame(), rect)) list.push_back(title);
+        list.push_back(layoutAttributesForSupplementaryViewOfKind(kSupplementaryKindOfYear,
+                                                                  NSIndexPath(s, 0)));
         const int items = itemCount(s);
-        for (int i = 0; i < items; ++i) {
-            const NSIndexPath path(s, i);
-            if (CGRectIntersectsRect(frameOfMonthCellAtIndexPath(path), rect))
-                list.push_back(layoutAttributesForItemAtIndexPath(path));
-        }
+        for (int i = 0; i < items; ++i) list.push_back(layoutAttributesForItemAtIndexPath({s, i}));
     }
     return list;
 }
