@@ -1,5 +1,6 @@
 #include "LoadBalance.h"
 
+#include <atomic>
 #include <sstream>
 #include <utility>
 
@@ -313,4 +314,48 @@ int32_t LoadBalance::loadBalanceReachability(const std::string& account) {
     if (result == GatewayResultCode::kSuccess && servers && !servers->empty() && isCanRequest())
         SaveBestEnterpriseServers(*servers, enterprisenumber);
     return result;
+}
+
+namespace {
+
+// Calls its block once: with the first result given, or with "not completed" when it is
+// dropped before any result came (a request that never ran).
+class CompleteOnce {
+public:
+    explicit CompleteOnce(std::function<void(int32_t)> complete)
+        : m_complete(std::move(complete)) {}
+    CompleteOnce(const CompleteOnce&) = delete;
+    CompleteOnce& operator=(const CompleteOnce&) = delete;
+    ~CompleteOnce() { call(GatewayResultCode::kNotCompleted); }
+    void call(int32_t result) {
+        if (!m_called.exchange(true) && m_complete) m_complete(result);
+    }
+
+private:
+    std::function<void(int32_t)> m_complete;
+    std::atomic<bool> m_called{false};
+};
+
+}  // namespace
+
+void LoadBalance::loadBalanceReachabilityForEnterpriseNumber(
+    const std::string& enterprisenumber, std::function<void(int32_t)> complete) {
+    auto once = std::make_shared<CompleteOnce>(std::move(complete));
+    const int32_t number = Value(enterprisenumber).intValue();
+    if (number <= 0) return;  // names no enterprise: `once` answers as it goes
+    std::weak_ptr<LoadBalance> weak = std::static_pointer_cast<LoadBalance>(shared_from_this());
+    requestAsyncComplete([weak, number, once] {
+        auto self = weak.lock();
+        if (!self || !self->isCanRequest()) return;
+        int32_t usernumber = 0;
+        if (auto context = CContext::GetContext()) usernumber = context->m_nUsernumber();
+        CGetBestEnterpriseServers::ServerList servers;
+        CGWService::ErrorPtr error;
+        const int32_t result =
+            self->GetBestEnterpriseServers(usernumber, {std::to_string(number)}, &servers, &error);
+        if (result == GatewayResultCode::kSuccess && servers && !servers->empty() &&
+            self->isCanRequest())
+            self->SaveBestEnterpriseServers(*servers, number);
+        once->call(result);
+    });
 }

@@ -15,6 +15,7 @@
 // under the request bookkeeping; the push reconnect runs on the global queue.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -86,6 +87,13 @@ public:
     // or kDefaultEnterpriseNumber when that is missing or 0. Runs on the calling thread and
     // answers the query's result.
     int32_t loadBalanceReachability(const std::string& account);
+    // Resolves the servers of the enterprise whose number the text holds: asks the load
+    // balancers for it with the context's user number, on a worker of this service, and saves
+    // a non-empty answer for that enterprise. `complete` is called exactly once on any
+    // outcome, with the query's result, or with 30005 when no query ran (a text that names no
+    // enterprise, a service that may no longer request).
+    void loadBalanceReachabilityForEnterpriseNumber(const std::string& enterprisenumber,
+                                                    std::function<void(int32_t)> complete);
 
 protected:
     bool terminateSelfRequest(bool reject) override;

@@ -1,7 +1,6 @@
 #include "CInfoNotiCommentCell.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "NSDateExtend.h"
 #include "TextMeasure.h"
@@ -31,9 +30,10 @@ CGFloat CInfoNotiCommentCell::contentHeight(const std::optional<std::string>& co
                                             CGFloat width) {
     if (!content || content->empty()) return 0;
     const auto font = UIFont::systemFontOfSize(kContentFontSize);
+    // The lines that fit whole within the room a comment may take.
     const CGSize size = measureText(
-        *content, *font, CGSizeMake(std::max<CGFloat>(1, width - 20), kTextUnboundedExtent));
-    return std::min(std::ceil(size.height), kMaxContentHeight);
+        *content, *font, CGSizeMake(std::max<CGFloat>(1, width - 20), kMaxContentHeight));
+    return size.height;
 }
 
 CGFloat CInfoNotiCommentCell::heightWithContent(const std::optional<std::string>& content,

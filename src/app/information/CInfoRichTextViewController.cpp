@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "CALayer.h"
 #include "CAlertView.h"
 #include "CContext.h"
 #include "CCustomNavigationBar.h"
@@ -90,6 +91,10 @@ void CInfoRichTextViewController::buildToolBar() {
         CGRectMake(0, bounds.size.height - kToolBarHeight, bounds.size.width, kToolBarHeight));
     _toolbar->setBackgroundImage(UIImage::imageNamed("tb_infonotibg.png"), UIToolbarPosition::Any,
                                  UIBarMetrics::Default);
+    _toolbar->layer()->setShadowOffset(CGSizeMake(0, -1));
+    _toolbar->layer()->setShadowOpacity(kToolBarShadowOpacity);
+    _toolbar->layer()->setShadowColor(UIColor::blackColor()->cgColor());
+    _toolbar->layer()->setShadowRadius(kToolBarShadowRadius);
     auto makeButton = [this](CGFloat width, const char* image, const char* label,
                              const char* actionName,
                              void (CInfoRichTextViewController::*action)()) {

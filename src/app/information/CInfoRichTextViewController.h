@@ -35,6 +35,9 @@ public:
     static constexpr const char* kNotiDataKey = "kInfoNotiData";
     static constexpr const char* kUnreadableContent = "通知内容无法显示";
     static constexpr CGFloat kToolBarHeight = 36;
+    // The tool bar's shadow falls upwards onto the form.
+    static constexpr double kToolBarShadowOpacity = 0.5;
+    static constexpr double kToolBarShadowRadius = 2;
     static constexpr CGFloat kPanelHeight = 44;
     static constexpr double kFrameChangeAnimation = 0.3;
 

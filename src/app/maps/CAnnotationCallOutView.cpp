@@ -56,7 +56,7 @@ CAnnotationCallOutView::CAnnotationCallOutView(CGFloat width,
         m_detailButton->addSubview(m_detailTitleLabel);
         auto separator = std::make_shared<UIImageView>(CGRectMake(width - 80, 15, 1, 40));
         separator->setImage(
-            UIImageExtend::resizeableCenterImage(UIImage::imageNamed("gtv_cell_sepline.png")));
+            UIImageExtend::resizeableCenterImage(UIImage::imageNamed("gtv_cell_sepline")));
         m_detailButton->addSubview(separator);
     }
     m_indicator = std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyle::Gray);

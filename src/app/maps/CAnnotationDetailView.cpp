@@ -49,7 +49,7 @@ CAnnotationDetailView::CAnnotationDetailView(CGRect frame, const std::string& al
         auto separator = std::make_shared<UIImageView>(
             CGRectMake(W - 55 - kMargin, kMargin, 1, bottom - kMargin));
         separator->setImage(
-            UIImageExtend::resizeableCenterImage(UIImage::imageNamed("gtv_cell_sepline.png")));
+            UIImageExtend::resizeableCenterImage(UIImage::imageNamed("gtv_cell_sepline")));
         addSubview(separator);
     }
     m_titleButton = UIButton::buttonWithType(UIButtonType::Custom);

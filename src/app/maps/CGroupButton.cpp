@@ -13,7 +13,7 @@ CGroupButton::CGroupButton(CGFloat width, const std::vector<std::string>& titles
     : UIView(CGRectMake(0, 0, width, kButtonHeight)) {
     m_bgView = std::make_shared<UIImageView>(bounds());
     m_bgView->setImage(
-        UIImageExtend::resizeableCenterImage(UIImage::imageNamed("login_table_border.png")));
+        UIImageExtend::resizeableCenterImage(UIImage::imageNamed("login_table_border")));
     addSubview(m_bgView);
     m_contentViewValue = std::make_shared<UIView>(bounds());
     m_contentViewValue->setBackgroundColor(UIColor::clearColor());
@@ -68,8 +68,7 @@ void CGroupButton::setWithTitles(const std::vector<std::string>& titles) {
     m_arHorizontalSepLinesValue.clear();
 
     const CGFloat contentWidth = m_contentViewValue->bounds().size.width;
-    auto sepImage =
-        UIImageExtend::resizeableCenterImage(UIImage::imageNamed("gtv_cell_sepline.png"));
+    auto sepImage = UIImageExtend::resizeableCenterImage(UIImage::imageNamed("gtv_cell_sepline"));
     for (unsigned i = 0; i < count; ++i) {
         const unsigned row = i / columns;
         const unsigned column = i % columns;

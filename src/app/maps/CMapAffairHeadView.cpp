@@ -6,8 +6,7 @@
 CMapAffairHeadView::CMapAffairHeadView(int32_t type) : UIView(CGRectMake(0, 0, kSide, kSide)) {
     setClipsToBounds(true);
     auto background = std::make_shared<UIImageView>(bounds());
-    background->setImage(
-        UIImageExtend::resizeableCenterImage(UIImage::imageNamed("gtv_group_bg.png")));
+    background->setImage(UIImageExtend::resizeableCenterImage(UIImage::imageNamed("gtv_group_bg")));
     background->setAlpha(0.95);
     background->setAutoresizingMask(UIViewAutoresizingFlexibleWidth |
                                     UIViewAutoresizingFlexibleHeight);
@@ -23,12 +22,12 @@ CMapAffairHeadView::CMapAffairHeadView(int32_t type) : UIView(CGRectMake(0, 0, k
         addSubview(button);
         return button;
     };
-    m_listBtn = makeButton("map_list.png", "列表", &CMapAffairHeadView::listBtnClicked);
-    m_searchBtn = makeButton("map_search.png", "搜索", &CMapAffairHeadView::searchBtnClicked);
-    m_cancelBtn = makeButton("map_cancel.png", "取消搜索", &CMapAffairHeadView::cancelBtnClicked);
+    m_listBtn = makeButton("map_list", "列表", &CMapAffairHeadView::listBtnClicked);
+    m_searchBtn = makeButton("map_search", "搜索", &CMapAffairHeadView::searchBtnClicked);
+    m_cancelBtn = makeButton("map_cancel", "取消搜索", &CMapAffairHeadView::cancelBtnClicked);
     m_sepLine = std::make_shared<UIImageView>(CGRectMake(-1, 5, 1, 30));
     m_sepLine->setImage(
-        UIImageExtend::resizeableCenterImage(UIImage::imageNamed("gtv_cell_sepline.png")));
+        UIImageExtend::resizeableCenterImage(UIImage::imageNamed("gtv_cell_sepline")));
     addSubview(m_sepLine);
     setType(type, false);
 }

@@ -56,7 +56,7 @@ std::shared_ptr<UITableViewCell> CMapAffairMenuViewController::cellForRowAtIndex
         cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Subtitle, "Cell");
         auto button = UIButton::buttonWithType(UIButtonType::Custom);
         button->setFrame(CGRectMake(width - 50, 0, 50, 50));
-        button->setImage(UIImage::imageNamed("gtv_cell_disclosure.png"), UIControlStateNormal);
+        button->setImage(UIImage::imageNamed("gtv_cell_disclosure"), UIControlStateNormal);
         button->setTag(kMapAffairMenuButtonTag);
         button->setAccessibilityLabel("打开表单");
         UIButton* raw = button.get();

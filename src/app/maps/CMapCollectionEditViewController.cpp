@@ -126,8 +126,7 @@ std::shared_ptr<UIView> CMapCollectionEditViewController::groupTableViewCellForR
     const CGFloat width = table.cellContentWidth();
     auto cell = std::make_shared<CGroupTableViewCell>(CGRectMake(0, 0, width, 44));
     if (indexPath.section() == 1) {
-        auto image =
-            UIImageExtend::resizeableCenterImage(UIImage::imageNamed("gtv_cell_bg_blue.png"));
+        auto image = UIImageExtend::resizeableCenterImage(UIImage::imageNamed("gtv_cell_bg_blue"));
         cell->setBackgroundViewWithInversionableImage(image);
         auto label = std::make_shared<UILabel>(CGRectMake(0, 0, width, 44));
         label->setFont(UIFont::boldSystemFontOfSize(16));
@@ -139,8 +138,7 @@ std::shared_ptr<UIView> CMapCollectionEditViewController::groupTableViewCellForR
         return cell;
     }
     cell->setSelectable(false);
-    auto sepImage =
-        UIImageExtend::resizeableCenterImage(UIImage::imageNamed("gtv_cell_sepline.png"));
+    auto sepImage = UIImageExtend::resizeableCenterImage(UIImage::imageNamed("gtv_cell_sepline"));
     const CGFloat sepW = sepImage && sepImage->size().width > 0 ? sepImage->size().width : 1;
     auto sep = std::make_shared<UIImageView>(CGRectMake(70 - sepW, 5, sepW, 44 - 10));
     sep->setImage(sepImage);

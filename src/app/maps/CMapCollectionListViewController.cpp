@@ -94,11 +94,11 @@ std::shared_ptr<UITableViewCell> CMapCollectionListViewController::cellForRowAtI
         auto blue = UIColorExtend::colorWithHex(0x4A99D3);
         cell->menuView()->setMenuItems(
             {CSwipeHiddenMenuItemView::itemWithFrame(CGRectMake(0, 0, 50, 60), "编辑", grey, blue,
-                                                     UIImage::imageNamed("sq_prior.png"),
-                                                     UIImage::imageNamed("sq_prior_sel.png")),
+                                                     UIImage::imageNamed("sq_prior"),
+                                                     UIImage::imageNamed("sq_prior_sel")),
              CSwipeHiddenMenuItemView::itemWithFrame(CGRectMake(0, 0, 50, 60), "删除", grey, blue,
-                                                     UIImage::imageNamed("sq_del.png"),
-                                                     UIImage::imageNamed("sq_del_sel.png"))});
+                                                     UIImage::imageNamed("sq_del"),
+                                                     UIImage::imageNamed("sq_del_sel"))});
     }
     const auto row = static_cast<size_t>(path.row());
     if (row >= m_arCollectedObjs.size()) return cell;

@@ -100,8 +100,7 @@ std::shared_ptr<UIView> CRoutePlanAddrEditViewController::groupTableViewCellForR
     const CGFloat width = table.cellContentWidth();
     auto cell = std::make_shared<CGroupTableViewCell>(CGRectMake(0, 0, width, kRowHeight));
     cell->setSelectable(false);
-    auto sepImage =
-        UIImageExtend::resizeableCenterImage(UIImage::imageNamed("gtv_cell_sepline.png"));
+    auto sepImage = UIImageExtend::resizeableCenterImage(UIImage::imageNamed("gtv_cell_sepline"));
     const CGFloat sepW = sepImage ? sepImage->size().width : 1;
     auto sep = std::make_shared<UIImageView>(CGRectMake(100 - sepW, 5, sepW, kRowHeight - 10));
     sep->setImage(sepImage);

@@ -13,7 +13,7 @@
 namespace {
 
 std::shared_ptr<UIImage> routePlanEditImage(const std::string& name) {
-    return UIImage::imageNamed(name + ".png");
+    return UIImage::imageNamed(name);
 }
 
 CGSize routePlanEditImageSize(const std::shared_ptr<UIImage>& image) {

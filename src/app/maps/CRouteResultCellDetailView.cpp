@@ -55,19 +55,17 @@ void CRouteResultCellDetailView::createWithTransitRoutePlan(const MapRoutePlan& 
 }
 
 void CRouteResultCellDetailView::addViewForRoute(const MapRouteSegment& route) {
-    addItemViewWithImage(
-        UIImage::imageNamed(route.type == 1 ? "map_car_small.png" : "map_walk_small.png"),
-        route.tip);
+    addItemViewWithImage(UIImage::imageNamed(route.type == 1 ? "map_car_small" : "map_walk_small"),
+                         route.tip);
 }
 
 void CRouteResultCellDetailView::addViewForLine(const MapRouteLine& line) {
-    addItemViewWithImage(
-        UIImage::imageNamed(line.type == 1 ? "map_subway_small.png" : "map_bus_small.png"),
-        line.tip);
+    addItemViewWithImage(UIImage::imageNamed(line.type == 1 ? "map_subway_small" : "map_bus_small"),
+                         line.tip);
 }
 
 void CRouteResultCellDetailView::addViewForStep(const MapRouteStep& step) {
-    addItemViewWithImage(UIImage::imageNamed("map_plan_position.png"), step.instruction);
+    addItemViewWithImage(UIImage::imageNamed("map_plan_position"), step.instruction);
 }
 
 void CRouteResultCellDetailView::addItemViewWithImage(const std::shared_ptr<UIImage>& image,

@@ -12,8 +12,7 @@ CRouteResultHeadView::CRouteResultHeadView(CGRect frame)
     setBackgroundColor(UIColor::clearColor());
     const CGFloat W = frame.size.width;
     auto background = std::make_shared<UIImageView>(bounds());
-    background->setImage(
-        UIImageExtend::resizeableCenterImage(UIImage::imageNamed("gtv_group_bg.png")));
+    background->setImage(UIImageExtend::resizeableCenterImage(UIImage::imageNamed("gtv_group_bg")));
     background->setAlpha(0.95);
     addSubview(background);
 
@@ -39,7 +38,7 @@ CRouteResultHeadView::CRouteResultHeadView(CGRect frame)
 
     _cancelBtn = UIButton::buttonWithType(UIButtonType::Custom);
     _cancelBtn->setFrame(CGRectMake(W - kColumnWidth, 0, kColumnWidth, kHeight));
-    _cancelBtn->setImage(UIImage::imageNamed("map_cancel.png"), UIControlStateNormal);
+    _cancelBtn->setImage(UIImage::imageNamed("map_cancel"), UIControlStateNormal);
     _cancelBtn->setAccessibilityLabel("关闭路线");
     _cancelBtn->addTarget(
         this,
@@ -50,7 +49,7 @@ CRouteResultHeadView::CRouteResultHeadView(CGRect frame)
     const CGFloat sepX = W - kColumnWidth - 1;
     _sepLine = std::make_shared<UIImageView>(CGRectMake(sepX, 10, 1, 40));
     _sepLine->setImage(
-        UIImageExtend::resizeableCenterImage(UIImage::imageNamed("gtv_cell_sepline.png")));
+        UIImageExtend::resizeableCenterImage(UIImage::imageNamed("gtv_cell_sepline")));
     addSubview(_sepLine);
 
     const CGFloat addrX = kColumnWidth + labelW;
@@ -71,8 +70,8 @@ CRouteResultHeadView::CRouteResultHeadView(CGRect frame)
 
 void CRouteResultHeadView::setSearchType(int32_t type) {
     m_searchType = type;
-    static const char* const kIcons[] = {"map_car_selected.png", "map_bus_selected.png",
-                                         "map_walk_selected.png"};
+    static const char* const kIcons[] = {"map_car_selected", "map_bus_selected",
+                                         "map_walk_selected"};
     std::shared_ptr<UIImage> image;
     if (type >= 0 && type <= 2) image = UIImage::imageNamed(kIcons[type]);
     _searchTypeImageView->setImage(image);

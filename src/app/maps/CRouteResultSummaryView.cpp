@@ -13,7 +13,7 @@
 namespace {
 
 std::shared_ptr<UIImage> routeSummaryImage(const std::string& name) {
-    return UIImage::imageNamed(name + ".png");
+    return UIImage::imageNamed(name);
 }
 
 CGSize routeSummaryImageSize(const std::string& name) {

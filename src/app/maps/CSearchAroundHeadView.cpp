@@ -11,7 +11,7 @@ CSearchAroundHeadView::CSearchAroundHeadView(CGRect frame)
     setClipsToBounds(true);
     m_background = std::make_shared<UIImageView>(bounds());
     m_background->setImage(
-        UIImageExtend::resizeableCenterImage(UIImage::imageNamed("gtv_group_bg.png")));
+        UIImageExtend::resizeableCenterImage(UIImage::imageNamed("gtv_group_bg")));
     m_background->setAlpha(0.95);
     m_background->setAutoresizingMask(UIViewAutoresizingFlexibleWidth |
                                       UIViewAutoresizingFlexibleHeight);
@@ -26,7 +26,7 @@ CSearchAroundHeadView::CSearchAroundHeadView(CGRect frame)
 
     m_listButton = UIButton::buttonWithType(UIButtonType::Custom);
     m_listButton->setFrame(CGRectMake(0, 0, kSide, kSide));
-    m_listButton->setImage(UIImage::imageNamed("map_list.png"), UIControlStateNormal);
+    m_listButton->setImage(UIImage::imageNamed("map_list"), UIControlStateNormal);
     m_listButton->setAccessibilityLabel("周边列表");
     m_listButton->addTarget(
         this, UIControlAction{"listBtnClicked:", [this](UIControl&, UIEvent*) { unfold(); }},
@@ -35,13 +35,13 @@ CSearchAroundHeadView::CSearchAroundHeadView(CGRect frame)
 
     m_sepLine = std::make_shared<UIImageView>(CGRectMake(W - kSide - 1, 5, 1, 30));
     m_sepLine->setImage(
-        UIImageExtend::resizeableCenterImage(UIImage::imageNamed("gtv_cell_sepline.png")));
+        UIImageExtend::resizeableCenterImage(UIImage::imageNamed("gtv_cell_sepline")));
     m_sepLine->setHidden(true);
     addSubview(m_sepLine);
 
     m_cancelButton = UIButton::buttonWithType(UIButtonType::Custom);
     m_cancelButton->setFrame(CGRectMake(W - kSide, 0, kSide, kSide));
-    m_cancelButton->setImage(UIImage::imageNamed("map_cancel.png"), UIControlStateNormal);
+    m_cancelButton->setImage(UIImage::imageNamed("map_cancel"), UIControlStateNormal);
     m_cancelButton->setAccessibilityLabel("收起");
     m_cancelButton->setHidden(true);
     m_cancelButton->addTarget(

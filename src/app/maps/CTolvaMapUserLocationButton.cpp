@@ -6,14 +6,12 @@
 
 CTolvaMapUserLocationButton::CTolvaMapUserLocationButton(CGRect frame) : UIView(frame) {
     auto background = std::make_shared<UIImageView>(bounds());
-    background->setImage(
-        UIImageExtend::resizeableCenterImage(UIImage::imageNamed("gtv_group_bg.png")));
+    background->setImage(UIImageExtend::resizeableCenterImage(UIImage::imageNamed("gtv_group_bg")));
     background->setAlpha(0.95);
     addSubview(background);
     _userLocationButton = UIButton::buttonWithType(UIButtonType::Custom);
     _userLocationButton->setFrame(bounds());
-    _userLocationButton->setImage(UIImage::imageNamed("map_userposition.png"),
-                                  UIControlStateNormal);
+    _userLocationButton->setImage(UIImage::imageNamed("map_userposition"), UIControlStateNormal);
     addSubview(_userLocationButton);
     _locatingIndicator =
         std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyle::Gray);

@@ -15,7 +15,7 @@ namespace {
 // has none.
 std::shared_ptr<UIImage> tolvaMapViewImageNamed(const std::string& name) {
     // A name the bundle lacks gives an empty image, not none.
-    auto image = UIImage::imageNamed(name + ".png");
+    auto image = UIImage::imageNamed(name);
     if (image && image->size().width > 0 && image->size().height > 0) return image;
     return MapIcons::image("icon_pin");
 }

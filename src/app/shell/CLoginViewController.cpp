@@ -1,7 +1,6 @@
 #include "CLoginViewController.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "CAboutViewController.h"
 #include "CAffairTopic.h"
@@ -426,26 +425,17 @@ void CLoginViewController::login() {
         startLoginFlow(account, password, offline);
         return;
     }
-    // The enterprise's servers are resolved first. Whatever happens there (an answer, no
-    // balancer reachable, an exception) the login goes on exactly once.
+    // The configured enterprise's servers are resolved first; the resolution answers exactly
+    // once whatever happens there (an answer, no balancer reachable), and the login goes on.
     std::weak_ptr<CLoginViewController> weak = selfLogin();
-    auto once = std::make_shared<std::atomic<bool>>(false);
-    auto proceed = [weak, once, account, password, offline] {
-        if (once->exchange(true)) return;
-        DispatchQueue::main()->async([weak, account, password, offline] {
-            if (auto self = weak.lock()) self->startLoginFlow(account, password, offline);
-        });
-    };
-    DispatchQueue::global()->async([account, proceed] {
-        try {
-            auto balance = std::make_shared<LoadBalance>();
-            const int32_t result = balance->loadBalanceReachability(account);
+    auto balance = std::make_shared<LoadBalance>();
+    balance->loadBalanceReachabilityForEnterpriseNumber(
+        enterprise, [weak, account, password, offline](int32_t result) {
             ConsoleLog::write("login: enterprise resolution answered " + std::to_string(result));
-        } catch (...) {
-            ConsoleLog::write("login: enterprise resolution failed");
-        }
-        proceed();
-    });
+            DispatchQueue::main()->async([weak, account, password, offline] {
+                if (auto self = weak.lock()) self->startLoginFlow(account, password, offline);
+            });
+        });
 }
 
 void CLoginViewController::startLoginFlow(const std::string& account, const std::string& password,

@@ -23,33 +23,12 @@ std::vector<std::string> orgBrowserComponents(const std::string& code) {
     return parts;
 }
 
-bool orgBrowserNumeric(const std::string& part) {
-    return !part.empty() && part.size() < 18 &&
-           std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 int32_t orgBrowserEnterprise() {
     auto context = CContext::GetContext();
     return context ? context->m_nEnterprisenumber() : 0;
 }
 
 }  // namespace
-
-bool COrganizationBrowserController::nodecodeLess(const std::string& a, const std::string& b) {
-    const auto pa = orgBrowserComponents(a);
-    const auto pb = orgBrowserComponents(b);
-    for (size_t i = 0; i < pa.size() && i < pb.size(); ++i) {
-        if (pa[i] == pb[i]) continue;
-        if (orgBrowserNumeric(pa[i]) && orgBrowserNumeric(pb[i])) {
-            const long long x = std::stoll(pa[i]);
-            const long long y = std::stoll(pb[i]);
-            if (x != y) return x < y;
-        }
-        return pa[i] < pb[i];
-    }
-    if (pa.size() != pb.size()) return pa.size() < pb.size();
-    return a < b;
-}
 
 ObjectArray<CEntOrg> COrganizationBrowserController::FindNextNodecode(
     const std::optional<std::string>& parent, const ObjectArray<CEntOrg>& input) {
@@ -67,7 +46,7 @@ ObjectArray<CEntOrg> COrganizationBrowserController::FindNextNodecode(
         found.push_back(node);
     }
     std::stable_sort(found.begin(), found.end(), [](const auto& x, const auto& y) {
-        return nodecodeLess(x->szNodecode(), y->szNodecode());
+        return x->szNodecode() < y->szNodecode();
     });
     return found;
 }

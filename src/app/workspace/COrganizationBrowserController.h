@@ -4,8 +4,8 @@
 // levels as child screens tagged 440000, 440001, …; a node with children opens the next
 // level, a leaf (or a row's accessory button) opens the node's address book.
 //
-// Siblings are listed by their codes compared component by component as numbers, so
-// "1.1.2" comes before "1.1.10"; the children of a node are the codes exactly one component
+// Siblings are listed by their codes compared as plain text, as the store orders them, so
+// "1.1.10" comes before "1.1.2"; the children of a node are the codes exactly one component
 // longer that begin with all of its components.
 
 #include <atomic>
@@ -29,12 +29,10 @@ public:
     ~COrganizationBrowserController() override;
     std::string className() const override { return "COrganizationBrowserController"; }
 
-    // Without a parent every node; with one, its children. Either way in code order.
+    // Without a parent every node; with one, its children. Either way in code order (codes
+    // compared as text).
     static ObjectArray<CEntOrg> FindNextNodecode(const std::optional<std::string>& parent,
                                                  const ObjectArray<CEntOrg>& input);
-    // Whether code a comes before code b: numeric components compared as numbers, others as
-    // text; a code that is a beginning of the other comes first.
-    static bool nodecodeLess(const std::string& a, const std::string& b);
 
     void viewDidLoad() override;
     // The tree read or refreshed: the walk goes back to the first level, which lists the

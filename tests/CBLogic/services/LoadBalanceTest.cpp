@@ -340,6 +340,57 @@ TEST_F(LoadBalanceTest, TheLoginsQueryAsksForTheUsersDefaultEnterprise) {
     FileManager::removeItem(folder);
 }
 
+TEST_F(LoadBalanceTest, TheLoginScreensResolutionOfAnEnterpriseAnswersOnceOnEveryOutcome) {
+    struct Case {
+        const char* name;
+        std::string enterprise;
+        bool balancersAnswer;  // otherwise both answer an error
+        bool stopped;          // the service was stopped for good before
+        std::string asked;     // empty: no balancer is asked
+        bool saved;
+    };
+    const Case cases[] = {
+        {"an enterprise the balancers know", "2345", true, false, "1,2345", true},
+        {"balancers failing", "2345", false, false, "1,2345", false},
+        {"no number", "", true, false, "", false},
+        {"not a number", "ent", true, false, "", false},
+        {"a stopped service", "2345", true, true, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        balancerA.clearScript();
+        balancerB.clearScript();
+        const size_t askedBefore = balancerA.requestCount();
+        if (c.balancersAnswer) {
+            balancerA.script(kGetBestServers,
+                             GatewayReply::ok(serversReply({{"10.2.0.9", 7000, 2345, 7}})));
+        } else {
+            balancerA.script(kGetBestServers, GatewayReply::error(-7, "balancer busy"));
+            balancerB.script(kGetBestServers, GatewayReply::error(-7, "balancer busy"));
+        }
+        context()->setM_szVip("192.0.2.1");
+        auto service = std::make_shared<LoadBalance>();
+        if (c.stopped) service->instanceStopLoadBalance();
+        Answer<int32_t> answer;
+        service->loadBalanceReachabilityForEnterpriseNumber(c.enterprise, answer.block());
+        ASSERT_TRUE(answer.wait());
+        waitQueries(service);
+        EXPECT_EQ(answer.calls(), 1);
+        if (c.asked.empty()) {
+            EXPECT_EQ(answer.get<0>(), GatewayResultCode::kNotCompleted);
+            EXPECT_EQ(balancerA.requestCount(), askedBefore);
+        } else {
+            EXPECT_NE(answer.thread(), std::this_thread::get_id());
+            EXPECT_EQ(answer.get<0>() == 1, c.balancersAnswer);
+            ASSERT_EQ(balancerA.requestCount(), askedBefore + 1);
+            int32_t user = 0;
+            EXPECT_EQ(askedEnterprises(balancerA.request(askedBefore), &user), c.asked);
+            EXPECT_EQ(user, kUser);
+        }
+        EXPECT_EQ(context()->m_szVip(), c.saved ? "10.2.0.9" : "192.0.2.1");
+    }
+}
+
 TEST_F(LoadBalanceTest, AConcurrentWriterOfTheConfigurationLosesNothing) {
     auto service = std::make_shared<LoadBalance>();
     auto servers = ObjectArray<CEnterpriseServerObj>{};

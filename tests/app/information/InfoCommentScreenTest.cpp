@@ -19,9 +19,11 @@ TEST(InfoCommentParts, TheRowHeightFollowsTheTextUpTo300Points) {
     EXPECT_DOUBLE_EQ(CInfoNotiCommentCell::heightWithContent(std::nullopt, 320), line11 + 15);
     EXPECT_DOUBLE_EQ(CInfoNotiCommentCell::heightWithContent(std::string(), 320), line11 + 15);
     EXPECT_DOUBLE_EQ(CInfoNotiCommentCell::heightWithContent(std::string("好"), 320),
-                     line11 + 15 + std::ceil(line13) + 10);
+                     line11 + 15 + line13 + 10);
+    // A long comment takes the whole lines that fit in 300 points.
     const std::string huge(20000, 'w');
-    EXPECT_DOUBLE_EQ(CInfoNotiCommentCell::heightWithContent(huge, 320), line11 + 15 + 300 + 10);
+    EXPECT_DOUBLE_EQ(CInfoNotiCommentCell::heightWithContent(huge, 320),
+                     line11 + 15 + std::floor(300 / line13) * line13 + 10);
 }
 
 class CommentScreen : public InfoScreenTest {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "CALayer.h"
 #include "CCommonIndex.h"
 #include "CInfoMsgManager.h"
 #include "CInfoRichTextViewController.h"
@@ -149,6 +150,25 @@ TEST_F(DetailScreen, TheDetailRendersWhileTheCountIsStillOnItsWay) {
     enterprise.release();
     ASSERT_TRUE(until([&] { return screen->m_badge()->text() == "7"; }));
     EXPECT_FALSE(screen->m_badge()->isHidden());
+}
+
+// The tool bar lies along the bottom, 36 high, and casts a soft black shadow upwards onto the
+// form.
+TEST_F(DetailScreen, TheToolBarSitsAtTheBottomWithItsShadow) {
+    serveDetail(detailDefinition("static_texts.xml"), 0);
+    open();
+    ASSERT_TRUE(rendered());
+    const auto& bar = screen->m_toolbar();
+    ASSERT_TRUE(bar);
+    const CGRect bounds = screen->view()->bounds();
+    EXPECT_EQ(bar->frame(), CGRectMake(0, bounds.size.height - 36, bounds.size.width, 36));
+    const auto& layer = *bar->layer();
+    EXPECT_EQ(layer.shadowOffset(), CGSizeMake(0, -1));
+    EXPECT_DOUBLE_EQ(layer.shadowOpacity(), 0.5);
+    EXPECT_EQ(layer.shadowColor(), UIColor::blackColor()->cgColor());
+    EXPECT_DOUBLE_EQ(layer.shadowRadius(), 2);
+    pump(0.3);
+    snapshot("info_detail_tool_bar");
 }
 
 // A form whose template has a frame number gets the notice's title and its creator and date in

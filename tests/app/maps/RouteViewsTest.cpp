@@ -108,11 +108,11 @@ TEST(RouteTexts, TransitNodesAlternateWalksAndRides) {
         EXPECT_EQ(nodes[i].line != nullptr, i % 2 == 1) << i;
     }
     // A line node is as wide as its icon, the gap and its name in the summary's font.
-    const CGFloat icon = UIImage::imageNamed("map_bus_small.png")->size().width;
+    const CGFloat icon = UIImage::imageNamed("map_bus_small")->size().width;
     EXPECT_DOUBLE_EQ(CRouteResultSummaryView::nodeWidth(nodes[1]),
                      icon + 5 + measureTextLine("1路", *UIFont::systemFontOfSize(14)).width);
     EXPECT_DOUBLE_EQ(CRouteResultSummaryView::nodeWidth(nodes[0]),
-                     UIImage::imageNamed("map_walk_small.png")->size().width);
+                     UIImage::imageNamed("map_walk_small")->size().width);
 }
 
 TEST(RouteTexts, TransitSummaryFitsItsLine) {

@@ -363,6 +363,40 @@ TEST_F(DemoLoginTest, TheEnterpriseResolutionLetsTheLoginGoOnWhenNoBalancerAnswe
     EXPECT_EQ(linesStarting(console, "login: result"), std::vector<std::string>{"login: result 1"});
 }
 
+TEST_F(DemoLoginTest, TheEnterpriseResolutionAsksForTheConfiguredEnterprise) {
+    // A balancer that records what it is asked and knows no answer: the login goes on with
+    // the configured servers.
+    constexpr int16_t kGetBestServers = -13983;
+    GatewayPeer balancer;
+    balancer.script(kGetBestServers, GatewayReply::error(-7, "balancer busy"));
+    writeDocumentsConfiguration(Dictionary{{"epinfo", Value("1007607")},
+                                           {"lvsport1", Value(balancer.port())},
+                                           {"lvsport2", Value(balancer.port())}});
+    launch();
+    auto login = loginScreen();
+    login->userNameField()->setText(kSalesMobile);
+    login->passwordField()->setText(kSalesPassword);
+    auto result = play("tap text \"登录\"\nwait for label \"main frame\" timeout 120\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(linesStarting(console, "login: enterprise resolution").size(), 1u);
+    EXPECT_EQ(linesStarting(console, "login: result"), std::vector<std::string>{"login: result 1"});
+    // The first question, before the login: the platform's servers and the configured
+    // enterprise (the query's one parameter item, "enterprise" / "1,<number>").
+    ASSERT_GE(balancer.requestCount(), 1u);
+    const GatewayRequest asked = balancer.request(0);
+    EXPECT_EQ(asked.commandId, kGetBestServers);
+    FrameReader body = asked.bodyReader();
+    body.i32();  // user number
+    body.i32();
+    EXPECT_EQ(body.i32(), 1);  // one item
+    body.u8();
+    body.i32();
+    body.i32();
+    body.i32();
+    EXPECT_EQ(body.string(), "enterprise");
+    EXPECT_EQ(body.string(), "1,1007607");
+}
+
 TEST_F(DemoLoginTest, AMalformedGatewayReplyEndsTheLoginWithATimeOut) {
     GatewayPeer gateway;
     gateway.script(13955, GatewayReply::rawPayload(Data{0x01, 0x02, 0x03}));

@@ -686,20 +686,22 @@ TEST_F(AddressBookScreen, OrganisationTreeWalksLevelByLevel) {
     EXPECT_TRUE(HeadlessHost::findByText(*first->view(), "总公司"));
     std::vector<std::string> codes;
     for (const auto& n : first->listContent()) codes.push_back(n->szNodecode());
-    EXPECT_EQ(codes, (std::vector<std::string>{"1.1.1", "1.1.2", "1.1.3", "1.1.4", "1.1.5", "1.1.6",
-                                               "1.1.7", "1.1.8", "1.1.9", "1.1.10"}));
+    // Codes sort as text: 1.1.10 comes before 1.1.2.
+    EXPECT_EQ(codes, (std::vector<std::string>{"1.1.1", "1.1.10", "1.1.2", "1.1.3", "1.1.4",
+                                               "1.1.5", "1.1.6", "1.1.7", "1.1.8", "1.1.9"}));
     auto table = first->ctable();
     // 1.1.1 counts its subtree (29), not 1.1.10's two.
     EXPECT_EQ(table->textsOfRow(NSIndexPath(0, 0)), (std::vector<std::string>{"销售部", "29"}));
-    EXPECT_EQ(table->textsOfRow(NSIndexPath(0, 2)), (std::vector<std::string>{"财务部", "0"}));
+    EXPECT_EQ(table->textsOfRow(NSIndexPath(0, 1)), (std::vector<std::string>{"行政部", "2"}));
+    EXPECT_EQ(table->textsOfRow(NSIndexPath(0, 3)), (std::vector<std::string>{"财务部", "0"}));
     snapshot("organisation_level1");
     table->scrollToRowAtIndexPath(NSIndexPath(0, 9), UITableViewScrollPosition::Bottom, false);
     table->layoutIfNeeded();
-    EXPECT_EQ(table->textsOfRow(NSIndexPath(0, 9)), (std::vector<std::string>{"行政部", "2"}));
+    EXPECT_EQ(table->textsOfRow(NSIndexPath(0, 9)), (std::vector<std::string>{"法务部", "0"}));
     table->setContentOffset({0, 0});
 
     // A leaf with no contacts does nothing.
-    ASSERT_TRUE(table->tapRow(NSIndexPath(0, 2)));
+    ASSERT_TRUE(table->tapRow(NSIndexPath(0, 3)));
     settle();
     EXPECT_EQ(browser->levels().size(), 1u);
     // A node with children opens the next level.

@@ -173,8 +173,9 @@ TEST(ContactRules, ChildrenOfANode) {
                              "1.10.1", "2.1.1", "1.1.1.3", "1.1.1.2", "1.1.x"})
         tree.push_back(node(code));
     using V = std::vector<std::string>;
+    // Codes sort as text: 1.1.10 comes before 1.1.2.
     EXPECT_EQ(codes(Browser::FindNextNodecode("1.1", tree)),
-              (V{"1.1.1", "1.1.2", "1.1.3", "1.1.10", "1.1.x"}));
+              (V{"1.1.1", "1.1.10", "1.1.2", "1.1.3", "1.1.x"}));
     EXPECT_EQ(codes(Browser::FindNextNodecode("1.1.1", tree)),
               (V{"1.1.1.1", "1.1.1.2", "1.1.1.3"}));
     EXPECT_EQ(codes(Browser::FindNextNodecode("1.10", tree)), (V{"1.10.1"}));
