@@ -48,11 +48,12 @@ void CListRTTmpDataOperation::computeDistance(
         for (const auto& group : *groups) {
             for (const auto& row : group) {
                 if (!row) continue;
-                double longitude = 0;
-                double latitude = 0;
+                // The row's position is read as 32-bit floats, longitude first.
+                float longitude = 0;
+                float latitude = 0;
                 if (const Array* lonLat = row->get(listrowkey::kLonLat).array()) {
-                    if (!lonLat->empty()) longitude = (*lonLat)[0].doubleValue();
-                    if (lonLat->size() > 1) latitude = (*lonLat)[1].doubleValue();
+                    if (!lonLat->empty()) longitude = (*lonLat)[0].floatValue();
+                    if (lonLat->size() > 1) latitude = (*lonLat)[1].floatValue();
                 }
                 std::string text = kUnknownDistance;
                 if (coordinate && !(longitude <= 0 && latitude <= 0)) {

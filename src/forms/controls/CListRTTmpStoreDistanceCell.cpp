@@ -80,7 +80,7 @@ std::map<std::string, CGRect> CListRTTmpStoreDistanceCell::itemsFrameWithData(
     std::optional<std::string> address = listRTStoreSlotValue(tmp, values, kAddressKey);
     if (!address || address->empty()) address = std::string(kNoAddress);
     const CGFloat ah = listRTStoreSize(address, 13, b - 80).height;
-    const CGFloat lh = listRTStoreSize(std::string("上次拜访"), 13, b).height;
+    const CGFloat lh = listRTStoreSize(std::string("上次拜访"), 13, std::nullopt).height;
 
     std::map<std::string, CGRect> frames;
     frames[kTitleKey] = CGRectMake(kListRTStoreMargin, 10, tw, th);

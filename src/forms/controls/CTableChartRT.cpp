@@ -39,7 +39,7 @@ CTableChartRT::CTableChartRT(CGRect frame, std::shared_ptr<CRichTextCtrlAtt> att
     const auto chart = att();
     const std::string title = chart ? chart->m_szTitle().value_or("") : std::string();
     const auto font = UIFont::systemFontOfSize(17);
-    const CGFloat titleW = std::min<CGFloat>(measureTextLine(title, *font).width, w);
+    const CGFloat titleW = measureTextLine(title, *font).width;
     _titleLable = std::make_shared<UILabel>(CGRectMake((w - titleW) / 2, 10, titleW, 20));
     _titleLable->setFont(font);
     _titleLable->setBackgroundColor(UIColor::clearColor());

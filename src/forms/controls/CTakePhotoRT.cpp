@@ -235,9 +235,12 @@ void CTakePhotoRT::takePhotoFinishWithImages(std::vector<std::shared_ptr<UIImage
                 });
             }
             if (panel) panel->endProgressViewPanel();
-            dispatchMainQueueAsync([weak] {
-                if (const auto control = weak.lock()) control->TriggerSpecila1Event();
-            });
+            // The batch's event is raised here, after the panel closed; the form screen takes
+            // events from any thread. The control is let go on the main thread.
+            if (auto control = weak.lock()) {
+                control->TriggerSpecila1Event();
+                dispatchMainQueueAsync([held = std::move(control)] {});
+            }
         });
 }
 
@@ -440,8 +443,10 @@ void CTakePhotoRT::openMapForCurrentPhoto() {
     const auto* mapClass = CVclClass::named(kTakePhotoMapScreen);
     if (!photo || !mapClass) return;
     auto param = std::make_shared<CSwitchViewParam>();
-    param->qdParam()->addKey(Value("1"), Value(photo->m_coordinate().latitude));
-    param->qdParam()->addKey(Value("2"), Value(photo->m_coordinate().longitude));
+    // The map is given the position as 32-bit floats.
+    param->qdParam()->addKey(Value("1"), Value(static_cast<float>(photo->m_coordinate().latitude)));
+    param->qdParam()->addKey(Value("2"),
+                             Value(static_cast<float>(photo->m_coordinate().longitude)));
     param->qdParam()->addKey(Value("3"), Value(false));
     param->qdParam()->addKey(Value("4"),
                              Value(photo->m_szAddr().empty() ? kUnknownPlace : photo->m_szAddr()));

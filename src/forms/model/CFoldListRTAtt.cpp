@@ -1,5 +1,6 @@
 #include "CFoldListRTAtt.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "CRTRowData.h"
@@ -51,11 +52,12 @@ std::shared_ptr<CQueueDictionary> CFoldListRTAtt::CreateFoldListCtrlData(
         std::string filled = title;
         if (titleKeys) {
             for (const auto& [code, value] : values) {
-                for (const auto& key : *titleKeys) {
-                    if (!rtrowdata::sameColumn(key, code)) continue;
-                    text::replaceOccurrencesOfString(filled, "$" + code + "#", value.stringValue(),
-                                                     text::NSCaseInsensitiveSearch);
-                }
+                // A cell is collected when its code is one of the keys as written; its
+                // placeholder is then replaced in any letter case.
+                if (std::find(titleKeys->begin(), titleKeys->end(), code) == titleKeys->end())
+                    continue;
+                text::replaceOccurrencesOfString(filled, "$" + code + "#", value.stringValue(),
+                                                 text::NSCaseInsensitiveSearch);
             }
         }
         info->set(kTitleKey, Value(std::move(filled)));

@@ -6,18 +6,25 @@
 
 void CTableChartRTAtt::setM_datasource(std::shared_ptr<CDataSourceMessageOutputObj> output) {
     m_output = output;
-    m_groups = CreateTableChartRTData(*this, output);
+    m_groupPlaces.clear();
+    m_groups = buildChartData(*this, output, &m_groupPlaces);
 }
 
 std::shared_ptr<CQueueDictionary> CTableChartRTAtt::CreateTableChartRTData(
     const CTableChartRTAtt& attribute, const std::shared_ptr<CDataSourceMessageOutputObj>& output) {
+    return buildChartData(attribute, output, nullptr);
+}
+
+std::shared_ptr<CQueueDictionary> CTableChartRTAtt::buildChartData(
+    const CTableChartRTAtt& attribute, const std::shared_ptr<CDataSourceMessageOutputObj>& output,
+    std::vector<std::optional<size_t>>* places) {
     if (!output || !output->arOutput() || output->arOutput()->empty()) return nullptr;
     const auto& rows = *output->arOutput();
     const auto& first = rows.front();
     const std::string series = attribute.m_szSeries().value_or("");
     auto groups = std::make_shared<CQueueDictionary>();
-    bool any = false;
     for (const auto& sub : attribute.m_arSubchart()) {
+        if (places) places->push_back(std::nullopt);
         if (!sub) continue;
         // The value columns the result has, by their place in the first row.
         std::vector<size_t> positions;
@@ -56,10 +63,15 @@ std::shared_ptr<CQueueDictionary> CTableChartRTAtt::CreateTableChartRTData(
                                                            Value(rtrowdata::rowValues(*row)))),
                               Value(values));
         }
-        any = any || chartRows->count() > 0;
+        if (chartRows->count() == 0) continue;
+        if (places) places->back() = groups->count();
         groups->addKey(Value(sub->m_szTitle().value_or("")), Value(chartRows));
     }
-    return any ? groups : nullptr;
+    if (groups->count() == 0) {
+        if (places) places->clear();
+        return nullptr;
+    }
+    return groups;
 }
 
 std::shared_ptr<CTableChartRTSubChartAtt> CTableChartRTAtt::currentSubChart() const {
@@ -71,6 +83,9 @@ std::shared_ptr<CTableChartRTSubChartAtt> CTableChartRTAtt::currentSubChart() co
 
 std::shared_ptr<CQueueDictionary> CTableChartRTAtt::currentChartRows() const {
     const int index = m_nDefaultgraph();
-    if (!m_groups || index < 0 || static_cast<size_t>(index) >= m_groups->count()) return nullptr;
-    return m_groups->getValueForIndex(static_cast<size_t>(index)).objectAs<CQueueDictionary>();
+    if (!m_groups || index < 0 || static_cast<size_t>(index) >= m_groupPlaces.size())
+        return nullptr;
+    const auto place = m_groupPlaces[static_cast<size_t>(index)];
+    if (!place || *place >= m_groups->count()) return nullptr;
+    return m_groups->getValueForIndex(*place).objectAs<CQueueDictionary>();
 }

@@ -3,9 +3,10 @@
 // statistics choices (extra query parameters) and the chart data built from a result.
 //
 // Chart data (m_qdGroupDs), three levels:
-//   1. sub-chart title -> that sub-chart's rows, one entry for every sub-chart in definition
-//      order (an empty one when the result gave it no row), so that m_nDefaultgraph names
-//      the same sub-chart in the definitions and in the data;
+//   1. sub-chart title -> that sub-chart's rows, in definition order; a sub-chart the result
+//      gave no row is left out. The rows of the sub-chart m_nDefaultgraph names are found
+//      through the place each sub-chart took in the data (currentChartRows), so a sub-chart
+//      left out before it does not shift it onto another one's rows;
 //   2. a row: key a CKvPair (series value -> the row as a dictionary), value its values;
 //   3. a value: item code of a value column -> the row's text there when it is a number,
 //      else "0".
@@ -76,11 +77,20 @@ public:
         const CTableChartRTAtt& attribute,
         const std::shared_ptr<CDataSourceMessageOutputObj>& output);
 
-    // The sub-chart at m_nDefaultgraph and its rows; none outside the definitions or data.
+    // The sub-chart at m_nDefaultgraph and its rows; none outside the definitions, and no rows
+    // when the result gave that sub-chart none.
     std::shared_ptr<CTableChartRTSubChartAtt> currentSubChart() const;
     std::shared_ptr<CQueueDictionary> currentChartRows() const;
 
 private:
+    // The chart data and, for every sub-chart in definition order, its place in it (none when
+    // it got no row).
+    static std::shared_ptr<CQueueDictionary> buildChartData(
+        const CTableChartRTAtt& attribute,
+        const std::shared_ptr<CDataSourceMessageOutputObj>& output,
+        std::vector<std::optional<size_t>>* places);
+
     std::shared_ptr<CDataSourceMessageOutputObj> m_output;
     std::shared_ptr<CQueueDictionary> m_groups;
+    std::vector<std::optional<size_t>> m_groupPlaces;
 };

@@ -151,7 +151,7 @@ void CDataSourceViewHelper::loadSource(const std::shared_ptr<CDataSource>& sourc
     if (!source || !m_viewsubtablequery) return;
     const std::string& table = source->m_szTable();
     // A source shared by several members is copied in once.
-    if (table.empty() || m_firstRows.count(table) > 0) return;
+    if (table.empty() || m_loadedTables.count(table) > 0) return;
     std::shared_ptr<CDataSourceMessageOutputObj> rows;
     m_viewsubtablequery(m_nEnterprisenumberValue, source, rows);
     if (!rows || !rows->arOutput() || rows->arOutput()->empty() || !rows->arOutput()->front()) {
@@ -160,7 +160,7 @@ void CDataSourceViewHelper::loadSource(const std::shared_ptr<CDataSource>& sourc
     const auto& first = rows->arOutput()->front();
     const auto columns = viewHelperColumnsOf(*first);
     if (createTable(columns, table) != kDSSuccess) return;
-    m_firstRows[table] = first;
+    m_loadedTables.insert(table);
     insertRows(table, columns, *rows->arOutput());
 }
 
@@ -170,8 +170,8 @@ int CDataSourceViewHelper::SelectDataSourceView(
     if (!m_view || m_view->m_szMaindsid().empty()) return kDSNoStatement;
     // A fresh database at every run.
     m_sqlhelper->closeTable();
-    m_firstRows.clear();
-    if (m_sqlhelper->openTable(":memory:", kSQLiteOpenReadWriteCreate) != 0) {
+    m_loadedTables.clear();
+    if (m_sqlhelper->openTable(":memory:", kSQLiteOpenReadWrite) != 0) {
         m_sqlhelper->closeTable();
         return kDSNothingDone;
     }
@@ -185,7 +185,7 @@ int CDataSourceViewHelper::SelectDataSourceView(
     const std::string sql = MergeSelectString(columnCount, selectkeys, names, &binds);
     int result = ExecsqlSelectString(sql, output, names, binds);
     m_sqlhelper->closeTable();
-    m_firstRows.clear();
+    m_loadedTables.clear();
     return result == kDSSuccess ? kDSSuccess : kDSNothingDone;
 }
 
@@ -228,12 +228,16 @@ std::string CDataSourceViewHelper::MergeSelectString(int& columnCount, const Dic
             viewHelperDropTail(sub, ", ");
             sub += " FROM " + ts + ") AS " + viewHelperId(p);
         } else {
-            // The first row the source was copied in from tells which columns hold numbers.
+            // The source is asked once more: the first row it hands back tells which columns
+            // hold numbers.
             std::map<std::string, bool> numeric;
-            if (source) {
-                auto first = m_firstRows.find(source->m_szTable());
-                if (first != m_firstRows.end() && first->second->arRow()) {
-                    for (const auto& cell : *first->second->arRow()) {
+            std::shared_ptr<CDataSourceMessageOutputObj> flagRows;
+            if (source && m_viewsubtablequery)
+                m_viewsubtablequery(m_nEnterprisenumberValue, source, flagRows);
+            if (flagRows && flagRows->arOutput() && !flagRows->arOutput()->empty()) {
+                const auto& first = flagRows->arOutput()->front();
+                if (first && first->arRow()) {
+                    for (const auto& cell : *first->arRow()) {
                         if (cell && cell->szItemcode()) {
                             numeric.emplace(*cell->szItemcode(),
                                             isStatisticsNumber(cell->szItemname().value_or("")));

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -79,8 +80,8 @@ public:
     static bool isStatisticsNumber(const std::string& value);
 
 private:
-    // Queries the source and copies its rows into a table named by its m_szTable; remembers
-    // the first row.
+    // Queries the source and copies its rows into a table named by its m_szTable (once per
+    // table and run).
     void loadSource(const std::shared_ptr<CDataSource>& source);
     int insertRows(const std::string& table, const std::vector<std::string>& columns,
                    const ObjectArray<CRowObj>& rows);
@@ -90,7 +91,6 @@ private:
     ObjectArray<CDataSource> m_arDsValue;
     ViewSubTableQuery m_viewsubtablequery;
     std::unique_ptr<CSQLiteHelper> m_sqlhelper;
-    // The first row each loaded table was made from, by table name: its columns and the
-    // numeric flags of a statistics member come from it.
-    std::map<std::string, std::shared_ptr<CRowObj>> m_firstRows;
+    // The tables copied in during this run.
+    std::set<std::string> m_loadedTables;
 };

@@ -889,6 +889,36 @@ TEST(ListRTDistanceOperation, BareRowsReadUnknownDistanceAndTheListHearsTheEnd) 
     EXPECT_EQ(delegate->finished, 1);
 }
 
+// A delegate with one row at a given position (longitude, latitude as the row stores them).
+class ListRTOneStore : public CListRTTmpDataOperationDelegate {
+public:
+    ListRTOneStore(std::string longitude, std::string latitude) {
+        auto row = std::make_shared<CRTRowDictionary>();
+        Array lonLat;
+        lonLat.push_back(Value(std::move(longitude)));
+        lonLat.push_back(Value(std::move(latitude)));
+        row->set(key::kLonLat, Value(std::move(lonLat)));
+        rows->push_back({row});
+    }
+    std::shared_ptr<const CListRTGroups> GetListRTAttData(CListRTTmpDataOperation&) override {
+        return rows;
+    }
+    void DataOperationFinish(CListRTTmpDataOperation&) override {}
+    std::string distance() const {
+        return (*rows)[0][0]->dictionary(key::kDistance)->get(key::kDistanceText).stringValue();
+    }
+    std::shared_ptr<CListRTGroups> rows = std::make_shared<CListRTGroups>();
+};
+
+TEST(ListRTDistanceOperation, TheRowsPositionIsReadAs32BitFloats) {
+    // 121.403010 as a 32-bit float is 121.40300751: 286.4 m from the user instead of 286.6 m.
+    ManualClockScope clock;
+    auto delegate = std::make_shared<ListRTOneStore>("121.403010", "31.2");
+    auto operation = CListRTTmpDataOperation::initWithListRTTmpNo(std::string("7"), delegate);
+    operation->computeDistance(CLLocationCoordinate2D{31.2, 121.4});
+    EXPECT_EQ(delegate->distance(), "286m");
+}
+
 // ---- Embedded panel ---------------------------------------------------------------------------
 
 TEST_F(ListRTTest, TheEmbeddedPanelEditsTheTappedRow) {

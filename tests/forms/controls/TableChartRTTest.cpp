@@ -21,7 +21,9 @@
 #include "FormControlsTestSupport.h"
 #include "HostScript.h"
 #include "Snapshot.h"
+#include "TextMeasure.h"
 #include "UIApplication.h"
+#include "UIFont.h"
 
 namespace {
 
@@ -115,9 +117,10 @@ protected:
     static void guideSeen() { CUserGuideManager::setUserGuideStatus(1, CTableChartRT::kGuideKey); }
 
     std::shared_ptr<CTableChartRT> build(const std::string& attributes, const std::string& children,
-                                         const ChartRows& table) {
-        auto model = parse(R"(<f><gc i="c" vi="1" c="月度销售" x="month" )" + attributes + ">" +
-                           children + "</gc></f>");
+                                         const ChartRows& table,
+                                         const std::string& title = "月度销售") {
+        auto model = parse(R"(<f><gc i="c" vi="1" c=")" + title + R"(" x="month" )" + attributes +
+                           ">" + children + "</gc></f>");
         model->EnumRichTextCtrlAtt([&](const std::shared_ptr<CRichTextCtrlAtt>& att, bool& goOn) {
             if ((chart = std::dynamic_pointer_cast<CTableChartRTAtt>(att))) goOn = false;
         });
@@ -270,6 +273,20 @@ TEST_F(TableChartRTTest, SwitchesAndTheChartsPlace) {
         ASSERT_TRUE(control->panelView());
         EXPECT_EQ(control->frame().size.height, CGRectGetMaxY(control->panelView()->frame()) + 10);
         EXPECT_EQ(control->titleLable()->text(), "月度销售");
+        page->removeFromSuperview();
+    }
+}
+
+TEST_F(TableChartRTTest, TheTitleIsAsWideAsItsTextAndCentred) {
+    guideSeen();
+    for (const std::string& title : {std::string("月度销售"), std::string(30, 'W')}) {
+        SCOPED_TRACE(title);
+        auto control = build("", R"(<g m="4" s="sale">A</g>)", months(3), title);
+        ASSERT_TRUE(control);
+        const CGRect frame = control->titleLable()->frame();
+        EXPECT_EQ(frame.size.width, measureTextLine(title, *UIFont::systemFontOfSize(17)).width);
+        EXPECT_DOUBLE_EQ(CGRectGetMidX(frame), control->frame().size.width / 2);
+        EXPECT_EQ(frame.origin.y, 10);
         page->removeFromSuperview();
     }
 }

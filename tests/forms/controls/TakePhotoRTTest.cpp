@@ -272,7 +272,13 @@ TEST_F(TakePhotoRTTest, PhotosAreSavedLocatedRetakenAndDeleted) {
     EXPECT_GT(takePhotoRedPixels(*saved, CGRectMake(320, 400, 320, 80)).first, 50);
     EXPECT_EQ(first->m_llSize(), CFileHelper::getFileSize(*first->m_szPath()));
     EXPECT_EQ(screen->count("OnChange"), 1u);
-    EXPECT_EQ(screen->count("OnSpecial1"), 1u);
+    // The batch's event comes from the processing queue once the wait panel has closed.
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return screen->count("OnSpecial1") == 1; }, 30));
+    for (const auto& entry : screen->entries()) {
+        if (entry.what == "OnSpecial1") {
+            EXPECT_FALSE(entry.onMain);
+        }
+    }
     EXPECT_EQ(first->m_positionState(), CPhotoInfo::kPositionLocating);
     EXPECT_EQ(control->m_takePhotoView()->m_infoBar()->m_addrLabel()->text(),
               CTakePhotoRT::kLocatingText);
@@ -280,6 +286,18 @@ TEST_F(TakePhotoRTTest, PhotosAreSavedLocatedRetakenAndDeleted) {
     EXPECT_EQ(first->m_positionState(), CPhotoInfo::kPositionLocated);
     EXPECT_EQ(first->m_szAddr(), "深圳市福田区");
     EXPECT_EQ(control->m_takePhotoView()->m_infoBar()->m_addrLabel()->text(), "深圳市福田区");
+    // The map of the photo's place is given the position as 32-bit floats.
+    control->infoBarAddrBtnClicked();
+    ASSERT_TRUE(FakeMapScreen::last);
+    const auto coord = first->m_coordinate();
+    EXPECT_EQ(FakeMapScreen::last->param("1").doubleValue(),
+              static_cast<double>(static_cast<float>(coord.latitude)));
+    EXPECT_EQ(FakeMapScreen::last->param("2").doubleValue(),
+              static_cast<double>(static_cast<float>(coord.longitude)));
+    EXPECT_NE(FakeMapScreen::last->param("1").doubleValue(), coord.latitude);
+    EXPECT_EQ(FakeMapScreen::last->param("4").stringValue(), "深圳市福田区");
+    root->dismissViewControllerAnimated(false);
+    settleClock(1);
 
     // The second camera picture is turned (Exif 6): portrait.
     control->takePhotoViewDidClickTakePhotoBtn(*control->m_takePhotoView());

@@ -43,10 +43,16 @@ std::vector<std::string> titles(const CFoldListRTAtt& fold) {
 }  // namespace
 
 TEST(FoldListData, TitlesKeepPlaceholdersOfMissingColumns) {
-    auto [page, fold] = foldPage(R"(ds="d" ti="$NAME#-$code#")");
+    auto [page, fold] = foldPage(R"(ds="d" ti="$name#-$code#")");
     ASSERT_TRUE(fold);
     fold->setM_datasource(result({{"name", "code"}, {"apple", "A1"}, {"carrot", "~"}}));
     EXPECT_EQ(titles(*fold), (std::vector<std::string>{"apple-A1", "carrot-$code#"}));
+    // A column is taken when its code is a placeholder's key as written; the placeholder is
+    // then replaced in any letter case. A key in other letters than the column is no column.
+    auto [page2, cased] = foldPage(R"(ds="d" ti="$name#/$NAME#|$CODE#")");
+    ASSERT_TRUE(cased);
+    cased->setM_datasource(result({{"name", "code"}, {"apple", "A1"}}));
+    EXPECT_EQ(titles(*cased), (std::vector<std::string>{"apple/apple|$CODE#"}));
     EXPECT_FALSE(fold->sectionInfo(0)->contains("FLSV"));
     EXPECT_FALSE(fold->sectionInfo(0)->contains("FLHL"));
     EXPECT_EQ(fold->GetText(1, "name"), "carrot");

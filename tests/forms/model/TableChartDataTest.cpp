@@ -63,23 +63,30 @@ TEST(TableChartData, RowsBecomeSeriesPositionsAndNumbers) {
         {{"month", "sale", "cost"}, {"一月", "12", "7.5"}, {"二月", "多", "3"}, {"三月", "~"}}));
     const auto groups = chart->m_qdGroupDs();
     ASSERT_TRUE(groups);
-    // Every sub-chart keeps its place, the one without columns with no rows.
-    ASSERT_EQ(groups->count(), 3u);
-    EXPECT_EQ(groups->getKeyForIndex(1).stringValue(), "占比");
+    // Only sub-charts with rows are in the data: the one whose columns the result lacks is not.
+    ASSERT_EQ(groups->count(), 2u);
+    EXPECT_EQ(groups->getKeyForIndex(0).stringValue(), "趋势");
+    EXPECT_EQ(groups->getKeyForIndex(1).stringValue(), "对比");
     EXPECT_EQ(described(groups->getValueForIndex(0).objectAs<CQueueDictionary>().get()),
               (std::vector<std::string>{"一月: sale=12 cost=7.5", "二月: sale=0 cost=3"}));
-    EXPECT_TRUE(described(groups->getValueForIndex(1).objectAs<CQueueDictionary>().get()).empty());
-    EXPECT_EQ(described(groups->getValueForIndex(2).objectAs<CQueueDictionary>().get()),
+    EXPECT_EQ(described(groups->getValueForIndex(1).objectAs<CQueueDictionary>().get()),
               (std::vector<std::string>{"一月: cost=7.5 sale=12", "二月: cost=3 sale=0"}));
+    EXPECT_EQ(CTableChartRTAtt::CreateTableChartRTData(*chart, chart->m_datasource())->count(), 2u);
     // The key carries the row itself.
     const auto first = groups->getValueForIndex(0).objectAs<CQueueDictionary>();
     const auto key = first->getKeyForIndex(0).objectAs<CKvPair>();
     ASSERT_TRUE(key && key->idValue().dictionary());
     EXPECT_EQ(key->idValue().dictionary()->get("cost").stringValue(), "7.5");
-    // The current sub-chart follows m_nDefaultgraph; an index past the definitions has none.
+    // The current sub-chart follows m_nDefaultgraph and finds its own rows, also after a
+    // sub-chart left out of the data; one without rows has none; an index past the
+    // definitions has neither.
     chart->setM_nDefaultgraph(2);
     EXPECT_EQ(chart->currentSubChart()->m_type(), 4);
-    EXPECT_EQ(chart->currentChartRows()->count(), 2u);
+    EXPECT_EQ(described(chart->currentChartRows().get()),
+              (std::vector<std::string>{"一月: cost=7.5 sale=12", "二月: cost=3 sale=0"}));
+    chart->setM_nDefaultgraph(1);
+    EXPECT_EQ(chart->currentSubChart()->m_type(), 8);
+    EXPECT_FALSE(chart->currentChartRows());
     chart->setM_nDefaultgraph(7);
     EXPECT_FALSE(chart->currentSubChart());
     EXPECT_FALSE(chart->currentChartRows());
