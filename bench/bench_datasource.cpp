@@ -11,12 +11,23 @@
 // On the shared 8-core machine under a load of 13 to 30 (CPU time, medians of three): the
 // "insert rows" of 100,000 rows took 457 ms against 213 ms raw (2.1x) while it filled the
 // pairs and prepared the insert for every row, and 279 ms against 167 ms (1.7x) with one
-// statement bound straight from the rows. A select of 100,000 rows builds about 284 MB of
-// rows and cells, the same as the raw select building the same objects (268 MB); the select
-// into strings takes 55 ms. Nearly all of a select's 2.4-2.8 s here is the kernel handing
-// back the pages that glibc returned after the previous round: with the heap kept
+// statement bound straight from the rows. Its key set held a text of its own for every key
+// (a node and a string a row); the keys now stay in the rows and an open-addressed table of
+// row numbers and hashes tests them. Each variant in a process of its own (the first one
+// in a process pays for growing the heap), load about 7, three runs: 298-324 ms against
+// 215-245 ms raw before (1.32-1.49x), 207-226 ms against 187-239 ms (0.9-1.2x) now.
+// A select of 100,000 rows built about 284 MB of rows and cells, a little more than the raw
+// select building the same objects (268 MB): every cell was an allocation of its own. The
+// cells of a row are now made in one block (258 MB), and the select takes 456-468 ms against
+// 487-681 ms before and 436-643 ms for the raw select (heap kept, see below; each in a
+// process of its own). The select into strings takes 55 ms. Nearly all of a select's
+// 2.4-2.8 s in a fresh round is the kernel handing back the pages that glibc returned after
+// the previous round: with the heap kept
 // (GLIBC_TUNABLES=glibc.malloc.trim_threshold=536870912:glibc.malloc.mmap_threshold=67108864)
-// the same select takes 0.18-0.3 s, as bench_rows keeps it with mallopt.
+// the same select takes 0.18-0.7 s, as bench_rows keeps it with mallopt.
+//
+//   build-release/bench/bench_datasource --benchmark_filter=Store_InsertRows/100000
+//       one variant a process, for figures that do not lean on the order they run in.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>

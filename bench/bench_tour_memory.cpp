@@ -149,11 +149,14 @@ public:
         std::fprintf(stderr, "bench_tour_memory: the demo enterprise's ports did not open\n");
         return false;
     }
-    ~TourServer() {
+    ~TourServer() { stop(); }
+    // The program ends without unwinding (std::_Exit): it stops the server itself first.
+    void stop() {
         if (m_pid <= 0) return;
         ::kill(m_pid, SIGTERM);
         int status = 0;
         ::waitpid(m_pid, &status, 0);
+        m_pid = 0;
     }
 
 private:
@@ -276,6 +279,7 @@ int main(int argc, char** argv) {
     UIApplication::sharedApplication()->terminate();
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
+    demo.stop();
     // The process-wide objects are not unwound, as the application itself ends.
     std::_Exit(status);
 }

@@ -762,11 +762,16 @@ int CDataSourceHelper::SelectDataSource(const std::string& path, const DSKeyValu
             names.push_back(m_sqlhelper->getColumnName(column));
         }
         while (m_sqlhelper->selectRowContinue(code)) {
+            // A row's cells are made in one block that lives as long as any of them: one
+            // allocation a row instead of one a cell.
+            auto block = std::make_shared<std::vector<CDictionaryObj>>();
+            block->reserve(static_cast<size_t>(count));
             ObjectArray<CDictionaryObj> cells;
             cells.reserve(static_cast<size_t>(count));
             for (int column = 0; column < count; ++column) {
-                cells.push_back(CDictionaryObj::InitWithItemcode(
-                    names[static_cast<size_t>(column)], m_sqlhelper->getFieldNSString(column)));
+                block->emplace_back(names[static_cast<size_t>(column)],
+                                    m_sqlhelper->getFieldNSString(column));
+                cells.emplace_back(block, &block->back());
             }
             rows->arOutput()->push_back(std::make_shared<CRowObj>(std::move(cells)));
         }
@@ -996,12 +1001,137 @@ std::string_view dsHelperRowText(const CRowObj* row, int position, std::string_v
     return *cell->szItemname();
 }
 
+// The key tuples an insert tests, none of them copied into a text of its own: those the
+// table holds sit one after the other in one text, those of the rows are read from the rows
+// where they are. An open-addressed table of tuple numbers with their hashes finds equal
+// tuples, part by part.
+class DSKeyTupleSet {
+public:
+    DSKeyTupleSet(const ObjectArray<CRowObj>& rows, const std::vector<int>& columns,
+                  const std::vector<std::string>& own)
+        : m_rows(rows), m_columns(columns), m_own(own), m_parts(columns.size()) {}
+
+    // The table's tuples: each part appended in order; a tuple ends after its last part.
+    void appendStoredPart(std::string_view part) {
+        m_stored.append(part);
+        m_storedEnds.push_back(m_stored.size());
+    }
+    // Adds the tuple just appended; false when the table holds an equal one already.
+    bool addStored() {
+        m_storedCount = m_storedEnds.size() / m_parts;
+        return add(m_storedCount - 1);
+    }
+    // Room for the rows' tuples besides the table's.
+    void reserveRows() { grow(m_storedCount + m_rows.size()); }
+    // Adds the tuple of the row at `index`; false when an equal one is there already.
+    bool addRow(size_t index) { return add(m_storedCount + index); }
+
+private:
+    static constexpr uint64_t kEmpty = 0;
+
+    std::string_view part(size_t tuple, size_t part) const {
+        if (tuple < m_storedCount) {
+            const size_t at = tuple * m_parts + part;
+            const size_t begin = at == 0 ? 0 : m_storedEnds[at - 1];
+            return std::string_view(m_stored).substr(begin, m_storedEnds[at] - begin);
+        }
+        return dsHelperRowText(m_rows[tuple - m_storedCount].get(), m_columns[part], m_own[part]);
+    }
+    uint32_t hash(size_t tuple) const {
+        size_t h = 0;
+        for (size_t i = 0; i < m_parts; ++i) {
+            h ^= std::hash<std::string_view>{}(part(tuple, i)) + 0x9e3779b97f4a7c15ULL + (h << 6) +
+                 (h >> 2);
+        }
+        return static_cast<uint32_t>(h ^ (h >> 32));
+    }
+    bool equal(size_t a, size_t b) const {
+        for (size_t i = 0; i < m_parts; ++i) {
+            if (part(a, i) != part(b, i)) return false;
+        }
+        return true;
+    }
+    // A slot holds the hash in its high half and the tuple number + 1 in its low half.
+    bool place(std::vector<uint64_t>& slots, uint32_t h, size_t tuple, bool test) const {
+        const size_t mask = slots.size() - 1;
+        for (size_t at = h & mask;; at = (at + 1) & mask) {
+            const uint64_t slot = slots[at];
+            if (slot == kEmpty) {
+                slots[at] = (uint64_t(h) << 32) | uint64_t(tuple + 1);
+                return true;
+            }
+            if (test && uint32_t(slot >> 32) == h && equal(size_t(uint32_t(slot)) - 1, tuple)) {
+                return false;
+            }
+        }
+    }
+    void grow(size_t count) {
+        size_t capacity = 16;
+        while (capacity < count * 2) capacity *= 2;
+        if (capacity <= m_slots.size()) return;
+        std::vector<uint64_t> slots(capacity, kEmpty);
+        for (uint64_t slot : m_slots) {
+            if (slot != kEmpty)
+                place(slots, uint32_t(slot >> 32), size_t(uint32_t(slot)) - 1, false);
+        }
+        m_slots = std::move(slots);
+    }
+    bool add(size_t tuple) {
+        grow(m_count + 1);
+        if (!place(m_slots, hash(tuple), tuple, true)) return false;
+        ++m_count;
+        return true;
+    }
+
+    const ObjectArray<CRowObj>& m_rows;
+    const std::vector<int>& m_columns;
+    const std::vector<std::string>& m_own;
+    const size_t m_parts;
+    std::string m_stored;
+    std::vector<size_t> m_storedEnds;
+    size_t m_storedCount = 0;
+    std::vector<uint64_t> m_slots;
+    size_t m_count = 0;
+};
+
+// The key tuples of the table's rows in the pairs' columns into `keys`; rows with a NULL key
+// are left out. 1, or the failing code.
+int dsHelperReadStoredKeys(CSQLiteHelper& db, const std::string& table, const DSKeyValueList& ikv,
+                           DSKeyTupleSet& keys) {
+    std::vector<std::string> columns;
+    for (const auto& pair : ikv) {
+        if (!pair) return kDSBadKeys;
+        columns.push_back(CSQLiteHelper::sqlIdentifier(pair->szKey()));
+    }
+    if (columns.empty()) return kDSSuccess;
+    int code = db.prepareExecSQL(
+        CSQLiteHelper::mergeSelectSQL({CSQLiteHelper::sqlIdentifier(table)}, columns, ""));
+    if (code == 0) {
+        std::string value;
+        const int count = static_cast<int>(columns.size());
+        while (db.selectRowContinue(code)) {
+            // A NULL equals no value: a row with one never holds the keys of another.
+            bool comparable = true;
+            for (int column = 0; column < count && comparable; ++column) {
+                comparable = !db.isFieldNull(column);
+            }
+            if (!comparable) continue;
+            for (int column = 0; column < count; ++column) {
+                db.getFieldNSString(column, value);
+                keys.appendStoredPart(value);
+            }
+            keys.addStored();
+        }
+    }
+    db.finalizeStatement();
+    return code == kSQLiteDone ? kDSSuccess : storeCode(code);
+}
+
 }  // namespace
 
 int CDataSourceHelper::insertRowsByIO(const std::string& table, const ObjectArray<CRowObj>& rows,
                                       DSKeyValueList& ikv, const std::vector<int>& keyColumns,
-                                      DSKeyValueList& okv, const std::vector<int>& valueColumns,
-                                      std::unordered_set<std::string>& keys) {
+                                      DSKeyValueList& okv, const std::vector<int>& valueColumns) {
     // One statement for every row: prepared once, and each row's cells bound to it straight
     // from the row, without filling the pairs or a list of values per row. The pairs end up
     // with the values of the last row looked at, as when they are filled row by row.
@@ -1017,24 +1147,20 @@ int CDataSourceHelper::insertRowsByIO(const std::string& table, const ObjectArra
     for (const auto& pair : ikv) ownKeys.push_back(pair->szValue());
     for (const auto& pair : okv) ownValues.push_back(pair->szValue());
     return m_sqlhelper->transExce([&] {
-        int code = readKeyTuples(table, ikv, keys);
+        DSKeyTupleSet keys(rows, keyColumns, ownKeys);
+        int code = dsHelperReadStoredKeys(*m_sqlhelper, table, ikv, keys);
         if (code != kDSSuccess) return code;
-        keys.reserve(keys.size() + rows.size());
+        keys.reserveRows();
         bool prepared = false;
-        std::string key;
         for (size_t index = 0; index < rows.size(); ++index) {
             last = index;
-            const CRowObj* row = rows[index].get();
-            key.clear();
-            for (size_t i = 0; i < ikv.size(); ++i) {
-                dsHelperAppendKeyPart(key, dsHelperRowText(row, keyColumns[i], ownKeys[i]));
-            }
-            if (!keys.insert(key).second) return finish(kDSRowExists);
+            if (!keys.addRow(index)) return finish(kDSRowExists);
             if (!prepared) {
                 code = m_sqlhelper->prepareInsert(table, textItems(okv));
                 if (code != 0) return finish(storeCode(code));
                 prepared = true;
             }
+            const CRowObj* row = rows[index].get();
             for (size_t i = 0; i < okv.size(); ++i) {
                 code = m_sqlhelper->putFieldNSString(
                     dsHelperRowText(row, valueColumns[i], ownValues[i]), static_cast<int>(i + 1));
@@ -1080,7 +1206,7 @@ int CDataSourceHelper::runRowOperation(int type, const ObjectArray<CRowObj>& row
             // inserted.
             std::unordered_set<std::string> keys;
             if (!hasSQL(*m_datasourceValue) && isUsableTableName(table) && !okv.empty()) {
-                return insertRowsByIO(table, rows, ikv, keyColumns, okv, valueColumns, keys);
+                return insertRowsByIO(table, rows, ikv, keyColumns, okv, valueColumns);
             }
             return m_sqlhelper->transExce([&] {
                 int code = readKeyTuples(table, ikv, keys);

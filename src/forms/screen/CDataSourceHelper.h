@@ -287,7 +287,7 @@ private:
     // rows written by one prepared insert, inside one transaction.
     int insertRowsByIO(const std::string& table, const ObjectArray<CRowObj>& rows,
                        DSKeyValueList& ikv, const std::vector<int>& keyColumns, DSKeyValueList& okv,
-                       const std::vector<int>& valueColumns, std::unordered_set<std::string>& keys);
+                       const std::vector<int>& valueColumns);
     // Row operations once the table is there and the lists are filtered.
     int runRowOperation(int type, const ObjectArray<CRowObj>& rows, DSKeyValueList& ikv,
                         DSKeyValueList& okv);

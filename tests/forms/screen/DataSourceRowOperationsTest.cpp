@@ -221,6 +221,47 @@ TEST_F(DataSourceRowOperations, InsertTestsTheKeysInsideItsTransaction) {
     EXPECT_EQ(other.load(), 0);
 }
 
+// Keys of two columns are compared part by part: texts that only read alike once joined are
+// different keys, a stored row with a NULL part holds no key, and a key is found among many
+// rows, stored or inserted before it.
+TEST_F(DataSourceRowOperations, InsertComparesKeysOfSeveralColumnsPartByPart) {
+    makeABC();
+    db().run("update t set k='ab', v='c' where k='a'");
+    db().run("update t set v=NULL where k='b'");
+    auto ikv = rowOpsPairs({{"k", ""}, {"v", ""}});
+    auto okv = rowOpsPairs({{"k", ""}, {"v", ""}, {"w", ""}});
+    struct Case {
+        RowOpsRows rows;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {{{{"k", "a"}, {"v", "bc"}}, {{"k", "abc"}, {"v", ""}}, {{"k", "b"}, {"v", ""}}},
+         kDSSuccess},
+        {{{{"k", "n1"}, {"v", "1"}}, {{"k", "ab"}, {"v", "c"}}}, kDSRowExists},
+        {{{{"k", "n2"}, {"v", "1"}}, {{"k", "a"}, {"v", "bc"}}}, kDSRowExists},
+        {{{{"k", "c"}, {"v", "3"}}}, kDSRowExists},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        CDataSourceHelper helper(kRowOpsEnt, rowOpsSource());
+        EXPECT_EQ(helper.InsertDataSource(rowOpsReceived(cases[i].rows), &ikv, &okv), cases[i].code)
+            << "case " << i;
+    }
+    EXPECT_EQ(query("select k, v, w from t order by k, v"),
+              (Texts{"a|bc|", "ab|c|x", "abc||", "b|<null>|y", "b||", "c|3|z"}));
+
+    // Many rows: every one is new but the last, which repeats one from the middle.
+    RowOpsRows many;
+    for (int r = 0; r < 5000; ++r) many.push_back({{"k", "m" + std::to_string(r)}, {"v", "x"}});
+    many.push_back({{"k", "m2500"}, {"v", "x"}});
+    CDataSourceHelper helper(kRowOpsEnt, rowOpsSource());
+    EXPECT_EQ(helper.InsertDataSource(rowOpsReceived(many), &ikv, &okv), kDSRowExists);
+    many.pop_back();
+    EXPECT_EQ(helper.InsertDataSource(rowOpsReceived(many), &ikv, &okv), kDSSuccess);
+    EXPECT_EQ(query("select count(*) from t where k like 'm%'"), (Texts{"5000"}));
+    EXPECT_EQ(helper.InsertDataSource(rowOpsReceived({{{"k", "m4999"}, {"v", "x"}}}), &ikv, &okv),
+              kDSRowExists);
+}
+
 TEST_F(DataSourceRowOperations, InsertAndSaveCreateAMissingTableFromTheDefinition) {
     for (int type : {CDataSourceHelper::kRowInsert, CDataSourceHelper::kRowSave}) {
         SCOPED_TRACE(type);
