@@ -86,6 +86,20 @@ protected:
             delegate->obrinViewController()->findViewControllerWithViewTag(
                 CLoginViewController::kViewId));
     }
+    // Launches with the configured enterprise, logs in as the salesperson and sees the login
+    // resolve that enterprise once and succeed.
+    void logInThroughTheEnterpriseResolution() {
+        launch();
+        EXPECT_EQ(CContext::GetContext()->m_szGetepinfo(), "1007607");
+        auto login = loginScreen();
+        login->userNameField()->setText(kSalesMobile);
+        login->passwordField()->setText(kSalesPassword);
+        auto result = play("tap text \"登录\"\nwait for label \"main frame\" timeout 120\n");
+        ASSERT_TRUE(result.ok) << result.message;
+        EXPECT_EQ(linesStarting(console, "login: enterprise resolution").size(), 1u);
+        EXPECT_EQ(linesStarting(console, "login: result"),
+                  std::vector<std::string>{"login: result 1"});
+    }
 
     std::unique_ptr<demo::Server> server;
     std::shared_ptr<ObrinAppDelegate> delegate;
@@ -352,15 +366,8 @@ TEST_F(DemoLoginTest, TheEnterpriseResolutionLetsTheLoginGoOnWhenNoBalancerAnswe
     writeDocumentsConfiguration(Dictionary{{"epinfo", Value("1007607")},
                                            {"lvsport1", Value(closed[0])},
                                            {"lvsport2", Value(closed[1])}});
-    launch();
-    EXPECT_EQ(CContext::GetContext()->m_szGetepinfo(), "1007607");
-    auto login = loginScreen();
-    login->userNameField()->setText(kSalesMobile);
-    login->passwordField()->setText(kSalesPassword);
-    auto result = play("tap text \"登录\"\nwait for label \"main frame\" timeout 120\n");
-    ASSERT_TRUE(result.ok) << result.message;
-    EXPECT_EQ(linesStarting(console, "login: enterprise resolution").size(), 1u);
-    EXPECT_EQ(linesStarting(console, "login: result"), std::vector<std::string>{"login: result 1"});
+    logInThroughTheEnterpriseResolution();
+    if (HasFatalFailure()) return;
 }
 
 TEST_F(DemoLoginTest, TheEnterpriseResolutionAsksForTheConfiguredEnterprise) {
@@ -372,14 +379,8 @@ TEST_F(DemoLoginTest, TheEnterpriseResolutionAsksForTheConfiguredEnterprise) {
     writeDocumentsConfiguration(Dictionary{{"epinfo", Value("1007607")},
                                            {"lvsport1", Value(balancer.port())},
                                            {"lvsport2", Value(balancer.port())}});
-    launch();
-    auto login = loginScreen();
-    login->userNameField()->setText(kSalesMobile);
-    login->passwordField()->setText(kSalesPassword);
-    auto result = play("tap text \"登录\"\nwait for label \"main frame\" timeout 120\n");
-    ASSERT_TRUE(result.ok) << result.message;
-    EXPECT_EQ(linesStarting(console, "login: enterprise resolution").size(), 1u);
-    EXPECT_EQ(linesStarting(console, "login: result"), std::vector<std::string>{"login: result 1"});
+    logInThroughTheEnterpriseResolution();
+    ASSERT_FALSE(HasFatalFailure());
     // The first question, before the login: the platform's servers and the configured
     // enterprise (the query's one parameter item, "enterprise" / "1,<number>").
     ASSERT_GE(balancer.requestCount(), 1u);
