@@ -201,16 +201,30 @@ void BM_Raw_Replace(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// The table filled through the store, opened read-only for a raw select of every column.
+struct FilledForRawSelect {
+    FilledForRawSelect() {
+        CDataSourceHelper(kEnterprise, tableSource())
+            .UpdateDataSourceFromOtherDataSource(receivedRows(), 0, nullptr, nullptr,
+                                                 tableSource());
+        sqlite3_open_v2(folder.path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        for (int c = 0; c < kColumns; ++c) select += (c ? "," : "") + columnNames()[c];
+        select += " from t";
+    }
+    ~FilledForRawSelect() { sqlite3_close(db); }
+    FilledForRawSelect(const FilledForRawSelect&) = delete;
+    FilledForRawSelect& operator=(const FilledForRawSelect&) = delete;
+
+    StoreFolder folder;
+    sqlite3* db = nullptr;
+    std::string select = "select ";
+};
+
 // A raw select that builds the same row objects as the store hands out.
 void BM_Raw_Read(benchmark::State& state) {
-    StoreFolder folder;
-    CDataSourceHelper(kEnterprise, tableSource())
-        .UpdateDataSourceFromOtherDataSource(receivedRows(), 0, nullptr, nullptr, tableSource());
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(folder.path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    std::string select = "select ";
-    for (int c = 0; c < kColumns; ++c) select += (c ? "," : "") + columnNames()[c];
-    select += " from t";
+    FilledForRawSelect table;
+    sqlite3* db = table.db;
+    const std::string& select = table.select;
     double held = 0;
     for (auto _ : state) {
         const double before = heapInUse();
@@ -233,21 +247,15 @@ void BM_Raw_Read(benchmark::State& state) {
         held = heapInUse() - before;
         benchmark::DoNotOptimize(output);
     }
-    sqlite3_close(db);
     state.SetItemsProcessed(state.iterations() * kRows);
     state.counters["heap_MB"] = held / 1e6;
 }
 
 // The floor of a select: the same raw select reading every cell into one reused string.
 void BM_Raw_ReadStrings(benchmark::State& state) {
-    StoreFolder folder;
-    CDataSourceHelper(kEnterprise, tableSource())
-        .UpdateDataSourceFromOtherDataSource(receivedRows(), 0, nullptr, nullptr, tableSource());
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(folder.path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    std::string select = "select ";
-    for (int c = 0; c < kColumns; ++c) select += (c ? "," : "") + columnNames()[c];
-    select += " from t";
+    FilledForRawSelect table;
+    sqlite3* db = table.db;
+    const std::string& select = table.select;
     for (auto _ : state) {
         sqlite3_stmt* statement = nullptr;
         sqlite3_prepare_v2(db, select.c_str(), -1, &statement, nullptr);
@@ -264,7 +272,6 @@ void BM_Raw_ReadStrings(benchmark::State& state) {
         sqlite3_finalize(statement);
         benchmark::DoNotOptimize(bytes);
     }
-    sqlite3_close(db);
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
