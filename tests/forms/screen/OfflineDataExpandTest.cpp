@@ -118,6 +118,16 @@ protected:
         file.closeTable();
         return offlineReadFile(path);
     }
+    // Table t in the store, and a package of one changed row for it that the peer serves at
+    // the path, stalling after a quarter of its bytes.
+    void serveOneChangedRowStallingAtAQuarter(const std::string& path) {
+        db().run("create table t(keyid text, name text, modistate text, changetime text)");
+        const Data bytes =
+            package({"create table t(keyid text, name text, modistate text, changetime text)",
+                     "insert into t values('1','new','M','2026-02-01 08:00:00')"});
+        peer.script("GET", path,
+                    HttpReply::ok(bytes).honourRange().stallAfterBody(bytes.size() / 4));
+    }
     std::shared_ptr<CDataFileObj> file(const std::string& dsid, const std::string& path) {
         auto f = std::make_shared<CDataFileObj>();
         f->setDatasurceid(CGUID::GUIDBytesWithGUIDString(dsid));
@@ -427,13 +437,7 @@ TEST(OfflineWaitRow, LaysOutItsPartsAndIgnoresOtherDownloads) {
 // A wait row made before the manager has listed its download (the add runs off the main
 // thread) follows the download from the moment it is listed.
 TEST_F(OfflineDataExpand, AWaitRowMadeBeforeItsDownloadIsListedFollowsIt) {
-    db().run("create table t(keyid text, name text, modistate text, changetime text)");
-    const Data bytes =
-        package({"create table t(keyid text, name text, modistate text, "
-                 "changetime text)",
-                 "insert into t values('1','new','M','2026-02-01 08:00:00')"});
-    peer.script("GET", "/early.db",
-                HttpReply::ok(bytes).honourRange().stallAfterBody(bytes.size() / 4));
+    serveOneChangedRowStallingAtAQuarter("/early.db");
     auto watcher = std::make_shared<OfflineRowWatcher>();
     auto row = CRichTextViewDSDLView::initWithFrame(CGRectMake(10, 5, 300, 20),
                                                     peer.baseURL() + "/early.db");
@@ -446,13 +450,7 @@ TEST_F(OfflineDataExpand, AWaitRowMadeBeforeItsDownloadIsListedFollowsIt) {
 }
 
 TEST_F(OfflineDataExpand, AWaitRowFollowsItsDownloadToTheMergeAndEndsOnce) {
-    db().run("create table t(keyid text, name text, modistate text, changetime text)");
-    const Data bytes =
-        package({"create table t(keyid text, name text, modistate text, "
-                 "changetime text)",
-                 "insert into t values('1','new','M','2026-02-01 08:00:00')"});
-    peer.script("GET", "/wait.db",
-                HttpReply::ok(bytes).honourRange().stallAfterBody(bytes.size() / 4));
+    serveOneChangedRowStallingAtAQuarter("/wait.db");
     peer.script("GET", "/gone.db", HttpReply::status(404));
     CEnterpriseDataUpdate update;
     update.AddEnterpriseOfflineDataFileDownloadIndex(kOfflineEnt, {file(dsid, "/wait.db")});

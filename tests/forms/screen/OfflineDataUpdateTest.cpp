@@ -105,6 +105,19 @@ protected:
             "select dsid,dsupdatedate,datachangetime,isemptydata from offlinedslist "
             "order by dsid");
     }
+    // The server answers a path request without a download path; the file of data source A
+    // (dated 1000) that asks for it.
+    CEnterpriseDataUpdate::CDataFiles fileWhosePathReplyHasNoDownloadPath() {
+        enterprise.script(CGetFilePathByType::kCommandID, GatewayReply::ok([] {
+                              FrameWriter out;
+                              return items(out, {{"filetime", "ft"}}).take();
+                          }()));
+        auto file = std::make_shared<CDataFileObj>();
+        file->setDatasurceid(CGUID::GUIDBytesWithGUIDString(kDsA));
+        file->setSzFilename("customers");
+        file->setFiledate(Date{1000});
+        return {file};
+    }
     void serve(const std::vector<UpdateServerFile>& files) {
         enterprise.script(CGetDataFiles::kCommandID, GatewayReply::ok(updateFilesReply(files)));
     }
@@ -189,15 +202,7 @@ TEST_F(OfflineDataUpdate, APathRequestFillsTheFileAndSendsTheChangeTimeOnlyWhenK
 }
 
 TEST_F(OfflineDataUpdate, AFileWithoutDownloadPathIsNotQueuedAndRecordedAsEmpty) {
-    enterprise.script(CGetFilePathByType::kCommandID, GatewayReply::ok([] {
-                          FrameWriter out;
-                          return items(out, {{"filetime", "ft"}}).take();
-                      }()));
-    auto file = std::make_shared<CDataFileObj>();
-    file->setDatasurceid(CGUID::GUIDBytesWithGUIDString(kDsA));
-    file->setSzFilename("customers");
-    file->setFiledate(Date{1000});
-    CEnterpriseDataUpdate::CDataFiles files{file};
+    auto files = fileWhosePathReplyHasNoDownloadPath();
     EXPECT_EQ(update->AddEnterpriseOfflineDataFile(files), 1);
     EXPECT_TRUE(files.empty());
     EXPECT_EQ(db().query("select dsid,dsupdatedate,dsfiledldate,isemptydata from offlinedslist"),
@@ -205,15 +210,7 @@ TEST_F(OfflineDataUpdate, AFileWithoutDownloadPathIsNotQueuedAndRecordedAsEmpty)
 }
 
 TEST_F(OfflineDataUpdate, DownloadPathsAreAskedForOnTheSharedOperationQueue) {
-    enterprise.script(CGetFilePathByType::kCommandID, GatewayReply::ok([] {
-                          FrameWriter out;
-                          return items(out, {{"filetime", "ft"}}).take();
-                      }()));
-    auto file = std::make_shared<CDataFileObj>();
-    file->setDatasurceid(CGUID::GUIDBytesWithGUIDString(kDsA));
-    file->setSzFilename("customers");
-    file->setFiledate(Date{1000});
-    CEnterpriseDataUpdate::CDataFiles files{file};
+    auto files = fileWhosePathReplyHasNoDownloadPath();
     // Without the queue no path is asked for and nothing is recorded or cleared.
     COperationQueueShell::ReleaseOperationQueue();
     EXPECT_EQ(update->AddEnterpriseOfflineDataFile(files), 30005);
