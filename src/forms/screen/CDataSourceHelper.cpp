@@ -1066,6 +1066,7 @@ private:
         }
     }
     void grow(size_t count) {
+        if (count * 2 <= m_slots.size()) return;  // at most half full: room enough
         size_t capacity = 16;
         while (capacity < count * 2) capacity *= 2;
         if (capacity <= m_slots.size()) return;
@@ -1204,10 +1205,10 @@ int CDataSourceHelper::runRowOperation(int type, const ObjectArray<CRowObj>& row
             // holds when it begins and those of the rows inserted before: no other writer can
             // add a key between the test and the insert. One key present and nothing is
             // inserted.
-            std::unordered_set<std::string> keys;
             if (!hasSQL(*m_datasourceValue) && isUsableTableName(table) && !okv.empty()) {
                 return insertRowsByIO(table, rows, ikv, keyColumns, okv, valueColumns);
             }
+            std::unordered_set<std::string> keys;
             return m_sqlhelper->transExce([&] {
                 int code = readKeyTuples(table, ikv, keys);
                 if (code != kDSSuccess) return code;
