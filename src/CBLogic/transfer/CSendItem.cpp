@@ -41,6 +41,13 @@ bool isAttachment(const std::string& ext) {
     return ext == kImage || ext == kRadio;
 }
 
+// A call that failed on its way: offline, no connection, or the exchange cut short (the
+// gateway's transport codes 30001 to 30012).
+bool failedOnTheWay(int32_t result) {
+    return result == GatewayResultCode::kOffline || (result >= GatewayResultCode::kWriteFailed &&
+                                                     result <= GatewayResultCode::kConnectTimeout);
+}
+
 // An upload's result as the attempt counts it.
 int32_t attemptResult(int32_t result) {
     if (result == GatewayResultCode::kSuccess || result == GatewayResultCode::kServerError)
@@ -187,6 +194,18 @@ bool CSendItem::recordWrittenWhole() const {
     return total > 0 && m_recordWritten.load() >= total;
 }
 
+bool CSendItem::refusesSession(const std::shared_ptr<NSError>& error) {
+    return error && error->code() == GatewayResultCode::kSessionExpiredErrorCode;
+}
+
+CSendFailure CSendItem::recordFailure(int32_t result, const std::shared_ptr<NSError>& error) const {
+    // Not sent at all, or answered with a refusal of the session.
+    if (result == GatewayResultCode::kOffline || m_sessionRefused || refusesSession(error))
+        return CSendFailure::NothingSent;
+    // Without its last byte the server holds no whole frame to act on.
+    return recordWrittenWhole() ? CSendFailure::OutcomeUnknown : CSendFailure::NothingSent;
+}
+
 void CSendItem::withSendMessageId(CDataSourceMessageInputObj& record, const std::string& id) {
     if (id.empty()) return;
     if (!record.arInput()) record.setArInput(ObjectArray<CDictionaryObj>{});
@@ -321,9 +340,8 @@ int32_t CSendItem::sendItemProc(Value* output) {
             record ? sendRecord(folder, file, output) : sendAttachment(folder, file, files);
         if (result != GatewayResultCode::kSuccess) {
             if (result == GatewayResultCode::kServerError || result == kPermanent) return result;
+            // The call that failed has said what may be at the server (failureKind).
             m_failure = result;
-            // The whole record went out and no answer came back: the server may hold it.
-            if (record && recordWrittenWhole()) m_outcomeUnknown = true;
             return kFailed;
         }
         if (record && i + 1 == total) {
@@ -388,8 +406,12 @@ int32_t CSendItem::sendRecord(const std::string& folder, const CSendFileName& fi
         beginRecord();
         _sbtype = kUploadRecord;
         CBusinessMessageManager::ErrorPtr error;
-        const int32_t result = manager->SubmitBussiness(_mi->nEnterprisenumber(), workflow, &error);
+        int32_t result = manager->SubmitBussiness(_mi->nEnterprisenumber(), workflow, &error);
         holdService(nullptr, true);
+        if (result == GatewayResultCode::kServerError && refusesSession(error))
+            result = GatewayResultCode::kNotCompleted;
+        if (result != GatewayResultCode::kSuccess && result != GatewayResultCode::kServerError)
+            m_failureKind = recordFailure(result, error);
         return result;
     }
     if (type == 3) {
@@ -414,6 +436,9 @@ int32_t CSendItem::sendRecord(const std::string& folder, const CSendFileName& fi
     const bool enc =
         FileManager::fileExists(folder + "/" + input->szDatasurceid().value_or("") + ".enc");
     const int32_t result = sendDataSourceMessageInputObj(input, enc, output);
+    if (result != GatewayResultCode::kSuccess && result != GatewayResultCode::kServerError &&
+        result != kPermanent)
+        m_failureKind = recordFailure(result, nullptr);
     if (type == 0) {
         std::string cells;
         if (input->arBackupfield() && !input->arBackupfield()->empty())
@@ -440,6 +465,12 @@ int32_t CSendItem::sendDataSourceMessageInputObj(
         CGUID::GUIDBytesWithGUIDString(record->szDatasurceid().value_or("")), record, enc ? 1 : 0,
         &reply, &error);
     holdService(nullptr, true);
+    // A refusal of the session is no refusal of the data: answered as the gateway answers an
+    // expiry the application took.
+    if (result == GatewayResultCode::kServerError && refusesSession(error)) {
+        m_sessionRefused = true;
+        return GatewayResultCode::kNotCompleted;
+    }
     return result;
 }
 
@@ -455,12 +486,12 @@ int32_t CSendItem::uploadFileServerWay(CUploadFileObj& file, std::optional<std::
     auto uploader = std::make_shared<CPackFileUp>();
     uploader->service()->setDelegate(std::static_pointer_cast<CGWServiceDelegate>(self()));
     holdService(uploader, false);
-    int32_t result = kFailed;
+    int32_t result = GatewayResultCode::kNotCompleted;
+    CPackFileUp::ErrorPtr error;
     if (uploader->connect() == GatewayResultCode::kSuccess) {
         const std::string name = file.szFilename().value_or("");
         const Data contents = file.buffer().value_or(Data{});
         std::shared_ptr<CFsfilesObj> described;
-        CPackFileUp::ErrorPtr error;
         result = uploader->queryFSFiles(name, contents, std::nullopt, &described, &error);
         if (result == GatewayResultCode::kSuccess && described &&
             !described->szUrl().value_or("").empty()) {
@@ -484,7 +515,7 @@ int32_t CSendItem::uploadFileServerWay(CUploadFileObj& file, std::optional<std::
     }
     uploader->close();
     holdService(nullptr, false);
-    return attemptResult(result);
+    return attachmentResult(result, error);
 }
 
 int32_t CSendItem::uploadPackageWay(CUploadFileObj& file) {
@@ -497,11 +528,11 @@ int32_t CSendItem::uploadPackageWay(CUploadFileObj& file) {
     auto uploader = std::make_shared<CPackFileUp>();
     uploader->service()->setDelegate(std::static_pointer_cast<CGWServiceDelegate>(self()));
     holdService(uploader, false);
-    int32_t result = kFailed;
+    int32_t result = GatewayResultCode::kNotCompleted;
+    CPackFileUp::ErrorPtr error;
     if (uploader->connect() == GatewayResultCode::kSuccess) {
         const Data contents = file.buffer().value_or(Data{});
         int32_t held = 0;
-        CPackFileUp::ErrorPtr error;
         result = uploader->getUpLoadFileLength(file.formid(), name, 1, &held, &error);
         if (result == GatewayResultCode::kSuccess) {
             _sbtype = kUploadRecord;
@@ -513,6 +544,17 @@ int32_t CSendItem::uploadPackageWay(CUploadFileObj& file) {
     }
     uploader->close();
     holdService(nullptr, false);
+    return attachmentResult(result, error);
+}
+
+int32_t CSendItem::attachmentResult(int32_t result, const std::shared_ptr<NSError>& error) {
+    if (result == GatewayResultCode::kServerError && refusesSession(error)) {
+        m_failureKind = CSendFailure::NothingSent;
+        return kFailed;
+    }
+    // Failed on its way (not connected included): the file server keeps what it received
+    // under the attachment's name, and the next attempt sends only the rest.
+    if (failedOnTheWay(result)) m_failureKind = CSendFailure::NothingSent;
     return attemptResult(result);
 }
 

@@ -31,9 +31,22 @@
 // Results of an attempt: 1 delivered; 20001 the server refused the data; kPermanent a local
 // fault that a resend cannot mend (no "ws" file, an archive that does not read, a file kind
 // or message type the queue does not know, a server copy longer than the file); 0 any
-// other failure, which the queue retries (up to CSendQueueManager::kMaxFailures alike).
-// Once the delivered row is committed the attempt has succeeded: a delivered file that
-// cannot be taken out of the folder is taken out at the next start.
+// other failure, which the queue retries. How it retries depends on what the failed attempt
+// may have left at the server (failureKind, below): an attempt whose record did not reach it
+// is retried for as long as the item is queued; one whose record may have reached it, and
+// an answer or a local fault that a retry is not likely to change, at most
+// CSendQueueManager::kMaxFailures times alike. Once the delivered row is committed the
+// attempt has succeeded: a delivered file that cannot be taken out of the folder is taken
+// out at the next start.
+//
+// What reached the server is told by the gateway channel's byte reports: the record went
+// out whole once every byte of its frame was written to the socket. A time-out while it was
+// being written (send time-out), a refused or lost connection before its last byte, or a
+// call that was never made (offline) leave nothing at the server, which acts on whole
+// frames only. After the last byte, anything but an answer that was read (a receive
+// time-out, a reply cut off or unreadable, a connection closed or cancelled) leaves the
+// outcome unknown. An answer refusing the session (the gateway's expired-session code) says
+// the record was not taken.
 //
 // Threads: the attempt runs on the send queue's operation thread; progress arrives from
 // the gateway's thread and is passed to the delegates on the queue's "uilockqueue"; the
@@ -86,6 +99,20 @@ private:
     std::string m_fileext;
 };
 
+// What a failed attempt may have left at the server, which decides how it is retried.
+enum class CSendFailure : int32_t {
+    // Nothing of the record reached the server: no connection, the connection refused or
+    // lost before the record's last byte, a time-out before the record went out whole, the
+    // context offline, the session refused; an attachment's upload that did not complete
+    // (attachments go under their own names and a later attempt asks the file server what
+    // it holds, so they are never stored twice). Retried at the interval without bound.
+    NothingSent = 1,
+    // The record went out whole and no answer was read: the server may hold it.
+    OutcomeUnknown = 2,
+    // An answer, or a local fault, that a retry is not likely to change.
+    Other = 3,
+};
+
 class CSendItem : public Operation, public CGWServiceDelegate {
 public:
     using DelegatePtr = std::shared_ptr<CSendItemDelegate>;
@@ -128,10 +155,10 @@ public:
     // The attempt committed the row as delivered.
     bool deliveredCommitted() const { return _deliveredCommitted.load(); }
     // After a failed attempt: the result of the call that failed (0 when none failed), and
-    // whether the record had gone out whole before the failure, so that the server may hold
-    // it.
+    // what the attempt may have left at the server.
     int32_t failure() const { return m_failure.load(); }
-    bool outcomeUnknown() const { return m_outcomeUnknown.load(); }
+    CSendFailure failureKind() const { return m_failureKind.load(); }
+    bool outcomeUnknown() const { return failureKind() == CSendFailure::OutcomeUnknown; }
     // Puts the submission's id into the record's input list as "sendmsgid" (replacing one
     // that is there), so that every attempt of one submission names the same id.
     static void withSendMessageId(CDataSourceMessageInputObj& record, const std::string& id);
@@ -190,11 +217,19 @@ private:
     // The record's byte count starts again; whether the last record went out whole.
     void beginRecord();
     bool recordWrittenWhole() const;
+    // What the failed record call `result` may have left at the server. `error` is the
+    // server's error object, when one came.
+    CSendFailure recordFailure(int32_t result, const std::shared_ptr<NSError>& error) const;
+    // The server refused the session (its error object carries the expired-session code):
+    // the request was not taken.
+    static bool refusesSession(const std::shared_ptr<NSError>& error);
     void tellDelegates(std::function<void(CSendItemDelegate&, CSendItem&)> call);
     int32_t sendAttachment(const std::string& folder, const CSendFileName& file,
                            const std::vector<CSendFileName>& files);
     int32_t sendRecord(const std::string& folder, const CSendFileName& file, Value* output);
     int32_t uploadFileServerWay(CUploadFileObj& file, std::optional<std::string>* fileURL);
+    // An attachment upload's result as the attempt counts it, its failure classified.
+    int32_t attachmentResult(int32_t result, const std::shared_ptr<NSError>& error);
     int32_t uploadPackageWay(CUploadFileObj& file);
     bool recordMultimediaAddress(const std::string& folder, const std::string& kind,
                                  const std::string& fileName, const std::string& url);
@@ -212,7 +247,10 @@ private:
     std::atomic<bool> _forceTerminal{false};
     std::atomic<bool> _deliveredCommitted{false};
     std::atomic<int32_t> m_failure{0};
-    std::atomic<bool> m_outcomeUnknown{false};
+    // Set by the call that failed; a failure no call classified is a local fault.
+    std::atomic<CSendFailure> m_failureKind{CSendFailure::Other};
+    // The record call was answered with a refusal of the session.
+    std::atomic<bool> m_sessionRefused{false};
     std::atomic<uint64_t> m_recordTotal{0};
     std::atomic<uint64_t> m_recordWritten{0};
     mutable Lock m_lock;

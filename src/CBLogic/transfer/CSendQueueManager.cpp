@@ -513,6 +513,37 @@ int32_t CSendQueueManager::countFailure(const CMessageInstanceObj& mi, int32_t f
 
 void CSendQueueManager::forgetFailures(const CMessageInstanceObj& mi) {
     FileManager::removeItem(folderOf(mi) + "/" + kFailuresFile);
+    std::lock_guard lock(m_keptMutex);
+    m_keptResults.erase(mi.szExtendid().value_or(""));
+}
+
+void CSendQueueManager::noteKept(const CMessageInstanceObj& mi, int32_t result) {
+    std::lock_guard lock(m_keptMutex);
+    m_keptResults[mi.szExtendid().value_or("")] = result;
+}
+
+CSendKeptReason CSendQueueManager::keptReasonOf(const CMessageInstanceObj& mi) const {
+    int32_t kind = 0, count = 0;
+    {
+        std::lock_guard lock(m_keptMutex);
+        auto it = m_keptResults.find(mi.szExtendid().value_or(""));
+        if (it != m_keptResults.end()) kind = it->second;
+    }
+    if (kind == 0) {
+        // Kept before this process: a bound reached has its kind written beside the files.
+        std::ifstream in(folderOf(mi) + "/" + kFailuresFile);
+        if (!(in >> kind >> count)) return CSendKeptReason::Refused;
+    }
+    switch (kind) {
+        case kOutcomeUnknown:
+            return CSendKeptReason::NoAnswer;
+        case GatewayResultCode::kServerError:
+            return CSendKeptReason::Refused;
+        case CSendItem::kPermanent:
+            return CSendKeptReason::CannotSend;
+        default:
+            return CSendKeptReason::FailedAlike;
+    }
 }
 
 // --- Folders without rows ------------------------------------------------------------------------
@@ -659,8 +690,19 @@ void CSendQueueManager::finishSendItem(const std::shared_ptr<CSendItem>& item, i
         if (index < 0) return;  // released meanwhile
         const auto position = static_cast<size_t>(index);
         int32_t outcome = result;
-        if (outcome != GatewayResultCode::kSuccess && outcome != GatewayResultCode::kServerError &&
-            outcome != CSendItem::kPermanent && !item->isSuspended() && !item->forceTerminal()) {
+        const bool failed =
+            outcome != GatewayResultCode::kSuccess && outcome != GatewayResultCode::kServerError &&
+            outcome != CSendItem::kPermanent && !item->isSuspended() && !item->forceTerminal();
+        // Nothing reached the server, so nothing can be stored twice: the attempt was cut
+        // short on its way, as by a suspension. The item waits in its place (state 8) and the
+        // next retry pass, after the interval or at a resume, puts it first in line; so it is
+        // retried for as long as it is queued, and the failures counted so far stay as they
+        // are.
+        const bool notSent = failed && item->failureKind() == CSendFailure::NothingSent;
+        if (notSent) {
+            logQueue(id + ": not sent (" + std::to_string(item->failure()) +
+                     "); waits for the next retry pass");
+        } else if (failed) {
             // Attempts whose record went out whole without an answer count as one kind,
             // whatever the call's result: each may have left a copy at the server.
             const int32_t kind = item->outcomeUnknown() ? kOutcomeUnknown : item->failure();
@@ -674,6 +716,9 @@ void CSendQueueManager::finishSendItem(const std::shared_ptr<CSendItem>& item, i
         if (outcome == GatewayResultCode::kServerError || outcome == CSendItem::kPermanent) {
             if (result == CSendItem::kPermanent)
                 logQueue(id + " cannot be sent as it is; kept for the user");
+            // Why it is kept, for the screens (a bound reached has its kind written).
+            if (result == GatewayResultCode::kServerError || result == CSendItem::kPermanent)
+                noteKept(mi, result);
             mi.setNReadstatus(kSendItemRefused);
             removeItemAt(position);
             _arQueue.push_back(freshItem(item));
@@ -686,7 +731,7 @@ void CSendQueueManager::finishSendItem(const std::shared_ptr<CSendItem>& item, i
             mi.setNTargettype(kDelivered);
             item->sendItemSuccessCategoryOpeateion(id);
             renumber(position, _arQueue.size() - 1, false);
-        } else if (item->isSuspended()) {
+        } else if (item->isSuspended() || notSent) {
             mi.setNReadstatus(kSendItemInterrupted);
             auto fresh = freshItem(item);
             item->handDelegatesTo(fresh);

@@ -8,8 +8,9 @@
 //
 // Item states (the message's m_nReadstatus, column readstatus):
 //   1 waiting  2 sent  3 stopped  4 sending  5 failed  6 refused (server error 20001, or a
-//   local fault a retry cannot mend)  7 deleted  8 interrupted  9 moved to the front
-//   10 terminated
+//   local fault a retry cannot mend, or failures bounded in number)  7 deleted
+//   8 interrupted (by a suspension, or on its way: nothing reached the server)  9 moved to
+//   the front  10 terminated
 // The column status holds the item's index in the list (9999 once delivered); targettype
 // is 1 while pending and 2 once delivered. After every operation each item's status equals
 // its index, in memory and in the table.
@@ -26,9 +27,13 @@
 // is published only once loaded; getSendQueueManager waits for a load in progress. See
 // CSendItem.h for what an attempt guarantees.
 //
-// Failed attempts are retried after the retry interval until kMaxFailures of one kind came
-// in a row; the item then waits in state 6 for the user. A suspended queue starts nothing,
-// whoever wakes its scanning loop.
+// Failed attempts are retried after the retry interval. An attempt that left nothing at the
+// server (not connected, refused, timed out before the record went out whole, offline, the
+// session refused: see CSendItem.h) is retried for as long as the item is queued; the others
+// (the record went out whole without an answer, an answer or a local fault a retry is not
+// likely to change) until kMaxFailures of one kind came in a row, after which the item waits
+// in state 6 for the user. A suspended queue starts nothing, whoever wakes its scanning
+// loop.
 //
 // Threads: the list and the items' states change only on the serial "arraylockqueue"; the
 // delegate lists live on "uilockqueue", where every notification is delivered (never on
@@ -40,6 +45,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -57,6 +63,14 @@
 #include "OperationQueue.h"
 
 class CSendQueueManager;
+
+// Why an item in state 6 waits for the user.
+enum class CSendKeptReason {
+    Refused,      // the server refused the data (20001), or no reason is on record
+    NoAnswer,     // kMaxFailures attempts sent the record whole and no answer came back
+    FailedAlike,  // kMaxFailures attempts failed with the same answer or local fault
+    CannotSend,   // the submission cannot be sent as it is (a local fault)
+};
 
 // SendItemState.
 enum : int32_t {
@@ -236,9 +250,12 @@ public:
     // 6, which a resend or a move to the front starts again) instead of being retried; the
     // attempts whose record went out whole without an answer are one kind
     // (kOutcomeUnknown), so a server that ignores the record's id stores a submission at
-    // most this many times between two actions of the user.
+    // most this many times between two actions of the user. Attempts that sent nothing are
+    // not counted (CSendFailure::NothingSent).
     static constexpr int32_t kMaxFailures = 3;
     static constexpr int32_t kOutcomeUnknown = -1;
+    // Why the item, in state 6, waits for the user. May read the submission's folder.
+    CSendKeptReason keptReasonOf(const CMessageInstanceObj& mi) const;
     static void setDurabilityHook(DurabilityHook hook);
     static void reachPoint(CSendQueuePoint point);
 
@@ -269,6 +286,8 @@ private:
     // The count of failures of this kind in a row, this one included.
     int32_t countFailure(const CMessageInstanceObj& mi, int32_t failure);
     void forgetFailures(const CMessageInstanceObj& mi);
+    // Keeps why the item is kept (20001 or CSendItem::kPermanent) for keptReasonOf.
+    void noteKept(const CMessageInstanceObj& mi, int32_t result);
     // Folders of the enterprise's "historyaffair" held against the table (at loading).
     void sweepFolders();
     bool requeueFolder(const std::string& name, const std::string& folder,
@@ -298,4 +317,7 @@ private:
     std::shared_ptr<CDispatchQueueWrapper> _arraylockqueue;
     std::shared_ptr<CDispatchQueueWrapper> _uilockqueue;
     std::atomic<uint32_t> _maxSendingCount{1};
+    // Why items were kept in this process: extend id text to 20001 or CSendItem::kPermanent.
+    mutable std::mutex m_keptMutex;
+    std::map<std::string, int32_t> m_keptResults;
 };
