@@ -167,10 +167,30 @@ void CSendQueueSendingViewCell::setSendStatusType(uint32_t state) {
         m_more->setHidden(true);
         if (m_swipeView->state() != CSwipeHiddenView::kStateClosed)
             m_swipeView->setState(CSwipeHiddenView::kStateClosed, false);
+    } else if (state == 6 && m_keptSummary) {
+        setSummary(*m_keptSummary);
     } else if (look.summary) {
         setSummary(*look.summary);
     }
     if (look.operations >= 0) setOperation(look.operations);
+}
+
+std::string CSendQueueSendingViewCell::keptSummaryFor(CSendKeptReason reason) {
+    const char* why = kTimedOut;
+    switch (reason) {
+        case CSendKeptReason::NoAnswer:
+            why = kTimedOut;
+            break;
+        case CSendKeptReason::Refused:
+            why = "服务器拒收";
+            break;
+        case CSendKeptReason::FailedAlike:
+            why = kFailed;
+            break;
+        case CSendKeptReason::CannotSend:
+            return "数据无法发送，可删除";
+    }
+    return std::string(why) + "，点“继续”重发";
 }
 
 void CSendQueueSendingViewCell::hideOperationMenu() {

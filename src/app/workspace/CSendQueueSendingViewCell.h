@@ -16,6 +16,7 @@
 #include "CGUID.h"
 #include "CProgressRingView.h"
 #include "CSendItem.h"
+#include "CSendQueueManager.h"
 #include "CSwipeHiddenMenuView.h"
 #include "OptionalMethods.h"
 #include "UIImageView.h"
@@ -56,6 +57,11 @@ public:
     static constexpr const char* kPaused = "暂停发送";
     static constexpr const char* kFailed = "发送失败";
     static constexpr const char* kTimedOut = "数据发送超时";
+
+    // What a row kept for the user (state 6) says: why, and that "继续" sends it again.
+    static std::string keptSummaryFor(CSendKeptReason reason);
+    // The summary the row shows while it is in state 6; set before the state.
+    void setKeptSummary(std::string summary) { m_keptSummary = std::move(summary); }
 
     // A cell wired to its swipe view (use this rather than the constructor).
     static std::shared_ptr<CSendQueueSendingViewCell> cellWithReuseIdentifier(
@@ -132,6 +138,7 @@ private:
     int m_operation = 0;
     _GUID m_extedid{};
     uint32_t m_sendStatusType = 0;
+    std::optional<std::string> m_keptSummary;
     std::vector<int> _arOperations;
     std::shared_ptr<CSwipeHiddenMenuView> m_swipeView;
     std::shared_ptr<CProgressRingView> m_ring;

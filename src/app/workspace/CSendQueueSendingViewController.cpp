@@ -16,6 +16,15 @@
 
 namespace {
 
+// What the row of an item says while it is kept for the user; nothing in other states. Reads
+// the submission's folder: off the main thread.
+std::optional<std::string> keptSummaryOf(const CMessageInstanceObj& mi, int32_t state) {
+    if (state != kSendItemRefused) return std::nullopt;
+    auto manager = CSendQueueManager::getSendQueueManager();
+    return CSendQueueSendingViewCell::keptSummaryFor(manager ? manager->keptReasonOf(mi)
+                                                             : CSendKeptReason::Refused);
+}
+
 bool sendingListShows(uint32_t shown, std::initializer_list<uint32_t> states) {
     return std::find(states.begin(), states.end(), shown) != states.end();
 }
@@ -231,9 +240,9 @@ void CSendQueueSendingViewController::viewControllerDidMoveRightToCenter() {
             // The item's fields are read here, under the queue's list lock; they keep
             // changing on the queue's threads.
             const auto& mi = item->mi();
-            RowSnapshot row{mi->extendid(), mi->szTitle().value_or(""),
-                            item->currentSendingFile().value_or(""),
-                            static_cast<uint32_t>(mi->nReadstatus())};
+            RowSnapshot row{
+                mi->extendid(), mi->szTitle().value_or(""), item->currentSendingFile().value_or(""),
+                static_cast<uint32_t>(mi->nReadstatus()), keptSummaryOf(*mi, mi->nReadstatus())};
             dispatchMainQueueAsync([self, item, row] { self->addRowForItem(item, row); });
         });
         manager->addSendQueueManagerDelegate(relay);
@@ -253,6 +262,7 @@ void CSendQueueSendingViewController::addRowForItem(const std::shared_ptr<CSendI
     cell->setRate(0);
     cell->setTitle(row.title);
     cell->setSummary(row.sendingFile);
+    if (row.keptSummary) cell->setKeptSummary(*row.keptSummary);
     cell->setSendStatusType(row.state);
     item->addSendItemDelegate(cell->itemRelay());
     m_arCell.push_back(cell);
@@ -286,8 +296,9 @@ void CSendQueueSendingViewController::exchangeManagerSendItemStatus(
     m_gate->waitForRest();
     MainThreadHold self(me());
     const _GUID extendid = item->mi()->extendid();
-    dispatchMainQueueAsync([self, item, extendid, state] {
-        self->applyStatus(item, extendid, static_cast<uint32_t>(state));
+    const std::optional<std::string> kept = keptSummaryOf(*item->mi(), state);
+    dispatchMainQueueAsync([self, item, extendid, state, kept] {
+        self->applyStatus(item, extendid, static_cast<uint32_t>(state), kept);
     });
 }
 
@@ -312,9 +323,11 @@ bool CSendQueueSendingViewController::rowVisible(size_t row) {
 }
 
 void CSendQueueSendingViewController::applyStatus(const std::shared_ptr<CSendItem>& item,
-                                                  const _GUID& extendid, uint32_t state) {
+                                                  const _GUID& extendid, uint32_t state,
+                                                  const std::optional<std::string>& keptSummary) {
     auto row = rowOf(extendid);
     if (!row || !m_table) return;
+    if (keptSummary) m_arCell[*row]->setKeptSummary(*keptSummary);
     std::vector<uint32_t> shown;
     for (const auto& cell : m_arCell) shown.push_back(cell->sendStatusType());
     const RowMove move = rowMoveForStatus(shown, *row, state);
@@ -439,8 +452,11 @@ void CSendQueueSendingViewController::resendAll() {
     if (!manager) return;
     std::vector<_GUID> ids;
     manager->enumeSendItem([&](int32_t, bool, const std::shared_ptr<CSendItem>& item, bool*) {
+        // Stopped, failed, kept, and waiting for the next retry after an attempt that reached
+        // nothing of the server (interrupted): each is sent again now.
         const int32_t state = item->mi()->nReadstatus();
-        if (state == kSendItemStopped || state == kSendItemFailed || state == kSendItemRefused)
+        if (state == kSendItemStopped || state == kSendItemFailed || state == kSendItemRefused ||
+            state == kSendItemInterrupted)
             ids.push_back(item->mi()->extendid());
     });
     for (const auto& id : ids) manager->resend(id, m_progressRelay, [](bool) {});

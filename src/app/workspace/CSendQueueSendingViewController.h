@@ -84,7 +84,8 @@ public:
     // Whether the list is attached to the queue.
     bool attached() const { return m_attached; }
 
-    // The "发送" button: resends every stopped or failed item.
+    // The "发送" button: resends every stopped, failed or kept item, and every one waiting for
+    // the next retry after an attempt that reached nothing of the server.
     void resendAll();
     void cellTriggerOperationDel(CSendQueueSendingViewCell& cell);
     void cellTriggerOperationPrior(CSendQueueSendingViewCell& cell);
@@ -129,10 +130,13 @@ private:
         std::string title;
         std::string sendingFile;
         uint32_t state = 0;
+        // What a row kept for the user says (state 6 only).
+        std::optional<std::string> keptSummary;
     };
     // Main thread: a row for the item.
     void addRowForItem(const std::shared_ptr<CSendItem>& item, const RowSnapshot& row);
-    void applyStatus(const std::shared_ptr<CSendItem>& item, const _GUID& extendid, uint32_t state);
+    void applyStatus(const std::shared_ptr<CSendItem>& item, const _GUID& extendid, uint32_t state,
+                     const std::optional<std::string>& keptSummary);
     void applyAllStatus(uint32_t from, uint32_t to);
     std::optional<size_t> rowOf(const _GUID& extendid) const;
     bool rowVisible(size_t row);

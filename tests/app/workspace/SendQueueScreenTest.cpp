@@ -3,10 +3,16 @@
 // its rightmost 60 points, pauses the second (it moves behind the third, with "继续" in its
 // menu), sees the offline refusals, previews a queued form (and the message for one without
 // its preview file), then goes online, continues the paused one and watches every row leave
-// for the finished list, newest first. PNG snapshots of both lists are written.
+// for the finished list, newest first. PNG snapshots of both lists are written. Then what a
+// person sees of a queue whose server does not answer: a submission that reached nothing of
+// the server waits ("等待发送", counted in progress on the status bar), one kept for the user
+// says why and how to send it again, and "继续" sends it.
 
 #include <gtest/gtest.h>
 
+#include "CNetworkExceptionListener.h"
+#include "CNetworkStatusBar.h"
+#include "CNetworkStatusView.h"
 #include "CSendQueueFinishedViewController.h"
 #include "CSendQueueManagerController.h"
 #include "CSendQueueSendingViewController.h"
@@ -275,6 +281,119 @@ TEST_F(SendQueueScreenTest, ABeingSentRowHasNoMenuAndShowsItsFile) {
     RunLoop::main().runPending();
     EXPECT_EQ(cell->swipeView()->state(), 0);
     manager->suspendSendQueueManager();
+}
+
+// The server is down (its port refuses connections): the submission reached nothing of it and
+// simply waits for the next retry, which the row and the status bar say. When the server
+// takes the record but never answers, the bound keeps it for the user: the row says why and
+// that "继续" sends it again, the bar counts a failure; "继续" sends it.
+TEST_F(SendQueueScreenTest, AWaitingRowAndAKeptRowSayWhatComesNext) {
+    auto listener = CNetworkExceptionListener::defaultListener();
+    CNetworkStatusBar::add();
+    auto bar = CNetworkStatusBar::shareBar();
+    struct Cleanup {
+        std::shared_ptr<CNetworkExceptionListener> listener;
+        ~Cleanup() {
+            CNetworkStatusBar::remove();
+            listener->endListen();
+            CNetworkExceptionListener::releaseDefaultListener();
+        }
+    } cleanup{listener};
+    const int port = enterprise.port();
+    {
+        auto closed = std::make_unique<GatewayPeer>();
+        const int refusing = closed->port();
+        closed.reset();
+        CContext::GetContext()->update([&](CContextFields& f) { f.m_nEport = refusing; });
+    }
+    manager = start();
+    listener->startListen();
+    sqtest::Submission s1(1, 2);
+    s1.record({{"seq", "1"}});
+    add(*manager, s1);
+    ASSERT_TRUE(sqtest::runQueue(*manager, [&] {
+        auto items = sqtest::listOf(*manager);
+        return items.size() == 1 && items[0].state == kSendItemInterrupted;
+    }));
+    sqtest::drainNotifications(*manager);
+    EXPECT_FALSE(listener->hasNewFailItemForType(0));
+
+    // The bar: one in progress, with the indicator, and no failure.
+    auto barShows = [&](int kind, const std::string& text) {
+        return [&, kind, text] {
+            auto view = bar->statusViewForType(0);
+            auto label = view ? view->itemViewForType(kind) : nullptr;
+            return label && label->text() == text;
+        };
+    };
+    ASSERT_TRUE(RunLoop::main().runUntil(barShows(CNetworkStatusView::kItemNormal, "1"), 1));
+    EXPECT_FALSE(bar->statusViewForType(0)->itemViewForType(CNetworkStatusView::kItemFail));
+    EXPECT_FALSE(bar->statusViewForType(0)->itemViewForType(CNetworkStatusView::kItemResult));
+    EXPECT_TRUE(bar->activityView()->isAnimating());
+    EXPECT_EQ(bar->statusViewForType(0)->headImageView()->image(),
+              UIImage::imageNamed("netstatusbar_upload"));
+    RunLoop::main().runFor(0.4);  // the labels fade in
+    Snapshot::save(*bar, "network_status_bar_upload_waiting", 2);
+
+    open();
+    ASSERT_TRUE(until([&] { return list->arCell().size() == 1; }));
+    auto cell = list->arCell()[0];
+    EXPECT_EQ(cell->sendStatusType(), static_cast<uint32_t>(kSendItemInterrupted));
+    EXPECT_EQ(cell->summary(), "等待发送");
+    RunLoop::main().runFor(0.5);
+    Snapshot::save(*window, "send_queue_waiting_for_the_server");
+
+    // "发送" tries it again now, without waiting for the retry.
+    const size_t triesBefore = log->statesOf(s1.id()).size();
+    const double tapped = Clock::monotonic();
+    screen->barRightBtnClick(nullptr);
+    ASSERT_TRUE(sqtest::runQueue(*manager, [&] {
+        sqtest::drainNotifications(*manager);
+        const auto states = log->statesOf(s1.id());
+        return states.size() > triesBefore && states.back() == kSendItemInterrupted &&
+               cell->sendStatusType() == kSendItemInterrupted;
+    }));
+    EXPECT_LT(Clock::monotonic() - tapped, 10);
+    EXPECT_EQ(cell->summary(), "等待发送");
+
+    // The server takes the record and never answers: three attempts, then kept.
+    enterprise.clearScript();
+    enterprise.script(sqtest::kRecordCommand, GatewayReply::closeConnection());
+    CContext::GetContext()->update([&](CContextFields& f) { f.m_nEport = port; });
+    ASSERT_TRUE(sqtest::runQueue(
+        *manager,
+        [&] {
+            sqtest::drainNotifications(*manager);
+            return cell->sendStatusType() == kSendItemRefused;
+        },
+        (CSendQueueManager::kMaxFailures + 1) * manager->resendIntervalTime()));
+    EXPECT_EQ(enterprise.requestsFor(sqtest::kRecordCommand).size(),
+              static_cast<size_t>(CSendQueueManager::kMaxFailures));
+    EXPECT_EQ(cell->summary(), "数据发送超时，点“继续”重发");
+    EXPECT_EQ(cell->arOperations(), (std::vector<int>{1, 2, 8}));
+    EXPECT_TRUE(listener->hasNewFailItemForType(0));
+    ASSERT_TRUE(
+        RunLoop::main().runUntil(barShows(CNetworkStatusView::kItemResult, "1个上传失败!"), 3));
+    EXPECT_EQ(bar->statusViewForType(0)->headImageView()->image(),
+              UIImage::imageNamed("netstatusbar_upload_fail"));
+    RunLoop::main().runFor(0.4);  // the labels fade in
+    Snapshot::save(*bar, "network_status_bar_upload_kept", 2);
+    RunLoop::main().runFor(0.5);
+    Snapshot::save(*window, "send_queue_kept_for_the_user");
+
+    // "继续" from the row's menu sends it.
+    enterprise.clearScript();
+    enterprise.script(sqtest::kRecordCommand, GatewayReply::ok(mgrtest::rowsReply({{"ok", "1"}})));
+    HeadlessHost::tap(inCell(*cell, 290, 30), window.get());
+    RunLoop::main().runFor(0.5);
+    HeadlessHost::tap(menuItem(*cell, CSendQueueSendingViewCell::kOperationContinue),
+                      window.get());
+    ASSERT_TRUE(sqtest::runQueue(*manager, [&] {
+        sqtest::drainNotifications(*manager);
+        return list->arCell().empty();
+    }));
+    EXPECT_EQ(enterprise.requestsFor(sqtest::kRecordCommand).size(),
+              static_cast<size_t>(CSendQueueManager::kMaxFailures) + 1);
 }
 
 }  // namespace
