@@ -289,6 +289,62 @@ TEST_F(SendQueueRetry, AnOutageBetweenAttemptsWithoutAnAnswerLeavesTheirCount) {
     EXPECT_EQ(manager->keptReasonOf(*s.message()), CSendKeptReason::NoAnswer);
 }
 
+// Attachments go first, to the file server: one that does not get there leaves nothing of the
+// submission at the server and waits for the next retry without end; the file server's refusal
+// keeps the submission for the user at once.
+TEST_F(SendQueueRetry, AnAttachmentThatDoesNotGetThereWaitsAndARefusedOneIsKept) {
+    useFileServer();
+    auto manager = start();
+    manager->addSendQueueManagerDelegate(attempts);
+    const double interval = manager->resendIntervalTime();
+    const int filePort = files.port();
+    auto setFilePort = [](int port) {
+        CContext::GetContext()->update([&](CContextFields& f) { f.m_nPport = port; });
+    };
+    auto only = [&](int32_t state) {
+        return [&, state] {
+            auto list = listOf(*manager);
+            return list.size() == 1 && list[0].state == state;
+        };
+    };
+
+    // The file server's port refuses connections: tried again after every interval.
+    setFilePort(closedPort());
+    Submission s1(1, 0);
+    s1.attach("p1.jpg", Data(3000, 0x31)).record({{"photo", "p1.jpg"}});
+    add(*manager, s1);
+    const int tries = CSendQueueManager::kMaxFailures + 2;
+    ASSERT_TRUE(runQueue(
+        *manager,
+        [&] {
+            return attempts->count(kSendItemInterrupted) >= static_cast<size_t>(tries) &&
+                   !sending(*manager);
+        },
+        (tries + 1) * interval));
+    EXPECT_EQ(attempts->count(kSendItemRefused), 0u);
+    for (const auto& e : attempts->events()) {
+        if (e.state == kSendItemInterrupted) {
+            EXPECT_EQ(e.kind, CSendFailure::NothingSent);
+        }
+    }
+    EXPECT_TRUE(records().empty());
+    setFilePort(filePort);
+    ASSERT_TRUE(runQueue(
+        *manager, [&] { return listOf(*manager).empty(); }, interval + 60));
+    ASSERT_EQ(records().size(), 1u);
+    EXPECT_TRUE(holds(records()[0], "p1_srv.jpg"));
+
+    // The file server refuses the attachment: kept for the user at once, the record not sent.
+    files.clearScript();
+    files.script(fstest::kQuery, GatewayReply::error(-1, "拒收"));
+    Submission s2(2, 0);
+    s2.attach("p2.jpg", Data(3000, 0x32)).record({{"photo", "p2.jpg"}});
+    add(*manager, s2);
+    ASSERT_TRUE(runQueue(*manager, only(kSendItemRefused)));
+    EXPECT_EQ(records().size(), 1u);
+    EXPECT_EQ(manager->keptReasonOf(*s2.message()), CSendKeptReason::Refused);
+}
+
 // Offline, the record's call is not made at all (10001): nothing reached the server.
 TEST_F(SendQueueRetry, AnAttemptOfflineSendsNothing) {
     Submission s(1, 2);

@@ -86,9 +86,8 @@ protected:
     void setReachable(bool reachable) {
         NetworkReachability::overrideAllFlags(
             reachable ? static_cast<uint32_t>(kNetworkReachabilityFlagsReachable) : 0u);
-        RunLoop::main().runUntil([&] {
-            return CContext::GetContext()->m_bIsoffline() == !reachable;
-        });
+        RunLoop::main().runUntil(
+            [&] { return CContext::GetContext()->m_bIsoffline() == !reachable; });
         pump();
     }
     void setEnterprisePort(int port) {
@@ -108,8 +107,7 @@ TEST_F(NetworkBackRetryTest, TheNetworkComingBackSendsWhatWaitedAtOnce) {
     CCommonIndex::CreateCommonIndexTable(sqtest::kEnt, CCommonIndex::kWaitingSend);
     const GatewayReply accepted = GatewayReply::ok(mgrtest::rowsReply({{"ok", "1"}}));
     // The first record's answer is cut short; every later one is accepted.
-    enterprise.script(sqtest::kRecordCommand,
-                      {GatewayReply(accepted).truncatedAt(10), accepted});
+    enterprise.script(sqtest::kRecordCommand, {GatewayReply(accepted).truncatedAt(10), accepted});
     CSendQueueManager::initSendQueueManager();
     auto manager = CSendQueueManager::getSendQueueManager();
     ASSERT_TRUE(manager);

@@ -386,8 +386,7 @@ TEST_F(SendQueueScreenTest, AWaitingRowAndAKeptRowSayWhatComesNext) {
     enterprise.script(sqtest::kRecordCommand, GatewayReply::ok(mgrtest::rowsReply({{"ok", "1"}})));
     HeadlessHost::tap(inCell(*cell, 290, 30), window.get());
     RunLoop::main().runFor(0.5);
-    HeadlessHost::tap(menuItem(*cell, CSendQueueSendingViewCell::kOperationContinue),
-                      window.get());
+    HeadlessHost::tap(menuItem(*cell, CSendQueueSendingViewCell::kOperationContinue), window.get());
     ASSERT_TRUE(sqtest::runQueue(*manager, [&] {
         sqtest::drainNotifications(*manager);
         return list->arCell().empty();
