@@ -45,8 +45,10 @@
 // call that was never made (offline) leave nothing at the server, which acts on whole
 // frames only. After the last byte, anything but an answer that was read (a receive
 // time-out, a reply cut off or unreadable, a connection closed or cancelled) leaves the
-// outcome unknown. An answer refusing the session (the gateway's expired-session code) says
-// the record was not taken.
+// outcome unknown. An answer refusing the session (the gateway's expired-session code, which
+// the gateway answers as 20001 with that code) says the record was not taken; one that the
+// application's session-expiry handler took answers 30005 like a cut exchange, and counts as
+// unknown.
 //
 // Threads: the attempt runs on the send queue's operation thread; progress arrives from
 // the gateway's thread and is passed to the delegates on the queue's "uilockqueue"; the
