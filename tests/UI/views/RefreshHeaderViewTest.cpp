@@ -505,6 +505,30 @@ TEST_F(RefreshHeaderTest, ANewSpinnerOrArrowTakesTheOldOnesPlace) {
     }
 }
 
+TEST_F(RefreshHeaderTest, TheStatusLineStandsOverTheTitleByItsAlignment) {
+    build(false);
+    header->setHiddenTitle(false);
+    header->setLastUpdateTime(Value(std::string("2013-09-03 09:05:07")));
+    struct Case {
+        NSTextAlignment alignment;
+        bool centred;  // on the title's centre, else on its left edge
+    };
+    for (const Case& c : {Case{NSTextAlignment::Left, false}, Case{NSTextAlignment::Center, true},
+                          Case{NSTextAlignment::Right, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.alignment));
+        header->setStateTextAlignment(c.alignment);
+        header->reLayout();
+        const CGRect state = header->stateLable()->frame();
+        const CGRect title = header->titleLable()->frame();
+        if (c.centred) {
+            EXPECT_NEAR(CGRectGetMidX(state), CGRectGetMidX(title), 1e-9);
+        } else {
+            EXPECT_NEAR(state.origin.x, title.origin.x, 1e-9);
+        }
+        EXPECT_NEAR(title.origin.y, CGRectGetMaxY(state) + 5, 1e-9) << "the title under it";
+    }
+}
+
 TEST_F(RefreshHeaderTest, RefreshScrollScreenHasTheHooksOnly) {
     auto screen = std::make_shared<CRefreshScrollViewController>(CGRectMake(0, 0, 320, 480));
     screen->CreateRefreshTipHead();

@@ -1105,12 +1105,17 @@ TEST_F(ListRTTest, TheKeyboardBringsTheFieldBeingEditedIntoView) {
     list->KeyBoardWillHide(216, hide);
     settle();
 
-    // The row's field being edited: it is scrolled above the keyboard.
+    // The row's field being edited: its row is scrolled above the keyboard.
+    const auto path = table.indexPathForCell(*low);
+    ASSERT_TRUE(path);
+    const CGRect inRow = low->textField()->convertRectToView(low->textField()->bounds(), low.get());
     ASSERT_TRUE(low->textField()->becomeFirstResponder());
     list->KeyBoardWillShow(216, note);
     settle();
-    const CGRect field = low->textField()->convertRectToView(low->textField()->bounds(), &table);
-    EXPECT_GT(table.contentOffset().y, 0);
-    EXPECT_LE(CGRectGetMaxY(field), table.contentOffset().y + table.bounds().size.height + 0.01);
-    EXPECT_GE(field.origin.y, table.contentOffset().y - 0.01);
+    const CGRect row = table.rectForRowAtIndexPath(*path);
+    const CGRect field = CGRectOffset(inRow, row.origin.x, row.origin.y);
+    const CGFloat top = table.contentOffset().y;
+    EXPECT_GT(top, 0);
+    EXPECT_LE(CGRectGetMaxY(field), top + table.bounds().size.height + 0.01);
+    EXPECT_GE(field.origin.y, top - 0.01);
 }
