@@ -59,16 +59,15 @@ public:
 
     private:
         std::list<std::pair<std::string, CCascadeSelectorCellData::Ptr>> m_entries;
-        std::unordered_map<std::string,
-                           std::list<std::pair<std::string, CCascadeSelectorCellData::Ptr>>::iterator>
+        std::unordered_map<
+            std::string, std::list<std::pair<std::string, CCascadeSelectorCellData::Ptr>>::iterator>
             m_index;
     };
     // Links the node to its parent: looked up by its parent id among the parents, else among
     // the free nodes, whence a parent found moves to the parents. A parent that is the node
     // itself or one of its descendants is refused, so the nodes never form a cycle.
     static bool findParentDataForData(const CCascadeSelectorCellData::Ptr& data,
-                                      NodeDictionary& inAllParentItem,
-                                      NodeDictionary& allFreeItem);
+                                      NodeDictionary& inAllParentItem, NodeDictionary& allFreeItem);
 
     CCascadeSelectorCellData::Ptr rootData() const;
     void setRootData(CCascadeSelectorCellData::Ptr root);

@@ -248,18 +248,24 @@ TEST_F(PreviewScreenTest, PagesFitTheirNaturalSizeAndZoom) {
 TEST_F(PreviewScreenTest, AtTheEndOfAZoomThePictureSettlesByWhichSideOverflows) {
     struct Case {
         const char* name;
-        CGRect zoomed;         // the picture's frame when the fingers lift, on a 320 × 480 page
-        UIEdgeInsets insets;   // the scroll view's afterwards
-        CGPoint centre;        // the picture's afterwards
+        CGRect zoomed;        // the picture's frame when the fingers lift, on a 320 × 480 page
+        UIEdgeInsets insets;  // the scroll view's afterwards
+        CGPoint centre;       // the picture's afterwards
     };
     const Case cases[] = {
-        {"smaller both ways: back in the middle, no insets", CGRectMake(10, 30, 100, 80), {},
+        {"smaller both ways: back in the middle, no insets",
+         CGRectMake(10, 30, 100, 80),
+         {},
          CGPointMake(160, 240)},
         {"larger both ways: the insets take back the offset", CGRectMake(-50, -60, 640, 960),
          UIEdgeInsets{60, 50, -60, -50}, CGPointMake(270, 420)},
-        {"only wider: the middle of the page's height", CGRectMake(-100, 10, 640, 100), {},
+        {"only wider: the middle of the page's height",
+         CGRectMake(-100, 10, 640, 100),
+         {},
          CGPointMake(220, 240)},
-        {"only higher: the middle of the page's width", CGRectMake(10, -100, 100, 960), {},
+        {"only higher: the middle of the page's width",
+         CGRectMake(10, -100, 100, 960),
+         {},
          CGPointMake(160, 380)},
     };
     for (const auto& c : cases) {

@@ -322,8 +322,8 @@ TEST_F(CustomBaseTableViewTest, ACellsSpinnerStaysCentredAndHidesWhenStopped) {
     cell->contentView()->addSubview(box);
     auto& holder = *box;
     cell->addActivityIndicatorViewInParentView(holder);
-    auto* spinner =
-        dynamic_cast<UIActivityIndicatorView*>(cell->viewWithTag(CCustomBaseTableViewCell::kActivityIndicatorTag));
+    auto* spinner = dynamic_cast<UIActivityIndicatorView*>(
+        cell->viewWithTag(CCustomBaseTableViewCell::kActivityIndicatorTag));
     ASSERT_TRUE(spinner);
     EXPECT_EQ(spinner->superview(), &holder);
     EXPECT_EQ(holder.constraints().size(), 2u);

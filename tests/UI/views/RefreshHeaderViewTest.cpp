@@ -467,42 +467,46 @@ TEST_F(RefreshHeaderTest, ANewSpinnerOrArrowTakesTheOldOnesPlace) {
         bool hiddenWhenNew;
     };
     const Case cases[] = {
-        {"refreshing view", [](CRefreshHeaderView& h) -> const auto& { return h.refreshingView(); },
-         [](CRefreshHeaderView& h, std::shared_ptr<UIView> v) { h.setRefreshingView(v); }, true},
-        {"indicator view",
-         [](CRefreshHeaderView& h) -> const auto& { return h.refreshIndicatorView(); },
-         [](CRefreshHeaderView& h, std::shared_ptr<UIView> v) { h.setRefreshIndicatorView(v); },
-         false},
-    };
-    build(false);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto old = c.get(*header);
-        ASSERT_TRUE(old && old->superview());
-        UIView* parent = old->superview();
-        const auto& siblings = parent->subviews();
-        const auto oldAt = std::find(siblings.begin(), siblings.end(), old) - siblings.begin();
-        const CGPoint centre = old->center();
-        auto fresh = std::make_shared<UIView>(CGRectMake(0, 0, 30, 10));
-        c.set(*header, fresh);
-        EXPECT_EQ(c.get(*header), fresh);
-        EXPECT_FALSE(old->superview());
-        EXPECT_EQ(fresh->superview(), parent);
-        const auto& now = parent->subviews();
-        EXPECT_EQ(std::find(now.begin(), now.end(), fresh) - now.begin(), oldAt)
-            << "just below where the old one was";
-        EXPECT_EQ(fresh->bounds().size, CGSizeMake(30, 10));
-        EXPECT_EQ(fresh->center(), centre);
-        EXPECT_EQ(fresh->isHidden(), c.hiddenWhenNew);
-        // The same view again changes nothing; none takes the view away.
-        fresh->setHidden(false);
-        c.set(*header, fresh);
-        EXPECT_FALSE(fresh->isHidden());
-        EXPECT_EQ(fresh->superview(), parent);
-        c.set(*header, nullptr);
-        EXPECT_FALSE(c.get(*header));
-        EXPECT_FALSE(fresh->superview());
-    }
+        {"refreshing view", [](CRefreshHeaderView & h) -> const auto& {return h.refreshingView();
+}
+, [](CRefreshHeaderView& h, std::shared_ptr<UIView> v) { h.setRefreshingView(v); }, true
+}  // namespace
+, {"indicator view", [](CRefreshHeaderView& h) -> const auto& {return h.refreshIndicatorView();
+}
+, [](CRefreshHeaderView& h, std::shared_ptr<UIView> v) { h.setRefreshIndicatorView(v); }, false
+}
+,
+}
+;
+build(false);
+for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto old = c.get(*header);
+    ASSERT_TRUE(old && old->superview());
+    UIView* parent = old->superview();
+    const auto& siblings = parent->subviews();
+    const auto oldAt = std::find(siblings.begin(), siblings.end(), old) - siblings.begin();
+    const CGPoint centre = old->center();
+    auto fresh = std::make_shared<UIView>(CGRectMake(0, 0, 30, 10));
+    c.set(*header, fresh);
+    EXPECT_EQ(c.get(*header), fresh);
+    EXPECT_FALSE(old->superview());
+    EXPECT_EQ(fresh->superview(), parent);
+    const auto& now = parent->subviews();
+    EXPECT_EQ(std::find(now.begin(), now.end(), fresh) - now.begin(), oldAt)
+        << "just below where the old one was";
+    EXPECT_EQ(fresh->bounds().size, CGSizeMake(30, 10));
+    EXPECT_EQ(fresh->center(), centre);
+    EXPECT_EQ(fresh->isHidden(), c.hiddenWhenNew);
+    // The same view again changes nothing; none takes the view away.
+    fresh->setHidden(false);
+    c.set(*header, fresh);
+    EXPECT_FALSE(fresh->isHidden());
+    EXPECT_EQ(fresh->superview(), parent);
+    c.set(*header, nullptr);
+    EXPECT_FALSE(c.get(*header));
+    EXPECT_FALSE(fresh->superview());
+}
 }
 
 TEST_F(RefreshHeaderTest, TheStatusLineStandsOverTheTitleByItsAlignment) {

@@ -271,13 +271,13 @@ TEST_F(TabViewBrowserTest, AHeadGrowsFromItsCentreAndShrinksIntoIt) {
 TEST_F(TabViewBrowserTest, AHeadShownOrTakenAwayWhileAnotherIsAnimatingReplacesIt) {
     // Each step is one setTabItem on tab 1, animated; "wait" lets the 0.3 s pass first.
     struct Step {
-        int head;    // index into the marks, or -1 for none
-        bool wait;   // the earlier animation ends before this step
+        int head;   // index into the marks, or -1 for none
+        bool wait;  // the earlier animation ends before this step
     };
     struct Case {
         const char* name;
         std::vector<Step> steps;
-        int shown;   // the one mark left in the heads view afterwards, or -1
+        int shown;  // the one mark left in the heads view afterwards, or -1
     };
     const Case cases[] = {
         {"a second badge while the first grows", {{0, false}, {1, false}}, 1},
@@ -329,7 +329,8 @@ TEST_F(TabViewBrowserTest, ABadgeCrossFadesAndMovesBothTitlesAside) {
     makeBrowser(3);
     const auto& strip = browser->tabView();
     const CGFloat W = 320.0 / 3;
-    const CGFloat t = NSStringExtend::stringSizeWithFont("完成", UIFont::systemFontOfSize(14)).width;
+    const CGFloat t =
+        NSStringExtend::stringSizeWithFont("完成", UIFont::systemFontOfSize(14)).width;
     auto first = std::make_shared<UIView>(CGRectMake(0, 0, 14, 14));
     strip->setTabItem(CTabItem::tabItemWithTitle("完成", first), 1, true);
     Clock::advance(0.3);

@@ -471,7 +471,8 @@ TEST_F(TakePhotoRTTest, APictureThatCannotBeSavedIsNoPhotoAndThePersonIsTold) {
     // A folder whose own path is so long that no file name fits under it: writing fails,
     // whoever runs the test.
     std::string deep = pictures->str() + "/deep";
-    while (deep.size() < 4050) deep += "/" + std::string(std::min<size_t>(200, 4060 - deep.size()), 'd');
+    while (deep.size() < 4050)
+        deep += "/" + std::string(std::min<size_t>(200, 4060 - deep.size()), 'd');
     std::filesystem::create_directories(deep);
     const std::string cleared = pictures->str() + "/cleared";
     std::filesystem::create_directories(cleared);
