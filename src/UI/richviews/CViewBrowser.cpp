@@ -63,12 +63,15 @@ void CViewBrowser::reloadView() {
     auto delegate = m_delegate.lock();
     const int n = delegate ? std::max(0, delegate->numberOfViews(*this)) : 0;
     const CGSize size = bounds().size;
+    // Every old page goes, not only those the new count replaces: pages past a smaller count
+    // would stay on screen beyond the content.
     for (const auto& [index, cell] : m_dicCellIndex) cell->removeFromSuperview();
     m_dicCellIndex.clear();
     m_scrollView->setContentSize(CGSizeMake(size.width * n, size.height));
     m_scrollView->setContentOffset(CGPointZero);
     m_currentIndex = 0;
     for (int i = 0; i < n; ++i) reloadCellViewAtIndex(i);
+    // With no page there is nothing shown to report.
     if (delegate && n > 0) delegate->viewBrowserDidShowViewAtIndex(*this, 0);
 }
 

@@ -71,6 +71,8 @@ void CCustomBaseTableViewCell::addActivityIndicatorViewInParentView(UIView& view
     view.addSubview(indicator);
     const CGSize size = view.bounds().size;
     indicator->setCenter(CGPointMake(size.width * 0.5, size.height * 0.5));
+    // Placed by its constraints from now on, so it stays centred when the view is resized.
+    indicator->setTranslatesAutoresizingMaskIntoConstraints(false);
     for (auto attribute : {NSLayoutAttribute::CenterX, NSLayoutAttribute::CenterY}) {
         view.addConstraint(NSLayoutConstraint::constraintWithItem(
             indicator.get(), attribute, NSLayoutRelation::Equal, &view, attribute, 1, 0));

@@ -287,16 +287,16 @@ std::shared_ptr<UIView> CFoldList::makeHeadView(int section) {
         button->setBackgroundColor(UIColor::colorWithRed(245 / 255.0, 245 / 255.0, 245 / 255.0, 1));
     }
     CGFloat textX = 10;
+    // A delegate that answers the head image call gets the image column, even for a head it
+    // gives no image: the texts of all heads then start at the same x.
     if (owner && owner->responds(FoldOp::TitleImage)) {
-        if (auto icon = owner->FoldListTitleImage(*this, section)) {
-            auto iconView = std::make_shared<UIImageView>(icon);
-            const CGSize size = iconView->frame().size;
-            iconView->setFrame(
-                CGRectMake(15, (kDefaultHeight - size.height) * 0.5, size.width, size.height));
-            iconView->setTag(kHeadIconTag);
-            button->addSubview(iconView);
-            textX = 42;
-        }
+        auto iconView = std::make_shared<UIImageView>(owner->FoldListTitleImage(*this, section));
+        const CGSize size = iconView->frame().size;
+        iconView->setFrame(
+            CGRectMake(15, (kDefaultHeight - size.height) * 0.5, size.width, size.height));
+        iconView->setTag(kHeadIconTag);
+        button->addSubview(iconView);
+        textX = 42;
     }
     auto label = std::make_shared<UILabel>(CGRectMake(textX, 0, 260, kDefaultHeight));
     label->setFont(UIFont::systemFontOfSize(16));
@@ -326,7 +326,8 @@ std::shared_ptr<UIView> CFoldList::makeHeadView(int section) {
 
 std::shared_ptr<UIView> CFoldList::viewForHeaderInSection(UITableView& /*table*/, int section) {
     if (!_bShowheadsection || !validHead(section)) return nullptr;
-    // The table asks again after every row update: the stored head keeps its arrow's turn.
+    // The table asks again after every row update: the stored head keeps its arrow's turn, and
+    // the delegate's head calls are asked once per reload. A reload builds every head anew.
     if (auto stored = storedHeadView(section)) return stored;
     auto view = makeHeadView(section);
     dicCellhead().set(foldListSectionKey(section), Value(view));

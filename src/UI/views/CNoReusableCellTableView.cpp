@@ -26,18 +26,35 @@ void CNoReusableCellTableView::AddCell(const std::string& tag, CGFloat height,
         CKvPair::kvPairWithKey(Value(tag), CKvPair::kvPairWithKey(Value(height), Value(cell))));
 }
 
+bool CNoReusableCellTableView::tableMatchesRows() {
+    return UITableView::numberOfSections() == 1 &&
+           UITableView::numberOfRowsInSection(0) == static_cast<int>(Count());
+}
+
 void CNoReusableCellTableView::AddOneCell(const std::string& tag, CGFloat height,
                                           const std::shared_ptr<UIView>& view) {
     const size_t before = Count();
+    // Rows added with AddCell since the last reload are not in the table yet: one row cannot
+    // be inserted then, and the table is reloaded instead.
+    const bool matches = tableMatchesRows();
     AddCell(tag, height, view);
     if (Count() == before) return;
+    if (!matches) {
+        reloadData();
+        return;
+    }
     insertRowsAtIndexPaths({NSIndexPath(0, static_cast<int>(Count() - 1))},
                            UITableViewRowAnimation::Fade);
 }
 
 void CNoReusableCellTableView::DeleteOneCellWithIndex(size_t index) {
     if (index >= Count()) return;
+    const bool matches = tableMatchesRows();
     m_qdData->removeObjectAtIndex(index);
+    if (!matches) {
+        reloadData();
+        return;
+    }
     deleteRowsAtIndexPaths({NSIndexPath(0, static_cast<int>(index))},
                            UITableViewRowAnimation::Fade);
 }

@@ -26,9 +26,11 @@ public:
     // Appends a row without inserting it (the caller reloads). A view that is not a cell
     // goes into the content view of a new cell; a height of 0 or less takes the view's.
     void AddCell(const std::string& tag, CGFloat height, const std::shared_ptr<UIView>& view);
-    // Appends the row and inserts it at once.
+    // Appends the row and inserts it at once (reloads when the table's rows no longer match
+    // the stored ones, e.g. after AddCell without a reload).
     void AddOneCell(const std::string& tag, CGFloat height, const std::shared_ptr<UIView>& view);
-    // An index outside the rows does nothing.
+    // Removes the row and deletes it at once (or reloads, as AddOneCell). An index outside
+    // the rows does nothing.
     void DeleteOneCellWithIndex(size_t index);
     // The first row stored under the tag; nothing when no row has it.
     void DeleteOneCellWithTag(const std::string& tag);
@@ -45,6 +47,8 @@ public:
 
 private:
     std::shared_ptr<UITableViewCell> cellAt(size_t index) const;
+    // Whether the table shows exactly the stored rows, so one row can be inserted or deleted.
+    bool tableMatchesRows();
 
     std::shared_ptr<CQueueDictionary> m_qdData;
 };

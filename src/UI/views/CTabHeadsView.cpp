@@ -33,11 +33,6 @@ void CTabHeadsView::setHeadView(const std::shared_ptr<UIView>& view, unsigned in
                                 bool animated) {
     const auto found = m_heads.find(index);
     const std::shared_ptr<UIView> stored = found == m_heads.end() ? nullptr : found->second;
-    // The completions find the heads view only while it lives.
-    const std::weak_ptr<Object> weakSelf = weak_from_this();
-    const auto heads = [weakSelf] {
-        return std::static_pointer_cast<CTabHeadsView>(weakSelf.lock());
-    };
     if (!animated) {
         if (stored) {
             stored->removeFromSuperview();
@@ -50,23 +45,38 @@ void CTabHeadsView::setHeadView(const std::shared_ptr<UIView>& view, unsigned in
         }
         return;
     }
-    if (view && !stored) {
+    // A head leaving at the end of its animation stays when it has been shown again meanwhile.
+    const std::weak_ptr<Object> weakSelf = weak_from_this();
+    const auto leave = [weakSelf, index](const std::shared_ptr<UIView>& head) {
+        return [weakSelf, index, head](bool) {
+            if (const auto self = std::static_pointer_cast<CTabHeadsView>(weakSelf.lock())) {
+                const auto now = self->m_heads.find(index);
+                if (now != self->m_heads.end() && now->second == head) return;
+            }
+            head->removeFromSuperview();
+        };
+    };
+    // The dictionary follows each call at once, not the end of its animation: a head shown
+    // or removed while an earlier one is still animating finds that one and replaces it.
+    if (view && view == stored) {
+        UIView::animateWithDuration(kAnimationDuration, [&] {
+            view->setFrame(frame);
+            view->setAlpha(1);
+        });
+    } else if (view && !stored) {
         view->setFrame(CGRectMake(CGRectGetMidX(frame), CGRectGetMidY(frame), 0, 0));
         view->setAlpha(0);
         addSubview(view);
-        UIView::animateWithDuration(
-            kAnimationDuration,
-            [&] {
-                view->setFrame(frame);
-                view->setAlpha(1);
-            },
-            [heads, view, index](bool) {
-                if (auto self = heads()) self->m_heads[index] = view;
-            });
+        m_heads[index] = view;
+        UIView::animateWithDuration(kAnimationDuration, [&] {
+            view->setFrame(frame);
+            view->setAlpha(1);
+        });
     } else if (view && stored) {
         view->setFrame(stored->frame());
         view->setAlpha(0);
         addSubview(view);
+        m_heads[index] = view;
         UIView::animateWithDuration(
             kAnimationDuration,
             [&] {
@@ -75,24 +85,16 @@ void CTabHeadsView::setHeadView(const std::shared_ptr<UIView>& view, unsigned in
                 stored->setFrame(frame);
                 stored->setAlpha(0);
             },
-            [heads, view, stored, index](bool) {
-                stored->removeFromSuperview();
-                if (auto self = heads()) self->m_heads[index] = view;
-            });
+            leave(stored));
     } else if (stored) {
         const CGRect own = stored->frame();
+        m_heads.erase(index);
         UIView::animateWithDuration(
             kAnimationDuration,
             [&] {
                 stored->setFrame(CGRectMake(CGRectGetMidX(own), CGRectGetMidY(own), 0, 0));
                 stored->setAlpha(0);
             },
-            [heads, stored, index](bool) {
-                stored->removeFromSuperview();
-                auto self = heads();
-                if (!self) return;
-                const auto now = self->m_heads.find(index);
-                if (now != self->m_heads.end() && now->second == stored) self->m_heads.erase(now);
-            });
+            leave(stored));
     }
 }

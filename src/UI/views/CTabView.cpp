@@ -23,6 +23,9 @@ const std::shared_ptr<UIScrollView>& CTabView::scrollView() {
         m_scrollView = std::make_shared<UIScrollView>(bounds());
         m_scrollView->setShowsHorizontalScrollIndicator(false);
         m_scrollView->setBackgroundColor(UIColor::clearColor());
+        // The strip is the scroll view's delegate; it answers none of the optional calls.
+        if (const auto self = std::dynamic_pointer_cast<CTabView>(weak_from_this().lock()))
+            m_scrollView->setDelegate(std::weak_ptr<UIScrollViewDelegate>(self));
         addSubview(m_scrollView);
     }
     return m_scrollView;
@@ -88,6 +91,8 @@ void CTabView::setTabItems(const std::vector<std::shared_ptr<CTabItem>>& items) 
     // items and the window stands on it.
     m_selected = std::min(m_selected, itemNum() - 1);
     m_maskView->setFrame(m_titlesView->itemViews()[m_selected]->frame());
+    // Tabs from the disable index on stay disabled, and so they keep looking disabled: new
+    // titles in the normal colour would invite taps that are ignored.
     if (m_disableIndex != kAllEnabled) disableItemFromIndex(m_disableIndex);
 }
 
@@ -96,6 +101,7 @@ void CTabView::setTabItem(const std::shared_ptr<CTabItem>& item, unsigned index,
     m_headsView->setWithItem(item, m_itemSize, index, animated);
     const auto& head = item->headView();
     const CGSize headSize = head ? head->frame().size : CGSizeZero;
+    // A disabled tab keeps its grey title, as setTabItems gives it.
     const auto& color =
         index < m_disableIndex ? titleColor() : UIColorExtend::colorWithHex(kDisabledTitleColor);
     m_titlesView->itemViews()[index]->setWithTitle(item->title(), color, headSize, true);

@@ -42,9 +42,18 @@ void CCascadeSelectorRT::SetText(const std::optional<std::string>& text, int typ
 
 void CCascadeSelectorRT::reloadData() {
     const CGFloat oldHeight = frame().size.height;
-    if (!reloadContentText()) return;
-    if (auto parent = m_ctrldelegate().lock())
-        parent->richTextCtrlSizeChange(*this, frame().size.height - oldHeight);
+    if (reloadContentText()) tellHeightChange(oldHeight);
+}
+
+void CCascadeSelectorRT::tellHeightChange(CGFloat oldHeight) {
+    const CGFloat offset = frame().size.height - oldHeight;
+    // The control holding this one measures its row again and passes the change on; a
+    // selector placed on the page itself tells the page.
+    if (const auto parent = parentRTCtrl()) {
+        parent->richTextCtrlSizeChange(*this, offset);
+    } else if (const auto page = m_ctrldelegate().lock()) {
+        page->richTextCtrlSizeChange(*this, offset);
+    }
 }
 
 bool CCascadeSelectorRT::reloadContentText() {
@@ -160,8 +169,5 @@ void CCascadeSelectorRT::choiceMade(CGFloat oldHeight) {
     if (auto* inner = dynamic_cast<CCascadeSelectorRTDelegate*>(m_ctrlinnerdelegate().lock().get()))
         inner->cascadeSelectorRTValueChanged(*this);
     TriggerChangeEvent();
-    if (reloadContentText()) {
-        if (auto parent = m_ctrldelegate().lock())
-            parent->richTextCtrlSizeChange(*this, frame().size.height - oldHeight);
-    }
+    if (reloadContentText()) tellHeightChange(oldHeight);
 }

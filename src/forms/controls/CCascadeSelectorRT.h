@@ -42,7 +42,8 @@ public:
     void SetText(const std::optional<std::string>& text, int type) override;
     // Shows the display text and fits the control to it; true when the label's height changed.
     bool reloadContentText();
-    // Rebuilds the text after the attribute's tree changed (the rows arrived).
+    // Rebuilds the text after the attribute's tree or value changed (the rows arrived, or the
+    // form set a value), and tells the parent a new height.
     void reloadData();
 
     // --- As the label's delegate: opens the choice --------------------------------------
@@ -57,6 +58,8 @@ public:
 private:
     // Tells the inner delegate, fires the change event and tells the parent a new height.
     void choiceMade(CGFloat oldHeight);
+    // Tells the parent control (else the page) how much the height changed since oldHeight.
+    void tellHeightChange(CGFloat oldHeight);
 
     std::shared_ptr<CStaticTextLabel> _contentLable;
     std::shared_ptr<CDropViewController> _dropViewController;

@@ -200,6 +200,7 @@ void CListRT::setFrame(CGRect frame) {
 
 void CListRT::reSetFullScreenRichTextCtrl(CGRect rect) {
     CRichTextFullScreenCtrl::setFrame(rect);
+    // The list area is the table, or in tile mode the tiles, which then follow the rectangle.
     if (UIView* list = listView()) list->setFrame(rect);
 }
 
@@ -280,6 +281,8 @@ void CListRT::KeyBoardWillShow(CGFloat /*height*/, const Notification& noti) {
                                     if (auto me = weakSelf.lock()) me->resizeListArea(bottom);
                                 });
     const auto field = m_editField.lock();
+    // Only a field still being edited: a keyboard raised by the search bar does not scroll
+    // the table to the row field edited last.
     if (m_table && field && field->isEditing() && field->superview()) {
         m_table->scrollRectToVisible(
             field->superview()->convertRectToView(field->frame(), m_table.get()), true);

@@ -26,10 +26,7 @@ CSelectGroupRT::CSelectGroupRT(CGRect frame, std::shared_ptr<CRichTextCtrlAtt> a
     m_group->setFrame(f);
     m_group->setEnabled(!m_att()->m_bDisable());
     addSubview(m_group);
-    // The group appears in its state; only later changes animate.
-    const auto checks = group ? group->checks() : std::vector<bool>{};
-    for (size_t i = 0; i < checks.size(); ++i)
-        m_group->setSelectedForSelectorAtIndex(checks[i], static_cast<int>(i), false);
+    modifySelectedState();
     const CGRect mine = this->frame();
     UIView::setFrame(CGRectMake(mine.origin.x, mine.origin.y, mine.size.width,
                                 CGRectGetMaxY(m_group->frame()) + marginSizeForContent().height));

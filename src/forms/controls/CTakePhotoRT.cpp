@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "CAlertView.h"
 #include "CDispatchHelpers.h"
 #include "CFileHelper.h"
 #include "CGUID.h"
@@ -217,8 +218,9 @@ void CTakePhotoRT::takePhotoFinishWithImages(std::vector<std::shared_ptr<UIImage
     const CGSize resolution = att->resolution();
     // The watermark's page values are read here, on the main thread.
     const auto watermark = att->packageWatermark();
-    // The wait panel takes calls from any thread.
-    const auto panel = std::dynamic_pointer_cast<CViewBaseViewController>(presenter());
+    // The wait panel is the form screen's own (the event delegate), over its content; it takes
+    // calls from any thread. A delegate that is no screen shows none.
+    const auto panel = std::dynamic_pointer_cast<CViewBaseViewController>(m_delegate().lock());
     dispatchGlobalQueueAsync(
         [weak, images = std::move(images), resolution, watermark, panel, counted] {
             if (panel) panel->beginProgressViewPanel(kProcessingText);
@@ -297,28 +299,35 @@ std::shared_ptr<UIImage> CTakePhotoRT::processImageWithWatermark(
     return result;
 }
 
-std::string CTakePhotoRT::writeJpeg(const std::shared_ptr<UIImage>& image,
-                                    const std::string& path) {
+bool CTakePhotoRT::writeJpeg(const std::shared_ptr<UIImage>& image, const std::string& path) {
     const Data bytes = UIImageJPEGRepresentation(*image, kJpegQuality);
-    FileManager::writeFile(bytes, path, true);
-    return path;
+    // Written atomically: a failed write leaves no partial file, and an old file stays whole.
+    return !bytes.empty() && FileManager::writeFile(bytes, path, true);
 }
 
 void CTakePhotoRT::processImageComplete(const std::shared_ptr<UIImage>& image) {
     const auto att = m_att();
     if (!att || !image) return;
+    const bool adding = m_adding || att->photoCount() == 0;
     std::shared_ptr<CPhotoInfo> photo;
-    if (m_adding || att->photoCount() == 0) {
-        photo = std::make_shared<CPhotoInfo>();
-        att->addPhoto(photo);
-        m_current = static_cast<int>(att->photoCount()) - 1;
-    } else {
+    if (!adding) {
         photo = att->photoAtIndex(static_cast<size_t>(m_current));
         if (!photo) return;
     }
     std::string folder = CFileHelper::getTempPath();
     if (!folder.empty() && folder.back() != '/') folder += '/';
-    const std::string path = writeJpeg(image, folder + CGUID::GUIDLowString() + ".jpg");
+    const std::string path = folder + CGUID::GUIDLowString() + ".jpg";
+    // A picture that could not be saved is no photo: the list, the view and the value stay as
+    // they were, and the person is told.
+    if (!writeJpeg(image, path)) {
+        UIAlertViewExtend::showErrorMsg(kSaveFailedText);
+        return;
+    }
+    if (adding) {
+        photo = std::make_shared<CPhotoInfo>();
+        att->addPhoto(photo);
+        m_current = static_cast<int>(att->photoCount()) - 1;
+    }
     photo->setM_szPath(path);
     photo->setM_llSize(CFileHelper::getFileSize(path));
     photo->setM_date(CServiceTime::date());
@@ -329,8 +338,8 @@ void CTakePhotoRT::processImageComplete(const std::shared_ptr<UIImage>& image) {
     }
     if (std::dynamic_pointer_cast<CTakePhotoMultiView>(m_view)) m_view->moveToIndex(m_current);
     if (att->m_bPositioningEnable()) {
+        // A retaken photo keeps its coordinate until the new one comes.
         photo->setM_szAddr("");
-        photo->setM_coordinate({0, 0});
         const bool asked = CPositioningHelper::getCoordWithReceiver(sharedSelf(), Value(path));
         photo->setM_positionState(asked ? CPhotoInfo::kPositionLocating
                                         : CPhotoInfo::kPositionFailed);
@@ -416,12 +425,13 @@ void CTakePhotoRT::positioningHelperUpdateCoord(const CLLocationCoordinate2D& co
     const auto photo = m_att()->photoAtIndex(static_cast<size_t>(index));
     if (error) {
         photo->setM_positionState(CPhotoInfo::kPositionFailed);
-    } else {
-        photo->setM_coordinate(coord);
-        photo->setM_positionState(CPhotoInfo::kPositionLocated);
-        CPositioningHelper::getAddrWithReceiver(sharedSelf(), coord, userInfo);
+        if (index == m_current) showAddress(photo);
+        return;
     }
-    if (index == m_current) showAddress(photo);
+    // The info bar keeps saying "locating" until the address comes.
+    photo->setM_coordinate(coord);
+    photo->setM_positionState(CPhotoInfo::kPositionLocated);
+    CPositioningHelper::getAddrWithReceiver(sharedSelf(), coord, userInfo);
 }
 
 void CTakePhotoRT::positioningHelperUpdateAddr(const std::shared_ptr<MapAddrResult>& result,
@@ -558,7 +568,11 @@ void CTakePhotoRT::photoBrowserViewControllerUpdatePhotoAtIndex(CPhotoBrowserVie
     const auto att = m_att();
     const auto photo = att ? att->photoAtIndex(index) : nullptr;
     if (!photo || !photo->m_szPath() || !image) return;
-    writeJpeg(image, *photo->m_szPath());
+    // A failed write keeps the old picture, whole, and changes nothing.
+    if (!writeJpeg(image, *photo->m_szPath())) {
+        UIAlertViewExtend::showErrorMsg(kSaveFailedText);
+        return;
+    }
     photo->setM_llSize(CFileHelper::getFileSize(*photo->m_szPath()));
     m_view->replaceImageWithPath(*photo->m_szPath(), static_cast<int>(index));
     updateInfoBarWithInfo(photo);

@@ -43,6 +43,7 @@ public:
     static constexpr const char* kFailedText = "定位失败，请重新拍照获取定位！";
     static constexpr const char* kNoAddressText = "定位成功，没有与之匹配的地址信息！";
     static constexpr const char* kUnknownPlace = "未知地点";
+    static constexpr const char* kSaveFailedText = "图片保存失败，请检查存储空间后重试";
     static constexpr double kJpegQuality = 0.4;
 
     CTakePhotoRT(CGRect frame, std::shared_ptr<CRichTextCtrlAtt> attribute,
@@ -130,7 +131,8 @@ private:
     int indexOfPhotoPath(const std::string& path) const;
     void showAddress(const std::shared_ptr<CPhotoInfo>& photo);
     void openMapForCurrentPhoto();
-    std::string writeJpeg(const std::shared_ptr<UIImage>& image, const std::string& path);
+    // Saves the picture as JPEG at the path; false when it could not be written whole.
+    static bool writeJpeg(const std::shared_ptr<UIImage>& image, const std::string& path);
 
     std::shared_ptr<CTakePhotoView> m_view;
     bool m_adding = false;

@@ -81,18 +81,71 @@ CascadeNode CCascadeSelectorRTAtt::createDataWithDataSource(
     return root;
 }
 
+CascadeNode CCascadeSelectorRTAtt::NodeDictionary::objectForKey(const std::string& key) const {
+    const auto found = m_index.find(key);
+    return found == m_index.end() ? nullptr : found->second->second;
+}
+
+bool CCascadeSelectorRTAtt::NodeDictionary::addObject(const CascadeNode& node,
+                                                      const std::string& key) {
+    if (m_index.count(key)) return false;
+    m_entries.emplace_back(key, node);
+    m_index.emplace(key, std::prev(m_entries.end()));
+    return true;
+}
+
+void CCascadeSelectorRTAtt::NodeDictionary::removeObjectForKey(const std::string& key) {
+    const auto found = m_index.find(key);
+    if (found == m_index.end()) return;
+    m_entries.erase(found->second);
+    m_index.erase(found);
+}
+
+std::vector<CascadeNode> CCascadeSelectorRTAtt::NodeDictionary::allValues() const {
+    std::vector<CascadeNode> values;
+    values.reserve(m_entries.size());
+    for (const auto& entry : m_entries) values.push_back(entry.second);
+    return values;
+}
+
+bool CCascadeSelectorRTAtt::findParentDataForData(const CascadeNode& data,
+                                                  NodeDictionary& inAllParentItem,
+                                                  NodeDictionary& allFreeItem) {
+    if (!data) return false;
+    const std::string& parentId = data->parentId();
+    CascadeNode parent = inAllParentItem.objectForKey(parentId);
+    bool wasFree = false;
+    if (!parent) {
+        parent = allFreeItem.objectForKey(parentId);
+        wasFree = parent != nullptr;
+    }
+    if (!parent) return false;
+    // Refused: a node as its own parent or below itself would close a cycle.
+    for (auto above = parent; above; above = above->parent()) {
+        if (above == data) return false;
+    }
+    if (wasFree) {
+        allFreeItem.removeObjectForKey(parentId);
+        inAllParentItem.addObject(parent, parentId);
+    }
+    data->setParent(parent);
+    parent->children().push_back(data);
+    return true;
+}
+
 CascadeNode CCascadeSelectorRTAtt::createMulFilterTreeWithDataSource(
     const ObjectArray<CRowObj>& rows) const {
     const auto positions =
         cascadeAttColumns(rows, {szParentidColName(), szTitleColName(), szIdColName()});
     if (!positions) return nullptr;
 
-    // Every usable row becomes a node; the first node of an id is the one its children join,
-    // so duplicate ids give a smaller tree rather than a tangled one.
-    std::vector<CascadeNode> nodes;
-    nodes.reserve(rows.size());
-    std::unordered_map<std::string, size_t> byId;
-    byId.reserve(rows.size());
+    NodeDictionary freeNodes;
+    NodeDictionary parents;
+    // A later row with an id already given is no node of the dictionaries: the first node of
+    // an id is the one its children join, so duplicate ids give a smaller tree. It is still
+    // linked below its own parent.
+    std::vector<CascadeNode> duplicates;
+    std::optional<std::string> firstId;
     for (const auto& row : rows) {
         const auto cells = cascadeAttCells(row, *positions);
         if (!cells) continue;
@@ -100,54 +153,39 @@ CascadeNode CCascadeSelectorRTAtt::createMulFilterTreeWithDataSource(
         node->setParentId((*cells)[0]);
         node->setTitle((*cells)[1]);
         node->setSzId((*cells)[2]);
-        byId.emplace(node->szId(), nodes.size());
-        nodes.push_back(std::move(node));
+        if (!firstId) firstId = node->szId();
+        if (freeNodes.objectForKey(node->szId()) || parents.objectForKey(node->szId()))
+            duplicates.push_back(node);
+        else
+            freeNodes.addObject(node, node->szId());
+        findParentDataForData(node, parents, freeNodes);
     }
-    if (nodes.empty()) return nullptr;
+    if (!firstId) return nullptr;
 
-    // Parents may come after their children in the rows: link by index once all are known.
-    constexpr size_t kNone = static_cast<size_t>(-1);
-    std::vector<size_t> parentOf(nodes.size(), kNone);
-    std::vector<size_t> childCount(nodes.size(), 0);
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        const auto found = byId.find(nodes[i]->parentId());
-        if (found == byId.end() || found->second == i) continue;
-        parentOf[i] = found->second;
-        ++childCount[found->second];
+    // Parents that came after their children: the free nodes still without a parent are linked
+    // again, then the parents still without one.
+    for (const auto& node : freeNodes.allValues()) {
+        if (!node->parent()) findParentDataForData(node, parents, freeNodes);
     }
-    // The first row must name a branch; the root is the top above it. A cycle above it is cut
-    // where the walk comes back to a node it has seen.
-    if (childCount[0] == 0) return nullptr;
-    std::vector<bool> seen(nodes.size(), false);
-    size_t rootIndex = 0;
-    seen[0] = true;
-    while (parentOf[rootIndex] != kNone && !seen[parentOf[rootIndex]]) {
-        rootIndex = parentOf[rootIndex];
-        seen[rootIndex] = true;
+    for (const auto& node : duplicates) {
+        if (!node->parent()) findParentDataForData(node, parents, freeNodes);
     }
-    parentOf[rootIndex] = kNone;
+    for (const auto& node : parents.allValues()) {
+        if (!node->parent()) findParentDataForData(node, parents, freeNodes);
+    }
 
-    std::vector<std::vector<size_t>> children(nodes.size());
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        if (parentOf[i] != kNone) children[parentOf[i]].push_back(i);
-    }
-    // Only nodes reachable from the root join the tree; each has one parent, so every node is
-    // reached once and cycles away from the root stay out.
+    // The first row must name a branch; the root is the top above it.
+    CascadeNode root = parents.objectForKey(*firstId);
+    if (!root) return nullptr;
+    while (const auto above = root->parent()) root = above;
+    root->setParent(nullptr);
+
     const int leafType =
         contentOperateType() != 0 ? CascadeNodeTypeMultipleChoice : CascadeNodeTypeSingleChoice;
-    std::vector<size_t> stack{rootIndex};
-    while (!stack.empty()) {
-        const size_t index = stack.back();
-        stack.pop_back();
-        const CascadeNode& node = nodes[index];
-        node->setType(children[index].empty() ? leafType : CascadeNodeTypeBranch);
-        for (size_t child : children[index]) {
-            nodes[child]->setParent(node);
-            node->children().push_back(nodes[child]);
-            stack.push_back(child);
-        }
-    }
-    return nodes[rootIndex];
+    walkPreOrder(root, [&](const CascadeNode& node) {
+        node->setType(node->children().empty() ? leafType : CascadeNodeTypeBranch);
+    });
+    return root;
 }
 
 void CCascadeSelectorRTAtt::setDataWith(

@@ -4,10 +4,12 @@
 // it. The value is the chosen leaves in pre-order, joined by ",", as titles or as ids ("tv"
 // says which for each value type); the display text is their titles joined by ", ".
 
+#include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "CCascadeSelectorCellData.h"
@@ -44,6 +46,28 @@ public:
     CCascadeSelectorCellData::Ptr createDataWithDataSource(const ObjectArray<CRowObj>& rows) const;
     CCascadeSelectorCellData::Ptr createMulFilterTreeWithDataSource(
         const ObjectArray<CRowObj>& rows) const;
+
+    // Nodes by id, enumerated in the order they were put in.
+    class NodeDictionary {
+    public:
+        CCascadeSelectorCellData::Ptr objectForKey(const std::string& key) const;
+        // The first node put in under a key keeps it; answers whether this one was put in.
+        bool addObject(const CCascadeSelectorCellData::Ptr& node, const std::string& key);
+        void removeObjectForKey(const std::string& key);
+        // The nodes in the order they were put in.
+        std::vector<CCascadeSelectorCellData::Ptr> allValues() const;
+
+    private:
+        std::list<std::pair<std::string, CCascadeSelectorCellData::Ptr>> m_entries;
+        std::unordered_map<
+            std::string, std::list<std::pair<std::string, CCascadeSelectorCellData::Ptr>>::iterator>
+            m_index;
+    };
+    // Links the node to its parent: looked up by its parent id among the parents, else among
+    // the free nodes, whence a parent found moves to the parents. A parent that is the node
+    // itself or one of its descendants is refused, so the nodes never form a cycle.
+    static bool findParentDataForData(const CCascadeSelectorCellData::Ptr& data,
+                                      NodeDictionary& inAllParentItem, NodeDictionary& allFreeItem);
 
     CCascadeSelectorCellData::Ptr rootData() const;
     void setRootData(CCascadeSelectorCellData::Ptr root);

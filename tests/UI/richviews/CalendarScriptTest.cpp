@@ -137,6 +137,7 @@ TEST_P(CalendarScriptTest, APersonScrollsFromJanuaryToMarchAndPressesADay) {
     window->addSubview(calendar);
     const auto model = year2014();
     calendar->setViewModel(model);
+    calendar->calendarView()->reloadData();
     window->layoutIfNeeded();
     auto& view = *calendar->calendarView();
     ASSERT_EQ(view.numberOfSections(), 12);
@@ -239,6 +240,7 @@ TEST_P(CalendarScriptTest, AllWeeksShowAsOnePlainList) {
     window->addSubview(calendar);
     calendar->setViewModel(year2014());
     calendar->setLayoutStyle(2);
+    calendar->calendarView()->reloadData();
     window->layoutIfNeeded();
     auto& view = *calendar->calendarView();
     EXPECT_EQ(view.numberOfSections(), 1);

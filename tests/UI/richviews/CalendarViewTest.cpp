@@ -275,6 +275,7 @@ TEST_P(CalendarViewTest, TheMonthLayoutStacksTitlesAndRows) {
     auto calendar = std::make_shared<CCalendarView>(CGRectMake(0, 20, 320, 460));
     window->addSubview(calendar);
     calendar->setViewModel(model);
+    calendar->calendarView()->reloadData();
     window->layoutIfNeeded();
     auto& collection = *calendar->calendarView();
     auto layout =
@@ -405,8 +406,11 @@ TEST_P(CalendarViewTest, TheCalendarViewShowsMonthsOrAllWeeks) {
         EXPECT_NEAR(week->weekView()->dayViews()[0]->frame().origin.x, 2.857, 0.001);
     }
 
-    // All weeks in one section.
+    // All weeks in one section. Setting the style only stores it; the owner reloads.
+    const int monthSections = collection.numberOfSections();
     calendar->setLayoutStyle(2);
+    EXPECT_EQ(collection.numberOfSections(), monthSections);
+    collection.reloadData();
     EXPECT_EQ(collection.numberOfSections(), 1);
     EXPECT_EQ(collection.numberOfItemsInSection(0),
               static_cast<int>(calendar->viewModel()->weekModels().size()));
@@ -417,6 +421,7 @@ TEST_P(CalendarViewTest, TheCalendarViewShowsMonthsOrAllWeeks) {
     }
     // Any other style: one section of empty rows.
     calendar->setLayoutStyle(7);
+    collection.reloadData();
     window->layoutIfNeeded();
     ASSERT_FALSE(collection.visibleCells().empty());
     for (const auto& cell : collection.visibleCells()) {
@@ -430,6 +435,8 @@ TEST_P(CalendarViewTest, TheCalendarViewShowsMonthsOrAllWeeks) {
     // A model of nothing shows nothing.
     calendar->setLayoutStyle(0);
     calendar->setViewModel(calendarModel(calendarDay(2014, 3, 1), calendarDay(2014, 3, 1)));
+    EXPECT_EQ(collection.numberOfSections(), 1) << "setting the model only stores it";
+    collection.reloadData();
     window->layoutIfNeeded();
     EXPECT_EQ(collection.numberOfSections(), 0);
     EXPECT_TRUE(collection.visibleCells().empty());

@@ -245,6 +245,48 @@ TEST_F(PreviewScreenTest, PagesFitTheirNaturalSizeAndZoom) {
     EXPECT_EQ(cell->imageView()->frame(), CGRectMake(190, 120, 100, 80));
 }
 
+TEST_F(PreviewScreenTest, AtTheEndOfAZoomThePictureSettlesByWhichSideOverflows) {
+    struct Case {
+        const char* name;
+        CGRect zoomed;        // the picture's frame when the fingers lift, on a 320 × 480 page
+        UIEdgeInsets insets;  // the scroll view's afterwards
+        CGPoint centre;       // the picture's afterwards
+    };
+    const Case cases[] = {
+        {"smaller both ways: back in the middle, no insets",
+         CGRectMake(10, 30, 100, 80),
+         {},
+         CGPointMake(160, 240)},
+        {"larger both ways: the insets take back the offset", CGRectMake(-50, -60, 640, 960),
+         UIEdgeInsets{60, 50, -60, -50}, CGPointMake(270, 420)},
+        {"only wider: the middle of the page's height",
+         CGRectMake(-100, 10, 640, 100),
+         {},
+         CGPointMake(220, 240)},
+        {"only higher: the middle of the page's width",
+         CGRectMake(10, -100, 100, 960),
+         {},
+         CGPointMake(160, 380)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto cell = std::make_shared<CViewBrowserCell>();
+        cell->setFrame(CGRectMake(0, 0, 320, 480));
+        cell->setImageOriginalSize(CGSizeMake(100, 80));
+        cell->resetViewsFrame();
+        auto& scroll = *cell->scrollView();
+        scroll.setContentInset(UIEdgeInsets{7, 7, 7, 7});
+        cell->scrollViewWillBeginZooming(scroll, cell->imageView().get());
+        EXPECT_EQ(scroll.contentInset(), UIEdgeInsets{}) << "zooming starts without insets";
+        cell->imageView()->setFrame(c.zoomed);
+        cell->scrollViewDidEndZooming(scroll, cell->imageView().get(), 2);
+        EXPECT_EQ(scroll.contentInset(), c.insets);
+        EXPECT_DOUBLE_EQ(cell->imageView()->center().x, c.centre.x);
+        EXPECT_DOUBLE_EQ(cell->imageView()->center().y, c.centre.y);
+        EXPECT_EQ(cell->imageView()->frame().size, c.zoomed.size);
+    }
+}
+
 TEST_F(PreviewScreenTest, LoadingTheScreenFadesTheStatusBarOut) {
     auto app = UIApplication::sharedApplication();
     app->setStatusBarHidden(false);

@@ -3,6 +3,7 @@
 // menu; the head cache and the tag search.
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -305,6 +306,53 @@ TEST_F(CustomBaseTableViewTest, TableSkinAppliesOnlyWhatIsSet) {
     EXPECT_EQ(skinned->separatorInset().top, CCustomTableViewStyleSkin::kUnsetInset);
     EXPECT_EQ(skinned->separatorColor()->cgColor(), UIColor::redColor()->cgColor());
     EXPECT_EQ(skinned->backgroundColor()->cgColor(), UIColor::whiteColor()->cgColor());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CustomBaseTableViewTest, ACellsSpinnerStaysCentredAndHidesWhenStopped) {
+    auto cell = std::make_shared<CCustomBaseTableViewCell>(UITableViewCellStyle::Default, "c");
+    cell->setFrame(CGRectMake(0, 0, 320, 50));
+    window->addSubview(cell);
+    cell->layoutIfNeeded();
+    // Put in a view inside the cell, found from the cell by its tag.
+    auto box = std::make_shared<UIView>(CGRectMake(0, 0, 320, 50));
+    cell->contentView()->addSubview(box);
+    auto& holder = *box;
+    cell->addActivityIndicatorViewInParentView(holder);
+    auto* spinner = dynamic_cast<UIActivityIndicatorView*>(
+        cell->viewWithTag(CCustomBaseTableViewCell::kActivityIndicatorTag));
+    ASSERT_TRUE(spinner);
+    EXPECT_EQ(spinner->superview(), &holder);
+    EXPECT_EQ(holder.constraints().size(), 2u);
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        CGFloat width, height;
+        bool spinning;
+    };
+    const Case cases[] = {
+        {"added", [] {}, 320, 50, false},
+        {"started", [&] { cell->startActivityIndicator(); }, 320, 50, true},
+        {"its view grows", [&] { box->setFrame(CGRectMake(0, 0, 320, 88)); }, 320, 88, true},
+        {"its view narrows", [&] { box->setFrame(CGRectMake(0, 0, 200, 88)); }, 200, 88, true},
+        {"stopped", [&] { cell->stopActivityIndicator(); }, 200, 88, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.act();
+        box->layoutIfNeeded();
+        EXPECT_EQ(spinner->isAnimating(), c.spinning);
+        EXPECT_EQ(spinner->isHidden(), !c.spinning);
+        const CGPoint centre = spinner->center();
+        EXPECT_DOUBLE_EQ(centre.x, holder.bounds().size.width / 2);
+        EXPECT_DOUBLE_EQ(centre.y, holder.bounds().size.height / 2);
+        EXPECT_EQ(holder.bounds().size.width, c.width);
+        EXPECT_EQ(holder.bounds().size.height, c.height);
+    }
+    cell->removeFromSuperview();
 }
 
 }  // namespace

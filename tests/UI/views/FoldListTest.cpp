@@ -498,7 +498,11 @@ TEST_F(FoldListTest, TheDelegateReplacesHeadsCellsTextsAndHeights) {
     EXPECT_FALSE(head(1)->viewWithTag(CFoldList::kHeadArrowTag));
     auto two = head(2);
     EXPECT_TRUE(HeadlessHost::findByText(*two, "h2 #2"));
-    EXPECT_FALSE(two->viewWithTag(CFoldList::kHeadIconTag));  // no icon for section 2
+    // No image for section 2: an empty image view keeps the column, the text starts after it.
+    auto* noIcon = two->viewWithTag(CFoldList::kHeadIconTag);
+    ASSERT_TRUE(noIcon);
+    EXPECT_EQ(noIcon->frame().size, CGSizeZero);
+    EXPECT_EQ(HeadlessHost::findByText(*two, "h2 #2")->frame().origin.x, 42);
     EXPECT_EQ(list->rectForHeaderInSection(1).size.height, 40);
 
     ASSERT_TRUE(HeadlessHost::tapView(*head(1)));
@@ -511,15 +515,37 @@ TEST_F(FoldListTest, TheDelegateReplacesHeadsCellsTextsAndHeights) {
 }
 
 TEST_F(FoldListTest, DefaultHeadWithIcon) {
-    owner->answer({FoldOp::TitleImage});
-    build();
-    fill({1});
-    auto* icon = head(0)->viewWithTag(CFoldList::kHeadIconTag);
-    ASSERT_TRUE(icon);
-    EXPECT_EQ(icon->frame(), CGRectMake(15, 15, 20, 20));
-    auto* label = HeadlessHost::findByText(*head(0), "h0  [1]");
-    ASSERT_TRUE(label);
-    EXPECT_EQ(label->frame(), CGRectMake(42, 0, 260, 50));
+    // The owner gives section 0 an image and section 1 none: both texts start in the column
+    // after the image; without the call they start at 10.
+    struct Case {
+        bool answers;
+        int section;
+        CGRect icon;  // zero: no image view
+        CGFloat textX;
+    };
+    const Case cases[] = {
+        {true, 0, CGRectMake(15, 15, 20, 20), 42},
+        {true, 1, CGRectMake(15, 25, 0, 0), 42},
+        {false, 0, CGRectZero, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.answers) + " " + std::to_string(c.section));
+        owner->answer({FoldOp::TitleImage}, c.answers);
+        build();
+        fill({1, 1});
+        auto* icon = head(c.section)->viewWithTag(CFoldList::kHeadIconTag);
+        if (CGRectIsEmpty(c.icon) && c.icon.origin.x == 0) {
+            EXPECT_FALSE(icon);
+        } else {
+            ASSERT_TRUE(icon);
+            EXPECT_EQ(icon->frame(), c.icon);
+        }
+        const std::string text = "h" + std::to_string(c.section) + "  [1]";
+        auto* label = HeadlessHost::findByText(*head(c.section), text);
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->frame(), CGRectMake(c.textX, 0, 260, 50));
+        list->removeFromSuperview();
+    }
 }
 
 TEST_F(FoldListTest, ItemsFromAnOrderedContainer) {

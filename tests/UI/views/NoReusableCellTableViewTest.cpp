@@ -1,7 +1,10 @@
 // The table of fixed rows: rows added by tag with their heights, inserted and deleted at
 // once with the fade animation.
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "CNoReusableCellTableView.h"
 #include "NSIndexPath.h"
@@ -61,6 +64,58 @@ TEST_F(NoReusableCellTableViewTest, DeletesByTagFirstOneFirst) {
     table->DeleteOneCellWithTag("t");
     EXPECT_EQ(table->Count(), 1u);
     EXPECT_EQ(table->numberOfRowsInSection(0), 1);
+}
+
+TEST_F(NoReusableCellTableViewTest, RowsAddedWithoutInsertReloadWhenOneRowFollows) {
+    using Anim = UITableViewRowAnimation;
+    struct Step {
+        const char* name;
+        std::function<void(CNoReusableCellTableView&)> change;
+        int rows;                 // rows shown afterwards
+        std::vector<Anim> fades;  // row updates applied so far
+    };
+    auto row = [this](const std::string& text) { return label(text, 44); };
+    const std::vector<Step> steps = {
+        {"AddCell appends without showing",
+         [&](CNoReusableCellTableView& t) { t.AddCell("a", 0, row("a")); },
+         0,
+         {}},
+        {"AddOneCell after it: the table is reloaded, not updated",
+         [&](CNoReusableCellTableView& t) { t.AddOneCell("b", 0, row("b")); },
+         2,
+         {}},
+        {"AddOneCell in step inserts with a fade",
+         [&](CNoReusableCellTableView& t) { t.AddOneCell("c", 0, row("c")); },
+         3,
+         {Anim::Fade}},
+        {"AddCell again",
+         [&](CNoReusableCellTableView& t) { t.AddCell("d", 0, row("d")); },
+         3,
+         {Anim::Fade}},
+        {"DeleteOneCellWithIndex after it: reloaded",
+         [&](CNoReusableCellTableView& t) { t.DeleteOneCellWithIndex(0); },
+         3,
+         {Anim::Fade}},
+        {"DeleteOneCellWithTag in step deletes with a fade",
+         [&](CNoReusableCellTableView& t) { t.DeleteOneCellWithTag("c"); },
+         2,
+         {Anim::Fade, Anim::Fade}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_NO_THROW(step.change(*table));
+        table->layoutIfNeeded();
+        EXPECT_EQ(table->numberOfRowsInSection(0), step.rows);
+        EXPECT_EQ(table->updateAnimations(), step.fades);
+    }
+    std::vector<std::string> shown;
+    for (const auto& cell : table->AllCell()) {
+        const auto text = cell->contentView()->subviews().front();
+        shown.push_back(std::static_pointer_cast<UILabel>(text)->text());
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"b", "d"}));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(table->cellForRowAtIndexPath(NSIndexPath(0, i)), table->AllCell()[i]);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // table) down, letting go, and the owner ending the refresh; with the launch skin and
 // without.
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "CAAnimation.h"
@@ -455,6 +457,80 @@ TEST_F(RefreshHeaderTest, NoDelegateNoSkinNoCrash) {
     header->showRefreshing();
     header->reLayout();
     header->endRefreshing();
+}
+
+TEST_F(RefreshHeaderTest, ANewSpinnerOrArrowTakesTheOldOnesPlace) {
+    struct Case {
+        const char* name;
+        std::function<const std::shared_ptr<UIView>&(CRefreshHeaderView&)> get;
+        std::function<void(CRefreshHeaderView&, std::shared_ptr<UIView>)> set;
+        bool hiddenWhenNew;
+    };
+    const Case cases[] = {
+        {"refreshing view", [](CRefreshHeaderView & h) -> const auto& {return h.refreshingView();
+}
+, [](CRefreshHeaderView& h, std::shared_ptr<UIView> v) { h.setRefreshingView(v); }, true
+}  // namespace
+, {"indicator view", [](CRefreshHeaderView& h) -> const auto& {return h.refreshIndicatorView();
+}
+, [](CRefreshHeaderView& h, std::shared_ptr<UIView> v) { h.setRefreshIndicatorView(v); }, false
+}
+,
+}
+;
+build(false);
+for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto old = c.get(*header);
+    ASSERT_TRUE(old && old->superview());
+    UIView* parent = old->superview();
+    const auto& siblings = parent->subviews();
+    const auto oldAt = std::find(siblings.begin(), siblings.end(), old) - siblings.begin();
+    const CGPoint centre = old->center();
+    auto fresh = std::make_shared<UIView>(CGRectMake(0, 0, 30, 10));
+    c.set(*header, fresh);
+    EXPECT_EQ(c.get(*header), fresh);
+    EXPECT_FALSE(old->superview());
+    EXPECT_EQ(fresh->superview(), parent);
+    const auto& now = parent->subviews();
+    EXPECT_EQ(std::find(now.begin(), now.end(), fresh) - now.begin(), oldAt)
+        << "just below where the old one was";
+    EXPECT_EQ(fresh->bounds().size, CGSizeMake(30, 10));
+    EXPECT_EQ(fresh->center(), centre);
+    EXPECT_EQ(fresh->isHidden(), c.hiddenWhenNew);
+    // The same view again changes nothing; none takes the view away.
+    fresh->setHidden(false);
+    c.set(*header, fresh);
+    EXPECT_FALSE(fresh->isHidden());
+    EXPECT_EQ(fresh->superview(), parent);
+    c.set(*header, nullptr);
+    EXPECT_FALSE(c.get(*header));
+    EXPECT_FALSE(fresh->superview());
+}
+}
+
+TEST_F(RefreshHeaderTest, TheStatusLineStandsOverTheTitleByItsAlignment) {
+    build(false);
+    header->setHiddenTitle(false);
+    header->setLastUpdateTime(Value(std::string("2013-09-03 09:05:07")));
+    struct Case {
+        NSTextAlignment alignment;
+        bool centred;  // on the title's centre, else on its left edge
+    };
+    for (const Case& c : {Case{NSTextAlignment::Left, false}, Case{NSTextAlignment::Center, true},
+                          Case{NSTextAlignment::Right, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.alignment));
+        header->setStateTextAlignment(c.alignment);
+        header->reLayout();
+        const CGRect state = header->stateLable()->frame();
+        const CGRect title = header->titleLable()->frame();
+        if (c.centred) {
+            EXPECT_NEAR(CGRectGetMidX(state), CGRectGetMidX(title), 1e-9);
+        } else {
+            EXPECT_NEAR(state.origin.x, title.origin.x, 1e-9);
+        }
+        EXPECT_NEAR(title.origin.y, CGRectGetMaxY(state) + 5, 1e-9) << "the title under it";
+    }
 }
 
 TEST_F(RefreshHeaderTest, RefreshScrollScreenHasTheHooksOnly) {

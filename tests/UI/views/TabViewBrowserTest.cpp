@@ -131,9 +131,9 @@ TEST_F(TabViewBrowserTest, TitlesAreCutToTheTabAndHeadsStandBesideThem) {
     const CGRect headFrame = heads.at(2)->frame();
     EXPECT_DOUBLE_EQ(headFrame.origin.x, 2 * W + (W - t - 5 - 10) / 2);
     EXPECT_DOUBLE_EQ(headFrame.origin.y, (36 - 10) / 2.0);
-    EXPECT_DOUBLE_EQ(
-        CGRectGetMaxX(headFrame) + 5 + (label.origin.x + 2 * W - CGRectGetMaxX(headFrame) - 5),
-        label.origin.x + 2 * W);
+    // Head, a 5-point gap and the title: the block has as much room left as right.
+    EXPECT_NEAR(label.origin.x + 2 * W - CGRectGetMaxX(headFrame), 5, 1e-9);
+    EXPECT_NEAR(headFrame.origin.x - 2 * W, W - CGRectGetMaxX(label), 1e-9);
 }
 
 TEST_F(TabViewBrowserTest, TapsSelectEnabledTabsAndPageTheContent) {
@@ -266,6 +266,133 @@ TEST_F(TabViewBrowserTest, AHeadGrowsFromItsCentreAndShrinksIntoIt) {
     RunLoop::main().runPending();
     EXPECT_FALSE(mark->superview());
     EXPECT_FALSE(strip->headsView()->dicHeadViews().count(1));
+}
+
+TEST_F(TabViewBrowserTest, AHeadShownOrTakenAwayWhileAnotherIsAnimatingReplacesIt) {
+    // Each step is one setTabItem on tab 1, animated; "wait" lets the 0.3 s pass first.
+    struct Step {
+        int head;   // index into the marks, or -1 for none
+        bool wait;  // the earlier animation ends before this step
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        int shown;  // the one mark left in the heads view afterwards, or -1
+    };
+    const Case cases[] = {
+        {"a second badge while the first grows", {{0, false}, {1, false}}, 1},
+        {"a removal while the badge grows", {{0, false}, {-1, false}}, -1},
+        {"a badge again while the old one shrinks away", {{0, true}, {-1, false}, {1, false}}, 1},
+        {"the same badge again while it grows", {{0, false}, {0, false}}, 0},
+        {"one badge replacing another shown", {{0, true}, {1, true}}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeBrowser(3);
+        const auto& strip = browser->tabView();
+        const std::vector<std::shared_ptr<UIView>> marks = {
+            std::make_shared<UIView>(CGRectMake(0, 0, 14, 14)),
+            std::make_shared<UIView>(CGRectMake(0, 0, 10, 10))};
+        for (const auto& step : c.steps) {
+            if (step.wait) {
+                Clock::advance(0.3);
+                RunLoop::main().runPending();
+            }
+            strip->setTabItem(step.head < 0 ? CTabItem::tabItemWithTitle("完成")
+                                            : CTabItem::tabItemWithTitle("完成", marks[step.head]),
+                              1, true);
+            // The strip knows the head at once, not when its animation ends.
+            const auto& heads = strip->headsView()->dicHeadViews();
+            if (step.head < 0) {
+                EXPECT_FALSE(heads.count(1));
+            } else {
+                ASSERT_TRUE(heads.count(1));
+                EXPECT_EQ(heads.at(1), marks[step.head]);
+            }
+        }
+        Clock::advance(0.3);
+        RunLoop::main().runPending();
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(marks[i]->superview() == strip->headsView().get(), i == c.shown) << i;
+        }
+        if (c.shown >= 0) {
+            EXPECT_EQ(marks[c.shown]->alpha(), 1);
+            EXPECT_EQ(strip->headsView()->dicHeadViews().at(1), marks[c.shown]);
+        } else {
+            EXPECT_FALSE(strip->headsView()->dicHeadViews().count(1));
+        }
+        browser->removeFromSuperview();
+    }
+}
+
+TEST_F(TabViewBrowserTest, ABadgeCrossFadesAndMovesBothTitlesAside) {
+    makeBrowser(3);
+    const auto& strip = browser->tabView();
+    const CGFloat W = 320.0 / 3;
+    const CGFloat t =
+        NSStringExtend::stringSizeWithFont("完成", UIFont::systemFontOfSize(14)).width;
+    auto first = std::make_shared<UIView>(CGRectMake(0, 0, 14, 14));
+    strip->setTabItem(CTabItem::tabItemWithTitle("完成", first), 1, true);
+    Clock::advance(0.3);
+    RunLoop::main().runPending();
+    // Both title views take the new title beside the head, in their own colours.
+    for (const auto& views :
+         {strip->titlesView()->itemViews(), strip->maskView()->titlesView()->itemViews()}) {
+        const auto& label = views[1]->titleLable();
+        EXPECT_EQ(label->text(), "完成");
+        EXPECT_NEAR(label->frame().origin.x, 14 + (W - t - 5 - 14) / 2 + 5, 1e-9);
+        EXPECT_NEAR(label->frame().size.width, t, 1e-9);
+    }
+    EXPECT_TRUE(strip->titlesView()->itemViews()[1]->titleLable()->textColor()->isEqual(
+        *UIColorExtend::colorWithHex(CTabView::kTitleColor)));
+    EXPECT_TRUE(strip->maskView()->titlesView()->itemViews()[1]->titleLable()->textColor()->isEqual(
+        *UIColor::whiteColor()));
+
+    // A smaller badge starts where the old one is, invisible, and both move to the new place.
+    const CGRect old = first->frame();
+    auto second = std::make_shared<UIView>(CGRectMake(0, 0, 10, 10));
+    strip->setTabItem(CTabItem::tabItemWithTitle("完成", second), 1, true);
+    const auto start = second->layer()->presentationLayer();
+    ASSERT_TRUE(start);
+    EXPECT_TRUE(rectNear(start->frame(), old));
+    EXPECT_NEAR(start->opacity(), 0, 1e-9);
+    const CGRect target = CGRectMake(W + (W - t - 5 - 10) / 2, (36 - 10) / 2.0, 10, 10);
+    EXPECT_TRUE(rectNear(second->frame(), target));
+    EXPECT_TRUE(rectNear(first->frame(), target));
+    EXPECT_EQ(first->alpha(), 0);
+    Clock::advance(0.3);
+    RunLoop::main().runPending();
+    EXPECT_FALSE(first->superview());
+    EXPECT_EQ(second->superview(), strip->headsView().get());
+    EXPECT_NEAR(strip->titlesView()->itemViews()[1]->titleLable()->frame().origin.x,
+                10 + (W - t - 5 - 10) / 2 + 5, 1e-9);
+}
+
+TEST_F(TabViewBrowserTest, TheStripKeepsHalfATabOfRoomTowardsTheHiddenTabs) {
+    makeBrowser(7);
+    const auto& strip = browser->tabView();
+    const CGFloat w = 320 / 3.5;
+    EXPECT_EQ(strip->scrollView()->delegate().lock().get(),
+              static_cast<UIScrollViewDelegate*>(strip.get()));
+    struct Case {
+        unsigned index;
+        CGFloat offset;
+    };
+    const Case cases[] = {
+        {3, w},        // to the right: its right edge plus half a tab in sight
+        {6, 320},      // never past the end
+        {3, 2.5 * w},  // back to the left: half a tab before it
+        {0, 0},        // never before the start
+        {1, 0},        // in sight with room: no scroll
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        strip->moveToIndex(c.index);
+        Clock::advance(1);
+        RunLoop::main().runPending();
+        EXPECT_NEAR(strip->scrollView()->contentOffset().x, c.offset, 1e-6);
+        EXPECT_NEAR(strip->scrollView()->contentOffset().y, 0, 1e-9);
+    }
 }
 
 }  // namespace

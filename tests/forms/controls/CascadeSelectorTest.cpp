@@ -11,6 +11,7 @@
 #include "CCascadeSelectorRTAtt.h"
 #include "CDataSourceMessageOutputObj.h"
 #include "CViewBaseViewController.h"
+#include "CViewRT.h"
 #include "FormControlsTestSupport.h"
 #include "HostScript.h"
 #include "Snapshot.h"
@@ -87,11 +88,17 @@ TEST(CascadeSelectorAttTest, TreesFromRows) {
          kCascadeColumns,
          {{"1", "甲", "0"}, {"2", "乙", "0"}},
          "地区(甲:2 乙:2)"},
-        {"id tree, parents after children",
+        {"id tree, parents after children: a child linked again comes after those linked as "
+         "the rows were read",
          R"(lm="1")",
          kCascadeColumns,
          {{"1", "省", "0"}, {"3", "县", "2"}, {"2", "市", "1"}, {"4", "镇", "2"}},
-         "省(市(县:1 镇:1))"},
+         "省(市(镇:1 县:1))"},
+        {"id tree, a parent linked in the second pass",
+         R"(lm="1")",
+         kCascadeColumns,
+         {{"2", "市", "1"}, {"4", "镇", "2"}, {"5", "区", "1"}, {"1", "省", "0"}, {"3", "县", "2"}},
+         "省(区:1 市(镇:1 县:1))"},
         {"first row below the top climbs to it",
          R"(lm="1" cm="1")",
          kCascadeColumns,
@@ -113,7 +120,7 @@ TEST(CascadeSelectorAttTest, TreesFromRows) {
          R"(lm="1")",
          kCascadeColumns,
          {{"1", "甲", "3"}, {"2", "乙", "1"}, {"3", "丙", "2"}},
-         "乙(丙(甲:1))"},
+         "甲(乙(丙:1))"},
         {"a node its own parent",
          R"(lm="1")",
          kCascadeColumns,
@@ -138,6 +145,17 @@ TEST(CascadeSelectorAttTest, TreesFromRows) {
         EXPECT_EQ(cascadeShape(att->rootData()), c.shape);
         EXPECT_EQ(att->data().size(), att->rootData() ? 1u : 0u);
     }
+}
+
+TEST(CascadeSelectorAttTest, TheValueFollowsTheLinkingOrder) {
+    // The chosen leaves are sent in the tree's order, whatever order the text names them in.
+    auto att = cascadeAtt(R"(lm="1" cm="2" tv="A,1")");
+    att->setDataWith(cascadeRows(
+        kCascadeColumns, {{"1", "省", "0"}, {"3", "县", "2"}, {"2", "市", "1"}, {"4", "镇", "2"}}));
+    att->SetText("县,镇", 2);
+    EXPECT_EQ(att->GetText(2), "镇,县");
+    EXPECT_EQ(att->GetText(0), "4,3");
+    EXPECT_EQ(att->description(), "镇, 县");
 }
 
 TEST(CascadeSelectorAttTest, NoRowsDropTheTree) {
@@ -244,13 +262,14 @@ protected:
         root.reset();
         FormControlsTest::TearDown();
     }
-    // A page with one selector "c" fed with the rows; its parent is the recorder.
-    std::shared_ptr<CCascadeSelectorRT> selector(
-        const std::string& attributes, const std::vector<std::vector<std::string>>& rows) {
+    // A page with the selector "c" fed with the rows, then the controls after it.
+    std::shared_ptr<CCascadeSelectorRT> selector(const std::string& attributes,
+                                                 const std::vector<std::vector<std::string>>& rows,
+                                                 const std::string& after = "") {
         page = show(
             "<f><cs i=\"c\" k=\"c\" c=\"地区\" vi=\"1\" ti=\"t\" id=\"k\" pid=\"p\" "
             "onchange=\"1:c\" " +
-            attributes + "/></f>");
+            attributes + "/>" + after + "</f>");
         // Pages live in the root screen's view, under what the screen pops up.
         page->removeFromSuperview();
         root->view()->addSubview(page);
@@ -259,7 +278,6 @@ protected:
         if (!control) return nullptr;
         control->att()->setDataWith(cascadeRows(kCascadeColumns, rows));
         control->reloadData();
-        control->setM_ctrldelegate(parent);
         control->setM_ctrlinnerdelegate(inner);
         return control;
     }
@@ -328,20 +346,40 @@ TEST_F(CascadeSelectorCtrlTest, AFlatSingleChoiceListOpensAPopupAndGivesTitleOrI
         run("tap " + atText(*control->popupMenu(), "乙") + "\nwait 1\n");
         EXPECT_EQ(screen->count("OnChange"), 2u);
         EXPECT_FALSE(control->dropViewController());
+        EXPECT_EQ(control->frame().size.height, CCascadeSelectorRT::kRowHeight);
         page->removeFromSuperview();
     }
     EXPECT_EQ(inner->changes, 6);
-    EXPECT_TRUE(parent->offsets.empty());  // one line before and after
 }
 
-TEST_F(CascadeSelectorCtrlTest, ALongerTextGrowsTheControlAndTellsTheParentOnce) {
-    auto control = selector(R"(lm="0" cm="1")", {{"1", "甲", "0"}, {"2", "乙", "0"}});
+TEST_F(CascadeSelectorCtrlTest, ALongerTextGrowsItsRowAndMovesTheNextRowDown) {
+    auto control = selector(R"(lm="0" cm="1")", {{"1", "甲", "0"}, {"2", "乙", "0"}},
+                            R"(<e i="n" k="n" c="备注" vi="1"/>)");
     ASSERT_TRUE(control);
-    EXPECT_EQ(control->frame().size.height, CCascadeSelectorRT::kRowHeight);
-    struct Case {
-        std::string text;
-        bool grows;
+    auto view = std::dynamic_pointer_cast<CViewRT>(control->parentRTCtrl());
+    ASSERT_TRUE(view);
+    auto next = ctrl(*page, "n");
+    ASSERT_TRUE(next);
+    const auto rowHeight = [&](int row) {
+        return view->tableView()->rectForRowAtIndexPath(NSIndexPath(0, row)).size.height;
     };
+    const auto nextRowTop = [&] {
+        return view->tableView()->rectForRowAtIndexPath(NSIndexPath(0, 1)).origin.y;
+    };
+    // Where the selector ends and the next control starts, on the page.
+    const auto gap = [&] {
+        settleClock(1);
+        page->layoutIfNeeded();
+        view->tableView()->layoutIfNeeded();
+        return next->convertRectToView(next->bounds(), page.get()).origin.y -
+               CGRectGetMaxY(control->convertRectToView(control->bounds(), page.get()));
+    };
+    EXPECT_EQ(control->frame().size.height, CCascadeSelectorRT::kRowHeight);
+    EXPECT_EQ(rowHeight(0), CCascadeSelectorRT::kRowHeight);
+    const CGFloat viewBefore = view->frame().size.height;
+    const CGFloat gapBefore = gap();
+    EXPECT_GE(gapBefore, 0);
+
     std::vector<std::vector<std::string>> rows;
     std::string all;
     for (int i = 0; i < 30; ++i) {
@@ -351,21 +389,47 @@ TEST_F(CascadeSelectorCtrlTest, ALongerTextGrowsTheControlAndTellsTheParentOnce)
     }
     control->att()->setDataWith(cascadeRows(kCascadeColumns, rows));
     control->reloadData();
-    EXPECT_TRUE(parent->offsets.empty());
     control->SetText("很长的地区名称1", 0);
-    EXPECT_TRUE(parent->offsets.empty()) << "the same one line";
+    EXPECT_EQ(view->frame().size.height, viewBefore) << "the same one line";
+
     control->SetText(all, 0);
-    ASSERT_EQ(parent->offsets.size(), 1u);
     const CGFloat grown = control->frame().size.height;
-    EXPECT_GT(grown, CCascadeSelectorRT::kRowHeight);
-    EXPECT_DOUBLE_EQ(parent->offsets[0], grown - CCascadeSelectorRT::kRowHeight);
+    ASSERT_GT(grown, CCascadeSelectorRT::kRowHeight);
     EXPECT_LE(CGRectGetMaxY(control->contentLable()->frame()), grown);
+    EXPECT_EQ(rowHeight(0), grown);
+    EXPECT_EQ(nextRowTop(), grown);
+    EXPECT_EQ(view->frame().size.height, viewBefore + grown - CCascadeSelectorRT::kRowHeight);
+    EXPECT_EQ(gap(), gapBefore) << "the next row moved down with it";
+    run("snapshot \"cascade_grown_row.png\"\n");
+
     control->SetText(all, 0);
-    EXPECT_EQ(parent->offsets.size(), 1u) << "the same height tells nothing";
+    EXPECT_EQ(rowHeight(0), grown) << "the same height changes nothing";
     control->SetText("很长的地区名称2", 0);
-    ASSERT_EQ(parent->offsets.size(), 2u);
-    EXPECT_DOUBLE_EQ(parent->offsets[1], CCascadeSelectorRT::kRowHeight - grown);
     EXPECT_EQ(control->frame().size.height, CCascadeSelectorRT::kRowHeight);
+    EXPECT_EQ(gap(), gapBefore) << "and back up when it shrinks";
+    EXPECT_EQ(rowHeight(0), CCascadeSelectorRT::kRowHeight);
+    EXPECT_EQ(view->frame().size.height, viewBefore);
+}
+
+TEST_F(CascadeSelectorCtrlTest, ASelectorOutsideAnyControlTellsItsDelegate) {
+    auto att = cascadeAtt(R"(lm="0" cm="1")");
+    auto alone = CRichTextCtrl::create<CCascadeSelectorRT>(
+        CGRectMake(0, 0, 300, 40), att, std::weak_ptr<CRichTextCtrlDelegate>(parent));
+    ASSERT_TRUE(alone);
+    ASSERT_FALSE(alone->parentRTCtrl());
+    std::string all;
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 0; i < 20; ++i) {
+        rows.push_back({std::to_string(i), "很长的地区名称" + std::to_string(i), "0"});
+        all += (i ? "," : "") + rows.back()[1];
+    }
+    att->setDataWith(cascadeRows(kCascadeColumns, rows));
+    alone->reloadData();
+    EXPECT_TRUE(parent->offsets.empty());
+    alone->SetText(all, 0);
+    ASSERT_EQ(parent->offsets.size(), 1u);
+    EXPECT_DOUBLE_EQ(parent->offsets[0],
+                     alone->frame().size.height - CCascadeSelectorRT::kRowHeight);
 }
 
 TEST_F(CascadeSelectorCtrlTest, APersonDrillsDownChoosesTwoLeavesAndConfirms) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "CImageRT.h"
+#include "CViewRT.h"
 #include "MediaTestSupport.h"
 #include "Snapshot.h"
 #include "UIColorExtend.h"
@@ -192,6 +193,11 @@ TEST_F(ImageRTTest, ANewValueRebuildsThePicturesForItsAddresses) {
     EXPECT_EQ(statuses(*control), (std::vector<int>{3, 3, 3, 3}));
     EXPECT_EQ(control->imagePaths()[1], media() + "/b.png");
     EXPECT_NE(control->frame().size.height, oneHeight);
+    // The row holding the control is measured again.
+    const auto view = std::dynamic_pointer_cast<CViewRT>(control->parentRTCtrl());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->tableView()->rectForRowAtIndexPath(NSIndexPath(0, 0)).size.height,
+              control->frame().size.height);
     control->SetText("", 0);
     EXPECT_TRUE(control->imageParams().empty());
     EXPECT_EQ(control->GetText(0), "");

@@ -1018,3 +1018,104 @@ TEST_F(ListRTTest, TheEmbeddedPanelScrollsTallContentAndKeepsAboveTheKeyboard) {
         page->removeFromSuperview();
     }
 }
+
+TEST_F(ListRTTest, StatisticsRowsStayPlainInCheckAndEntryLists) {
+    struct Case {
+        const char* kind;
+        bool tick, field;  // what an ordinary row has
+    };
+    const Case cases[] = {{"0", true, false}, {"1", false, true}, {"2", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        auto list = showList(std::string(R"(<ls i="l" vi="1" m=")") + c.kind +
+                             R"(" ti="$name#" edit="$amt#" stat="$amt#"/>)");
+        ASSERT_TRUE(list);
+        auto& table = *list->m_tableView();
+        ASSERT_EQ(table.numberOfRowsInSection(0), 5);
+        const auto cellAt = [&](int index) {
+            return std::dynamic_pointer_cast<CListRTCell>(
+                table.cellForRowAtIndexPath(NSIndexPath(0, index)));
+        };
+        const auto ordinary = cellAt(0);
+        const auto total = cellAt(4);
+        ASSERT_TRUE(ordinary && total);
+        EXPECT_EQ(ordinary->selector() != nullptr, c.tick);
+        EXPECT_EQ(ordinary->textField() != nullptr, c.field);
+        EXPECT_FALSE(total->selector());
+        EXPECT_FALSE(total->textField());
+        EXPECT_EQ(total->accessoryType(), UITableViewCellAccessoryType::None);
+        // A tap on the total changes nothing in it.
+        table.tapRow(NSIndexPath(0, 4));
+        EXPECT_FALSE(cellAt(4)->selector());
+        page->removeFromSuperview();
+    }
+}
+
+TEST_F(ListRTTest, FullScreenTheListAreaTakesTheRectangle) {
+    struct Case {
+        const char* element;
+        bool tiles;
+    };
+    const Case cases[] = {{R"(<ls i="l" vi="1" ti="$name#"/>)", false},
+                          {R"(<ls i="l" vi="1" m="0" sm="2" ti="$name#"/>)", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.element);
+        auto list = showList(c.element);
+        ASSERT_TRUE(list);
+        const CGRect rect = CGRectMake(0, 64, 320, 416);
+        list->reSetFullScreenRichTextCtrl(rect);
+        EXPECT_EQ(list->frame(), rect);
+        UIView* area = c.tiles ? static_cast<UIView*>(list->tileWallView().get())
+                               : static_cast<UIView*>(list->m_tableView().get());
+        ASSERT_TRUE(area);
+        EXPECT_EQ(area->frame(), rect);
+        page->removeFromSuperview();
+    }
+}
+
+TEST_F(ListRTTest, TheKeyboardBringsTheFieldBeingEditedIntoView) {
+    ListRTTable many = {{"name", "amt"}};
+    for (int i = 0; i < 20; ++i) many.push_back({"店" + std::to_string(i), std::to_string(i)});
+    auto list = showList(R"(<ls i="l" vi="1" m="1" ti="$name#" edit="$amt#"/>)", many);
+    ASSERT_TRUE(list);
+    auto& table = *list->m_tableView();
+    table.layoutIfNeeded();
+    // The lowest row wholly in view before the keyboard comes.
+    std::shared_ptr<CListRTCell> low;
+    for (const auto& visible : table.visibleCells()) {
+        auto cell = std::dynamic_pointer_cast<CListRTCell>(visible);
+        if (cell && CGRectGetMaxY(cell->frame()) <= table.bounds().size.height &&
+            (!low || cell->frame().origin.y > low->frame().origin.y))
+            low = cell;
+    }
+    ASSERT_TRUE(low && low->textField());
+    ASSERT_GT(CGRectGetMaxY(low->frame()), 264 - table.convertPointToView(CGPointZero, nullptr).y)
+        << "the row is where the keyboard will cover it";
+    Notification note;
+    note.name = UIKeyboardWillShowNotification;
+    note.userInfo.set(UIKeyboardFrameEndUserInfoKey,
+                      keyboardFrameValue(CGRectMake(0, 264, 320, 216)));
+
+    // No field is being edited (the search bar raised the keyboard): the rows stay.
+    list->KeyBoardWillShow(216, note);
+    settle();
+    EXPECT_EQ(table.contentOffset().y, 0);
+    Notification hide;
+    hide.name = UIKeyboardWillHideNotification;
+    list->KeyBoardWillHide(216, hide);
+    settle();
+
+    // The row's field being edited: its row is scrolled above the keyboard.
+    const auto path = table.indexPathForCell(*low);
+    ASSERT_TRUE(path);
+    const CGRect inRow = low->textField()->convertRectToView(low->textField()->bounds(), low.get());
+    ASSERT_TRUE(low->textField()->becomeFirstResponder());
+    list->KeyBoardWillShow(216, note);
+    settle();
+    const CGRect row = table.rectForRowAtIndexPath(*path);
+    const CGRect field = CGRectOffset(inRow, row.origin.x, row.origin.y);
+    const CGFloat top = table.contentOffset().y;
+    EXPECT_GT(top, 0);
+    EXPECT_LE(CGRectGetMaxY(field), top + table.bounds().size.height + 0.01);
+    EXPECT_GE(field.origin.y, top - 0.01);
+}

@@ -387,6 +387,37 @@ TEST_F(TableChartRTTest, DoubleTapsGoFullScreenAndBackAtTheSameHeight) {
                                                      "hide status bar", "show status bar"}));
 }
 
+TEST_F(TableChartRTTest, AFullScreenPieKeepsItsLegendClearOfTheEdgeByTheScreensHeight) {
+    struct Case {
+        CGFloat screenHeight;
+        CGFloat margin;
+    };
+    for (const Case& c : {Case{480, 50}, Case{568, 10}}) {
+        SCOPED_TRACE(c.screenHeight);
+        guideSeen();
+        window->setFrame(CGRectMake(0, 0, 320, c.screenHeight));
+        host->view()->setFrame(window->bounds());
+        auto control = build("", kThreeCharts, months(6));
+        ASSERT_TRUE(control && control->subChartSegment());
+        control->subChartSegment()->setSelectedSegmentIndex(2);  // the pie
+        control->subChartSegmentValueChange();
+        control->triggerTapGesture();
+        settle();
+        ASSERT_EQ(control->orientation(), CTableChartRT::OrientationFullScreen);
+        ASSERT_TRUE(control->panelView() && control->chartView());
+        // The content is turned: its width is the screen's width, its height the screen's.
+        // The legend's columns end at the right edge of its rectangle, from y 50 down.
+        const CGRect legend = control->panelView()->frame();
+        EXPECT_NEAR(CGRectGetMaxX(legend), c.screenHeight - 40 - c.margin + 10, 1e-9);
+        EXPECT_EQ(legend.origin.y, 50);
+        EXPECT_LE(legend.size.height, 320 - 80);
+        EXPECT_NEAR(control->chartView()->frame().size.width, c.screenHeight * 2 / 3, 1e-9);
+        control->triggerTapGesture();
+        settle();
+        page->removeFromSuperview();
+    }
+}
+
 TEST_F(TableChartRTTest, APersonSwitchesPicksTapsAndGoesFullScreen) {
     guideSeen();
     auto control = build("", std::string(kThreeCharts) + kTwoChoices, months(8));

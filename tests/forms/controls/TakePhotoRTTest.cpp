@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "CFileHelper.h"
 #include "CLLocationManager.h"
@@ -282,6 +285,11 @@ TEST_F(TakePhotoRTTest, PhotosAreSavedLocatedRetakenAndDeleted) {
     EXPECT_EQ(first->m_positionState(), CPhotoInfo::kPositionLocating);
     EXPECT_EQ(control->m_takePhotoView()->m_infoBar()->m_addrLabel()->text(),
               CTakePhotoRT::kLocatingText);
+    // A coordinate alone leaves the bar saying "locating" until the address comes.
+    control->positioningHelperUpdateCoord({22.5, 114.0}, Value(*first->m_szPath()), nullptr);
+    EXPECT_EQ(first->m_positionState(), CPhotoInfo::kPositionLocated);
+    EXPECT_EQ(control->m_takePhotoView()->m_infoBar()->m_addrLabel()->text(),
+              CTakePhotoRT::kLocatingText);
     settleClock(3);
     EXPECT_EQ(first->m_positionState(), CPhotoInfo::kPositionLocated);
     EXPECT_EQ(first->m_szAddr(), "深圳市福田区");
@@ -314,6 +322,7 @@ TEST_F(TakePhotoRTTest, PhotosAreSavedLocatedRetakenAndDeleted) {
                                                            0, "门头,招牌");
     EXPECT_EQ(first->m_szRemark(), "门头，招牌");
     const std::string oldPath = *first->m_szPath();
+    const auto located = first->m_coordinate();
     const size_t changes = screen->count("OnChange");
     control->photoBrowserViewControllerRetakePhotoAtIndex(*control->photoBrowserViewController(),
                                                           0);
@@ -330,11 +339,17 @@ TEST_F(TakePhotoRTTest, PhotosAreSavedLocatedRetakenAndDeleted) {
     EXPECT_EQ(control->m_att()->photoCount(), 2u);
     EXPECT_EQ(first->m_szRemark(), "门头，招牌");
     EXPECT_EQ(first->m_positionState(), CPhotoInfo::kPositionLocating);
+    EXPECT_EQ(first->m_szAddr(), "");
+    // The retaken photo keeps its place until the new coordinate comes.
+    EXPECT_EQ(first->m_coordinate().latitude, located.latitude);
+    EXPECT_EQ(first->m_coordinate().longitude, located.longitude);
     EXPECT_GT(screen->count("OnChange"), changes);
 
     // An answer for a photo that has gone changes nothing.
+    const auto kept = first->m_coordinate();
     control->positioningHelperUpdateCoord({1, 1}, Value(oldPath), nullptr);
-    EXPECT_EQ(first->m_coordinate().latitude, 0);
+    EXPECT_EQ(first->m_coordinate().latitude, kept.latitude);
+    EXPECT_EQ(first->m_coordinate().longitude, kept.longitude);
 
     // Delete both: the large take area comes back.
     control->photoBrowserViewControllerDelPhotoAtIndex(*control->photoBrowserViewController(), 1);
@@ -364,6 +379,150 @@ TEST_F(TakePhotoRTTest, TheAlbumAllowsWhatTheLimitLeaves) {
     ASSERT_TRUE(album());
     EXPECT_EQ(album()->maximumCount(), 1);
     album()->cancel();
+}
+
+namespace {
+
+// The form screen as the control's event delegate: its own wait panel, whose texts are noted
+// when the panel has gone.
+class TakePhotoPanelScreen : public CViewBaseViewController, public CRichTextEventDelegate {
+public:
+    TakePhotoPanelScreen() : CViewBaseViewController(CGRectMake(0, 0, 320, 480)) {}
+    CGRect getProgressViewPanelCoverRect(CProgressViewPanel& panel) override {
+        ++panelsShown;
+        return CViewBaseViewController::getProgressViewPanelCoverRect(panel);
+    }
+    void progressViewPanelDidRemove(CProgressViewPanel& panel) override {
+        const auto box = panel.progressView();
+        std::string line = box && box->title() ? box->title()->text() : "";
+        if (box && box->text()) line += " | " + box->text()->text();
+        removedPanels.push_back(line);
+        CViewBaseViewController::progressViewPanelDidRemove(panel);
+    }
+    void OnSpecial1(const Target&, CRichTextCtrl&) override { ++batches; }
+
+    int panelsShown = 0;
+    std::atomic<int> batches{0};
+    std::vector<std::string> removedPanels;
+};
+
+// Points the temporary folder elsewhere while it lives.
+class TakePhotoTmpDir {
+public:
+    explicit TakePhotoTmpDir(const std::string& path) {
+        if (const char* old = std::getenv("TMPDIR")) m_old = old;
+        ::setenv("TMPDIR", path.c_str(), 1);
+    }
+    ~TakePhotoTmpDir() {
+        if (m_old) {
+            ::setenv("TMPDIR", m_old->c_str(), 1);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
+    }
+
+private:
+    std::optional<std::string> m_old;
+};
+
+}  // namespace
+
+TEST_F(TakePhotoRTTest, TheWaitPanelIsTheFormScreensOwn) {
+    struct Case {
+        const char* name;
+        const char* takeMode;
+        size_t pictures;
+        const char* panel;  // title | detail text when it went
+    };
+    const Case cases[] = {
+        {"camera", "1", 1, "正在处理图片"},
+        {"album of two", "2", 2, "正在处理图片 | 正在处理图片:2//2"},
+    };
+    AlbumPickerController::setAlbumImages({UIImage::imageWithData(takePhotoJpeg(400, 300, 1)),
+                                           UIImage::imageWithData(takePhotoJpeg(300, 400, 1))});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto formScreen = std::make_shared<TakePhotoPanelScreen>();
+        auto control = showPhotos(std::string("num=\"3\" tm=\"") + c.takeMode + "\"");
+        control->setM_delegate(std::weak_ptr<CRichTextEventDelegate>(formScreen));
+        control->takePhotoViewDidClickTakePhotoBtn(*control->m_takePhotoView());
+        settleClock(0.5);
+        if (c.pictures == 1) {
+            ASSERT_TRUE(camera());
+            ASSERT_TRUE(DevicePictures::takePicture(*camera()));
+        } else {
+            ASSERT_TRUE(album());
+            album()->choose({0, 1});
+        }
+        ASSERT_TRUE(RunLoop::main().runUntil(
+            [&] {
+                return control->m_att()->photoCount() == c.pictures && formScreen->batches == 1;
+            },
+            30));
+        settleClock(1);
+        EXPECT_EQ(formScreen->panelsShown, 1);
+        EXPECT_EQ(formScreen->removedPanels, std::vector<std::string>{c.panel});
+        EXPECT_FALSE(root->progressViewHelper()->pvpanel()) << "the root screen shows none";
+        page->removeFromSuperview();
+    }
+}
+
+TEST_F(TakePhotoRTTest, APictureThatCannotBeSavedIsNoPhotoAndThePersonIsTold) {
+    // A folder whose own path is so long that no file name fits under it: writing fails,
+    // whoever runs the test.
+    std::string deep = pictures->str() + "/deep";
+    while (deep.size() < 4050)
+        deep += "/" + std::string(std::min<size_t>(200, 4060 - deep.size()), 'd');
+    std::filesystem::create_directories(deep);
+    const std::string cleared = pictures->str() + "/cleared";
+    std::filesystem::create_directories(cleared);
+
+    auto control = showPhotos("num=\"3\" tm=\"1\"");
+    {
+        TakePhotoTmpDir tmp(cleared);
+        control->takePhotoViewDidClickTakePhotoBtn(*control->m_takePhotoView());
+        shoot(*control, 1);
+    }
+    const auto first = control->m_att()->photoAtIndex(0);
+    ASSERT_TRUE(first && first->m_szPath());
+    ASSERT_EQ(first->m_szPath()->rfind(cleared, 0), 0u);
+    const std::string value = control->GetText(0);
+    const size_t changes = screen->count("OnChange");
+    ASSERT_TRUE(UIAlertView::visibleAlerts().empty());
+
+    // A new picture that cannot be written: no photo, no change, an error on screen.
+    {
+        TakePhotoTmpDir tmp(deep);
+        control->takePhotoViewDidClickTakePhotoBtn(*control->m_takePhotoView());
+        settleClock(0.5);
+        ASSERT_TRUE(camera());
+        ASSERT_TRUE(DevicePictures::takePicture(*camera()));
+        ASSERT_TRUE(RunLoop::main().runUntil(
+            [&] { return !UIAlertView::visibleAlerts().empty() && !camera(); }, 30));
+        settleClock(1);
+    }
+    EXPECT_EQ(control->m_att()->photoCount(), 1u);
+    EXPECT_EQ(control->GetText(0), value);
+    EXPECT_EQ(screen->count("OnChange"), changes);
+    ASSERT_EQ(UIAlertView::visibleAlerts().size(), 1u);
+    EXPECT_EQ(UIAlertView::visibleAlerts()[0]->title(), "错误");
+    EXPECT_EQ(UIAlertView::visibleAlerts()[0]->message(), CTakePhotoRT::kSaveFailedText);
+    UIAlertView::answerVisibleAlert(0, 0);
+
+    // A doodled picture whose folder has been cleared: the photo stays as it was.
+    std::filesystem::remove_all(cleared);
+    const auto size = first->m_llSize();
+    control->takePhotoView(*control->m_takePhotoView(), 0);
+    settleClock(1);
+    ASSERT_TRUE(control->photoBrowserViewController());
+    control->photoBrowserViewControllerUpdatePhotoAtIndex(
+        *control->photoBrowserViewController(), 0,
+        UIImage::imageWithData(takePhotoJpeg(200, 100, 1)));
+    settleClock(0.5);
+    EXPECT_EQ(first->m_llSize(), size);
+    EXPECT_EQ(screen->count("OnChange"), changes);
+    ASSERT_EQ(UIAlertView::visibleAlerts().size(), 1u);
+    EXPECT_EQ(UIAlertView::visibleAlerts()[0]->message(), CTakePhotoRT::kSaveFailedText);
 }
 
 TEST_F(TakePhotoRTTest, AHostScriptTakesPicksBrowsesAndOpensTheMap) {

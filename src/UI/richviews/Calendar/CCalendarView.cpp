@@ -53,12 +53,6 @@ void CCalendarView::resizeSubviewsWithOldSize(CGSize oldSize) {
 void CCalendarView::setViewModel(std::shared_ptr<CCalendarViewModel> model) {
     m_viewModel = std::move(model);
     m_layout->setViewModel(m_viewModel);
-    calendarView()->reloadData();
-}
-
-void CCalendarView::setLayoutStyle(int style) {
-    CCalendarBaseView::setLayoutStyle(style);
-    if (m_calendarView) m_calendarView->reloadData();
 }
 
 std::string CCalendarView::titleOfMonthAtIndex(int index) const {

@@ -3,6 +3,7 @@
 // month (a title and the month's rows per section, layout styles 0 and 1) or as one plain
 // list of all weeks (style 2). Rows are 80 points high under 60-point month titles. A tap on
 // a row or a day does nothing; pressing a day lights its circle while the finger is down.
+// Setting the style or the model only stores it: the caller reloads the collection view.
 
 #include <memory>
 #include <string>
@@ -26,7 +27,8 @@ public:
     std::string className() const override { return "CCalendarView"; }
 
     const std::shared_ptr<CCalendarViewModel>& viewModel() const { return m_viewModel; }
-    // Shows another model (built already); the layout measures it too.
+    // Stores another model (built already) and hands it to the layout, which holds it weakly
+    // and would otherwise measure a model that is gone. The caller reloads calendarView().
     void setViewModel(std::shared_ptr<CCalendarViewModel> model);
     // Declared only; none is made.
     const std::shared_ptr<UIView>& bgView() const { return m_bgView; }
@@ -34,9 +36,6 @@ public:
     const std::shared_ptr<UICollectionView>& calendarView();
     const std::shared_ptr<UIView>& fgView() const { return m_fgView; }
     void setFgView(std::shared_ptr<UIView> view) { m_fgView = std::move(view); }
-
-    // Shows the model in the new style.
-    void setLayoutStyle(int style) override;
 
     // The title of a month section: "2014年3月".
     std::string titleOfMonthAtIndex(int index) const;
