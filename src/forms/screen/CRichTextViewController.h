@@ -265,7 +265,7 @@ public:
     bool isRunningMenuItem() const { return m_runningMenuItem; }
     // The screen has begun to leave its container (main thread): its menu runs nothing more
     // and a second return does nothing.
-    bool isLeaving() const { return m_leaving; }
+    bool isMovingOut() const { return m_movingOut; }
 
     // ---- Menu-step services ----------------------------------------------------------
     void RichTextMenuUserInteractionEnabled(CRichTextMenu& menu, bool enable) override;
@@ -490,9 +490,9 @@ private:
     std::vector<std::shared_ptr<CVisibleMenuMap>> m_menuItems;
     std::weak_ptr<UIActionSheet> m_sheet;
     bool m_hideStatusBar = false;
-    // Main thread only: see isRunningMenuItem() and isLeaving().
+    // Main thread only: see isRunningMenuItem() and isMovingOut().
     bool m_runningMenuItem = false;
-    bool m_leaving = false;
+    bool m_movingOut = false;
     // The run of an item chosen from the right button has ended (any thread).
     static void endMenuItemRunOnMain(std::shared_ptr<CRichTextViewController> screen);
     // The keyboard offset remembered by keyboardFrameWillChange.

@@ -388,7 +388,7 @@ void CRichTextViewController::barLeftBtnClick(Object* /*sender*/) {
 void CRichTextViewController::ReturnPrevView() {
     // A screen that is already leaving (a second return, from a second run of a menu item or
     // a second tap on 返回) is not taken out a second time.
-    if (m_leaving) return;
+    if (m_movingOut) return;
     const auto page = m_page;
     const auto model = page ? page->m_attribute() : nullptr;
     if (model && (model->m_nQ() & kFormPageFullScreen)) {
@@ -524,7 +524,7 @@ void CRichTextViewController::viewControllerDidTapReAppear() {
 
 void CRichTextViewController::viewControllerDidMoveLeftToCenter() {
     CViewBaseViewController::viewControllerDidMoveLeftToCenter();
-    m_leaving = false;
+    m_movingOut = false;
     addKeyboardObserver();
 }
 
@@ -542,7 +542,7 @@ void CRichTextViewController::viewControllerWillMoveCenterToLeft() {
 
 void CRichTextViewController::viewControllerWillMoveCenterToRight() {
     CViewBaseViewController::viewControllerWillMoveCenterToRight();
-    m_leaving = true;
+    m_movingOut = true;
     RemoveDSDownloadProgressView();
     if (m_page) {
         m_page->ResignFirstResponder();

@@ -109,7 +109,7 @@ void CRichTextViewController::ResetMenuItem() {
 void CRichTextViewController::barRightBtnClick(Object* /*sender*/) {
     // A tap while the chosen item still runs, or while the screen leaves, would start the
     // same steps (a second submission) on a screen that is already going.
-    if (m_menuItems.empty() || m_runningMenuItem || m_leaving) return;
+    if (m_menuItems.empty() || m_runningMenuItem || m_movingOut) return;
     if (m_page) m_page->ResignFirstResponder();
     if (const auto child = topChildFormScreen(); child && child->m_page)
         child->m_page->ResignFirstResponder();
@@ -131,7 +131,7 @@ void CRichTextViewController::actionSheetDidDismiss(UIActionSheet& /*sheet*/, lo
 }
 
 void CRichTextViewController::chooseMenuEntry(long index) {
-    if (m_runningMenuItem || m_leaving) return;
+    if (m_runningMenuItem || m_movingOut) return;
     if (m_menuItems.empty() || index < 0 || static_cast<size_t>(index) >= m_menuItems.size())
         return;
     const auto entry = m_menuItems[static_cast<size_t>(index)];
@@ -271,7 +271,7 @@ void CRichTextViewController::RichTextMenuReturnPrevViewFinish(CRichTextMenu& /*
     const std::weak_ptr<CRichTextViewController> weak = sharedScreen();
     dispatchMainQueueAsync([weak] {
         const auto screen = weak.lock();
-        if (!screen || screen->isLeaving()) return;
+        if (!screen || screen->isMovingOut()) return;
         const auto parent = screen->parentFormScreen();
         const auto browser = parent ? parent->superViewController() : screen->superViewController();
         if (browser) browser->switchViewPrev(kAffairBrowserViewID, nullptr);

@@ -7,7 +7,9 @@
 
 #include <filesystem>
 
+#include "CCommonIndex.h"
 #include "CRichTextMenu.h"
+#include "CSendQueueManager.h"
 #include "FileManager.h"
 #include "FormFlowTestSupport.h"
 #include "TestPaths.h"
@@ -36,6 +38,13 @@ protected:
         FormFlowTest::SetUp();
         ASSERT_FALSE(submitOnceForms().at(kSubmitOnceDaily).empty());
         FileManager::createDirectory(history(), true);
+        CCommonIndex::CreateCommonIndexTable(kEnt, CCommonIndex::kWaitingSend);
+        CSendQueueManager::initSendQueueManager();
+    }
+    void TearDown() override {
+        FormFlowTest::TearDown();
+        CSendQueueManager::releaseSendQueueManager();
+        RunLoop::main().runPending();
     }
     const std::map<uint8_t, std::string>& servedForms() const override {
         return submitOnceForms();
@@ -59,13 +68,40 @@ protected:
     }
     // The daily report opened and filled in.
     std::shared_ptr<RecordingFormScreen> openFilled() {
+        context()->setM_bIsoffline(false);
         auto screen = open(kSubmitOnceDaily);
         if (!screen) return nullptr;
+        // The sheets wait in the send queue: the client is offline.
+        context()->setM_bIsoffline(true);
         const auto model = screen->m_rt()->m_attribute();
         model->SetValueFromKey("day", "2026-12-13");
         model->SetValueFromKey("done", "拜访门店三家");
         RunLoop::main().runPending();
         return screen;
+    }
+    // The screen's item has sent it back: the browser slides out, the slide ends and the
+    // catalogue is back. Every run that was started ends before the screen can go: once it
+    // has gone, no second sheet can come any more.
+    ::testing::AssertionResult closed(std::shared_ptr<RecordingFormScreen> screen) {
+        const std::weak_ptr<RecordingFormScreen> gone = screen;
+        screen.reset();
+        if (!waitFor([&] {
+                const auto shown = browser();
+                return !shown || shown->isSlidingOut();
+            }))
+            return ::testing::AssertionFailure()
+                   << "the browser did not slide out; alerts "
+                   << ::testing::PrintToString(alertTexts());
+        slide();
+        if (!catalogueBack()) return ::testing::AssertionFailure() << "the catalogue is not back";
+        if (!waitFor([&] { return gone.expired(); }))
+            return ::testing::AssertionFailure() << "the screen stays";
+        return ::testing::AssertionSuccess();
+    }
+    static std::vector<std::string> alertTexts() {
+        std::vector<std::string> texts;
+        for (const auto& alert : UIAlertView::shownAlerts()) texts.push_back(alert->message());
+        return texts;
     }
     static CGPoint submitPoint(const std::shared_ptr<RecordingFormScreen>& screen) {
         UIView* button = HeadlessHost::findByText(*screen->view(), "提交");
@@ -93,16 +129,11 @@ TEST_F(FormSubmitOnceTest, SubmitPressedAgainQueuesOneSheetAndClosesOnce) {
             HeadlessHost::touchDown(point, 0, window.get());
             HeadlessHost::touchUp(0);
             // From the first press on the item runs: the button chooses nothing more.
-            EXPECT_TRUE(screen->isRunningMenuItem() || screen->isLeaving());
+            EXPECT_TRUE(screen->isRunningMenuItem() || screen->isMovingOut());
         }
         // Every run that was started ends before the screen can go: when it has gone, no
         // second sheet can come any more.
-        const std::weak_ptr<RecordingFormScreen> gone = screen;
-        screen.reset();
-        ASSERT_TRUE(waitFor([&] {
-            slide();
-            return catalogueBack() && gone.expired();
-        })) << ::testing::PrintToString(log->whats());
+        ASSERT_TRUE(closed(std::move(screen)));
         EXPECT_EQ(submissions(), before + 1);
     }
 }
@@ -112,7 +143,7 @@ TEST_F(FormSubmitOnceTest, ASecondReturnAndAReturnFromAClosedScreenMoveNothing) 
     ASSERT_TRUE(screen);
     // Twice before the slide has ended: one slide, the catalogue back at its place.
     screen->ReturnPrevView();
-    EXPECT_TRUE(screen->isLeaving());
+    EXPECT_TRUE(screen->isMovingOut());
     screen->ReturnPrevView();
     slide();
     EXPECT_TRUE(catalogueBack());
@@ -163,12 +194,7 @@ TEST_F(FormSubmitOnceTest, AnotherItemIsChosenAgainOnceTheFirstHasEnded) {
     HeadlessHost::touchDown(point, 0, window.get());
     HeadlessHost::touchUp(0);
     EXPECT_TRUE(screen->isRunningMenuItem());
-    const std::weak_ptr<RecordingFormScreen> gone = screen;
-    screen.reset();
-    ASSERT_TRUE(waitFor([&] {
-        slide();
-        return catalogueBack() && gone.expired();
-    }));
+    ASSERT_TRUE(closed(std::move(screen)));
     EXPECT_EQ(submissions(), before + 1);
 }
 
