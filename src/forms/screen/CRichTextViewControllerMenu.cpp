@@ -192,8 +192,7 @@ void CRichTextViewController::endMenuItemRunOnMain(
     // On the main queue, after the blocks the steps posted there (a return among them): a
     // screen that leaves is marked leaving before its button takes taps again. The screen
     // is let go there too.
-    dispatchMainQueueAsync(
-        [screen = std::move(screen)] { screen->m_runningMenuItem = false; });
+    dispatchMainQueueAsync([screen = std::move(screen)] { screen->m_runningMenuItem = false; });
 }
 
 void CRichTextViewController::MenuResponse(const std::shared_ptr<CMenuItem>& item) {

@@ -48,14 +48,26 @@ struct TapAgainForm {
 
 const std::vector<TapAgainForm>& tapAgainForms() {
     static const std::vector<TapAgainForm> forms = {
-        {"无分类", "工作日报", "明日计划", "dailyreports",
+        {"无分类",
+         "工作日报",
+         "明日计划",
+         "dailyreports",
          {{"day", "2026-12-13"}, {"done", "拜访门店三家"}, {"plan", "新品铺货"}}},
-        {"订单管理", "订单录入", "送货日期", "orders",
+        {"订单管理",
+         "订单录入",
+         "送货日期",
+         "orders",
          {{"storeid", "S002"}, {"productid", "P003"}, {"quantity", "12"}, {"price", "45.5"}}},
-        {"拜访管理", "门店拜访", "拜访备注", "visits",
+        {"拜访管理",
+         "门店拜访",
+         "拜访备注",
+         "visits",
          {{"storeid", "S002"}, {"notes", "陈列整齐"}},
          true},
-        {"市场信息", "竞品上报", "货架照片", "competitors",
+        {"市场信息",
+         "竞品上报",
+         "货架照片",
+         "competitors",
          {{"storeid", "S004"}, {"brand", "康师傅"}, {"price", "3.5"}}},
     };
     return forms;
@@ -148,11 +160,9 @@ protected:
         auto main = CMainFrameController::GetMainFrameController();
         auto top = main ? main->getTopViewController() : nullptr;
         if (!top || top->view()->tag() != kTapAgainTiles) return false;
-        if (main->findViewWithTag(kAffairBrowserViewID))
-            return false;
+        if (main->findViewWithTag(kAffairBrowserViewID)) return false;
         return HeadlessHost::isShown(*top->view()) && top->view()->frame().origin.x == 0 &&
-               main->view()->isUserInteractionEnabled() &&
-               top->view()->isUserInteractionEnabled();
+               main->view()->isUserInteractionEnabled() && top->view()->isUserInteractionEnabled();
     }
 
     // The 提交 button of the open form, where a finger presses it.
@@ -178,8 +188,8 @@ protected:
             HeadlessHost::touchUp(0);
         }
         ASSERT_TRUE(alternately(tilesShown, 10))
-            << form.title << ": the form did not close to the tiles; top " << topViewTag()
-            << " " << testing::PrintToString(alertMessages());
+            << form.title << ": the form did not close to the tiles; top " << topViewTag() << " "
+            << testing::PrintToString(alertMessages());
         const bool delivered =
             alternately([&] { return server->rows(form.table).size() > before; }, 30);
         if (!delivered)

@@ -46,9 +46,7 @@ protected:
         CSendQueueManager::releaseSendQueueManager();
         RunLoop::main().runPending();
     }
-    const std::map<uint8_t, std::string>& servedForms() const override {
-        return submitOnceForms();
-    }
+    const std::map<uint8_t, std::string>& servedForms() const override { return submitOnceForms(); }
     static std::string history() { return mgrtest::entFolder(kEnt) + "/historyaffair"; }
     // The submissions built so far: one folder each.
     static size_t submissions() {
@@ -63,7 +61,8 @@ protected:
     bool catalogueBack() const {
         return mainFrame->getTopViewController() == catalogue &&
                !mainFrame->findViewWithTag(kAffairBrowserViewID) &&
-               catalogue->view()->frame().origin.x == 0 && HeadlessHost::isShown(*catalogue->view()) &&
+               catalogue->view()->frame().origin.x == 0 &&
+               HeadlessHost::isShown(*catalogue->view()) &&
                mainFrame->view()->isUserInteractionEnabled();
     }
     // The daily report opened and filled in.
@@ -89,9 +88,8 @@ protected:
                 const auto shown = browser();
                 return !shown || shown->isSlidingOut();
             }))
-            return ::testing::AssertionFailure()
-                   << "the browser did not slide out; alerts "
-                   << ::testing::PrintToString(alertTexts());
+            return ::testing::AssertionFailure() << "the browser did not slide out; alerts "
+                                                 << ::testing::PrintToString(alertTexts());
         slide();
         if (!catalogueBack()) return ::testing::AssertionFailure() << "the catalogue is not back";
         if (!waitFor([&] { return gone.expired(); }))
@@ -114,8 +112,8 @@ TEST_F(FormSubmitOnceTest, SubmitPressedAgainQueuesOneSheetAndClosesOnce) {
         int presses;
         double gap;
     };
-    const Case cases[] = {{2, 0},     {2, 0.040}, {2, 0.080}, {2, 0.120},
-                          {3, 0},     {3, 0.040}, {3, 0.080}, {3, 0.120}};
+    const Case cases[] = {{2, 0}, {2, 0.040}, {2, 0.080}, {2, 0.120},
+                          {3, 0}, {3, 0.040}, {3, 0.080}, {3, 0.120}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.presses) + " presses " + std::to_string(int(c.gap * 1000)) +
                      " ms apart");
