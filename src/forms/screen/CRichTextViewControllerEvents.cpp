@@ -401,12 +401,12 @@ void CRichTextViewController::ReturnPrevView() {
             if (layers && layers->GoBack()) return;
         }
     }
-    // Rows left waiting must not reach a screen that is going.
     // A screen that is on no stack any more (its browser closed meanwhile) has nowhere to
     // go back to; asking the main container instead would take out whatever screen is on
     // top there.
     const auto container = superViewController();
     if (!container) return;
+    // Rows left waiting must not reach a screen that is going.
     RemoveDSDownloadProgressView();
     if (const auto browser = m_browser()) {
         browser->switchViewPrev(prevVclID(), nullptr);
