@@ -538,6 +538,10 @@ void CViewBaseViewController::animationShowViewController(int type,
     const Ptr top = screens.front();
     const Ptr target = screens.back();
     const ViewPtr container = view();
+    // A screen a running pop takes out is popped once: a second pop (a second return that
+    // came before the first slide ended) runs nothing, not even its blocks.
+    if (type == VclSwitchAnimationPrev && (top->_slidingOut || target->_slidingOut)) return;
+    if (type == VclSwitchAnimationPrev) top->_slidingOut = true;
 
     if (type == VclSwitchAnimationNext) {
         CGRect f = top->view()->frame();
@@ -600,6 +604,7 @@ void CViewBaseViewController::animationShowViewController(int type,
                 top->viewControllerDidMoveRightToCenter();
             }
             if (completion) completion(screens);
+            if (type == VclSwitchAnimationPrev) top->_slidingOut = false;
             container->setUserInteractionEnabled(true);
         });
 }

@@ -317,6 +317,10 @@ public:
     // Back to the topmost child exactly of the class; nothing when none or it is on top.
     static void moveSwitchViewPrevPrevVclCls(const Ptr& container, const CVclClass* vclClass,
                                              const Value& param);
+    // Whether a pop slide is taking this screen out now (from its will hooks until its done
+    // block has run). A second pop of a screen that is leaving does nothing: sliding the same
+    // two screens again would move the one below a second width away, off the screen.
+    bool isSlidingOut() const { return _slidingOut; }
 
     // --- Slide animation ----------------------------------------------------------------
     // The slide between views[current] (top) and views[previous] (target), both views of
@@ -416,6 +420,8 @@ protected:
     std::shared_ptr<CProgressViewPanelHelper> _progressViewHelper;
 
 private:
+    bool _slidingOut = false;
+
     // A bar button of the type for position 0 (left) or 1 (right); none for other types.
     std::shared_ptr<UIView> createBarButton(int type, int position);
     // The title label of the bar's centre.

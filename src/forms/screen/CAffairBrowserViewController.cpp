@@ -35,8 +35,12 @@ void CAffairBrowserViewController::switchViewNext(int32_t vclId, const ParamPtr&
 
 void CAffairBrowserViewController::switchViewPrev(int32_t vclId, const ParamPtr& param) {
     if (vclId == kAffairBrowserViewID) {
+        // Only the browser itself slides out: not when it is on no stack any more, is already
+        // sliding out, or another screen is on top of its container (that screen would go).
+        const auto container = superViewController();
+        if (!container || isSlidingOut() || !isTopViewController(self())) return;
         showStatusBarIfHidden();
-        if (const auto container = superViewController()) moveSwitchViewPrev(container);
+        moveSwitchViewPrev(container);
         return;
     }
     const auto top = getTopViewController();

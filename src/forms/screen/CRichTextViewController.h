@@ -260,6 +260,12 @@ public:
     void EventMenuResponse(const std::shared_ptr<CMenuItem>& item);
     // The action sheet of the right button while it is up.
     std::shared_ptr<UIActionSheet> menuSheet() const { return m_sheet.lock(); }
+    // An item chosen from the right button runs (main thread): from the tap that chose it
+    // until its steps have ended, the button and its sheet choose nothing more.
+    bool isRunningMenuItem() const { return m_runningMenuItem; }
+    // The screen has begun to leave its container (main thread): its menu runs nothing more
+    // and a second return does nothing.
+    bool isMovingOut() const { return m_movingOut; }
 
     // ---- Menu-step services ----------------------------------------------------------
     void RichTextMenuUserInteractionEnabled(CRichTextMenu& menu, bool enable) override;
@@ -484,6 +490,11 @@ private:
     std::vector<std::shared_ptr<CVisibleMenuMap>> m_menuItems;
     std::weak_ptr<UIActionSheet> m_sheet;
     bool m_hideStatusBar = false;
+    // Main thread only: see isRunningMenuItem() and isMovingOut().
+    bool m_runningMenuItem = false;
+    bool m_movingOut = false;
+    // The run of an item chosen from the right button has ended (any thread).
+    static void endMenuItemRunOnMain(std::shared_ptr<CRichTextViewController> screen);
     // The keyboard offset remembered by keyboardFrameWillChange.
     float m_keyboardOffset = 0;
 

@@ -386,6 +386,9 @@ void CRichTextViewController::barLeftBtnClick(Object* /*sender*/) {
 }
 
 void CRichTextViewController::ReturnPrevView() {
+    // A screen that is already leaving (a second return, from a second run of a menu item or
+    // a second tap on 返回) is not taken out a second time.
+    if (m_movingOut) return;
     const auto page = m_page;
     const auto model = page ? page->m_attribute() : nullptr;
     if (model && (model->m_nQ() & kFormPageFullScreen)) {
@@ -398,17 +401,18 @@ void CRichTextViewController::ReturnPrevView() {
             if (layers && layers->GoBack()) return;
         }
     }
+    // A screen that is on no stack any more (its browser closed meanwhile) has nowhere to
+    // go back to; asking the main container instead would take out whatever screen is on
+    // top there.
+    const auto container = superViewController();
+    if (!container) return;
     // Rows left waiting must not reach a screen that is going.
     RemoveDSDownloadProgressView();
     if (const auto browser = m_browser()) {
         browser->switchViewPrev(prevVclID(), nullptr);
         return;
     }
-    if (const auto container = superViewController()) {
-        container->switchViewPrev(prevVclID(), nullptr);
-        return;
-    }
-    CViewBaseViewController::barLeftBtnClick(nullptr);
+    container->switchViewPrev(prevVclID(), nullptr);
 }
 
 // ---- Tab, grid and chart services -------------------------------------------------------------
@@ -520,6 +524,7 @@ void CRichTextViewController::viewControllerDidTapReAppear() {
 
 void CRichTextViewController::viewControllerDidMoveLeftToCenter() {
     CViewBaseViewController::viewControllerDidMoveLeftToCenter();
+    m_movingOut = false;
     addKeyboardObserver();
 }
 
@@ -537,6 +542,7 @@ void CRichTextViewController::viewControllerWillMoveCenterToLeft() {
 
 void CRichTextViewController::viewControllerWillMoveCenterToRight() {
     CViewBaseViewController::viewControllerWillMoveCenterToRight();
+    m_movingOut = true;
     RemoveDSDownloadProgressView();
     if (m_page) {
         m_page->ResignFirstResponder();

@@ -107,7 +107,9 @@ void CRichTextViewController::ResetMenuItem() {
 }
 
 void CRichTextViewController::barRightBtnClick(Object* /*sender*/) {
-    if (m_menuItems.empty()) return;
+    // A tap while the chosen item still runs, or while the screen leaves, would start the
+    // same steps (a second submission) on a screen that is already going.
+    if (m_menuItems.empty() || m_runningMenuItem || m_movingOut) return;
     if (m_page) m_page->ResignFirstResponder();
     if (const auto child = topChildFormScreen(); child && child->m_page)
         child->m_page->ResignFirstResponder();
@@ -129,6 +131,7 @@ void CRichTextViewController::actionSheetDidDismiss(UIActionSheet& /*sheet*/, lo
 }
 
 void CRichTextViewController::chooseMenuEntry(long index) {
+    if (m_runningMenuItem || m_movingOut) return;
     if (m_menuItems.empty() || index < 0 || static_cast<size_t>(index) >= m_menuItems.size())
         return;
     const auto entry = m_menuItems[static_cast<size_t>(index)];
@@ -138,11 +141,15 @@ void CRichTextViewController::chooseMenuEntry(long index) {
                                              entry->m_nMenuindex());
         if (!item) return;
         const std::weak_ptr<CRichTextViewController> weak = sharedScreen();
+        // The item runs from this tap on: the touch cover of its steps comes only when the
+        // run has started on its thread, and taps that the window delivers before that
+        // must not start it again.
+        m_runningMenuItem = true;
         dispatchOffMainThread([weak, item] {
             auto screen = weak.lock();
             if (!screen) return;
             screen->MenuResponse(item);
-            richTextMenuReleaseOnMain(std::move(screen));
+            endMenuItemRunOnMain(std::move(screen));
         });
         return;
     }
@@ -167,14 +174,25 @@ void CRichTextViewController::chooseMenuEntry(long index) {
             runs.emplace_back(child, std::move(item));
     }
     if (runs.empty()) return;
-    COperationQueueShell::AddOperationWithBlock([runs] {
+    m_runningMenuItem = true;
+    const std::weak_ptr<CRichTextViewController> weakSelf = sharedScreen();
+    COperationQueueShell::AddOperationWithBlock([runs, weakSelf] {
         for (const auto& [weak, item] : runs) {
             auto screen = weak.lock();
             if (!screen) continue;
             screen->MenuResponse(item);
             richTextMenuReleaseOnMain(std::move(screen));
         }
+        if (auto self = weakSelf.lock()) endMenuItemRunOnMain(std::move(self));
     });
+}
+
+void CRichTextViewController::endMenuItemRunOnMain(
+    std::shared_ptr<CRichTextViewController> screen) {
+    // On the main queue, after the blocks the steps posted there (a return among them): a
+    // screen that leaves is marked leaving before its button takes taps again. The screen
+    // is let go there too.
+    dispatchMainQueueAsync([screen = std::move(screen)] { screen->m_runningMenuItem = false; });
 }
 
 void CRichTextViewController::MenuResponse(const std::shared_ptr<CMenuItem>& item) {
@@ -252,7 +270,7 @@ void CRichTextViewController::RichTextMenuReturnPrevViewFinish(CRichTextMenu& /*
     const std::weak_ptr<CRichTextViewController> weak = sharedScreen();
     dispatchMainQueueAsync([weak] {
         const auto screen = weak.lock();
-        if (!screen) return;
+        if (!screen || screen->isMovingOut()) return;
         const auto parent = screen->parentFormScreen();
         const auto browser = parent ? parent->superViewController() : screen->superViewController();
         if (browser) browser->switchViewPrev(kAffairBrowserViewID, nullptr);
