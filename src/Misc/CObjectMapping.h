@@ -180,9 +180,18 @@ struct NSObjectProperty {
     static Value valueForKey(const Value& object, std::string_view name);
 
     // The declared properties as a dictionary (property name -> value), nested objects
-    // and arrays converted the same way.
+    // and arrays converted the same way. An object met again inside its own conversion (a
+    // cycle) is not converted again: it is held as nil there.
     static Dictionary objectPropertyToDictionaryKeyValue(const PropertyObject& object);
     static Array _objectArrayToObjectKeyValue(const Array& array);
+
+private:
+    // The objects whose conversion is under way, outermost first.
+    using ConversionPath = std::vector<const PropertyObject*>;
+    static Dictionary objectPropertyToDictionaryKeyValue(const PropertyObject& object,
+                                                         ConversionPath& path);
+    static Array _objectArrayToObjectKeyValue(const Array& array, ConversionPath& path);
+    static Value nestedObjectToDictionary(const PropertyObject& object, ConversionPath& path);
 };
 
 // ---- Declaring properties from data members ----

@@ -119,6 +119,7 @@ TEST_F(SmallScreensTest, TheHotlineCallsItsNumbersAndRefusesAnEmptyOne) {
     RunLoop::main().runPending();
     auto alerts = UIAlertView::visibleAlerts();
     ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->title(), "错误");
     EXPECT_EQ(alerts[0]->message(), "手机号码为空！");
     EXPECT_EQ(UIWebView::allLoadedURLs().size(), 2u);
 }
