@@ -135,7 +135,8 @@ struct NSObjectProperty {
     static std::optional<std::vector<std::string>> getPropertyNameList(
         const PropertyObject& object);
     static uint32_t NSObjectPropertyType(std::string_view typeName);
-    // 5 for an integer number, 6 for a double, 7 for a float, else 3.
+    // 5 for a 32-bit integer number, 6 for a double, else 3. Values keep every real number
+    // as a double, so 7 (a float) is never answered and isNSNumberFloatType is always false.
     static uint32_t NSNumberType(const Value& number);
 
     static bool isNSStringType(std::string_view t) { return t == "NSString"; }

@@ -158,7 +158,9 @@ TEST_F(CInformationMessageManagerTest, OfflineRequestsAreSentAndAnswerTheExchang
         });
         EXPECT_EQ(calls, 1);
         EXPECT_EQ(code, c.code) << c.code;
-        if (c.code == 1) EXPECT_EQ(count, c.count);
+        if (c.code == 1) {
+            EXPECT_EQ(count, c.count);
+        }
         EXPECT_EQ(enterprise.requestsFor(kGetInfoNotiCommentCount).size(), before + 1);
     }
 

@@ -368,6 +368,39 @@ TEST_F(CPackFileUpTest, TheQueryAfterAHeldLastChunkCarriesTheFirstQuerysBackup) 
     }
 }
 
+// A chunk call that fails stops the upload: with the server's refusal when it sent an error
+// code, as a local failure (0) when the exchange itself failed.
+TEST_F(CPackFileUpTest, AFailedChunkCallGivesTheRefusalOrALocalFailure) {
+    const Data bytes = patterned(2500);
+    const struct {
+        const char* name;
+        GatewayReply reply;
+        int32_t result;
+        bool errorObject;
+    } cases[] = {
+        {"refused", GatewayReply::error(-31, "disk full"), 20001, true},
+        {"connection closed", GatewayReply::closeConnection(), CPackFileUp::kFailed, false},
+        {"cut reply", GatewayReply::ok(envelopeOf(std::make_shared<CFsfilesObj>())).truncatedAt(9),
+         CPackFileUp::kFailed, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer.clearScript();
+        peer.script(kChunk, c.reply);
+        const size_t before = peer.requestsFor(kChunk).size();
+        ASSERT_EQ(uploader->connect(), 1);
+        std::optional<std::string> address;
+        CPackFileUp::ErrorPtr error;
+        EXPECT_EQ(uploader->uploadFSChunksPackage(reply(2500, 1000, 3, ""), bytes, std::nullopt,
+                                                  &address, &error),
+                  c.result);
+        uploader->close();
+        EXPECT_EQ(address, std::nullopt);
+        EXPECT_EQ(error != nullptr && error->code() != 0, c.errorObject);
+        EXPECT_EQ(peer.requestsFor(kChunk).size() - before, 1u) << "the first failure stops";
+    }
+}
+
 // A chunk is stamped with the device's current time, not with the server clock's reading.
 TEST_F(CPackFileUpTest, ChunksAreStampedWithTheDevicesTime) {
     constexpr int16_t kGetServerTime = 13969;
