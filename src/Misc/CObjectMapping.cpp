@@ -265,8 +265,7 @@ Dictionary NSObjectProperty::objectPropertyToDictionaryKeyValue(const PropertyOb
     return result;
 }
 
-Array NSObjectProperty::_objectArrayToObjectKeyValue(const Array& array,
-                                                   ConversionPath& path) {
+Array NSObjectProperty::_objectArrayToObjectKeyValue(const Array& array, ConversionPath& path) {
     Array result;
     result.reserve(array.size());
     for (const Value& element : array) {

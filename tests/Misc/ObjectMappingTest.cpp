@@ -212,8 +212,7 @@ TEST(ObjectMappingIntrospection, ACycleEndsWithNilInsteadOfRecursingForEver) {
     a->next = b;
     b->next = a;
     a->children = {Value(a), Value(b), Value(Array{Value(a)})};
-    auto node = [](const char* name, double share, Dictionary extra, Value children,
-                   Value next) {
+    auto node = [](const char* name, double share, Dictionary extra, Value children, Value next) {
         return Value(Dictionary{{"name", Value(name)},
                                 {"share", Value(share)},
                                 {"extra", Value(std::move(extra))},
@@ -221,9 +220,8 @@ TEST(ObjectMappingIntrospection, ACycleEndsWithNilInsteadOfRecursingForEver) {
                                 {"next", std::move(next)}});
     };
     const Value bInsideA = node("b", 0, {}, Value(Array{}), Value());
-    const Value expected =
-        node("a", 0.5, Dictionary{{"k", Value("v")}},
-             Value(Array{Value(), bInsideA, Value(Array{Value()})}), bInsideA);
+    const Value expected = node("a", 0.5, Dictionary{{"k", Value("v")}},
+                                Value(Array{Value(), bInsideA, Value(Array{Value()})}), bInsideA);
     EXPECT_EQ(Value(NSObjectProperty::objectPropertyToDictionaryKeyValue(*a)), expected);
 
     // From b, a is converted once and its links back to b end with nil.
@@ -231,8 +229,7 @@ TEST(ObjectMappingIntrospection, ACycleEndsWithNilInsteadOfRecursingForEver) {
     const Dictionary* aInsideB = fromB["next"].dictionary();
     ASSERT_NE(aInsideB, nullptr);
     EXPECT_TRUE(aInsideB->get("next").isNil());
-    EXPECT_EQ(aInsideB->get("children"),
-              Value(Array{Value(), Value(), Value(Array{Value()})}));
+    EXPECT_EQ(aInsideB->get("children"), Value(Array{Value(), Value(), Value(Array{Value()})}));
 
     // The array form on its own.
     EXPECT_EQ(NSObjectProperty::_objectArrayToObjectKeyValue(Array{Value(b)}).size(), 1u);

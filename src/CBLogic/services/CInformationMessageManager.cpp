@@ -153,8 +153,8 @@ uint32_t CInformationMessageManager::GetInfoNotiCommentAsyncComplete(
 
 std::string CInformationMessageManager::noticeFolder(const _GUID& infonotiid) {
     auto context = CContext::GetContext();
-    const std::string enterprise = enterpriseFolderInsideDocuments(
-        context ? context->m_szUserdefaulteppath() : std::string());
+    const std::string enterprise =
+        enterpriseFolderInsideDocuments(context ? context->m_szUserdefaulteppath() : std::string());
     if (enterprise.empty()) return {};
     return enterprise + "/infodir/" + CGUID::GUIDStringWithGUIDBytes(infonotiid);
 }

@@ -175,8 +175,8 @@ TEST_F(CInformationMessageManagerTest, OfflineRequestsAreSentAndAnswerTheExchang
 // block says NO with no folder, nothing is sent, and nothing is written anywhere.
 TEST_F(CInformationMessageManagerTest, WithoutAnEnterpriseFolderADetailIsNeitherFetchedNorKept) {
     const std::string outside = documents() + "/../elsewhere";
-    for (const std::string& enterpriseFolder : {std::string(), std::string("relative/ent"),
-                                                std::string("/"), outside, documents()}) {
+    for (const std::string& enterpriseFolder :
+         {std::string(), std::string("relative/ent"), std::string("/"), outside, documents()}) {
         context()->update([&](CContextFields& f) { f.m_szUserdefaulteppath = enterpriseFolder; });
         EXPECT_EQ(CInformationMessageManager::noticeFolder(noticeId()), "") << enterpriseFolder;
         enterprise.script(kGetInfoNoticationDetail, GatewayReply::ok(detailReply("lost")));

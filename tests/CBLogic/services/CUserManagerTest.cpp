@@ -266,8 +266,9 @@ TEST_F(CUserManagerTest, AFailedFetchLeavesTheCache) {
 TEST_F(CUserManagerTest, ARefusalWithABodyHandsOnItsUserAndLeavesTheCache) {
     ASSERT_EQ(manager->InitUserDir(), 0);
     cacheUser("cached");
-    gateway.script(kGetUserInfo, GatewayReply::rawPayload(commandtable::replyPayload(
-                                     kGetUserInfo, -3, "user locked", userInfoReply(kUser, "王五"))));
+    gateway.script(kGetUserInfo,
+                   GatewayReply::rawPayload(commandtable::replyPayload(
+                       kGetUserInfo, -3, "user locked", userInfoReply(kUser, "王五"))));
     InfoAnswer answer = getUserInfo(false, false);
     EXPECT_EQ(answer.get<0>(), GatewayResultCode::kServerError);
     ASSERT_NE(answer.get<1>(), nullptr);

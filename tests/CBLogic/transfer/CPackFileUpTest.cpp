@@ -342,14 +342,12 @@ TEST_F(CPackFileUpTest, TheQueryAfterAHeldLastChunkCarriesTheFirstQuerysBackup) 
         const size_t queriesBefore = peer.requestsFor(kQuery).size();
         ASSERT_EQ(uploader->connect(), 1);
         std::shared_ptr<CFsfilesObj> described;
-        ASSERT_EQ(uploader->queryFSFiles("f.bin", bytes, c.backup, std::nullopt, &described,
-                                         nullptr),
-                  1);
+        ASSERT_EQ(
+            uploader->queryFSFiles("f.bin", bytes, c.backup, std::nullopt, &described, nullptr), 1);
         ASSERT_NE(described, nullptr);
         std::optional<std::string> address;
-        EXPECT_EQ(uploader->uploadFSChunksPackage(*described, bytes, std::nullopt, &address,
-                                                  nullptr),
-                  1);
+        EXPECT_EQ(
+            uploader->uploadFSChunksPackage(*described, bytes, std::nullopt, &address, nullptr), 1);
         EXPECT_EQ(address, "http://fs.example/requeried");
         uploader->close();
 
@@ -410,10 +408,9 @@ TEST_F(CPackFileUpTest, ChunksAreStampedWithTheDevicesTime) {
     });
     // The server's clock runs a day ahead of the device's.
     const double device = std::floor(Clock::now());
-    peer.script(kGetServerTime, GatewayReply::ok(FrameWriter()
-                                                    .i64(static_cast<int64_t>(device + 86400) *
-                                                         1000)
-                                                    .take()));
+    peer.script(
+        kGetServerTime,
+        GatewayReply::ok(FrameWriter().i64(static_cast<int64_t>(device + 86400) * 1000).take()));
     CServiceTime::startService();
     ASSERT_TRUE(RunLoop::main().runUntil(
         [] {

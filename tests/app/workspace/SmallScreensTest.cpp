@@ -117,8 +117,7 @@ TEST_F(SmallScreensTest, TheAccountCardAndASystemMessageNameTheLocalEnterprise) 
 
         auto card = show<CMyAccountViewController>(40000);
         EXPECT_EQ(card->valueForRow(2), c.card);
-        auto screen =
-            show<CSystemBrowserViewController>(40000, smallScreensMessage(0, 60));
+        auto screen = show<CSystemBrowserViewController>(40000, smallScreensMessage(0, 60));
         ASSERT_TRUE(screen->bodyLabel());
         EXPECT_EQ(screen->bodyLabel()->text(),
                   "\"" + std::string(c.messageName) + "\"(1007607)表单目录已更新");
