@@ -82,6 +82,45 @@ TEST_F(CInformationMessageManagerTest, RequestsCarryTheSessionEnterpriseUserAndN
     EXPECT_TRUE(gateway.requests().empty());
 }
 
+// The directory of a node: the session, the enterprise and the node code go to the enterprise
+// server; a reply without a list answers 1 with no list, a refusal 20001 with its message.
+TEST_F(CInformationMessageManagerTest, TheDirectoryOfANodeIsAskedOfTheEnterpriseServer) {
+    constexpr int16_t kGetInfoDirectory = 13927;
+    const struct {
+        GatewayReply reply;
+        int32_t code;
+        const char* message;
+    } cases[] = {
+        {GatewayReply::ok([] {
+             FrameWriter none;
+             return missingList(none).take();
+         }()),
+         1, ""},
+        {GatewayReply::error(-7, "没有目录"), 20001, "没有目录"},
+    };
+    for (const auto& c : cases) {
+        enterprise.script(kGetInfoDirectory, c.reply);
+        int32_t code = -1;
+        bool listed = true;
+        std::string message;
+        manager->GetInfoDirectory(std::string("1.2"), [&](int32_t result, auto list, auto error) {
+            code = result;
+            listed = list.has_value();
+            message = error ? error->domain() : "";
+        });
+        EXPECT_EQ(code, c.code);
+        EXPECT_FALSE(listed);
+        EXPECT_EQ(message, c.message);
+    }
+    const auto requests = enterprise.requestsFor(kGetInfoDirectory);
+    ASSERT_EQ(requests.size(), 2u);
+    FrameReader body = requests[0].bodyReader();
+    EXPECT_EQ(body.guid(), sessionBytes());
+    EXPECT_EQ(body.i32(), kEnterprise);
+    EXPECT_EQ(body.string(), "1.2");
+    EXPECT_TRUE(gateway.requests().empty());
+}
+
 TEST_F(CInformationMessageManagerTest, AManagerStoppedDuringTheRequestAnswers30005AndNothing) {
     FrameWriter empty;
     enterprise.script(kGetInfoNotiList, GatewayReply::ok(missingList(empty).take()).held());

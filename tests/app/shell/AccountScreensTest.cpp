@@ -133,6 +133,18 @@ TEST_F(AccountScreensTest, ResetPasswordChecksEachFieldCountsDownAndResets) {
     const auto& fields = reset->arInputField();
     ASSERT_EQ(fields.size(), 4u);
     EXPECT_TRUE(fields[0]->isEditing());
+    {
+        // The list covers the screen and scrolls under the bar; its first row starts below it.
+        const CGFloat barBottom = CViewBaseViewController::VclContentStartY() +
+                                  CViewBaseViewController::kNavigationBarHeight;
+        const auto& list = reset->tableView();
+        EXPECT_EQ(list->frame(), reset->view()->bounds());
+        EXPECT_EQ(list->tableView()->contentInset().top, barBottom);
+        EXPECT_EQ(list->tableView()->contentOffset().y, -barBottom);
+        const CGRect row = fields[0]->convertRectToView(fields[0]->bounds(), reset->view().get());
+        EXPECT_GE(row.origin.y, barBottom);
+        EXPECT_LT(row.origin.y, barBottom + 44);
+    }
 
     struct Case {
         int tag;
@@ -441,8 +453,20 @@ TEST_F(AccountScreensTest, TrialApplicationValidatesChoosesAndSendsTheRecord) {
 
     // The agreement page opens and closes modally.
     ASSERT_TRUE(play("tap label \"服务协议\"\nwait 0.5\n").ok);
-    ASSERT_TRUE(std::dynamic_pointer_cast<CServiceAgreementsViewController>(
-        trial->presentedViewController()));
+    auto agreement = std::dynamic_pointer_cast<CServiceAgreementsViewController>(
+        trial->presentedViewController());
+    ASSERT_TRUE(agreement);
+    {
+        // The fixed text, not editable, over the whole screen and starting below the bar.
+        const CGFloat barBottom = CViewBaseViewController::VclContentStartY() +
+                                  CViewBaseViewController::kNavigationBarHeight;
+        const auto& text = agreement->textView();
+        EXPECT_EQ(text->text(), CServiceAgreementsViewController::agreementText());
+        EXPECT_FALSE(text->isEditable());
+        EXPECT_EQ(text->frame(), agreement->view()->bounds());
+        EXPECT_EQ(text->contentInset().top, barBottom);
+        EXPECT_EQ(text->contentOffset().y, -barBottom);
+    }
     Snapshot::save(*delegate->window(), "service_agreements");
     ASSERT_TRUE(play("tap text \"返回\"\nwait 0.5\n").ok);
     EXPECT_FALSE(trial->presentedViewController());
@@ -530,6 +554,13 @@ TEST_F(AccountScreensTest, ChangingThePasswordChecksInOrderAndReportsEachResult)
     change->barRightBtnClick(nullptr);
     ASSERT_TRUE(untilAnswered([] { return !alertMessages().empty(); }));
     EXPECT_EQ(alertMessages(), std::vector<std::string>{"原密码不正确"});
+    dismissAlerts();
+    // A failure without a message from the server.
+    gateway.script(kAccountScreensChange, GatewayReply::closeConnection());
+    change->barRightBtnClick(nullptr);
+    ASSERT_TRUE(untilAnswered([] { return !alertMessages().empty(); }));
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"网络访问错误"});
+    EXPECT_EQ(context->m_szPsw(), "demo1234");
     dismissAlerts();
     gateway.script(kAccountScreensChange, GatewayReply::ok(accountScreensFlag()));
     // Return on the confirmation submits.
