@@ -472,6 +472,13 @@ TEST_F(AccountScreensTest, TrialApplicationValidatesChoosesAndSendsTheRecord) {
     EXPECT_FALSE(trial->presentedViewController());
 
     enter(*trial->field(T::kEnterpriseName), "明达商贸");
+    // A failure without a message from the server keeps the form.
+    gateway.script(kAccountScreensApply, GatewayReply::closeConnection());
+    ASSERT_TRUE(play("tap text \"提交\"\n").ok);
+    ASSERT_TRUE(untilAnswered([] { return !alertMessages().empty(); }));
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"申请发送失败!"});
+    dismissAlerts();
+    EXPECT_EQ(trial->confirmationPage(), nullptr);
     gateway.script(kAccountScreensApply, GatewayReply::ok(accountScreensFlag()));
     ASSERT_TRUE(play("tap text \"提交\"\n").ok);
     ASSERT_TRUE(untilAnswered([&] { return trial->confirmationPage() != nullptr; }));
@@ -514,6 +521,51 @@ TEST_F(AccountScreensTest, TrialApplicationValidatesChoosesAndSendsTheRecord) {
 
     ASSERT_TRUE(play("tap text \"返回\"\nwait 0.5\n").ok);
     EXPECT_FALSE(login->presentedViewController());
+}
+
+// The trial's code button: a refusal shows the server's text, a failure without one a fixed
+// text; a sent code counts down on grey and the button comes back green.
+TEST_F(AccountScreensTest, TheTrialCodeCountsDownOnGreyAndFailuresSayWhy) {
+    ASSERT_TRUE(play("tap text \"免费试用\"\nwait 0.5\n").ok);
+    auto trial = presented<CApplyTrialViewController>();
+    ASSERT_TRUE(trial);
+    using T = CApplyTrialViewController;
+    enter(*trial->field(T::kMobile), "13800138005");
+    settle(0.5);
+    const auto button = trial->getCodeBtn();
+    const auto green = button->backgroundColor();
+    ASSERT_TRUE(green);
+    const struct {
+        GatewayReply reply;
+        const char* message;
+    } failures[] = {
+        {GatewayReply::error(-25050, "该手机号码已申请试用"), "该手机号码已申请试用"},
+        {GatewayReply::closeConnection(), "获取验证码失败！"},
+    };
+    for (const auto& c : failures) {
+        gateway.script(kAccountScreensSafeCode, c.reply);
+        trial->getCodeBtnClicked();
+        ASSERT_TRUE(untilAnswered([] { return !alertMessages().empty(); }));
+        EXPECT_EQ(alertMessages(), std::vector<std::string>{c.message});
+        dismissAlerts();
+        EXPECT_TRUE(button->isEnabled());
+    }
+
+    gateway.script(kAccountScreensSafeCode, GatewayReply::ok(accountScreensFlag()));
+    trial->getCodeBtnClicked();
+    ASSERT_TRUE(untilAnswered([] { return !alertMessages().empty(); }));
+    dismissAlerts();
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(button->currentTitle(), "60秒,短信已发送");
+    settle(1);
+    EXPECT_EQ(button->currentTitle(), "59秒,短信已发送");
+    ASSERT_TRUE(button->backgroundColor());
+    EXPECT_TRUE(button->backgroundColor()->isEqual(*UIColor::grayColor()));
+    settle(59);
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(button->currentTitle(), "获取验证码");
+    ASSERT_TRUE(button->backgroundColor());
+    EXPECT_TRUE(button->backgroundColor()->isEqual(*green));
 }
 
 TEST_F(AccountScreensTest, ChangingThePasswordChecksInOrderAndReportsEachResult) {
