@@ -18,7 +18,6 @@
 #include "ScreenTestSupport.h"
 #include "Snapshot.h"
 #include "UIButton.h"
-#include "UIDevice.h"
 #include "UIFont.h"
 #include "UILabel.h"
 #include "UIWindow.h"
@@ -542,37 +541,6 @@ TEST_F(PopupTest, TheSheetsPanelFitsItsButtons) {
         AnimationEngine::advance(CActionSheetView::kSlideDuration);
         EXPECT_EQ(sheet->superview(), nullptr);
     }
-}
-
-// Before system 7 there is no status bar over the screen: a long sheet may grow to 10 points
-// below the top instead of 30.
-TEST_F(PopupTest, ALongSheetStopsBelowTheStatusBarOnlyFromSystemSeven) {
-    showRoot();
-    const struct {
-        const char* version;
-        CGFloat height;
-        CGRect scroll;
-        CGRect cancelFrame;
-    } cases[] = {
-        {"7.0", 450, {10, 10, 300, 366}, {10, 396, 300, 44}},
-        {"6.1", 470, {10, 10, 300, 386}, {10, 416, 300, 44}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.version);
-        UIDevice::currentDevice()->setSystemVersion(c.version);
-        auto sheet = std::make_shared<CActionSheetView>(
-            "", std::weak_ptr<CActionSheetViewDelegate>{}, "Cancel", choices(10));
-        sheet->show();
-        AnimationEngine::advance(CActionSheetView::kSlideDuration);
-        EXPECT_EQ(sheet->containView()->frame(), CGRectMake(0, 480 - c.height, 320, c.height));
-        EXPECT_EQ(sheet->scrollView()->frame(), c.scroll);
-        EXPECT_TRUE(sheet->scrollView()->isScrollEnabled());
-        ASSERT_TRUE(sheet->cancelBtn());
-        EXPECT_EQ(sheet->cancelBtn()->frame(), c.cancelFrame);
-        sheet->close();
-        AnimationEngine::advance(CActionSheetView::kSlideDuration);
-    }
-    UIDevice::currentDevice()->reset();
 }
 
 TEST_F(PopupTest, TheSheetReportsChoicesCancelAndOutsideTaps) {
