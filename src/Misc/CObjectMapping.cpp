@@ -217,6 +217,24 @@ bool NSObjectProperty::isGUIDType(const std::optional<std::string_view>& t) {
 }
 
 Dictionary NSObjectProperty::objectPropertyToDictionaryKeyValue(const PropertyObject& object) {
+    ConversionPath path;
+    return objectPropertyToDictionaryKeyValue(object, path);
+}
+
+Array NSObjectProperty::_objectArrayToObjectKeyValue(const Array& array) {
+    ConversionPath path;
+    return _objectArrayToObjectKeyValue(array, path);
+}
+
+Value NSObjectProperty::nestedObjectToDictionary(const PropertyObject& object,
+                                                 ConversionPath& path) {
+    if (std::find(path.begin(), path.end(), &object) != path.end()) return Value();
+    return Value(objectPropertyToDictionaryKeyValue(object, path));
+}
+
+Dictionary NSObjectProperty::objectPropertyToDictionaryKeyValue(const PropertyObject& object,
+                                                                ConversionPath& path) {
+    path.push_back(&object);
     Dictionary result;
     for (const PropertyDecl& decl : object.propertyClass().properties()) {
         bool isObject = false;
@@ -229,11 +247,11 @@ Dictionary NSObjectProperty::objectPropertyToDictionaryKeyValue(const PropertyOb
             } else if (isNSXArrayType(type)) {
                 const Array* array = value.array();
                 result.set(decl.name,
-                           array ? Value(_objectArrayToObjectKeyValue(*array)) : Value());
+                           array ? Value(_objectArrayToObjectKeyValue(*array, path)) : Value());
             } else if (isNSXDictionaryType(type)) {
                 result.set(decl.name, std::move(value));
             } else if (auto nested = value.objectAs<PropertyObject>()) {
-                result.set(decl.name, objectPropertyToDictionaryKeyValue(*nested));
+                result.set(decl.name, nestedObjectToDictionary(*nested, path));
             } else {
                 result.set(decl.name, std::move(value));
             }
@@ -243,17 +261,18 @@ Dictionary NSObjectProperty::objectPropertyToDictionaryKeyValue(const PropertyOb
             result.set(decl.name, std::move(value));
         }
     }
+    path.pop_back();
     return result;
 }
 
-Array NSObjectProperty::_objectArrayToObjectKeyValue(const Array& array) {
+Array NSObjectProperty::_objectArrayToObjectKeyValue(const Array& array, ConversionPath& path) {
     Array result;
     result.reserve(array.size());
     for (const Value& element : array) {
         if (const Array* nested = element.array()) {
-            result.emplace_back(_objectArrayToObjectKeyValue(*nested));
+            result.emplace_back(_objectArrayToObjectKeyValue(*nested, path));
         } else if (auto object = element.objectAs<PropertyObject>()) {
-            result.emplace_back(objectPropertyToDictionaryKeyValue(*object));
+            result.push_back(nestedObjectToDictionary(*object, path));
         } else {
             result.push_back(element);
         }

@@ -135,7 +135,8 @@ struct NSObjectProperty {
     static std::optional<std::vector<std::string>> getPropertyNameList(
         const PropertyObject& object);
     static uint32_t NSObjectPropertyType(std::string_view typeName);
-    // 5 for an integer number, 6 for a double, 7 for a float, else 3.
+    // 5 for a 32-bit integer number, 6 for a double, else 3. Values keep every real number
+    // as a double, so 7 (a float) is never answered and isNSNumberFloatType is always false.
     static uint32_t NSNumberType(const Value& number);
 
     static bool isNSStringType(std::string_view t) { return t == "NSString"; }
@@ -180,9 +181,18 @@ struct NSObjectProperty {
     static Value valueForKey(const Value& object, std::string_view name);
 
     // The declared properties as a dictionary (property name -> value), nested objects
-    // and arrays converted the same way.
+    // and arrays converted the same way. An object met again inside its own conversion (a
+    // cycle) is not converted again: it is held as nil there.
     static Dictionary objectPropertyToDictionaryKeyValue(const PropertyObject& object);
     static Array _objectArrayToObjectKeyValue(const Array& array);
+
+private:
+    // The objects whose conversion is under way, outermost first.
+    using ConversionPath = std::vector<const PropertyObject*>;
+    static Dictionary objectPropertyToDictionaryKeyValue(const PropertyObject& object,
+                                                         ConversionPath& path);
+    static Array _objectArrayToObjectKeyValue(const Array& array, ConversionPath& path);
+    static Value nestedObjectToDictionary(const PropertyObject& object, ConversionPath& path);
 };
 
 // ---- Declaring properties from data members ----

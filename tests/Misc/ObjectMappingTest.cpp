@@ -84,6 +84,31 @@ public:
     const PropertyClass& propertyClass() const override { return cls(); }
 };
 
+// A node of a graph: a float share, a dictionary of extras, child nodes and a link to another
+// node, which may lead back to itself.
+class MappedNode : public Object, public PropertyObject {
+public:
+    std::string name;
+    float share = 0;
+    Dictionary extra;
+    Array children;
+    std::shared_ptr<MappedNode> next;
+
+    static const PropertyClass& cls() {
+        static const PropertyClass c = PropertyClass::make<MappedNode>(
+            "MappedNode", nullptr,
+            {
+                declareProperty("name", &MappedNode::name),
+                declareProperty("share", &MappedNode::share),
+                declareProperty("extra", &MappedNode::extra),
+                declareProperty("children", &MappedNode::children),
+                declareProperty("next", &MappedNode::next, "MappedNode"),
+            });
+        return c;
+    }
+    const PropertyClass& propertyClass() const override { return cls(); }
+};
+
 TEST(ObjectMappingIntrospection, TypeNamesAndCodes) {
     struct Case {
         const char* property;
@@ -152,6 +177,81 @@ TEST(ObjectMappingIntrospection, ObjectToDictionary) {
     EXPECT_EQ(d["guid"].objectAs<CGUID>()->guid(), person.guid);
     EXPECT_EQ(d["address"], Value(Dictionary{{"city", Value("Hangzhou")}}));
     EXPECT_EQ(d["tags"], Value(Array{Value("a"), Value(Dictionary{{"city", Value("")}})}));
+}
+
+TEST(ObjectMappingIntrospection, FloatAndDictionaryPropertiesHaveTheirCodes) {
+    const struct {
+        const char* property;
+        const char* type;
+        bool isObject;
+        uint32_t code;
+    } cases[] = {
+        {"share", "f", false, 12},
+        {"extra", "NSDictionary", true, 15},
+        {"next", "MappedNode", true, 0},
+    };
+    for (const auto& c : cases) {
+        bool isObject = false;
+        const std::string type =
+            NSObjectProperty::getPropertyType(MappedNode::cls(), c.property, &isObject);
+        EXPECT_EQ(type, c.type) << c.property;
+        EXPECT_EQ(isObject, c.isObject) << c.property;
+        EXPECT_EQ(NSObjectProperty::NSObjectPropertyType(type), c.code) << c.property;
+    }
+}
+
+// A graph that leads back to an object under conversion ends there with nil; an object reached
+// twice without a cycle is converted at both places.
+TEST(ObjectMappingIntrospection, ACycleEndsWithNilInsteadOfRecursingForEver) {
+    auto a = std::make_shared<MappedNode>();
+    auto b = std::make_shared<MappedNode>();
+    a->name = "a";
+    a->share = 0.5f;
+    a->extra = Dictionary{{"k", Value("v")}};
+    b->name = "b";
+    a->next = b;
+    b->next = a;
+    a->children = {Value(a), Value(b), Value(Array{Value(a)})};
+    auto node = [](const char* name, double share, Dictionary extra, Value children, Value next) {
+        return Value(Dictionary{{"name", Value(name)},
+                                {"share", Value(share)},
+                                {"extra", Value(std::move(extra))},
+                                {"children", std::move(children)},
+                                {"next", std::move(next)}});
+    };
+    const Value bInsideA = node("b", 0, {}, Value(Array{}), Value());
+    const Value expected = node("a", 0.5, Dictionary{{"k", Value("v")}},
+                                Value(Array{Value(), bInsideA, Value(Array{Value()})}), bInsideA);
+    EXPECT_EQ(Value(NSObjectProperty::objectPropertyToDictionaryKeyValue(*a)), expected);
+
+    // From b, a is converted once and its links back to b end with nil.
+    const Dictionary fromB = NSObjectProperty::objectPropertyToDictionaryKeyValue(*b);
+    const Dictionary* aInsideB = fromB["next"].dictionary();
+    ASSERT_NE(aInsideB, nullptr);
+    EXPECT_TRUE(aInsideB->get("next").isNil());
+    EXPECT_EQ(aInsideB->get("children"), Value(Array{Value(), Value(), Value(Array{Value()})}));
+
+    // The array form on its own.
+    EXPECT_EQ(NSObjectProperty::_objectArrayToObjectKeyValue(Array{Value(b)}).size(), 1u);
+    a->children.clear();
+    a->next.reset();
+}
+
+TEST(ObjectMappingNumber, AMissingNumberIsOrderedBelowEveryNumber) {
+    const CNumber missing;
+    const struct {
+        std::shared_ptr<CNumber> number;
+        int belowOrAbove;
+    } cases[] = {
+        {CNumberInt::numberIntWithIntValue(INT32_MIN), -1},
+        {CNumberInt::numberIntWithIntValue(0), -1},
+        {CNumberDouble::numberDoubleWithDoubleValue(-1e300), -1},
+        {std::make_shared<CNumber>(), 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(missing.compare(*c.number), c.belowOrAbove) << c.number->toNSString();
+        EXPECT_EQ(c.number->compare(missing), -c.belowOrAbove) << c.number->toNSString();
+    }
 }
 
 // An object whose description spans lines.

@@ -1,12 +1,32 @@
 #include "CInformationMessageManager.h"
 
+#include <filesystem>
 #include <utility>
 
 #include "CContext.h"
 #include "CFileHelper.h"
 #include "CGWService.h"
+#include "ConsoleLog.h"
 #include "FileManager.h"
 #include "KeyedArchive.h"
+
+namespace {
+
+// The enterprise folder as an absolute path inside the Documents folder, or nothing: a notice
+// is never kept anywhere else.
+std::string enterpriseFolderInsideDocuments(const std::string& enterprise) {
+    namespace fs = std::filesystem;
+    const std::string documents = FileManager::documentsDirectory();
+    if (enterprise.empty() || documents.empty()) return {};
+    const fs::path folder = fs::path(enterprise).lexically_normal();
+    const fs::path root = fs::path(documents).lexically_normal();
+    if (!folder.is_absolute()) return {};
+    const fs::path inside = folder.lexically_relative(root);
+    if (inside.empty() || *inside.begin() == ".." || inside == ".") return {};
+    return enterprise;
+}
+
+}  // namespace
 
 CInformationMessageManager::CInformationMessageManager() = default;
 
@@ -19,7 +39,7 @@ void CInformationMessageManager::answer(const ReplySender& send, Reply& reply,
                                         const Complete<Reply>& complete) {
     std::shared_ptr<NSError> error;
     const int32_t result = businessExchange(
-        {.endpoint = Endpoint::EnterpriseServer},
+        {.endpoint = Endpoint::EnterpriseServer, .offlineTest = false},
         [&](CGWService& service, const CContextFields& f) { return send(service, f, &error); });
     if (!complete) return;
     if (!isCanRequest()) {
@@ -133,7 +153,9 @@ uint32_t CInformationMessageManager::GetInfoNotiCommentAsyncComplete(
 
 std::string CInformationMessageManager::noticeFolder(const _GUID& infonotiid) {
     auto context = CContext::GetContext();
-    const std::string enterprise = context ? context->m_szUserdefaulteppath() : std::string();
+    const std::string enterprise =
+        enterpriseFolderInsideDocuments(context ? context->m_szUserdefaulteppath() : std::string());
+    if (enterprise.empty()) return {};
     return enterprise + "/infodir/" + CGUID::GUIDStringWithGUIDBytes(infonotiid);
 }
 
@@ -141,6 +163,13 @@ uint32_t CInformationMessageManager::getInfoNoticationDetailWithInfoID(
     const _GUID& infonotiid, bool isNeedRefresh, CachedDetailComplete complete) {
     return requestAsyncComplete([this, infonotiid, isNeedRefresh, complete = std::move(complete)] {
         const std::string folder = noticeFolder(infonotiid);
+        if (folder.empty()) {
+            // Without an enterprise folder there is nowhere to keep the notice: nothing is
+            // read, fetched or written.
+            ConsoleLog::write("notice detail: no enterprise folder inside the documents");
+            if (complete) complete(false, std::string(), nullptr);
+            return;
+        }
         const std::string file = folder + "/" + CGUID::GUIDStringWithGUIDBytes(infonotiid);
         std::shared_ptr<CInfoNotiDetailObj> detail;
         if (!isNeedRefresh && CFileHelper::isFileExist(file))

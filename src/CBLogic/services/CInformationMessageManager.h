@@ -64,10 +64,13 @@ public:
     // On the request thread: the notice's detail from "<enterprise folder>/infodir/<id>/<id>"
     // unless a refresh is asked for or the file is missing; otherwise fetched, and on success
     // stored there (the folder made when missing). A failed fetch leaves the file as it was.
+    // Without an enterprise folder inside the documents the block gets NO, an empty folder
+    // and nothing, and no request is sent.
     uint32_t getInfoNoticationDetailWithInfoID(const _GUID& infonotiid, bool isNeedRefresh,
                                                CachedDetailComplete complete);
 
-    // The folder of a notice in the current enterprise.
+    // The folder of a notice in the current enterprise; empty when the context names no
+    // enterprise folder inside the documents.
     static std::string noticeFolder(const _GUID& infonotiid);
 
 private:

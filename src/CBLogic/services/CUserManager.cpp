@@ -140,8 +140,10 @@ uint32_t CUserManager::GetUserInfo(bool local, bool isswitch, UserInfoComplete c
                                         return service.GetUserInfo(f.m_sessionid, f.m_nUsernumber,
                                                                    &fetched, &error);
                                     });
-            info = code == GatewayResultCode::kSuccess ? fetched : nullptr;
-            if (info && !archive.empty()) {
+            // The block gets whatever the sender read, also with a failure code; only a
+            // success replaces the cached file.
+            info = fetched;
+            if (code == GatewayResultCode::kSuccess && info && !archive.empty()) {
                 const Data bytes = KeyedArchiver::archivedData(Value(info));
                 if (!bytes.empty()) writePrivateFile(bytes, archive);
             }

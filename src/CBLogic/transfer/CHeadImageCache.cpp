@@ -1,5 +1,7 @@
 #include "CHeadImageCache.h"
 
+#include "Digest.h"
+
 CHeadImageCache::CHeadImageCache(const UIImage& image, std::string filePath)
     : UIImage(image), _filePath(std::move(filePath)) {}
 
@@ -12,8 +14,14 @@ std::shared_ptr<CHeadImageCache> CHeadImageCache::initWithContentsOfFile(const s
 
 std::string CHeadImageCache::fileNameOfURL(const std::string& url) {
     std::string_view path(url);
-    if (const auto end = path.find_first_of("?#"); end != std::string_view::npos)
+    std::string_view query;
+    if (const auto end = path.find_first_of("?#"); end != std::string_view::npos) {
+        if (path[end] == '?') {
+            query = path.substr(end + 1);
+            query = query.substr(0, query.find('#'));
+        }
         path = path.substr(0, end);
+    }
     // "http://host" has no path: the host is not a file name.
     if (const auto scheme = path.find("://"); scheme != std::string_view::npos) {
         const auto slash = path.find('/', scheme + 3);
@@ -23,7 +31,13 @@ std::string CHeadImageCache::fileNameOfURL(const std::string& url) {
     if (path.empty() || path.back() == '/') return "";
     std::string name(path.substr(path.rfind('/') + 1));
     if (name == "." || name == ".." || name == "/") return "";
-    return name;
+    if (query.empty()) return name;
+    // The same picture published again under a new query ("?v=2") is another file: the
+    // query's digest goes between the name and its extension, which stays for the decoder.
+    const std::string tag = "_" + md5Hex(query).substr(0, 16);
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return name + tag;
+    return name.substr(0, dot) + tag + name.substr(dot);
 }
 
 std::string CHeadImageCache::filePath() const {

@@ -15,7 +15,9 @@ public:
     static std::shared_ptr<CHeadImageCache> initWithContentsOfFile(const std::string& path);
 
     // The name a URL's image is kept under in a folder: the last component of the URL's path
-    // (query and fragment left out). Empty when the URL names no file there ("", ".", "..").
+    // (the fragment left out). A URL with a query names another file than the same path
+    // without it: "p.png?v=2" is kept as "p_<16 hex digits of the query's MD5>.png". Empty
+    // when the URL names no file there ("", ".", "..").
     static std::string fileNameOfURL(const std::string& url);
 
     std::string filePath() const;

@@ -58,6 +58,11 @@ std::shared_ptr<CHeadImageCache> CHeadImageDownloadQueueInternal::cachedImage(
 
 std::shared_ptr<CHeadImageCache> CHeadImageDownloadQueueInternal::readAndCache(
     const std::string& url, const std::string& path) {
+    {
+        // A full cache is emptied before the read, whatever the read gives.
+        std::lock_guard lock(_cacheLock);
+        if (_dicImageCache.size() >= kCacheLimit) _dicImageCache.clear();
+    }
     // Decoding takes long: the other callers do not wait for it.
     auto image = CHeadImageCache::initWithContentsOfFile(path);
     if (!image) return nullptr;

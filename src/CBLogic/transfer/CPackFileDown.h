@@ -36,6 +36,13 @@ public:
         _delegate = std::move(delegate);
     }
 
+    // The file to fetch and whether a download runs: nothing sets them, since no download
+    // ever starts.
+    const std::shared_ptr<CFsfilesObj>& m_fsfile() const { return _fsfile; }
+    bool m_bDownlaod() const { return _bDownlaod; }
+
 private:
+    std::shared_ptr<CFsfilesObj> _fsfile;
+    bool _bDownlaod = false;
     std::weak_ptr<CPackFileDownDelegate> _delegate;
 };

@@ -9,8 +9,8 @@
 #include "CFileServerProtocols.h"
 #include "CFschunksObj.h"
 #include "CProtocolTransformType.h"
-#include "CServiceTime.h"
 #include "CWriteLog.h"
+#include "Clock.h"
 #include "Digest.h"
 #include "FileManager.h"
 #include "NSStringExtend.h"
@@ -159,7 +159,17 @@ int32_t CPackFileUp::queryFSFiles(const std::string& fileName, const Data& fileD
     file->setNLength(static_cast<int32_t>(fileData.size()));
     file->setNChunksize(kChunkSize);
     file->setBackup(backup);
+    {
+        std::lock_guard lock(m_queryMutex);
+        m_lastQueryName = fileName;
+        m_lastQueryBackup = backup;
+    }
     return service()->queryFSFiles(contextEnterprise(), file, std::nullopt, output, protocolError);
+}
+
+CPackFileUp::Backup CPackFileUp::lastQueryBackup(const std::string& fileName) const {
+    std::lock_guard lock(m_queryMutex);
+    return m_lastQueryName == fileName ? m_lastQueryBackup : std::nullopt;
 }
 
 int32_t CPackFileUp::queryFSFiles(const std::string& fileName, const Data& fileData,
@@ -219,7 +229,7 @@ int32_t CPackFileUp::uploadFSChunksPackage(const CFsfilesObj& reply, const Data&
         chunk->setNChunknum(static_cast<int32_t>(n));
         chunk->setSzChunkrange(std::to_string(offset) + "-" + std::to_string(offset + count));
         chunk->setData(Data(fileData.begin() + offset, fileData.begin() + offset + count));
-        chunk->setUploadtime(CServiceTime::date());
+        chunk->setUploadtime(Date{Clock::now()});
 
         std::shared_ptr<CFsfilesObj> output;
         ErrorPtr error;
@@ -243,8 +253,9 @@ int32_t CPackFileUp::uploadFSChunksPackage(const CFsfilesObj& reply, const Data&
     // server's description of the now complete file does.
     std::shared_ptr<CFsfilesObj> complete;
     ErrorPtr error;
-    const int32_t result = queryFSFiles(reply.szFilename().value_or(""), fileData, std::nullopt,
-                                        std::nullopt, &complete, &error);
+    const std::string name = reply.szFilename().value_or("");
+    const int32_t result =
+        queryFSFiles(name, fileData, lastQueryBackup(name), std::nullopt, &complete, &error);
     if (protocolError) *protocolError = error;
     if (result != kSuccess) return failureOf(result, error);
     if (!complete || complete->szUrl().value_or("").empty()) {

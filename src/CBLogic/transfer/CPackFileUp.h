@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -80,8 +81,9 @@ public:
 
     // Sends the chunks the reply does not list as held, in order, each on a new connection.
     // 1 with the address from the last chunk's reply (or, when the last chunk was held
-    // already, from a new query); 20001 or 30005 from a failed chunk; kFailed otherwise.
-    // The parameters are not sent.
+    // already, from a new query that carries the backup items of this manager's last query
+    // of the same file name); 20001 or 30005 from a failed chunk; kFailed otherwise. Each
+    // chunk is stamped with the device's current time. The parameters are not sent.
     int32_t uploadFSChunksPackage(const CFsfilesObj& reply, const Data& fileData,
                                   const Paras& paras, std::optional<std::string>* address,
                                   ErrorPtr* protocolError);
@@ -107,4 +109,10 @@ public:
 private:
     // The file-server commands travel over the HTTP transport.
     static bool usesAlternativeTransport();
+    // The backup items of the last query, kept for the query that follows the chunks.
+    Backup lastQueryBackup(const std::string& fileName) const;
+
+    mutable std::mutex m_queryMutex;
+    std::string m_lastQueryName;
+    Backup m_lastQueryBackup;
 };

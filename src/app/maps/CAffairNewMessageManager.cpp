@@ -1,5 +1,7 @@
 #include "CAffairNewMessageManager.h"
 
+#include <atomic>
+
 #include "CContext.h"
 #include "ConsoleLog.h"
 #include "Dispatch.h"
@@ -11,6 +13,10 @@
 namespace {
 
 std::mutex affairNewMessageSingletonMutex;
+// The badge tickets handed out (under each manager's lock) and the last one set on the main
+// thread.
+std::atomic<uint64_t> badgeTicketsIssued{0};
+uint64_t badgeTicketApplied = 0;
 std::shared_ptr<CAffairNewMessageManager> affairNewMessageSingleton;
 
 // The dispatch's slot outlives any one manager: it always reaches the current one.
@@ -31,7 +37,13 @@ std::shared_ptr<CAffairNewMessageManager> CAffairNewMessageManager::defMagager()
         made = std::make_shared<CAffairNewMessageManager>();
         affairNewMessageSingleton = made;
     }
-    setIconBadge(made->newMessageNum());
+    BadgeTotal total;
+    {
+        std::lock_guard lock(made->m_mutex);
+        made->loadIfNeeded();
+        total = made->badgeTotal();
+    }
+    setIconBadge(total);
     return made;
 }
 
@@ -92,10 +104,17 @@ int64_t CAffairNewMessageManager::sum() const {
     return total;
 }
 
-void CAffairNewMessageManager::setIconBadge(int64_t number) {
-    auto set = [number] {
+CAffairNewMessageManager::BadgeTotal CAffairNewMessageManager::badgeTotal() const {
+    return {sum(), badgeTicketsIssued.fetch_add(1) + 1};
+}
+
+void CAffairNewMessageManager::setIconBadge(BadgeTotal total) {
+    auto set = [total] {
+        // Main thread only.
+        if (total.ticket <= badgeTicketApplied) return;
+        badgeTicketApplied = total.ticket;
         UIApplication::sharedApplication()->setApplicationIconBadgeNumber(
-            static_cast<long>(number));
+            static_cast<long>(total.number));
     };
     if (isMainThread()) {
         set();
@@ -111,14 +130,14 @@ void CAffairNewMessageManager::reciveNewMessage(
     // Without an id there is no affair to count.
     if (affairId.empty()) return;
     int64_t count = 0;
-    int64_t total = 0;
+    BadgeTotal total;
     {
         std::lock_guard lock(m_mutex);
         loadIfNeeded();
         count = m_dicNewTag[affairId].integerValue() + 1;
         m_dicNewTag.set(affairId, Value(count));
         write();
-        total = sum();
+        total = badgeTotal();
     }
     Dictionary info;
     info.set(kAffairIdKey, Value(affairId));
@@ -140,13 +159,13 @@ int64_t CAffairNewMessageManager::newMessageNumForAffairId(const std::string& af
 }
 
 void CAffairNewMessageManager::clearNewTagForAffairId(const std::string& affairId) {
-    int64_t total = 0;
+    BadgeTotal total;
     {
         std::lock_guard lock(m_mutex);
         loadIfNeeded();
         if (!m_dicNewTag.remove(affairId)) return;
         write();
-        total = sum();
+        total = badgeTotal();
     }
     setIconBadge(total);
 }

@@ -9,7 +9,8 @@
 // the file write that follows it, happen under one lock. The counts belong to the file they
 // were read from: when the user or the enterprise changes, the next call reloads from the new
 // enterprise's file, so counts never land in another enterprise's file. The notification is
-// posted on the caller's thread; the icon badge is set on the main thread.
+// posted on the caller's thread; the icon badge is set on the main thread, in the order of
+// the changes (a total computed before a later change never lands after it).
 
 #include <cstdint>
 #include <memory>
@@ -55,7 +56,16 @@ private:
     // Under m_mutex.
     void write();
     int64_t sum() const;
-    static void setIconBadge(int64_t number);
+    // Under m_mutex: the sum with the next badge ticket. Tickets are taken in the order of
+    // the changes they follow.
+    struct BadgeTotal {
+        int64_t number = 0;
+        uint64_t ticket = 0;
+    };
+    BadgeTotal badgeTotal() const;
+    // Sets the icon badge on the main thread, at once when called there, unless a total of a
+    // later ticket was set already: a total queued from a worker never replaces a newer one.
+    static void setIconBadge(BadgeTotal total);
 
     std::mutex m_mutex;
     Dictionary m_dicNewTag;

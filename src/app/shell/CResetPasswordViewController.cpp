@@ -64,11 +64,13 @@ void CResetPasswordViewController::viewDidLoad() {
     const CGRect bounds = view()->bounds();
     const CGFloat top = VclContentStartY() + kNavigationBarHeight;
     makeCells();
-    m_tableView = std::make_shared<CCommonTableView>(
-        CGRectMake(0, top, bounds.size.width, bounds.size.height - top));
+    // The list covers the whole view and scrolls under the bar, its content starting below it.
+    m_tableView = std::make_shared<CCommonTableView>(bounds);
     m_tableView->tableView()->setShowsVerticalScrollIndicator(false);
+    m_tableView->tableView()->setContentInset(UIEdgeInsets{top, 0, 0, 0});
+    m_tableView->tableView()->setContentOffset(CGPoint{0, -top});
     m_tableView->setDelegate(std::weak_ptr<CCommonTableViewDelegate>(selfReset()));
-    view()->addSubview(m_tableView);
+    view()->insertSubview(m_tableView, 0);
     m_tableView->reloadData();
     addKeyboardObserver();
     m_arInputField[kAccount]->becomeFirstResponder();

@@ -35,12 +35,14 @@ void CServiceAgreementsViewController::viewDidLoad() {
     createNavigationBar(Value("客户试用协议"), "返回", "");
     const CGRect bounds = view()->bounds();
     const CGFloat top = VclContentStartY() + kNavigationBarHeight;
-    m_textView = std::make_shared<UITextView>(
-        CGRectMake(0, top, bounds.size.width, bounds.size.height - top));
+    // The text covers the whole view and scrolls under the bar, starting below it.
+    m_textView = std::make_shared<UITextView>(bounds);
+    m_textView->setContentInset(UIEdgeInsets{top, 0, 0, 0});
+    m_textView->setContentOffset(CGPoint{0, -top});
     m_textView->setEditable(false);
     m_textView->setFont(UIFont::systemFontOfSize(14));
     m_textView->setText(agreementText());
-    view()->addSubview(m_textView);
+    view()->insertSubview(m_textView, 0);
 }
 
 void CServiceAgreementsViewController::barLeftBtnClick(Object*) {

@@ -67,40 +67,7 @@ bool ObrinAppDelegate::didFinishLaunchingWithOptions(UIApplication& /*applicatio
     m_window->setBackgroundColor(UIColor::whiteColor());
     m_window->makeKeyAndVisible();
 
-    CUIStyleSkinManager::initUIStyleSkin(UIStyleSkinTypeSTSegmented, [](CUIStyleSkin& skin) {
-        skin.setNormalTextColor(UIColorExtend::colorWithHex(0x72767D));
-        skin.setSelectedTextColor(UIColor::whiteColor());
-    });
-    CUIStyleSkinManager::initUIStyleSkin(UIStyleSkinTypeNavigationBar, [](CUIStyleSkin& skin) {
-        skin.setNormalTextColor(UIColorExtend::colorWithHex(0x585D64));
-        skin.setSelectedTextColor(UIColor::whiteColor());
-        if (auto* bar = dynamic_cast<CNavigationBarStyleSkin*>(&skin)) {
-            bar->setTitleColor(UIColorExtend::colorWithHex(0x464A50));
-            bar->setNavBtnTextColor(UIColorExtend::colorWithHex(0x464A50));
-        }
-    });
-    CUIStyleSkinManager::initUIStyleSkin(UIStyleSkinTypeCustomSearchBar, [](CUIStyleSkin& skin) {
-        auto* bar = dynamic_cast<CCustomSearchBarStyleSkin*>(&skin);
-        if (!bar) return;
-        if (auto image = UIImage::imageNamed("searchbar_input_bg")) {
-            const CGSize size = image->size();
-            const CGFloat h = size.height / 2, w = size.width / 2;
-            bar->setSearchFieldBorderImage(image->resizableImageWithCapInsets({h, w, h, w}));
-        }
-        bar->setSearchFieldBorderStyle(0);
-        bar->setSearchFieldReturnKeyType(6);
-    });
-    CUIStyleSkinManager::initUIStyleSkin(UIStyleSkinTypeRefreshHeaderView, [](CUIStyleSkin& skin) {
-        auto* head = dynamic_cast<CRefreshHeaderViewStyleSkin*>(&skin);
-        if (!head) return;
-        head->setEndRefreshingImmediately(1);
-        head->setRefreshIndicatorAnimatedType(1);
-        head->setStateTextAlignment(0);
-        head->setHiddenTitle(1);
-        head->setPresentType(1);
-        head->setRefreshingAnimatedType(1);
-        head->setRefreshIndicatorImage(UIImage::imageNamed("refresh_head.png"));
-    });
+    registerLaunchStyleSkins();
 
     CFileHelper::initPath();
     CEnterpriseDataServices::install();

@@ -30,16 +30,30 @@ void CMyAccountViewController::barLeftBtnClick(Object*) {
     if (container) container->switchViewPrev(prevVclID(), nullptr);
 }
 
-std::string CMyAccountViewController::enterpriseName(int32_t enterpriseNumber) {
+namespace {
+
+// The first enterprise of the local information for the number; null when there is none.
+std::shared_ptr<CEnterpriseObj> localEnterprise(int32_t enterpriseNumber) {
     std::optional<ObjectArray<CEnterpriseObj>> list;
     CContactMessageManager manager;
-    if (manager.GetEnterpriseInfo(enterpriseNumber, &list) != 1 || !list) return {};
-    for (const auto& enterprise : *list) {
-        if (!enterprise) continue;
-        const std::string full = enterprise->szFullname().value_or("");
-        return full.empty() ? enterprise->szShortname().value_or("") : full;
-    }
-    return {};
+    if (manager.GetEnterpriseInfo(enterpriseNumber, &list) != 1 || !list) return nullptr;
+    for (const auto& enterprise : *list)
+        if (enterprise) return enterprise;
+    return nullptr;
+}
+
+}  // namespace
+
+std::string CMyAccountViewController::enterpriseName(int32_t enterpriseNumber) {
+    const auto enterprise = localEnterprise(enterpriseNumber);
+    if (!enterprise) return {};
+    const std::string full = enterprise->szFullname().value_or("");
+    return full.empty() ? enterprise->szShortname().value_or("") : full;
+}
+
+std::string CMyAccountViewController::enterpriseFullName(int32_t enterpriseNumber) {
+    const auto enterprise = localEnterprise(enterpriseNumber);
+    return enterprise ? enterprise->szFullname().value_or("") : std::string();
 }
 
 std::string CMyAccountViewController::titleForRow(int row) const {

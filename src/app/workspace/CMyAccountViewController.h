@@ -22,6 +22,8 @@ public:
     std::string valueForRow(int row) const;
     // The enterprise's full name, else its short name; empty without local information.
     static std::string enterpriseName(int32_t enterpriseNumber);
+    // The enterprise's full name only; empty when it has none or without local information.
+    static std::string enterpriseFullName(int32_t enterpriseNumber);
     const std::shared_ptr<CCommonTableView>& groupView() const { return m_groupView; }
 
     int commonTableViewNumberOfRowsInSection(CCommonTableView& table, int section) override;

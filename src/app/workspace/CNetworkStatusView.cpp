@@ -141,7 +141,6 @@ void CNetworkStatusView::relayout() {
             right = std::max(right, f.origin.x + f.size.width);
         }
     });
-    if (right == frame().size.width) return;
     CGRect f = frame();
     f.size.width = right;
     setFrame(f);

@@ -56,7 +56,7 @@ void CSystemBrowserViewController::viewDidLoad() {
     if (!right.empty()) createNavigationBar(Value(m_mi->szTitle().value_or("")), "返回", right);
     std::string enterprise;
     if (m_mi->nTargettype() == 0)
-        enterprise = CMyAccountViewController::enterpriseName(m_mi->nEnterprisenumber());
+        enterprise = CMyAccountViewController::enterpriseFullName(m_mi->nEnterprisenumber());
     const std::string body = bodyTextForMessage(*m_mi, enterprise);
     if (body.empty()) return;
     const CGFloat width = view()->bounds().size.width - 20;
@@ -76,9 +76,7 @@ void CSystemBrowserViewController::barRightBtnClick(Object*) {
     if (type == 50 || type == 53) {
         std::weak_ptr<CSystemBrowserViewController> weak =
             std::static_pointer_cast<CSystemBrowserViewController>(self());
-        COperationQueueShell::AddOperationWithBlock([weak] {
-            if (auto self = weak.lock()) self->RefreshAffairsListOnThread();
-        });
+        COperationQueueShell::AddOperationWithBlock([weak] { RefreshAffairsListOnThread(weak); });
         return;
     }
     const int32_t vclId = actionViewIdForMessage(*m_mi);
@@ -102,22 +100,32 @@ void CSystemBrowserViewController::touchProgressViewPanel(CProgressViewPanel&) {
     if (bm) bm->terminateService();
 }
 
-void CSystemBrowserViewController::RefreshAffairsListOnThread() {
-    beginProgressViewPanel("更新目录");
+void CSystemBrowserViewController::RefreshAffairsListOnThread(
+    const std::weak_ptr<CSystemBrowserViewController>& screen) {
+    // The screen is only ever held on the main thread: if it goes meanwhile, it is destroyed
+    // there, never on this queue.
     std::shared_ptr<CBusinessMessageManager> bm;
     int32_t enterprise = 0;
     DispatchQueue::main()->sync([&] {
-        if (!m_bm) m_bm = std::make_shared<CBusinessMessageManager>();
-        bm = m_bm;
-        enterprise = m_mi ? m_mi->nEnterprisenumber() : 0;
+        auto self = screen.lock();
+        if (!self) return;
+        self->beginProgressViewPanel("更新目录");
+        if (!self->m_bm) self->m_bm = std::make_shared<CBusinessMessageManager>();
+        bm = self->m_bm;
+        enterprise = self->m_mi ? self->m_mi->nEnterprisenumber() : 0;
     });
+    if (!bm) return;
     CBusinessMessageManager::ErrorPtr error;
     const int32_t result = bm->RefreshAffair(enterprise, false, true, true, true, nullptr, nullptr,
                                              std::nullopt, &error);
-    endProgressViewPanel();
+    bm.reset();
     const std::string serverMessage = error ? error->domain() : std::string();
-    DispatchQueue::main()->async(
-        [result, serverMessage] { showRefreshResult(result, serverMessage); });
+    DispatchQueue::main()->async([screen, result, serverMessage] {
+        auto self = screen.lock();
+        if (!self) return;
+        self->endProgressViewPanel();
+        showRefreshResult(result, serverMessage);
+    });
 }
 
 void CSystemBrowserViewController::showRefreshResult(int32_t result,

@@ -30,7 +30,11 @@ public:
     // screen).
     static int32_t actionViewIdForMessage(const CMessageInstanceObj& mi);
 
-    void RefreshAffairsListOnThread();
+    // On the shared operation queue: refreshes the catalogue of the message's enterprise
+    // behind the progress panel and shows the result. The screen is reached only on the main
+    // thread; when it has gone by then, nothing is shown.
+    static void RefreshAffairsListOnThread(
+        const std::weak_ptr<CSystemBrowserViewController>& screen);
     // What the catalogue refresh tells the user: nothing for 30005, the server's message as
     // an error for 20001, "刷新成功！" as information for 1, else the time-out error.
     static void showRefreshResult(int32_t result, const std::string& serverMessage);

@@ -1,5 +1,7 @@
 #include "HotlineViewController.h"
 
+#include "CAlertView.h"
+
 #include "UIAlertView.h"
 #include "UIButton.h"
 #include "UIFont.h"
@@ -65,10 +67,7 @@ void HotlineViewController::callXW() {
 
 void HotlineViewController::callSection(int section) {
     if (m_arDial[section].empty()) {
-        auto alert = std::make_shared<UIAlertView>("系统信息", kEmptyNumberMessage,
-                                                   std::weak_ptr<UIAlertViewDelegate>(), "确定",
-                                                   std::vector<std::string>{});
-        alert->show();
+        UIAlertViewExtend::showErrorMsg(kEmptyNumberMessage);
         return;
     }
     if (!m_callView) m_callView = std::make_shared<UIWebView>();

@@ -7,6 +7,10 @@ CRichTextCtrl::CRichTextCtrl(CGRect frame, std::shared_ptr<CRichTextCtrlAtt> att
       m_ctrlDelegate(std::move(ctrldelegate)),
       m_contentFrame(bounds()) {}
 
+CRichTextCtrl::CRichTextCtrl(CGFloat width, std::shared_ptr<CRichTextCtrlAtt> attribute,
+                             std::weak_ptr<CRichTextCtrlDelegate> ctrldelegate)
+    : CRichTextCtrl(CGRectMake(0, 0, width, 40), std::move(attribute), std::move(ctrldelegate)) {}
+
 CRichTextCtrl::~CRichTextCtrl() {
     // The weak reference has expired already; clearing it keeps the model from holding a
     // dangling registration, and a newer control of the attribute stays registered.

@@ -29,6 +29,9 @@ public:
 
     CRichTextCtrl(CGRect frame, std::shared_ptr<CRichTextCtrlAtt> attribute,
                   std::weak_ptr<CRichTextCtrlDelegate> ctrldelegate);
+    // The same at (0, 0), this wide and 40 high.
+    CRichTextCtrl(CGFloat width, std::shared_ptr<CRichTextCtrlAtt> attribute,
+                  std::weak_ptr<CRichTextCtrlDelegate> ctrldelegate);
     ~CRichTextCtrl() override;
 
     // A new control of the class, registered as its attribute's live control.

@@ -82,6 +82,45 @@ TEST_F(CInformationMessageManagerTest, RequestsCarryTheSessionEnterpriseUserAndN
     EXPECT_TRUE(gateway.requests().empty());
 }
 
+// The directory of a node: the session, the enterprise and the node code go to the enterprise
+// server; a reply without a list answers 1 with no list, a refusal 20001 with its message.
+TEST_F(CInformationMessageManagerTest, TheDirectoryOfANodeIsAskedOfTheEnterpriseServer) {
+    constexpr int16_t kGetInfoDirectory = 13927;
+    const struct {
+        GatewayReply reply;
+        int32_t code;
+        const char* message;
+    } cases[] = {
+        {GatewayReply::ok([] {
+             FrameWriter none;
+             return missingList(none).take();
+         }()),
+         1, ""},
+        {GatewayReply::error(-7, "没有目录"), 20001, "没有目录"},
+    };
+    for (const auto& c : cases) {
+        enterprise.script(kGetInfoDirectory, c.reply);
+        int32_t code = -1;
+        bool listed = true;
+        std::string message;
+        manager->GetInfoDirectory(std::string("1.2"), [&](int32_t result, auto list, auto error) {
+            code = result;
+            listed = list.has_value();
+            message = error ? error->domain() : "";
+        });
+        EXPECT_EQ(code, c.code);
+        EXPECT_FALSE(listed);
+        EXPECT_EQ(message, c.message);
+    }
+    const auto requests = enterprise.requestsFor(kGetInfoDirectory);
+    ASSERT_EQ(requests.size(), 2u);
+    FrameReader body = requests[0].bodyReader();
+    EXPECT_EQ(body.guid(), sessionBytes());
+    EXPECT_EQ(body.i32(), kEnterprise);
+    EXPECT_EQ(body.string(), "1.2");
+    EXPECT_TRUE(gateway.requests().empty());
+}
+
 TEST_F(CInformationMessageManagerTest, AManagerStoppedDuringTheRequestAnswers30005AndNothing) {
     FrameWriter empty;
     enterprise.script(kGetInfoNotiList, GatewayReply::ok(missingList(empty).take()).held());
@@ -132,12 +171,63 @@ TEST_F(CInformationMessageManagerTest, AStoredDetailIsReadWithoutARequestUnlessR
     EXPECT_EQ(storedContent(), "second");
 }
 
-TEST_F(CInformationMessageManagerTest, OfflineRequestsAnswer10001WithoutSending) {
+// The information requests do not test the offline flag: the request goes out and the block
+// gets what the exchange answered.
+TEST_F(CInformationMessageManagerTest, OfflineRequestsAreSentAndAnswerTheExchangesCode) {
     context()->update([](CContextFields& f) { f.m_bIsoffline = true; });
+    struct Case {
+        GatewayReply reply;
+        int32_t code;
+        int32_t count;
+    };
+    const Case cases[] = {
+        {GatewayReply::ok(FrameWriter().i32(7).take()), 1, 7},
+        {GatewayReply::error(5, "no such notice"), 20001, 0},
+    };
+    for (const Case& c : cases) {
+        enterprise.script(kGetInfoNotiCommentCount, c.reply);
+        const size_t before = enterprise.requestsFor(kGetInfoNotiCommentCount).size();
+        int32_t code = -1;
+        int32_t count = -1;
+        int calls = 0;
+        manager->GetInfoNotiCommentCount(noticeId(), [&](int32_t result, int32_t reply, auto) {
+            code = result;
+            count = reply;
+            ++calls;
+        });
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(code, c.code) << c.code;
+        if (c.code == 1) {
+            EXPECT_EQ(count, c.count);
+        }
+        EXPECT_EQ(enterprise.requestsFor(kGetInfoNotiCommentCount).size(), before + 1);
+    }
+
+    // The cached detail is fetched and kept the same way.
+    enterprise.script(kGetInfoNoticationDetail, GatewayReply::ok(detailReply("offline")));
     DetailAnswer answer = cached(true);
-    EXPECT_FALSE(answer.get<0>());
-    EXPECT_EQ(enterprise.requestCount(), 0u);
-    EXPECT_FALSE(FileManager::fileExists(folder()));
+    EXPECT_TRUE(answer.get<0>());
+    EXPECT_EQ(storedContent(), "offline");
+}
+
+// A context without an enterprise folder inside the documents has nowhere to keep a notice: the
+// block says NO with no folder, nothing is sent, and nothing is written anywhere.
+TEST_F(CInformationMessageManagerTest, WithoutAnEnterpriseFolderADetailIsNeitherFetchedNorKept) {
+    const std::string outside = documents() + "/../elsewhere";
+    for (const std::string& enterpriseFolder :
+         {std::string(), std::string("relative/ent"), std::string("/"), outside, documents()}) {
+        context()->update([&](CContextFields& f) { f.m_szUserdefaulteppath = enterpriseFolder; });
+        EXPECT_EQ(CInformationMessageManager::noticeFolder(noticeId()), "") << enterpriseFolder;
+        enterprise.script(kGetInfoNoticationDetail, GatewayReply::ok(detailReply("lost")));
+        DetailAnswer answer = cached(true);
+        EXPECT_FALSE(answer.get<0>()) << enterpriseFolder;
+        EXPECT_EQ(answer.get<1>(), "") << enterpriseFolder;
+        EXPECT_EQ(answer.get<2>(), nullptr) << enterpriseFolder;
+    }
+    EXPECT_EQ(enterprise.requestsFor(kGetInfoNoticationDetail).size(), 0u);
+    EXPECT_FALSE(FileManager::fileExists("/infodir"));
+    EXPECT_FALSE(FileManager::fileExists(outside));
+    EXPECT_FALSE(FileManager::fileExists(documents() + "/infodir"));
 }
 
 }  // namespace

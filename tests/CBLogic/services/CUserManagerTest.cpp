@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "Bundle.h"
+#include "CommandTable.h"
 #include "KeyedArchive.h"
 #include "ManagerTestSupport.h"
 #include "PropertyList.h"
@@ -258,6 +259,23 @@ TEST_F(CUserManagerTest, AFailedFetchLeavesTheCache) {
             EXPECT_EQ(answer.get<2>()->domain(), "no such user");
         }
     }
+}
+
+// A refusal that still carries a user: the block gets the refusal's code, its message and the
+// user the server sent, and the cache stays as it was.
+TEST_F(CUserManagerTest, ARefusalWithABodyHandsOnItsUserAndLeavesTheCache) {
+    ASSERT_EQ(manager->InitUserDir(), 0);
+    cacheUser("cached");
+    gateway.script(kGetUserInfo,
+                   GatewayReply::rawPayload(commandtable::replyPayload(
+                       kGetUserInfo, -3, "user locked", userInfoReply(kUser, "王五"))));
+    InfoAnswer answer = getUserInfo(false, false);
+    EXPECT_EQ(answer.get<0>(), GatewayResultCode::kServerError);
+    ASSERT_NE(answer.get<1>(), nullptr);
+    EXPECT_EQ(answer.get<1>()->szUsername(), "王五");
+    ASSERT_NE(answer.get<2>(), nullptr);
+    EXPECT_EQ(answer.get<2>()->domain(), "user locked");
+    EXPECT_EQ(cachedName(), "cached");
 }
 
 TEST_F(CUserManagerTest, AConnectTimeOutLeavesTheCache) {

@@ -304,6 +304,26 @@ TEST_F(CurrentUserTest, ANewHeadImageURLIsFetchedUnlessItsFileIsThere) {
     EXPECT_EQ(CCurrentUser::currentUserHeadImage()->size().width, 6);
 }
 
+// A new head-image URL that is not a web address is only noted on the user: nothing is fetched
+// and the picture shown stays.
+TEST_F(CurrentUserTest, ANewHeadImageURLThatIsNotAWebAddressIsOnlyNoted) {
+    fs::create_directories(folder);
+    writeBytes(folder / "here.png", pictureBytes(4, 4));
+    auto user = userWithURL(peer.baseURL() + "/portraits/here.png");
+    CCurrentUser::initCurrentUser(user);
+    ASSERT_TRUE(listener.waitFor(1));
+    for (const std::string url : {"", "portraits/b.jpg", "ftp://host/b.jpg"}) {
+        CCurrentUser::downloadCurrentUserHeadImage(url);
+        EXPECT_EQ(user->headImageURL(), url);
+        EXPECT_EQ(user->headImagePath(), (folder / "here.png").string()) << url;
+    }
+    RunLoop::main().runFor(0.1);
+    EXPECT_EQ(peer.requestCount(), 0u);
+    EXPECT_EQ(listener.heard().size(), 1u);
+    EXPECT_EQ(filesIn(folder), std::vector<std::string>{"here.png"});
+    EXPECT_EQ(CCurrentUser::currentUserHeadImage()->size().width, 4);
+}
+
 TEST_F(CurrentUserTest, ReleasingTheUserCancelsItsDownloadSilently) {
     peer.script("GET", "/portraits/slow.png",
                 HttpReply::ok(std::string_view("0123456789")).stallAfterBody(3));

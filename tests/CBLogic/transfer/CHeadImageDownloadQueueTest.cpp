@@ -13,6 +13,7 @@
 
 #include "CDispatchHelpers.h"
 #include "CGContext.h"
+#include "CHeadImageCache.h"
 #include "CHeadImageDownloadQueue.h"
 #include "CRequestChannelPoolShell.h"
 #include "Clock.h"
@@ -211,9 +212,71 @@ TEST_F(HeadImageQueueTest, BadFilesAndURLsGiveNothingAndAreNotCached) {
     EXPECT_TRUE(fs::is_directory(folder / "sub"));
     EXPECT_EQ(peer.requestCount(), 0u);
 
-    // The query is not part of the file name.
-    EXPECT_EQ(CHeadImageDownloadQueue::isHeadImageExist(offline(0) + "?size=small"),
+    // The same path with a query names another file, which is not there.
+    EXPECT_EQ(CHeadImageDownloadQueue::isHeadImageExist(offline(0) + "?size=small"), "");
+    EXPECT_EQ(CHeadImageDownloadQueue::isHeadImageExist(offline(0) + "#top"),
               (folder / "p0.png").string());
+}
+
+TEST(HeadImageFileName, AQueryNamesAnotherFileAndAFragmentDoesNot) {
+    const struct {
+        const char* url;
+        const char* name;
+    } cases[] = {
+        {"http://h/portraits/p.png", "p.png"},
+        {"http://h/portraits/p.png#top", "p.png"},
+        {"http://h/portraits/p.png?", "p.png"},
+        {"http://h/portraits/p.png?v=2", "p_5e1f15b6b06c4b6c.png"},
+        {"http://h/portraits/p.png?v=2#top", "p_5e1f15b6b06c4b6c.png"},
+        {"http://h/portraits/p.png?v=3", "p_30f4134c5cdecb83.png"},
+        {"http://h/portraits/face?v=2", "face_5e1f15b6b06c4b6c"},
+        {"http://h/portraits/.face?v=2", ".face_5e1f15b6b06c4b6c"},
+        {"http://h/portraits/a.b.jpg?size=small", "a.b_8faeec2fa31f3411.jpg"},
+        {"http://h/portraits/?v=2", ""},
+        {"http://h/portraits/..?v=2", ""},
+        {"http://h?v=2", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CHeadImageCache::fileNameOfURL(c.url), c.name) << c.url;
+}
+
+// A portrait published again under a new query is fetched again and kept beside the old one;
+// each URL answers its own picture.
+TEST_F(HeadImageQueueTest, APortraitRepublishedUnderANewQueryIsFetchedAgain) {
+    const std::string url = peer.baseURL() + "/portraits/face.png";
+    peer.script("GET", "/portraits/face.png",
+                std::vector<HttpReply>{HttpReply::ok(pngOfWidth(5)), HttpReply::ok(pngOfWidth(7))});
+    EXPECT_EQ(CHeadImageDownloadQueue::checkOrStartDownloadHeadImageWhenAddHeadImageURL(url),
+              nullptr);
+    ASSERT_TRUE(listener.waitFor(1));
+
+    EXPECT_EQ(
+        CHeadImageDownloadQueue::checkOrStartDownloadHeadImageWhenAddHeadImageURL(url + "?v=2"),
+        nullptr);
+    ASSERT_TRUE(listener.waitFor(2));
+    EXPECT_EQ(peer.requestCount(), 2u);
+
+    auto first = CHeadImageDownloadQueue::checkOrStartDownloadHeadImageWhenAddHeadImageURL(url);
+    auto second =
+        CHeadImageDownloadQueue::checkOrStartDownloadHeadImageWhenAddHeadImageURL(url + "?v=2");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->size().width, 5);
+    EXPECT_EQ(second->size().width, 7);
+    EXPECT_NE(first->filePath(), second->filePath());
+    EXPECT_EQ(peer.requestCount(), 2u);
+}
+
+// The cache is emptied when it is full and another image is read, also when that read fails.
+TEST_F(HeadImageQueueTest, AFullCacheIsEmptiedEvenWhenTheNextReadFails) {
+    onDisk(0, 20);
+    for (int i = 0; i < 20; ++i)
+        ASSERT_NE(CHeadImageDownloadQueue::checkDownloadHeadImageWithHeadImageURL(offline(i)),
+                  nullptr);
+    writeBytes(folder / "p20.png", Data{'n', 'o', 't', ' ', 'p', 'n', 'g'});
+    EXPECT_EQ(CHeadImageDownloadQueue::checkDownloadHeadImageWithHeadImageURL(offline(20)),
+              nullptr);
+    removeFiles();
+    EXPECT_EQ(answered(0, 21), std::vector<int>{});
 }
 
 TEST_F(HeadImageQueueTest, DeletingRemovesFilesAndCachedImages) {

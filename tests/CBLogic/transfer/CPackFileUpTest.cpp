@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <string>
@@ -19,11 +20,13 @@
 #include "CProtocolStream.h"
 #include "CProtocolTransformType.h"
 #include "CRequestChannelPoolShell.h"
+#include "CServiceTime.h"
 #include "Clock.h"
 #include "Digest.h"
 #include "FileManager.h"
 #include "FileServerPeer.h"
 #include "GatewayPeer.h"
+#include "RunLoop.h"
 #include "TestSupport.h"
 
 namespace {
@@ -312,6 +315,125 @@ TEST_F(CPackFileUpTest, WhenTheLastChunkWasHeldTheAddressComesFromANewQuery) {
     const size_t requests = peer.requestCount();
     EXPECT_EQ(uploader->uploadFSChunksPackage(allHeld, bytes, std::nullopt, &address, nullptr), 0);
     EXPECT_EQ(peer.requestCount(), requests);
+}
+
+// When the last chunk was on the server already, the query that asks for the address
+// describes the file as the first query did, backup items included.
+TEST_F(CPackFileUpTest, TheQueryAfterAHeldLastChunkCarriesTheFirstQuerysBackup) {
+    const Data bytes = patterned(2500);
+    const struct {
+        const char* name;
+        CPackFileUp::Backup backup;
+    } cases[] = {
+        {"business type 1", ObjectArray<CDataObj>{CDataObj::initWithItemkey("biztype", "0")}},
+        {"no backup", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer.clearScript();
+        auto first = std::make_shared<CFsfilesObj>(reply(2500, 1000, 3, "3"));
+        auto complete = std::make_shared<CFsfilesObj>(reply(2500, 1000, 3, "1-3"));
+        complete->setSzUrl("http://fs.example/requeried");
+        auto answered = std::make_shared<int>(0);
+        peer.script(kQuery, [=](const GatewayRequest&) {
+            return GatewayReply::ok(envelopeOf(++*answered == 1 ? first : complete));
+        });
+        peer.script(kChunk, GatewayReply::ok(envelopeOf(std::make_shared<CFsfilesObj>())));
+        const size_t queriesBefore = peer.requestsFor(kQuery).size();
+        ASSERT_EQ(uploader->connect(), 1);
+        std::shared_ptr<CFsfilesObj> described;
+        ASSERT_EQ(
+            uploader->queryFSFiles("f.bin", bytes, c.backup, std::nullopt, &described, nullptr), 1);
+        ASSERT_NE(described, nullptr);
+        std::optional<std::string> address;
+        EXPECT_EQ(
+            uploader->uploadFSChunksPackage(*described, bytes, std::nullopt, &address, nullptr), 1);
+        EXPECT_EQ(address, "http://fs.example/requeried");
+        uploader->close();
+
+        const auto queries = peer.requestsFor(kQuery);
+        ASSERT_EQ(queries.size() - queriesBefore, 2u);
+        for (size_t i = queriesBefore; i < queries.size(); ++i) {
+            auto file = itemOf<CFsfilesObj>(queries[i]);
+            ASSERT_NE(file, nullptr);
+            EXPECT_EQ(file->szFilename(), "f.bin");
+            EXPECT_EQ(file->backup().has_value(), c.backup.has_value()) << i;
+            if (!c.backup || !file->backup()) continue;
+            ASSERT_EQ(file->backup()->size(), 1u);
+            EXPECT_EQ((*file->backup())[0]->itemkey(), "biztype");
+            EXPECT_EQ((*file->backup())[0]->itemvalue(), "0");
+        }
+    }
+}
+
+// A chunk call that fails stops the upload: with the server's refusal when it sent an error
+// code, as a local failure (0) when the exchange itself failed.
+TEST_F(CPackFileUpTest, AFailedChunkCallGivesTheRefusalOrALocalFailure) {
+    const Data bytes = patterned(2500);
+    const struct {
+        const char* name;
+        GatewayReply reply;
+        int32_t result;
+        bool errorObject;
+    } cases[] = {
+        {"refused", GatewayReply::error(-31, "disk full"), 20001, true},
+        {"connection closed", GatewayReply::closeConnection(), CPackFileUp::kFailed, false},
+        {"cut reply", GatewayReply::ok(envelopeOf(std::make_shared<CFsfilesObj>())).truncatedAt(9),
+         CPackFileUp::kFailed, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer.clearScript();
+        peer.script(kChunk, c.reply);
+        const size_t before = peer.requestsFor(kChunk).size();
+        ASSERT_EQ(uploader->connect(), 1);
+        std::optional<std::string> address;
+        CPackFileUp::ErrorPtr error;
+        EXPECT_EQ(uploader->uploadFSChunksPackage(reply(2500, 1000, 3, ""), bytes, std::nullopt,
+                                                  &address, &error),
+                  c.result);
+        uploader->close();
+        EXPECT_EQ(address, std::nullopt);
+        EXPECT_EQ(error != nullptr && error->code() != 0, c.errorObject);
+        EXPECT_EQ(peer.requestsFor(kChunk).size() - before, 1u) << "the first failure stops";
+    }
+}
+
+// A chunk is stamped with the device's current time, not with the server clock's reading.
+TEST_F(CPackFileUpTest, ChunksAreStampedWithTheDevicesTime) {
+    constexpr int16_t kGetServerTime = 13969;
+    CContext::GetContext()->update([&](CContextFields& f) {
+        f.m_szEip = peer.host();
+        f.m_nEport = peer.port();
+    });
+    // The server's clock runs a day ahead of the device's.
+    const double device = std::floor(Clock::now());
+    peer.script(
+        kGetServerTime,
+        GatewayReply::ok(FrameWriter().i64(static_cast<int64_t>(device + 86400) * 1000).take()));
+    CServiceTime::startService();
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [] {
+            auto clock = CServiceTime::sharedServiceTime();
+            return clock && !clock->isVerifing() &&
+                   CServiceTime::currentTimeType() == CServiceTime::kServerTime;
+        },
+        10));
+    ASSERT_GE(CServiceTime::date().seconds, device + 86400);
+
+    Clock::advance(3);
+    const Data bytes = patterned(60000);
+    Outcome outcome = upload(writeFile("stamp.bin", bytes));
+    CServiceTime::endService();
+    EXPECT_TRUE(outcome.success);
+    const auto chunks = peer.requestsFor(kChunk);
+    ASSERT_EQ(chunks.size(), 2u);
+    for (const auto& request : chunks) {
+        auto chunk = itemOf<CFschunksObj>(request);
+        ASSERT_NE(chunk, nullptr);
+        ASSERT_TRUE(chunk->uploadtime().has_value());
+        EXPECT_NEAR(chunk->uploadtime()->seconds, Clock::now(), 1.0);
+    }
 }
 
 TEST_F(CPackFileUpTest, AServerErrorOnAChunkStopsWithItsErrorObject) {

@@ -1,6 +1,7 @@
 // The pan-to-previous gesture as a person drags: the finger goes down on the top screen and
 // moves right to uncover the screen below, then lifts.
 
+#include <algorithm>
 #include <filesystem>
 
 #include "CPanToPrevVclGestureRecognizer.h"
@@ -81,6 +82,32 @@ protected:
     std::shared_ptr<PanScreen> detail;
     std::shared_ptr<RecordingTransform> transform = std::make_shared<RecordingTransform>();
 };
+
+// While dragged, the top screen casts a half-opaque shadow from a rectangle that reaches two
+// points past its left edge; the shadow goes when the drag ends.
+TEST_F(PanToPrevTest, TheDraggedScreenCastsAShadowAlongItsLeftSide) {
+    twoScreens();
+    drag(100, {110, 150});
+    const auto& layer = *detail->view()->layer();
+    ASSERT_TRUE(layer.shadowPath().has_value());
+    std::vector<CGPoint> corners;
+    for (const CGPathElement& e : layer.shadowPath()->elements()) {
+        if (e.type == CGPathElementType::MoveToPoint || e.type == CGPathElementType::AddLineToPoint)
+            corners.push_back(e.points[0]);
+    }
+    const std::vector<CGPoint> expected = {{-2, 0}, {320, 0}, {320, 480}, {-2, 480}};
+    ASSERT_EQ(corners.size(), expected.size());
+    for (const CGPoint& corner : expected)
+        EXPECT_NE(std::find(corners.begin(), corners.end(), corner), corners.end())
+            << corner.x << "," << corner.y;
+    EXPECT_EQ(layer.shadowOpacity(), 0.5);
+    EXPECT_EQ(layer.shadowOffset(), CGSizeMake(0, 0));
+    HeadlessHost::touchUp();
+    AnimationEngine::advance(0.31);
+    EXPECT_FALSE(layer.shadowPath().has_value());
+    EXPECT_EQ(layer.shadowOpacity(), 0);
+    root->deallocAllViewController();
+}
 
 TEST_F(PanToPrevTest, AReleaseAtTwentyClosesTheTopScreenBelowItReturns) {
     struct Case {

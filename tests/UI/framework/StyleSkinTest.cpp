@@ -58,6 +58,7 @@ TEST_F(StyleSkinTest, LaunchRegistersFourSkins) {
     ASSERT_TRUE(nav);
     EXPECT_EQ(CUIStyleSkinManager::UIStyleSkin(UIStyleSkinTypeNavigationBar), nav);
     EXPECT_TRUE(sameColour(nav->normalTextColor(), UIColorExtend::colorWithHex(0x585D64)));
+    EXPECT_TRUE(sameColour(nav->selectedTextColor(), UIColor::whiteColor()));
     EXPECT_TRUE(sameColour(nav->titleColor(), UIColorExtend::colorWithHex(0x464A50)));
     EXPECT_TRUE(sameColour(nav->navBtnTextColor(), UIColorExtend::colorWithHex(0x464A50)));
     EXPECT_FALSE(nav->navBtnFont());

@@ -201,6 +201,35 @@ TEST_F(AffairNewMessageTest, CountsStayWithTheEnterpriseTheyCameFor) {
     EXPECT_EQ(manager->newMessageNumForAffairId("two"), 0);
 }
 
+// A total queued to the main thread by a worker's push lands after a newer total the screen set
+// on the main thread meanwhile: it must not replace it.
+TEST_F(AffairNewMessageTest, ABadgeQueuedByAWorkerNeverReplacesANewerOne) {
+    auto manager = CAffairNewMessageManager::defMagager();
+    push("kept");
+    ASSERT_EQ(badge(), 1);
+    std::atomic<bool> pushed{false};
+    DispatchQueue::global()->async([&] {
+        push("queued");
+        pushed = true;
+    });
+    while (!pushed.load()) std::this_thread::yield();
+    EXPECT_EQ(badge(), 1) << "the worker's total waits for the main queue";
+    manager->clearNewTagForAffairId("queued");
+    EXPECT_EQ(badge(), 1);
+    RunLoop::main().runPending();
+    EXPECT_EQ(badge(), 1) << "the older total of 2 came too late";
+
+    // Totals queued in order all land, the last one last.
+    std::atomic<int> done{0};
+    DispatchQueue::global()->async([&] {
+        for (int i = 0; i < 3; ++i) push("later");
+        ++done;
+    });
+    while (done.load() < 1) std::this_thread::yield();
+    RunLoop::main().runPending();
+    EXPECT_EQ(badge(), 4);
+}
+
 TEST_F(AffairNewMessageTest, PushesFromTwoThreadsWhileTheScreenClearsLoseNothing) {
     constexpr int kPushes = 200;
     auto manager = CAffairNewMessageManager::defMagager();

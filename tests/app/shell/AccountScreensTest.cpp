@@ -133,6 +133,18 @@ TEST_F(AccountScreensTest, ResetPasswordChecksEachFieldCountsDownAndResets) {
     const auto& fields = reset->arInputField();
     ASSERT_EQ(fields.size(), 4u);
     EXPECT_TRUE(fields[0]->isEditing());
+    {
+        // The list covers the screen and scrolls under the bar; its first row starts below it.
+        const CGFloat barBottom = CViewBaseViewController::VclContentStartY() +
+                                  CViewBaseViewController::kNavigationBarHeight;
+        const auto& list = reset->tableView();
+        EXPECT_EQ(list->frame(), reset->view()->bounds());
+        EXPECT_EQ(list->tableView()->contentInset().top, barBottom);
+        EXPECT_EQ(list->tableView()->contentOffset().y, -barBottom);
+        const CGRect row = fields[0]->convertRectToView(fields[0]->bounds(), reset->view().get());
+        EXPECT_GE(row.origin.y, barBottom);
+        EXPECT_LT(row.origin.y, barBottom + 44);
+    }
 
     struct Case {
         int tag;
@@ -441,13 +453,32 @@ TEST_F(AccountScreensTest, TrialApplicationValidatesChoosesAndSendsTheRecord) {
 
     // The agreement page opens and closes modally.
     ASSERT_TRUE(play("tap label \"服务协议\"\nwait 0.5\n").ok);
-    ASSERT_TRUE(std::dynamic_pointer_cast<CServiceAgreementsViewController>(
-        trial->presentedViewController()));
+    auto agreement = std::dynamic_pointer_cast<CServiceAgreementsViewController>(
+        trial->presentedViewController());
+    ASSERT_TRUE(agreement);
+    {
+        // The fixed text, not editable, over the whole screen and starting below the bar.
+        const CGFloat barBottom = CViewBaseViewController::VclContentStartY() +
+                                  CViewBaseViewController::kNavigationBarHeight;
+        const auto& text = agreement->textView();
+        EXPECT_EQ(text->text(), CServiceAgreementsViewController::agreementText());
+        EXPECT_FALSE(text->isEditable());
+        EXPECT_EQ(text->frame(), agreement->view()->bounds());
+        EXPECT_EQ(text->contentInset().top, barBottom);
+        EXPECT_EQ(text->contentOffset().y, -barBottom);
+    }
     Snapshot::save(*delegate->window(), "service_agreements");
     ASSERT_TRUE(play("tap text \"返回\"\nwait 0.5\n").ok);
     EXPECT_FALSE(trial->presentedViewController());
 
     enter(*trial->field(T::kEnterpriseName), "明达商贸");
+    // A failure without a message from the server keeps the form.
+    gateway.script(kAccountScreensApply, GatewayReply::closeConnection());
+    ASSERT_TRUE(play("tap text \"提交\"\n").ok);
+    ASSERT_TRUE(untilAnswered([] { return !alertMessages().empty(); }));
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"申请发送失败!"});
+    dismissAlerts();
+    EXPECT_EQ(trial->confirmationPage(), nullptr);
     gateway.script(kAccountScreensApply, GatewayReply::ok(accountScreensFlag()));
     ASSERT_TRUE(play("tap text \"提交\"\n").ok);
     ASSERT_TRUE(untilAnswered([&] { return trial->confirmationPage() != nullptr; }));
@@ -492,6 +523,51 @@ TEST_F(AccountScreensTest, TrialApplicationValidatesChoosesAndSendsTheRecord) {
     EXPECT_FALSE(login->presentedViewController());
 }
 
+// The trial's code button: a refusal shows the server's text, a failure without one a fixed
+// text; a sent code counts down on grey and the button comes back green.
+TEST_F(AccountScreensTest, TheTrialCodeCountsDownOnGreyAndFailuresSayWhy) {
+    ASSERT_TRUE(play("tap text \"免费试用\"\nwait 0.5\n").ok);
+    auto trial = presented<CApplyTrialViewController>();
+    ASSERT_TRUE(trial);
+    using T = CApplyTrialViewController;
+    enter(*trial->field(T::kMobile), "13800138005");
+    settle(0.5);
+    const auto button = trial->getCodeBtn();
+    const auto green = button->backgroundColor();
+    ASSERT_TRUE(green);
+    const struct {
+        GatewayReply reply;
+        const char* message;
+    } failures[] = {
+        {GatewayReply::error(-25050, "该手机号码已申请试用"), "该手机号码已申请试用"},
+        {GatewayReply::closeConnection(), "获取验证码失败！"},
+    };
+    for (const auto& c : failures) {
+        gateway.script(kAccountScreensSafeCode, c.reply);
+        trial->getCodeBtnClicked();
+        ASSERT_TRUE(untilAnswered([] { return !alertMessages().empty(); }));
+        EXPECT_EQ(alertMessages(), std::vector<std::string>{c.message});
+        dismissAlerts();
+        EXPECT_TRUE(button->isEnabled());
+    }
+
+    gateway.script(kAccountScreensSafeCode, GatewayReply::ok(accountScreensFlag()));
+    trial->getCodeBtnClicked();
+    ASSERT_TRUE(untilAnswered([] { return !alertMessages().empty(); }));
+    dismissAlerts();
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(button->currentTitle(), "60秒,短信已发送");
+    settle(1);
+    EXPECT_EQ(button->currentTitle(), "59秒,短信已发送");
+    ASSERT_TRUE(button->backgroundColor());
+    EXPECT_TRUE(button->backgroundColor()->isEqual(*UIColor::grayColor()));
+    settle(59);
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(button->currentTitle(), "获取验证码");
+    ASSERT_TRUE(button->backgroundColor());
+    EXPECT_TRUE(button->backgroundColor()->isEqual(*green));
+}
+
 TEST_F(AccountScreensTest, ChangingThePasswordChecksInOrderAndReportsEachResult) {
     auto context = CContext::GetContext();
     ASSERT_TRUE(context);
@@ -530,6 +606,13 @@ TEST_F(AccountScreensTest, ChangingThePasswordChecksInOrderAndReportsEachResult)
     change->barRightBtnClick(nullptr);
     ASSERT_TRUE(untilAnswered([] { return !alertMessages().empty(); }));
     EXPECT_EQ(alertMessages(), std::vector<std::string>{"原密码不正确"});
+    dismissAlerts();
+    // A failure without a message from the server.
+    gateway.script(kAccountScreensChange, GatewayReply::closeConnection());
+    change->barRightBtnClick(nullptr);
+    ASSERT_TRUE(untilAnswered([] { return !alertMessages().empty(); }));
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"网络访问错误"});
+    EXPECT_EQ(context->m_szPsw(), "demo1234");
     dismissAlerts();
     gateway.script(kAccountScreensChange, GatewayReply::ok(accountScreensFlag()));
     // Return on the confirmation submits.

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Bundle.h"
 #include "CAboutViewController.h"
+#include "CContactMessageManager.h"
 #include "CContext.h"
 #include "CMyAccountViewController.h"
 #include "CQueueDictionary.h"
@@ -22,6 +24,8 @@
 #include "UIWebView.h"
 
 namespace {
+
+std::shared_ptr<CSwitchViewParam> smallScreensMessage(int target, int type);
 
 class SmallScreensHolder : public CViewBaseViewController {
 public:
@@ -85,6 +89,41 @@ TEST_F(SmallScreensTest, TheAccountCardWithoutLocalEnterpriseInformation) {
     EXPECT_EQ(holder->prev, std::vector<int32_t>{40000});
 }
 
+// With local enterprise information, the account card shows the full name or else the short
+// one; a system message names the enterprise by its full name only.
+TEST_F(SmallScreensTest, TheAccountCardAndASystemMessageNameTheLocalEnterprise) {
+    const auto templateDb = Bundle::main().pathForResource("enterpriseinfo", "db");
+    ASSERT_TRUE(templateDb.has_value());
+    const std::string database = home.str() + "/enterpriseinfo.db";
+    const struct {
+        const char* full;
+        const char* shortName;
+        const char* card;
+        const char* messageName;
+    } cases[] = {
+        {"广州市恒信贸易有限公司", "恒信", "广州市恒信贸易有限公司", "广州市恒信贸易有限公司"},
+        {"", "恒信", "恒信", ""},
+        {"", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.card);
+        std::filesystem::copy_file(*templateDb, database,
+                                   std::filesystem::copy_options::overwrite_existing);
+        auto enterprise = std::make_shared<CEnterpriseObj>();
+        enterprise->setNEnterprisenumber(1007607);
+        enterprise->setSzFullname(std::string(c.full));
+        enterprise->setSzShortname(std::string(c.shortName));
+        ASSERT_TRUE(CContactMessageManager().SaveEnterpriseInfo(enterprise));
+
+        auto card = show<CMyAccountViewController>(40000);
+        EXPECT_EQ(card->valueForRow(2), c.card);
+        auto screen = show<CSystemBrowserViewController>(40000, smallScreensMessage(0, 60));
+        ASSERT_TRUE(screen->bodyLabel());
+        EXPECT_EQ(screen->bodyLabel()->text(),
+                  "\"" + std::string(c.messageName) + "\"(1007607)表单目录已更新");
+    }
+}
+
 TEST_F(SmallScreensTest, TheAboutScreenTakesTheTopicBackgroundWhenThere) {
     auto plain = show<CAboutViewController>(40000);
     EXPECT_EQ(plain->backgroundSource(), "Default.png");
@@ -119,6 +158,7 @@ TEST_F(SmallScreensTest, TheHotlineCallsItsNumbersAndRefusesAnEmptyOne) {
     RunLoop::main().runPending();
     auto alerts = UIAlertView::visibleAlerts();
     ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->title(), "错误");
     EXPECT_EQ(alerts[0]->message(), "手机号码为空！");
     EXPECT_EQ(UIWebView::allLoadedURLs().size(), 2u);
 }
@@ -197,6 +237,24 @@ TEST_F(SmallScreensTest, SystemMessagesByTargetAndMessageType) {
         EXPECT_EQ(holder->next[0].first, c.opens);
         EXPECT_EQ(holder->next[0].second->qdParam()->getValueForKey(Value("1")).intValue(),
                   1007607);
+    }
+}
+
+// The screen a message's action opens goes back to this screen (its view tag) when this screen
+// has somewhere to go back to, else to 40000.
+TEST_F(SmallScreensTest, AMessageActionNamesThisScreenAsPreviousOr40000) {
+    const struct {
+        int32_t prev;
+        int32_t expected;
+    } cases[] = {{40000, 200000}, {170000, 200000}, {0, 40000}};
+    for (const auto& c : cases) {
+        holder->next.clear();
+        auto screen = show<CSystemBrowserViewController>(c.prev, smallScreensMessage(0, 54));
+        screen->view()->setTag(200000);
+        screen->barRightBtnClick(nullptr);
+        ASSERT_EQ(holder->next.size(), 1u) << c.prev;
+        EXPECT_EQ(holder->next[0].first, 220000);
+        EXPECT_EQ(holder->next[0].second->prevVclID(), c.expected) << c.prev;
     }
 }
 

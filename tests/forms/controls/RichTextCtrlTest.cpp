@@ -76,6 +76,21 @@ TEST_F(RichTextCtrlTest, AValueWrittenThroughAControlOutlivesTheControl) {
     EXPECT_EQ(model->GetValueFromKey("name"), "王五");
 }
 
+// A control made by width is a 40-point row at the origin, registered with its attribute like
+// one made by frame.
+TEST_F(RichTextCtrlTest, AControlMadeByWidthIsARowOfFortyAtTheOrigin) {
+    for (const CGFloat width : {250.0, 0.5, 0.0}) {
+        auto att = std::make_shared<CRichTextCtrlAtt>();
+        auto control = CRichTextCtrl::create<CRichTextCtrl>(width, att,
+                                                            std::weak_ptr<CRichTextCtrlDelegate>());
+        EXPECT_EQ(control->frame(), CGRectMake(0, 0, width, 40)) << width;
+        EXPECT_EQ(control->contentFrame(), CGRectMake(0, 0, width, 40)) << width;
+        EXPECT_EQ(control->m_att(), att);
+        EXPECT_EQ(att->m_rtctrl().get(), static_cast<CRichTextRuntimeCtrl*>(control.get()))
+            << width;
+    }
+}
+
 TEST_F(RichTextCtrlTest, TheTreeKnowsParentsAndWalksDepthFirst) {
     auto page = show(R"(<f><panel i="p" vi="1"><e i="a" vi="1"/><e i="b" vi="1"/></panel></f>)");
     auto a = ctrl(*page, "a");
