@@ -83,19 +83,21 @@ public:
     // A block of the length (a multiple of the page size), cleared to zero; null when the
     // system refuses one.
     void* take(size_t length) {
+        void* address = nullptr;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             for (auto it = m_free.rbegin(); it != m_free.rend(); ++it) {
                 if (it->length != length) continue;
-                void* address = it->address;
+                address = it->address;
                 m_freeBytes -= length;
                 m_free.erase(std::next(it).base());
-                std::memset(address, 0, length);
-                return address;
+                break;
             }
         }
-        void* address =
-            mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        // A kept block is cleared here, which costs far less than the kernel's faulting in
+        // and zeroing fresh pages one at a time.
+        if (address) return std::memset(address, 0, length);
+        address = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         return address == MAP_FAILED ? nullptr : address;
     }
 
