@@ -5,6 +5,11 @@
 // Warm: the labels' drawings are kept from the previous frame, as on a screen that does not
 // change. Redraw: every label draws its text again each frame. The frames-per-second
 // counter is the rate of whole frames (render and PNG).
+//
+// ScrollingTable/N: a 10,000-row table (44-point rows of two labels) filling the same
+// window, scrolled N points before each frame is rendered (no PNG): a frame should cost what
+// it redraws, the cells that came in, and not the whole screen again. "cells_drawn" is the
+// number of cells set up anew per frame.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +23,7 @@
 #include "UIFont.h"
 #include "UILabel.h"
 #include "UIScreen.h"
+#include "UITableView.h"
 #include "UIView.h"
 #include "UIWindow.h"
 
@@ -88,8 +94,54 @@ void BM_RenderOnly(benchmark::State& state) {
     renderFrames(state, false, false);
 }
 
+class ScrolledRows : public UITableViewDataSource {
+public:
+    long cellsSetUp = 0;
+    int numberOfRowsInSection(UITableView&, int) override { return 10000; }
+    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& table,
+                                                           const NSIndexPath& p) override {
+        ++cellsSetUp;
+        auto cell = table.dequeueReusableCellWithIdentifier("row");
+        if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Subtitle, "row");
+        cell->textLabel()->setText("Customer " + std::to_string(p.row()));
+        cell->detailTextLabel()->setText(p.row() % 2 ? "Visit planned" : "拜访已完成");
+        return cell;
+    }
+};
+
+void BM_RenderScrollingTable(benchmark::State& state) {
+    auto window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
+    window->setBackgroundColor(UIColor::whiteColor());
+    window->setHidden(false);
+    auto table = std::make_shared<UITableView>(window->bounds());
+    auto rows = std::make_shared<ScrolledRows>();
+    table->setDataSource(rows);
+    window->addSubview(table);
+    benchmark::DoNotOptimize(Snapshot::renderView(*window));
+    const double step = static_cast<double>(state.range(0));
+    const double bottom = table->maximumContentOffset().y;
+    double y = 0;
+    rows->cellsSetUp = 0;
+    for (auto _ : state) {
+        y = y + step > bottom ? 0 : y + step;
+        table->setContentOffset({0, y});
+        auto image = Snapshot::renderView(*window);
+        benchmark::DoNotOptimize(image);
+    }
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["cells_drawn"] =
+        static_cast<double>(rows->cellsSetUp) / static_cast<double>(state.iterations());
+}
+
 BENCHMARK(BM_RenderToPNG)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderToPNGRedrawingLabels)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderScrollingTable)
+    ->Arg(1)
+    ->Arg(44)
+    ->Arg(480)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

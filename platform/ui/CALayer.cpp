@@ -6,6 +6,7 @@
 
 #include "AnimationEngine.h"
 #include "CAAnimation.h"
+#include "CGContextCairo.h"
 #include "Clock.h"
 #include "DisplayCycle.h"
 #include "TransformParts.h"
@@ -293,7 +294,10 @@ void CALayer::display() {
         if (m_view) m_view->m_drawsNothing = true;
         return;
     }
-    m_contents = context->makeImage();
+    // The drawing becomes the contents without a copy; it is kept for as long as the layer
+    // shows and nothing asks it to draw again, so that a frame that changes nothing here
+    // draws nothing here (UIView::setHidden lets it go while the view is hidden).
+    m_contents = takeBitmapImage(std::move(context));
     m_contentsFromDisplay = true;
 }
 

@@ -6,9 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <mutex>
 
 #include "CGContextCairo.h"
+#include "NotificationCenter.h"
 #include "PathGeometry.h"
+#include "UIApplication.h"
 
 // The part of the graphics state cairo does not keep for us: cairo keeps the transform,
 // clip and line style (saved and restored with cairo_save / cairo_restore); colours,
@@ -23,11 +27,9 @@ struct CGContextState {
 
 struct CGContextImpl {
     cairo_t* cr = nullptr;
-    // A large bitmap's pixels live in an anonymous memory file that makeImage can lend to
-    // the image without copying (-1: ordinary pixels, copied for each image).
-    int pixelFile = -1;
-    unsigned char* pixels = nullptr;
-    size_t pixelBytes = 0;
+    // True for a bitmap made by createBitmap, whose surface nobody else draws into: its
+    // pixels may be handed to an image whole (takeBitmapImage).
+    bool ownsBitmap = false;
     CGSize size;
     CGFloat scale = 1;
     // Device transform of the base space (points): the bitmap scale, or whatever the
@@ -39,7 +41,6 @@ struct CGContextImpl {
 
     ~CGContextImpl() {
         if (cr) cairo_destroy(cr);
-        if (pixelFile >= 0) close(pixelFile);
     }
 };
 
@@ -47,66 +48,133 @@ namespace {
 
 constexpr int kMaxBitmapSide = 16384;
 
-// Below this size a copy costs less than the system calls that lending takes.
-constexpr size_t kLendableBytes = 128 * 1024;
+// Where the pixels of a bitmap come from, and why.
+//
+// Bitmaps below kPooledBytes (a label, an icon, a cell's drawing) come from the heap, as
+// cairo allocates them. Larger ones (a screen's drawing at 2x is 2.4 MB) are blocks mapped
+// from the system, each of its own, for two reasons that pull apart:
+// - Memory: a large bitmap let go of must give its pages back. From the heap it left holes
+//   that kept the resident set up, and the demo tour grew by tens of MiB a pass. So a block
+//   beyond the pool's bound is unmapped at once, and the pool empties on a memory warning.
+// - Speed: fresh pages cost a fault and a zeroing by the kernel each, 600 of them for a
+//   screen; mapping a new block for every frame, snapshot and full-screen layer made a
+//   frame of 200 views five times slower than its drawing and put half of the demo tour's
+//   time in the kernel. So a block let go of is kept (up to kPoolBytes, the most recently
+//   given back first) and the next bitmap of the same byte length takes it, cleared.
+// A bitmap that only holds pixels for a moment (a frame, a snapshot) thus reuses the
+// previous one's block. Bitmaps that live on (a layer's drawing) are handed to their image
+// whole (takeBitmapImage) instead of being copied.
+constexpr size_t kPooledBytes = 128 * 1024;
+constexpr size_t kPoolBytes = 16u << 20;
 
-const cairo_user_data_key_t kMappingKey{};
+class PixelPool {
+public:
+    static PixelPool& shared() {
+        static PixelPool* pool = [] {
+            auto* made = new PixelPool;
+            NotificationCenter::defaultCenter().addObserver(
+                made, [made](const Notification&) { made->drain(); },
+                UIApplicationDidReceiveMemoryWarningNotification);
+            return made;
+        }();
+        return *pool;
+    }
 
-struct Mapping {
+    // A block of the length (a multiple of the page size), cleared to zero; null when the
+    // system refuses one.
+    void* take(size_t length) {
+        void* address = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (auto it = m_free.rbegin(); it != m_free.rend(); ++it) {
+                if (it->length != length) continue;
+                address = it->address;
+                m_freeBytes -= length;
+                m_free.erase(std::next(it).base());
+                break;
+            }
+        }
+        // A kept block is cleared here, which costs far less than the kernel's faulting in
+        // and zeroing fresh pages one at a time.
+        if (address) return std::memset(address, 0, length);
+        address = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        return address == MAP_FAILED ? nullptr : address;
+    }
+
+    // Keeps the block for the next bitmap of its length, dropping the oldest kept blocks
+    // beyond the bound.
+    void give(void* address, size_t length) {
+        if (length > kPoolBytes) {
+            munmap(address, length);
+            return;
+        }
+        std::vector<Block> dropped;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_free.push_back(Block{address, length});
+            m_freeBytes += length;
+            while (m_freeBytes > kPoolBytes) {
+                dropped.push_back(m_free.front());
+                m_freeBytes -= m_free.front().length;
+                m_free.erase(m_free.begin());
+            }
+        }
+        for (const Block& block : dropped) munmap(block.address, block.length);
+    }
+
+    void drain() {
+        std::vector<Block> dropped;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            dropped.swap(m_free);
+            m_freeBytes = 0;
+        }
+        for (const Block& block : dropped) munmap(block.address, block.length);
+    }
+
+private:
+    struct Block {
+        void* address;
+        size_t length;
+    };
+    std::mutex m_mutex;
+    std::vector<Block> m_free;  // the most recently given back last
+    size_t m_freeBytes = 0;
+};
+
+const cairo_user_data_key_t kBlockKey{};
+
+struct PooledBlock {
     void* address;
     size_t length;
 };
 
-void unmapWhenDestroyed(void* data) {
-    auto* mapping = static_cast<Mapping*>(data);
-    munmap(mapping->address, mapping->length);
-    delete mapping;
+void giveBackWhenDestroyed(void* data) {
+    auto* block = static_cast<PooledBlock*>(data);
+    PixelPool::shared().give(block->address, block->length);
+    delete block;
 }
 
-// An image surface over a mapping, which it unmaps when cairo destroys it. Null (and the
-// mapping unmapped) when cairo refuses it.
-cairo_surface_t* surfaceOverMapping(void* address, size_t length, cairo_format_t format, int width,
-                                    int height, int stride) {
+// An image surface of the format and pixel size, cleared: from the pool when it is large,
+// from cairo otherwise. Check its status.
+cairo_surface_t* createSurface(cairo_format_t format, int width, int height) {
+    const int stride = cairo_format_stride_for_width(format, width);
+    const size_t bytes = stride > 0 ? static_cast<size_t>(stride) * static_cast<size_t>(height) : 0;
+    if (bytes < kPooledBytes) return cairo_image_surface_create(format, width, height);
+    static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t length = (bytes + page - 1) / page * page;
+    void* address = PixelPool::shared().take(length);
+    if (!address) return cairo_image_surface_create(format, width, height);
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
         static_cast<unsigned char*>(address), format, width, height, stride);
-    auto* mapping = new Mapping{address, length};
+    auto* block = new PooledBlock{address, length};
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
-        cairo_surface_set_user_data(surface, &kMappingKey, mapping, unmapWhenDestroyed) !=
+        cairo_surface_set_user_data(surface, &kBlockKey, block, giveBackWhenDestroyed) !=
             CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
-        unmapWhenDestroyed(mapping);
-        return nullptr;
+        giveBackWhenDestroyed(block);
+        return cairo_image_surface_create(format, width, height);
     }
-    return surface;
-}
-
-// The pixels of a bitmap in an anonymous memory file, mapped shared so that the file holds
-// what is drawn. Null surface when the system refuses; the caller then allocates as usual.
-cairo_surface_t* createLendableSurface(cairo_format_t format, int width, int height, int& file,
-                                       unsigned char*& pixels, size_t& bytes) {
-    const int stride = cairo_format_stride_for_width(format, width);
-    if (stride <= 0) return nullptr;
-    const size_t length = static_cast<size_t>(stride) * static_cast<size_t>(height);
-    if (length < kLendableBytes) return nullptr;
-    const int fd = memfd_create("obrin-bitmap", MFD_CLOEXEC);
-    if (fd < 0) return nullptr;
-    if (ftruncate(fd, static_cast<off_t>(length)) != 0) {
-        close(fd);
-        return nullptr;
-    }
-    void* address = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (address == MAP_FAILED) {
-        close(fd);
-        return nullptr;
-    }
-    cairo_surface_t* surface = surfaceOverMapping(address, length, format, width, height, stride);
-    if (!surface) {
-        close(fd);
-        return nullptr;
-    }
-    file = fd;
-    pixels = static_cast<unsigned char*>(address);
-    bytes = length;
     return surface;
 }
 
@@ -263,11 +331,7 @@ std::unique_ptr<CGContext> CGContext::createBitmap(CGSize size, bool opaque, CGF
     if (w < 1 || h < 1 || w > kMaxBitmapSide || h > kMaxBitmapSide) return nullptr;
     const cairo_format_t format = opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
     auto impl = std::make_unique<CGContextImpl>();
-    cairo_surface_t* surface =
-        createLendableSurface(format, static_cast<int>(w), static_cast<int>(h), impl->pixelFile,
-                              impl->pixels, impl->pixelBytes);
-    if (!surface)
-        surface = cairo_image_surface_create(format, static_cast<int>(w), static_cast<int>(h));
+    cairo_surface_t* surface = createSurface(format, static_cast<int>(w), static_cast<int>(h));
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return nullptr;
@@ -276,6 +340,7 @@ std::unique_ptr<CGContext> CGContext::createBitmap(CGSize size, bool opaque, CGF
     cairo_surface_destroy(surface);  // the context holds it
     cairo_scale(cr, scale, scale);
     impl->cr = cr;
+    impl->ownsBitmap = true;
     impl->size = size;
     impl->scale = scale;
     cairo_get_matrix(cr, &impl->base);
@@ -339,29 +404,9 @@ CGImageRef CGContext::makeImage() const {
     const cairo_format_t format = cairo_image_surface_get_format(source);
     const int w = cairo_image_surface_get_width(source);
     const int h = cairo_image_surface_get_height(source);
-    if (m_impl->pixelFile >= 0) {
-        // Lend the pixels: the image maps the memory file privately, and the context's own
-        // mapping turns private over the same file, so that what the context draws from now
-        // on goes to pages of its own (copied by the kernel, a page at a time, only if it
-        // draws again) while the file, and so the image, keeps these pixels. One image is
-        // lent; later ones are copied.
-        const int fd = m_impl->pixelFile;
-        m_impl->pixelFile = -1;
-        const size_t length = m_impl->pixelBytes;
-        void* lent = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
-        void* own = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
-        close(fd);
-        // The private mapping takes the place of the shared one in one step; when that is
-        // refused the shared one is left as it was and the pixels are copied as for any bitmap.
-        if (lent != MAP_FAILED && own != MAP_FAILED &&
-            mremap(own, length, length, MREMAP_MAYMOVE | MREMAP_FIXED, m_impl->pixels) !=
-                MAP_FAILED)
-            return imageFromSurface(surfaceOverMapping(lent, length, format, w, h,
-                                                       cairo_image_surface_get_stride(source)));
-        if (lent != MAP_FAILED) munmap(lent, length);
-        if (own != MAP_FAILED) munmap(own, length);
-    }
-    cairo_surface_t* copy = cairo_image_surface_create(format, w, h);
+    // A copy: the context may draw on. A caller done with the context takes its pixels
+    // whole instead (takeBitmapImage).
+    cairo_surface_t* copy = createSurface(format, w, h);
     if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(copy);
         return nullptr;
@@ -376,6 +421,17 @@ CGImageRef CGContext::makeImage() const {
                     from + static_cast<size_t>(y) * fromStride, static_cast<size_t>(w) * 4);
     cairo_surface_mark_dirty(copy);
     return imageFromSurface(copy);
+}
+
+CGImageRef takeBitmapImage(std::unique_ptr<CGContext> context) {
+    if (!context) return nullptr;
+    if (!context->impl().ownsBitmap) return context->makeImage();
+    cairo_surface_t* target = cairo_get_target(context->impl().cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;
+    cairo_surface_reference(target);
+    context.reset();  // nothing draws into the surface from now on
+    cairo_surface_flush(target);
+    return imageFromSurface(target);
 }
 
 // ---- Graphics state -------------------------------------------------------------------

@@ -39,6 +39,11 @@ cairo_surface_t* surfaceOf(const CGImage& image);
 // A CGImage taking over a surface reference (the caller gives up its reference).
 CGImageRef imageFromSurface(cairo_surface_t* surface);
 
+// The pixels of a bitmap context that is done drawing (made by CGContext::createBitmap), as
+// an image, without copying them: the context ends here. For a context that draws into
+// something else, a copy (makeImage). Null for none.
+CGImageRef takeBitmapImage(std::unique_ptr<CGContext> context);
+
 // A context drawing into an existing cairo context (which it references); the size is
 // that of the destination in points and the scale that cairo's transform already applies.
 std::unique_ptr<CGContext> contextForCairo(cairo_t* cr, CGSize size, CGFloat scale);

@@ -300,7 +300,9 @@ CGImageRef renderRoot(CALayer& layer, double scale, bool opaque) {
     if (!context) return nullptr;
     context->translateCTM(-b.origin.x, -b.origin.y);
     layer.renderInContext(*context);
-    return context->makeImage();
+    // A frame only holds its pixels while someone looks at them: its bitmap comes from the
+    // pixel pool (a block the previous frame gave back) and becomes the image uncopied.
+    return takeBitmapImage(std::move(context));
 }
 
 }  // namespace
@@ -342,7 +344,7 @@ CGImageRef Snapshot::renderScreenOfWindow(UIWindow& window, double scale, bool o
         w->layer()->renderInContext(*context);
         context->restoreGState();
     }
-    return context->makeImage();
+    return takeBitmapImage(std::move(context));
 }
 
 bool Snapshot::writeScreenOfWindowPNG(UIWindow& window, const std::string& path, double scale) {

@@ -73,17 +73,18 @@ std::shared_ptr<CDataObj> CAVROExchange::parseOptDSInput(
     if (!schema) return nullptr;
 
     std::string writeError;
-    std::optional<Data> stream = CAvroBridge::WriteValueFromJson(
+    // The cells' texts are handed over as views: each is written before the next is asked for.
+    std::optional<Data> stream = CAvroBridge::WriteTextsFromJson(
         *schema,
-        [&rows](int32_t record, int32_t field, const std::string&, int) -> Value {
-            if (record < 0 || static_cast<size_t>(record) >= rows.size()) return Value();
+        [&rows](int32_t record, int32_t field) -> std::optional<std::string_view> {
+            if (record < 0 || static_cast<size_t>(record) >= rows.size()) return std::nullopt;
             // A cell that is missing or has no value is written as "": the schema is all
             // strings, and a hole must not end the rows.
             Cells cells = rows[static_cast<size_t>(record)];
-            if (!cells || static_cast<size_t>(field) >= cells->size()) return Value("");
+            if (!cells || static_cast<size_t>(field) >= cells->size()) return std::string_view();
             const auto& cell = (*cells)[static_cast<size_t>(field)];
-            if (!cell || !cell->szItemname()) return Value("");
-            return Value(*cell->szItemname());
+            if (!cell || !cell->szItemname()) return std::string_view();
+            return std::string_view(*cell->szItemname());
         },
         &writeError);
     if (!stream) {

@@ -542,6 +542,29 @@ std::optional<Data> CAvroBridge::WriteValueFromJson(const std::string& schemaTex
     }
 }
 
+std::optional<Data> CAvroBridge::WriteTextsFromJson(const std::string& schemaText,
+                                                    const WriteTextBlock& block,
+                                                    std::string* error) {
+    RecordContext context;
+    if (!context.open(schemaText, error)) return std::nullopt;
+    CAvroValueWriter writer(context.value);
+    if (context.names.empty()) return Data();
+    for (int32_t record = 0;; ++record) {
+        for (size_t f = 0; f < context.names.size(); ++f) {
+            const std::optional<std::string_view> text = block(record, static_cast<int32_t>(f));
+            if (!text) return writer.Data();
+            if (context.types[f] == kAvroTypeString)
+                context.value->SetValueByIndex(f, *text);
+            else
+                context.value->SetValueByIndex(f, context.types[f], Value(std::string(*text)));
+        }
+        if (!writer.ContinueWrite()) {
+            if (error) *error = writer.errorText();
+            return std::nullopt;
+        }
+    }
+}
+
 bool CAvroBridge::ReadValueFormJson(const std::string& schemaText, const Data& data,
                                     const ReadBlock& block, std::string* error) {
     RecordContext context;

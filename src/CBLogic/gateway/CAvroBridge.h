@@ -228,6 +228,10 @@ public:
     // type code): the value, or nil to end the records.
     using WriteBlock =
         std::function<Value(int32_t record, int32_t field, const std::string& name, int type)>;
+    // Asked for the text of field `field` of record `record`: a view of the text, which needs
+    // to stay valid only until the next call, or nothing to end the records.
+    using WriteTextBlock =
+        std::function<std::optional<std::string_view>(int32_t record, int32_t field)>;
     // Given each field of each record read: whether to go on.
     using ReadBlock = std::function<bool(int32_t record, int32_t field, const std::string& name,
                                          int type, const Value& value)>;
@@ -244,6 +248,13 @@ public:
     // a record schema or a write fails.
     static std::optional<Data> WriteValueFromJson(const std::string& schemaText,
                                                   const WriteBlock& block,
+                                                  std::string* error = nullptr);
+
+    // The same for a block that gives every field as text: a string field is written from
+    // the text as it is, an int32 field from the text's integer value, without a Value made
+    // for each field.
+    static std::optional<Data> WriteTextsFromJson(const std::string& schemaText,
+                                                  const WriteTextBlock& block,
                                                   std::string* error = nullptr);
 
     // ReadValueFormJson:Data:Read: reads the records of `data` to its end, calling the block

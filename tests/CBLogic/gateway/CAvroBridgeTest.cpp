@@ -340,3 +340,48 @@ TEST(CAvroBridgeTest, OtherPrimitiveFieldsAreReadAndChecked) {
         [](int32_t, int32_t, const std::string&, int, const Value&) { return true; }, &error));
     EXPECT_NE(error.find("not read"), std::string::npos) << error;
 }
+
+// Records written from texts are the records written from values: strings as they are
+// (empty, escapes, non-ASCII, a NUL inside), int32 fields from the texts' numbers; the first
+// missing text ends the records, and a bad schema is reported.
+TEST(CAvroBridgeTest, RecordsWrittenFromTextsAreThoseWrittenFromValues) {
+    const std::string mixed =
+        R"({"namespace":"com.pelmor.avro","name":"message","type":"record","fields":[)"
+        R"({"name":"A","type":"string"},{"name":"N","type":"int"}]})";
+    struct Case {
+        const char* name;
+        std::string schema;
+        std::vector<std::vector<std::string>> rows;
+    };
+    const Case cases[] = {
+        {"strings", kSchemaAB, {{"1", "two"}, {"", "\"q\"\\"}, {"客户", std::string("a\0b", 3)}}},
+        {"no rows", kSchemaAB, {}},
+        {"string and int", mixed, {{"x", "42"}, {"y", "-7"}, {"z", "not a number"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<int32_t, int32_t>> asked;
+        std::string error;
+        auto fromTexts = CAvroBridge::WriteTextsFromJson(
+            c.schema,
+            [&](int32_t r, int32_t f) -> std::optional<std::string_view> {
+                asked.emplace_back(r, f);
+                if (static_cast<size_t>(r) >= c.rows.size()) return std::nullopt;
+                return c.rows[static_cast<size_t>(r)][static_cast<size_t>(f)];
+            },
+            &error);
+        ASSERT_TRUE(fromTexts) << error;
+        auto fromValues = CAvroBridge::WriteValueFromJson(
+            c.schema, [&](int32_t r, int32_t f, const std::string&, int) -> Value {
+                if (static_cast<size_t>(r) >= c.rows.size()) return Value();
+                return Value(c.rows[static_cast<size_t>(r)][static_cast<size_t>(f)]);
+            });
+        ASSERT_TRUE(fromValues);
+        EXPECT_EQ(toHex(*fromTexts), toHex(*fromValues));
+        EXPECT_EQ(asked.size(), c.rows.size() * 2 + 1);
+    }
+    std::string error;
+    EXPECT_FALSE(CAvroBridge::WriteTextsFromJson(
+        "not json", [](int32_t, int32_t) { return std::optional<std::string_view>("1"); }, &error));
+    EXPECT_NE(error.find("does not parse"), std::string::npos) << error;
+}

@@ -556,6 +556,31 @@ TEST(ContextImageTest, UprightAndPlatformFlippedImageDrawing) {
 // A screen-sized bitmap hands its pixels to the first image instead of copying them; the
 // images must still be snapshots: later drawing, later images and the end of the context
 // leave each image as it was made.
+// Large bitmaps reuse the pixels that an earlier one of the same size gave back: a new one
+// still starts empty, and an image keeps its pixels while the next bitmaps are drawn.
+TEST(CGContextTest, ALargeBitmapStartsEmptyWhenItReusesPixels) {
+    for (const bool opaque : {false, true}) {
+        SCOPED_TRACE(opaque ? "opaque" : "transparent");
+        const RGBA8 empty = opaque ? RGBA8{0, 0, 0, 255} : kClear;
+        CGImageRef kept;
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            auto context = CGContext::createBitmap({320, 480}, opaque, 2);
+            ASSERT_TRUE(context);
+            for (const auto& [x, y] : {std::pair{0, 0}, {320, 480}, {639, 959}})
+                expectNear(pixel(*context, x, y), empty, 0);
+            context->setFillColor(round % 2 ? kBlue : kRed);
+            context->fillRect(CGRectMake(0, 0, 320, 480));
+            const CGImageRef image = context->makeImage();
+            context.reset();
+            expectNear(image->pixelAt(639, 959), round % 2 ? kOpaqueBlue : kOpaqueRed, 0);
+            if (round == 0) kept = image;
+        }
+        expectNear(kept->pixelAt(0, 0), kOpaqueRed, 0);
+        expectNear(kept->pixelAt(639, 959), kOpaqueRed, 0);
+    }
+}
+
 TEST(CGContextTest, ImagesOfALargeBitmapAreSnapshots) {
     for (const bool opaque : {false, true}) {
         SCOPED_TRACE(opaque ? "opaque" : "transparent");

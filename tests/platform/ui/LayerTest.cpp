@@ -10,6 +10,8 @@
 #include "CAShapeLayer.h"
 #include "CGAffineTransform.h"
 #include "KindOf.h"
+#include "Snapshot.h"
+#include "UIColor.h"
 #include "UIGraphics.h"
 #include "UIImage.h"
 #include "UIView.h"
@@ -301,6 +303,44 @@ TEST_F(ViewTest, LayerDelegateDrawsWhenItAnswers) {
     layer->setNeedsDisplay();
     layer->displayIfNeeded();
     EXPECT_FALSE(layer->contents());
+}
+
+// A shown view whose drawing did not change is not drawn again, frame after frame, nor when
+// it only moves (as the rows of a scrolled list do); its drawing is the same image until it
+// is asked to draw again.
+TEST_F(ViewTest, AShownViewThatDidNotChangeIsNotDrawnAgain) {
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    window->makeKeyAndVisible();
+    window->setBackgroundColor(UIColor::whiteColor());
+    auto screen = std::make_shared<CountingView>(CGRectMake(0, 0, 320, 20));
+    auto row = std::make_shared<CountingView>(CGRectMake(0, 100, 320, 44));
+    window->addSubview(screen);
+    window->addSubview(row);
+    pump();
+    ASSERT_EQ(screen->paints, 1);
+    ASSERT_EQ(row->paints, 1);
+    const CGImageRef drawn = row->layer()->contents();
+    ASSERT_TRUE(drawn);
+
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        const int top = 100 + 10 * frame;
+        row->setFrame(CGRectMake(0, top, 320, 44));
+        pump();
+        const CGImageRef shown = Snapshot::renderView(*window, 1);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->pixelAt(5, top - 1), (RGBA8{255, 255, 255, 255}));
+        EXPECT_EQ(shown->pixelAt(5, top + 1), (RGBA8{255, 0, 0, 255}));
+        EXPECT_EQ(shown->pixelAt(5, top + 45), (RGBA8{255, 255, 255, 255}));
+    }
+    EXPECT_EQ(screen->paints, 1);
+    EXPECT_EQ(row->paints, 1);
+    EXPECT_EQ(row->layer()->contents(), drawn);
+
+    row->setNeedsDisplay();
+    Snapshot::renderView(*window);
+    EXPECT_EQ(screen->paints, 1);
+    EXPECT_EQ(row->paints, 2);
 }
 
 // A hidden view shows nothing: the bitmaps its layers drew are let go of (a screen left hidden
