@@ -731,7 +731,7 @@ void CSendQueueManager::finishSendItem(const std::shared_ptr<CSendItem>& item, i
             mi.setNTargettype(kDelivered);
             item->sendItemSuccessCategoryOpeateion(id);
             renumber(position, _arQueue.size() - 1, false);
-        } else if (item->isSuspended() || notSent) {
+        } else if (item->isSuspended()) {
             mi.setNReadstatus(kSendItemInterrupted);
             auto fresh = freshItem(item);
             item->handDelegatesTo(fresh);
@@ -746,8 +746,11 @@ void CSendQueueManager::finishSendItem(const std::shared_ptr<CSendItem>& item, i
             renumber(position, _arQueue.size() - 1, false);
         } else {
             // Behind every waiting, sending, stopped and failed item, in front of the
-            // trailing refused and interrupted ones.
-            mi.setNReadstatus(kSendItemFailed);
+            // trailing refused and interrupted ones. An attempt that left nothing at the
+            // server goes there too, waiting (interrupted) for the next retry pass: left in
+            // front, one item that keeps failing (a file the file server never answers for)
+            // would hold back every submission queued behind it.
+            mi.setNReadstatus(notSent ? kSendItemInterrupted : kSendItemFailed);
             size_t j = 0;
             for (size_t k = _arQueue.size(); k-- > 1;) {
                 if (k != position && inStates(_arQueue[k]->mi()->nReadstatus(),
@@ -789,12 +792,11 @@ bool CSendQueueManager::resendAllFailedSendItem() {
             auto& mi = *_arQueue[i]->mi();
             switch (mi.nReadstatus()) {
                 case kSendItemInterrupted:
-                    mi.setNReadstatus(kSendItemFirst);
-                    ++first;
-                    changed = true;
-                    break;
                 case kSendItemFailed: {
-                    mi.setNReadstatus(kSendItemWaiting);
+                    // Interrupted items (suspended while sending, or not sent) and failed
+                    // ones join the items waiting at the front, in their order.
+                    mi.setNReadstatus(mi.nReadstatus() == kSendItemInterrupted ? kSendItemFirst
+                                                                               : kSendItemWaiting);
                     auto item = _arQueue[i];
                     removeItemAt(i);
                     insertItem(first, item);

@@ -122,7 +122,8 @@ TEST_F(NetworkBackRetryTest, TheNetworkComingBackSendsWhatWaitedAtOnce) {
         auto items = sqtest::listOf(*manager);
         return items.size() == 1 && items[0].state == kSendItemFailed;
     }));
-    // A finds the server's port refusing: nothing sent, it waits in its place, state 8.
+    // A finds the server's port refusing: nothing sent, it waits (state 8) behind B, so that
+    // an item that keeps failing holds back none queued after it.
     {
         auto closed = std::make_unique<GatewayPeer>();
         const int refusing = closed->port();
@@ -134,8 +135,8 @@ TEST_F(NetworkBackRetryTest, TheNetworkComingBackSendsWhatWaitedAtOnce) {
     ASSERT_TRUE(manager->addSendItem(a.message()));
     ASSERT_TRUE(sqtest::runQueue(*manager, [&] {
         auto items = sqtest::listOf(*manager);
-        return items.size() == 2 && items[0].state == kSendItemInterrupted &&
-               items[1].state == kSendItemFailed;
+        return items.size() == 2 && items[0].state == kSendItemFailed &&
+               items[0].id == b.id() && items[1].state == kSendItemInterrupted;
     }));
     setEnterprisePort(enterprise.port());
 
@@ -149,7 +150,7 @@ TEST_F(NetworkBackRetryTest, TheNetworkComingBackSendsWhatWaitedAtOnce) {
     pump();
     EXPECT_EQ(enterprise.requestsFor(sqtest::kRecordCommand).size(), 1u);
 
-    // It comes back: the resume's retry pass puts A first and B behind it, both sent now.
+    // It comes back: the resume's retry pass sends both now, in their order.
     sqtest::drainNotifications(*manager);
     const size_t passesBefore = log->allCount();
     setReachable(true);
@@ -160,7 +161,7 @@ TEST_F(NetworkBackRetryTest, TheNetworkComingBackSendsWhatWaitedAtOnce) {
     EXPECT_LT(Clock::monotonic() - back, 10);
     sqtest::drainNotifications(*manager);
     EXPECT_EQ(log->allCount(), passesBefore + 1);
-    EXPECT_EQ(log->sentOrder(), (std::vector<std::string>{a.id(), b.id()}));
+    EXPECT_EQ(log->sentOrder(), (std::vector<std::string>{b.id(), a.id()}));
     EXPECT_EQ(enterprise.requestsFor(sqtest::kRecordCommand).size(), 3u);
 }
 
