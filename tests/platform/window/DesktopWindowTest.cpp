@@ -157,15 +157,20 @@ TEST_F(DesktopWindowTest, ClickReachesAButtonAndAScreenshotIsWritten) {
     EXPECT_FALSE(Keyboard::shared().isVisible());
 
     std::string typed;
+    std::string pasted;
     std::vector<DesktopWindow::Key> keys;
     host->setKeyboardHandler({[&](const std::string& t) { typed += t; },
-                              [&](DesktopWindow::Key k) { keys.push_back(k); }});
+                              [&](DesktopWindow::Key k) { keys.push_back(k); },
+                              [&](const std::string& t) { pasted += t; }});
     host->injectText("客户");
     host->injectText("A1");
     host->injectKey(DesktopWindow::Key::Backspace);
     host->injectKey(DesktopWindow::Key::Return);
+    // Ctrl+V hands over the clipboard's text, and types nothing itself.
+    host->injectPaste("门店 12");
     host->pump();
     EXPECT_EQ(typed, "客户A1");
+    EXPECT_EQ(pasted, "门店 12");
     EXPECT_EQ(keys, (std::vector<DesktopWindow::Key>{DesktopWindow::Key::Backspace,
                                                      DesktopWindow::Key::Return}));
 
@@ -318,7 +323,7 @@ TEST_F(DesktopWindowTest, AnAlertShowsOverTheScreenAndAClickOnItsButtonAnswersIt
 
 TEST_F(DesktopWindowTest, LongTypedTextIsCutAtACharacterBoundary) {
     std::vector<std::string> typed;
-    host->setKeyboardHandler({[&](const std::string& t) { typed.push_back(t); }, {}});
+    host->setKeyboardHandler({[&](const std::string& t) { typed.push_back(t); }, {}, {}});
     // One event holds 31 bytes: whole characters only, never a part of one.
     const struct {
         std::string text;
