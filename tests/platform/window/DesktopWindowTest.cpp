@@ -187,6 +187,38 @@ TEST_F(DesktopWindowTest, ClickReachesAButtonAndAScreenshotIsWritten) {
     window->setHidden(true);
 }
 
+TEST_F(DesktopWindowTest, KeysAndPastesReachANumberFieldOnlyAsItsPadTypesThem) {
+    const CGRect screen = UIScreen::mainScreen()->bounds();
+    auto window = std::make_shared<UIWindow>(screen);
+    window->setBackgroundColor(UIColor::whiteColor());
+    auto field = std::make_shared<UITextField>(CGRectMake(20, 200, 200, 31));
+    field->setBorderStyle(UITextBorderStyle::RoundedRect);
+    field->setKeyboardType(8);  // the decimal pad
+    window->addSubview(field);
+    window->makeKeyAndVisible();
+    host->injectClick({60, 215});
+    host->pump();
+    ASSERT_TRUE(field->isFirstResponder());
+    // Letters, signs, full-width digits and a second "." have no key on the pad.
+    host->injectText("2x");
+    host->injectText("-.５");
+    host->injectText("5.a");
+    host->pump();
+    EXPECT_EQ(field->text(), "2.5");
+    // A paste goes in whole when the pad's keys could type it, else not at all.
+    host->injectPaste("5a");
+    host->pump();
+    EXPECT_EQ(field->text(), "2.5");
+    host->injectPaste("25");
+    host->pump();
+    EXPECT_EQ(field->text(), "2.525");
+    host->injectKey(DesktopWindow::Key::Backspace);
+    host->pump();
+    EXPECT_EQ(field->text(), "2.52");
+    field->resignFirstResponder();
+    window->setHidden(true);
+}
+
 TEST_F(DesktopWindowTest, APressWhoseReleaseWasLostDoesNotSwallowTheNextClick) {
     ButtonScreen screen;
 
