@@ -283,8 +283,8 @@ std::string KeyboardKeysView::returnKeyTitle(int returnKeyType) {
 
 void KeyboardKeysView::configure(int keyboardType, int returnKeyType) {
     m_page = keyboardTypeIsNumberPad(keyboardType) ? Page::Pad
-             : keyboardType == 2             ? Page::Numbers
-                                             : Page::Letters;
+             : keyboardType == 2                   ? Page::Numbers
+                                                   : Page::Letters;
     m_decimalPad = keyboardType == kKeyboardTypeDecimalPad;
     m_returnKeyType = returnKeyType;
     m_shifted = false;

@@ -319,10 +319,12 @@ void UIScrollView::dragTo(CGPoint offset) {
     auto hold = [](double wanted, double current, double lowEdge, double highEdge) {
         return std::clamp(wanted, std::min(lowEdge, current), std::max(highEdge, current));
     };
-    if (!bounceX) offset.x = scrollsX ? std::clamp(offset.x, low.x, high.x)
-                                      : hold(offset.x, now.x, low.x, high.x);
-    if (!bounceY) offset.y = scrollsY ? std::clamp(offset.y, low.y, high.y)
-                                      : hold(offset.y, now.y, low.y, high.y);
+    if (!bounceX)
+        offset.x =
+            scrollsX ? std::clamp(offset.x, low.x, high.x) : hold(offset.x, now.x, low.x, high.x);
+    if (!bounceY)
+        offset.y =
+            scrollsY ? std::clamp(offset.y, low.y, high.y) : hold(offset.y, now.y, low.y, high.y);
     setContentOffset(offset);
 }
 

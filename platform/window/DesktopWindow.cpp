@@ -183,9 +183,8 @@ void DesktopWindow::handleEvents() {
                 break;
             case SDL_KEYDOWN: {
                 const Uint16 mod = e.key.keysym.mod;
-                const bool pasteKey =
-                    (e.key.keysym.sym == SDLK_v && (mod & KMOD_CTRL) != 0) ||
-                    (e.key.keysym.sym == SDLK_INSERT && (mod & KMOD_SHIFT) != 0);
+                const bool pasteKey = (e.key.keysym.sym == SDLK_v && (mod & KMOD_CTRL) != 0) ||
+                                      (e.key.keysym.sym == SDLK_INSERT && (mod & KMOD_SHIFT) != 0);
                 if (pasteKey) {
                     if (!m_keyboard.paste || !SDL_HasClipboardText()) break;
                     char* clipboard = SDL_GetClipboardText();

@@ -51,9 +51,7 @@ public:
     bool padPressClear() override {
         return m_owner && m_owner->pressFunctionKey(CCustomNumberKeyBoard::kClearTag);
     }
-    bool padPaste(const std::string& text) override {
-        return m_owner && m_owner->pasteText(text);
-    }
+    bool padPaste(const std::string& text) override { return m_owner && m_owner->pasteText(text); }
 
 private:
     CCustomNumberKeyBoard* m_owner;

@@ -217,8 +217,7 @@ TEST_F(DemoFormKeyboardTest, TheVisitFormComesBackWhicheverWayTheKeyboardGoes) {
          [this] {
              auto* window = HeadlessHost::mainWindow();
              auto address = HeadlessHost::findViews(*window, [](UIView& v) {
-                 return HeadlessHost::textOf(v).rfind("青禾市", 0) == 0 &&
-                        HeadlessHost::isShown(v);
+                 return HeadlessHost::textOf(v).rfind("青禾市", 0) == 0 && HeadlessHost::isShown(v);
              });
              ASSERT_FALSE(address.empty());
              ASSERT_TRUE(HeadlessHost::tapView(*address.front()));

@@ -273,11 +273,11 @@ TEST_F(ScrollViewTest, InsetsThatShrinkBringTheOffsetBackWithinTheEdges) {
         CGFloat restsAt;
     };
     const Case cases[] = {
-        {{320, 300}, 116, {0, 0, 0, 0}, 0},       // short content: back to the top
-        {{320, 500}, 316, {0, 0, 0, 0}, 100},     // taller: back to its last full page
-        {{320, 500}, 50, {0, 0, 0, 0}, 50},       // still within the edges: stays
-        {{320, 300}, 116, {64, 0, 0, 0}, -64},    // a top inset that remains
-        {{320, 300}, 116, {0, 0, 100, 0}, 0},     // a smaller bottom inset that remains
+        {{320, 300}, 116, {0, 0, 0, 0}, 0},     // short content: back to the top
+        {{320, 500}, 316, {0, 0, 0, 0}, 100},   // taller: back to its last full page
+        {{320, 500}, 50, {0, 0, 0, 0}, 50},     // still within the edges: stays
+        {{320, 300}, 116, {64, 0, 0, 0}, -64},  // a top inset that remains
+        {{320, 300}, 116, {0, 0, 100, 0}, 0},   // a smaller bottom inset that remains
         {{320, 600}, 416, {0, 0, 100, 0}, 300},
     };
     for (const auto& c : cases) {

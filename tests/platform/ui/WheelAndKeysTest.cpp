@@ -411,18 +411,18 @@ TEST_F(KeysTest, TypingAndPastingOnANumberKeyboardGiveOnlyWhatItsKeysType) {
         {UIKeyboardTypeNumberPad, "7", "2x", true, "7"},
         {UIKeyboardTypeNumberPad, "7", "1.5", true, "7"},
         {UIKeyboardTypeNumberPad, "7", "１２", true, "7"},
-        {5, "", "138a0*#", false, "1380"},       // the phone pad
-        {11, "", "4e2", false, "42"},            // the ASCII number pad
-        {8, "", "3.5", false, "3.5"},            // the decimal pad: one "."
-        {8, "", "3.5.1", false, "3.51"},         // a second "." types nothing
+        {5, "", "138a0*#", false, "1380"},  // the phone pad
+        {11, "", "4e2", false, "42"},       // the ASCII number pad
+        {8, "", "3.5", false, "3.5"},       // the decimal pad: one "."
+        {8, "", "3.5.1", false, "3.51"},    // a second "." types nothing
         {8, "", ".5", false, ".5"},
         {8, "", "-2,5e3", false, "253"},
         {8, "1.", "5", true, "1.5"},
-        {8, "1.", ".5", true, "1."},             // the paste would make a second "."
+        {8, "1.", ".5", true, "1."},  // the paste would make a second "."
         {8, "", "0.25", true, "0.25"},
         {8, "", "0.2.5", true, ""},
         {8, "", "12 ", true, ""},
-        {2, "", "2x.-", false, "2x.-"},          // numbers and punctuation: every key
+        {2, "", "2x.-", false, "2x.-"},  // numbers and punctuation: every key
         {UIKeyboardTypeDefault, "", "Ab1.", false, "Ab1."},
         {UIKeyboardTypeDefault, "x", "５a", true, "x５a"},
     };
@@ -435,9 +435,8 @@ TEST_F(KeysTest, TypingAndPastingOnANumberKeyboardGiveOnlyWhatItsKeysType) {
         EXPECT_EQ(field->text(), c.holds);
         // Typed from a script as well.
         field->setText(c.start);
-        const auto result =
-            HostScript::run(std::string(c.paste ? "paste" : "type") + " \"" + c.typed + "\"",
-                            window.get());
+        const auto result = HostScript::run(
+            std::string(c.paste ? "paste" : "type") + " \"" + c.typed + "\"", window.get());
         ASSERT_TRUE(result.ok) << result.message;
         EXPECT_EQ(field->text(), c.holds);
         field->resignFirstResponder();
