@@ -187,6 +187,8 @@ std::optional<Step> parse(const std::string& line, size_t number) {
         }
     } else if (step.verb == "type") {
         step.text = r.quoted("the text to type");
+    } else if (step.verb == "paste") {
+        step.text = r.quoted("the text to paste");
     } else if (step.verb == "clear") {
     } else if (step.verb == "wait") {
         if (r.peek("for")) {
@@ -265,6 +267,11 @@ std::string play(const Step& step, UIWindow& window, const std::string& base) {
         if (!Keyboard::type(step.text))
             throw Failure{"nothing takes typed text: no text field or text view is editing"};
         return "type \"" + step.text + "\"";
+    }
+    if (step.verb == "paste") {
+        if (!Keyboard::paste(step.text))
+            throw Failure{"nothing takes pasted text: no text field or text view is editing"};
+        return "paste \"" + step.text + "\"";
     }
     if (step.verb == "clear") {
         if (!Keyboard::clear())

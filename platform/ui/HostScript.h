@@ -10,6 +10,7 @@
 //     swipe <target> to <target>
 //     type "text"                             (through the keyboard; "\n" is return)
 //     clear                                   (backspace held until the editing field is empty)
+//     paste "text"                            (the text pasted into the editing field)
 //     wait <seconds>                          (the clock moves on, what is due happens)
 //     wait for <view target> [timeout S]      (5 s by default)
 //     snapshot "file.png"                     (the window, relative to the base folder)

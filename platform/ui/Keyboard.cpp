@@ -1,5 +1,8 @@
 #include "Keyboard.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "KeyboardKeys.h"
 #include "NotificationCenter.h"
 #include "UINotifications.h"
@@ -21,6 +24,20 @@ UIKeyInput* currentInput() {
     return dynamic_cast<UIKeyInput*>(UIResponder::currentFirstResponder());
 }
 
+// The keyboard type of a text input (the default for anything else).
+int keyboardTypeOf(const UIResponder& input) {
+    if (auto* field = dynamic_cast<const UITextField*>(&input)) return field->keyboardType();
+    if (auto* view = dynamic_cast<const UITextView*>(&input)) return view->keyboardType();
+    return UIKeyboardTypeDefault;
+}
+
+// The text a text input holds.
+std::string textOf(const UIResponder& input) {
+    if (auto* field = dynamic_cast<const UITextField*>(&input)) return field->text();
+    if (auto* view = dynamic_cast<const UITextView*>(&input)) return view->text();
+    return {};
+}
+
 // The length in bytes of the UTF-8 sequence that starts with `lead`.
 size_t sequenceLength(unsigned char lead) {
     if (lead < 0x80) return 1;
@@ -29,7 +46,49 @@ size_t sequenceLength(unsigned char lead) {
     if ((lead >> 3) == 0x1E) return 4;
     return 1;
 }
+
+// The text split into its UTF-8 characters (a broken sequence counts as one).
+std::vector<std::string> characters(const std::string& text) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < text.size();) {
+        const size_t n =
+            std::min(sequenceLength(static_cast<unsigned char>(text[i])), text.size() - i);
+        out.push_back(text.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
+// Types one character into the first responder as its keys would.
+bool typeCharacter(const std::string& character) {
+    UIResponder* responder = UIResponder::currentFirstResponder();
+    auto* input = dynamic_cast<UIKeyInput*>(responder);
+    if (!input) return false;
+    // The return key ends editing on every keyboard; it types no character.
+    if (character != "\n") {
+        if (KeyboardPad* pad = Keyboard::shared().padServing(*responder)) {
+            pad->padPressKey(character);
+            return true;
+        }
+        if (!keyboardTypeTypes(keyboardTypeOf(*responder), textOf(*responder), character))
+            return true;
+    }
+    input->insertText(character);
+    return true;
+}
 }  // namespace
+
+bool keyboardTypeIsNumberPad(int type) {
+    return type == kKeyboardTypeNumberPad || type == kKeyboardTypePhonePad ||
+           type == kKeyboardTypeDecimalPad || type == kKeyboardTypeASCIICapableNumberPad;
+}
+
+bool keyboardTypeTypes(int type, const std::string& text, const std::string& character) {
+    if (!keyboardTypeIsNumberPad(type)) return true;
+    if (character.size() == 1 && character[0] >= '0' && character[0] <= '9') return true;
+    return type == kKeyboardTypeDecimalPad && character == "." &&
+           text.find('.') == std::string::npos;
+}
 
 Keyboard& Keyboard::shared() {
     // Never destroyed: its window must not outlive the application at exit.
@@ -65,28 +124,48 @@ UIView& Keyboard::hostView() {
     return *m_host;
 }
 
+KeyboardPad* Keyboard::padServing(const UIResponder& input) const {
+    if (!m_host) return nullptr;
+    const auto& views = m_host->subviews();
+    // Front to back; the keys lie under every pad.
+    for (auto it = views.rbegin(); it != views.rend(); ++it) {
+        if (it->get() == m_keys.get()) break;
+        if ((*it)->isHidden()) continue;
+        auto* pad = dynamic_cast<KeyboardPad*>(it->get());
+        if (pad && pad->padServes(input)) return pad;
+    }
+    return nullptr;
+}
+
 bool Keyboard::type(const std::string& text) {
     if (!currentInput()) return false;
-    for (size_t i = 0; i < text.size();) {
-        const size_t n =
-            std::min(sequenceLength(static_cast<unsigned char>(text[i])), text.size() - i);
+    for (const std::string& character : characters(text)) {
         // The input may resign (a return that ends editing) halfway through.
-        UIKeyInput* input = currentInput();
-        if (!input) return false;
-        input->insertText(text.substr(i, n));
-        i += n;
+        if (!typeCharacter(character)) return false;
     }
     return true;
 }
 
 bool Keyboard::deleteBackward() {
-    UIKeyInput* input = currentInput();
+    UIResponder* responder = UIResponder::currentFirstResponder();
+    auto* input = dynamic_cast<UIKeyInput*>(responder);
     if (!input) return false;
+    if (KeyboardPad* pad = shared().padServing(*responder)) {
+        pad->padPressDelete();
+        return true;
+    }
     input->deleteBackward();
     return true;
 }
 
 bool Keyboard::clear() {
+    if (UIResponder* responder = UIResponder::currentFirstResponder();
+        responder && dynamic_cast<UIKeyInput*>(responder)) {
+        if (KeyboardPad* pad = shared().padServing(*responder)) {
+            pad->padPressClear();
+            return true;
+        }
+    }
     // Bounded, for an input that keeps reporting text however much is deleted.
     for (int presses = 0; presses < 100000; ++presses) {
         UIKeyInput* input = currentInput();
@@ -94,6 +173,28 @@ bool Keyboard::clear() {
         if (!input->hasText()) return true;
         input->deleteBackward();
     }
+    return true;
+}
+
+bool Keyboard::paste(const std::string& text) {
+    UIResponder* responder = UIResponder::currentFirstResponder();
+    auto* input = dynamic_cast<UIKeyInput*>(responder);
+    if (!input) return false;
+    if (text.empty()) return true;
+    if (KeyboardPad* pad = shared().padServing(*responder)) {
+        pad->padPaste(text);
+        return true;
+    }
+    const int type = keyboardTypeOf(*responder);
+    if (keyboardTypeIsNumberPad(type)) {
+        // Whole or not at all: the text as it would stand after each character.
+        std::string after = textOf(*responder);
+        for (const std::string& character : characters(text)) {
+            if (!keyboardTypeTypes(type, after, character)) return true;
+            after += character;
+        }
+    }
+    input->insertText(text);
     return true;
 }
 

@@ -22,6 +22,13 @@
 // Tests and scripts type through the keyboard: `type`, `deleteBackward` and `pressReturn`
 // reach the first responder through its UIKeyInput operations, so every delegate,
 // notification and control event of a real key press follows.
+//
+// Typing can only do what the keys on screen do. With a number keyboard up (the number,
+// phone, decimal and ASCII number pads) a character without a key there types nothing: the
+// pads type the digits 0 to 9, and the decimal pad one "." (a second one types nothing).
+// When a screen has put a pad of its own over the keys (a KeyboardPad) and that pad serves
+// the input being edited, typing presses the pad's keys instead, and the pad's rules hold.
+// Pasting obeys the same keys: a text that they could not type is not pasted at all.
 
 #include <memory>
 #include <string>
@@ -33,6 +40,8 @@ class KeyboardKeysView;
 class UIView;
 class UIWindow;
 
+class UIResponder;
+
 // What the keyboard types into: text fields and text views.
 class UIKeyInput {
 public:
@@ -43,6 +52,36 @@ public:
     // Deletes the character before the insertion point.
     virtual void deleteBackward() = 0;
 };
+
+// A pad of a screen's own, put into the keyboard's host view over the keys (a number pad,
+// for one). While it shows there and serves the input being edited, the keyboard's typing
+// goes to its keys.
+class KeyboardPad {
+public:
+    virtual ~KeyboardPad() = default;
+    // Whether the pad types into the input now.
+    virtual bool padServes(const UIResponder& input) const = 0;
+    // Presses the key that types the character (one UTF-8 character); false when the pad
+    // shows no such key, and then nothing happens.
+    virtual bool padPressKey(const std::string& character) = 0;
+    // Presses the pad's delete or clear key; false when it has none.
+    virtual bool padPressDelete() = 0;
+    virtual bool padPressClear() = 0;
+    // Pastes the text as the pad's keys would type it, or not at all (false).
+    virtual bool padPaste(const std::string& text) = 0;
+};
+
+// Keyboard types of the number keyboards.
+inline constexpr int kKeyboardTypeNumberPad = 4;
+inline constexpr int kKeyboardTypePhonePad = 5;
+inline constexpr int kKeyboardTypeDecimalPad = 8;
+inline constexpr int kKeyboardTypeASCIICapableNumberPad = 11;
+// Whether the keyboard type shows a pad of digits rather than letters.
+bool keyboardTypeIsNumberPad(int type);
+// Whether a character typed into an input holding `text` reaches it through the keyboard of
+// the type: on the pads only what they have a key for (digits; one "." on the decimal pad),
+// on the other keyboards everything.
+bool keyboardTypeTypes(int type, const std::string& text, const std::string& character);
 
 class Keyboard {
 public:
@@ -70,9 +109,17 @@ public:
     // one character at a time, as key presses arrive.
     static bool type(const std::string& text);
     static bool deleteBackward();
-    // Deletes backward until the input holds no text (a held backspace key).
+    // Deletes backward until the input holds no text (a held backspace key); on a pad of a
+    // screen's own, its clear key.
     static bool clear();
     static bool pressReturn();
+    // Pastes the text into the first responder as one insertion (the clipboard's text); on a
+    // number keyboard only a text its keys could type, whole, else nothing. False when the
+    // first responder is no text input.
+    static bool paste(const std::string& text);
+    // The pad of a screen's own that serves the input, shown in the host view over the keys;
+    // none.
+    KeyboardPad* padServing(const UIResponder& input) const;
 
     // --- Called by the text inputs ---------------------------------------------------
     // A text input became the first responder; `accessory` is its input accessory view.

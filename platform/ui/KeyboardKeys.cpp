@@ -31,12 +31,6 @@ constexpr CGFloat kKeyboardKeyHeight = 42;
 constexpr CGFloat kKeyboardKeyGap = 6;
 constexpr CGFloat kKeyboardKeyRadius = 5;
 
-// Whether the keyboard type is one of the number keyboards: the number, phone, decimal
-// and ASCII number pads.
-bool keyboardTypeIsPad(int type) {
-    return type == 4 || type == 5 || type == 8 || type == 11;
-}
-
 struct KeyboardKeySpec {
     KeyboardKeyKind kind;
     std::string text;
@@ -288,10 +282,10 @@ std::string KeyboardKeysView::returnKeyTitle(int returnKeyType) {
 }
 
 void KeyboardKeysView::configure(int keyboardType, int returnKeyType) {
-    m_page = keyboardTypeIsPad(keyboardType) ? Page::Pad
-             : keyboardType == 2             ? Page::Numbers
-                                             : Page::Letters;
-    m_decimalPad = keyboardType == 8;
+    m_page = keyboardTypeIsNumberPad(keyboardType) ? Page::Pad
+             : keyboardType == 2                   ? Page::Numbers
+                                                   : Page::Letters;
+    m_decimalPad = keyboardType == kKeyboardTypeDecimalPad;
     m_returnKeyType = returnKeyType;
     m_shifted = false;
     rebuild();

@@ -60,8 +60,11 @@ bool UIScrollView::panMayBegin(CGPoint translation) const {
     const bool movesY =
         m_contentSize.height + m_contentInset.top + m_contentInset.bottom > size.height ||
         (m_bounces && m_alwaysBounceVertical);
-    if (std::fabs(translation.x) > std::fabs(translation.y)) return movesX;
-    return movesY;
+    // Content resting outside its edges can always be pulled back.
+    const CGPoint offset = contentOffset();
+    const CGPoint resting = clampOffset(offset);
+    if (std::fabs(translation.x) > std::fabs(translation.y)) return movesX || offset.x != resting.x;
+    return movesY || offset.y != resting.y;
 }
 
 void UIScrollView::setScrollEnabled(bool enabled) {
@@ -138,7 +141,27 @@ void UIScrollView::setContentSize(CGSize size) {
 }
 
 void UIScrollView::setContentInset(UIEdgeInsets insets) {
+    const UIEdgeInsets before = m_contentInset;
     m_contentInset = insets;
+    // Along an axis whose inset shrank (a keyboard's bottom inset taken away), an offset the
+    // new insets no longer allow comes back within them: inside an animation block it moves
+    // there with the animation. Not while a finger or a zoom holds the content.
+    const bool shrankX = insets.left < before.left || insets.right < before.right;
+    const bool shrankY = insets.top < before.top || insets.bottom < before.bottom;
+    if (!shrankX && !shrankY) return;
+    if (m_dragging || m_tracking || m_zooming || m_motion == Motion::Zooming) return;
+    auto within = [&](CGPoint offset) {
+        const CGPoint clamped = clampOffset(offset);
+        return CGPoint{shrankX ? clamped.x : offset.x, shrankY ? clamped.y : offset.y};
+    };
+    if (m_motion != Motion::None) {
+        // A scroll under way ends within the new edges.
+        m_motionTo = within(m_motionTo);
+        return;
+    }
+    const CGPoint offset = contentOffset();
+    const CGPoint resting = within(offset);
+    if (!(resting == offset)) setContentOffset(resting);
 }
 
 void UIScrollView::setDecelerationRate(double rate) {
@@ -290,8 +313,18 @@ void UIScrollView::dragTo(CGPoint offset) {
     const bool bounceX = m_bounces && (scrollsX || m_alwaysBounceHorizontal);
     const bool bounceY = m_bounces && (scrollsY || m_alwaysBounceVertical);
     // A direction the content cannot scroll in stays put unless it bounces.
-    if (!bounceX) offset.x = (scrollsX ? std::clamp(offset.x, low.x, high.x) : contentOffset().x);
-    if (!bounceY) offset.y = (scrollsY ? std::clamp(offset.y, low.y, high.y) : contentOffset().y);
+    // A direction the content cannot scroll in stays put unless it bounces, or it rests
+    // outside its edges: then it may only move back towards them.
+    const CGPoint now = contentOffset();
+    auto hold = [](double wanted, double current, double lowEdge, double highEdge) {
+        return std::clamp(wanted, std::min(lowEdge, current), std::max(highEdge, current));
+    };
+    if (!bounceX)
+        offset.x =
+            scrollsX ? std::clamp(offset.x, low.x, high.x) : hold(offset.x, now.x, low.x, high.x);
+    if (!bounceY)
+        offset.y =
+            scrollsY ? std::clamp(offset.y, low.y, high.y) : hold(offset.y, now.y, low.y, high.y);
     setContentOffset(offset);
 }
 

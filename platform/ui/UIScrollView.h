@@ -96,6 +96,10 @@ public:
     CGSize contentSize() const { return m_contentSize; }
     virtual void setContentSize(CGSize size);
     UIEdgeInsets contentInset() const { return m_contentInset; }
+    // Along an axis whose inset shrank, an offset outside the edges the new insets allow is
+    // brought within them (through setContentOffset), unless a finger or a zoom holds it; a
+    // deceleration or scroll animation under way then ends within them. Insets that grow
+    // move nothing.
     void setContentInset(UIEdgeInsets insets);
     UIEdgeInsets scrollIndicatorInsets() const { return m_indicatorInsets; }
     void setScrollIndicatorInsets(UIEdgeInsets insets) { m_indicatorInsets = insets; }
@@ -172,7 +176,8 @@ public:
     // willBeginDragging. False (and nothing happens) when scrolling is disabled.
     bool beginDrag();
     // Moves the content to the offset. Past the edges only when the view bounces in that
-    // direction (else clamped).
+    // direction (else clamped); content that rests outside its edges (insets that shrank
+    // while a finger held it) may always be moved back towards them.
     void dragTo(CGPoint offset);
     // Moves by the distance in `steps` equal steps.
     void dragBy(CGPoint distance, int steps = 1);
@@ -197,10 +202,10 @@ public:
     std::function<void(UIScrollView&)> cancelContentTouchesHook;
 
     // The recogniser that turns touches into drags: it begins once a finger moves 10
-    // points in a direction the content scrolls (or bounces) in, drags the content with
-    // the finger (cancelling the touches of the content) and ends the drag with the
-    // finger's velocity when it lifts. A movement across (a swipe over a row) leaves the
-    // touches to other recognisers.
+    // points in a direction the content scrolls (or bounces, or may move back towards its
+    // edges) in, drags the content with the finger (cancelling the touches of the content)
+    // and ends the drag with the finger's velocity when it lifts. A movement across (a
+    // swipe over a row) leaves the touches to other recognisers.
     const std::shared_ptr<UIPanGestureRecognizer>& panGestureRecognizer() const { return m_pan; }
 
 protected:

@@ -103,7 +103,8 @@ DesktopWindow::KeyboardHandler DesktopWindow::simulatedKeyboard() {
             [](Key key) {
                 if (key == Key::Backspace) Keyboard::deleteBackward();
                 if (key == Key::Return) Keyboard::pressReturn();
-            }};
+            },
+            [](const std::string& utf8) { Keyboard::paste(utf8); }};
 }
 
 DesktopWindow::~DesktopWindow() {
@@ -180,12 +181,24 @@ void DesktopWindow::handleEvents() {
             case SDL_TEXTINPUT:
                 if (m_keyboard.text) m_keyboard.text(e.text.text);
                 break;
-            case SDL_KEYDOWN:
+            case SDL_KEYDOWN: {
+                const Uint16 mod = e.key.keysym.mod;
+                const bool pasteKey = (e.key.keysym.sym == SDLK_v && (mod & KMOD_CTRL) != 0) ||
+                                      (e.key.keysym.sym == SDLK_INSERT && (mod & KMOD_SHIFT) != 0);
+                if (pasteKey) {
+                    if (!m_keyboard.paste || !SDL_HasClipboardText()) break;
+                    char* clipboard = SDL_GetClipboardText();
+                    const std::string text = clipboard ? clipboard : "";
+                    SDL_free(clipboard);
+                    m_keyboard.paste(text);
+                    break;
+                }
                 if (!m_keyboard.key) break;
                 if (e.key.keysym.sym == SDLK_BACKSPACE) m_keyboard.key(Key::Backspace);
                 if (e.key.keysym.sym == SDLK_RETURN) m_keyboard.key(Key::Return);
                 if (e.key.keysym.sym == SDLK_ESCAPE) m_keyboard.key(Key::Escape);
                 break;
+            }
             default:
                 break;
         }
@@ -330,5 +343,15 @@ void DesktopWindow::injectKey(Key key) {
     e.key.keysym.sym = key == Key::Backspace ? SDLK_BACKSPACE
                        : key == Key::Return  ? SDLK_RETURN
                                              : SDLK_ESCAPE;
+    SDL_PushEvent(&e);
+}
+
+void DesktopWindow::injectPaste(const std::string& utf8) {
+    SDL_SetClipboardText(utf8.c_str());
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = SDLK_v;
+    e.key.keysym.mod = KMOD_LCTRL;
     SDL_PushEvent(&e);
 }

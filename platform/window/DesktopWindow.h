@@ -8,7 +8,8 @@
 // front-most visible window under the press;
 // typed text and the editing keys go to a keyboard handler, by default the simulated
 // keyboard's; the mouse wheel pinches about the pointer (zooming a map); text is typed into the
-// first responder, backspace deletes backward and return presses the return key. Each pump handles
+// first responder, backspace deletes backward and return presses the return key; Ctrl+V (and
+// Shift+Insert) pastes the desktop's clipboard text, through the same keys. Each pump handles
 // the window's events, runs the main loop's pending work and redraws the screen. Without a display
 // the host does not open and the application keeps running headless.
 
@@ -27,6 +28,8 @@ public:
     struct KeyboardHandler {
         std::function<void(const std::string& utf8)> text;
         std::function<void(Key key)> key;
+        // The clipboard's text, pasted.
+        std::function<void(const std::string& utf8)> paste;
     };
 
     // Null when there is no display ($DISPLAY unset or empty) or the window system cannot
@@ -68,6 +71,8 @@ public:
     // window's event queue.
     void injectText(const std::string& utf8);
     void injectKey(Key key);
+    // Puts the text on the desktop's clipboard and a Ctrl+V into the queue.
+    void injectPaste(const std::string& utf8);
 
     // Writes what the window shows now as PNG; false on failure.
     bool screenshot(const std::string& path) const;

@@ -27,6 +27,35 @@ std::string numberKeyBoardDropLast(const std::string& text) {
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
     return text.substr(0, end);
 }
+
+// The pad's view. While the keypad is bound to the field being edited, the keyboard's typing
+// presses its keys.
+class NumberKeyBoardPadView : public UIView, public KeyboardPad {
+public:
+    NumberKeyBoardPadView(CGRect frame, CCustomNumberKeyBoard* owner)
+        : UIView(frame), m_owner(owner) {}
+    // The keypad is going: the view may outlive it in someone's hands.
+    void forgetOwner() { m_owner = nullptr; }
+
+    bool padServes(const UIResponder& input) const override {
+        if (!m_owner) return false;
+        const auto field = m_owner->textField();
+        return field && static_cast<const UIResponder*>(field.get()) == &input;
+    }
+    bool padPressKey(const std::string& character) override {
+        return m_owner && m_owner->pressKeyForText(character);
+    }
+    bool padPressDelete() override {
+        return m_owner && m_owner->pressFunctionKey(CCustomNumberKeyBoard::kDeleteTag);
+    }
+    bool padPressClear() override {
+        return m_owner && m_owner->pressFunctionKey(CCustomNumberKeyBoard::kClearTag);
+    }
+    bool padPaste(const std::string& text) override { return m_owner && m_owner->pasteText(text); }
+
+private:
+    CCustomNumberKeyBoard* m_owner;
+};
 }  // namespace
 
 // --- The process-wide keypad --------------------------------------------------------------
@@ -85,6 +114,8 @@ CCustomNumberKeyBoard::~CCustomNumberKeyBoard() {
     for (const auto& key : m_functionBtns) key->removeTarget(this, "", UIControlEventAllEvents);
     if (_zeroBtn) _zeroBtn->removeTarget(this, "", UIControlEventAllEvents);
     if (_pointBtn) _pointBtn->removeTarget(this, "", UIControlEventAllEvents);
+    if (auto* pad = dynamic_cast<NumberKeyBoardPadView*>(_customKeyboardView.get()))
+        pad->forgetOwner();
     if (_customKeyboardView) _customKeyboardView->removeFromSuperview();
     _customKeyboardView.reset();
     _textField.reset();
@@ -104,7 +135,8 @@ std::shared_ptr<UIButton> CCustomNumberKeyBoard::makeKey(const std::string& back
 }
 
 void CCustomNumberKeyBoard::buildPad() {
-    _customKeyboardView = std::make_shared<UIView>(CGRectMake(0, 0, kPadWidth, kPadHeight));
+    _customKeyboardView =
+        std::make_shared<NumberKeyBoardPadView>(CGRectMake(0, 0, kPadWidth, kPadHeight), this);
     _customKeyboardView->setBackgroundColor(UIColorExtend::colorWithHex(kPadColor));
     const CGFloat w = kPadWidth;
     const CGFloat h = kPadHeight;
@@ -274,6 +306,56 @@ void CCustomNumberKeyBoard::setTextFieldText(const std::string& text) {
     } else {
         field->setText(text);
     }
+}
+
+// --- Typing through the keyboard ---------------------------------------------------------
+
+std::shared_ptr<UIButton> CCustomNumberKeyBoard::keyForText(const std::string& text) const {
+    if (text.size() == 1 && text[0] >= '1' && text[0] <= '9') {
+        const auto index = static_cast<size_t>(text[0] - '1');
+        return index < m_digitBtns.size() ? m_digitBtns[index] : nullptr;
+    }
+    if (text == "0") return _zeroBtn;
+    if (_pointBtn && !_pointBtn->isHidden() && !text.empty() &&
+        _pointBtn->titleForState(UIControlStateNormal) == text)
+        return _pointBtn;
+    return nullptr;
+}
+
+bool CCustomNumberKeyBoard::pressKeyForText(const std::string& character) {
+    if (!textField()) return false;
+    const auto key = keyForText(character);
+    if (!key) return false;
+    key->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    return true;
+}
+
+bool CCustomNumberKeyBoard::pressFunctionKey(long tag) {
+    if (!textField()) return false;
+    const auto key = functionBtn(tag);
+    if (!key) return false;
+    key->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    return true;
+}
+
+bool CCustomNumberKeyBoard::pasteText(const std::string& text) {
+    const auto field = textField();
+    if (!field) return false;
+    const auto characters = text::composedCharacterSequences(text);
+    // The text as it would stand after each key: the keys' own rules decide.
+    std::string after = field->text();
+    for (const std::string& character : characters) {
+        if (!keyForText(character)) return false;
+        if (character == "." && after.find('.') != std::string::npos) return false;
+        if (character == "-" && !after.empty()) return false;
+        after += character;
+    }
+    for (const std::string& character : characters) {
+        // A key may end the editing (a listener that moves on): the rest is not typed.
+        if (textField() != field) break;
+        pressKeyForText(character);
+    }
+    return true;
 }
 
 // --- Notifications ----------------------------------------------------------------------

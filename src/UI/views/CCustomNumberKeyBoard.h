@@ -19,6 +19,12 @@
 // - hide makes the field resign and unbinds it;
 // - nothing happens while no field is bound.
 //
+// Typing through the keyboard (a desktop's keys, scripts) presses the pad's keys while the pad
+// shows and its field is being edited: a digit presses its digit key, "." or "-" the point
+// key while that shows with the title; anything else has no key and types nothing. Backspace
+// is the delete key, a held backspace the clear key; a paste is typed key by key when every
+// character has a key and the result keeps to the rules above, else not at all.
+//
 // Binding (handleTextFieldKeyBoard) happens when a field begins editing. The pad goes into
 // the keyboard's host view on the turn of the main run loop after each will-show, when the
 // bound field's keyboard type has bit 4 set (the number pad 4 and the types 5, 6 and 7 too).
@@ -101,6 +107,20 @@ public:
     void hideKeyboard();
     // Sets the bound field's text (see the class comment); nothing without one.
     void setTextFieldText(const std::string& text);
+
+    // --- Typing through the keyboard ------------------------------------------------------
+    // The key that types the text: a digit key, or the point key while it shows with that
+    // title; none.
+    std::shared_ptr<UIButton> keyForText(const std::string& text) const;
+    // Presses the key that types the character as a finger would; false (and nothing
+    // happens) when no field is bound or the pad shows no such key.
+    bool pressKeyForText(const std::string& character);
+    // Presses a key of the right column (kDeleteTag, kClearTag, kHideTag); false without a
+    // bound field.
+    bool pressFunctionKey(long tag);
+    // Types the text key by key when each character has a key and the text keeps to the
+    // keys' rules (one ".", a "-" only in front); otherwise types nothing and answers false.
+    bool pasteText(const std::string& text);
 
     // --- Notification handlers -----------------------------------------------------------
     void observerKeyboardWillShowOnDelay(const Notification& notification);

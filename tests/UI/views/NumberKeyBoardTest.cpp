@@ -210,6 +210,66 @@ TEST_F(NumberKeyBoardTest, KeySequencesUnderTheLeadingZeroRules) {
     }
 }
 
+TEST_F(NumberKeyBoardTest, TypingAndPastingThroughTheKeyboardPressThePadsKeys) {
+    // A desktop's keys and pastes while the pad serves the field: each character presses the
+    // pad's key for it, under the pad's rules; one without a key types nothing, and a paste
+    // that the keys could not type goes nowhere.
+    struct Case {
+        int type;
+        std::string start;
+        bool paste;
+        std::string text;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {kNumberKeyBoardTypeDecimal, "", false, "2x", "2"},
+        {kNumberKeyBoardTypeDecimal, "", false, "0.5.", "0.5"},
+        {kNumberKeyBoardTypeDecimal, "", false, "-1+2", "12"},
+        {kNumberKeyBoardTypeDecimal, "", false, "３.4", ".4"},
+        {kNumberKeyBoardTypeDecimal, "", true, "07.25", "7.25"},
+        {kNumberKeyBoardTypeDecimal, "7", true, "1.2.", "7"},
+        {kNumberKeyBoardTypeDecimal, "7", true, "a", "7"},
+        {kNumberKeyBoardTypeInteger, "", false, "1.5", "15"},
+        {kNumberKeyBoardTypeInteger, "", false, "-08", "8"},
+        {kNumberKeyBoardTypeInteger, "", true, "42", "42"},
+        {kNumberKeyBoardTypeInteger, "", true, "4.2", ""},
+        {kNumberKeyBoardTypeInteger, "", true, "４２", ""},
+        {kNumberKeyBoardTypeSigned, "", false, "-12.5", "-125"},
+        {kNumberKeyBoardTypeSigned, "", false, "1-2", "12"},
+        {kNumberKeyBoardTypeSigned, "", true, "-3", "-3"},
+        {kNumberKeyBoardTypeSigned, "3", true, "-3", "3"},
+        {kNumberKeyBoardTypeSigned, "", true, "3.5", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + (c.paste ? " paste " : " type ") + c.text);
+        auto field = numberField(c.type);
+        edit(*field);
+        ASSERT_TRUE(padShows());
+        field->setText(c.start);
+        EXPECT_TRUE(c.paste ? Keyboard::paste(c.text) : Keyboard::type(c.text));
+        EXPECT_EQ(field->text(), c.expected);
+        field->resignFirstResponder();
+        RunLoop::main().runPending();
+        field->removeFromSuperview();
+    }
+    // Backspace is the delete key, a held backspace the clear key.
+    auto field = numberField(kNumberKeyBoardTypeDecimal);
+    edit(*field);
+    ASSERT_TRUE(Keyboard::type("35"));
+    ASSERT_TRUE(Keyboard::deleteBackward());
+    EXPECT_EQ(field->text(), "3");
+    ASSERT_TRUE(Keyboard::deleteBackward());
+    EXPECT_EQ(field->text(), "0") << "the rules give 0 for an emptied field";
+    ASSERT_TRUE(Keyboard::type("7"));
+    ASSERT_TRUE(Keyboard::clear());
+    EXPECT_EQ(field->text(), "0");
+    // Once the pad's hide key unbinds it, nothing is typed through it.
+    pressTag(CCustomNumberKeyBoard::kHideTag);
+    EXPECT_FALSE(pad->pressKeyForText("5"));
+    EXPECT_FALSE(pad->pasteText("5"));
+    EXPECT_EQ(field->text(), "0");
+}
+
 TEST_F(NumberKeyBoardTest, DeleteAndClearUnderTheRules) {
     auto field = numberField(kNumberKeyBoardTypeDecimal);
     edit(*field);
@@ -429,9 +489,14 @@ TEST_F(NumberKeyBoardTest, EditingChangedListenersHearOnlyTheFieldsOwnChanges) {
     EXPECT_EQ(field->actionsForTarget(&combinedTarget, UIControlEventEditingChanged),
               (std::vector<std::string>{"combined"}));
     edit(*field);
-    // Typed or pasted edits: only the combined mask, which passed unchanged, hears them.
-    ASSERT_TRUE(Keyboard::type("9"));
+    // The platform's own edits of the text: only the combined mask, which passed unchanged,
+    // hears them.
+    field->insertText("9");
     EXPECT_EQ(heard, (std::vector<std::string>{"combined"}));
+    heard.clear();
+    // Typing through the keyboard while the pad serves the field presses the pad's keys.
+    ASSERT_TRUE(Keyboard::type("8"));
+    EXPECT_EQ(heard, (std::vector<std::string>{"changed:98"}));
     heard.clear();
     // The keypad's keys and setNumberText.
     field->setText("");

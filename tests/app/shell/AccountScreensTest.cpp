@@ -288,7 +288,14 @@ TEST_F(AccountScreensTest, DemoSignInValidatesRegistersAndHandsOverTheRegistrati
     // Eleven digits fit; a twelfth cannot be typed.
     ASSERT_TRUE(play("tap label \"手机号码\"\ntype \"13800138001\"\ntype \"5\"\n").ok);
     EXPECT_EQ(phone->text(), "13800138001");
+    // A letter has no key on the number pad and is not pasted there either; a text that holds
+    // one all the same (put there by the program) is refused when editing ends.
     enter(*phone, "1380013800a");
+    settle(0.5);
+    EXPECT_EQ(phone->text(), "1380013800");
+    phone->becomeFirstResponder();
+    phone->setText("1380013800a");
+    phone->resignFirstResponder();
     settle(0.5);
     EXPECT_EQ(form->dicErrorMessage().at(1), "请输入正确的手机号码");
     // A five-digit code shows its strip under row 2, which grows to 66.

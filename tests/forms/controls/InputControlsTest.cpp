@@ -287,6 +287,79 @@ TEST_F(InputControlsTest, NumberEditsTypeOnTheirKeypads) {
     EXPECT_EQ(whole->GetText(kRTValueSheet), "729");
 }
 
+TEST_F(InputControlsTest, NumberEditsTakeOnlyWhatTheirKeypadsType) {
+    // Keys and pastes from a desktop keyboard or a script reach a number edit through its
+    // keypad: a character without a key there (letters, signs, a second ".", full-width
+    // digits) types nothing, and a paste goes in key by key only when every character has a
+    // key. What the field then holds is the value the control submits.
+    CCustomNumberKeyBoard::initCustomNumberKeyBoard();
+    enum class How { Type, Paste, Delete, Clear };
+    struct Case {
+        const char* id;  // "n" whole number (greatest length 6), "d" decimal
+        const char* start;
+        How how;
+        const char* keys;
+        const char* holds;
+    };
+    const Case cases[] = {
+        {"n", "", How::Type, "2x", "2"},           {"n", "", How::Type, "5a", "5"},
+        {"n", "", How::Type, "-3+", "3"},          {"n", "", How::Type, "1.5", "15"},
+        {"n", "", How::Type, "１２", ""},          {"n", "", How::Type, "数量12", "12"},
+        {"n", "", How::Type, "07", "7"},  // the leading zero goes, as on the keypad
+        {"n", "", How::Type, "1234567", "123456"}, {"n", "3", How::Paste, "12", "312"},
+        {"n", "3", How::Paste, "2x", "3"},         {"n", "3", How::Paste, "1.5", "3"},
+        {"n", "", How::Paste, "-5", ""},           {"n", "3", How::Paste, "１２", "3"},
+        {"n", "", How::Paste, "007", "7"},         {"n", "35", How::Delete, "", "3"},
+        {"n", "5", How::Delete, "", "0"},  // an emptied number field shows 0
+        {"n", "35", How::Clear, "", "0"},          {"d", "", How::Type, "45.5", "45.5"},
+        {"d", "", How::Type, "3.5.1", "3.51"},     {"d", "", How::Type, ".5", ".5"},
+        {"d", "", How::Type, "0.25", "0.25"},      {"d", "", How::Type, "-2", "2"},
+        {"d", "", How::Type, "5a", "5"},           {"d", "", How::Type, "１.５", "."},
+        {"d", "", How::Type, "1,5e3", "153"},      {"d", "", How::Paste, "45.5", "45.5"},
+        {"d", "", How::Paste, "4.5.5", ""},        {"d", "1.", How::Paste, ".5", "1."},
+        {"d", "1.", How::Paste, "5", "1.5"},       {"d", "", How::Paste, "5a", ""},
+        {"d", "", How::Paste, "-1", ""},           {"d", "", How::Paste, " 12", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " \"" + c.start + "\" " +
+                     (c.how == How::Paste    ? "paste"
+                      : c.how == How::Delete ? "delete"
+                      : c.how == How::Clear  ? "clear"
+                                             : "type") +
+                     " \"" + c.keys + "\"");
+        auto page = show(R"(<f><e i="n" k="quantity" vi="1" l="n" m="6"/>
+                              <e i="d" k="price" vi="1" l="nd" m="9"/></f>)");
+        auto edit = ctrl<CEditRT>(*page, c.id);
+        ASSERT_TRUE(edit);
+        edit->SetText(std::string(c.start), kRTValueSheet);
+        ASSERT_TRUE(edit->m_edit()->becomeFirstResponder());
+        // The keypad goes into the keyboard once the keyboard is up.
+        settle(0.1);
+        const auto keypad = CCustomNumberKeyBoard::sharedKeyBoard();
+        ASSERT_TRUE(keypad && keypad->customKeyboardView()->superview());
+        switch (c.how) {
+            case How::Type:
+                EXPECT_TRUE(Keyboard::type(c.keys));
+                break;
+            case How::Paste:
+                EXPECT_TRUE(Keyboard::paste(c.keys));
+                break;
+            case How::Delete:
+                EXPECT_TRUE(Keyboard::deleteBackward());
+                break;
+            case How::Clear:
+                EXPECT_TRUE(Keyboard::clear());
+                break;
+        }
+        EXPECT_EQ(edit->m_edit()->text(), c.holds);
+        EXPECT_EQ(edit->GetText(kRTValueSheet), c.holds) << "the value submitted";
+        EXPECT_EQ(edit->m_att()->m_szText().value_or(""), c.holds);
+        edit->ResignFirstResponder();
+        settle();
+        page->removeFromSuperview();
+    }
+}
+
 TEST_F(InputControlsTest, TheGreatestLengthBoundsTheResultWhateverTheRangeReplaced) {
     struct Case {
         const char* text;

@@ -264,6 +264,86 @@ TEST_F(ScrollViewTest, PinchAndProgrammaticZoomScaleTheViewAndContent) {
 
 namespace {
 
+TEST_F(ScrollViewTest, InsetsThatShrinkBringTheOffsetBackWithinTheEdges) {
+    // A keyboard's bottom inset comes and goes on short content (a form that fits its page).
+    struct Case {
+        CGSize content;
+        CGFloat scrolledTo;
+        UIEdgeInsets after;
+        CGFloat restsAt;
+    };
+    const Case cases[] = {
+        {{320, 300}, 116, {0, 0, 0, 0}, 0},     // short content: back to the top
+        {{320, 500}, 316, {0, 0, 0, 0}, 100},   // taller: back to its last full page
+        {{320, 500}, 50, {0, 0, 0, 0}, 50},     // still within the edges: stays
+        {{320, 300}, 116, {64, 0, 0, 0}, -64},  // a top inset that remains
+        {{320, 300}, 116, {0, 0, 100, 0}, 0},   // a smaller bottom inset that remains
+        {{320, 600}, 416, {0, 0, 100, 0}, 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.restsAt);
+        scroll->setContentSize(c.content);
+        scroll->setContentInset({c.after.top, 0, 216, 0});
+        scroll->setContentOffset({0, c.scrolledTo});
+        ASSERT_EQ(scroll->contentOffset().y, c.scrolledTo);
+        scroll->setContentInset(c.after);
+        EXPECT_EQ(scroll->contentOffset().y, c.restsAt);
+        scroll->setContentInset({});
+        scroll->setContentOffset({0, 0});
+    }
+
+    // Insets that grow move nothing: the owner scrolls when it wants to.
+    scroll->setContentSize({320, 300});
+    scroll->setContentInset({64, 0, 216, 0});
+    EXPECT_EQ(scroll->contentOffset().y, 0);
+    scroll->setContentInset({});
+
+    // Inside an animation block the offset goes back with the animation.
+    scroll->setContentSize({320, 300});
+    scroll->setContentInset({0, 0, 216, 0});
+    scroll->setContentOffset({0, 116});
+    UIView::animateWithDuration(0.25, [&] { scroll->setContentInset({}); });
+    EXPECT_EQ(scroll->contentOffset().y, 0);
+    AnimationEngine::advance(1);
+    EXPECT_EQ(scroll->contentOffset().y, 0);
+
+    // A finger that holds the content keeps it where it is; so does a zoom.
+    scroll->setContentInset({0, 0, 216, 0});
+    scroll->setContentOffset({0, 116});
+    ASSERT_TRUE(scroll->beginDrag());
+    scroll->setContentInset({});
+    EXPECT_EQ(scroll->contentOffset().y, 116);
+    scroll->endDrag({0, 0});
+    AnimationEngine::advance(1);
+    EXPECT_EQ(scroll->contentOffset().y, 0) << "the content bounces back once the finger lifts";
+
+    // A scroll animation under way ends within the new edges.
+    scroll->setContentInset({0, 0, 216, 0});
+    scroll->setContentOffset({0, 116}, true);
+    AnimationEngine::advance(0.05);
+    scroll->setContentInset({});
+    AnimationEngine::advance(1);
+    EXPECT_EQ(scroll->contentOffset().y, 0);
+}
+
+TEST_F(ScrollViewTest, ContentRestingOutsideItsEdgesCanBeDraggedBack) {
+    // Content that shrank under its offset (rows taken away) and now fits the view, which
+    // does not bounce.
+    scroll->setContentOffset({0, 116});
+    scroll->setContentSize({320, 300});
+    ASSERT_EQ(scroll->contentOffset().y, 116);
+    // It moves back towards the top and no further, and comes to rest within its edges.
+    ASSERT_TRUE(scroll->beginDrag());
+    scroll->dragTo({0, 140});
+    EXPECT_EQ(scroll->contentOffset().y, 116) << "not further out";
+    scroll->dragTo({0, 60});
+    EXPECT_EQ(scroll->contentOffset().y, 60);
+    scroll->dragTo({0, -40});
+    EXPECT_EQ(scroll->contentOffset().y, 0) << "short content does not bounce";
+    scroll->endDrag({0, 0});
+    EXPECT_EQ(scroll->contentOffset().y, 0);
+}
+
 // A content view that writes down the touches it receives.
 class TouchLog : public UIView {
 public:

@@ -390,6 +390,112 @@ TEST_F(KeysTest, NumberKeyboardsShowAPad) {
     }
 }
 
+TEST_F(KeysTest, TypingAndPastingOnANumberKeyboardGiveOnlyWhatItsKeysType) {
+    // From a desktop keyboard or a script: a character the pad has no key for types nothing,
+    // and a paste goes in whole only when the pad's keys could type all of it.
+    struct Case {
+        UIKeyboardType type;
+        const char* start;
+        const char* typed;  // typed (one key at a time) or pasted
+        bool paste;
+        const char* holds;
+    };
+    const Case cases[] = {
+        {UIKeyboardTypeNumberPad, "", "2x", false, "2"},
+        {UIKeyboardTypeNumberPad, "", "5a", false, "5"},
+        {UIKeyboardTypeNumberPad, "", "-3+4", false, "34"},
+        {UIKeyboardTypeNumberPad, "", "1.5", false, "15"},
+        {UIKeyboardTypeNumberPad, "", "１２", false, ""},  // full-width digits have no key
+        {UIKeyboardTypeNumberPad, "", "数量 ", false, ""},
+        {UIKeyboardTypeNumberPad, "7", "12", true, "712"},
+        {UIKeyboardTypeNumberPad, "7", "2x", true, "7"},
+        {UIKeyboardTypeNumberPad, "7", "1.5", true, "7"},
+        {UIKeyboardTypeNumberPad, "7", "１２", true, "7"},
+        {5, "", "138a0*#", false, "1380"},  // the phone pad
+        {11, "", "4e2", false, "42"},       // the ASCII number pad
+        {8, "", "3.5", false, "3.5"},       // the decimal pad: one "."
+        {8, "", "3.5.1", false, "3.51"},    // a second "." types nothing
+        {8, "", ".5", false, ".5"},
+        {8, "", "-2,5e3", false, "253"},
+        {8, "1.", "5", true, "1.5"},
+        {8, "1.", ".5", true, "1."},  // the paste would make a second "."
+        {8, "", "0.25", true, "0.25"},
+        {8, "", "0.2.5", true, ""},
+        {8, "", "12 ", true, ""},
+        {2, "", "2x.-", false, "2x.-"},  // numbers and punctuation: every key
+        {UIKeyboardTypeDefault, "", "Ab1.", false, "Ab1."},
+        {UIKeyboardTypeDefault, "x", "５a", true, "x５a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + (c.paste ? " paste " : " type ") + c.typed);
+        field->setKeyboardType(c.type);
+        field->setText(c.start);
+        ASSERT_TRUE(field->becomeFirstResponder());
+        EXPECT_TRUE(c.paste ? Keyboard::paste(c.typed) : Keyboard::type(c.typed));
+        EXPECT_EQ(field->text(), c.holds);
+        // Typed from a script as well.
+        field->setText(c.start);
+        const auto result = HostScript::run(
+            std::string(c.paste ? "paste" : "type") + " \"" + c.typed + "\"", window.get());
+        ASSERT_TRUE(result.ok) << result.message;
+        EXPECT_EQ(field->text(), c.holds);
+        field->resignFirstResponder();
+    }
+    // Without an editing field nothing takes a paste.
+    EXPECT_FALSE(Keyboard::paste("12"));
+    EXPECT_FALSE(HostScript::run("paste \"12\"", window.get()).ok);
+}
+
+// A screen's own pad over the keys: it takes what is typed while it serves the field.
+class KeysTestPad : public UIView, public KeyboardPad {
+public:
+    using UIView::UIView;
+    bool padServes(const UIResponder& input) const override { return &input == served; }
+    bool padPressKey(const std::string& character) override {
+        log.push_back("key " + character);
+        return character == "1";
+    }
+    bool padPressDelete() override {
+        log.push_back("delete");
+        return true;
+    }
+    bool padPressClear() override {
+        log.push_back("clear");
+        return true;
+    }
+    bool padPaste(const std::string& text) override {
+        log.push_back("paste " + text);
+        return true;
+    }
+    const UIResponder* served = nullptr;
+    std::vector<std::string> log;
+};
+
+TEST_F(KeysTest, AScreensPadThatServesTheFieldTakesTheTyping) {
+    field->setKeyboardType(UIKeyboardTypeNumberPad);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    UIView& host = Keyboard::shared().hostView();
+    auto pad = std::make_shared<KeysTestPad>(host.bounds());
+    host.addSubview(pad);
+    // Serving another input: the platform pad's keys type.
+    Keyboard::type("1a");
+    EXPECT_EQ(field->text(), "1");
+    EXPECT_TRUE(pad->log.empty());
+    pad->served = field.get();
+    Keyboard::type("2a");
+    Keyboard::deleteBackward();
+    Keyboard::clear();
+    Keyboard::paste("3.5");
+    EXPECT_EQ(pad->log,
+              (std::vector<std::string>{"key 2", "key a", "delete", "clear", "paste 3.5"}));
+    EXPECT_EQ(field->text(), "1") << "the pad types, not the keyboard";
+    // A hidden pad takes nothing.
+    pad->setHidden(true);
+    Keyboard::type("4");
+    EXPECT_EQ(field->text(), "14");
+    pad->removeFromSuperview();
+}
+
 TEST_F(KeysTest, AScreensPadCoversTheKeys) {
     ASSERT_TRUE(field->becomeFirstResponder());
     UIView& host = Keyboard::shared().hostView();

@@ -157,15 +157,20 @@ TEST_F(DesktopWindowTest, ClickReachesAButtonAndAScreenshotIsWritten) {
     EXPECT_FALSE(Keyboard::shared().isVisible());
 
     std::string typed;
+    std::string pasted;
     std::vector<DesktopWindow::Key> keys;
     host->setKeyboardHandler({[&](const std::string& t) { typed += t; },
-                              [&](DesktopWindow::Key k) { keys.push_back(k); }});
+                              [&](DesktopWindow::Key k) { keys.push_back(k); },
+                              [&](const std::string& t) { pasted += t; }});
     host->injectText("客户");
     host->injectText("A1");
     host->injectKey(DesktopWindow::Key::Backspace);
     host->injectKey(DesktopWindow::Key::Return);
+    // Ctrl+V hands over the clipboard's text, and types nothing itself.
+    host->injectPaste("门店 12");
     host->pump();
     EXPECT_EQ(typed, "客户A1");
+    EXPECT_EQ(pasted, "门店 12");
     EXPECT_EQ(keys, (std::vector<DesktopWindow::Key>{DesktopWindow::Key::Backspace,
                                                      DesktopWindow::Key::Return}));
 
@@ -179,6 +184,38 @@ TEST_F(DesktopWindowTest, ClickReachesAButtonAndAScreenshotIsWritten) {
     EXPECT_EQ(shot->width(), host->pixelWidth());
     EXPECT_EQ(shot->pixelAt(60, 210), (RGBA8{255, 0, 0, 255}));
     EXPECT_EQ(shot->pixelAt(400, 600), (RGBA8{255, 255, 255, 255}));
+    window->setHidden(true);
+}
+
+TEST_F(DesktopWindowTest, KeysAndPastesReachANumberFieldOnlyAsItsPadTypesThem) {
+    const CGRect screen = UIScreen::mainScreen()->bounds();
+    auto window = std::make_shared<UIWindow>(screen);
+    window->setBackgroundColor(UIColor::whiteColor());
+    auto field = std::make_shared<UITextField>(CGRectMake(20, 200, 200, 31));
+    field->setBorderStyle(UITextBorderStyle::RoundedRect);
+    field->setKeyboardType(8);  // the decimal pad
+    window->addSubview(field);
+    window->makeKeyAndVisible();
+    host->injectClick({60, 215});
+    host->pump();
+    ASSERT_TRUE(field->isFirstResponder());
+    // Letters, signs, full-width digits and a second "." have no key on the pad.
+    host->injectText("2x");
+    host->injectText("-.５");
+    host->injectText("5.a");
+    host->pump();
+    EXPECT_EQ(field->text(), "2.5");
+    // A paste goes in whole when the pad's keys could type it, else not at all.
+    host->injectPaste("5a");
+    host->pump();
+    EXPECT_EQ(field->text(), "2.5");
+    host->injectPaste("25");
+    host->pump();
+    EXPECT_EQ(field->text(), "2.525");
+    host->injectKey(DesktopWindow::Key::Backspace);
+    host->pump();
+    EXPECT_EQ(field->text(), "2.52");
+    field->resignFirstResponder();
     window->setHidden(true);
 }
 
@@ -318,7 +355,7 @@ TEST_F(DesktopWindowTest, AnAlertShowsOverTheScreenAndAClickOnItsButtonAnswersIt
 
 TEST_F(DesktopWindowTest, LongTypedTextIsCutAtACharacterBoundary) {
     std::vector<std::string> typed;
-    host->setKeyboardHandler({[&](const std::string& t) { typed.push_back(t); }, {}});
+    host->setKeyboardHandler({[&](const std::string& t) { typed.push_back(t); }, {}, {}});
     // One event holds 31 bytes: whole characters only, never a part of one.
     const struct {
         std::string text;

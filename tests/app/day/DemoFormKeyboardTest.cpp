@@ -1,0 +1,272 @@
+// The keyboard on the demo forms as a person meets it in the window, against the demo
+// enterprise on 127.0.0.1 in a fresh temporary home: letters typed or pasted into the order's
+// number fields never reach the enterprise, and the store visit form comes back to where it
+// was, its top rows reachable, whichever way the keyboard goes (Escape, the note's 确定, the
+// map screen and back). Typing goes the way the window sends it (the keyboard's typing and
+// paste); every step writes a snapshot.
+
+#include <gtest/gtest.h>
+
+#include "CCustomNumberKeyBoard.h"
+#include "CEditAreaRT.h"
+#include "CRichText.h"
+#include "CViewBaseViewController.h"
+#include "DemoDayFixture.h"
+#include "HeadlessHost.h"
+#include "HostScript.h"
+#include "Keyboard.h"
+#include "UITextField.h"
+#include "UITextView.h"
+
+namespace {
+
+constexpr const char* kKeysMobile = "13800138001";
+constexpr const char* kKeysPassword = "demo1234";
+constexpr double kKeysLatitude = 23.110000;
+constexpr double kKeysLongitude = 113.256000;
+constexpr int32_t kKeysTiles = 40000;
+
+class DemoFormKeyboardTest : public DemoDayTest {
+protected:
+    void SetUp() override {
+        startDemo({false, 0x2E86C1, "door.png", {kKeysLatitude, kKeysLongitude}});
+    }
+    void playOk(const std::string& script) {
+        const auto result = play(script);
+        ASSERT_TRUE(result.ok) << result.line << ": " << result.message << "\n" << script;
+    }
+
+    void logIn() {
+        delegate = std::make_shared<ObrinAppDelegate>();
+        UIApplication::sharedApplication()->launch(delegate);
+        RunLoop::main().runFor(1);
+        playOk(std::string("wait for label \"请输入帐号\" timeout 10\n"
+                           "tap label \"请输入帐号\"\nclear\ntype \"") +
+               kKeysMobile + "\"\ntap label \"请输入密码\"\nclear\ntype \"" + kKeysPassword +
+               "\"\ntap text \"登录\"\n");
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(untilServerAnswers(
+            [] {
+                auto* window = HeadlessHost::mainWindow();
+                return window && HeadlessHost::findByAccessibilityLabel(*window, "main frame");
+            },
+            120));
+        playOk("wait 1\n");
+    }
+
+    // Opens the form from its tile (or a folder's row) in the group, and waits for its field.
+    void openForm(const std::string& group, const std::string& form, const std::string& field) {
+        ASSERT_TRUE(untilServerAnswers(
+            [] {
+                for (const char* name : {"拜访管理", "订单管理", "市场信息", "无分类"})
+                    if (showing(name)) return true;
+                return false;
+            },
+            60));
+        playOk("wait 1\ntap 160 42\nwait 1\ntap text \"" + group + "\"\nwait 1\n");
+        if (HasFatalFailure()) return;
+        auto* window = HeadlessHost::mainWindow();
+        ASSERT_TRUE(untilServerAnswers(
+            [&] { return HeadlessHost::findByAccessibilityLabel(*window, form) || showing(form); },
+            30))
+            << form;
+        const bool tile = HeadlessHost::findByAccessibilityLabel(*window, form) != nullptr;
+        playOk("wait 1\ntap " + std::string(tile ? "label" : "text") + " \"" + form +
+               "\"\nwait 1\n");
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(untilServerAnswers([&] { return showing(field); }, 30)) << field;
+        playOk("wait 1\n");
+    }
+
+    // The window point of the row whose title is the text: where a person touches its value.
+    static CGPoint rowOf(const std::string& title) {
+        auto* window = HeadlessHost::mainWindow();
+        UIView* label = window ? HeadlessHost::findByText(*window, title) : nullptr;
+        if (!label) return CGPointMake(-1, -1);
+        return CGPointMake(220, HeadlessHost::centerInWindow(*label).y);
+    }
+    static std::string at(CGPoint p) {
+        return std::to_string(int(p.x)) + " " + std::to_string(int(p.y));
+    }
+    void tapRow(const std::string& title) {
+        const CGPoint row = rowOf(title);
+        ASSERT_GE(row.y, 0) << title;
+        playOk("tap " + at(row) + "\nwait 1\n");
+    }
+    void pickInRow(const std::string& title, int rows, int wheelX = 160) {
+        tapRow(title);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(showing("完成")) << "no picker for " << title;
+        std::string turns;
+        const std::string x = std::to_string(wheelX);
+        for (int i = 0; i < rows; ++i)
+            turns += "drag " + x + " 372 to " + x + " 340 steps 4\nwait 1\n";
+        playOk(turns + "tap text \"完成\"\nwait 1\n");
+    }
+
+    // The form page on screen.
+    static CRichText* page() {
+        auto* window = HeadlessHost::mainWindow();
+        if (!window) return nullptr;
+        for (CRichText* found : HeadlessHost::findByClass<CRichText>(*window))
+            if (HeadlessHost::isShown(*found)) return found;
+        return nullptr;
+    }
+    // The row with the title shows between the navigation bar and the bottom of the page.
+    static bool rowShows(const std::string& title) {
+        auto* window = HeadlessHost::mainWindow();
+        UIView* label = window ? HeadlessHost::findByText(*window, title) : nullptr;
+        CRichText* form = page();
+        if (!label || !form) return false;
+        const CGRect row = label->convertRectToView(label->bounds(), nullptr);
+        const CGRect shown = form->convertRectToView(form->bounds(), nullptr);
+        return CGRectGetMinY(row) >= CGRectGetMinY(shown) &&
+               CGRectGetMaxY(row) <= CGRectGetMaxY(shown);
+    }
+};
+
+TEST_F(DemoFormKeyboardTest, LettersTypedOrPastedIntoTheOrderNumbersNeverReachTheEnterprise) {
+    logIn();
+    if (HasFatalFailure()) return;
+    openForm("订单管理", "订单录入", "送货日期");
+    if (HasFatalFailure()) return;
+    pickInRow("门店", 1);
+    if (HasFatalFailure()) return;
+    pickInRow("商品", 2);
+    if (HasFatalFailure()) return;
+
+    // 数量: the desktop keys "2x" after holding backspace; the pad takes the digit only.
+    tapRow("数量");
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Keyboard::shared().isVisible());
+    auto* quantity = dynamic_cast<UITextField*>(UIResponder::currentFirstResponder());
+    ASSERT_TRUE(quantity);
+    ASSERT_TRUE(Keyboard::clear());
+    ASSERT_TRUE(Keyboard::type("2x"));
+    EXPECT_EQ(quantity->text(), "2");
+    // A pasted "5a" goes nowhere; neither does a full-width "３".
+    ASSERT_TRUE(Keyboard::paste("5a"));
+    ASSERT_TRUE(Keyboard::type("３"));
+    EXPECT_EQ(quantity->text(), "2");
+    playOk("snapshot \"keys_order_quantity.png\"\n");
+
+    // 单价: "5a" and a second "." give 5.5.
+    tapRow("单价");
+    if (HasFatalFailure()) return;
+    auto* price = dynamic_cast<UITextField*>(UIResponder::currentFirstResponder());
+    ASSERT_TRUE(price);
+    ASSERT_NE(price, quantity);
+    ASSERT_TRUE(Keyboard::clear());
+    ASSERT_TRUE(Keyboard::type("5a.."));
+    ASSERT_TRUE(Keyboard::paste("5"));
+    EXPECT_EQ(price->text(), "5.5");
+    playOk("snapshot \"keys_order_price.png\"\n");
+    // The pad's hide key ends the editing; the amount follows.
+    auto pad = CCustomNumberKeyBoard::sharedKeyBoard();
+    ASSERT_TRUE(pad);
+    ASSERT_TRUE(pad->pressFunctionKey(CCustomNumberKeyBoard::kHideTag));
+    playOk("wait 1\n");
+    EXPECT_FALSE(Keyboard::shared().isVisible());
+    EXPECT_TRUE(showing("11")) << "the amount of 2 × 5.5";
+    // Delivered tomorrow: the day's wheel turns one day on.
+    pickInRow("送货日期", 1, 265);
+    if (HasFatalFailure()) return;
+
+    const size_t before = server->rows("orders").size();
+    playOk("snapshot \"keys_order_filled.png\"\ntap text \"提交\"\n");
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(untilServerAnswers([] { return showing("数据已成功保存到队列！"); }, 20))
+        << testing::PrintToString(shelltest::alertMessages());
+    ASSERT_TRUE(alternately([&] { return topViewTag() == kKeysTiles; }, 10)) << topViewTag();
+    ASSERT_TRUE(alternately([&] { return server->rows("orders").size() > before; }, 30));
+    const auto order = server->rows("orders").back();
+    EXPECT_EQ(order.at("quantity"), "2");
+    EXPECT_EQ(order.at("price"), "5.5");
+    EXPECT_EQ(std::atof(order.at("amount").c_str()), 11.0) << order.at("amount");
+}
+
+TEST_F(DemoFormKeyboardTest, TheVisitFormComesBackWhicheverWayTheKeyboardGoes) {
+    logIn();
+    if (HasFatalFailure()) return;
+    openForm("拜访管理", "门店拜访", "拜访备注");
+    if (HasFatalFailure()) return;
+    CRichText* form = page();
+    ASSERT_TRUE(form);
+    const CGPoint restingOffset = form->contentOffset();
+    const UIEdgeInsets restingInsets = form->contentInset();
+    ASSERT_TRUE(rowShows("门店"));
+    playOk("snapshot \"keys_visit_start.png\"\n");
+
+    struct Route {
+        const char* name;
+        std::function<void()> hide;
+    };
+    const Route routes[] = {
+        // Escape in the window resigns whatever is being edited.
+        {"escape", [] { CViewBaseViewController::closeKeyBoard(); }},
+        // The note's own 确定.
+        {"finish",
+         [this] {
+             auto* window = HeadlessHost::mainWindow();
+             auto areas = HeadlessHost::findByClass<CEditAreaRT>(*window);
+             ASSERT_FALSE(areas.empty());
+             ASSERT_TRUE(HeadlessHost::tapView(*areas.front()->m_finishbtn()));
+         }},
+        // The position's map screen over the form, and back.
+        {"map",
+         [this] {
+             auto* window = HeadlessHost::mainWindow();
+             auto address = HeadlessHost::findViews(*window, [](UIView& v) {
+                 return HeadlessHost::textOf(v).rfind("青禾市", 0) == 0 && HeadlessHost::isShown(v);
+             });
+             ASSERT_FALSE(address.empty());
+             ASSERT_TRUE(HeadlessHost::tapView(*address.front()));
+             playOk("wait 1\nsnapshot \"keys_visit_map.png\"\n");
+             ASSERT_TRUE(showing("查看地图"));
+             playOk("tap text \"关闭\"\nwait 1\n");
+         }},
+    };
+    // The position is located before its address can be tapped.
+    ASSERT_TRUE(untilServerAnswers(
+        [] {
+            auto* window = HeadlessHost::mainWindow();
+            return !HeadlessHost::findViews(*window, [](UIView& v) {
+                        return HeadlessHost::textOf(v).rfind("青禾市", 0) == 0;
+                    }).empty();
+        },
+        30));
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.name);
+        // The note, low on the form, is typed into above the keyboard: the form scrolls up.
+        tapRow("拜访备注");
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(Keyboard::shared().isVisible());
+        ASSERT_TRUE(Keyboard::type("陈列"));
+        playOk("wait 1\nsnapshot \"keys_visit_typing_" + std::string(route.name) + ".png\"\n");
+        EXPECT_EQ(form->contentInset().bottom, restingInsets.bottom + Keyboard::kHeight);
+        EXPECT_GT(form->contentOffset().y, restingOffset.y) << "the note was moved up";
+        EXPECT_FALSE(rowShows("门店")) << "the top row went up under the bar";
+
+        route.hide();
+        if (HasFatalFailure()) return;
+        playOk("wait 1\nsnapshot \"keys_visit_after_" + std::string(route.name) + ".png\"\n");
+        EXPECT_FALSE(Keyboard::shared().isVisible());
+        ASSERT_EQ(page(), form);
+        EXPECT_EQ(form->contentInset().top, restingInsets.top);
+        EXPECT_EQ(form->contentInset().bottom, restingInsets.bottom);
+        EXPECT_EQ(form->contentOffset().y, restingOffset.y);
+        EXPECT_TRUE(rowShows("门店"));
+        EXPECT_TRUE(rowShows("门头照片"));
+
+        // A finger pulling the form down leaves its top where it is, and the store's row
+        // still answers a tap with its picker.
+        playOk("drag 160 200 to 160 380 steps 8\nwait 1\n");
+        EXPECT_EQ(form->contentOffset().y, restingOffset.y);
+        tapRow("门店");
+        if (HasFatalFailure()) return;
+        EXPECT_TRUE(showing("完成")) << "the store's picker";
+        playOk("tap text \"完成\"\nwait 1\n");
+    }
+}
+
+}  // namespace
