@@ -165,7 +165,8 @@ protected:
         auto match = [](UIView& v) {
             return dynamic_cast<UIPickerView*>(&v) != nullptr && HeadlessHost::isShown(v);
         };
-        if (auto* window = HeadlessHost::mainWindow()) found = HeadlessHost::findViews(*window, match);
+        if (auto* window = HeadlessHost::mainWindow())
+            found = HeadlessHost::findViews(*window, match);
         if (found.empty()) found = HeadlessHost::findViews(Keyboard::shared().hostView(), match);
         std::vector<std::string> titles;
         if (found.empty()) return titles;
@@ -185,7 +186,12 @@ protected:
         if (!names.empty()) {
             const auto titles = pickerTitles();
             const std::set<std::string> listed(titles.begin(), titles.end());
-            for (const auto& name : names) EXPECT_TRUE(listed.count(name)) << title << ": " << name;
+            std::vector<std::string> missing;
+            for (const auto& name : names)
+                if (!listed.count(name)) missing.push_back(name);
+            EXPECT_TRUE(missing.empty())
+                << title << ": " << missing.size() << " of " << names.size()
+                << " not listed, the first " << missing.front();
         }
         std::string turns;
         for (int i = 0; i < rows; ++i)
@@ -231,8 +237,7 @@ protected:
         playOk("snapshot \"" + shot + "\"\ntap text \"提交\"\n");
         ASSERT_TRUE(untilServerAnswers([] { return showing("数据已成功保存到队列！"); }, 20))
             << testing::PrintToString(alertMessages());
-        ASSERT_TRUE(alternately([&] { return topViewTag() == kOfflineTiles; }, 10))
-            << topViewTag();
+        ASSERT_TRUE(alternately([&] { return topViewTag() == kOfflineTiles; }, 10)) << topViewTag();
     }
 
     std::vector<std::string> namesOf(const std::string& table, const std::string& column) const {
@@ -374,7 +379,8 @@ TEST_F(OfflineCaptureTest, AFormNeverFetchedAfterAnEnterpriseSwitchAlertsAndLeav
         "tap text \"切换企业\"\nwait 1\n");
     if (HasFatalFailure()) return;
     {
-        auto list = std::dynamic_pointer_cast<CEnterpriseController>(before->getTopViewController());
+        auto list =
+            std::dynamic_pointer_cast<CEnterpriseController>(before->getTopViewController());
         ASSERT_TRUE(list);
         ASSERT_EQ(list->m_listContent().size(), 2u);
         const size_t row =

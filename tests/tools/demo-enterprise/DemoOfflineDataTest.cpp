@@ -170,13 +170,14 @@ TEST_F(DemoOfflineDataTest, EveryTableAFormReadsFromAPackageIsThePackagesAndAske
     ASSERT_EQ(login(kSalesMobile, kSalesPassword), 1);
     // The published files: data-source id -> the local table each fills.
     std::map<std::string, std::string> published;
-    for (const auto& [dsid, file] : offlineFiles()) published[dsid] = downloadPath(*file)["tablename"];
+    for (const auto& [dsid, file] : offlineFiles())
+        published[dsid] = downloadPath(*file)["tablename"];
 
     auto business = std::make_shared<CBusinessMessageManager>();
     std::shared_ptr<CDoubleArray> catalogue;
     CBusinessMessageManager::ErrorPtr error;
-    ASSERT_EQ(business->DownLoadAffaitList(kDemoEnterprise, false, true, false, &catalogue,
-                                           nullptr, &error),
+    ASSERT_EQ(business->DownLoadAffaitList(kDemoEnterprise, false, true, false, &catalogue, nullptr,
+                                           &error),
               1);
     ASSERT_TRUE(catalogue);
     // The working forms (in the groups the tiles show) whose pickers read a published table.
