@@ -53,6 +53,8 @@ Server::Server(Options options)
     s.filePort = portOf("pport", kDemoFileOffset);
     s.balancer1Port = portOf("lvsport1", kDemoBalancer1Offset);
     s.balancer2Port = portOf("lvsport2", kDemoBalancer2Offset);
+    // The handlers are in place before the first request can arrive.
+    installHandlers();
     listen();
     {
         int httpPort = m_options.portBase < 0 ? 17080 : m_options.portBase + kDemoHttpOffset;
@@ -100,8 +102,6 @@ Server::Server(Options options)
             s.pushThread = std::thread([state = m_state.get()] { state->runPushes(); });
         }
     }
-
-    installHandlers();
 }
 
 void Server::listen() {
