@@ -1,7 +1,31 @@
 #include "CAffairBrowserViewController.h"
 
+#include "CDispatchHelpers.h"
 #include "CRichTextViewController.h"
 #include "UIApplication.h"
+
+namespace {
+
+// The browser's form screen: when its load ends without a form, the alert it showed is
+// followed by the way back, so that no empty form screen stays behind the alert.
+class CAffairBrowserFormScreen : public CRichTextViewController {
+public:
+    using CRichTextViewController::CRichTextViewController;
+
+    void GetBusiness() override {
+        CRichTextViewController::GetBusiness();
+        if (m_wfobj()) return;
+        // Queued behind the alert, so that the alert shows first.
+        const std::weak_ptr<CRichTextViewController> weak = sharedScreen();
+        dispatchMainThread(false, [weak] {
+            const auto screen = weak.lock();
+            if (!screen || screen->m_wfobj()) return;
+            if (const auto browser = screen->m_browser()) browser->formScreenFoundNoForm(screen);
+        });
+    }
+};
+
+}  // namespace
 
 CAffairBrowserViewController::CAffairBrowserViewController(CGRect frame, ParamPtr param)
     : CViewBaseViewController(frame, std::move(param)) {}
@@ -13,7 +37,7 @@ void CAffairBrowserViewController::showStatusBarIfHidden() {
 
 std::shared_ptr<CRichTextViewController> CAffairBrowserViewController::createFormScreen(
     const ParamPtr& param) {
-    return std::make_shared<CRichTextViewController>(view()->frame(), param);
+    return std::make_shared<CAffairBrowserFormScreen>(view()->frame(), param);
 }
 
 void CAffairBrowserViewController::viewDidLoad() {
@@ -30,7 +54,13 @@ void CAffairBrowserViewController::switchViewNext(int32_t vclId, const ParamPtr&
     const auto screen = createFormScreen(param);
     screen->view()->setTag(vclId);
     screen->setM_browser(std::dynamic_pointer_cast<CAffairBrowserViewController>(self()));
-    moveSwitchViewNextParentViewController(self(), screen);
+    const std::weak_ptr<CAffairBrowserViewController> weak =
+        std::dynamic_pointer_cast<CAffairBrowserViewController>(self());
+    moveSwitchViewNextParentViewController(self(), screen, nullptr,
+                                           [weak](const std::vector<Ptr>&) {
+                                               if (const auto browser = weak.lock())
+                                                   browser->afterSlide();
+                                           });
 }
 
 void CAffairBrowserViewController::switchViewPrev(int32_t vclId, const ParamPtr& param) {
@@ -86,12 +116,48 @@ int32_t CAffairBrowserViewController::FindAffairDlg(const _GUID& workflowId) {
     return -1;
 }
 
+bool CAffairBrowserViewController::sliding() {
+    // A slide keeps its container from taking touches until it has ended.
+    const auto container = superViewController();
+    return !view()->isUserInteractionEnabled() ||
+           (container && !container->view()->isUserInteractionEnabled());
+}
+
+void CAffairBrowserViewController::formScreenFoundNoForm(
+    const std::shared_ptr<CRichTextViewController>& screen) {
+    if (!screen || m_leaving || !isViewLoaded() || getTopViewController() != screen) return;
+    const auto container = superViewController();
+    if (container && container->getTopViewController() != self()) return;
+    if (sliding()) {
+        m_noFormScreen = screen;
+        return;
+    }
+    m_noFormScreen.reset();
+    screen->ReturnPrevView();
+}
+
+void CAffairBrowserViewController::afterSlide() {
+    // The slide lifts its lock after its done blocks: the waiting screen goes back after that.
+    const std::weak_ptr<CAffairBrowserViewController> weak =
+        std::dynamic_pointer_cast<CAffairBrowserViewController>(self());
+    dispatchMainQueueAsync([weak] {
+        const auto browser = weak.lock();
+        if (!browser) return;
+        const auto screen = browser->m_noFormScreen.lock();
+        browser->m_noFormScreen.reset();
+        if (screen && !screen->m_wfobj()) browser->formScreenFoundNoForm(screen);
+    });
+}
+
 void CAffairBrowserViewController::viewControllerDidMoveRightToCenter() {
     CViewBaseViewController::viewControllerDidMoveRightToCenter();
     if (const auto top = getTopViewController()) top->viewControllerDidMoveRightToCenter();
+    afterSlide();
 }
 
 void CAffairBrowserViewController::viewControllerWillMoveCenterToRight() {
+    m_leaving = true;
+    m_noFormScreen.reset();
     CViewBaseViewController::viewControllerWillMoveCenterToRight();
     if (const auto top = getTopViewController()) top->viewControllerWillMoveCenterToRight();
 }

@@ -4,7 +4,10 @@
 // links and runs queries (each tagged one above its opener), goes back to any of them and
 // closes itself when the user leaves the first one. The status bar shows whenever a form
 // screen is pushed or the browser is left, and hides again only for a target screen that
-// asks for it. The screen framework's movement hooks reach the form screen on top.
+// asks for it. The screen framework's movement hooks reach the form screen on top. A form
+// screen of the browser's own making that finds no form (none stored and none fetched, say
+// offline) goes back after its alert as its 返回 would, once no slide is running: the first one
+// closes the browser, so the person is back where the tap came from.
 //
 // Main thread only.
 
@@ -51,13 +54,25 @@ public:
     void viewControllerDidTapReAppear() override;
     void viewControllerDidTapDisappear() override;
 
+    // A form screen of the browser found no form to show: when it is the top screen of a
+    // browser still shown, it goes back (ReturnPrevView) now, or once the slide running in
+    // the browser or its container has ended.
+    void formScreenFoundNoForm(const std::shared_ptr<CRichTextViewController>& screen);
+
 protected:
     // A form screen of the browser's frame for the parameter; subclasses may make their own.
     virtual std::shared_ptr<CRichTextViewController> createFormScreen(const ParamPtr& param);
 
 private:
     static void showStatusBarIfHidden();
+    // After a slide has ended: the screen left waiting by formScreenFoundNoForm goes back.
+    void afterSlide();
+    bool sliding();
 
     std::weak_ptr<CViewBaseViewController> m_parent;
     std::weak_ptr<CAffairBrowserViewControllerDelegate> m_delegate;
+    // The browser has begun to leave; nothing of it goes back any more.
+    bool m_leaving = false;
+    // A screen without a form that waits for the slide to end.
+    std::weak_ptr<CRichTextViewController> m_noFormScreen;
 };

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 
 #include "CDownloadManager.h"
 #include "CEntTopicDataExpand.h"
@@ -152,18 +153,22 @@ TEST_F(DemoTransferScreensTest, TheOfflineDataScreenChecksAndDownloadsTheStoreFi
                    : size_t(0);
     };
     ASSERT_TRUE(demoapptest::untilDemoServerAnswers([&] { return rowCount() > 0; }, 20));
+    // The rows by name: the two files of a login are imported in the order their downloads end.
     auto states = [&] {
-        std::string out;
+        std::set<std::string> rows;
         for (const auto& row : *screen->m_output()->arOutput())
-            out += CEnterpriseLocalDSUpdateViewController::cellOf(*row, 2) + ":" +
-                   CEnterpriseLocalDSUpdateViewController::cellOf(*row, 8) + ":" +
-                   CEnterpriseLocalDSUpdateViewController::cellOf(*row, 9) + " ";
+            rows.insert(CEnterpriseLocalDSUpdateViewController::cellOf(*row, 2) + ":" +
+                        CEnterpriseLocalDSUpdateViewController::cellOf(*row, 8) + ":" +
+                        CEnterpriseLocalDSUpdateViewController::cellOf(*row, 9) + " ");
+        std::string out;
+        for (const auto& row : rows) out += row;
         return out;
     };
     result = play("wait 1\nsnapshot \"demo_offline_data.png\"\n");
     ASSERT_TRUE(result.ok) << result.message;
-    // The login's own update imported the store file already: nothing new, "更新" disabled.
-    EXPECT_EQ(states(), "门店::4 ");
+    // The login's own update imported the product and store files already: nothing new, "更新"
+    // disabled.
+    EXPECT_EQ(states(), "商品::4 门店::4 ");
     auto right = std::dynamic_pointer_cast<UIControl>(screen->rbtnItem()->customview());
     ASSERT_TRUE(right);
     EXPECT_FALSE(right->isEnabled());
@@ -179,7 +184,7 @@ TEST_F(DemoTransferScreensTest, TheOfflineDataScreenChecksAndDownloadsTheStoreFi
     ASSERT_TRUE(demoapptest::untilDemoServerAnswers(
         [&] {
             return manager->downloadingRange().length + manager->waitingRange().length == 0 &&
-                   states() == "门店::4 ";
+                   states() == "商品::4 门店::4 ";
         },
         30))
         << states();
@@ -208,7 +213,7 @@ TEST_F(DemoTransferScreensTest, TheOfflineDataScreenChecksAndDownloadsTheStoreFi
     // The scanning thread wakes on the clock.
     auto imported = [&] {
         return manager->downloadingRange().length + manager->waitingRange().length == 0 &&
-               states() == "门店::4 ";
+               states() == "商品::4 门店::4 ";
     };
     for (int i = 0; i < 20 && !imported(); ++i) {
         ASSERT_TRUE(play("wait 1\n").ok);

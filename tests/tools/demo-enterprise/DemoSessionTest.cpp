@@ -29,10 +29,10 @@ TEST_F(DemoEnterpriseTest, TheSystemMessagesWaitInTheListUntilAcknowledged) {
         ids.push_back(std::make_shared<CGUID>(m->messageid()));
         EXPECT_EQ(m->nEnterprisenumber(), kDemoEnterprise);
         if (m->nMessagetype() == 52) {
-            // The store table's data source, upper-case GUID text.
+            // The store and product tables' data sources, upper-case GUID texts.
             ASSERT_TRUE(m->arBackupfields() && !m->arBackupfields()->empty());
             EXPECT_EQ((*m->arBackupfields())[0]->szItemname(),
-                      "D0000001-0000-4000-8000-000000000001");
+                      "D0000001-0000-4000-8000-000000000001,D0000001-0000-4000-8000-000000000003");
         }
     }
     EXPECT_EQ(types, (std::vector<int32_t>{50, 51, 52, 55}));

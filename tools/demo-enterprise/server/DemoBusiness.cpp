@@ -216,15 +216,14 @@ void installBusinessHandlers(Server::State& s) {
         out.writeInt(id);
         return GatewayReply::ok(out.data());
     };
-    // --- Offline data files: the store table as an SQLite package over HTTP.
+    // --- Offline data files: the store and product tables as SQLite packages over HTTP.
     h[kDataFiles] = [st](const GatewayRequest&, CProtocolStream& in) {
         const int32_t enterprise = in.readInt();
-        std::vector<const DataSource*> sources;
-        for (const DataSource& source : st->data->dataSources)
-            if (source.offline) sources.push_back(&source);
         std::lock_guard lock(st->mutex);
-        return GatewayReply::ok(
-            wire::dataFileListReply(sources, enterprise, Date{st->storesChanged}));
+        std::vector<std::pair<const DataSource*, Date>> sources;
+        for (const DataSource& source : st->data->dataSources)
+            if (source.offline) sources.emplace_back(&source, Date{st->changedAt(source)});
+        return GatewayReply::ok(wire::dataFileListReply(sources, enterprise));
     };
     h[kFilePathByType] = [st](const GatewayRequest&, CProtocolStream& in) {
         in.readInt();
@@ -247,7 +246,7 @@ void installBusinessHandlers(Server::State& s) {
             {"filepath", st->offlineURL(*source)},
             {"enctrans", "0"},
             {"tablename", source->localTable},
-            {"filetime", demoTimeText(st->storesChanged)},
+            {"filetime", demoTimeText(st->changedAt(*source))},
         }));
     };
     h[kCheckTopic] = [st](const GatewayRequest&, CProtocolStream& in) {

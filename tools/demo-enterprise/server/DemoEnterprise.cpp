@@ -48,19 +48,14 @@ Server::Server(Options options)
         if (m_options.portBase > 0) return m_options.portBase + offset;
         return syscfg->get(key).intValue();
     };
-    auto open = [&](const char* name, int port) {
-        try {
-            return std::make_unique<GatewayPeer>(port);
-        } catch (const std::system_error& e) {
-            throw std::runtime_error(std::string("the ") + name + " cannot listen on port " +
-                                     std::to_string(port) + ": " + e.what());
-        }
-    };
-    s.gateway = open("gateway", portOf("vport", kDemoGatewayOffset));
-    s.enterprise = open("enterprise server", portOf("eport", kDemoEnterpriseOffset));
-    s.fileServer = open("file server", portOf("pport", kDemoFileOffset));
-    s.balancer1 = open("first balancer", portOf("lvsport1", kDemoBalancer1Offset));
-    s.balancer2 = open("second balancer", portOf("lvsport2", kDemoBalancer2Offset));
+    s.gatewayPort = portOf("vport", kDemoGatewayOffset);
+    s.enterprisePort = portOf("eport", kDemoEnterpriseOffset);
+    s.filePort = portOf("pport", kDemoFileOffset);
+    s.balancer1Port = portOf("lvsport1", kDemoBalancer1Offset);
+    s.balancer2Port = portOf("lvsport2", kDemoBalancer2Offset);
+    // The handlers are in place before the first request can arrive.
+    installHandlers();
+    listen();
     {
         int httpPort = m_options.portBase < 0 ? 17080 : m_options.portBase + kDemoHttpOffset;
         if (m_options.portBase == 0) httpPort = 0;
@@ -81,9 +76,6 @@ Server::Server(Options options)
     serveFiles();
     serveTopic();
     serveOfflineFiles();
-    for (GatewayPeer* peer : {s.gateway.get(), s.enterprise.get(), s.fileServer.get(),
-                              s.balancer1.get(), s.balancer2.get()})
-        peer->setRequestLogLimit(0);
     s.http->setRequestLogLimit(0);
 
     // The push server is up before any request can log in.
@@ -110,18 +102,54 @@ Server::Server(Options options)
             s.pushThread = std::thread([state = m_state.get()] { state->runPushes(); });
         }
     }
+}
 
-    installHandlers();
-    auto serve = [state = m_state](const char* endpoint) {
-        return [state, endpoint](const GatewayRequest& request) {
-            return state->dispatch(endpoint, request);
-        };
+void Server::listen() {
+    State& s = *m_state;
+    auto open = [state = m_state](const char* name, int& port) {
+        std::unique_ptr<GatewayPeer> peer;
+        try {
+            peer = std::make_unique<GatewayPeer>(port);
+        } catch (const std::system_error& e) {
+            throw std::runtime_error(std::string("the ") + name + " cannot listen on port " +
+                                     std::to_string(port) + ": " + e.what());
+        }
+        // An ephemeral port is kept, so that serving again listens where the client goes.
+        if (port == 0) port = peer->port();
+        peer->setRequestLogLimit(0);
+        peer->fallback([state, name](const GatewayRequest& request) {
+            return state->dispatch(name, request);
+        });
+        return peer;
     };
-    s.gateway->fallback(serve("gateway"));
-    s.enterprise->fallback(serve("enterprise server"));
-    s.fileServer->fallback(serve("file server"));
-    s.balancer1->fallback(serve("first balancer"));
-    s.balancer2->fallback(serve("second balancer"));
+    s.gateway = open("gateway", s.gatewayPort);
+    s.enterprise = open("enterprise server", s.enterprisePort);
+    s.fileServer = open("file server", s.filePort);
+    s.balancer1 = open("first balancer", s.balancer1Port);
+    s.balancer2 = open("second balancer", s.balancer2Port);
+    s.serving = true;
+}
+
+void Server::setServing(bool serving) {
+    State& s = *m_state;
+    if (serving == s.serving) return;
+    if (serving) {
+        listen();
+        s.log("serving again on the same ports");
+        return;
+    }
+    // Each peer closes its listener and its connections and stops its thread.
+    s.gateway.reset();
+    s.enterprise.reset();
+    s.fileServer.reset();
+    s.balancer1.reset();
+    s.balancer2.reset();
+    s.serving = false;
+    s.log("stopped serving: the gateway, the servers and the balancers refuse connections");
+}
+
+bool Server::serving() const {
+    return m_state->serving;
 }
 
 Server::~Server() {
@@ -145,16 +173,16 @@ Server::~Server() {
 }
 
 int Server::gatewayPort() const {
-    return m_state->gateway->port();
+    return m_state->gatewayPort;
 }
 int Server::enterprisePort() const {
-    return m_state->enterprise->port();
+    return m_state->enterprisePort;
 }
 int Server::filePort() const {
-    return m_state->fileServer->port();
+    return m_state->filePort;
 }
 int Server::balancerPort(int which) const {
-    return which == 1 ? m_state->balancer1->port() : m_state->balancer2->port();
+    return which == 1 ? m_state->balancer1Port : m_state->balancer2Port;
 }
 int Server::httpPort() const {
     return m_state->http->port();
@@ -292,7 +320,6 @@ void Server::serveOfflineFiles() {
     State& s = *m_state;
     s.httpBase = s.http->baseURL();
     s.httpPeer = s.http.get();
-    s.enterprisePort = s.enterprise->port();
     for (const DataSource& source : m_data->dataSources) {
         if (!source.offline) continue;
         const std::string path = "/offline/" + CGUID::GUIDStringWithGUIDBytes(source.id) + ".db";

@@ -106,6 +106,14 @@ public:
     // The requests closed unanswered while unreachable.
     size_t unansweredRequests() const;
 
+    // Stands for the enterprise's servers stopped and started again: when off, the gateway,
+    // the servers and the balancers stop listening and close their connections, so that their
+    // ports refuse every connection; when on again, they listen on the same ports with what
+    // was submitted so far kept. The pushes and the HTTP downloads go on. Throws
+    // std::runtime_error naming the port when a port was taken in between.
+    void setServing(bool serving);
+    bool serving() const;
+
     // The address of the topic package the server offers.
     std::string topicURL() const;
 
@@ -127,6 +135,8 @@ private:
     void serveFiles();
     void serveTopic();
     void serveOfflineFiles();
+    // Starts the gateway, the servers and the balancers on the ports kept in the state.
+    void listen();
 
     Options m_options;
     std::shared_ptr<DemoData> m_data;

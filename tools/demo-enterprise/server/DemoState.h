@@ -167,6 +167,13 @@ struct Server::State {
     std::unique_ptr<GatewayPeer> fileServer;
     std::unique_ptr<GatewayPeer> balancer1;
     std::unique_ptr<GatewayPeer> balancer2;
+    // The ports of the peers above, kept while they are closed (not serving).
+    // (The enterprise server's port is enterprisePort, below.)
+    int gatewayPort = 0;
+    int filePort = 0;
+    int balancer1Port = 0;
+    int balancer2Port = 0;
+    bool serving = true;
     std::unique_ptr<HttpPeer> http;
     std::unique_ptr<ProsodyServer> prosody;
 
@@ -298,8 +305,14 @@ struct Server::State {
             pushesSent += job.messages.size();
         }
     }
+    // When the server started: the date of the offline files of tables nothing changes.
+    const double started = static_cast<double>(std::time(nullptr));
     // When the stores last changed (start, or the latest visit): the date of their offline file.
-    double storesChanged = static_cast<double>(std::time(nullptr));
+    double storesChanged = started;
+    // The date of a data source's offline file (under the lock).
+    double changedAt(const DataSource& source) const {
+        return source.table == "stores" ? storesChanged : started;
+    }
     // The topic package offered after a login, and its address.
     int32_t topicBuild = 0;
     std::string topicURL;

@@ -360,11 +360,11 @@ Data contactListReply(const std::vector<const Contact*>& contacts) {
     return out.data();
 }
 
-Data dataFileListReply(const std::vector<const DataSource*>& sources, int32_t enterprise,
-                       Date date) {
+Data dataFileListReply(const std::vector<std::pair<const DataSource*, Date>>& sources,
+                       int32_t enterprise) {
     CProtocolStream out;
     listHead(out, sources.size());
-    for (const DataSource* s : sources) {
+    for (const auto& [s, date] : sources) {
         envelope(out, [&] {
             out.writeGUID(guidOfName("offline " + guidText(s->id)));
             out.writeString(s->name);

@@ -48,9 +48,9 @@ Data commentListReply(const Rows& comments);
 Data fileListReply(const Rows& files);
 // A page of the address book: each contact with its user record.
 Data contactListReply(const std::vector<const Contact*>& contacts);
-// The offline data files of these data sources, all of this date.
-Data dataFileListReply(const std::vector<const DataSource*>& sources, int32_t enterprise,
-                       Date date);
+// The offline data files of these data sources, each of its own date.
+Data dataFileListReply(const std::vector<std::pair<const DataSource*, Date>>& sources,
+                       int32_t enterprise);
 // Dictionary items (code, name).
 Data itemListReply(const std::vector<std::pair<std::string, std::string>>& items);
 // An int32.

@@ -1,8 +1,8 @@
 #pragma once
 // An offline data-source package: an SQLite database file with one table per local table it
-// fills, every value text. The demo enterprise publishes its store table this way, as a full
-// copy (no change-log columns), made when a client downloads it so that it carries the visits
-// submitted so far.
+// fills, every value text. The demo enterprise publishes its store and product tables this way,
+// each as a full copy (no change-log columns) under the local table its forms read, made when a
+// client downloads it so that the stores carry the visits submitted so far.
 
 #include <map>
 #include <string>
