@@ -193,9 +193,11 @@ void CInfoNotiCommentDataManager::addComment(const std::string& text) {
                     manager->tell(Op::Error, [&](auto& d) { d.infoDataError(error); });
                     return;
                 }
+                manager->progressViewBegin();
                 manager->m_arCellData.insert(manager->m_arCellData.begin(), comment);
                 manager->tell(Op::InsertComment,
                               [&](auto& d) { d.infoDataInsertComment(comment); });
+                manager->progressViewEnd();
             });
         });
 }

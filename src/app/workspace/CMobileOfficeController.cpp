@@ -6,8 +6,12 @@
 #include <atomic>
 
 #include "CActionSheetView.h"
+#include "CUIStyleSkinManager.h"
+#include "UIColor.h"
 #include "CAlertView.h"
 #include "CContext.h"
+#include "CCustomNavigationBar.h"
+#include "CCustomNavigationBarItemContent.h"
 #include "CDirectoryObj.h"
 #include "CDispatchHelpers.h"
 #include "CGUID.h"
@@ -102,6 +106,39 @@ CMobileOfficeController::CMobileOfficeController(CGRect frame, ParamPtr param)
     CFoldListDelegate::setResponds({CFoldListDelegateOp::WorkflowImage,
                                     CFoldListDelegateOp::CheckMarkKeyName,
                                     CFoldListDelegateOp::DidSelectRow});
+    OptionalMethods<CPopupViewDelegateOp>::setResponds({CPopupViewDelegateOp::DidSelectTitle});
+    OptionalMethods<CDropdownTipButtonDelegateOp>::setResponds(
+        {CDropdownTipButtonDelegateOp::Click});
+}
+
+CMobileOfficeController::~CMobileOfficeController() {
+    if (_popupMenu) _popupMenu->setDelegate({});
+    if (_dropdowntipbtn) _dropdowntipbtn->setDelegate({});
+}
+
+bool CMobileOfficeController::respondsTo(CBusinessDataRequestManagerDelegate::Op op) const {
+    using Op = CBusinessDataRequestManagerDelegate::Op;
+    if (op == Op::beginProgressView || op == Op::endProgressView || op == Op::holdProgressView)
+        return true;
+    return CTableViewBaseViewController::respondsTo(op);
+}
+
+void CMobileOfficeController::beginProgressView(const Manager&) {
+    ++_managerHolds;
+    beginProgressViewPanel();
+}
+
+void CMobileOfficeController::endProgressView(const Manager&) {
+    if (_managerHolds == 0) return;
+    --_managerHolds;
+    endProgressViewPanel();
+}
+
+void CMobileOfficeController::holdProgressView(const Manager&, double delayTime) {
+    // Asked on the manager's thread; the panel is the main thread's.
+    MainThreadHold self(me());
+    dispatchMainQueueAsync(
+        [self, delayTime] { self->setProgressViewPanelReleaseDelayTime(delayTime); });
 }
 
 std::shared_ptr<CMobileOfficeController> CMobileOfficeController::me() {
@@ -117,6 +154,9 @@ void CMobileOfficeController::viewDidLoad() {
     auto context = CContext::GetContext();
     _nEnterprisenumber = context ? context->m_nEnterprisenumber() : 0;
     _bm = std::make_shared<CBusinessMessageManager>();
+    _bm->setDelegate(std::weak_ptr<CDataOperationManagerDelegate>(
+        std::static_pointer_cast<CBusinessDataRequestManagerDelegate>(me())));
+    _bm->setProgressViewReleaseDelayTime(kProgressReleaseDelay);
     createNavigationBar(Value(kTitle), "", "菜单");
     createCustomTableView(CustomTableViewFoldList);
     if (auto list = foldList()) {
@@ -202,6 +242,8 @@ void CMobileOfficeController::DownLoadAffairOnThread() {
     size_t loaded = 0;
     const size_t total = changed.size();
     if (total > 0) {
+        // The screen's own panel counts the forms; the manager keeps its panel off meanwhile.
+        _bm->setMaskOffProgressView(true);
         setProgressViewPanelText(formsProgressText(0, total));
         for (const auto& id : changed) {
             if (!id) continue;
@@ -221,6 +263,7 @@ void CMobileOfficeController::DownLoadAffairOnThread() {
             if (code == GatewayResultCode::kSuccess)
                 setProgressViewPanelText(formsProgressText(++loaded, total));
         }
+        _bm->setMaskOffProgressView(false);
     }
     endProgressViewPanel();
     const bool all = loaded == total;
@@ -268,47 +311,78 @@ void CMobileOfficeController::ReSetMenuDicWith(const std::shared_ptr<CDoubleArra
     setUpNavigationBar();
 }
 
+const std::shared_ptr<CPopupMenuView>& CMobileOfficeController::popupMenuView() {
+    if (!_popupMenu) {
+        _popupMenu = std::make_shared<CPopupMenuView>(
+            std::weak_ptr<CPopupMenuViewDelegate>(
+                std::static_pointer_cast<CPopupMenuViewDelegate>(me())),
+            lbtnItem() ? lbtnItem()->customview() : nullptr);
+        _popupMenu->setBackgroundColor(UIColor::clearColor());
+    }
+    return _popupMenu;
+}
+
 void CMobileOfficeController::setUpNavigationBar() {
     const auto title = titleForCategories(_menuTitleArray);
-    if (!_centerItem) return;
+    const auto& bar = navBar();
+    const auto& centre = centerItem();
     if (!title) {
-        _currentMenuTitle = _menuTitleArray[static_cast<size_t>(_menuIndex)];
+        if (centre && centre->customview()) centre->customview()->setHidden(true);
         if (!_dropdowntipbtn) {
-            _dropdowntipbtn = std::make_shared<UIButton>();
-            _dropdowntipbtn->setFrame(CGRectMake(0, 0, 120, kNavigationBarHeight));
-            _dropdowntipbtn->titleLabel()->setFont(UIFont::boldSystemFontOfSize(17));
-            std::weak_ptr<CMobileOfficeController> weak = me();
-            _dropdowntipbtn->addTarget(this,
-                                       UIControlAction{"dropdownTipButtonClick:",
-                                                       [weak](UIControl&, UIEvent*) {
-                                                           if (auto self = weak.lock())
-                                                               self->dropdownTipButtonClick();
-                                                       }},
-                                       UIControlEventTouchUpInside);
+            const CGFloat height = bar ? bar->bounds().size.height : kNavigationBarHeight;
+            _dropdowntipbtn = std::make_shared<CDropdownTipButton>(
+                CGRectMake(0, 0, kDropdownWidth, height), 0);
+            _dropdowntipbtn->setDelegate(std::weak_ptr<CDropdownTipButtonDelegate>(
+                std::static_pointer_cast<CDropdownTipButtonDelegate>(me())));
+            std::shared_ptr<UIColor> color;
+            if (auto skin = CUIStyleSkinManager::getNavigationBarStyleSkin())
+                color = skin->titleColor();
+            _dropdowntipbtn->textLabel()->setTextColor(color ? color : UIColor::whiteColor());
+            if (bar) {
+                const CGRect bounds = bar->bounds();
+                _dropdowntipbtn->setCenter(
+                    CGPointMake(bounds.size.width / 2, bounds.size.height / 2));
+                bar->addSubview(_dropdowntipbtn);
+            }
         }
-        _dropdowntipbtn->setTitle(*_currentMenuTitle + " ▾", UIControlStateNormal);
-        _centerItem->setCustomview(_dropdowntipbtn);
+        _currentMenuTitle = _menuTitleArray[static_cast<size_t>(_menuIndex)];
+        _dropdowntipbtn->setText(*_currentMenuTitle, false);
+        popupMenuView()->setTitles(_menuTitleArray);
         return;
     }
     _currentMenuTitle.reset();
-    _dropdowntipbtn.reset();
+    if (_popupMenu) {
+        _popupMenu->setDelegate({});
+        _popupMenu->dismiss();
+        _popupMenu.reset();
+    }
+    if (_dropdowntipbtn) {
+        _dropdowntipbtn->setDelegate({});
+        _dropdowntipbtn->removeFromSuperview();
+        _dropdowntipbtn.reset();
+    }
+    if (centre && centre->customview()) centre->customview()->setHidden(false);
     setNavigationBarTitle(*title);
 }
 
-void CMobileOfficeController::dropdownTipButtonClick() {
-    if (_menuTitleArray.size() < 2) return;
-    std::weak_ptr<CMobileOfficeController> weak = me();
-    CActionSheetView::actionSheetViewWithTitle("", "取消", _menuTitleArray, [weak](unsigned index) {
-        if (auto self = weak.lock()) self->popupMenuViewDidSelectTitleAtIndex(index);
-    });
+void CMobileOfficeController::dropdownTipButtonClick(CDropdownTipButton&) {
+    if (_menuTitleArray.empty()) return;
+    const auto& menu = popupMenuView();
+    if (menu->titles() != _menuTitleArray) menu->setTitles(_menuTitleArray);
+    menu->show();
 }
 
-void CMobileOfficeController::popupMenuViewDidSelectTitleAtIndex(size_t index) {
-    if (index >= _menuTitleArray.size() || static_cast<int32_t>(index) == _menuIndex) return;
+void CMobileOfficeController::popupMenuViewDidSelectTitleAtIndex(CPopupMenuView& menu,
+                                                                 unsigned index) {
+    if (static_cast<int32_t>(index) == _menuIndex || index >= _menuTitleArray.size()) {
+        menu.dismiss();
+        return;
+    }
     _menuIndex = static_cast<int32_t>(index);
     _currentMenuTitle = _menuTitleArray[index];
     _da = _menuObjDic[_menuTitleArray[index]];
-    if (_dropdowntipbtn) _dropdowntipbtn->setTitle(*_currentMenuTitle + " ▾", UIControlStateNormal);
+    menu.dismiss();
+    if (_dropdowntipbtn) _dropdowntipbtn->setText(*_currentMenuTitle, true);
     ShowTable(true);
 }
 

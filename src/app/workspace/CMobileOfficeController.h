@@ -7,7 +7,8 @@
 // catalogue again); a row opens its form in the affair browser.
 //
 // Threads: fetching runs on the shared operation queue; the catalogue, the categories and the
-// table change on the main thread only.
+// fold list change on the main thread only (the list's rows are what the table reads while it
+// draws, so they are never filled from the queue's thread).
 
 #include <cstdint>
 #include <map>
@@ -18,17 +19,24 @@
 
 #include "CBusinessMessageManager.h"
 #include "CDoubleArray.h"
+#include "CDropDownButton.h"
 #include "CFoldList.h"
+#include "CPopupView.h"
 #include "CTableViewBaseViewController.h"
 #include "UIButton.h"
 
-class CMobileOfficeController : public CTableViewBaseViewController {
+class CMobileOfficeController : public CTableViewBaseViewController,
+                                public CDropdownTipButtonDelegate,
+                                public CPopupMenuViewDelegate {
 public:
     static constexpr int32_t kViewId = 50000;
     static constexpr const char* kCatalogueTimeout = "事务文件获取超时！";
     static constexpr const char* kFormsDone = "更新表单完成！";
     static constexpr const char* kNoCategory = "无分类";
     static constexpr const char* kTitle = "应用";
+    // The progress panel stays up this long after the manager's work ends.
+    static constexpr double kProgressReleaseDelay = 0.15;
+    static constexpr CGFloat kDropdownWidth = 120;
 
     // The categories of a directory name, appended to `array` in order (created on the first
     // one found), and the position where the display name starts: text before or between the
@@ -60,6 +68,7 @@ public:
     static std::string formsProgressText(size_t done, size_t total);
 
     CMobileOfficeController(CGRect frame, ParamPtr param);
+    ~CMobileOfficeController() override;
     std::string className() const override { return "CMobileOfficeController"; }
 
     const std::shared_ptr<CDoubleArray>& m_da() const { return _da; }
@@ -67,7 +76,9 @@ public:
     const std::vector<std::string>& m_menuTitleArray() const { return _menuTitleArray; }
     int32_t m_menuIndex() const { return _menuIndex; }
     const std::optional<std::string>& m_currentMenuTitle() const { return _currentMenuTitle; }
-    const std::shared_ptr<UIButton>& dropdownButton() const { return _dropdowntipbtn; }
+    const std::shared_ptr<CDropdownTipButton>& dropdownButton() const { return _dropdowntipbtn; }
+    const std::shared_ptr<CPopupMenuView>& popupMenu() const { return _popupMenu; }
+    const std::shared_ptr<CBusinessMessageManager>& m_bm() const { return _bm; }
     std::shared_ptr<CFoldList> foldList() const;
 
     void viewDidLoad() override;
@@ -78,9 +89,9 @@ public:
     // The menu's answers: 0 "更新表单", 1 "更新目录".
     void actionSheetDidDismissWithButtonIndex(unsigned index);
     // The drop-down was tapped: the category menu.
-    void dropdownTipButtonClick();
+    void dropdownTipButtonClick(CDropdownTipButton& button) override;
     // A category was chosen in the menu.
-    void popupMenuViewDidSelectTitleAtIndex(size_t index);
+    void popupMenuViewDidSelectTitleAtIndex(CPopupMenuView& menu, unsigned index) override;
 
     // On the shared operation queue.
     void LoadData();
@@ -92,6 +103,14 @@ public:
     void ReSetMenuDicWith(const std::shared_ptr<CDoubleArray>& catalogue);
     void ShowTable(bool show);
 
+    // --- The manager's panel notices: the screen's panel, released after a short delay ---
+    bool respondsTo(CBusinessDataRequestManagerDelegate::Op op) const override;
+    void beginProgressView(const Manager& manager) override;
+    void endProgressView(const Manager& manager) override;
+    void holdProgressView(const Manager& manager, double delayTime) override;
+    using CTableViewBaseViewController::beginProgressView;
+    using CTableViewBaseViewController::endProgressView;
+
     // --- The fold list -------------------------------------------------------------------------
     std::shared_ptr<UIImage> WorkflowImage(const Dictionary& attrs) override;
     std::string CheckMarkKeyName() override { return "checkmark"; }
@@ -102,8 +121,12 @@ private:
     std::shared_ptr<CMobileOfficeController> me();
     void setUpNavigationBar();
     void showError(int32_t result, const std::shared_ptr<NSError>& error);
+    // The category menu, made on first need.
+    const std::shared_ptr<CPopupMenuView>& popupMenuView();
 
     int32_t _nEnterprisenumber = 0;
+    // The manager's panel holds (main thread).
+    int _managerHolds = 0;
     std::shared_ptr<CDoubleArray> _da;
     std::shared_ptr<CDoubleArray> _allDA;
     std::shared_ptr<CBusinessMessageManager> _bm;
@@ -111,5 +134,6 @@ private:
     int32_t _menuIndex = 0;
     std::optional<std::string> _currentMenuTitle;
     std::vector<std::string> _menuTitleArray;
-    std::shared_ptr<UIButton> _dropdowntipbtn;
+    std::shared_ptr<CPopupMenuView> _popupMenu;
+    std::shared_ptr<CDropdownTipButton> _dropdowntipbtn;
 };

@@ -454,6 +454,25 @@ void CRichText::TableGridRTBarCodeClick(CRichTextCtrl& ctrl) {
     ListRTBarCodeClick(ctrl);
 }
 
+// --- Panels and fold lists ------------------------------------------------------------------
+
+std::shared_ptr<UIView> CRichText::CreatePanelCtrls(CRichTextCtrl&, CGRect,
+                                                    const std::shared_ptr<CRichTextCtrlAtt>&) {
+    return nullptr;
+}
+
+void CRichText::panelRT(CRichTextCtrl&, bool) {}
+
+CGFloat CRichText::FoldListRTCellHeight(CRichTextCtrl&, CGRect,
+                                        const std::shared_ptr<CRichTextCtrlAtt>&) {
+    return 0;
+}
+
+std::shared_ptr<UIView> CRichText::CreateFoldListCellCtrls(
+    CRichTextCtrl&, CGRect, const std::shared_ptr<CRichTextCtrlAtt>&) {
+    return nullptr;
+}
+
 // ---- Links and requests
 // ------------------------------------------------------------------------------
 

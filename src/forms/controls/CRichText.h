@@ -120,6 +120,15 @@ public:
     void FoldListRTBarCodeClick(CRichTextCtrl& ctrl) override;
     void TableGridRTBarCodeClick(CRichTextCtrl& ctrl) override;
 
+    // ---- Panels and fold lists: they build their own content; the page adds none ----
+    std::shared_ptr<UIView> CreatePanelCtrls(CRichTextCtrl& panel, CGRect frame,
+                                             const std::shared_ptr<CRichTextCtrlAtt>& att) override;
+    void panelRT(CRichTextCtrl& panel, bool foldContent) override;
+    CGFloat FoldListRTCellHeight(CRichTextCtrl& list, CGRect frame,
+                                 const std::shared_ptr<CRichTextCtrlAtt>& att) override;
+    std::shared_ptr<UIView> CreateFoldListCellCtrls(
+        CRichTextCtrl& list, CGRect frame, const std::shared_ptr<CRichTextCtrlAtt>& att) override;
+
     // ---- Links and requests ----
     int ParseLinkString(const std::optional<std::string>& link,
                         const CRichTextFrameAtt::LinkComplete& complete) override;

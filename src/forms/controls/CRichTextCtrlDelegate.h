@@ -5,6 +5,7 @@
 // a container can pass a size change on without answering the rest.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "Geometry.h"
 
 class CRichTextCtrl;
+class CRichTextCtrlAtt;
 class UITextField;
 class UITextView;
 class UIView;
@@ -44,6 +46,23 @@ public:
     virtual void ListRTBarCodeClick(CRichTextCtrl& /*ctrl*/) {}
     virtual void FoldListRTBarCodeClick(CRichTextCtrl& /*ctrl*/) {}
     virtual void TableGridRTBarCodeClick(CRichTextCtrl& /*ctrl*/) {}
+
+    // ---- Panels and fold lists ----
+    // A panel's or a fold list's request for content the page view would build: the controls
+    // build their content themselves, so the page answers with none.
+    virtual std::shared_ptr<UIView> CreatePanelCtrls(CRichTextCtrl& /*panel*/, CGRect /*frame*/,
+                                                     const std::shared_ptr<CRichTextCtrlAtt>&) {
+        return nullptr;
+    }
+    virtual void panelRT(CRichTextCtrl& /*panel*/, bool /*foldContent*/) {}
+    virtual CGFloat FoldListRTCellHeight(CRichTextCtrl& /*list*/, CGRect /*frame*/,
+                                         const std::shared_ptr<CRichTextCtrlAtt>&) {
+        return 0;
+    }
+    virtual std::shared_ptr<UIView> CreateFoldListCellCtrls(
+        CRichTextCtrl& /*list*/, CGRect /*frame*/, const std::shared_ptr<CRichTextCtrlAtt>&) {
+        return nullptr;
+    }
 
     // ---- Links ----
     // 1 when the link was opened or resolved.

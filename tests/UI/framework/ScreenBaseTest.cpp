@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "CVclClass.h"
 #include "ScreenTestSupport.h"
 #include "UIWindow.h"
@@ -167,6 +169,69 @@ TEST_F(ScreenBaseTest, TapContainerKeepsOnlyItsTopChildUnderMemoryPressure) {
     EXPECT_EQ(std::static_pointer_cast<RecordingScreen>(tabs.arVclmaintain()[0])->name(), "c");
     EXPECT_TRUE(lower.expired());
     tabs.removeMemoryWarningObserver();
+}
+
+TEST_F(ScreenBaseTest, AddingWithAppearTellsTheScreenAndInsertingPlacesItBelowAnother) {
+    auto owner = screen("container");
+    RecordingScreen& container = *owner;
+    auto kids = fill(container, {"a", "b"});
+    trace.clear();
+
+    // Added with appear: on top, kept, and told it appeared (a plain add tells nothing).
+    auto top = screen("top");
+    container.addAppearViewController(top);
+    EXPECT_EQ(trace, (Trace{"top DidTapAppear"}));
+    EXPECT_EQ(container.getTopViewController(), top);
+    EXPECT_EQ(container.arVclmaintain().back(), top);
+    trace.clear();
+    auto quiet = screen("quiet");
+    container.addViewController(quiet);
+    EXPECT_TRUE(trace.empty());
+
+    // Inserted: just below the given screen's view, kept, told nothing, top unchanged.
+    auto under = screen("under");
+    container.inseretViewController(under, kids[1]);
+    const auto& views = container.view()->subviews();
+    const auto at = [&](const std::shared_ptr<RecordingScreen>& s) {
+        return std::find(views.begin(), views.end(), s->view()) - views.begin();
+    };
+    EXPECT_EQ(at(under) + 1, at(kids[1]));
+    EXPECT_EQ(at(kids[0]) + 1, at(under));
+    EXPECT_EQ(container.getTopViewController(), quiet);
+    EXPECT_EQ(container.arVclmaintain().size(), 5u);
+    EXPECT_EQ(under->superViewController(), owner);
+    EXPECT_TRUE(trace.empty());
+
+    // Nothing to insert, nothing to insert below, or the container itself: no change.
+    container.inseretViewController(nullptr, kids[0]);
+    container.inseretViewController(screen("lost"), nullptr);
+    container.addAppearViewController(nullptr);
+    EXPECT_EQ(container.arVclmaintain().size(), 5u);
+    EXPECT_EQ(views.size(), 5u);
+    EXPECT_TRUE(trace.empty());
+}
+
+TEST_F(ScreenBaseTest, TheMemoryWarningFlagLeavesTheScreensAndTheirHooksInPlace) {
+    // Whether or not the default handling is skipped, a warning frees no screen of a
+    // container that is not a tap container, and the observers still hear it.
+    for (const bool handled : {false, true}) {
+        SCOPED_TRACE(handled);
+        CViewBaseViewController::handlerMemoryWarning(handled);
+        RecordingScreen container("container", trace);
+        auto kids = fill(container, {"a", "b"});
+        container.addMemoryWarningObserver();
+        trace.clear();
+        UIApplication::sharedApplication()->receiveMemoryWarning();
+        EXPECT_EQ(trace, (Trace{"container receiveMemoryWarning"}));
+        EXPECT_EQ(container.arVclmaintain().size(), 2u);
+        EXPECT_TRUE(kids[0]->isViewLoaded());
+        EXPECT_EQ(kids[0]->view()->superview(), container.view().get());
+        container.removeMemoryWarningObserver();
+        trace.clear();
+        UIApplication::sharedApplication()->receiveMemoryWarning();
+        EXPECT_TRUE(trace.empty());
+    }
+    CViewBaseViewController::handlerMemoryWarning(false);
 }
 
 TEST_F(ScreenBaseTest, DeallocAllEmptiesTheKeptListEvenForViewsAlreadyGone) {

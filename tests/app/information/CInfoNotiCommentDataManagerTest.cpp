@@ -42,6 +42,17 @@ public:
     void infoDataError(const std::shared_ptr<NSError>& error) override {
         note("error " + (error ? error->domain() : std::string()));
     }
+    // The progress panel's notices, kept apart from the data calls.
+    bool respondsTo(CBusinessDataRequestManagerDelegate::Op op) const override {
+        using Op = CBusinessDataRequestManagerDelegate::Op;
+        return op == Op::beginProgressView || op == Op::endProgressView;
+    }
+    void beginProgressView(const Manager&) override { panel.push_back("begin"); }
+    void endProgressView(const Manager&) override { panel.push_back("end"); }
+    using CBusinessDataRequestManagerDelegate::beginProgressView;
+    using CBusinessDataRequestManagerDelegate::endProgressView;
+    // Main thread only.
+    std::vector<std::string> panel;
 };
 
 std::map<std::string, std::string> serverComment(int n, const std::string& when,
@@ -198,9 +209,14 @@ TEST_F(CInfoNotiCommentDataManagerTest, ANewCommentIsFirstAtOnceAndQueuedWithIts
     ASSERT_TRUE(calls(2));
     recorder->clear();
     context()->setM_bIsoffline(true);
+    RunLoop::main().runPending();  // the reload's own panel notices
+    recorder->panel.clear();
     manager->addComment("已安排门店张贴海报");
     ASSERT_TRUE(calls(1));
     EXPECT_EQ(recorder->calls(), (std::vector<std::string>{"insert"}));
+    // The new comment goes in under the progress panel, which closes again.
+    RunLoop::main().runPending();
+    EXPECT_EQ(recorder->panel, (std::vector<std::string>{"begin", "end"}));
     ASSERT_EQ(contents().front(), "已安排门店张贴海报");
     auto comment = manager->data().front();
     EXPECT_EQ(comment->szCommenter(), "林晓峰");
@@ -257,9 +273,13 @@ TEST_F(CInfoNotiCommentDataManagerTest, AFailedSubmissionQueuesNothingAndShowsNo
     const std::string history = entFolder(kCommentEnterprise) + "/historyaffair";
     FileManager::removeItem(history);
     ASSERT_TRUE(FileManager::writeFile(Data(3, 'x'), history, true));
+    RunLoop::main().runPending();  // the reload's own panel notices
+    recorder->panel.clear();
     manager->addComment("写不进去");
     ASSERT_TRUE(calls(1));
     EXPECT_EQ(recorder->calls(), (std::vector<std::string>{"error 评论提交失败"}));
+    RunLoop::main().runPending();
+    EXPECT_TRUE(recorder->panel.empty()) << "no comment, no panel";
     EXPECT_TRUE(manager->data().empty());
     RunLoop::main().runFor(1);
     EXPECT_TRUE(queued().empty());

@@ -10,7 +10,12 @@
 #include "COperationQueueShell.h"
 #include "CProtocolStream.h"
 #include "FileManager.h"
+#include "CCustomNavigationBarItemContent.h"
 #include "HeadlessUiState.h"
+#include "HostScript.h"
+#include "Snapshot.h"
+#include "UILabel.h"
+#include "UIWindow.h"
 #include "SendQueueTestSupport.h"
 #include "UIAlertView.h"
 
@@ -78,6 +83,8 @@ protected:
     ~CatalogueUpdateTest() override {
         for (const auto& alert : UIAlertView::visibleAlerts())
             alert->dismissWithClickedButtonIndex(0, false);
+        if (window) window->setRootViewController(nullptr);
+        window.reset();
         screen.reset();
         RunLoop::main().runPending();
         COperationQueueShell::ReleaseOperationQueue();
@@ -96,8 +103,123 @@ protected:
         return out;
     }
 
+    // The catalogue as a person sees it: the key window's root.
+    void openInWindow() {
+        window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+        screen = std::make_shared<CMobileOfficeController>(CGRectMake(0, 0, 320, 480), nullptr);
+        window->setRootViewController(screen);
+        window->makeKeyAndVisible();
+        screen->view();
+        settleWork();
+    }
+    HostScriptResult play(const std::string& script) {
+        return HostScript::run(script, window.get(), Snapshot::directory());
+    }
+    void serveDirectories(const std::vector<mgrtest::Node>& directories) {
+        enterprise.script(CGetDirectoryArrayByNodeProtocol::kCommandID,
+                          GatewayReply::ok(mgrtest::directoryReply(directories)));
+    }
+    std::string title() const {
+        auto* label = dynamic_cast<UILabel*>(screen->centerItem()->customview().get());
+        return label && !label->isHidden() ? label->text() : std::string();
+    }
+    std::vector<std::string> heads() const {
+        std::vector<std::string> out;
+        for (const auto& head : screen->foldList()->m_arHead()) out.push_back(head->m_szTitle());
+        return out;
+    }
+
+    std::shared_ptr<UIWindow> window;
     std::shared_ptr<CMobileOfficeController> screen;
 };
+
+TEST_F(CatalogueUpdateTest, TheDropDownOpensTheCategoryMenuAndAChoiceRefillsTheList) {
+    openInWindow();
+    // The screen's manager reports to the screen, whose panel lingers a moment after it.
+    ASSERT_TRUE(screen->m_bm());
+    EXPECT_EQ(dynamic_cast<CMobileOfficeController*>(screen->m_bm()->delegate().get()),
+              screen.get());
+    EXPECT_DOUBLE_EQ(screen->m_bm()->progressViewReleaseDelayTime(),
+                     CMobileOfficeController::kProgressReleaseDelay);
+
+    ASSERT_TRUE(screen->dropdownButton());
+    EXPECT_EQ(screen->dropdownButton()->textLabel()->text(), "A");
+    EXPECT_EQ(title(), "") << "the drop-down takes the title's place";
+    EXPECT_EQ(heads(), std::vector<std::string>{"Visits"});
+    ASSERT_TRUE(screen->popupMenu());
+    EXPECT_EQ(screen->popupMenu()->titles(), (std::vector<std::string>{"A", "B"}));
+
+    auto result = play("tap text \"A\"\nwait 1\nsnapshot \"catalogue_category_menu.png\"\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    EXPECT_TRUE(screen->popupMenu()->superview()) << "the menu shows";
+    result = play("tap text \"B\"\nwait 1\nsnapshot \"catalogue_category_b.png\"\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    EXPECT_FALSE(screen->popupMenu()->superview()) << "a choice closes the menu";
+    EXPECT_EQ(screen->m_menuIndex(), 1);
+    EXPECT_EQ(screen->m_currentMenuTitle(), std::optional<std::string>("B"));
+    EXPECT_EQ(screen->dropdownButton()->textLabel()->text(), "B");
+    EXPECT_EQ(heads(), std::vector<std::string>{"Orders"});
+
+    // The current category again only closes the menu.
+    result = play("tap text \"B\"\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    ASSERT_TRUE(screen->popupMenu()->superview());
+    const auto before = screen->m_da();
+    screen->popupMenuViewDidSelectTitleAtIndex(*screen->popupMenu(), 1);
+    ASSERT_TRUE(play("wait 1\n").ok);
+    EXPECT_FALSE(screen->popupMenu()->superview());
+    EXPECT_EQ(screen->m_menuIndex(), 1);
+    EXPECT_EQ(screen->m_da(), before);
+}
+
+TEST_F(CatalogueUpdateTest, TheBarFollowsTheCategoriesOfEachFetchedCatalogue) {
+    openInWindow();
+    screen->popupMenuViewDidSelectTitleAtIndex(*screen->popupMenu(), 1);
+    ASSERT_EQ(screen->m_currentMenuTitle(), std::optional<std::string>("B"));
+    struct Case {
+        std::vector<mgrtest::Node> directories;
+        std::vector<std::string> categories;
+        bool dropDown;
+        std::string current;  // the drop-down's text, or the bar's title without one
+        std::vector<std::string> heads;
+    };
+    const std::vector<Case> cases = {
+        // The current category gone: the first one is current.
+        {{{"[C]Visits", "N1"}, {"[A]Orders", "N2"}}, {"C", "A"}, true, "C", {"Visits"}},
+        // "无分类" first met is offered last.
+        {{{"Visits", "N1"}, {"[A]Orders", "N2"}}, {"A", "无分类"}, true, "A", {"Orders"}},
+        // Only directories without brackets: one category, no drop-down, the title "应用".
+        {{{"Visits", "N1"}, {"Orders", "N2"}}, {"无分类"}, false, "应用", {"Visits", "Orders"}},
+        // A single named category is the title; a hidden directory is never shown.
+        {{{"[S]Visits", "N1"}, {"<Internal>", "N2"}}, {"S"}, false, "S", {"Visits"}},
+        // A directory named only by its category, alone in it: its forms without a head.
+        {{{"[A]", "N1"}, {"[B]Orders", "N2"}}, {"A", "B"}, true, "A", {""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.current);
+        serveDirectories(c.directories);
+        screen->actionSheetDidDismissWithButtonIndex(1);
+        settleWork();
+        // A single section opens a moment after the list is filled.
+        ASSERT_TRUE(play("wait 1\n").ok);
+        EXPECT_EQ(screen->m_menuTitleArray(), c.categories);
+        EXPECT_EQ(static_cast<bool>(screen->dropdownButton()), c.dropDown);
+        EXPECT_EQ(static_cast<bool>(screen->popupMenu()), c.dropDown);
+        if (c.dropDown) {
+            ASSERT_TRUE(screen->dropdownButton());
+            EXPECT_EQ(screen->dropdownButton()->textLabel()->text(), c.current);
+            EXPECT_EQ(screen->popupMenu()->titles(), c.categories);
+            EXPECT_EQ(title(), "");
+        } else {
+            EXPECT_EQ(title(), c.current);
+        }
+        EXPECT_EQ(heads(), c.heads);
+    }
+    EXPECT_TRUE(screen->foldList()->m_bShowheadsection() == false);
+    EXPECT_EQ(screen->foldList()->numberOfRowsInSection(*screen->foldList(), 0), 2)
+        << "the forms are listed";
+    ASSERT_TRUE(play("snapshot \"catalogue_category_without_head.png\"\n").ok);
+}
 
 TEST_F(CatalogueUpdateTest, FormsLoadOneByOneAndARefusedOneIsSkipped) {
     screen = std::make_shared<CMobileOfficeController>(CGRectMake(0, 0, 320, 480), nullptr);

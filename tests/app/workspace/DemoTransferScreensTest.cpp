@@ -334,7 +334,7 @@ TEST_F(DemoTransferScreensTest, TheCatalogueSwitchesCategoriesUpdatesFormsAndOpe
     // Another category from the drop-down: a directory without a display name lists its
     // forms without a head.
     result = play(
-        "tap text \"拜访管理 ▾\"\nwait 1\ntap text \"订单管理\"\nwait 1\n"
+        "tap text \"拜访管理\"\nwait 1\ntap text \"订单管理\"\nwait 1\n"
         "snapshot \"demo_catalogue_orders.png\"\n");
     ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
     EXPECT_EQ(catalogue->m_menuIndex(), 1);

@@ -143,6 +143,28 @@ TEST_F(RichTextPageTest, FindsAControlByIdInsideAPanelAndWalksInOrder) {
     EXPECT_EQ(ids, (std::vector<std::string>{"top", "p", "inner"}));
 }
 
+TEST_F(RichTextPageTest, APanelAskingThePageForItsContentGetsNoneAndThePageStaysAsItWas) {
+    auto page =
+        show(R"(<f><e i="top" vi="1"/><panel i="p" vi="1"><e i="inner" vi="1"/></panel></f>)");
+    auto panel = page->RichTextCtrlOfID("p");
+    ASSERT_TRUE(panel);
+    const auto children = page->rootViewCtrl()->subviews().size();
+    const auto panelChildren = panel->subviews().size();
+    const CGSize size = page->contentSize();
+    const CGRect frame = CGRectMake(0, 0, 300, 44);
+    CRichTextCtrlDelegate& asked = *page;
+    // The controls build their own content: the page adds none, in either case.
+    EXPECT_FALSE(asked.CreatePanelCtrls(*panel, frame, panel->m_att()));
+    EXPECT_FALSE(asked.CreateFoldListCellCtrls(*panel, frame, panel->m_att()));
+    EXPECT_EQ(asked.FoldListRTCellHeight(*panel, frame, panel->m_att()), 0);
+    asked.panelRT(*panel, true);
+    asked.panelRT(*panel, false);
+    EXPECT_EQ(page->rootViewCtrl()->subviews().size(), children);
+    EXPECT_EQ(panel->subviews().size(), panelChildren);
+    EXPECT_TRUE(CGSizeEqualToSize(page->contentSize(), size));
+    EXPECT_TRUE(page->RichTextCtrlOfID("inner"));
+}
+
 TEST_F(RichTextPageTest, URLTemplatesTakeThePagesValuesAsWholePathComponents) {
     auto page = show(R"(<f>
       <e i="a" k="shop" vi="1"/><e i="b" k="file" vi="1"/><e i="c" k="empty" vi="1"/>

@@ -80,6 +80,55 @@ TEST(RichTextParse, EveryFixtureDumpsAsItsGoldenFile) {
     EXPECT_GE(fixtures, 20u);
 }
 
+// Values written by hand from what the definitions say, for a few fixtures: the golden files
+// can be rewritten from the reader, these cannot. Each row names a control by id and what its
+// dump line (and, where given, the line below it) must hold.
+TEST(RichTextParse, RepresentativeFixturesReadTheValuesTheirDefinitionsGive) {
+    struct Row {
+        const char* fixture;
+        const char* id;
+        std::vector<std::string> line;
+        std::vector<std::string> below;
+    };
+    const std::vector<Row> rows = {
+        // Common attributes absent: nil, not the new attribute's defaults; a value reference
+        // takes the logic expression's result.
+        {"edit_defaults.xml", "e1", {"type=1 ", "k=\"answer\"", "v=\"42.000000\"",
+                                     "vi=nil rd=nil na=nil q=0"}, {}},
+        {"edit_defaults.xml", "e2", {"k=\"none\"", "v=nil"}, {}},
+        // "l" is shown whatever "vi" says; "w" follows "vi", and without it is hidden.
+        {"static_texts.xml", "l1", {"type=7 ", "v=\"Always shown\"", "vi=\"1\""}, {}},
+        {"static_texts.xml", "w1", {"type=7 ", "vi=\"1\""}, {}},
+        {"static_texts.xml", "w2", {"type=7 ", "vi=nil"}, {}},
+        // The printer button has a fixed caption, visible and enabled.
+        {"positions.xml", "bt", {"type=26 ", "c=\"蓝牙打印\"", "vi=\"1\"", "rd=\"0\""}, {}},
+        // A combo's value types A,1;B,2;C,9 and its "in" of 0 choosing the first option.
+        {"combos.xml", "s1", {"type=3 "}, {"tv={0:0,3:1,2:2}"}},
+        {"combos.xml", "s5", {"ds=\"d1\""}, {"bk=\"key\"", "kn=\"name\""}},
+        // A cascade selector's columns, modes, flag and value types A,1;B,2.
+        {"containers.xml", "cs1", {"type=29 ", "ds=\"d\""},
+         {"ti=\"t\"", "id=\"id\"", "pid=\"pid\"", "sm=1 cm=2 lm=3 ar=1", "tv={0:1,3:0}"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.fixture) + " " + row.id);
+        SourcesScope sources;
+        const auto page = parse(readFile(definitionsDir() / row.fixture));
+        std::istringstream dump(richtextdump::dump(*page));
+        std::string line, next;
+        const std::string key = std::string("i=\"") + row.id + "\"";
+        while (std::getline(dump, line))
+            if (line.find(key) != std::string::npos) break;
+        ASSERT_NE(line.find(key), std::string::npos) << "no control " << row.id;
+        std::getline(dump, next);
+        for (const auto& want : row.line) EXPECT_NE(line.find(want), std::string::npos) << want;
+        for (const auto& want : row.below) EXPECT_NE(next.find(want), std::string::npos) << want;
+    }
+    // The combo's first option is the chosen one ("in" 0 selects index 1 after the prompt).
+    SourcesScope sources;
+    const std::string combos = richtextdump::dump(*parse(readFile(definitionsDir() / "combos.xml")));
+    EXPECT_NE(combos.find("option \"1\"=\"One\" chosen"), std::string::npos);
+}
+
 TEST(RichTextParse, FullScreenFlagComesFromTopLevelControlsOnly) {
     for (const char* element : {"fl", "gc", "n", "ns", "ls", "tb", "tab"}) {
         const std::string tag = std::string("<") + element + "/>";
