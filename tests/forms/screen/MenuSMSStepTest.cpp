@@ -5,6 +5,7 @@
 
 #include "CRichText.h"
 #include "CSMSRTAtt.h"
+#include "Keyboard.h"
 #include "MFMessageComposeViewController.h"
 #include "MenuTestSupport.h"
 
@@ -55,6 +56,8 @@ protected:
                 root->presentedViewController());
             if (!composer) break;
             asked.push_back(composer->recipients().empty() ? "" : composer->recipients()[0]);
+            // The page composes no text here: the person writes it in the composer.
+            EXPECT_TRUE(Keyboard::type("到货通知"));
             composer->finishWithResult(result);
             RunLoop::main().runUntil([&] { return root->presentedViewController() == nullptr; }, 5);
         }
