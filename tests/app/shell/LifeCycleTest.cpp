@@ -275,6 +275,13 @@ TEST_F(LifeCycleTest, AForegroundCheckThatCannotReachTheGatewayLeavesTheApplicat
     // shows while the check runs, the application stays offline with the time-out message
     // and no engine is resumed.
     auto delegate = launch();
+    // The gateway is a port of this test's own where nothing listens (the bundle's may be
+    // served by the demo enterprise on this machine).
+    const uint16_t nowhere = unusedLoopbackPort();
+    CContext::GetContext()->update([&](CContextFields& f) {
+        f.m_szVip = "127.0.0.1";
+        f.m_nVport = nowhere;
+    });
     CContext::GetContext()->setM_bLogined(true);
     // The login makes the session keep-alive that the foreground check asks through; without
     // it the check answers "not completed" before trying the gateway.
