@@ -32,6 +32,7 @@
 #include "UILabel.h"
 #include "UINotifications.h"
 #include "UIScreen.h"
+#include "UITextView.h"
 #include "UIWebView.h"
 #include "UIWindow.h"
 #include "ZBarReaderViewController.h"
@@ -396,7 +397,9 @@ TEST_F(StandInScreenTest, TheMessageComposerSendsOnlyAMessageThatWasWritten) {
             return placeholder && HeadlessHost::isShown(*placeholder);
         };
         EXPECT_EQ(placeholderShown(), c.body.empty());
-        if (!c.typed.empty()) EXPECT_TRUE(Keyboard::type(c.typed));
+        if (!c.typed.empty()) {
+            EXPECT_TRUE(Keyboard::type(c.typed));
+        }
         EXPECT_EQ(sms->body(), c.body + c.typed);
         EXPECT_EQ(sms->sendButton()->isEnabled(), c.sendEnabled);
         if (c.name == std::string("typed and sent")) {
