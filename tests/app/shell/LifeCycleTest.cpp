@@ -28,6 +28,7 @@ namespace {
 class LifeCycleTest : public ShellTest {
 protected:
     std::shared_ptr<ObrinAppDelegate> launch() {
+        writeUnreachableConfiguration();
         auto delegate = std::make_shared<ObrinAppDelegate>();
         EXPECT_TRUE(UIApplication::sharedApplication()->launch(delegate));
         pump();
@@ -274,14 +275,8 @@ TEST_F(LifeCycleTest, AForegroundCheckThatCannotReachTheGatewayLeavesTheApplicat
     // Logged in online, but nothing answers at the configured gateway: the connecting alert
     // shows while the check runs, the application stays offline with the time-out message
     // and no engine is resumed.
+    // (The launch's configuration puts the gateway on a port of the test's own.)
     auto delegate = launch();
-    // The gateway is a port of this test's own where nothing listens (the bundle's may be
-    // served by the demo enterprise on this machine).
-    const uint16_t nowhere = unusedLoopbackPort();
-    CContext::GetContext()->update([&](CContextFields& f) {
-        f.m_szVip = "127.0.0.1";
-        f.m_nVport = nowhere;
-    });
     CContext::GetContext()->setM_bLogined(true);
     // The login makes the session keep-alive that the foreground check asks through; without
     // it the check answers "not completed" before trying the gateway.

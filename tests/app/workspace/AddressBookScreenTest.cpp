@@ -786,6 +786,8 @@ wait for text "打电话"
 tap text "打电话"
 tap text "发短信"
 wait for text "新信息"
+# the composer slides up; it takes typing once in place
+wait 1
 type "明天上午到店"
 tap label "发送"
 wait 1
