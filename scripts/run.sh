@@ -2,7 +2,8 @@
 # Builds and starts the client against the demo enterprise on this machine.
 #   scripts/run.sh                 a desktop window when a display is available, else headless:
 #                                  the demo tour, its snapshots in $OBRIN_HOME/snapshots
-#   scripts/run.sh --fresh         the same from an empty temporary home
+#   scripts/run.sh --fresh         the same from an empty temporary home (removed at exit
+#                                  unless --keep-home; it wins over OBRIN_HOME and says so)
 #   scripts/run.sh --headless --script FILE --snapshots DIR    (other arguments go to obrin)
 #   scripts/run.sh --help          options, environment, ports and the demo login
 # The home is $OBRIN_HOME (default ~/.obrin). The demo server is stopped when the client exits
@@ -13,13 +14,17 @@ cd "$root"
 
 usage() {
   cat <<'USAGE'
-usage: scripts/run.sh [--fresh] [--headless] [--script FILE] [--snapshots DIR] [--help]
+usage: scripts/run.sh [--fresh [--keep-home]] [--headless] [--script FILE] [--snapshots DIR]
+                      [--help]
 
 Builds the client (obrin) and the demo enterprise, starts the demo enterprise on 127.0.0.1,
 runs the client against it and stops the server when the client ends (Ctrl-C ends both).
 
 Options:
-  --fresh            start from an empty temporary home
+  --fresh            start from an empty temporary home, removed when the client ends (its
+                     snapshots and the server's log with it); it is used even when
+                     OBRIN_HOME is set, and run.sh says so
+  --keep-home        with --fresh: keep the temporary home at exit (run.sh prints where)
   --headless         no window: play the demo tour (or --script FILE), snapshots in
                      $OBRIN_HOME/snapshots (or --snapshots DIR)
   --script FILE      the host script to play headless
@@ -28,8 +33,9 @@ Options:
 Other arguments go to obrin.
 
 Environment:
-  OBRIN_HOME         the client's home, which must be writable (default ~/.obrin); the
-                     server's log is $OBRIN_HOME/demo-enterprise.log
+  OBRIN_HOME         the client's home, which must be writable (default ~/.obrin; --fresh
+                     uses a temporary one instead); the server's log is
+                     $OBRIN_HOME/demo-enterprise.log
   OBRIN_POSITION     the device's position (default 23.1250,113.2850, in the demo city)
   DISPLAY            the X display of the window; unset or unusable: headless
   OBRIN_SANITIZE     build with sanitizers (address,undefined or thread)
@@ -46,14 +52,20 @@ USAGE
 }
 
 fresh=0
+keep_home=0
 args=()
 for arg in "$@"; do
   case "$arg" in
     --help | -h) usage; exit 0 ;;
     --fresh) fresh=1 ;;
+    --keep-home) keep_home=1 ;;
     *) args+=("$arg") ;;
   esac
 done
+if [ "$keep_home" = 1 ] && [ "$fresh" = 0 ]; then
+  echo "run.sh: --keep-home goes with --fresh (a home of your own is always kept)" >&2
+  exit 2
+fi
 
 bash scripts/deps.sh
 
@@ -67,9 +79,38 @@ cmake -S . -B "$build" -G Ninja \
   -DOBRIN_WERROR=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target obrin demo-enterprise
 
+# What the script started or made, undone when it ends however it ends.
+server_pid=""
+fresh_home=""
+cleanup() {
+  if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
+    kill "$server_pid" 2>/dev/null || true
+    wait "$server_pid" 2>/dev/null || true
+  fi
+  if [ -n "$fresh_home" ]; then
+    if [ "$keep_home" = 1 ]; then
+      echo "run.sh: the fresh home is kept in $fresh_home"
+    else
+      rm -rf -- "$fresh_home"
+      echo "run.sh: removed the fresh home $fresh_home (--keep-home keeps it)"
+    fi
+  fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
 if [ "$fresh" = 1 ]; then
-  OBRIN_HOME="$(mktemp -d -t obrin-home.XXXXXX)"
-  echo "run.sh: a fresh home in $OBRIN_HOME"
+  if [ -n "${OBRIN_HOME:-}" ]; then
+    echo "run.sh: --fresh wins over OBRIN_HOME=$OBRIN_HOME, which this run leaves alone"
+  fi
+  fresh_home="$(mktemp -d -t obrin-home.XXXXXX)"
+  OBRIN_HOME="$fresh_home"
+  if [ "$keep_home" = 1 ]; then
+    echo "run.sh: a fresh home in $OBRIN_HOME (kept at exit)"
+  else
+    echo "run.sh: a fresh home in $OBRIN_HOME (removed at exit; --keep-home keeps it)"
+  fi
 fi
 export OBRIN_HOME="${OBRIN_HOME:-$HOME/.obrin}"
 export OBRIN_BUNDLE="$root/$build/resources"
@@ -99,15 +140,6 @@ fi
 server_log="$OBRIN_HOME/demo-enterprise.log"
 "$build/tools/demo-enterprise/demo-enterprise" ${server_args[@]+"${server_args[@]}"} >"$server_log" 2>&1 &
 server_pid=$!
-stop_server() {
-  if kill -0 "$server_pid" 2>/dev/null; then
-    kill "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-  fi
-}
-trap stop_server EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
 for _ in $(seq 1 300); do
   if ! kill -0 "$server_pid" 2>/dev/null; then
     echo "run.sh: the demo enterprise did not start:" >&2

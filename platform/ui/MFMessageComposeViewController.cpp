@@ -5,7 +5,12 @@
 #include "AutomaticAnswer.h"
 #include "RecordedList.h"
 #include "StandInScreen.h"
+#include "UIButton.h"
+#include "UIColor.h"
+#include "UIFont.h"
+#include "UILabel.h"
 #include "UIScreen.h"
+#include "UITextView.h"
 
 namespace {
 
@@ -14,7 +19,56 @@ AutomaticAnswer<MessageComposeResult> g_messageAnswer;
 
 RecordedList<SentTextMessage> g_sentMessages;
 
+// Whether the text holds anything but spaces, tabs, line breaks and ideographic spaces.
+bool isBlank(const std::string& text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+        if (text.compare(i, 3, "\xE3\x80\x80") == 0) {
+            i += 2;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+// Hears the body field change.
+class MFMessageComposeViewController::BodyWatch : public UITextViewDelegate {
+public:
+    explicit BodyWatch(MFMessageComposeViewController& owner) : m_owner(owner) {
+        setResponds({UITextViewDelegateOp::DidChange});
+    }
+    void textViewDidChange(UITextView&) override { m_owner.bodyChanged(); }
+
+private:
+    MFMessageComposeViewController& m_owner;
+};
+
+void MFMessageComposeViewController::setRecipients(std::vector<std::string> recipients) {
+    m_recipients = std::move(recipients);
+    if (m_sendButton) m_sendButton->setEnabled(hasMessageToSend());
+}
+
+void MFMessageComposeViewController::setBody(std::string body) {
+    m_body = std::move(body);
+    if (m_bodyView) m_bodyView->setText(m_body);
+    bodyChanged();
+}
+
+void MFMessageComposeViewController::bodyChanged() {
+    if (m_bodyView) m_body = m_bodyView->text();
+    if (m_placeholder) m_placeholder->setHidden(!m_body.empty());
+    if (m_sendButton) m_sendButton->setEnabled(hasMessageToSend());
+}
+
+bool MFMessageComposeViewController::hasMessageToSend() const {
+    for (const auto& recipient : m_recipients)
+        if (!isBlank(recipient)) return !isBlank(m_body);
+    return false;
+}
 
 bool MFMessageComposeViewController::canSendText() {
     return g_canSendText;
@@ -25,8 +79,9 @@ void MFMessageComposeViewController::setCanSendText(bool can) {
 }
 
 void MFMessageComposeViewController::finishWithResult(MessageComposeResult result) {
+    if (m_bodyView && m_bodyView->isFirstResponder()) m_bodyView->resignFirstResponder();
     if (result == MessageComposeResult::Sent) {
-        if (canSendText()) {
+        if (canSendText() && hasMessageToSend()) {
             g_sentMessages.add(SentTextMessage{m_recipients, m_body});
         } else {
             result = MessageComposeResult::Failed;
@@ -47,14 +102,27 @@ void MFMessageComposeViewController::loadView() {
             if (self && !self->isBeingDismissed()) self->finishWithResult(result);
         };
     };
+    m_sendButton = StandInScreen::button("发送", finish(MessageComposeResult::Sent), true);
     auto sheet = std::make_shared<StandInScreen::Sheet>(
         "新信息", StandInScreen::button("取消", finish(MessageComposeResult::Cancelled)),
-        StandInScreen::button("发送", finish(MessageComposeResult::Sent), true));
+        m_sendButton);
     std::string to;
     for (const auto& r : m_recipients) to += (to.empty() ? "" : "，") + r;
     sheet->addLine("收件人：", to);
-    sheet->setBody(m_body);
+    m_bodyView = std::make_shared<UITextView>();
+    m_bodyView->setFont(UIFont::systemFontOfSize(15));
+    m_bodyView->setAccessibilityLabel("短信内容");
+    m_bodyView->setText(m_body);
+    m_bodyWatch = std::make_shared<BodyWatch>(*this);
+    m_bodyView->setDelegate(m_bodyWatch);
+    m_placeholder = StandInScreen::label("短信内容", 15, UIColor::lightGrayColor());
+    m_placeholder->setFrame(
+        CGRectMake(UITextView::kLineFragmentPadding, UITextView::kDefaultTextContainerInset.top,
+                   200, UIFont::systemFontOfSize(15)->lineHeight()));
+    m_bodyView->addSubview(m_placeholder);
+    sheet->setBodyView(m_bodyView);
     if (!canSendText()) sheet->setNote("此设备不能发送短信");
+    bodyChanged();
     sheet->setFrame(UIScreen::mainScreen()->bounds());
     setView(sheet);
 }
@@ -70,6 +138,9 @@ void MFMessageComposeViewController::setAutomaticResult(
 
 void MFMessageComposeViewController::viewDidAppear(bool animated) {
     UIViewController::viewDidAppear(animated);
+    // The composer opens ready for typing, as the platform's does; a scripted answer
+    // finishes it instead.
+    if (!automaticResult() && m_bodyView && !isBeingDismissed()) m_bodyView->becomeFirstResponder();
     g_messageAnswer.answerLater(*this);
 }
 

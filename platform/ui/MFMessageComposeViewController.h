@@ -6,8 +6,10 @@
 // choice is made with finishWithResult, and sent messages are kept for tests to read.
 // For scripted runs an automatic result can be set: every composer that appears then
 // finishes by itself with it, on the main queue. Its screen: a bar "新信息" with 取消 and
-// 发送, the recipients and the body, and a note when the device cannot send text. When no
-// delegate hears the result the composer dismisses itself.
+// 发送, the recipients, the body in a field the user types in (grey "短信内容" while it is
+// empty), and a note when the device cannot send text. 发送 takes taps only while there is a
+// message to send: a recipient and a body that is not blank. When no delegate hears the
+// result the composer dismisses itself.
 
 #include <memory>
 #include <optional>
@@ -15,6 +17,10 @@
 #include <vector>
 
 #include "UIViewController.h"
+
+class UIButton;
+class UILabel;
+class UITextView;
 
 enum class MessageComposeResult { Cancelled = 0, Sent = 1, Failed = 2 };
 
@@ -42,11 +48,10 @@ public:
     static void setCanSendText(bool can);
 
     const std::vector<std::string>& recipients() const { return m_recipients; }
-    void setRecipients(std::vector<std::string> recipients) {
-        m_recipients = std::move(recipients);
-    }
+    void setRecipients(std::vector<std::string> recipients);
+    // The body as it stands: what was set, then what the user typed.
     const std::string& body() const { return m_body; }
-    void setBody(std::string body) { m_body = std::move(body); }
+    void setBody(std::string body);
     const std::weak_ptr<MFMessageComposeViewControllerDelegate>& messageComposeDelegate() const {
         return m_delegate;
     }
@@ -54,8 +59,12 @@ public:
         m_delegate = std::move(d);
     }
 
-    // The user's choice: a sent message is recorded (when the device can send text;
-    // otherwise the result is Failed), then the delegate hears the result.
+    // Whether there is a message to send: a recipient and a body that is not blank.
+    bool hasMessageToSend() const;
+
+    // The user's choice: a sent message is recorded, then the delegate hears the result.
+    // Sent becomes Failed, and nothing is recorded, when the device cannot send text or
+    // there is no message to send (the platform's send key cannot be pressed then).
     void finishWithResult(MessageComposeResult result);
 
     // The result composers answer with by themselves once they appear; none: they wait.
@@ -68,8 +77,20 @@ public:
     static std::vector<SentTextMessage> sentMessages();
     static void clearSentMessages();
 
+    // The body field and the send button once the view is loaded (tests and hosts type in
+    // it and tap them).
+    UITextView* bodyView() const { return m_bodyView.get(); }
+    UIButton* sendButton() const { return m_sendButton.get(); }
+
 private:
+    class BodyWatch;
+    void bodyChanged();
+
     std::vector<std::string> m_recipients;
     std::string m_body;
     std::weak_ptr<MFMessageComposeViewControllerDelegate> m_delegate;
+    std::shared_ptr<UITextView> m_bodyView;
+    std::shared_ptr<UILabel> m_placeholder;
+    std::shared_ptr<UIButton> m_sendButton;
+    std::shared_ptr<BodyWatch> m_bodyWatch;
 };

@@ -115,6 +115,14 @@ void Sheet::setBody(const std::string& body) {
     setNeedsLayout();
 }
 
+void Sheet::setBodyView(std::shared_ptr<UIView> view) {
+    if (m_bodyView) m_bodyView->removeFromSuperview();
+    m_bodyView = std::move(view);
+    m_body->setHidden(m_bodyView != nullptr);
+    if (m_bodyView) addSubview(m_bodyView);
+    setNeedsLayout();
+}
+
 void Sheet::setNote(const std::string& note) {
     m_note->setText(note);
     setNeedsLayout();
@@ -135,6 +143,7 @@ void Sheet::layoutSubviews() {
     const CGFloat noteHeight = m_note->text().empty() ? 0 : 44;
     const CGFloat width = std::max<CGFloat>(0, size.width - 24);
     const CGFloat room = std::max<CGFloat>(0, size.height - y - 16 - noteHeight);
+    if (m_bodyView) m_bodyView->setFrame(CGRectMake(12, y + 8, width, room));
     // The body starts at the top, as a text view's does.
     const CGFloat height =
         std::min(room, std::ceil(measureText(m_body->text(), *m_body->font(),

@@ -44,7 +44,8 @@ private:
 
 // A composer's sheet: a bar (cancel on the left, send on the right), then lines of a
 // caption and a value (recipients, subject), then the body text on white, and a note at
-// the foot (empty: none).
+// the foot (empty: none). A body view (a field to type in) takes the body text's place and
+// fills the room down to the note.
 class Sheet : public UIView {
 public:
     Sheet(const std::string& title, std::shared_ptr<UIButton> left,
@@ -52,6 +53,7 @@ public:
     std::string className() const override { return "StandInSheet"; }
     void addLine(const std::string& caption, const std::string& value);
     void setBody(const std::string& body);
+    void setBodyView(std::shared_ptr<UIView> view);
     void setNote(const std::string& note);
     const std::shared_ptr<Bar>& bar() const { return m_bar; }
     void layoutSubviews() override;
@@ -60,6 +62,7 @@ private:
     std::shared_ptr<Bar> m_bar;
     std::vector<std::pair<std::shared_ptr<UILabel>, std::shared_ptr<UILabel>>> m_lines;
     std::shared_ptr<UILabel> m_body;
+    std::shared_ptr<UIView> m_bodyView;
     std::shared_ptr<UILabel> m_note;
 };
 

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -72,7 +73,8 @@ void obrinHelp(const char* program) {
         "  OBRIN_HOME        the home folder, which must be writable (default ~/.obrin)\n"
         "  OBRIN_BUNDLE      the application bundle (default: the build's resources)\n"
         "  OBRIN_POSITION    the device's position, \"latitude,longitude\" (default: no fix)\n"
-        "  DISPLAY           the X display of the window; unset: headless\n"
+        "  DISPLAY           the X display of the window; unset or one that cannot be opened:\n"
+        "                    headless (the display is named)\n"
         "\n"
         "Servers: the bundle's syscfg.plist names them on 127.0.0.1: gateway 17001, enterprise\n"
         "server 17002, file server 17004, balancers 17005 and 17006, HTTP 17080, push 5222.\n"
@@ -84,15 +86,33 @@ void obrinHelp(const char* program) {
         program);
 }
 
-// Whether a file can be made in the folder; *why names the failure.
+// Whether the folder is there (made when missing, with the folders above it) and a file can be
+// made in it; *why names the failure with the system's own reason: a folder that may not be
+// written says so, not that something is missing.
 bool obrinCanWrite(const std::string& folder, std::string* why) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        *why = error.message();
+        return false;
+    }
+    if (!std::filesystem::is_directory(folder, error)) {
+        *why = error ? error.message() : std::strerror(ENOTDIR);
+        return false;
+    }
     const std::string probe = folder + "/.obrin-write-check";
     std::FILE* file = std::fopen(probe.c_str(), "w");
     if (!file) {
         *why = std::strerror(errno);
         return false;
     }
-    std::fclose(file);
+    const bool written = std::fputc('.', file) != EOF;
+    const int writeError = errno;
+    if (std::fclose(file) != 0 || !written) {
+        *why = std::strerror(written ? errno : writeError);
+        std::remove(probe.c_str());
+        return false;
+    }
     std::remove(probe.c_str());
     return true;
 }
@@ -158,7 +178,6 @@ int main(int argc, char** argv) {
     // named at start, and the program ends.
     for (const std::string& folder :
          {FileManager::documentsDirectory(), FileManager::temporaryDirectory()}) {
-        FileManager::createDirectory(folder, true);
         std::string why;
         if (!obrinCanWrite(folder, &why)) {
             std::fprintf(stderr,
@@ -204,7 +223,14 @@ int main(int argc, char** argv) {
             obrinExit(0);
         }
         for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
-        std::fprintf(stderr, "obrin: no window (%s); running headless\n", why.c_str());
+        const char* display = std::getenv("DISPLAY");
+        if (display && *display)
+            std::fprintf(stderr,
+                         "obrin: no window: the display \"%s\" (DISPLAY) cannot be opened (%s); "
+                         "running headless\n",
+                         display, why.c_str());
+        else
+            std::fprintf(stderr, "obrin: no window: DISPLAY is not set; running headless\n");
     }
     if (options.script.empty()) {
         auto tour = Bundle::main().pathForResource("demo/tour.hostscript", "");

@@ -1,6 +1,9 @@
 #include "TestSupport.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -46,4 +49,24 @@ std::string toHex(const uint8_t* bytes, size_t length) {
 
 std::string toHex(const Data& bytes) {
     return toHex(bytes.data(), bytes.size());
+}
+
+uint16_t unusedLoopbackPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) {
+        ADD_FAILURE() << "no socket for a free port";
+        return 0;
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                       ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    ::close(fd);
+    if (!bound) {
+        ADD_FAILURE() << "no free port on 127.0.0.1";
+        return 0;
+    }
+    return ntohs(address.sin_port);
 }

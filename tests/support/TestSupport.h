@@ -1,7 +1,8 @@
 #pragma once
 // Small fixtures every test binary shares: byte strings written as hex, temporary
-// directories.
+// directories, a loopback port where nothing listens.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -15,3 +16,8 @@ Data hexBytes(std::string_view hex);
 // Upper-case hex text of bytes, pairs separated by one blank: "02 00 00 74 36".
 std::string toHex(const Data& bytes);
 std::string toHex(const uint8_t* bytes, size_t length);
+
+// A port of 127.0.0.1 where nothing listens: bound as port 0, read and closed again. A test
+// that needs "nothing answers here" points its configuration at one of its own, never at a
+// well-known port, which a program of this machine (the demo enterprise) may be serving.
+uint16_t unusedLoopbackPort();

@@ -24,6 +24,13 @@ constexpr Rgb kGreen{0.20, 0.66, 0.33};
 constexpr Rgb kOrange{0.95, 0.55, 0.12};
 constexpr Rgb kRed{0.86, 0.22, 0.20};
 constexpr Rgb kGold{0.98, 0.76, 0.15};
+// The download states: each its own colour and its own mark, read at a glance.
+constexpr Rgb kStateBlue{0.13, 0.46, 0.86};
+constexpr Rgb kStateGrey{0.60, 0.62, 0.65};
+constexpr Rgb kStateAmber{0.97, 0.71, 0.08};
+constexpr Rgb kStateRed{0.85, 0.16, 0.14};
+constexpr Rgb kStateGreen{0.15, 0.64, 0.29};
+constexpr Rgb kStateInk{0.33, 0.22, 0.02};
 
 enum class Kind {
     Bar,          // vertical gradient from top to bottom colour, a hairline at the bottom
@@ -66,6 +73,12 @@ enum class Kind {
     Play,   // a right-pointing triangle
     Pause,  // two upright bars
     Redo,   // an open circular arrow
+    // Download states: a disc of the state's colour with a mark of the second colour.
+    StateLoading,  // a downward arrow onto a line (in progress)
+    StateWaiting,  // a clock face (waiting)
+    StateStopped,  // two upright bars (stopped)
+    StateFailed,   // an exclamation mark (failed)
+    StateDone,     // a tick (finished)
 };
 
 struct Spec {
@@ -285,6 +298,63 @@ void drawTravelMode(cairo_t* cr, const Spec& s) {
             cairo_line_to(cr, w * 0.46, h * 0.58);
             cairo_line_to(cr, w * 0.58, h * 0.74);
             cairo_line_to(cr, w * 0.64, h * 0.92);
+            cairo_stroke(cr);
+            break;
+        default:
+            break;
+    }
+}
+
+// A download state's icon: the disc with a slightly darker rim, then the state's mark.
+void drawState(cairo_t* cr, const Spec& s) {
+    const double w = s.width, h = s.height, m = std::fmin(w, h);
+    cairo_arc(cr, w / 2, h / 2, m / 2 - 1, 0, 2 * M_PI);
+    setRgb(cr, s.a);
+    cairo_fill_preserve(cr);
+    setRgb(cr, {s.a.r * 0.75, s.a.g * 0.75, s.a.b * 0.75});
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    setRgb(cr, s.b);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_width(cr, m / 9);
+    switch (s.kind) {
+        case Kind::StateLoading:
+            cairo_move_to(cr, w / 2, h * 0.24);
+            cairo_line_to(cr, w / 2, h * 0.62);
+            cairo_move_to(cr, w * 0.34, h * 0.48);
+            cairo_line_to(cr, w / 2, h * 0.64);
+            cairo_line_to(cr, w * 0.66, h * 0.48);
+            cairo_move_to(cr, w * 0.32, h * 0.76);
+            cairo_line_to(cr, w * 0.68, h * 0.76);
+            cairo_stroke(cr);
+            break;
+        case Kind::StateWaiting:
+            cairo_set_line_width(cr, m / 12);
+            cairo_arc(cr, w / 2, h / 2, m * 0.3, 0, 2 * M_PI);
+            cairo_stroke(cr);
+            cairo_move_to(cr, w / 2, h * 0.32);
+            cairo_line_to(cr, w / 2, h / 2);
+            cairo_line_to(cr, w * 0.63, h * 0.58);
+            cairo_stroke(cr);
+            break;
+        case Kind::StateStopped:
+            roundedRect(cr, w * 0.33, h * 0.28, w * 0.12, h * 0.44, m / 30);
+            roundedRect(cr, w * 0.55, h * 0.28, w * 0.12, h * 0.44, m / 30);
+            cairo_fill(cr);
+            break;
+        case Kind::StateFailed:
+            cairo_set_line_width(cr, m / 8);
+            cairo_move_to(cr, w / 2, h * 0.24);
+            cairo_line_to(cr, w / 2, h * 0.56);
+            cairo_stroke(cr);
+            cairo_arc(cr, w / 2, h * 0.74, m / 14, 0, 2 * M_PI);
+            cairo_fill(cr);
+            break;
+        case Kind::StateDone:
+            cairo_move_to(cr, w * 0.28, h * 0.52);
+            cairo_line_to(cr, w * 0.44, h * 0.68);
+            cairo_line_to(cr, w * 0.72, h * 0.34);
             cairo_stroke(cr);
             break;
         default:
@@ -578,6 +648,13 @@ void draw(cairo_t* cr, const Spec& s) {
             cairo_close_path(cr);
             cairo_fill(cr);
             break;
+        case Kind::StateLoading:
+        case Kind::StateWaiting:
+        case Kind::StateStopped:
+        case Kind::StateFailed:
+        case Kind::StateDone:
+            drawState(cr, s);
+            break;
     }
 }
 
@@ -635,12 +712,13 @@ const std::vector<Spec> kImages = {
     {"btn_mapsearch.png", 30, 30, Kind::Magnifier, kNavy, kNavy},
     {"map_cancel.png", 24, 24, Kind::Cross, kGreyDark, kGreyDark},
     {"sq_del.png", 24, 24, Kind::Cross, kRed, kRed},
+    // Download states: in progress, waiting, stopped, failed, finished.
+    {"download_d.png", 24, 24, Kind::StateLoading, kStateBlue, kWhite},
+    {"download_w.png", 24, 24, Kind::StateWaiting, kStateGrey, kWhite},
+    {"download_s.png", 24, 24, Kind::StateStopped, kStateAmber, kStateInk},
+    {"download_f.png", 24, 24, Kind::StateFailed, kStateRed, kWhite},
+    {"download_o.png", 24, 24, Kind::StateDone, kStateGreen, kWhite},
     // Status discs.
-    {"download_w.png", 24, 24, Kind::Disc, kGrey, kGreyDark},
-    {"download_d.png", 24, 24, Kind::Disc, kSky, kNavy},
-    {"download_s.png", 24, 24, Kind::Disc, kOrange, kGreyDark},
-    {"download_f.png", 24, 24, Kind::Disc, kGreen, kGreyDark},
-    {"download_o.png", 24, 24, Kind::Disc, kRed, kGreyDark},
     {"info_noti_unread.png", 12, 12, Kind::Disc, kRed, kRed},
     {"info_noti_read.png", 12, 12, Kind::Disc, kGrey, kGrey},
     {"prt_btn_selected.png", 22, 22, Kind::Disc, kSky, kNavy},

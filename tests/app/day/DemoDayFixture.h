@@ -18,6 +18,7 @@
 #include "CMainFrameController.h"
 #include "CTabViewController.h"
 #include "CViewBaseViewController.h"
+#include "DemoAppTestSupport.h"
 #include "DemoEnterprise.h"
 #include "DevicePictures.h"
 #include "FileManager.h"
@@ -59,6 +60,7 @@ protected:
         server = std::make_unique<demo::Server>(options);
         NetworkReachability::overrideAllFlags(kNetworkReachabilityFlagsReachable);
         auto cfg = CContext::getMainBundleSysCfgDictionary().value_or(Dictionary{});
+        demoapptest::moveUnservedEndpoints(cfg);
         cfg.set("vport", Value(server->gatewayPort()));
         cfg.set("eport", Value(server->enterprisePort()));
         cfg.set("pport", Value(server->filePort()));

@@ -2,6 +2,7 @@
 // real download manager against the loopback HTTP peer, favourites in a real
 // "information.db".
 
+#include <algorithm>
 #include <fstream>
 
 #include "CDownloadOperation.h"
@@ -95,6 +96,52 @@ TEST_F(FilesPage, ATapDownloadsPausesOrOpensByTheState) {
     EXPECT_TRUE(item(*page, 1)->m_bReaded());
     EXPECT_TRUE(cellOf(*page, 1)->m_titleLabel()->textColor()->isEqual(*UIColor::lightGrayColor()));
     EXPECT_EQ(CFileView::getFileView()->filePath(), copyOf("a.pdf"));
+}
+
+// Every state a row can be in shows a picture of the bundle whose colour a person reads at a
+// glance: waiting grey, in progress blue, stopped amber, failed red, downloaded green (the
+// snapshot shows them one under the other).
+TEST_F(FilesPage, EachDownloadStateShowsAPictureInItsOwnColour) {
+    touch(copyOf("e.pdf"));
+    auto page = open({fileRow(1, "a.bin"), fileRow(2, "b.bin"), fileRow(3, "c.bin"),
+                      fileRow(4, "d.bin"), fileRow(5, "e.pdf")});
+    enum class Hue { Grey, Blue, Amber, Red, Green };
+    // The colour of the disc, taken above its mark.
+    auto hueOf = [](const CGImage& image) {
+        const RGBA8 p = image.pixelAt(image.width() / 2, image.height() / 8);
+        const int r = p.red, g = p.green, b = p.blue;
+        if (std::max({r, g, b}) - std::min({r, g, b}) < 24) return Hue::Grey;
+        if (b > r && b > g) return Hue::Blue;
+        if (g > r && g > b) return Hue::Green;
+        if (r > g && r > b && g > 2 * b && g > r / 2) return Hue::Amber;
+        return Hue::Red;
+    };
+    struct Row {
+        int file;
+        uint32_t state;  // set on a running task; 4: the file is there
+        Hue hue;
+    };
+    const Row rows[] = {{1, 1, Hue::Grey},
+                        {2, 0, Hue::Blue},
+                        {3, 2, Hue::Amber},
+                        {4, 3, Hue::Red},
+                        {5, 4, Hue::Green}};
+    for (const Row& row : rows) {
+        if (row.state == 4) continue;
+        item(*page, row.file)->setM_bDownloading(true);
+        item(*page, row.file)->setM_downloadState(row.state);
+    }
+    page->ctable()->reloadData();
+    pump(0.3);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.state);
+        auto cell = cellOf(*page, row.file);
+        ASSERT_TRUE(cell);
+        const auto& image = cell->m_stateImageView()->image();
+        ASSERT_TRUE(image && image->cgImage()) << cell->stateImageName();
+        EXPECT_EQ(int(hueOf(*image->cgImage())), int(row.hue)) << cell->stateImageName();
+    }
+    snapshot("info_files_states");
 }
 
 TEST_F(FilesPage, FinishReportsAndSuspendedTasksIgnoreTapsAndOfflineRefusesDownloads) {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -47,10 +48,13 @@ protected:
     }
 
     // Starts obrin with the arguments and the environment changes (an empty value unsets) in
-    // a process group of its own; its output goes to files of the test folder.
+    // a process group of its own, under the wrapper command when one is given (found on the
+    // path); its output goes to files of the test folder.
     pid_t start(const std::vector<std::string>& arguments,
-                const std::map<std::string, std::string>& environment) {
-        std::vector<std::string> args{OBRIN_PROGRAM};
+                const std::map<std::string, std::string>& environment,
+                const std::vector<std::string>& wrapper = {}) {
+        std::vector<std::string> args = wrapper;
+        args.push_back(OBRIN_PROGRAM);
         args.insert(args.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
@@ -74,7 +78,7 @@ protected:
         const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(o, STDOUT_FILENO);
         ::dup2(e, STDERR_FILENO);
-        ::execv(argv[0], argv.data());
+        ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
     // Waits (for real) up to the seconds for the child; kills it when it is still running.
@@ -140,17 +144,56 @@ TEST_F(ObrinProgramTest, HelpPrintsOptionsEnvironmentPortsAndTheLoginAndStartsNo
     EXPECT_FALSE(fs::exists(m_dir / "home"));
 }
 
-TEST_F(ObrinProgramTest, AHomeThatCannotBeWrittenIsNamedAtStart) {
-    // Under a plain file no folder can be made, whoever runs the test.
-    std::ofstream(m_dir / "file") << "not a folder";
-    const std::string home = (m_dir / "file" / "home").string();
-    const ObrinRun run = this->run({"--headless"}, {{"OBRIN_HOME", home}, {"DISPLAY", ""}}, 60);
-    EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_NE(run.err.find("the home folder " + home + " cannot be written"), std::string::npos)
-        << run.err;
+// Whether this machine lets a process bind a folder read-only in a mount namespace of its
+// own (which works whoever runs the test, root included, where user namespaces are allowed).
+bool canMountReadOnly() {
+    return std::system("unshare -rm sh -c 'mount --bind -o ro /tmp /tmp' >/dev/null 2>&1") == 0;
 }
 
-TEST_F(ObrinProgramTest, ADisplayThatCannotBeOpenedIsReportedAndTheRunGoesHeadless) {
+TEST_F(ObrinProgramTest, AHomeThatCannotBeWrittenIsNamedAtStartWithTheRealReason) {
+    // Each home is made so that it really cannot be written, whoever runs the test.
+    std::ofstream(m_dir / "file") << "not a folder";
+    fs::create_directories(m_dir / "docs-file");
+    std::ofstream(m_dir / "docs-file" / "Documents") << "not a folder";
+    fs::create_directories(m_dir / "read-only" / "Documents");
+    struct Case {
+        const char* name;
+        fs::path home;
+        std::vector<std::string> wrapper;  // the command the program runs under
+        const char* reason;
+    };
+    const std::string readOnly = (m_dir / "read-only").string();
+    const Case cases[] = {
+        // No folder can be made under a plain file.
+        {"under a file", m_dir / "file" / "home", {}, "Not a directory"},
+        // The documents' place is taken by a file.
+        {"documents a file", m_dir / "docs-file", {}, "Not a directory"},
+        // The home and its documents exist, on a read-only mount.
+        {"read-only",
+         readOnly,
+         {"unshare", "-rm", "sh", "-c", "mount --bind -o ro \"$0\" \"$0\" && exec \"$@\"",
+          readOnly},
+         "Read-only file system"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.wrapper.empty() && !canMountReadOnly()) {
+            std::printf("no read-only mount on this machine: \"%s\" not tried\n", c.name);
+            continue;
+        }
+        const std::string home = c.home.string();
+        const ObrinRun run = finish(
+            start({"--headless"}, {{"OBRIN_HOME", home}, {"DISPLAY", ""}}, c.wrapper), 60);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find("the home folder " + home + " cannot be written"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("No such file or directory"), std::string::npos) << run.err;
+    }
+}
+
+TEST_F(ObrinProgramTest, ADisplayThatCannotBeOpenedIsNamedAndTheRunGoesHeadless) {
     std::ofstream(m_dir / "short.hostscript") << "wait 0.1\nsnapshot \"short.png\"\n";
     auto environment = homeIn("home");
     // No X server listens on this display number.
@@ -159,7 +202,9 @@ TEST_F(ObrinProgramTest, ADisplayThatCannotBeOpenedIsReportedAndTheRunGoesHeadle
                                     "--snapshots", (m_dir / "shots").string()},
                                    environment, 120);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("obrin: no window ("), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("obrin: no window: the display \":239\" (DISPLAY) cannot be opened ("),
+              std::string::npos)
+        << run.err;
     EXPECT_NE(run.err.find("running headless"), std::string::npos) << run.err;
     EXPECT_TRUE(fs::exists(m_dir / "shots" / "short.png"));
 }

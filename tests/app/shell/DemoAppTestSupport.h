@@ -19,6 +19,7 @@
 #include "PropertyList.h"
 #include "RunLoop.h"
 #include "TestPaths.h"
+#include "TestSupport.h"
 
 namespace demoapptest {
 
@@ -35,11 +36,27 @@ inline demo::Options demoServerOptions(demo::VersionOffer version = demo::Versio
     return options;
 }
 
-// Writes the bundle's configuration with the server's ports, no load balancing and no
-// background location, and then the changes, as the documents' "syscfg.plist".
+// Moves the servers of a configuration that the test's demo server does not serve (the further
+// server, "lvport", the push server, the REST site, the file downloads) to loopback ports of
+// this process's own where nothing listens: the bundle's ports may be served by a demo
+// enterprise running beside the tests.
+inline void moveUnservedEndpoints(Dictionary& cfg) {
+    cfg.set("hport", Value(int32_t(unusedLoopbackPort())));
+    cfg.set("lvport", Value(int32_t(unusedLoopbackPort())));
+    cfg.set("xmpp", Value("@localhost;127.0.0.1;" + std::to_string(unusedLoopbackPort())));
+    const std::string web = "127.0.0.1:" + std::to_string(unusedLoopbackPort());
+    cfg.set("HTTPaddress", Value("https://" + web));
+    cfg.set("fileHTTPaddress",
+            Value(Array{Value("http://" + web + "/file"), Value("http://" + web + "/thumb")}));
+}
+
+// Writes the bundle's configuration with the server's ports (the others moved where nothing
+// listens), no load balancing and no background location, and then the changes, as the
+// documents' "syscfg.plist".
 inline void writeDemoConfiguration(const demo::Server& server, const std::string& documents,
                                    const Dictionary& changes = {}) {
     auto cfg = CContext::getMainBundleSysCfgDictionary().value_or(Dictionary{});
+    moveUnservedEndpoints(cfg);
     cfg.set("vport", Value(server.gatewayPort()));
     cfg.set("eport", Value(server.enterprisePort()));
     cfg.set("pport", Value(server.filePort()));

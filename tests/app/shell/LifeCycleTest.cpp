@@ -28,6 +28,7 @@ namespace {
 class LifeCycleTest : public ShellTest {
 protected:
     std::shared_ptr<ObrinAppDelegate> launch() {
+        writeUnreachableConfiguration();
         auto delegate = std::make_shared<ObrinAppDelegate>();
         EXPECT_TRUE(UIApplication::sharedApplication()->launch(delegate));
         pump();
@@ -274,6 +275,7 @@ TEST_F(LifeCycleTest, AForegroundCheckThatCannotReachTheGatewayLeavesTheApplicat
     // Logged in online, but nothing answers at the configured gateway: the connecting alert
     // shows while the check runs, the application stays offline with the time-out message
     // and no engine is resumed.
+    // (The launch's configuration puts the gateway on a port of the test's own.)
     auto delegate = launch();
     CContext::GetContext()->setM_bLogined(true);
     // The login makes the session keep-alive that the foreground check asks through; without

@@ -98,6 +98,7 @@ protected:
     // The application launched, logged in as far as the context goes, and the login screen's
     // switch to a main frame done.
     std::shared_ptr<CMainFrameController> openMainFrame(bool offlineLogin = false) {
+        writeUnreachableConfiguration();
         delegate = std::make_shared<ObrinAppDelegate>();
         UIApplication::sharedApplication()->launch(delegate);
         Clock::advance(0.5);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "Clock.h"
 #include "ConsoleLog.h"
 #include "HeadlessUiState.h"
+#include "PropertyList.h"
 #include "Reachability.h"
 #include "RunLoop.h"
 #include "TestSupport.h"
@@ -65,6 +67,40 @@ inline void dismissAlerts() {
     for (const auto& alert : UIAlertView::visibleAlerts())
         alert->dismissWithClickedButtonIndex(0, false);
     RunLoop::main().runPending();
+}
+
+// Writes the documents' "syscfg.plist" as the bundle's, every server of it moved to a loopback
+// port of this process's own where nothing listens, and points a context that exists at them:
+// a launch and what follows reach nothing, whatever this machine serves on the bundle's ports
+// (the demo enterprise may run beside the tests).
+inline void writeUnreachableConfiguration() {
+    auto cfg = CContext::getMainBundleSysCfgDictionary().value_or(Dictionary{});
+    std::map<std::string, int32_t> ports;
+    for (const char* key : {"vport", "eport", "hport", "pport", "lvsport1", "lvsport2", "lvport"}) {
+        ports[key] = int32_t(unusedLoopbackPort());
+        cfg.set(key, Value(ports[key]));
+    }
+    const std::string xmpp = "@localhost;127.0.0.1;" + std::to_string(unusedLoopbackPort());
+    const std::string web = "127.0.0.1:" + std::to_string(unusedLoopbackPort());
+    const std::vector<std::string> files{"http://" + web + "/file", "http://" + web + "/thumb"};
+    cfg.set("xmpp", Value(xmpp));
+    cfg.set("HTTPaddress", Value("https://" + web));
+    cfg.set("fileHTTPaddress", Value(Array{Value(files[0]), Value(files[1])}));
+    ASSERT_TRUE(PropertyList::writeDictionary(cfg, documents() + "/syscfg.plist", true));
+    if (auto context = CContext::GetContext()) {
+        context->update([&](CContextFields& f) {
+            f.m_nVport = ports["vport"];
+            f.m_nEport = ports["eport"];
+            f.m_nHport = ports["hport"];
+            f.m_nPport = ports["pport"];
+            f.m_nLVSport1 = ports["lvsport1"];
+            f.m_nLVSport2 = ports["lvsport2"];
+            f.m_nLvport = ports["lvport"];
+            f.m_szXMPP = xmpp;
+            f.HTTPaddress = "https://" + web;
+            f.fileHTTPaddress = files;
+        });
+    }
 }
 
 class ShellTest : public ::testing::Test {

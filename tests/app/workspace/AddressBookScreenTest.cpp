@@ -515,6 +515,8 @@ TEST_F(AddressBookScreen, CallsTextsAndTheCard) {
             root->presentedViewController());
         ASSERT_TRUE(composer);
         EXPECT_EQ(composer->recipients(), (std::vector<std::string>{"13800138000"}));
+        // The message is written in the composer, which opens with the keyboard on it.
+        EXPECT_TRUE(Keyboard::type("明天上午到店"));
         if (c.result == MessageComposeResult::Sent) snapshot("addressbook_sms");
         composer->finishWithResult(c.result);
         pump(1);
@@ -768,7 +770,6 @@ namespace {
 TEST_F(AddressBookScreen, HostScriptWalksTheAddressBook) {
     auto book = openTab();
     ASSERT_TRUE(book);
-    MFMessageComposeViewController::setAutomaticResult(MessageComposeResult::Sent);
     book->customTable()->searchBar()->searchfield()->setAccessibilityLabel("search field");
     const std::string search = R"(# the address book tab
 wait for text "安娜"
@@ -784,6 +785,11 @@ tap text "张伟"
 wait for text "打电话"
 tap text "打电话"
 tap text "发短信"
+wait for text "新信息"
+# the composer slides up; it takes typing once in place
+wait 1
+type "明天上午到店"
+tap label "发送"
 wait 1
 )";
     // Everything below reads the store filled above: no step waits for the server.
@@ -793,6 +799,7 @@ wait 1
     ASSERT_EQ(MFMessageComposeViewController::sentMessages().size(), 1u);
     EXPECT_EQ(MFMessageComposeViewController::sentMessages()[0].recipients,
               (std::vector<std::string>{"13700000005"}));
+    EXPECT_EQ(MFMessageComposeViewController::sentMessages()[0].body, "明天上午到店");
     EXPECT_EQ(alertMessages(), (std::vector<std::string>{"短信发送成功！"}));
     dismissAlerts();
 
@@ -818,7 +825,6 @@ snapshot "script_node_book.png"
     auto top = std::dynamic_pointer_cast<CAddressBookController>(frame->getTopViewController());
     ASSERT_TRUE(top && top->currententorg());
     EXPECT_EQ(top->currententorg()->szNodename(), "华南区");
-    MFMessageComposeViewController::setAutomaticResult(std::nullopt);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include "CRichText.h"
 #include "CSMSRTAtt.h"
+#include "Keyboard.h"
 #include "MFMessageComposeViewController.h"
+#include "UITextView.h"
 #include "MenuTestSupport.h"
 
 namespace {
@@ -55,6 +57,12 @@ protected:
                 root->presentedViewController());
             if (!composer) break;
             asked.push_back(composer->recipients().empty() ? "" : composer->recipients()[0]);
+            // The page composes no text here: the person writes it in the composer, which
+            // takes typing once it has slid in.
+            EXPECT_TRUE(RunLoop::main().runUntil(
+                [&] { return composer->bodyView() && composer->bodyView()->isFirstResponder(); },
+                5));
+            EXPECT_TRUE(Keyboard::type("到货通知"));
             composer->finishWithResult(result);
             RunLoop::main().runUntil([&] { return root->presentedViewController() == nullptr; }, 5);
         }

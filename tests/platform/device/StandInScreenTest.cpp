@@ -17,6 +17,7 @@
 #include "HeadlessUiState.h"
 #include "HostScript.h"
 #include "ImageCodec.h"
+#include "Keyboard.h"
 #include "MFMailComposeViewController.h"
 #include "MFMessageComposeViewController.h"
 #include "MPMoviePlayerViewController.h"
@@ -31,6 +32,7 @@
 #include "UILabel.h"
 #include "UINotifications.h"
 #include "UIScreen.h"
+#include "UITextView.h"
 #include "UIWebView.h"
 #include "UIWindow.h"
 #include "ZBarReaderViewController.h"
@@ -344,6 +346,109 @@ TEST_F(StandInScreenTest, TheComposersShowTheirMessageAndCloseWithSendOrCancel) 
                                 int(MFMailComposeResult::Cancelled)}));
     EXPECT_EQ(MFMessageComposeViewController::sentMessages().size(), 1u);
     EXPECT_EQ(MFMailComposeViewController::sentMails().size(), 1u);
+}
+
+// The message composer opens with the keyboard on its body; 发送 takes taps only while there
+// is a message (a recipient and a body that is not blank), and the delegate hears sent only
+// for a message that went out.
+TEST_F(StandInScreenTest, TheMessageComposerSendsOnlyAMessageThatWasWritten) {
+    using R = MessageComposeResult;
+    struct Case {
+        const char* name;
+        std::vector<std::string> recipients;
+        std::string body;   // set by the application
+        std::string typed;  // then typed by the user
+        bool canSend;       // the device can send text
+        const char* tap;    // the bar button tapped
+        bool sendEnabled;
+        std::vector<int> heard;
+        std::string sent;  // the body recorded as sent; empty: none
+    };
+    const Case cases[] = {
+        {"typed and sent", {"13800138000"}, "", "明天上午拜访", true, "发送", true,
+         {int(R::Sent)}, "明天上午拜访"},
+        {"set, added to, sent", {"13800138000"}, "您好，", "明天见", true, "发送", true,
+         {int(R::Sent)}, "您好，明天见"},
+        {"empty: 发送 takes no tap", {"13800138000"}, "", "", true, "发送", false, {}, ""},
+        {"blank: 发送 takes no tap", {"13800138000"}, "", " \u3000\n", true, "发送", false, {},
+         ""},
+        {"no recipient", {}, "", "明天见", true, "发送", false, {}, ""},
+        {"typed, then cancelled", {"13800138000"}, "", "明天见", true, "取消", true,
+         {int(R::Cancelled)}, ""},
+        {"the device cannot send text", {"13800138000"}, "", "明天见", false, "发送", true,
+         {int(R::Failed)}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MFMessageComposeViewController::clearSentMessages();
+        MFMessageComposeViewController::setCanSendText(c.canSend);
+        watch->results.clear();
+        auto sms = std::make_shared<MFMessageComposeViewController>();
+        sms->setRecipients(c.recipients);
+        sms->setBody(c.body);
+        sms->setMessageComposeDelegate(watch);
+        present(sms);
+        // The body field is being edited, the keyboard is up.
+        ASSERT_TRUE(sms->bodyView());
+        EXPECT_TRUE(sms->bodyView()->isFirstResponder());
+        EXPECT_TRUE(Keyboard::shared().isVisible());
+        auto placeholderShown = [&] {
+            UIView* placeholder = HeadlessHost::findByText(*window, "短信内容");
+            return placeholder && HeadlessHost::isShown(*placeholder);
+        };
+        EXPECT_EQ(placeholderShown(), c.body.empty());
+        if (!c.typed.empty()) {
+            EXPECT_TRUE(Keyboard::type(c.typed));
+        }
+        EXPECT_EQ(sms->body(), c.body + c.typed);
+        EXPECT_EQ(sms->sendButton()->isEnabled(), c.sendEnabled);
+        if (c.name == std::string("typed and sent")) {
+            EXPECT_FALSE(placeholderShown());
+            run("snapshot \"standin_sms_typed.png\"");
+        }
+        if (c.name == std::string("empty: 发送 takes no tap"))
+            run("snapshot \"standin_sms_empty.png\"");
+        run(std::string("tap label \"") + c.tap + "\"");
+        EXPECT_EQ(watch->results, c.heard);
+        const auto sent = MFMessageComposeViewController::sentMessages();
+        EXPECT_EQ(sent.size(), c.sent.empty() ? 0u : 1u);
+        if (!sent.empty()) {
+            EXPECT_EQ(sent[0].body, c.sent);
+            EXPECT_EQ(sent[0].recipients, c.recipients);
+        }
+        if (c.heard.empty()) {
+            // Still open: the user leaves with 取消.
+            EXPECT_EQ(screen->presentedViewController(), sms);
+            run("tap label \"取消\"");
+            EXPECT_EQ(watch->results, std::vector<int>{int(R::Cancelled)});
+        }
+        // The keyboard went with the composer.
+        EXPECT_FALSE(Keyboard::shared().isVisible());
+        expectBackReachesTheScreen();
+    }
+    MFMessageComposeViewController::setCanSendText(true);
+}
+
+// What the application or a scripted run asks of a composer gets the same answer as a tap:
+// sent only for a message there is.
+TEST_F(StandInScreenTest, ASentAnswerWithoutAMessageIsAFailure) {
+    using R = MessageComposeResult;
+    MFMessageComposeViewController::clearSentMessages();
+    for (const bool automatic : {false, true}) {
+        SCOPED_TRACE(automatic ? "scripted answer" : "finishWithResult");
+        watch->results.clear();
+        if (automatic) MFMessageComposeViewController::setAutomaticResult(R::Sent);
+        auto sms = std::make_shared<MFMessageComposeViewController>();
+        sms->setRecipients({"13800138000"});
+        sms->setMessageComposeDelegate(watch);
+        present(sms);
+        if (!automatic) sms->finishWithResult(R::Sent);
+        RunLoop::main().runFor(1);
+        MFMessageComposeViewController::setAutomaticResult(std::nullopt);
+        EXPECT_EQ(watch->results, std::vector<int>{int(R::Failed)});
+        EXPECT_TRUE(MFMessageComposeViewController::sentMessages().empty());
+        expectBackReachesTheScreen();
+    }
 }
 
 TEST_F(StandInScreenTest, DiallingShowsTheCallPromptWithTheNumber) {
