@@ -56,6 +56,18 @@ public:
     std::vector<int32_t> backRequests;
 };
 
+// The affair browser with a plain form screen: without a form definition it stays (the
+// application's browser goes back after its alert), so that its links can be followed.
+class StayingAffairBrowser : public CAffairBrowserViewController {
+public:
+    using CAffairBrowserViewController::CAffairBrowserViewController;
+
+protected:
+    std::shared_ptr<CRichTextViewController> createFormScreen(const ParamPtr& param) override {
+        return std::make_shared<CRichTextViewController>(view()->frame(), param);
+    }
+};
+
 // The application's own classes are registered first (the launch does it only once per
 // process), then the recorded screens take their names for each test, and the real classes
 // get them back after it: the tests of this binary that log in for real need them.
@@ -151,13 +163,14 @@ TEST_F(MainFrameTest, TheLoginSlidesInAMainFrameThatOpensTheTabView) {
 }
 
 TEST_F(MainFrameTest, AFormsMapLinkReachesTheMapThroughTheMainFrame) {
-    // The real affair browser and form screen; the map is recorded.
-    CVclClass::registerClass<CAffairBrowserViewController>("CAffairBrowserViewController");
+    // The real affair browser and form screen (one that stays without a definition); the map
+    // is recorded.
+    CVclClass::registerClass<StayingAffairBrowser>("CAffairBrowserViewController");
     CVclClass::registerClass<RecordedScreen>("CMapViewController");
     auto frame = openMainFrame();
     frame->tapSwitchView(kAffairBrowserViewID, std::make_shared<CSwitchViewParamForRT>());
     settle();
-    auto browser = std::dynamic_pointer_cast<CAffairBrowserViewController>(
+    auto browser = std::dynamic_pointer_cast<StayingAffairBrowser>(
         frame->findViewControllerWithViewTag(kAffairBrowserViewID));
     ASSERT_TRUE(browser);
     EXPECT_EQ(browser->m_abvclparent(), frame);
