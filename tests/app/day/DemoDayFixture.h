@@ -37,6 +37,15 @@
 
 class DemoDayTest : public shelltest::ShellTest {
 protected:
+    // The demo enterprise's salesperson.
+    static constexpr const char* kSalespersonMobile = "13800138001";
+    static constexpr const char* kSalespersonPassword = "demo1234";
+    // The first store of the demo city, where the salesperson stands.
+    static constexpr double kFirstStoreLatitude = 23.110000;
+    static constexpr double kFirstStoreLongitude = 113.256000;
+    // The tiles' screen.
+    static constexpr int32_t kTilesViewId = 40000;
+
     struct Setting {
         // The demo's push server (a real prosody) runs.
         bool push = false;
@@ -119,6 +128,35 @@ protected:
     }
     HostScriptResult play(const std::string& script) {
         return HostScript::run(script, delegate->window().get(), Snapshot::directory());
+    }
+    void playOk(const std::string& script) {
+        const auto result = play(script);
+        ASSERT_TRUE(result.ok) << result.line << ": " << result.message << "\n" << script;
+    }
+    static bool mainFrameShown() {
+        auto* window = HeadlessHost::mainWindow();
+        return window && HeadlessHost::findByAccessibilityLabel(*window, "main frame");
+    }
+    // Starts the application and logs in with the salesperson's account on the login screen,
+    // then waits for the main frame. With a name, the login screen is snapshot under it before
+    // the account is typed.
+    void logIn(const std::string& loginSnapshot = {}) {
+        delegate = std::make_shared<ObrinAppDelegate>();
+        UIApplication::sharedApplication()->launch(delegate);
+        RunLoop::main().runFor(1);
+        playOk(std::string("wait for label \"请输入帐号\" timeout 10\n") +
+               (loginSnapshot.empty() ? "" : "snapshot \"" + loginSnapshot + "\"\n") +
+               "tap label \"请输入帐号\"\nclear\ntype \"" + kSalespersonMobile +
+               "\"\ntap label \"请输入密码\"\nclear\ntype \"" + kSalespersonPassword +
+               "\"\ntap text \"登录\"\n");
+        if (HasFatalFailure()) return;
+        // The clock stands still while the server answers: the login's own time-outs cannot run
+        // out however slowly the machine answers.
+        const bool mainFrame = untilServerAnswers([] { return mainFrameShown(); }, 120);
+        if (!mainFrame)
+            for (const auto& line : console.lines()) ADD_FAILURE() << line;
+        ASSERT_TRUE(mainFrame) << testing::PrintToString(shelltest::alertMessages());
+        playOk("wait 1\n");
     }
     // The camera the photo control presented, if any.
     UIImagePickerController* presentedPicker() const {

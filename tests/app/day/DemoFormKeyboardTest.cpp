@@ -20,38 +20,10 @@
 
 namespace {
 
-constexpr const char* kKeysMobile = "13800138001";
-constexpr const char* kKeysPassword = "demo1234";
-constexpr double kKeysLatitude = 23.110000;
-constexpr double kKeysLongitude = 113.256000;
-constexpr int32_t kKeysTiles = 40000;
-
 class DemoFormKeyboardTest : public DemoDayTest {
 protected:
     void SetUp() override {
-        startDemo({false, 0x2E86C1, "door.png", {kKeysLatitude, kKeysLongitude}});
-    }
-    void playOk(const std::string& script) {
-        const auto result = play(script);
-        ASSERT_TRUE(result.ok) << result.line << ": " << result.message << "\n" << script;
-    }
-
-    void logIn() {
-        delegate = std::make_shared<ObrinAppDelegate>();
-        UIApplication::sharedApplication()->launch(delegate);
-        RunLoop::main().runFor(1);
-        playOk(std::string("wait for label \"请输入帐号\" timeout 10\n"
-                           "tap label \"请输入帐号\"\nclear\ntype \"") +
-               kKeysMobile + "\"\ntap label \"请输入密码\"\nclear\ntype \"" + kKeysPassword +
-               "\"\ntap text \"登录\"\n");
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(untilServerAnswers(
-            [] {
-                auto* window = HeadlessHost::mainWindow();
-                return window && HeadlessHost::findByAccessibilityLabel(*window, "main frame");
-            },
-            120));
-        playOk("wait 1\n");
+        startDemo({false, 0x2E86C1, "door.png", {kFirstStoreLatitude, kFirstStoreLongitude}});
     }
 
     // Opens the form from its tile (or a folder's row) in the group, and waits for its field.
@@ -177,7 +149,7 @@ TEST_F(DemoFormKeyboardTest, LettersTypedOrPastedIntoTheOrderNumbersNeverReachTh
     if (HasFatalFailure()) return;
     ASSERT_TRUE(untilServerAnswers([] { return showing("数据已成功保存到队列！"); }, 20))
         << testing::PrintToString(shelltest::alertMessages());
-    ASSERT_TRUE(alternately([&] { return topViewTag() == kKeysTiles; }, 10)) << topViewTag();
+    ASSERT_TRUE(alternately([&] { return topViewTag() == kTilesViewId; }, 10)) << topViewTag();
     ASSERT_TRUE(alternately([&] { return server->rows("orders").size() > before; }, 30));
     const auto order = server->rows("orders").back();
     EXPECT_EQ(order.at("quantity"), "2");

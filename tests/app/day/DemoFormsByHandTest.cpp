@@ -43,24 +43,12 @@ using namespace shelltest;
 
 namespace {
 
-constexpr const char* kByHandMobile = "13800138001";
-constexpr const char* kByHandPassword = "demo1234";
-// The salesperson stands at the first store of the demo city.
-constexpr double kByHandLatitude = 23.110000;
-constexpr double kByHandLongitude = 113.256000;
-// The tiles' screen.
-constexpr int32_t kByHandTiles = 40000;
-
 class DemoFormsByHandTest : public DemoDayTest {
 protected:
     void SetUp() override {
         // Nothing is pushed: the forms are the subject. The camera's next picture is a green
         // shelf.
-        startDemo({false, 0x27AE60, "shelf.png", {kByHandLatitude, kByHandLongitude}});
-    }
-    void playOk(const std::string& script) {
-        const auto result = play(script);
-        ASSERT_TRUE(result.ok) << result.line << ": " << result.message << "\n" << script;
+        startDemo({false, 0x27AE60, "shelf.png", {kFirstStoreLatitude, kFirstStoreLongitude}});
     }
     // The figures of the tile with the title: the first and the second value.
     static std::pair<std::string, std::string> tileValues(const std::string& title) {
@@ -71,25 +59,6 @@ protected:
                 : nullptr;
         if (!tile || !tile->downView()) return {};
         return {tile->downView()->valueLabel1()->text(), tile->downView()->valueLabel2()->text()};
-    }
-
-    void logIn() {
-        delegate = std::make_shared<ObrinAppDelegate>();
-        UIApplication::sharedApplication()->launch(delegate);
-        RunLoop::main().runFor(1);
-        playOk(std::string("wait for label \"请输入帐号\" timeout 10\n"
-                           "tap label \"请输入帐号\"\nclear\ntype \"") +
-               kByHandMobile + "\"\ntap label \"请输入密码\"\nclear\ntype \"" + kByHandPassword +
-               "\"\ntap text \"登录\"\n");
-        if (HasFatalFailure()) return;
-        const bool mainFrame = untilServerAnswers(
-            [] {
-                auto* window = HeadlessHost::mainWindow();
-                return window && HeadlessHost::findByAccessibilityLabel(*window, "main frame");
-            },
-            120);
-        ASSERT_TRUE(mainFrame) << testing::PrintToString(alertMessages());
-        playOk("wait 1\n");
     }
 
     // Opens the form of the tile from the tiles' group tab, and waits for its first field.
@@ -196,7 +165,7 @@ protected:
         playOk("snapshot \"" + shot + "\"\ntap text \"提交\"\n");
         ASSERT_TRUE(untilServerAnswers([] { return showing("数据已成功保存到队列！"); }, 20))
             << testing::PrintToString(alertMessages());
-        ASSERT_TRUE(alternately([&] { return topViewTag() == kByHandTiles; }, 10)) << topViewTag();
+        ASSERT_TRUE(alternately([&] { return topViewTag() == kTilesViewId; }, 10)) << topViewTag();
         const bool delivered = alternately([&] { return server->rows(table).size() > before; }, 30);
         if (!delivered)
             for (const auto& line : console.lines()) ADD_FAILURE() << line;

@@ -65,11 +65,6 @@ using namespace shelltest;
 
 namespace {
 
-constexpr const char* kDayMobile = "13800138001";
-constexpr const char* kDayPassword = "demo1234";
-// The salesperson stands at the first store of the demo city.
-constexpr double kDayLatitude = 23.110000;
-constexpr double kDayLongitude = 113.256000;
 constexpr int32_t kDayEnterprise = 1007607;
 // The command that answers a pushed message read, and the notice's detail screen.
 constexpr int16_t kDayReplyMessage = 13943;
@@ -83,33 +78,13 @@ protected:
     void SetUp() override {
         // The camera's next picture is an orange shop front; the salesperson stands at the
         // first store of the demo city.
-        startDemo({true, 0xE67E22, "door.png", {kDayLatitude, kDayLongitude}});
+        startDemo({true, 0xE67E22, "door.png", {kFirstStoreLatitude, kFirstStoreLongitude}});
         UIWebView::clearLoadedURLs();
     }
-    // Starts the application and logs in with the salesperson's account on the login screen.
-    void logIn() {
-        delegate = std::make_shared<ObrinAppDelegate>();
-        UIApplication::sharedApplication()->launch(delegate);
-        RunLoop::main().runFor(1);
-        auto result = play(std::string("wait for label \"请输入帐号\" timeout 10\n"
-                                       "snapshot \"day_01_login.png\"\n"
-                                       "tap label \"请输入帐号\"\nclear\ntype \"") +
-                           kDayMobile + "\"\ntap label \"请输入密码\"\nclear\ntype \"" +
-                           kDayPassword + "\"\ntap text \"登录\"\n");
-        ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
-        // The clock stands still while the server answers: the login's own time-outs cannot run
-        // out however slowly the machine answers.
-        const bool mainFrame = untilServerAnswers(
-            [] {
-                auto* window = HeadlessHost::mainWindow();
-                return window && HeadlessHost::findByAccessibilityLabel(*window, "main frame");
-            },
-            120);
-        if (!mainFrame)
-            for (const auto& line : console.lines()) ADD_FAILURE() << line;
-        ASSERT_TRUE(mainFrame) << testing::PrintToString(alertMessages());
-        result = play("wait 1\n");
-        ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    // Logs in, the login screen snapshot on the way, and finds the client logged in.
+    void logInAsSalesperson() {
+        logIn("day_01_login.png");
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(CContext::GetContext());
         ASSERT_TRUE(CContext::GetContext()->m_bLogined());
     }
@@ -236,7 +211,7 @@ protected:
 TEST_F(SalespersonDayTest, TheDay) {
     const size_t visitsBefore = server->rows("visits").size();
     // 1. Start: the login screen; log in with the salesperson's account.
-    logIn();
+    logInAsSalesperson();
     if (HasFatalFailure()) return;
     HostScriptResult result;
 
@@ -289,7 +264,7 @@ TEST_F(SalespersonDayTest, TheDay) {
     ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
     // The form closes with the queued message as its tip: the tiles show again.
     ASSERT_TRUE(untilServerAnswers([] { return showing("数据已成功保存到队列！"); }, 20));
-    ASSERT_TRUE(alternately([&] { return topViewTag() == 40000; }, 10)) << topViewTag();
+    ASSERT_TRUE(alternately([&] { return topViewTag() == kTilesViewId; }, 10)) << topViewTag();
     EXPECT_TRUE(alertMessages().empty()) << testing::PrintToString(alertMessages());
     result = play("snapshot \"day_02_queued.png\"\n");
     ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
@@ -322,7 +297,7 @@ TEST_F(SalespersonDayTest, TheDay) {
         "snapshot \"day_03_send_queue_finished.png\"\n"
         "tap text \"返回\"\nwait 1\n");
     ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
-    EXPECT_EQ(topViewTag(), 40000);
+    EXPECT_EQ(topViewTag(), kTilesViewId);
     backgroundAndForeground();
     if (HasFatalFailure()) return;
 
@@ -511,8 +486,8 @@ TEST_F(SalespersonDayTest, TheDay) {
         if (auto view = map->mapView()->viewForAnnotation(pin)) {
             // Not the store the salesperson stands at: its pin is under the position's mark.
             const auto at = pin->coordinate();
-            if (std::abs(at.latitude - kDayLatitude) < 1e-4 &&
-                std::abs(at.longitude - kDayLongitude) < 1e-4)
+            if (std::abs(at.latitude - kFirstStoreLatitude) < 1e-4 &&
+                std::abs(at.longitude - kFirstStoreLongitude) < 1e-4)
                 continue;
             const CGPoint p = HeadlessHost::centerInWindow(*view);
             if (p.y < 80 || p.y > 330 || p.x < 20 || p.x > 300) continue;
@@ -605,7 +580,7 @@ TEST_F(SalespersonDayTest, TheDay) {
 // queue, and once the network is back the queue delivers it once.
 TEST_F(SalespersonDayTest, TheNetworkLostWhileAVisitIsFilled) {
     const size_t visitsBefore = server->rows("visits").size();
-    logIn();
+    logInAsSalesperson();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(untilServerAnswers([] { return showing("门店拜访"); }, 60));
     auto result = play("wait 1\ntap label \"门店拜访\"\nwait 1\n");
@@ -628,7 +603,7 @@ TEST_F(SalespersonDayTest, TheNetworkLostWhileAVisitIsFilled) {
         "tap text \"提交\"\n");
     ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
     ASSERT_TRUE(untilServerAnswers([] { return showing("数据已成功保存到队列！"); }, 20));
-    ASSERT_TRUE(alternately([&] { return topViewTag() == 40000; }, 10)) << topViewTag();
+    ASSERT_TRUE(alternately([&] { return topViewTag() == kTilesViewId; }, 10)) << topViewTag();
     // The queue keeps it while the network is away.
     alternately([] { return false; }, 5);
     EXPECT_EQ(server->rows("visits").size(), visitsBefore);

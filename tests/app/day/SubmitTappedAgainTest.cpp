@@ -28,13 +28,6 @@ using namespace shelltest;
 
 namespace {
 
-constexpr const char* kTapAgainMobile = "13800138001";
-constexpr const char* kTapAgainPassword = "demo1234";
-constexpr double kTapAgainLatitude = 23.110000;
-constexpr double kTapAgainLongitude = 113.256000;
-// The tiles' screen, where a submitted form closes to.
-constexpr int32_t kTapAgainTiles = 40000;
-
 // A demo form: the group of its tile, a field that shows once its page is up, the table the
 // demo enterprise records it in, and the values a person would have filled in.
 struct TapAgainForm {
@@ -76,30 +69,7 @@ const std::vector<TapAgainForm>& tapAgainForms() {
 class SubmitTappedAgainTest : public DemoDayTest {
 protected:
     void SetUp() override {
-        startDemo({false, 0x2980B9, "door.png", {kTapAgainLatitude, kTapAgainLongitude}});
-    }
-    void playOk(const std::string& script) {
-        const auto result = play(script);
-        ASSERT_TRUE(result.ok) << result.line << ": " << result.message << "\n" << script;
-    }
-
-    void logIn() {
-        delegate = std::make_shared<ObrinAppDelegate>();
-        UIApplication::sharedApplication()->launch(delegate);
-        RunLoop::main().runFor(1);
-        playOk(std::string("wait for label \"请输入帐号\" timeout 10\n"
-                           "tap label \"请输入帐号\"\nclear\ntype \"") +
-               kTapAgainMobile + "\"\ntap label \"请输入密码\"\nclear\ntype \"" +
-               kTapAgainPassword + "\"\ntap text \"登录\"\n");
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(untilServerAnswers(
-            [] {
-                auto* window = HeadlessHost::mainWindow();
-                return window && HeadlessHost::findByAccessibilityLabel(*window, "main frame");
-            },
-            120))
-            << testing::PrintToString(alertMessages());
-        playOk("wait 1\n");
+        startDemo({false, 0x2980B9, "door.png", {kFirstStoreLatitude, kFirstStoreLongitude}});
     }
 
     // Opens the form from its tile (or its row in the group's list), as a person does, and
@@ -159,7 +129,7 @@ protected:
     static bool tilesShown() {
         auto main = CMainFrameController::GetMainFrameController();
         auto top = main ? main->getTopViewController() : nullptr;
-        if (!top || top->view()->tag() != kTapAgainTiles) return false;
+        if (!top || top->view()->tag() != kTilesViewId) return false;
         if (main->findViewWithTag(kAffairBrowserViewID)) return false;
         return HeadlessHost::isShown(*top->view()) && top->view()->frame().origin.x == 0 &&
                main->view()->isUserInteractionEnabled() && top->view()->isUserInteractionEnabled();

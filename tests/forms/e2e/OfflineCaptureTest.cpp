@@ -37,14 +37,7 @@ using namespace shelltest;
 
 namespace {
 
-constexpr const char* kOfflineMobile = "13800138001";
-constexpr const char* kOfflinePassword = "demo1234";
 constexpr int32_t kOfflineSecondEnterprise = 1007608;
-// The salesperson stands at the first store of the demo city.
-constexpr double kOfflineLatitude = 23.110000;
-constexpr double kOfflineLongitude = 113.256000;
-// The tiles' screen.
-constexpr int32_t kOfflineTiles = 40000;
 // The queue's retry interval for these tests: shorter than the one it ships with, longer than
 // the filling of one form, so that while the demo does not serve each submission fails once
 // (when it is queued) and the first retry after serving again delivers it.
@@ -54,29 +47,7 @@ class OfflineCaptureTest : public DemoDayTest {
 protected:
     void SetUp() override {
         // The camera's next picture is a blue shop door.
-        startDemo({false, 0x2E86C1, "door.png", {kOfflineLatitude, kOfflineLongitude}});
-    }
-    void playOk(const std::string& script) {
-        const auto result = play(script);
-        ASSERT_TRUE(result.ok) << result.line << ": " << result.message << "\n" << script;
-    }
-
-    void logIn() {
-        delegate = std::make_shared<ObrinAppDelegate>();
-        UIApplication::sharedApplication()->launch(delegate);
-        RunLoop::main().runFor(1);
-        playOk(std::string("wait for label \"请输入帐号\" timeout 10\n"
-                           "tap label \"请输入帐号\"\nclear\ntype \"") +
-               kOfflineMobile + "\"\ntap label \"请输入密码\"\nclear\ntype \"" + kOfflinePassword +
-               "\"\ntap text \"登录\"\n");
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(untilServerAnswers([] { return mainFrameShown(); }, 120))
-            << testing::PrintToString(alertMessages());
-        playOk("wait 1\n");
-    }
-    static bool mainFrameShown() {
-        auto* window = HeadlessHost::mainWindow();
-        return window && HeadlessHost::findByAccessibilityLabel(*window, "main frame");
+        startDemo({false, 0x2E86C1, "door.png", {kFirstStoreLatitude, kFirstStoreLongitude}});
     }
 
     // The rows of a local data-source table of the enterprise logged in; -1 without the table.
@@ -237,7 +208,7 @@ protected:
         playOk("snapshot \"" + shot + "\"\ntap text \"提交\"\n");
         ASSERT_TRUE(untilServerAnswers([] { return showing("数据已成功保存到队列！"); }, 20))
             << testing::PrintToString(alertMessages());
-        ASSERT_TRUE(alternately([&] { return topViewTag() == kOfflineTiles; }, 10)) << topViewTag();
+        ASSERT_TRUE(alternately([&] { return topViewTag() == kTilesViewId; }, 10)) << topViewTag();
     }
 
     std::vector<std::string> namesOf(const std::string& table, const std::string& column) const {
@@ -416,11 +387,11 @@ TEST_F(OfflineCaptureTest, AFormNeverFetchedAfterAnEnterpriseSwitchAlertsAndLeav
     playOk("wait 1\nsnapshot \"offline_switch_missing_form.png\"\n");
     EXPECT_EQ(alertMessages(), std::vector<std::string>{CRichTextViewController::kMissingForm});
     // Behind the alert: the tiles, no empty form screen with its 菜单.
-    EXPECT_EQ(topViewTag(), kOfflineTiles);
+    EXPECT_EQ(topViewTag(), kTilesViewId);
     ASSERT_TRUE(UIAlertView::answerVisibleAlert(0, 0));
     playOk("wait 1\nsnapshot \"offline_switch_after_alert.png\"\n");
     EXPECT_TRUE(alertMessages().empty());
-    EXPECT_EQ(topViewTag(), kOfflineTiles);
+    EXPECT_EQ(topViewTag(), kTilesViewId);
     EXPECT_FALSE(showing("菜单"));
     EXPECT_TRUE(tileOf("订单录入") || showing("订单录入"));
     // The tiles still take taps: the same tile alerts again and comes back again.
@@ -430,7 +401,7 @@ TEST_F(OfflineCaptureTest, AFormNeverFetchedAfterAnEnterpriseSwitchAlertsAndLeav
     EXPECT_EQ(alertMessages(), std::vector<std::string>{CRichTextViewController::kMissingForm});
     ASSERT_TRUE(UIAlertView::answerVisibleAlert(0, 0));
     playOk("wait 1\n");
-    EXPECT_EQ(topViewTag(), kOfflineTiles);
+    EXPECT_EQ(topViewTag(), kTilesViewId);
     server->setServing(true);
 }
 
