@@ -288,8 +288,14 @@ struct URLConnection::Core : std::enable_shared_from_this<URLConnection::Core> {
         external = std::move(work);
         if (timeout > 0) {
             std::weak_ptr<Core> weak = shared_from_this();
-            idleTimer = Timer::create(timeout, false, [weak](Timer&) {
-                if (auto self = weak.lock()) self->post([self] { self->timedOut(); });
+            // The time-out is performed on the loop rather than posted to its context: a
+            // performed block counts as work from the moment it is queued, so the manual clock
+            // cannot see the process settled (and move on past the time-out) before it ran.
+            RunLoop* timerLoop = loop;
+            idleTimer = Timer::create(timeout, false, [weak, timerLoop](Timer&) {
+                timerLoop->perform([weak] {
+                    if (auto self = weak.lock()) self->timedOut();
+                });
             });
             loop->addTimer(idleTimer);
         }
