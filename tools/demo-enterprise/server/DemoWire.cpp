@@ -364,7 +364,9 @@ Data dataFileListReply(const std::vector<std::pair<const DataSource*, Date>>& so
                        int32_t enterprise) {
     CProtocolStream out;
     listHead(out, sources.size());
-    for (const auto& [s, date] : sources) {
+    for (const auto& source : sources) {
+        const DataSource* s = source.first;
+        const Date& date = source.second;
         envelope(out, [&] {
             out.writeGUID(guidOfName("offline " + guidText(s->id)));
             out.writeString(s->name);
