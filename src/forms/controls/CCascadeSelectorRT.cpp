@@ -47,13 +47,7 @@ void CCascadeSelectorRT::reloadData() {
 
 void CCascadeSelectorRT::tellHeightChange(CGFloat oldHeight) {
     const CGFloat offset = frame().size.height - oldHeight;
-    // The control holding this one measures its row again and passes the change on; a
-    // selector placed on the page itself tells the page.
-    if (const auto parent = parentRTCtrl()) {
-        parent->richTextCtrlSizeChange(*this, offset);
-    } else if (const auto page = m_ctrldelegate().lock()) {
-        page->richTextCtrlSizeChange(*this, offset);
-    }
+    tellHolderSizeChange(offset);
 }
 
 bool CCascadeSelectorRT::reloadContentText() {

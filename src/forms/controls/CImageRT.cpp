@@ -229,13 +229,7 @@ void CImageRT::SetText(const std::optional<std::string>& text, int type) {
     }
     const CGFloat offset = frame().size.height - oldHeight;
     if (offset == 0) return;
-    // The control holding this one measures its row again; a control on the page itself tells
-    // the page.
-    if (const auto parent = parentRTCtrl()) {
-        parent->richTextCtrlSizeChange(*this, offset);
-    } else if (const auto page = m_ctrldelegate().lock()) {
-        page->richTextCtrlSizeChange(*this, offset);
-    }
+    tellHolderSizeChange(offset);
 }
 
 std::vector<CImageDownloadParam> CImageRT::imageParams() const {

@@ -70,6 +70,14 @@ void CRichTextCtrl::setArChildRTCtrls(CtrlList children) {
     for (const auto& child : m_children) child->setParentRTCtrl(self);
 }
 
+void CRichTextCtrl::tellHolderSizeChange(CGFloat offset) {
+    if (const auto parent = parentRTCtrl()) {
+        parent->richTextCtrlSizeChange(*this, offset);
+    } else if (const auto page = m_ctrldelegate().lock()) {
+        page->richTextCtrlSizeChange(*this, offset);
+    }
+}
+
 void CRichTextCtrl::richTextCtrlSizeChange(CRichTextCtrl& /*ctrl*/, CGFloat offset) {
     if (auto parent = parentRTCtrl()) parent->richTextCtrlSizeChange(*this, offset);
 }

@@ -76,6 +76,9 @@ public:
     void setParentRTCtrl(const std::weak_ptr<CRichTextCtrl>& parent) { m_parent = parent; }
     // Passes the change on to the parent (containers lay out first).
     void richTextCtrlSizeChange(CRichTextCtrl& ctrl, CGFloat offset) override;
+    // This control's height changed by `offset`: the control holding it measures its row
+    // again and passes the change on; a control placed on the page itself tells the page.
+    void tellHolderSizeChange(CGFloat offset);
     // This control, then each child's walk; YES as soon as the visitor stopped.
     bool enumRichTextCtrl(const Visitor& visitor);
 

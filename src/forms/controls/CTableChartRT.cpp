@@ -222,11 +222,7 @@ void CTableChartRT::makePanel(int align) {
 void CTableChartRT::tellHeightChange(CGFloat oldHeight) {
     const CGFloat offset = frame().size.height - oldHeight;
     if (offset == 0) return;
-    if (const auto parent = parentRTCtrl()) {
-        parent->richTextCtrlSizeChange(*this, offset);
-    } else if (const auto page = m_ctrldelegate().lock()) {
-        page->richTextCtrlSizeChange(*this, offset);
-    }
+    tellHolderSizeChange(offset);
 }
 
 void CTableChartRT::Reload() {

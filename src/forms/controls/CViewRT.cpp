@@ -129,11 +129,7 @@ void CViewRT::richTextCtrlSizeChange(CRichTextCtrl& ctrl, CGFloat offset) {
     // An empty update pass: the table asks the row heights again.
     tableView()->beginUpdates();
     tableView()->endUpdates();
-    if (auto parent = parentRTCtrl()) {
-        parent->richTextCtrlSizeChange(*this, offset);
-    } else if (auto page = m_ctrldelegate().lock()) {
-        page->richTextCtrlSizeChange(*this, offset);
-    }
+    tellHolderSizeChange(offset);
 }
 
 void CViewRT::ResignFirstResponder() {
