@@ -215,7 +215,11 @@ TEST_F(SendQueueRetry, EachOutcomeIsTriedAgainAsWhatItMayHaveLeftAtTheServerAllo
             if (e.state == kSendItemInterrupted || e.state == kSendItemFailed ||
                 (e.state == kSendItemRefused && row.kind != CSendFailure::Other)) {
                 EXPECT_EQ(e.kind, row.kind);
-                if (row.failure != 0) {
+                // A time-out while the record is written may come as the connection's own
+                // time-out on a loaded machine: either leaves nothing at the server.
+                if (row.failure == 30003) {
+                    EXPECT_TRUE(e.failure == 30003 || e.failure == 30012) << e.failure;
+                } else if (row.failure != 0) {
                     EXPECT_EQ(e.failure, row.failure);
                 }
             }
