@@ -535,6 +535,26 @@ TEST_F(CGWServiceTest, TheLongConnectionCarriesSeveralExchanges) {
     EXPECT_EQ(callOnWorker(call).result, GatewayResultCode::kNotSent);
 }
 
+// A service that goes while its long connection is open takes the connection with it: the
+// server sees it closed and the pool no longer holds its channel.
+TEST_F(CGWServiceTest, ALongConnectionLeftOpenIsClosedWithItsService) {
+    GatewayPeer files;
+    files.fallback(GatewayReply::ok(FrameWriter().string("chunk").take()));
+    auto service = CGWService::init();
+    ASSERT_TRUE(service->createLongConnectSocketChannel(files.host(), files.port()));
+    auto request = std::make_shared<TextRequest>(14040);
+    CallResult first = callOnWorker([service, request](Value* out, std::shared_ptr<NSError>* e) {
+        return service->longConnectSendProtocol(*request, out, e);
+    });
+    EXPECT_EQ(first.result, GatewayResultCode::kSuccess);
+    EXPECT_EQ(files.openConnectionCount(), 1u);
+    EXPECT_EQ(CRequestChannelPoolShell::requestChannelPool()->channels().size(), 1u);
+
+    service.reset();
+    EXPECT_TRUE(files.waitForClientClosed(1));
+    EXPECT_TRUE(CRequestChannelPoolShell::requestChannelPool()->channels().empty());
+}
+
 // A long connection that can carry no more exchanges is replaced by a new one to the same
 // server for the next exchange: after a failed exchange, and after the server closed it
 // between two exchanges.

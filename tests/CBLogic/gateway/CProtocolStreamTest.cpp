@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
+#include <stdexcept>
 
 #include "Encoding.h"
 #include "TestSupport.h"
@@ -73,6 +75,13 @@ TEST(CProtocolStreamTest, WritersAppendLittleEndianValues) {
          "00 00 00 00 00 00 00 00"},
         {"date too far", [](CProtocolStream& s) { s.writeDateTime(Date{1e300}); },
          "FF FF FF FF FF FF FF 7F"},
+        {"date too far back", [](CProtocolStream& s) { s.writeDateTime(Date{-1e300}); },
+         "00 00 00 00 00 00 00 80"},
+        {"date that is no number",
+         [](CProtocolStream& s) {
+             s.writeDateTime(Date{std::numeric_limits<double>::quiet_NaN()});
+         },
+         "00 00 00 00 00 00 00 00"},
         {"guid",
          [](CProtocolStream& s) {
              s.writeGUID(CGUID::GUIDBytesWithGUIDString("33221100-5544-7766-8899-AABBCCDDEEFF"));
@@ -98,6 +107,33 @@ TEST(CProtocolStreamTest, WritersAppendLittleEndianValues) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(written(c.write), c.bytes);
     }
+}
+
+// A count of values with nothing to take them from is the caller's mistake: refused before a
+// byte is written, never garbage read through a null pointer.
+TEST(CProtocolStreamTest, WritersWithoutValuesForAPositiveCountWriteNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(CProtocolStream&)> write;
+    } cases[] = {
+        {"ints", [](CProtocolStream& s) { s.writeidToInt(nullptr, Value(2)); }},
+        {"chars", [](CProtocolStream& s) { s.writeIDToChar(nullptr, Value(1)); }},
+        {"GUIDs", [](CProtocolStream& s) { s.writeIDToGUID(nullptr, Value(3)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CProtocolStream stream;
+        stream.writeInt(5);
+        EXPECT_THROW(c.write(stream), std::invalid_argument);
+        EXPECT_EQ(toHex(stream.data()), "05 00 00 00");
+        EXPECT_EQ(stream.position(), 4u);
+    }
+    // Without a count there is nothing to take, and nothing is written.
+    CProtocolStream stream;
+    stream.writeidToInt(nullptr, Value(0));
+    stream.writeIDToChar(nullptr, Value(-1));
+    stream.writeIDToGUID(nullptr, Value(0));
+    EXPECT_EQ(stream.length(), 0u);
 }
 
 TEST(CProtocolStreamTest, WritesAppendAtTheEndWhereverThePositionIs) {
