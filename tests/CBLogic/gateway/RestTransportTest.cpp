@@ -317,11 +317,28 @@ TEST_F(RestTransportTest, TerminatedChannelAnswers30005) {
 
     // Stopping the pool ends the exchange in flight the same way.
     WorkerCall stopped([service = service](Value* output, CGWService::ErrorPtr* error) {
-        return service->HTTPRESTRequestURI("api/slow", std::nullopt, std::nullopt, 3, output, error);
+        return service->HTTPRESTRequestURI("api/slow", std::nullopt, std::nullopt, 3, output,
+                                           error);
     });
     ASSERT_TRUE(peer.waitForRequests(2));
     CRequestChannelPoolShell::stopRequestRunLoop();
     EXPECT_EQ(stopped.wait().result, GatewayResultCode::kNotCompleted);
+}
+
+// A service may hold a long connection to the file server while it runs a REST exchange (a
+// file-server command switched to REST): terminating the service ends the exchange in flight,
+// not only the idle connection.
+TEST_F(RestTransportTest, TerminatingAServiceWithALongConnectionEndsItsRESTExchange) {
+    ASSERT_TRUE(service->createLongConnectSocketChannel("127.0.0.1", peer.port()));
+    peer.script("POST", "/api/slow", HttpReply::never());
+    WorkerCall call([service = service](Value* output, CGWService::ErrorPtr* error) {
+        return service->HTTPRESTRequestURI("api/slow", std::nullopt, std::nullopt, 3, output,
+                                           error);
+    });
+    ASSERT_TRUE(peer.waitForRequests(1));
+    EXPECT_TRUE(service->terminateService());
+    EXPECT_EQ(call.wait().result, GatewayResultCode::kNotCompleted);
+    service->closeLongConnectSocketChannel();
 }
 
 TEST_F(RestTransportTest, SilentServerTimesOutAfterThirtySecondsOnTheManualClock) {
