@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+
 #include <filesystem>
 #include "CContext.h"
 #include "CDataSourceHelper.h"
@@ -82,8 +83,6 @@ std::string menuDataFloatText(float value) {
 }
 
 }  // namespace
-
-// ---- Rows}  // namespace
 
 // ---- Rows -----------------------------------------------------------------------------------
 
