@@ -62,12 +62,11 @@ std::string menuDataMessage(int code, std::initializer_list<std::pair<int, const
 // precision, written out without an exponent and without trailing zeros. Read as a double
 // the float would show its binary tail (1.1 + 2.2 gives 3.3000001907348633).
 std::string menuDataFloatText(float value) {
-    if (!std::isfinite(value)) return "0";
     const double figure = static_cast<double>(value);
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.7g", figure);
     std::string text = buffer;
-    if (text.find_first_of("eE") != std::string::npos) {
+    if (std::isfinite(figure) && text.find_first_of("eE") != std::string::npos) {
         const int magnitude =
             figure == 0 ? 0 : static_cast<int>(std::floor(std::log10(std::fabs(figure))));
         const int decimals = std::clamp(6 - magnitude, 0, 45);
