@@ -11,6 +11,7 @@
 #include "CRichText.h"
 #include "DatabaseFile.h"
 #include "MenuTestSupport.h"
+#include "Snapshot.h"
 #include "TestSupport.h"
 
 namespace {
@@ -293,6 +294,15 @@ TEST_F(MenuDataStepsTest, StatisticsShowTheFigureTheColumnSumsTo) {
         ASSERT_TRUE(run(menu, page, menuItem(page)));
         EXPECT_TRUE(delegate->heard("stat sum=" + row.text));
         EXPECT_EQ(page->GetValueFromKey("sum"), row.text);
+        if (row.text == "3.3") {
+            // Shown as the form screen shows a statistic it is told about.
+            auto stat =
+                std::dynamic_pointer_cast<CStatisticsRTAtt>(page->m_arStatisticsatt().at(0));
+            ASSERT_TRUE(stat);
+            stat->DelegateSetStatisticsRTText(stat->m_szText());
+            RunLoop::main().runPending();
+            EXPECT_FALSE(Snapshot::save(*window, "menu_statistics_sum").empty());
+        }
     }
 }
 
