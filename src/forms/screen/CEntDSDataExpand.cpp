@@ -1,5 +1,7 @@
 #include "CEntDSDataExpand.h"
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <mutex>
 #include <utility>
@@ -29,6 +31,35 @@ std::shared_ptr<CEntDSDataExpand>& entDSExpandInstance() {
 // The name the download manager gives the finished file of the URL; empty when it names none.
 std::string entDSExpandFileName(const std::string& url) {
     return CFileHelper::localFileName(url, CServerNameKind::kURL).value_or("");
+}
+
+// A data-source id as the titles write it: 8-4-4-4-12 hexadecimal digits.
+bool entDSExpandIsGuidText(const std::string& text) {
+    if (text.size() != 36) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash != (text[i] == '-')) return false;
+        if (!dash && !std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
+    }
+    return true;
+}
+
+// The encryption flag: a whole number.
+bool entDSExpandIsFlag(const std::string& text) {
+    const size_t digits = !text.empty() && text.front() == '-' ? 1 : 0;
+    return text.size() > digits &&
+           std::all_of(text.begin() + static_cast<ptrdiff_t>(digits), text.end(),
+                       [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+// The fields [from, to) joined again with "|".
+std::string entDSExpandJoin(const std::vector<std::string>& fields, size_t from, size_t to) {
+    std::string joined;
+    for (size_t i = from; i < to; ++i) {
+        if (i > from) joined += '|';
+        joined += fields[i];
+    }
+    return joined;
 }
 
 }  // namespace
@@ -68,6 +99,19 @@ std::optional<std::vector<std::string>> CEntDSDataExpand::titleFields(
         start = bar + 1;
     }
     if (fields.size() < 6) return std::nullopt;
+    if (fields.size() == 6) return fields;
+    // The file name and the file time come from the server and may hold "|" themselves: the
+    // data-source id followed by the encryption flag places the fields, the date ends the
+    // title. Without them the fields are read by position.
+    for (size_t at = 2; at + 3 < fields.size(); ++at) {
+        if (!entDSExpandIsGuidText(fields[at]) || !entDSExpandIsFlag(fields[at + 1])) continue;
+        return std::vector<std::string>{fields[0],
+                                        entDSExpandJoin(fields, 1, at),
+                                        fields[at],
+                                        fields[at + 1],
+                                        entDSExpandJoin(fields, at + 2, fields.size() - 1),
+                                        fields.back()};
+    }
     return fields;
 }
 

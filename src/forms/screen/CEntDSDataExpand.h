@@ -74,6 +74,7 @@ public:
     // a stopped or failed download brings no package, so nothing should wait for it.
     virtual void EnumDownloadingIndexForEnterpriseDataSourceUpdate(const DownloadVisitor& visitor);
 
-    // The title's fields split at "|"; nothing for fewer than six.
+    // The title's six fields split at "|", a file name or file time that holds "|" kept
+    // whole; nothing for fewer than six.
     static std::optional<std::vector<std::string>> titleFields(const CMessageInstanceObj& mi);
 };

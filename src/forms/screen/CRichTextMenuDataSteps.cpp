@@ -2,6 +2,8 @@
 // local table operations, statistics and the queries through the delegate.
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 #include <filesystem>
 #include "CContext.h"
@@ -54,6 +56,29 @@ std::string menuDataMessage(int code, std::initializer_list<std::pair<int, const
         if (c == code) return text;
     }
     return otherwise;
+}
+
+// The text of a computed float: the figure to seven significant digits, the float's own
+// precision, written out without an exponent and without trailing zeros. Read as a double
+// the float would show its binary tail (1.1 + 2.2 gives 3.3000001907348633).
+std::string menuDataFloatText(float value) {
+    const double figure = static_cast<double>(value);
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.7g", figure);
+    std::string text = buffer;
+    if (std::isfinite(figure) && text.find_first_of("eE") != std::string::npos) {
+        const int magnitude =
+            figure == 0 ? 0 : static_cast<int>(std::floor(std::log10(std::fabs(figure))));
+        const int decimals = std::clamp(6 - magnitude, 0, 45);
+        std::snprintf(buffer, sizeof buffer, "%.*f", decimals, figure);
+        text = buffer;
+        if (text.find('.') != std::string::npos) {
+            text.erase(text.find_last_not_of('0') + 1);
+            if (text.back() == '.') text.pop_back();
+        }
+    }
+    if (text == "-0") text = "0";
+    return text;
 }
 
 }  // namespace
@@ -389,7 +414,7 @@ void CRichTextMenu::startStatisticalCalculation(const std::shared_ptr<CRichTextF
             value = CalculateDataSource(page, stat->m_szDs().value_or(""),
                                         stat->m_szCont().value_or(""), &error);
         }
-        const std::string textValue = Value(static_cast<double>(value)).stringValue();
+        const std::string textValue = menuDataFloatText(value);
         stat->SetText(textValue, 0);
         const std::string key = stat->m_szKey().value_or("");
         sendToDelegate(CRichTextMenuDelegateOp::SetStatisticsCaleValue,

@@ -11,6 +11,7 @@
 #include "CRichText.h"
 #include "DatabaseFile.h"
 #include "MenuTestSupport.h"
+#include "Snapshot.h"
 #include "TestSupport.h"
 
 namespace {
@@ -260,6 +261,49 @@ TEST_F(MenuDataStepsTest, StatisticsInPriorityOrderCountAndSumTheQueriedColumn) 
                    "stat calc=7", "stat none=0", "end", "enable 1"}));
     EXPECT_EQ(page->GetValueFromKey("sum"), "19.5");
     EXPECT_FLOAT_EQ(CRichTextMenu::CalculateFromDataSource(nullptr, "qzcount"), 0);
+}
+
+// A sum is kept as a 32-bit float; its text is the figure the user summed, not the float's
+// binary tail, both on the statistics control and in the value the sheet hands on.
+TEST_F(MenuDataStepsTest, StatisticsShowTheFigureTheColumnSumsTo) {
+    struct Row {
+        std::vector<std::string> values;
+        std::string text;
+    };
+    const Row rows[] = {
+        {{"1.1", "2.2"}, "3.3"},
+        {{"0.1", "0.2"}, "0.3"},
+        {{"19.99", "0.01"}, "20"},
+        {{"1234.56", "0.07"}, "1234.63"},
+        {{"12345678"}, "12345678"},
+        {{"3", " 12 ", "4.5"}, "19.5"},
+        {{}, "0"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        auto page = show(dataStepsPage(
+            "<s op=\"14\"/>", false,
+            "<stat i=\"sum\" k=\"sum\" c=\"合计\" vi=\"1\" l=\"2\" cont=\"n\" p=\"1\" ds=\"q\"/>"));
+        auto delegate = std::make_shared<RecordingMenuDelegate>();
+        delegate->queryAnswer = 1;
+        std::vector<std::vector<std::pair<std::string, std::string>>> cells;
+        for (const auto& value : row.values) cells.push_back({{"n", value}});
+        delegate->queryOutput = dataStepsRows(cells);
+        auto menu = std::make_shared<CRichTextMenu>();
+        menu->setM_delegate(delegate);
+        ASSERT_TRUE(run(menu, page, menuItem(page)));
+        EXPECT_TRUE(delegate->heard("stat sum=" + row.text));
+        EXPECT_EQ(page->GetValueFromKey("sum"), row.text);
+        if (row.text == "3.3") {
+            // Shown as the form screen shows a statistic it is told about.
+            auto stat =
+                std::dynamic_pointer_cast<CStatisticsRTAtt>(page->m_arStatisticsatt().at(0));
+            ASSERT_TRUE(stat);
+            stat->DelegateSetStatisticsRTText(stat->m_szText());
+            RunLoop::main().runPending();
+            EXPECT_FALSE(Snapshot::save(*window, "menu_statistics_sum").empty());
+        }
+    }
 }
 
 }  // namespace

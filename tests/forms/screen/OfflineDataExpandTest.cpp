@@ -128,12 +128,14 @@ protected:
         peer.script("GET", path,
                     HttpReply::ok(bytes).honourRange().stallAfterBody(bytes.size() / 4));
     }
-    std::shared_ptr<CDataFileObj> file(const std::string& dsid, const std::string& path) {
+    std::shared_ptr<CDataFileObj> file(const std::string& dsid, const std::string& path,
+                                       const std::string& name = "customers",
+                                       const std::string& filetime = "ft-7") {
         auto f = std::make_shared<CDataFileObj>();
         f->setDatasurceid(CGUID::GUIDBytesWithGUIDString(dsid));
-        f->setSzFilename("customers");
+        f->setSzFilename(name);
         f->setSzTablename("t");
-        f->setSzFiletime("ft-7");
+        f->setSzFiletime(filetime);
         f->setFiledate(
             NSDateExtend::formatNSStringDate("2026-03-01 10:00:00", "yyyy-MM-dd HH:mm:ss"));
         f->setNFiletype(3);
@@ -184,6 +186,41 @@ TEST_F(OfflineDataExpand, AFinishedDownloadMergesIntoItsTableAndTheListTakesItsD
         manager->getDownloadIndexs(&rows, "where targettype=3");
         return !rows || rows->empty();
     }));
+}
+
+// The server names the file and its time; a "|" in either must not shift the data source's
+// id, date or time in the download's title.
+TEST_F(OfflineDataExpand, AFileNameOrTimeHoldingABarStillNamesItsSourceAndDates) {
+    // While it downloads, the form screen's wait finds it by its source.
+    peer.script("GET", "/slow-bar.db", HttpReply::ok(Data(4096, 7)).stallAfterBody(512));
+    CEnterpriseDataUpdate update;
+    update.AddEnterpriseOfflineDataFileDownloadIndex(
+        kOfflineEnt, {file(kOtherDsid, "/slow-bar.db", "甲|乙", "t|1")});
+    ASSERT_TRUE(offlineWaitFor([&] {
+        OfflineTexts seen;
+        CEntDSDataExpand::EnumDownloadingIndexForEnterpriseDataSourceUpdate(
+            [&](int32_t, const std::string& source, const std::shared_ptr<CDownloadOperation>&,
+                bool&) { seen.push_back(source); });
+        return seen == OfflineTexts{kOtherDsid};
+    }));
+
+    // Merged, the list row is the source's, with its name, date and time whole.
+    db().run("create table t(keyid text, name text, modistate text, changetime text)");
+    CDataSourceHelper::CloseDataSourceHelperDSHandler(0);
+    CDataSourceHelper::InitDataSourceHelperDSHandler(kOfflineEnt, 0);
+    peer.script(
+        "GET", "/bar.db",
+        HttpReply::ok(package({"create table t(keyid text, name text, modistate text, "
+                               "changetime text)",
+                               "insert into t values('1','new','M','2026-02-01 08:00:00')"}))
+            .honourRange());
+    update.AddEnterpriseOfflineDataFileDownloadIndex(kOfflineEnt,
+                                                     {file(dsid, "/bar.db", "客户|二月", "ft|7")});
+    ASSERT_TRUE(offlineWaitFor([&] { return !expansions->done().empty(); }));
+    EXPECT_EQ(expansions->done(), (OfflineTexts{peer.baseURL() + "/bar.db 1"}));
+    EXPECT_EQ(db().query("select keyid,name from t"), (OfflineTexts{"1|new"}));
+    EXPECT_EQ(list(), (OfflineTexts{dsid + "|客户|二月|2026-03-01 10:00:00|ft|7|2026-02-01 "
+                                           "08:00:00|0"}));
 }
 
 TEST_F(OfflineDataExpand, TitlesAndFilesThatNameNoPackageAreNotExpanded) {
