@@ -126,6 +126,15 @@ protected:
         }
         return fs::exists(path);
     }
+    // Whether the program started last says (within a minute, for real) that its window is
+    // open.
+    bool windowOpens() const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (read("err.txt").find("obrin: window open") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return read("err.txt").find("obrin: window open") != std::string::npos;
+    }
     std::map<std::string, std::string> homeIn(const std::string& name) const {
         return {{"OBRIN_HOME", (m_dir / name).string()}, {"TZ", "Asia/Shanghai"}};
     }
@@ -275,11 +284,7 @@ TEST_F(ObrinProgramTest, CtrlCAndSigtermCloseTheWindowAndEndTheProgram) {
         environment["DISPLAY"] = x.display();
         const pid_t pid = start({}, environment);
         // The program says when its window is open.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (read("err.txt").find("obrin: window open") == std::string::npos &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ASSERT_NE(read("err.txt").find("obrin: window open"), std::string::npos) << read("err.txt");
+        ASSERT_TRUE(windowOpens()) << read("err.txt");
         ::kill(-pid, signal);
         const ObrinRun run = finish(pid, 30);
         EXPECT_EQ(run.status, 128 + signal) << run.err;
@@ -299,11 +304,7 @@ TEST_F(ObrinProgramTest, ADisplayThatGoesAwayUnderTheWindowEndsTheProgramWithAMe
     auto environment = homeIn("home");
     environment["DISPLAY"] = display;
     const pid_t pid = start({}, environment);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (read("err.txt").find("obrin: window open") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_NE(read("err.txt").find("obrin: window open"), std::string::npos) << read("err.txt");
+    ASSERT_TRUE(windowOpens()) << read("err.txt");
     x.reset();
     const ObrinRun run = finish(pid, 30);
     EXPECT_EQ(run.status, 1) << run.err;
