@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CGContextCairo.h"
+#include "DisplayLoss.h"
 #include "HeadlessHost.h"
 #include "Keyboard.h"
 #include "RunLoop.h"
@@ -75,6 +76,8 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::string& title, dou
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return fail(std::string("window system: ") + SDL_GetError());
+    // From here on a display that goes away ends the program through DisplayLoss.
+    DisplayLoss::watch();
     std::unique_ptr<DesktopWindow> host(new DesktopWindow(scale));
     host->m_impl = std::make_unique<Impl>();
     Impl& impl = *host->m_impl;

@@ -25,6 +25,7 @@
 #include "CMainFrameController.h"
 #include "CViewBaseViewController.h"
 #include "DesktopWindow.h"
+#include "DisplayLoss.h"
 #include "FileManager.h"
 #include "HostScript.h"
 #include "ObrinAppDelegate.h"
@@ -209,6 +210,13 @@ int main(int argc, char** argv) {
         // wait for input that never comes.
         setenv("SDL_VIDEODRIVER", "x11", 0);
         obrinCatchStopSignals();
+        // The display going away under the window ends the program as closing it does, with
+        // its own status.
+        DisplayLoss::setHandler([](const std::string& display) {
+            std::fprintf(stderr, "obrin: the display \"%s\" went away; the program ends\n",
+                         display.c_str());
+            obrinExit(1);
+        });
         if (auto window = DesktopWindow::open("Obrin", DesktopWindow::kDefaultScale, &why)) {
             window->setKeyboardHandler(obrinWindowKeyboard());
             std::fprintf(stderr,

@@ -448,6 +448,12 @@ uint32_t CUserManager::loginByRegisterObj(std::shared_ptr<CRegisterObj> register
                                           LoginComplete complete) {
     return requestAsyncComplete(
         [this, registerObj = std::move(registerObj), complete = std::move(complete)] {
+            // Without an object there is nothing to log in with and no server was asked: no
+            // session opens, and no reply is called invalid.
+            if (!registerObj) {
+                if (complete) complete(kNotLoggedIn, nullptr);
+                return;
+            }
             progressViewBegin();
             ErrorPtr error;
             const int32_t result = Login("", "", false, answerWith(registerObj), &error);

@@ -107,6 +107,9 @@ public:
     using Params = std::optional<std::vector<std::shared_ptr<CDataObj>>>;
 
     // Result codes of the login beside the gateway's.
+    // Nothing opened a session and nothing more is to be said (a registration-object login
+    // without an object, a version check that answered 0).
+    static constexpr int32_t kNotLoggedIn = 0;
     static constexpr int32_t kUserInfoFailed = 50001;
     static constexpr int32_t kEnterpriseListFailed = 50002;
     static constexpr int32_t kWrongOfflinePassword = 50003;

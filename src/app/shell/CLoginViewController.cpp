@@ -141,9 +141,13 @@ Dictionary CLoginViewController::userLoginInfo() {
     if (usernumber.empty()) return {};
     const std::string userFolder = CFileHelper::getDocumentPath() + "/" + usernumber;
     const std::string userCfg = userFolder + "/usercfg.plist";
-    if (!FileManager::isFile(userCfg)) return Dictionary{{"lastuser", Value(usernumber)}};
-    Dictionary info = PropertyList::readDictionary(userCfg).value_or(Dictionary{});
-    info.set("lastuser", Value(usernumber));
+    // A configuration that cannot be read counts as none.
+    auto stored =
+        FileManager::isFile(userCfg) ? PropertyList::readDictionary(userCfg) : std::nullopt;
+    if (!stored) return Dictionary{{"lastuser", Value(usernumber)}};
+    // The account shown is the value the user typed last time, which "displaykey" names; a
+    // record that does not say which one leaves the account field to the user.
+    Dictionary info = std::move(*stored);
     const std::string displaykey = loginDictText(*lastuser, "displaykey");
     if (!displaykey.empty() && userinfo)
         info.set("lastuser", Value(loginDictText(*userinfo, displaykey)));
@@ -231,8 +235,8 @@ void CLoginViewController::viewDidLoad() {
     view()->addSubview(_bgView);
 
     createAllCells();
-    const CGFloat tableHeight = 3 * kRowHeight + 2 * kSectionSpace;
-    _userInfoInputView = std::make_shared<CCommonTableView>(CGRectMake(0, 10, w, tableHeight));
+    _userInfoInputView =
+        std::make_shared<CCommonTableView>(CGRectMake(0, 10, w, 3 * kRowHeight + kSectionSpace));
     _userInfoInputView->setSectionSpace(kSectionSpace);
     _userInfoInputView->setEdgeInsets(UIEdgeInsets{});
     _userInfoInputView->tableView()->setScrollEnabled(false);
@@ -242,6 +246,15 @@ void CLoginViewController::viewDidLoad() {
     _userInfoInputView->setDelegate(std::weak_ptr<CCommonTableViewDelegate>(selfLogin()));
     _bgView->addSubview(_userInfoInputView);
     _userInfoInputView->reloadData();
+    // As high as its rows and the space it keeps between its sections, no higher: the check
+    // box and "忘记密码？" stand right below the login row.
+    UITableView* rows = _userInfoInputView->tableView().get();
+    const int sections = rows->numberOfSections();
+    const CGFloat tableHeight =
+        sections > 0 ? CGRectGetMaxY(rows->rectForSection(sections - 1)) : 0;
+    CGRect tableFrame = _userInfoInputView->frame();
+    tableFrame.size.height = tableHeight;
+    _userInfoInputView->setFrame(tableFrame);
 
     const CGFloat belowTable = 10 + tableHeight + 5;
     _offlineLoginSelector = std::make_shared<CSelector>(CGRectMake(15, belowTable, w / 2, 36),
@@ -381,6 +394,8 @@ bool CLoginViewController::textFieldShouldReturn(UITextField& field) {
     if (&field == _userNameField.get()) {
         _passwordField->becomeFirstResponder();
     } else if (&field == _passwordField.get()) {
+        // Go logs in with what was typed, as the login row does, also after a quick experience.
+        if (auto context = CContext::GetContext()) context->setUserType(0);
         login();
     }
     return true;
@@ -407,6 +422,10 @@ void CLoginViewController::login() {
     const std::string account = _userNameField ? _userNameField->text() : "";
     const std::string password = _passwordField ? _passwordField->text() : "";
     auto context = CContext::GetContext();
+    // The quick experience's registration object lives as long as the context: a user type
+    // saved by an earlier run has none, and only the typed account can log in.
+    if (context && context->userType() != 0 && !context->quickRegisterObj())
+        context->setUserType(0);
     const int32_t userType = context ? context->userType() : 0;
     if (userType == 0) {
         if (account.empty()) {
@@ -515,6 +534,13 @@ void CLoginViewController::quickExperienceNavControllerLoginWithRegisterObj(
 void CLoginViewController::viewControllerWillMoveRightToCenter() {
     if (!_bIsAutoLogin) return;
     _bIsAutoLogin = false;
+    // After a quick experience the fields stay empty and its registration object is gone:
+    // there is nothing to log in with until the user types an account.
+    auto context = CContext::GetContext();
+    if (context && context->userType() != 0 && !context->quickRegisterObj()) {
+        ConsoleLog::write("login: no registration object to log in again with");
+        return;
+    }
     login();
 }
 

@@ -585,6 +585,17 @@ TEST_F(LoginTest, AReplyThatNamesNoUserOrNoSessionIsRefusedBeforeAnythingIsWritt
     ASSERT_TRUE(answer.wait());
     EXPECT_EQ(answer.get<0>(), CUserManager::kInvalidLoginReply);
     EXPECT_FALSE(FileManager::fileExists(documents() + "/-1"));
+    // No object at all (a quick experience of an earlier run): nothing to log in with and no
+    // server asked, so no reply is called invalid; nothing opens and nothing is written.
+    forgetEverything();
+    const size_t sentBefore = gateway.requests().size();
+    LoginAnswer none;
+    manager->loginByRegisterObj(nullptr, none.block());
+    ASSERT_TRUE(none.wait());
+    EXPECT_EQ(none.get<0>(), CUserManager::kNotLoggedIn);
+    EXPECT_EQ(gateway.requests().size(), sentBefore);
+    EXPECT_FALSE(context()->m_bLogined());
+    EXPECT_FALSE(storedLastUser().has_value());
 }
 
 // The user's folder holds personal data: it and its folders are the owner's alone, and so is

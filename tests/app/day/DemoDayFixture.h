@@ -10,9 +10,11 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "CContext.h"
+#include "CCustomNumberKeyBoard.h"
 #include "CLLocationManager.h"
 #include "CLoginViewController.h"
 #include "CMainFrameController.h"
@@ -24,6 +26,7 @@
 #include "FileManager.h"
 #include "HeadlessHost.h"
 #include "HostScript.h"
+#include "Keyboard.h"
 #include "NetworkReachability.h"
 #include "ObrinAppDelegate.h"
 #include "PropertyList.h"
@@ -34,6 +37,7 @@
 #include "UIGraphics.h"
 #include "UIImage.h"
 #include "UIImagePickerController.h"
+#include "UIPickerView.h"
 
 class DemoDayTest : public shelltest::ShellTest {
 protected:
@@ -158,6 +162,143 @@ protected:
         ASSERT_TRUE(mainFrame) << testing::PrintToString(shelltest::alertMessages());
         playOk("wait 1\n");
     }
+    // The snapshots the form helpers below take, each before its tap; empty: none.
+    struct FormShots {
+        // The list of the tiles' groups.
+        std::string groups;
+        // The group with the form's tile or row.
+        std::string group;
+    };
+    FormShots formShots;
+
+    // Shows the group of the tiles: a tap on the tiles' title lists the groups. The form shows
+    // in the group as a tile, or as a row of a folder's list.
+    void showGroup(const std::string& group, const std::string& form) {
+        ASSERT_TRUE(untilServerAnswers(
+            [] {
+                for (const char* name : {"拜访管理", "订单管理", "市场信息", "无分类"})
+                    if (showing(name)) return true;
+                return false;
+            },
+            60));
+        playOk("wait 1\ntap 160 42\nwait 1\n");
+        ASSERT_TRUE(showing(group)) << group;
+        playOk(snapshotStep(formShots.groups) + "tap text \"" + group + "\"\nwait 1\n");
+        ASSERT_TRUE(untilServerAnswers([&] { return tileOf(form) || showing(form); }, 30)) << form;
+    }
+    // The form's tile in the group shown, if it shows as a tile.
+    static UIView* tileOf(const std::string& form) {
+        auto* window = HeadlessHost::mainWindow();
+        return window ? HeadlessHost::findByAccessibilityLabel(*window, form) : nullptr;
+    }
+    // Taps the form's tile, or its row, in the group shown.
+    void tapForm(const std::string& form) {
+        playOk("tap " + std::string(tileOf(form) ? "label" : "text") + " \"" + form + "\"\n");
+    }
+    // Shows the group and taps the form in it; the group is snapshot under the name given, or
+    // else under formShots.group.
+    void tapFormInGroup(const std::string& group, const std::string& form,
+                        const std::string& shot = {}) {
+        showGroup(group, form);
+        if (HasFatalFailure()) return;
+        playOk("wait 1\n" + snapshotStep(shot.empty() ? formShots.group : shot));
+        if (HasFatalFailure()) return;
+        tapForm(form);
+    }
+    // Opens the form from its tile (or row) in the group and waits for one of its fields.
+    void openFromTile(const std::string& group, const std::string& form, const std::string& field) {
+        tapFormInGroup(group, form);
+        if (HasFatalFailure()) return;
+        playOk("wait 1\n");
+        ASSERT_TRUE(untilServerAnswers([&] { return showing(field); }, 30))
+            << field << " " << testing::PrintToString(shelltest::alertMessages());
+        playOk("wait 1\n");
+    }
+    // The window point of the row whose title is the text: where a person touches its value.
+    static CGPoint rowOf(const std::string& title) {
+        auto* window = HeadlessHost::mainWindow();
+        UIView* label = window ? HeadlessHost::findByText(*window, title) : nullptr;
+        if (!label) return CGPointMake(-1, -1);
+        return CGPointMake(220, HeadlessHost::centerInWindow(*label).y);
+    }
+    static std::string at(CGPoint p) {
+        return std::to_string(int(p.x)) + " " + std::to_string(int(p.y));
+    }
+    // The titles of the first wheel of the picker showing now.
+    static std::vector<std::string> pickerTitles() {
+        std::vector<UIView*> found;
+        auto match = [](UIView& v) {
+            return dynamic_cast<UIPickerView*>(&v) != nullptr && HeadlessHost::isShown(v);
+        };
+        if (auto* window = HeadlessHost::mainWindow())
+            found = HeadlessHost::findViews(*window, match);
+        if (found.empty()) found = HeadlessHost::findViews(Keyboard::shared().hostView(), match);
+        std::vector<std::string> titles;
+        if (found.empty()) return titles;
+        auto* picker = static_cast<UIPickerView*>(found.front());
+        for (long row = 0; row < picker->numberOfRowsInComponent(0); ++row)
+            titles.push_back(picker->titleForRow(row, 0));
+        return titles;
+    }
+    // Taps the row's value: a picker comes up, which must list every name given (a picker of
+    // stores or products read from their tables); the wheel is turned down by the rows, the
+    // picker snapshot under the name given, and 完成 takes the choice.
+    void pickInRow(const std::string& title, int rows, const std::string& shot,
+                   const std::vector<std::string>& names = {}, int wheelX = 160) {
+        const CGPoint row = rowOf(title);
+        ASSERT_GE(row.y, 0) << title;
+        playOk("tap " + at(row) + "\nwait 1\n");
+        ASSERT_TRUE(showing("完成")) << "no picker for " << title;
+        if (!names.empty()) {
+            const auto titles = pickerTitles();
+            const std::set<std::string> listed(titles.begin(), titles.end());
+            std::vector<std::string> missing;
+            for (const auto& name : names)
+                if (!listed.count(name)) missing.push_back(name);
+            EXPECT_TRUE(missing.empty())
+                << title << ": " << missing.size() << " of " << names.size()
+                << " not listed, the first " << missing.front();
+        }
+        std::string turns;
+        for (int i = 0; i < rows; ++i)
+            turns += "drag " + std::to_string(wheelX) + " 372 to " + std::to_string(wheelX) +
+                     " 340 steps 4\nwait 1\n";
+        playOk(turns + snapshotStep(shot) + "tap text \"完成\"\nwait 1\n");
+    }
+    // Taps the row's field and types the keys on the program's number pad, after its clear key.
+    void typeOnPad(const std::string& title, const std::string& keys) {
+        const CGPoint row = rowOf(title);
+        ASSERT_GE(row.y, 0) << title;
+        playOk("tap " + at(row) + "\nwait 1\n");
+        ASSERT_TRUE(Keyboard::shared().isVisible()) << title;
+        auto pad = CCustomNumberKeyBoard::sharedKeyBoard();
+        ASSERT_TRUE(pad);
+        ASSERT_TRUE(pad->textField()) << "the pad is not bound to " << title;
+        UIView& host = Keyboard::shared().hostView();
+        UIView* clear = HeadlessHost::findByTag(host, CCustomNumberKeyBoard::kClearTag);
+        ASSERT_TRUE(clear && HeadlessHost::isShown(*clear)) << "no number pad for " << title;
+        ASSERT_TRUE(HeadlessHost::tapView(*clear));
+        for (char key : keys) {
+            UIView* button = HeadlessHost::findByText(host, std::string(1, key));
+            ASSERT_TRUE(button) << "no key " << key;
+            ASSERT_TRUE(HeadlessHost::tapView(*button));
+            playOk("wait 0.2\n");
+        }
+    }
+    // The photo control's "点击拍照" presents the camera; its shutter, pressed as a person does
+    // (the camera screen snapshot first under the name given), hands over the next picture of
+    // the device's pictures folder.
+    void takePhotoWithCamera(const std::string& shot = {}) {
+        playOk("tap text \"点击拍照\"\nwait 1\n");
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(presentedPicker());
+        playOk(snapshotStep(shot) + "tap label \"拍照\"\nwait 2\n");
+        EXPECT_FALSE(presentedPicker());
+    }
+    static std::string snapshotStep(const std::string& shot) {
+        return shot.empty() ? std::string() : "snapshot \"" + shot + "\"\n";
+    }
+
     // The camera the photo control presented, if any.
     UIImagePickerController* presentedPicker() const {
         auto controller = delegate->window()->rootViewController();

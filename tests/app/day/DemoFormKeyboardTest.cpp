@@ -26,56 +26,11 @@ protected:
         startDemo({false, 0x2E86C1, "door.png", {kFirstStoreLatitude, kFirstStoreLongitude}});
     }
 
-    // Opens the form from its tile (or a folder's row) in the group, and waits for its field.
-    void openForm(const std::string& group, const std::string& form, const std::string& field) {
-        ASSERT_TRUE(untilServerAnswers(
-            [] {
-                for (const char* name : {"拜访管理", "订单管理", "市场信息", "无分类"})
-                    if (showing(name)) return true;
-                return false;
-            },
-            60));
-        playOk("wait 1\ntap 160 42\nwait 1\ntap text \"" + group + "\"\nwait 1\n");
-        if (HasFatalFailure()) return;
-        auto* window = HeadlessHost::mainWindow();
-        ASSERT_TRUE(untilServerAnswers(
-            [&] { return HeadlessHost::findByAccessibilityLabel(*window, form) || showing(form); },
-            30))
-            << form;
-        const bool tile = HeadlessHost::findByAccessibilityLabel(*window, form) != nullptr;
-        playOk("wait 1\ntap " + std::string(tile ? "label" : "text") + " \"" + form +
-               "\"\nwait 1\n");
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(untilServerAnswers([&] { return showing(field); }, 30)) << field;
-        playOk("wait 1\n");
-    }
-
-    // The window point of the row whose title is the text: where a person touches its value.
-    static CGPoint rowOf(const std::string& title) {
-        auto* window = HeadlessHost::mainWindow();
-        UIView* label = window ? HeadlessHost::findByText(*window, title) : nullptr;
-        if (!label) return CGPointMake(-1, -1);
-        return CGPointMake(220, HeadlessHost::centerInWindow(*label).y);
-    }
-    static std::string at(CGPoint p) {
-        return std::to_string(int(p.x)) + " " + std::to_string(int(p.y));
-    }
     void tapRow(const std::string& title) {
         const CGPoint row = rowOf(title);
         ASSERT_GE(row.y, 0) << title;
         playOk("tap " + at(row) + "\nwait 1\n");
     }
-    void pickInRow(const std::string& title, int rows, int wheelX = 160) {
-        tapRow(title);
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(showing("完成")) << "no picker for " << title;
-        std::string turns;
-        const std::string x = std::to_string(wheelX);
-        for (int i = 0; i < rows; ++i)
-            turns += "drag " + x + " 372 to " + x + " 340 steps 4\nwait 1\n";
-        playOk(turns + "tap text \"完成\"\nwait 1\n");
-    }
-
     // The form page on screen.
     static CRichText* page() {
         auto* window = HeadlessHost::mainWindow();
@@ -100,11 +55,11 @@ protected:
 TEST_F(DemoFormKeyboardTest, LettersTypedOrPastedIntoTheOrderNumbersNeverReachTheEnterprise) {
     logIn();
     if (HasFatalFailure()) return;
-    openForm("订单管理", "订单录入", "送货日期");
+    openFromTile("订单管理", "订单录入", "送货日期");
     if (HasFatalFailure()) return;
-    pickInRow("门店", 1);
+    pickInRow("门店", 1, "keyboard_order_store_picker.png");
     if (HasFatalFailure()) return;
-    pickInRow("商品", 2);
+    pickInRow("商品", 2, "keyboard_order_product_picker.png");
     if (HasFatalFailure()) return;
 
     // 数量: the desktop keys "2x" after holding backspace; the pad takes the digit only.
@@ -141,7 +96,7 @@ TEST_F(DemoFormKeyboardTest, LettersTypedOrPastedIntoTheOrderNumbersNeverReachTh
     EXPECT_FALSE(Keyboard::shared().isVisible());
     EXPECT_TRUE(showing("11")) << "the amount of 2 × 5.5";
     // Delivered tomorrow: the day's wheel turns one day on.
-    pickInRow("送货日期", 1, 265);
+    pickInRow("送货日期", 1, "keyboard_order_date_picker.png", {}, 265);
     if (HasFatalFailure()) return;
 
     const size_t before = server->rows("orders").size();
@@ -160,7 +115,7 @@ TEST_F(DemoFormKeyboardTest, LettersTypedOrPastedIntoTheOrderNumbersNeverReachTh
 TEST_F(DemoFormKeyboardTest, TheVisitFormComesBackWhicheverWayTheKeyboardGoes) {
     logIn();
     if (HasFatalFailure()) return;
-    openForm("拜访管理", "门店拜访", "拜访备注");
+    openFromTile("拜访管理", "门店拜访", "拜访备注");
     if (HasFatalFailure()) return;
     CRichText* form = page();
     ASSERT_TRUE(form);

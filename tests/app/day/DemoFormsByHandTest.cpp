@@ -49,6 +49,7 @@ protected:
         // Nothing is pushed: the forms are the subject. The camera's next picture is a green
         // shelf.
         startDemo({false, 0x27AE60, "shelf.png", {kFirstStoreLatitude, kFirstStoreLongitude}});
+        formShots = {"byhand_groups.png", "byhand_group.png"};
     }
     // The figures of the tile with the title: the first and the second value.
     static std::pair<std::string, std::string> tileValues(const std::string& title) {
@@ -61,101 +62,12 @@ protected:
         return {tile->downView()->valueLabel1()->text(), tile->downView()->valueLabel2()->text()};
     }
 
-    // Opens the form of the tile from the tiles' group tab, and waits for its first field.
-    // Shows the group of the tiles: a tap on the tiles' title lists the groups. The form shows
-    // in the group as a tile, or as a row of a folder's list.
-    void showGroup(const std::string& group, const std::string& form) {
-        ASSERT_TRUE(untilServerAnswers(
-            [] {
-                for (const char* name : {"拜访管理", "订单管理", "市场信息", "无分类"})
-                    if (showing(name)) return true;
-                return false;
-            },
-            60));
-        playOk("wait 1\ntap 160 42\nwait 1\n");
-        ASSERT_TRUE(showing(group)) << group;
-        playOk("snapshot \"byhand_groups.png\"\ntap text \"" + group + "\"\nwait 1\n");
-        ASSERT_TRUE(untilServerAnswers([&] { return tileOf(form) || showing(form); }, 30)) << form;
-    }
-    static UIView* tileOf(const std::string& form) {
-        auto* window = HeadlessHost::mainWindow();
-        return window ? HeadlessHost::findByAccessibilityLabel(*window, form) : nullptr;
-    }
-    // Opens the form from its tile (or row) in the group and waits for one of its fields.
-    void openFromTile(const std::string& group, const std::string& form, const std::string& field) {
-        showGroup(group, form);
-        if (HasFatalFailure()) return;
-        playOk("wait 1\nsnapshot \"byhand_group.png\"\ntap " +
-               std::string(tileOf(form) ? "label" : "text") + " \"" + form + "\"\nwait 1\n");
-        ASSERT_TRUE(untilServerAnswers([&] { return showing(field); }, 30)) << field;
-        playOk("wait 1\n");
-    }
-
-    // The window point of the row whose title is the text: where a person touches its value.
-    static CGPoint rowOf(const std::string& title) {
-        auto* window = HeadlessHost::mainWindow();
-        UIView* label = window ? HeadlessHost::findByText(*window, title) : nullptr;
-        if (!label) return CGPointMake(-1, -1);
-        const CGPoint centre = HeadlessHost::centerInWindow(*label);
-        return CGPointMake(220, centre.y);
-    }
-    static std::string at(CGPoint p) {
-        return std::to_string(int(p.x)) + " " + std::to_string(int(p.y));
-    }
-
-    // Taps the row's value: a picker comes up; its wheel is turned down by the rows, and 完成
-    // takes the choice.
-    void pickInRow(const std::string& title, int rows, const std::string& shot, int wheelX = 160) {
-        const CGPoint row = rowOf(title);
-        ASSERT_GE(row.y, 0) << title;
-        playOk("tap " + at(row) + "\nwait 1\n");
-        ASSERT_TRUE(showing("完成")) << "no picker for " << title;
-        std::string turns;
-        for (int i = 0; i < rows; ++i)
-            turns += "drag " + std::to_string(wheelX) + " 372 to " + std::to_string(wheelX) +
-                     " 340 steps 4\nwait 1\n";
-        playOk(turns + "snapshot \"" + shot + "\"\ntap text \"完成\"\nwait 1\n");
-    }
-
-    // Taps the row's field and types the keys on the program's number pad, after its clear key.
-    void typeOnPad(const std::string& title, const std::string& keys) {
-        const CGPoint row = rowOf(title);
-        ASSERT_GE(row.y, 0) << title;
-        playOk("tap " + at(row) + "\nwait 1\n");
-        ASSERT_TRUE(Keyboard::shared().isVisible()) << title;
-        auto pad = CCustomNumberKeyBoard::sharedKeyBoard();
-        ASSERT_TRUE(pad);
-        ASSERT_TRUE(pad->textField()) << "the pad is not bound to " << title;
-        UIView& host = Keyboard::shared().hostView();
-        UIView* clear = HeadlessHost::findByTag(host, CCustomNumberKeyBoard::kClearTag);
-        ASSERT_TRUE(clear && HeadlessHost::isShown(*clear)) << "no number pad for " << title;
-        ASSERT_TRUE(HeadlessHost::tapView(*clear));
-        for (char key : keys) {
-            UIView* button = HeadlessHost::findByText(host, std::string(1, key));
-            ASSERT_TRUE(button) << "no key " << key;
-            ASSERT_TRUE(HeadlessHost::tapView(*button));
-            playOk("wait 0.2\n");
-        }
-    }
-
     // Taps the row's text view and types on the keyboard.
     void typeInto(const std::string& title, const std::string& text) {
         const CGPoint row = rowOf(title);
         ASSERT_GE(row.y, 0) << title;
         playOk("tap " + at(row) + "\nwait 0.5\n" + (text.empty() ? "" : "type \"" + text + "\"\n") +
                "wait 0.5\n");
-    }
-
-    // The camera the photo control presented, if any.
-    // The photo control's "点击拍照" presents the camera; its shutter hands over the next
-    // picture of the device's pictures folder.
-    void takePhotoWithCamera() {
-        playOk("tap text \"点击拍照\"\nwait 1\n");
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(presentedPicker());
-        // The camera screen's shutter, as a person presses it.
-        playOk("snapshot \"byhand_camera.png\"\ntap label \"拍照\"\nwait 2\n");
-        EXPECT_FALSE(presentedPicker());
     }
 
     // Submits the open form from its 提交 and waits until the demo enterprise holds one row
@@ -197,7 +109,7 @@ TEST_F(DemoFormsByHandTest, EveryDemoFormIsFilledAndSubmittedByHand) {
     typeOnPad("单价", "45.5");
     if (HasFatalFailure()) return;
     // The day's wheel turns one day on.
-    pickInRow("送货日期", 1, "byhand_order_date_picker.png", 265);
+    pickInRow("送货日期", 1, "byhand_order_date_picker.png", {}, 265);
     if (HasFatalFailure()) return;
     EXPECT_TRUE(showing("546")) << "the amount of 12 × 45.5";
     submitAndDeliver("orders", "byhand_order_filled.png");
@@ -225,7 +137,7 @@ TEST_F(DemoFormsByHandTest, EveryDemoFormIsFilledAndSubmittedByHand) {
     if (HasFatalFailure()) return;
     typeOnPad("零售价", "3.5");
     if (HasFatalFailure()) return;
-    takePhotoWithCamera();
+    takePhotoWithCamera("byhand_camera.png");
     if (HasFatalFailure()) return;
     typeInto("说明", "货架第二层");
     if (HasFatalFailure()) return;
@@ -244,7 +156,7 @@ TEST_F(DemoFormsByHandTest, EveryDemoFormIsFilledAndSubmittedByHand) {
     openFromTile("无分类", "工作日报", "明日计划");
     if (HasFatalFailure()) return;
     playOk("snapshot \"byhand_daily_form.png\"\n");
-    pickInRow("日期", 0, "byhand_daily_date_picker.png", 265);
+    pickInRow("日期", 0, "byhand_daily_date_picker.png", {}, 265);
     if (HasFatalFailure()) return;
     typeInto("今日工作", "拜访门店三家");
     if (HasFatalFailure()) return;
@@ -265,7 +177,7 @@ TEST_F(DemoFormsByHandTest, EveryDemoFormIsFilledAndSubmittedByHand) {
     if (HasFatalFailure()) return;
     pickInRow("门店", 1, "byhand_visit_store_picker.png");
     if (HasFatalFailure()) return;
-    takePhotoWithCamera();
+    takePhotoWithCamera("byhand_camera.png");
     if (HasFatalFailure()) return;
     typeInto("拜访备注", "陈列整齐");
     if (HasFatalFailure()) return;

@@ -72,34 +72,6 @@ protected:
         startDemo({false, 0x2980B9, "door.png", {kFirstStoreLatitude, kFirstStoreLongitude}});
     }
 
-    // Opens the form from its tile (or its row in the group's list), as a person does, and
-    // waits for its field.
-    void openFromTile(const TapAgainForm& form) {
-        ASSERT_TRUE(untilServerAnswers(
-            [] {
-                for (const char* name : {"拜访管理", "订单管理", "市场信息", "无分类"})
-                    if (showing(name)) return true;
-                return false;
-            },
-            60));
-        playOk("wait 1\ntap 160 42\nwait 1\n");
-        ASSERT_TRUE(showing(form.group)) << form.group;
-        playOk(std::string("tap text \"") + form.group + "\"\nwait 1\n");
-        auto* window = HeadlessHost::mainWindow();
-        ASSERT_TRUE(untilServerAnswers(
-            [&] {
-                return HeadlessHost::findByAccessibilityLabel(*window, form.title) ||
-                       showing(form.title);
-            },
-            30))
-            << form.title;
-        const bool tile = HeadlessHost::findByAccessibilityLabel(*window, form.title);
-        playOk(std::string("tap ") + (tile ? "label" : "text") + " \"" + form.title +
-               "\"\nwait 1\n");
-        ASSERT_TRUE(untilServerAnswers([&] { return showing(form.field); }, 30)) << form.field;
-        playOk("wait 1\n");
-    }
-
     // The form screen on top of the affair browser.
     static std::shared_ptr<CRichTextViewController> formScreen() {
         auto main = CMainFrameController::GetMainFrameController();
@@ -145,7 +117,7 @@ protected:
     // Presses 提交 the times given, the gap apart on the clock, then waits for the tiles and
     // for the demo enterprise to hold the form.
     void submitPressedAgain(const TapAgainForm& form, int presses, double gap) {
-        openFromTile(form);
+        openFromTile(form.group, form.title, form.field);
         if (HasFatalFailure()) return;
         fill(form);
         if (HasFatalFailure()) return;
@@ -231,7 +203,7 @@ TEST_F(SubmitTappedAgainTest, TwoClicksOnSubmitInTheDesktopWindowSendOnceAndTheW
     logIn();
     if (HasFatalFailure()) return;
     const TapAgainForm& form = tapAgainForms()[0];
-    openFromTile(form);
+    openFromTile(form.group, form.title, form.field);
     if (HasFatalFailure()) return;
     fill(form);
     if (HasFatalFailure()) return;

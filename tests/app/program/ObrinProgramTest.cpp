@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,6 +126,15 @@ protected:
         }
         return fs::exists(path);
     }
+    // Whether the program started last says (within a minute, for real) that its window is
+    // open.
+    bool windowOpens() const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (read("err.txt").find("obrin: window open") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return read("err.txt").find("obrin: window open") != std::string::npos;
+    }
     std::map<std::string, std::string> homeIn(const std::string& name) const {
         return {{"OBRIN_HOME", (m_dir / name).string()}, {"TZ", "Asia/Shanghai"}};
     }
@@ -182,11 +192,10 @@ TEST_F(ObrinProgramTest, AHomeThatCannotBeWrittenIsNamedAtStartWithTheRealReason
             continue;
         }
         const std::string home = c.home.string();
-        const ObrinRun run = finish(
-            start({"--headless"}, {{"OBRIN_HOME", home}, {"DISPLAY", ""}}, c.wrapper), 60);
+        const ObrinRun run =
+            finish(start({"--headless"}, {{"OBRIN_HOME", home}, {"DISPLAY", ""}}, c.wrapper), 60);
         EXPECT_EQ(run.status, 1) << run.err;
-        EXPECT_NE(run.err.find("the home folder " + home + " cannot be written"),
-                  std::string::npos)
+        EXPECT_NE(run.err.find("the home folder " + home + " cannot be written"), std::string::npos)
             << run.err;
         EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("No such file or directory"), std::string::npos) << run.err;
@@ -275,11 +284,7 @@ TEST_F(ObrinProgramTest, CtrlCAndSigtermCloseTheWindowAndEndTheProgram) {
         environment["DISPLAY"] = x.display();
         const pid_t pid = start({}, environment);
         // The program says when its window is open.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (read("err.txt").find("obrin: window open") == std::string::npos &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ASSERT_NE(read("err.txt").find("obrin: window open"), std::string::npos) << read("err.txt");
+        ASSERT_TRUE(windowOpens()) << read("err.txt");
         ::kill(-pid, signal);
         const ObrinRun run = finish(pid, 30);
         EXPECT_EQ(run.status, 128 + signal) << run.err;
@@ -287,6 +292,25 @@ TEST_F(ObrinProgramTest, CtrlCAndSigtermCloseTheWindowAndEndTheProgram) {
                   std::string::npos)
             << run.err;
     }
+}
+
+// The X server of the open window ends (the display goes away under it): the program ends
+// with its own message and status 1, as a program that cannot show itself any more, and does
+// not crash on the way out.
+TEST_F(ObrinProgramTest, ADisplayThatGoesAwayUnderTheWindowEndsTheProgramWithAMessage) {
+    auto x = std::make_unique<PrivateXServer>();
+    if (x->display().empty()) GTEST_SKIP() << "Xvfb cannot start here";
+    const std::string display = x->display();
+    auto environment = homeIn("home");
+    environment["DISPLAY"] = display;
+    const pid_t pid = start({}, environment);
+    ASSERT_TRUE(windowOpens()) << read("err.txt");
+    x.reset();
+    const ObrinRun run = finish(pid, 30);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("obrin: the display \"" + display + "\" went away; the program ends"),
+              std::string::npos)
+        << run.err;
 }
 
 }  // namespace

@@ -101,9 +101,55 @@ protected:
                   std::vector<std::string>{"login: result 1"});
     }
 
+    // What a quick experience leaves on the device for the next run: its user as the last
+    // user, and "usertype" 1 in that user's configuration. Then the salesperson types the
+    // real account and password and ends with the steps given; the main frame comes.
+    void logInAfterAQuickExperience(const std::string& lastSteps, const std::string& shot) {
+        const std::string quickUser = "5209001";
+        writeDocumentsConfiguration(Dictionary{
+            {"lastuser",
+             Value(Dictionary{{"loginkey", Value("mobilenumber")},
+                              {"displaykey", Value("mobilenumber")},
+                              {"userinfo", Value(Dictionary{{"usernumber", Value(quickUser)},
+                                                            {"mobilenumber", Value("13900139000")},
+                                                            {"ssonumber", Value("")},
+                                                            {"nickname", Value("")}})}})}});
+        std::filesystem::create_directories(documents() + "/" + quickUser);
+        ASSERT_TRUE(PropertyList::writeDictionary(
+            Dictionary{{"savepassword", Value(false)}, {"usertype", Value(1)}},
+            documents() + "/" + quickUser + "/usercfg.plist", true));
+        launch();
+        ASSERT_EQ(CContext::GetContext()->userType(), 1);
+        EXPECT_EQ(loginScreen()->userNameField()->text(), "");
+        auto result =
+            play("tap label \"请输入帐号\"\ntype \"" + std::string(kSalesMobile) +
+                 "\"\ntap label \"请输入密码\"\n" + lastSteps +
+                 "wait for label \"main frame\" timeout 120\nwait 1\nsnapshot \"" + shot + "\"\n");
+        ASSERT_TRUE(result.ok) << result.message << " " << testing::PrintToString(alertMessages())
+                               << " " << testing::PrintToString(linesStarting(console, "login:"));
+        auto context = CContext::GetContext();
+        EXPECT_TRUE(context->m_bLogined());
+        EXPECT_EQ(context->m_szUsernumber(), kSalesNumber);
+        EXPECT_EQ(context->userType(), 0);
+        auto saved =
+            PropertyList::readDictionary(documents() + "/" + kSalesNumber + "/usercfg.plist");
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->get("usertype").intValue(), 0);
+    }
+
     std::unique_ptr<demo::Server> server;
     std::shared_ptr<ObrinAppDelegate> delegate;
 };
+
+TEST_F(DemoLoginTest, AfterAQuickExperienceTheAccountLogsInWithTheGoKey) {
+    logInAfterAQuickExperience("type \"" + std::string(kSalesPassword) + "\\n\"\n",
+                               "demo_login_after_quick_experience_go.png");
+}
+
+TEST_F(DemoLoginTest, AfterAQuickExperienceTheAccountLogsInWithTheLoginRow) {
+    logInAfterAQuickExperience("type \"" + std::string(kSalesPassword) + "\"\ntap text \"登录\"\n",
+                               "demo_login_after_quick_experience_row.png");
+}
 
 TEST_F(DemoLoginTest, TheSalespersonLogsInGoesAwayComesBackAndLogsOut) {
     launch();

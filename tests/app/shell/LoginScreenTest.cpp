@@ -11,6 +11,7 @@
 #include "CAlertView.h"
 #include "CCustomNumberKeyBoard.h"
 #include "CLoginViewController.h"
+#include "CRegisterObj.h"
 #include "CUIStyleSkinManager.h"
 #include "CUserManager.h"
 #include "Dispatch.h"
@@ -88,6 +89,18 @@ TEST_F(LoginScreenTest, SnapshotsAt480And568) {
         const CGRect forget = login->forgetButton()->frame();
         EXPECT_EQ(forget.origin.x + forget.size.width, 305);
         EXPECT_EQ(login->offlineLoginSelector()->alpha(), 1);
+        // The table is as high as its three rows and the space between its sections; the
+        // check box and "忘记密码？" stand 5 points below the login row, not below empty space.
+        auto table = login->userInfoInputView();
+        EXPECT_NEAR(table->frame().size.height, 3 * 44 + 15, 0.1);
+        UITableView& rows = *table->tableView();
+        const CGRect loginRow =
+            rows.convertRectToView(rows.rectForRowAtIndexPath(NSIndexPath(1, 0)), nullptr);
+        for (UIView* below : {static_cast<UIView*>(login->offlineLoginSelector().get()),
+                              static_cast<UIView*>(login->forgetButton().get())}) {
+            const CGRect shown = below->convertRectToView(below->bounds(), nullptr);
+            EXPECT_NEAR(shown.origin.y - CGRectGetMaxY(loginRow), 5, 0.1);
+        }
         ASSERT_TRUE(login->logo());
         const std::string name = "login_" + std::to_string(static_cast<int>(h));
         EXPECT_FALSE(Snapshot::save(*delegate->window(), name).empty());
@@ -141,6 +154,71 @@ TEST_F(LoginScreenTest, TheSavedInformationShowsTheDisplayKeyThePasswordAndTheTo
     EXPECT_TRUE(login->offlineLoginSelector()->isSelected());
 }
 
+// With the user's configuration, the account shown is the value the record's "displaykey"
+// names; a record that names none leaves the account field empty.
+TEST_F(LoginScreenTest, TheAccountShownIsTheOneTheDisplayKeyNames) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> displaykey;
+        std::optional<std::string> account;
+    };
+    const Case cases[] = {
+        {"no display key", std::nullopt, std::nullopt},
+        {"an empty display key", "", std::nullopt},
+        {"the user number", "usernumber", "1001"},
+        {"the mobile number", "mobilenumber", "13800000001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dictionary record = lastUser("1001");
+        if (c.displaykey)
+            record.set("displaykey", Value(*c.displaykey));
+        else
+            record.remove("displaykey");
+        writeLastUser(record);
+        writeUserCfg("1001", Dictionary{{"offlinelogin", Value("1")}, {"usertype", Value(0)}});
+        auto login = launch();
+        ASSERT_TRUE(login);
+        const Value* lastuser = login->dicUserLoginInfo().find("lastuser");
+        EXPECT_EQ(lastuser ? std::optional<std::string>(lastuser->stringValue()) : std::nullopt,
+                  c.account);
+        EXPECT_EQ(login->userNameField()->text(), c.account.value_or(""));
+        EXPECT_TRUE(login->offlineLoginSelector()->isSelected());
+        const std::string key = !c.displaykey           ? "none"
+                                : c.displaykey->empty() ? "empty"
+                                                        : *c.displaykey;
+        Snapshot::save(*delegate->window(), "login_display_key_" + key);
+        settleAndResetHeadlessUi();
+        CContext::releaseContext();
+    }
+}
+
+// After a quick experience its registration object is gone with the run: a new login screen
+// that is asked to log in at once has nothing to log in with, asks nothing and says nothing,
+// and waits for the account.
+TEST_F(LoginScreenTest, AfterAQuickExperienceAnAutomaticLoginWaitsForTheAccount) {
+    writeLastUser(lastUser("1001", "mobilenumber"));
+    writeUserCfg("1001", Dictionary{{"savepassword", Value(true)}, {"usertype", Value(1)}});
+    auto login = launch();
+    ASSERT_TRUE(login);
+    auto param = std::make_shared<CSwitchViewParam>();
+    param->qdParam()->addKey(Value("isAutoLogin"), Value("YES"));
+    auto automatic = std::make_shared<CLoginViewController>(login->view()->frame(), param);
+    delegate->window()->addSubview(automatic->view());
+    ASSERT_EQ(CContext::GetContext()->userType(), 1);
+    console.clear();
+    automatic->viewControllerWillMoveRightToCenter();
+    Clock::advance(5);
+    pump();
+    EXPECT_FALSE(automatic->bIsAutoLogin());
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{});
+    EXPECT_EQ(linesStarting(console, "login: result"), std::vector<std::string>{});
+    EXPECT_EQ(automatic->userNameField()->text(), "");
+    EXPECT_EQ(automatic->passwordField()->text(), "");
+    Snapshot::save(*delegate->window(), "login_after_quick_experience_automatic");
+    automatic->view()->removeFromSuperview();
+}
+
 TEST_F(LoginScreenTest, AQuickRegistrationUserTypeLeavesTheFieldsEmptyAndTheLoginRowValidates) {
     writeLastUser(lastUser("1001"));
     writeUserCfg("1001", Dictionary{{"savepassword", Value(true)}, {"usertype", Value(1)}});
@@ -158,6 +236,34 @@ TEST_F(LoginScreenTest, AQuickRegistrationUserTypeLeavesTheFieldsEmptyAndTheLogi
     HostScript::run("tap text \"登录\"\n", delegate->window().get());
     pump();
     EXPECT_EQ(alertMessages(), std::vector<std::string>{"密码不可为空！"});
+}
+
+// Go on the password field logs in with what was typed, as the login row does: after a quick
+// experience too, the fields are validated and the account's login is the one started.
+TEST_F(LoginScreenTest, AfterAQuickExperienceGoValidatesTheFieldsAsTheLoginRowDoes) {
+    writeLastUser(lastUser("1001"));
+    writeUserCfg("1001", Dictionary{{"usertype", Value(1)}});
+    auto login = launch();
+    ASSERT_EQ(CContext::GetContext()->userType(), 1);
+    auto result = HostScript::run("tap label \"请输入密码\"\ntype \"abc\\n\"\nwait 1\n",
+                                  delegate->window().get());
+    ASSERT_TRUE(result.ok) << result.message;
+    pump();
+    EXPECT_EQ(CContext::GetContext()->userType(), 0);
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"帐号不可为空！"});
+    Snapshot::save(*delegate->window(), "login_after_quick_experience_go");
+    dismissAlerts();
+    // The quick experience of this run still holds its object: Go is the typed account's all
+    // the same.
+    auto context = CContext::GetContext();
+    context->setQuickRegisterObj(std::make_shared<CRegisterObj>());
+    context->setUserType(1);
+    result = HostScript::run("tap label \"请输入密码\"\ntype \"\\n\"\nwait 1\n",
+                             delegate->window().get());
+    ASSERT_TRUE(result.ok) << result.message;
+    pump();
+    EXPECT_EQ(context->userType(), 0);
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"帐号不可为空！"});
 }
 
 TEST_F(LoginScreenTest, ThePasswordFieldRefusesEditsFromPosition20) {

@@ -152,6 +152,9 @@ protected:
 };
 
 TEST_F(MainFrameTest, TheLoginSlidesInAMainFrameThatOpensTheTabView) {
+    // The map helper is the main frame's to start, whatever ran before.
+    CTVKMapManagerHelper::stop();
+    ASSERT_FALSE(CTVKMapManagerHelper::isStarted());
     auto frame = openMainFrame();
     ASSERT_TRUE(frame);
     auto root = delegate->obrinViewController();

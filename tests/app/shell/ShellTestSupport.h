@@ -36,6 +36,11 @@ inline const std::string& processHome() {
     static TempDir home;
     static const std::string path = [] {
         setenv("OBRIN_HOME", home.str().c_str(), 1);
+#ifdef OBRIN_TEST_BUNDLE
+        // The bundle the build makes, unless the environment names one: a test run by itself
+        // reads the same configuration (servers, map access key) as under the test driver.
+        setenv("OBRIN_BUNDLE", OBRIN_TEST_BUNDLE, 0);
+#endif
         std::filesystem::create_directories(home.path() / "Documents");
         CFileHelper::initPath();
         return home.str();

@@ -48,6 +48,7 @@ protected:
     void SetUp() override {
         // The camera's next picture is a blue shop door.
         startDemo({false, 0x2E86C1, "door.png", {kFirstStoreLatitude, kFirstStoreLongitude}});
+        formShots.group = "offline_group.png";
     }
 
     // The rows of a local data-source table of the enterprise logged in; -1 without the table.
@@ -85,108 +86,6 @@ protected:
         return count;
     }
 
-    // Shows the group of the tiles: a tap on the tiles' title lists the groups.
-    void showGroup(const std::string& group, const std::string& form) {
-        ASSERT_TRUE(untilServerAnswers(
-            [] {
-                for (const char* name : {"拜访管理", "订单管理", "市场信息", "无分类"})
-                    if (showing(name)) return true;
-                return false;
-            },
-            60));
-        playOk("wait 1\ntap 160 42\nwait 1\n");
-        ASSERT_TRUE(showing(group)) << group;
-        playOk("tap text \"" + group + "\"\nwait 1\n");
-        ASSERT_TRUE(untilServerAnswers([&] { return tileOf(form) || showing(form); }, 30)) << form;
-    }
-    static UIView* tileOf(const std::string& form) {
-        auto* window = HeadlessHost::mainWindow();
-        return window ? HeadlessHost::findByAccessibilityLabel(*window, form) : nullptr;
-    }
-    // Taps the form's tile (or row) in its group.
-    void tapForm(const std::string& group, const std::string& form, const std::string& shot) {
-        showGroup(group, form);
-        if (HasFatalFailure()) return;
-        playOk("wait 1\nsnapshot \"" + shot + "\"\ntap " +
-               std::string(tileOf(form) ? "label" : "text") + " \"" + form + "\"\n");
-    }
-    // Opens the form from its tile and waits for one of its fields.
-    void openFromTile(const std::string& group, const std::string& form, const std::string& field) {
-        tapForm(group, form, "offline_group.png");
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(untilServerAnswers([&] { return showing(field); }, 30))
-            << field << " " << testing::PrintToString(alertMessages());
-        playOk("wait 1\n");
-    }
-
-    // The window point where a person touches the value of the row with the title.
-    static CGPoint rowOf(const std::string& title) {
-        auto* window = HeadlessHost::mainWindow();
-        UIView* label = window ? HeadlessHost::findByText(*window, title) : nullptr;
-        if (!label) return CGPointMake(-1, -1);
-        const CGPoint centre = HeadlessHost::centerInWindow(*label);
-        return CGPointMake(220, centre.y);
-    }
-    static std::string at(CGPoint p) {
-        return std::to_string(int(p.x)) + " " + std::to_string(int(p.y));
-    }
-    // The titles of the first wheel of the picker showing now.
-    static std::vector<std::string> pickerTitles() {
-        std::vector<UIView*> found;
-        auto match = [](UIView& v) {
-            return dynamic_cast<UIPickerView*>(&v) != nullptr && HeadlessHost::isShown(v);
-        };
-        if (auto* window = HeadlessHost::mainWindow())
-            found = HeadlessHost::findViews(*window, match);
-        if (found.empty()) found = HeadlessHost::findViews(Keyboard::shared().hostView(), match);
-        std::vector<std::string> titles;
-        if (found.empty()) return titles;
-        auto* picker = static_cast<UIPickerView*>(found.front());
-        for (long row = 0; row < picker->numberOfRowsInComponent(0); ++row)
-            titles.push_back(picker->titleForRow(row, 0));
-        return titles;
-    }
-    // Taps the row's value: its picker must list every name (a picker of stores or products
-    // read from their tables); the wheel is turned down by the rows and 完成 takes the choice.
-    void pickInRow(const std::string& title, int rows, const std::string& shot,
-                   const std::vector<std::string>& names = {}, int wheelX = 160) {
-        const CGPoint row = rowOf(title);
-        ASSERT_GE(row.y, 0) << title;
-        playOk("tap " + at(row) + "\nwait 1\n");
-        ASSERT_TRUE(showing("完成")) << "no picker for " << title;
-        if (!names.empty()) {
-            const auto titles = pickerTitles();
-            const std::set<std::string> listed(titles.begin(), titles.end());
-            std::vector<std::string> missing;
-            for (const auto& name : names)
-                if (!listed.count(name)) missing.push_back(name);
-            EXPECT_TRUE(missing.empty())
-                << title << ": " << missing.size() << " of " << names.size()
-                << " not listed, the first " << missing.front();
-        }
-        std::string turns;
-        for (int i = 0; i < rows; ++i)
-            turns += "drag " + std::to_string(wheelX) + " 372 to " + std::to_string(wheelX) +
-                     " 340 steps 4\nwait 1\n";
-        playOk(turns + "snapshot \"" + shot + "\"\ntap text \"完成\"\nwait 1\n");
-    }
-    // Taps the row's field and types the keys on the program's number pad, after its clear key.
-    void typeOnPad(const std::string& title, const std::string& keys) {
-        const CGPoint row = rowOf(title);
-        ASSERT_GE(row.y, 0) << title;
-        playOk("tap " + at(row) + "\nwait 1\n");
-        ASSERT_TRUE(Keyboard::shared().isVisible()) << title;
-        UIView& host = Keyboard::shared().hostView();
-        UIView* clear = HeadlessHost::findByTag(host, CCustomNumberKeyBoard::kClearTag);
-        ASSERT_TRUE(clear && HeadlessHost::isShown(*clear)) << "no number pad for " << title;
-        ASSERT_TRUE(HeadlessHost::tapView(*clear));
-        for (char key : keys) {
-            UIView* button = HeadlessHost::findByText(host, std::string(1, key));
-            ASSERT_TRUE(button) << "no key " << key;
-            ASSERT_TRUE(HeadlessHost::tapView(*button));
-            playOk("wait 0.2\n");
-        }
-    }
     // Taps the row's text field or view and types on the keyboard.
     void typeInto(const std::string& title, const std::string& text) {
         const CGPoint row = rowOf(title);
@@ -194,14 +93,6 @@ protected:
         playOk("tap " + at(row) + "\nwait 0.5\ntype \"" + text + "\"\nwait 0.5\n");
         CViewBaseViewController::closeKeyBoard();
         playOk("wait 0.5\n");
-    }
-    // The photo control's "点击拍照" presents the camera; its shutter takes the next picture.
-    void takePhotoWithCamera() {
-        playOk("tap text \"点击拍照\"\nwait 1\n");
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(presentedPicker());
-        playOk("tap label \"拍照\"\nwait 2\n");
-        EXPECT_FALSE(presentedPicker());
     }
     // Submits the open form from its 提交: queued, and back on the tiles.
     void submitToQueue(const std::string& shot) {
@@ -381,7 +272,7 @@ TEST_F(OfflineCaptureTest, AFormNeverFetchedAfterAnEnterpriseSwitchAlertsAndLeav
 
     // The demo stops serving; the order form was never fetched for this enterprise.
     server->setServing(false);
-    tapForm("订单管理", "订单录入", "offline_switch_group.png");
+    tapFormInGroup("订单管理", "订单录入", "offline_switch_group.png");
     if (HasFatalFailure()) return;
     ASSERT_TRUE(untilServerAnswers([] { return !alertMessages().empty(); }, 30));
     playOk("wait 1\nsnapshot \"offline_switch_missing_form.png\"\n");
@@ -395,7 +286,7 @@ TEST_F(OfflineCaptureTest, AFormNeverFetchedAfterAnEnterpriseSwitchAlertsAndLeav
     EXPECT_FALSE(showing("菜单"));
     EXPECT_TRUE(tileOf("订单录入") || showing("订单录入"));
     // The tiles still take taps: the same tile alerts again and comes back again.
-    playOk("tap " + std::string(tileOf("订单录入") ? "label" : "text") + " \"订单录入\"\n");
+    tapForm("订单录入");
     ASSERT_TRUE(untilServerAnswers([] { return !alertMessages().empty(); }, 30));
     playOk("wait 1\n");
     EXPECT_EQ(alertMessages(), std::vector<std::string>{CRichTextViewController::kMissingForm});
