@@ -12,7 +12,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev zlib1g-dev libicu-dev
   libplist-dev libplist-utils nlohmann-json3-dev libasio-dev
   libcairo2-dev libpango1.0-dev libpng-dev libjpeg-dev
-  uuid-dev liboping-dev libmpg123-dev libsdl2-dev xvfb
+  uuid-dev liboping-dev libmpg123-dev libsdl2-dev libx11-dev xvfb
   libpoppler-glib-dev
   fonts-wqy-microhei fonts-dejavu-core
   python3
