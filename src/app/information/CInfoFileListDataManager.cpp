@@ -165,9 +165,18 @@ void CInfoFileListDataManager::storeServerList(const ObjectArray<CInfoFileObj>& 
                                                LoadComplete complete) {
     const CInfoFileList list = receivedItems(records, &CInfoFileSummaryData::setM_fileObj);
     std::weak_ptr<CInfoFileListDataManager> weak = self();
-    m_localDataManager->writeInfoFileList(list, [weak, complete](bool) {
-        // Whatever the write did, the screen shows the cache as the store left it.
-        if (auto manager = weak.lock()) manager->GetInfoDataFromLocalAsyncComplete(complete);
+    m_localDataManager->writeInfoFileList(list, [weak, complete](bool ok) {
+        // Whatever the write did, the screen shows the cache as the store left it; when the
+        // server's list could not be kept, the user is told the cache is not up to date.
+        auto manager = weak.lock();
+        if (!manager) return;
+        if (ok) return manager->GetInfoDataFromLocalAsyncComplete(complete);
+        manager->GetInfoDataFromLocalAsyncComplete(
+            [complete](int32_t result, CInfoFileList files, std::shared_ptr<NSError>) {
+                complete(result, std::move(files),
+                         NSError::errorWithDescription(kStoreFailed, kStoreFailedCode,
+                                                       "the server's file list was not stored"));
+            });
     });
 }
 

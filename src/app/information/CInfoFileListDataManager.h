@@ -36,6 +36,9 @@ class CInfoFileListDataManager
       public CDownloadManagerDeletage {
 public:
     static constexpr const char* kDataSourceName = "资讯文件";
+    // Reported after a reload whose list could not be written to the cache.
+    static constexpr const char* kStoreFailed = "文件列表更新失败";
+    static constexpr int64_t kStoreFailedCode = 1;
 
     CInfoFileListDataManager();
     ~CInfoFileListDataManager() override;

@@ -81,6 +81,8 @@ public:
                              manager.notifyDataUpdate();
                              NotificationCenter::defaultCenter().postNotificationName(
                                  manager.m_kind.collectStateUpdate);
+                             // The cache is shown, but the server's list could not be kept.
+                             if (error) manager.notifyLoadFailure(error);
                          });
     }
 

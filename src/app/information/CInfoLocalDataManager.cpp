@@ -619,19 +619,21 @@ int infoStoreMerge(CSQLiteHelper& db, int32_t type,
     std::vector<std::string> dropped;
     std::vector<std::string> droppedUrls;
     std::set<std::string> keptUrls(listedUrls.begin(), listedUrls.end());
-    // The first listed object of each id, by id text.
-    std::unordered_map<std::string, CInfoListData*> byId;
+    // Every listed object of each id, by id text: a list naming an id twice writes its row
+    // twice, and the last write must still carry the stored marks.
+    std::unordered_map<std::string, std::vector<CInfoListData*>> byId;
     byId.reserve(listed.size());
-    for (const auto& [guid, data] : listed) byId.emplace(infoStoreGuidText(guid), data);
+    for (const auto& [guid, data] : listed) byId[infoStoreGuidText(guid)].push_back(data);
     for (size_t i = 0; i < rows.size(); ++i) {
         const auto& [id, marks] = rows[i];
         auto match = byId.find(id);
-        CInfoListData* found = match == byId.end() ? nullptr : match->second;
-        if (found) {
-            found->setM_bCollected(marks.favourite);
-            found->setM_bSelected(marks.favourite);
-            found->setM_bReaded(marks.read);
-            found->setM_szMessageId(marks.messageId);
+        if (match != byId.end()) {
+            for (CInfoListData* found : match->second) {
+                found->setM_bCollected(marks.favourite);
+                found->setM_bSelected(marks.favourite);
+                found->setM_bReaded(marks.read);
+                found->setM_szMessageId(marks.messageId);
+            }
             keptUrls.insert(urls[i]);
         } else {
             dropped.push_back(id);
@@ -719,16 +721,21 @@ int CInfoLocalDataManager::deleteUselessDataWithData(const CInfoFileList& files)
 
 namespace {
 
-// Keeps the items that can be stored whole, merges them with the cached ones (what the server
-// no longer lists goes) and writes them.
+// Merges the server's list with the cached one (what the server no longer lists goes) and
+// writes the items that can be stored whole. An item the server still lists but sent without
+// a title or date is still listed: its cached row, marks and downloaded copy stay as they were.
 template <class Item, class Usable, class Write>
 void infoStoreWriteList(CInfoLocalDataManager& self, const std::vector<std::shared_ptr<Item>>& list,
                         const std::function<void(bool)>& complete, Usable usable, Write write) {
+    std::vector<std::shared_ptr<Item>> listed;
     std::vector<std::shared_ptr<Item>> kept;
-    for (const auto& data : list)
-        if (data && usable(*data)) kept.push_back(data);
+    for (const auto& data : list) {
+        if (!data) continue;
+        listed.push_back(data);
+        if (usable(*data)) kept.push_back(data);
+    }
     InfoStoreGuard lock;
-    if (self.deleteUselessDataWithData(kept) != kInfoStoreDone)
+    if (self.deleteUselessDataWithData(listed) != kInfoStoreDone)
         return infoStoreAnswer(complete, false);
     auto db = CInfoLocalDataManager::sqlHelper();
     if (!db) return infoStoreAnswer(complete, false);

@@ -139,6 +139,8 @@ void CDownloadOKController::exchangeManager(CDownloadManager&,
     // Offline data-source packages are imported and removed by themselves.
     if (!item || item->operationType() != kDownloadItemFinished || item->sourceType() == 3) return;
     m_gate->waitForRest();
+    // The new row carries what the finished list reads for it later (title, size, time), so
+    // it looks the same now as on the next visit.
     auto mi = std::make_shared<CMessageInstanceObj>();
     mi->setSzContent(item->URL());
     mi->setSzTitle(item->title());

@@ -1,6 +1,7 @@
 #include "CInfoFileListDataManager.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 
 #include "CBundleResource.h"
@@ -263,6 +264,25 @@ TEST_F(CInfoFileListDataManagerTest, AServerFailureReportsAndKeepsTheList) {
     manager->reloadData();
     ASSERT_TRUE(calls(1));
     EXPECT_EQ(recorder->calls(), (std::vector<std::string>{"error"}));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"file 1"}));
+}
+
+// A reload whose list cannot be written (here the cache refuses every new row) still shows
+// the cache as the store left it, and tells the user it was not brought up to date.
+TEST_F(CInfoFileListDataManagerTest, AFailedCacheWriteShowsTheCacheAndReportsIt) {
+    serve({row(1, "a.pdf")});
+    open(true);
+    ASSERT_TRUE(calls(1));
+    const std::string command =
+        "sqlite3 '" + entFolder(kFileListEnterprise) +
+        "/information.db' \"create trigger refuse before insert on infodocument "
+        "begin select raise(abort, 'refused'); end;\"";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    serve({row(1, "a.pdf"), row(2, "b.pdf")});
+    recorder->clear();
+    manager->reloadData();
+    ASSERT_TRUE(calls(2));
+    EXPECT_EQ(recorder->calls(), (std::vector<std::string>{"update", "error"}));
     EXPECT_EQ(titles(), (std::vector<std::string>{"file 1"}));
 }
 

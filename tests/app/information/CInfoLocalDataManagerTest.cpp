@@ -364,6 +364,68 @@ TEST_F(CInfoLocalDataManagerTest, ServerRowsWithoutIdTitleOrDateAreSkippedNotSto
     EXPECT_EQ(rows[0]->m_notiObj()->infonotiid(), guidOf(4));
 }
 
+// A refresh whose row for a cached item comes without a title or a date cannot store that
+// row, but the server still lists the item: the cached row keeps its text, the user's marks,
+// and its detail folder or downloaded copy.
+TEST_F(CInfoLocalDataManagerTest, AListedRowThatCannotBeStoredKeepsTheCachedOne) {
+    struct Case {
+        const char* what;
+        bool noTitle;
+        bool noDate;
+    };
+    const std::string copy = entFolder() + "/download/kept.pdf";
+    const std::string folder = entFolder() + "/infodir/" + textOf(guidOf(1));
+    for (const Case& c : {Case{"no title", true, false}, Case{"no date", false, true}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(writeNotices({notice(1, 100, "cached"), notice(2, 200)}));
+        ASSERT_TRUE(markNotice(1, true, true));
+        ASSERT_TRUE(FileManager::createDirectory(folder, true));
+        ASSERT_TRUE(writeFiles({file(1, "http://h/kept.pdf"), file(2, "http://h/other.pdf")}));
+        Answer<bool> favourite;
+        store->updateCollectState(true, guidOf(1), kInfoContentFile, favourite.block());
+        ASSERT_TRUE(favourite.wait() && favourite.get<0>());
+        std::ofstream(copy) << "downloaded";
+
+        auto brokenNotice = notice(1, 100, "refreshed");
+        auto brokenFile = file(1, "http://h/kept.pdf");
+        if (c.noTitle) {
+            brokenNotice->m_notiObj()->setSzTitle(std::nullopt);
+            brokenFile->m_fileObj()->setSzTitle(std::nullopt);
+        }
+        if (c.noDate) {
+            brokenNotice->m_notiObj()->setCreatedate(std::nullopt);
+            brokenFile->m_fileObj()->setCreatedate(std::nullopt);
+        }
+        ASSERT_TRUE(writeNotices({brokenNotice, notice(2, 200)}));
+        ASSERT_TRUE(writeFiles({brokenFile, file(2, "http://h/other.pdf")}));
+
+        auto kept = find(notices(), 1);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(kept->m_notiObj()->szTitle(), "cached");
+        EXPECT_TRUE(kept->m_bReaded());
+        EXPECT_TRUE(kept->m_bCollected());
+        EXPECT_TRUE(FileManager::fileExists(folder));
+        auto rows = files();
+        ASSERT_EQ(rows.size(), 2u);
+        const auto& keptFile = rows[0]->m_fileObj()->infofileid() == guidOf(1) ? rows[0] : rows[1];
+        EXPECT_EQ(keptFile->m_fileObj()->infofileid(), guidOf(1));
+        EXPECT_TRUE(keptFile->m_bCollected());
+        EXPECT_TRUE(FileManager::fileExists(copy));
+    }
+}
+
+// A server list that names one id twice writes that row twice; the stored marks survive both.
+TEST_F(CInfoLocalDataManagerTest, AnIdListedTwiceKeepsItsMarks) {
+    ASSERT_TRUE(writeNotices({notice(1, 100)}));
+    ASSERT_TRUE(markNotice(1, true, true));
+    ASSERT_TRUE(writeNotices({notice(1, 100), notice(1, 100, "again")}));
+    auto rows = notices();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]->m_notiObj()->szTitle(), "again");
+    EXPECT_TRUE(rows[0]->m_bReaded());
+    EXPECT_TRUE(rows[0]->m_bCollected());
+}
+
 TEST_F(CInfoLocalDataManagerTest, ADatabaseWithAMissingColumnAnswersNoAndWritesNothing) {
     store.reset();
     CInfoLocalDataManager::releaseSqlHelper();
