@@ -323,6 +323,63 @@ TEST_F(Delivery, FoldersWithoutRowsAreQueuedAgainOrRemovedAtStart) {
     EXPECT_FALSE(rowOf(preview.id()));
 }
 
+// The hook of the next test: the folders and the submission's row as they are on the disk
+// after the first step of a deletion.
+bool g_retiredSeen = false;
+std::string g_retiredId;
+std::shared_ptr<CMessageInstanceObj> g_retiredRow;
+std::string retiredSnapshot() {
+    return userFolder() + "/retired";
+}
+void snapshotRetired(CSendQueuePoint point) {
+    if (point != CSendQueuePoint::SubmissionRetired || g_retiredSeen) return;
+    g_retiredRow = rowOf(g_retiredId);
+    g_retiredSeen = FileManager::copyItem(historyFolder(), retiredSnapshot());
+}
+
+TEST_F(Delivery, ADeletionCutBeforeItsRowWentIsFinishedAtTheNextLoad) {
+    setOffline(true);
+    auto manager = start();
+    Submission gone(1, 2), kept(2, 2);
+    gone.record({{"tag", "deleted"}});
+    kept.record({{"tag", "kept"}});
+    add(*manager, gone);
+    add(*manager, kept);
+    g_retiredId = gone.id();
+    CSendQueueManager::setDurabilityHook(snapshotRetired);
+    UserOperation op;
+    manager->deleteItem(submissionGuid(1), nullptr, op.block());
+    EXPECT_TRUE(op.wait());
+    CSendQueueManager::setDurabilityHook(nullptr);
+    ASSERT_TRUE(g_retiredSeen);
+    g_retiredSeen = false;
+    CSendQueueManager::releaseSendQueueManager();
+
+    // The process ended right there: the folders and the row as they were.
+    ASSERT_TRUE(FileManager::removeItem(historyFolder()));
+    ASSERT_TRUE(FileManager::moveItem(retiredSnapshot(), historyFolder()));
+    if (auto row = std::exchange(g_retiredRow, nullptr)) {
+        CCommonIndex store;
+        ASSERT_EQ(store.OpenCommonIndexTable(kEnt, CCommonIndex::kWaitingSend, kSQLiteOpenShared),
+                  kSQLiteOK);
+        ASSERT_EQ(store.AddIndexOnTable(CCommonIndex::kWaitingSend, *row), kSQLiteDone);
+    }
+    setOffline(false);
+    manager = start();
+    ASSERT_TRUE(runQueue(*manager, [&] { return listOf(*manager).empty(); }));
+    const auto sent = records();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(holds(sent[0], "kept"));
+    EXPECT_FALSE(rowOf(gone.id()));
+    auto names = FileManager::contentsOfDirectory(historyFolder()).value_or(
+        std::vector<std::string>{});
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [&](const std::string& name) {
+                                return name.rfind(gone.id(), 0) == 0;
+                            }),
+              0);
+}
+
 TEST_F(Delivery, AStoreCutToNothingQueuesItsFoldersAgain) {
     setOffline(true);
     auto manager = start();
