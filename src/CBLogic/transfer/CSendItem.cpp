@@ -400,8 +400,11 @@ int32_t CSendItem::sendRecord(const std::string& folder, const CSendFileName& fi
         // submission it holds already.
         if (workflow->workflowProcessid() == _GUID{})
             workflow->setWorkflowProcessid(_mi->extendid());
+        // The submission goes to the enterprise server on a service of its own, which the
+        // manager binds for the exchange: the item hears its byte reports through the
+        // manager (binding the lasting service here would keep the exchange from running).
         auto manager = std::make_shared<CBusinessMessageManager>();
-        manager->service()->setDelegate(std::static_pointer_cast<CGWServiceDelegate>(self()));
+        manager->setServiceDelegate(std::static_pointer_cast<CGWServiceDelegate>(self()));
         holdService(manager, true);
         beginRecord();
         _sbtype = kUploadRecord;

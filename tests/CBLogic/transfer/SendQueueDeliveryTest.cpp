@@ -10,6 +10,8 @@
 
 #include "CFileHelper.h"
 #include "CModelBaseObj.h"
+#include "CProtocolStream.h"
+#include "CWorkflowMessageObj.h"
 #include "SendQueueTestSupport.h"
 
 namespace {
@@ -378,6 +380,44 @@ TEST_F(Delivery, ADeletionCutBeforeItsRowWentIsFinishedAtTheNextLoad) {
                                 return name.rfind(gone.id(), 0) == 0;
                             }),
               0);
+}
+
+// A workflow submission (type 1) goes to the enterprise server under its process id, taken
+// from the submission's id when the record has none; its attachment goes first. The first
+// answer is cut off after the record went out whole: the item heard the record's bytes
+// leave, so the attempt counts as one that may have reached the server (failed, state 5,
+// not interrupted).
+TEST_F(Delivery, AWorkflowSubmissionIsSentUnderItsProcessId) {
+    enterprise.script(CSubmitBussiness::kCommandID,
+                      {GatewayReply::closeConnection(),
+                       GatewayReply::ok(FrameWriter().guid(PeerGuid{}).take())});
+    server.servePackages(files);
+    Submission s(1, 1);
+    s.attach("w.jpg", bytesOf(400, 4));
+    auto workflow = std::make_shared<CWorkflowMessageObj>();
+    workflow->setSzWorkflowContent(std::string("visit report 42"));
+    ASSERT_TRUE(KeyedArchiver::archiveRootObject(Value(workflow), s.path(s.id() + ".wsaffairkv")));
+    auto manager = start();
+    add(*manager, s);
+    ASSERT_TRUE(runQueue(
+        *manager, [&] { return listOf(*manager).empty(); }, 400));
+    drainNotifications(*manager);
+    const auto submitted = enterprise.requestsFor(CSubmitBussiness::kCommandID);
+    ASSERT_EQ(submitted.size(), 2u);
+    CProtocolStream process;
+    process.writeGUID(submissionGuid(1));
+    for (const auto& request : submitted) {
+        EXPECT_TRUE(holds(request.body, "visit report 42"));
+        EXPECT_TRUE(std::search(request.body.begin(), request.body.end(), process.data().begin(),
+                                process.data().end()) != request.body.end());
+    }
+    EXPECT_EQ(files.requestsFor(kPackage).size(), 1u);
+    EXPECT_EQ(log->statesOf(s.id()), (std::vector<int32_t>{kSendItemSending, kSendItemFailed,
+                                                           kSendItemSending, kSendItemSent}));
+    auto row = rowOf(s.id());
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->nReadstatus(), kSendItemSent);
+    EXPECT_EQ(s.files(), std::vector<std::string>{});
 }
 
 TEST_F(Delivery, AStoreCutToNothingQueuesItsFoldersAgain) {
