@@ -373,12 +373,10 @@ TEST_F(Delivery, ADeletionCutBeforeItsRowWentIsFinishedAtTheNextLoad) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_TRUE(holds(sent[0], "kept"));
     EXPECT_FALSE(rowOf(gone.id()));
-    auto names = FileManager::contentsOfDirectory(historyFolder()).value_or(
-        std::vector<std::string>{});
+    auto names =
+        FileManager::contentsOfDirectory(historyFolder()).value_or(std::vector<std::string>{});
     EXPECT_EQ(std::count_if(names.begin(), names.end(),
-                            [&](const std::string& name) {
-                                return name.rfind(gone.id(), 0) == 0;
-                            }),
+                            [&](const std::string& name) { return name.rfind(gone.id(), 0) == 0; }),
               0);
 }
 
@@ -388,9 +386,9 @@ TEST_F(Delivery, ADeletionCutBeforeItsRowWentIsFinishedAtTheNextLoad) {
 // leave, so the attempt counts as one that may have reached the server (failed, state 5,
 // not interrupted).
 TEST_F(Delivery, AWorkflowSubmissionIsSentUnderItsProcessId) {
-    enterprise.script(CSubmitBussiness::kCommandID,
-                      {GatewayReply::closeConnection(),
-                       GatewayReply::ok(FrameWriter().guid(PeerGuid{}).take())});
+    enterprise.script(
+        CSubmitBussiness::kCommandID,
+        {GatewayReply::closeConnection(), GatewayReply::ok(FrameWriter().guid(PeerGuid{}).take())});
     server.servePackages(files);
     Submission s(1, 1);
     s.attach("w.jpg", bytesOf(400, 4));
