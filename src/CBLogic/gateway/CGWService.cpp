@@ -133,6 +133,16 @@ double CGWService::m_nRecvtimeout() const {
     return channel ? channel->recvTimeout() : 0;
 }
 
+CGWService::ErrorPtr CGWService::requestNotBuiltError() {
+    return NSError::errorWithDomain("request not built", GatewayResultCode::kWriteFailed);
+}
+
+bool CGWService::isRequestNotBuilt(int32_t result, const ErrorPtr& error) {
+    return result == GatewayResultCode::kWriteFailed && error &&
+           error->domain() == "request not built" &&
+           error->code() == GatewayResultCode::kWriteFailed;
+}
+
 // --- Transports ----------------------------------------------------------------------------
 
 template <class Run>
@@ -145,6 +155,7 @@ int32_t CGWService::exchangeProtocol(CProtocolBase& request, Value* output, Erro
         request.write(*requestStream);
     } catch (const std::exception&) {
         // A request too large for a stream never leaves the client.
+        if (protocolError) *protocolError = requestNotBuiltError();
         return GatewayResultCode::kWriteFailed;
     }
     int32_t result = run(requestStream, replyStream);

@@ -124,6 +124,12 @@ public:
     CGWService(const CGWService&) = delete;
     CGWService& operator=(const CGWService&) = delete;
 
+    // A request that could not be built (too large for the wire, or a value it cannot
+    // carry) answers kWriteFailed with this error object: it never left the client, and
+    // sending it again cannot help.
+    static ErrorPtr requestNotBuiltError();
+    static bool isRequestNotBuilt(int32_t result, const ErrorPtr& error);
+
     // --- Slots filled by the services layer (process-wide; empty by default).
     static void setEndpointProvider(std::shared_ptr<CGWEndpointProvider> provider);
     static std::shared_ptr<CGWEndpointProvider> endpointProvider();

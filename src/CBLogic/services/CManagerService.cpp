@@ -16,6 +16,7 @@ bool CManagerService::serviceWith(const std::string& host, int32_t port,
         std::lock_guard lock(m_serviceMutex);
         if (_service) return false;
         service = CGWService::initWithSocketChannel(host, port);
+        if (!m_serviceDelegate.expired()) service->setDelegate(m_serviceDelegate);
         _service = service;
         m_exchanging = true;
     }
@@ -62,8 +63,17 @@ bool CManagerService::terminateSelfRequest(bool /*reject*/) {
 
 std::shared_ptr<CGWService> CManagerService::service() {
     std::lock_guard lock(m_serviceMutex);
-    if (!_service) _service = CGWService::init();
+    if (!_service) {
+        _service = CGWService::init();
+        if (!m_serviceDelegate.expired()) _service->setDelegate(m_serviceDelegate);
+    }
     return _service;
+}
+
+void CManagerService::setServiceDelegate(std::weak_ptr<CGWServiceDelegate> delegate) {
+    std::lock_guard lock(m_serviceMutex);
+    m_serviceDelegate = std::move(delegate);
+    if (_service) _service->setDelegate(m_serviceDelegate);
 }
 
 int32_t CManagerService::exchange(
@@ -95,7 +105,10 @@ int32_t CManagerService::lastingServiceExchange(const ExchangeSteps& steps, cons
         {
             std::lock_guard lock(m_serviceMutex);
             if (m_exchanging) return false;
-            if (!_service) _service = CGWService::init();
+            if (!_service) {
+                _service = CGWService::init();
+                if (!m_serviceDelegate.expired()) _service->setDelegate(m_serviceDelegate);
+            }
             lasting = _service;
             m_exchanging = true;
         }

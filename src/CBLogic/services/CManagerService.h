@@ -74,6 +74,13 @@ public:
     // life, so serviceWith never runs again on this manager.
     std::shared_ptr<CGWService> service();
 
+    // Who hears the byte reports of this manager's exchanges: the delegate of the service
+    // bound now and of every service bound later, by serviceWith or `service`. Asking
+    // `service` for its delegate instead would bind the lasting service, after which
+    // serviceWith no longer runs: a caller that wants the reports of an exchange with a
+    // server of its own (the enterprise server's operations) sets them here.
+    void setServiceDelegate(std::weak_ptr<CGWServiceDelegate> delegate);
+
 protected:
     // Cancels the bound service's exchange, if any. Runs on the state queue.
     bool terminateSelfRequest(bool reject) override;
@@ -113,4 +120,5 @@ private:
     std::shared_ptr<CGWService> _service;
     // An exchange runs on the bound service.
     bool m_exchanging = false;
+    std::weak_ptr<CGWServiceDelegate> m_serviceDelegate;
 };

@@ -1,5 +1,7 @@
 #include "CDownloadManagerExpandDataPackage.h"
 
+#include <algorithm>
+
 #include "CDownloadManager.h"
 #include "NotificationCenter.h"
 
@@ -45,8 +47,11 @@ CDownloadManagerExpandDataPackageInternal::~CDownloadManagerExpandDataPackageInt
 void CDownloadManagerExpandDataPackageInternal::AddExpandDataPackageClass(
     const CExpandDataPackageList& expanders) {
     std::lock_guard lock(m_mutex);
+    // Each expander is asked once: one registered already keeps its place.
     for (const auto& expander : expanders)
-        if (expander) m_arExpandcls.push_back(expander);
+        if (expander &&
+            std::find(m_arExpandcls.begin(), m_arExpandcls.end(), expander) == m_arExpandcls.end())
+            m_arExpandcls.push_back(expander);
 }
 
 CExpandDataPackageList CDownloadManagerExpandDataPackageInternal::expanders() const {

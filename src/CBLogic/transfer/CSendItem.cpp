@@ -400,14 +400,21 @@ int32_t CSendItem::sendRecord(const std::string& folder, const CSendFileName& fi
         // submission it holds already.
         if (workflow->workflowProcessid() == _GUID{})
             workflow->setWorkflowProcessid(_mi->extendid());
+        // The submission goes to the enterprise server on a service of its own, which the
+        // manager binds for the exchange: the item hears its byte reports through the
+        // manager (binding the lasting service here would keep the exchange from running).
         auto manager = std::make_shared<CBusinessMessageManager>();
-        manager->service()->setDelegate(std::static_pointer_cast<CGWServiceDelegate>(self()));
+        manager->setServiceDelegate(std::static_pointer_cast<CGWServiceDelegate>(self()));
         holdService(manager, true);
         beginRecord();
         _sbtype = kUploadRecord;
         CBusinessMessageManager::ErrorPtr error;
         int32_t result = manager->SubmitBussiness(_mi->nEnterprisenumber(), workflow, &error);
         holdService(nullptr, true);
+        if (CGWService::isRequestNotBuilt(result, error)) {
+            logItem(id + ": " + file.filename() + " is too large to be sent");
+            return kPermanent;
+        }
         if (result == GatewayResultCode::kServerError && refusesSession(error))
             result = GatewayResultCode::kNotCompleted;
         if (result != GatewayResultCode::kSuccess && result != GatewayResultCode::kServerError)
@@ -435,7 +442,13 @@ int32_t CSendItem::sendRecord(const std::string& folder, const CSendFileName& fi
     if (!(context && context->m_bMultiUserGateway())) withSendMessageId(*input, id);
     const bool enc =
         FileManager::fileExists(folder + "/" + input->szDatasurceid().value_or("") + ".enc");
-    const int32_t result = sendDataSourceMessageInputObj(input, enc, output);
+    std::shared_ptr<NSError> error;
+    int32_t result = sendDataSourceMessageInputObj(input, enc, output, &error);
+    if (CGWService::isRequestNotBuilt(result, error)) {
+        // Nothing left the client, and the same record would fail the same way again.
+        logItem(id + ": " + file.filename() + " is too large to be sent");
+        result = kPermanent;
+    }
     if (result != GatewayResultCode::kSuccess && result != GatewayResultCode::kServerError &&
         result != kPermanent)
         m_failureKind = recordFailure(result, nullptr);
@@ -452,7 +465,8 @@ int32_t CSendItem::sendRecord(const std::string& folder, const CSendFileName& fi
 }
 
 int32_t CSendItem::sendDataSourceMessageInputObj(
-    const std::shared_ptr<CDataSourceMessageInputObj>& record, bool enc, Value* /*output*/) {
+    const std::shared_ptr<CDataSourceMessageInputObj>& record, bool enc, Value* /*output*/,
+    std::shared_ptr<NSError>* protocolError) {
     auto manager = std::make_shared<CBusinessMessageManager>();
     manager->service()->setDelegate(std::static_pointer_cast<CGWServiceDelegate>(self()));
     holdService(manager, true);
@@ -465,6 +479,7 @@ int32_t CSendItem::sendDataSourceMessageInputObj(
         CGUID::GUIDBytesWithGUIDString(record->szDatasurceid().value_or("")), record, enc ? 1 : 0,
         &reply, &error);
     holdService(nullptr, true);
+    if (protocolError) *protocolError = error;
     // A refusal of the session is no refusal of the data: answered as the gateway answers an
     // expiry the application took.
     if (result == GatewayResultCode::kServerError && refusesSession(error)) {
@@ -548,6 +563,10 @@ int32_t CSendItem::uploadPackageWay(CUploadFileObj& file) {
 }
 
 int32_t CSendItem::attachmentResult(int32_t result, const std::shared_ptr<NSError>& error) {
+    if (CGWService::isRequestNotBuilt(result, error)) {
+        logItem(_mi->szExtendid().value_or("") + ": an attachment is too large to be sent");
+        return kPermanent;
+    }
     if (result == GatewayResultCode::kServerError && refusesSession(error)) {
         m_failureKind = CSendFailure::NothingSent;
         return kFailed;

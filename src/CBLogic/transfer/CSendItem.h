@@ -30,7 +30,8 @@
 //
 // Results of an attempt: 1 delivered; 20001 the server refused the data; kPermanent a local
 // fault that a resend cannot mend (no "ws" file, an archive that does not read, a file kind
-// or message type the queue does not know, a server copy longer than the file); 0 any
+// or message type the queue does not know, a server copy longer than the file, a request
+// the gateway could not build: too large for the wire); 0 any
 // other failure, which the queue retries. How it retries depends on what the failed attempt
 // may have left at the server (failureKind, below): an attempt whose record did not reach it
 // is retried for as long as the item is queued; one whose record may have reached it, and
@@ -181,9 +182,11 @@ public:
     // when the record cannot be read or written back.
     bool updateUploadFileName(const std::string& fileName, const std::optional<std::string>& url,
                               const std::string& folder, const std::vector<CSendFileName>& files);
-    // The record upload; the business call's result code.
+    // The record upload; the business call's result code, and its error object in `error`
+    // when one came (the server's, or the gateway's for a request it could not build).
     virtual int32_t sendDataSourceMessageInputObj(
-        const std::shared_ptr<CDataSourceMessageInputObj>& record, bool enc, Value* output);
+        const std::shared_ptr<CDataSourceMessageInputObj>& record, bool enc, Value* output,
+        std::shared_ptr<NSError>* error);
 
     // Progress, passed to the delegates on "uilockqueue".
     void totalWillSendBytes(uint32_t bytes);

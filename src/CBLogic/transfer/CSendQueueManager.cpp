@@ -51,6 +51,8 @@ std::thread::id g_queueLoadingThread;
 std::shared_ptr<CSendQueueManager> g_shared;
 
 constexpr const char* kFailuresFile = "failures";
+// A deleted submission's folder, renamed so that no load queues it again.
+constexpr const char* kDeletedSuffix = ".deleted";
 
 bool isAttachmentExtension(const std::string& ext) {
     return ext == "wsimage" || ext == "wsradio";
@@ -483,14 +485,38 @@ std::shared_ptr<CSendItem> CSendQueueManager::freshItem(const std::shared_ptr<CS
     return CSendItem::initWhthSendQueueManager(shared_from_this(), item->mi());
 }
 
+// The folder goes out of the load's reach before the row goes: renamed to "<id>.deleted"
+// (one rename, synced), which the sweep finishes removing, row and folder. Were the row
+// deleted first, a process ending before the folder went would leave a folder without a
+// row but with a whole record, which the next load queues again.
 void CSendQueueManager::deleteSubmission(const CMessageInstanceObj& mi) {
     const std::string id = mi.szExtendid().value_or("");
+    const bool named = !id.empty() && id.find('/') == std::string::npos && id != "." && id != "..";
+    const std::string folder = folderOf(mi);
+    const std::string deleted = folder + kDeletedSuffix;
+    bool retired = !named || !FileManager::isDirectory(folder);
+    if (!retired) {
+        if (FileManager::fileExists(deleted)) CFileHelper::deleteFileDir(deleted);
+        retired = FileManager::moveItem(folder, deleted);
+        if (retired) {
+            const size_t slash = folder.rfind('/');
+            syncPath(folder.substr(0, slash), true);
+        } else {
+            // Not renamed: its "ws" files go first, so that no record is left to queue.
+            logQueue("cannot rename " + folder + "; removing its files in place");
+            std::vector<std::string> files;
+            CFileHelper::isDirEmptyFiles(folder, &files);
+            for (const auto& file : files)
+                if (isQueueFile(file)) FileManager::removeItem(folder + "/" + file);
+            syncFolder(folder, false);
+        }
+    }
+    reachPoint(CSendQueuePoint::SubmissionRetired);
     withStore([&](CCommonIndex& store) {
         return store.DeleteIndexOnTable(CCommonIndex::kWaitingSend, "id=?",
                                         CCommonIndex::idValue(id));
     });
-    if (!id.empty() && id.find('/') == std::string::npos && id != "." && id != "..")
-        CFileHelper::deleteFileDir(folderOf(mi));
+    if (named) CFileHelper::deleteFileDir(FileManager::isDirectory(deleted) ? deleted : folder);
 }
 
 // --- Failures in a row -------------------------------------------------------------------------
@@ -573,6 +599,19 @@ void CSendQueueManager::sweepFolders() {
     for (const auto& name : *names) {
         const std::string folder = history + "/" + name;
         if (!FileManager::isDirectory(folder)) continue;
+        if (text::hasSuffix(name, kDeletedSuffix)) {
+            // A deletion the process did not finish: its row (if still there) and its folder.
+            const std::string id = name.substr(0, name.size() - std::string(kDeletedSuffix).size());
+            if (targets.count(id) != 0) {
+                logQueue(id + " was being deleted; finishing");
+                withStore([&](CCommonIndex& store) {
+                    return store.DeleteIndexOnTable(CCommonIndex::kWaitingSend, "id=?",
+                                                    CCommonIndex::idValue(id));
+                });
+            }
+            CFileHelper::deleteFileDir(folder);
+            continue;
+        }
         std::vector<std::string> files;
         CFileHelper::isDirEmptyFiles(folder, &files);
         std::vector<std::string> queued;

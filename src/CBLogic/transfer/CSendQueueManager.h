@@ -22,7 +22,8 @@
 // (the process ended during an attempt) loads as interrupted, so the retry pass puts it
 // first. At loading, the folders of the enterprise's "historyaffair" are held against the
 // table: a whole folder without a row (the store was lost or cut) is queued again, one
-// without a row and without a whole record is removed (see sweepFolders). A submission id
+// without a row and without a whole record is removed (see sweepFolders); a deletion the
+// process did not finish (its folder renamed "<id>.deleted") is finished. A submission id
 // has one row: adding one that has a row already answers YES and adds nothing. The manager
 // is published only once loaded; getSendQueueManager waits for a load in progress. See
 // CSendItem.h for what an attempt guarantees.
@@ -96,6 +97,7 @@ enum class CSendQueuePoint {
     RecordAccepted,          // the server accepted the record, the row is not delivered yet
     DeliveredCommitted,      // the row is delivered, the record file is still there
     ListLoading,             // loading: the rows are read, the list is not made yet
+    SubmissionRetired,       // deleting: the folder is out of the load's reach, the row is there
 };
 
 // What the send-queue screens hear. Both calls arrive on "uilockqueue". `state` is the

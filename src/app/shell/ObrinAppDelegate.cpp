@@ -7,6 +7,7 @@
 #include "CBGLocation.h"
 #include "CContext.h"
 #include "CCustomNumberKeyBoard.h"
+#include "CEntTopicDataExpand.h"
 #include "CEnterpriseDataServices.h"
 #include "CFileHelper.h"
 #include "CHeartBeatEngine.h"
@@ -72,7 +73,7 @@ bool ObrinAppDelegate::didFinishLaunchingWithOptions(UIApplication& /*applicatio
     CFileHelper::initPath();
     CEnterpriseDataServices::install();
     CAffairTopicIconServices::install();
-    CTransferQueueServices::installTransferServices(&CEnterpriseDataServices::expanders);
+    CTransferQueueServices::installTransferServices(&CEntTopicDataExpand::packageExpanders);
     CInfoMsgManager::installInformationServices();
     COperationQueueShell::InitOperationQueue();
     CRequestChannelPoolShell::initRequestChannelPool();

@@ -8,6 +8,7 @@
 #include "CAffairTopic.h"
 #include "CContext.h"
 #include "CDownloadManager.h"
+#include "CEnterpriseDataServices.h"
 #include "CEnterpriseTopicUpdate.h"
 #include "CFileHelper.h"
 #include "CNeighbourServices.h"
@@ -186,18 +187,14 @@ void CEntTopicDataExpand::installWorkspaceServices() {
 }
 
 void CEntTopicDataExpand::InitEntTopicDataExpand() {
-    std::shared_ptr<CEntTopicDataExpand> expander;
-    {
-        std::lock_guard lock(g_entTopicMutex);
-        if (!g_entTopicExpand) g_entTopicExpand = std::make_shared<CEntTopicDataExpand>();
-        expander = g_entTopicExpand;
-    }
-    // The logout empties the download manager's registry: each login registers anew, once.
-    auto registry =
-        CDownloadManagerExpandDataPackageInternal::GetCDownloadManagerExpandDataPackageInternal();
-    for (const auto& known : registry->expanders())
-        if (known == expander) return;
-    CDownloadManagerExpandDataPackage::Add({expander});
+    std::lock_guard lock(g_entTopicMutex);
+    if (!g_entTopicExpand) g_entTopicExpand = std::make_shared<CEntTopicDataExpand>();
+}
+
+CExpandDataPackageList CEntTopicDataExpand::packageExpanders() {
+    CExpandDataPackageList list = CEnterpriseDataServices::expanders();
+    if (auto topic = GetEntTopicDataExpand()) list.push_back(topic);
+    return list;
 }
 
 std::shared_ptr<CEntTopicDataExpand> CEntTopicDataExpand::GetEntTopicDataExpand() {

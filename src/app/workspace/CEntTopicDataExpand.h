@@ -55,8 +55,12 @@ public:
     static constexpr const char* kConfigFile = "hpcfg.plist";
 
     // --- The process-wide expander -------------------------------------------------------
-    // Creates it when missing and registers it with the download manager's expanders.
+    // Creates it when missing. The login's start registers it with the download manager's
+    // expanders afterwards, behind the data-source expander (packageExpanders).
     static void InitEntTopicDataExpand();
+    // The expanders the download manager hands finished packages to, in the order they are
+    // asked: the data-source expander, then the topic expander (each while it exists).
+    static CExpandDataPackageList packageExpanders();
     static std::shared_ptr<CEntTopicDataExpand> GetEntTopicDataExpand();
     static void ReleaseEntTopicDataExpand();
     // Makes the expander reachable from the session services (login, teardown, push

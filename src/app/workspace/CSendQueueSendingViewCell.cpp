@@ -89,10 +89,14 @@ CSendQueueSendingViewCell::CSendQueueSendingViewCell(const std::string& reuseIde
 CSendQueueSendingViewCell::Look CSendQueueSendingViewCell::lookForStatus(uint32_t state) {
     switch (state) {
         case 1:
-        case 8:
         case 9:
             return {CProgressRingStateWaiting, std::string(kWaiting),
                     kOperationDelete | kOperationPrior | kOperationPause};
+        case 8:
+            // Waits for the next retry pass, which puts it first in line: the queue does not
+            // move it to the front on request, so "优先" is not offered.
+            return {CProgressRingStateWaiting, std::string(kWaiting),
+                    kOperationDelete | kOperationPause};
         case 3:
             return {CProgressRingStatePaused, std::string(kPaused),
                     kOperationDelete | kOperationPrior | kOperationContinue};

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "CSystemMessageManager.h"
 #include "CUserManager.h"
 #include "Dispatch.h"
@@ -66,6 +68,29 @@ TEST_F(CManagerServiceTest, AnExchangeNestedInAnotherDoesNotRun) {
     // Once the outer exchange is over the manager exchanges again.
     EXPECT_EQ(certificates(*manager), GatewayResultCode::kSuccess);
     EXPECT_EQ(enterprise.requestsFor(kGetCertificates).size(), 1u);
+}
+
+// Who hears an exchange's byte reports, set on the manager: the service serviceWith binds
+// for the exchange tells it, and the exchange still runs (asking `service` for its delegate
+// would have bound the lasting one).
+TEST_F(CManagerServiceTest, TheServiceDelegateHearsTheBytesOfEachBoundExchange) {
+    struct Bytes : CGWServiceDelegate {
+        std::atomic<uint64_t> total{0}, sent{0};
+        void GWServiceWillSendTotalBytes(CGWService&, uint32_t count) override { total = count; }
+        void GWServiceHadSendBytes(CGWService&, uint32_t count) override { sent += count; }
+    };
+    auto bytes = std::make_shared<Bytes>();
+    auto manager = std::make_shared<CSystemMessageManager>();
+    manager->setServiceDelegate(bytes);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        bytes->total = 0;
+        bytes->sent = 0;
+        EXPECT_EQ(certificates(*manager), GatewayResultCode::kSuccess);
+        EXPECT_EQ(enterprise.requestsFor(kGetCertificates).size(), static_cast<size_t>(round));
+        EXPECT_GT(bytes->total.load(), 0u);
+        EXPECT_GE(bytes->sent.load(), bytes->total.load());
+    }
 }
 
 TEST_F(CManagerServiceTest, ASecondExchangeWhileOneRunsAnswers30005) {

@@ -44,7 +44,7 @@ class RecordingItem : public CSendItem {
 public:
     using CSendItem::CSendItem;
     int32_t sendDataSourceMessageInputObj(const std::shared_ptr<CDataSourceMessageInputObj>&,
-                                          bool enc, Value*) override {
+                                          bool enc, Value*, std::shared_ptr<NSError>*) override {
         encrypted.push_back(enc);
         return 1;
     }
@@ -102,7 +102,7 @@ class CapturingItem : public CSendItem {
 public:
     using CSendItem::CSendItem;
     int32_t sendDataSourceMessageInputObj(const std::shared_ptr<CDataSourceMessageInputObj>& record,
-                                          bool, Value*) override {
+                                          bool, Value*, std::shared_ptr<NSError>*) override {
         sent = record;
         return 1;
     }
@@ -150,6 +150,56 @@ TEST_F(SendItem, TheMultiUserGatewayFlagChoosesTheUploadWay) {
             EXPECT_EQ(server.packaged(stem + ".jpg"), bytesOf(60000, 4));
         }
         EXPECT_EQ(s.files(), std::vector<std::string>{s.id() + ".dskv"});
+    }
+}
+
+// An item whose record call answers as the gateway answered.
+class AnsweredItem : public CSendItem {
+public:
+    AnsweredItem(std::shared_ptr<CSendQueueManager> manager,
+                 std::shared_ptr<CMessageInstanceObj> mi, int32_t result,
+                 std::shared_ptr<NSError> error)
+        : CSendItem(std::move(manager), std::move(mi)),
+          m_result(result),
+          m_error(std::move(error)) {}
+    int32_t sendDataSourceMessageInputObj(const std::shared_ptr<CDataSourceMessageInputObj>&, bool,
+                                          Value*, std::shared_ptr<NSError>* error) override {
+        if (error) *error = m_error;
+        return m_result;
+    }
+
+private:
+    int32_t m_result;
+    std::shared_ptr<NSError> m_error;
+};
+
+// A write failure is retried as one that left nothing at the server, unless the gateway
+// says the request could not be built at all (too large for the wire): the same record
+// would fail the same way for ever, so the attempt fails for good and the record stays.
+TEST_F(SendItem, ARequestTheGatewayCannotBuildFailsForGood) {
+    struct Case {
+        const char* name;
+        std::shared_ptr<NSError> error;
+        int32_t attempt;
+        CSendFailure kind;
+    };
+    const Case cases[] = {
+        {"the socket refused the write", nullptr, 0, CSendFailure::NothingSent},
+        {"the request could not be built", CGWService::requestNotBuiltError(),
+         CSendItem::kPermanent, CSendFailure::Other},
+    };
+    auto manager = std::make_shared<CSendQueueManager>();
+    uint8_t n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Submission s(++n, 2);
+        s.record({{"n", "1"}});
+        auto item = std::make_shared<AnsweredItem>(manager, s.message(),
+                                                   GatewayResultCode::kWriteFailed, c.error);
+        Value output;
+        EXPECT_EQ(item->sendItemProc(&output), c.attempt);
+        EXPECT_EQ(item->failureKind(), c.kind);
+        EXPECT_EQ(s.files(), (std::vector<std::string>{s.id() + ".dskv", s.id() + ".wsdskv"}));
     }
 }
 

@@ -10,6 +10,8 @@
 
 #include "CFileHelper.h"
 #include "CModelBaseObj.h"
+#include "CProtocolStream.h"
+#include "CWorkflowMessageObj.h"
 #include "SendQueueTestSupport.h"
 
 namespace {
@@ -321,6 +323,99 @@ TEST_F(Delivery, FoldersWithoutRowsAreQueuedAgainOrRemovedAtStart) {
     EXPECT_EQ(delivered.files(), std::vector<std::string>{delivered.id() + ".dskv"});
     EXPECT_FALSE(rowOf(cut.id()));
     EXPECT_FALSE(rowOf(preview.id()));
+}
+
+// The hook of the next test: the folders and the submission's row as they are on the disk
+// after the first step of a deletion.
+bool g_retiredSeen = false;
+std::string g_retiredId;
+std::shared_ptr<CMessageInstanceObj> g_retiredRow;
+std::string retiredSnapshot() {
+    return userFolder() + "/retired";
+}
+void snapshotRetired(CSendQueuePoint point) {
+    if (point != CSendQueuePoint::SubmissionRetired || g_retiredSeen) return;
+    g_retiredRow = rowOf(g_retiredId);
+    g_retiredSeen = FileManager::copyItem(historyFolder(), retiredSnapshot());
+}
+
+TEST_F(Delivery, ADeletionCutBeforeItsRowWentIsFinishedAtTheNextLoad) {
+    setOffline(true);
+    auto manager = start();
+    Submission gone(1, 2), kept(2, 2);
+    gone.record({{"tag", "deleted"}});
+    kept.record({{"tag", "kept"}});
+    add(*manager, gone);
+    add(*manager, kept);
+    g_retiredId = gone.id();
+    CSendQueueManager::setDurabilityHook(snapshotRetired);
+    UserOperation op;
+    manager->deleteItem(submissionGuid(1), nullptr, op.block());
+    EXPECT_TRUE(op.wait());
+    CSendQueueManager::setDurabilityHook(nullptr);
+    ASSERT_TRUE(g_retiredSeen);
+    g_retiredSeen = false;
+    CSendQueueManager::releaseSendQueueManager();
+
+    // The process ended right there: the folders and the row as they were.
+    ASSERT_TRUE(FileManager::removeItem(historyFolder()));
+    ASSERT_TRUE(FileManager::moveItem(retiredSnapshot(), historyFolder()));
+    if (auto row = std::exchange(g_retiredRow, nullptr)) {
+        CCommonIndex store;
+        ASSERT_EQ(store.OpenCommonIndexTable(kEnt, CCommonIndex::kWaitingSend, kSQLiteOpenShared),
+                  kSQLiteOK);
+        ASSERT_EQ(store.AddIndexOnTable(CCommonIndex::kWaitingSend, *row), kSQLiteDone);
+    }
+    setOffline(false);
+    manager = start();
+    ASSERT_TRUE(runQueue(*manager, [&] { return listOf(*manager).empty(); }));
+    const auto sent = records();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(holds(sent[0], "kept"));
+    EXPECT_FALSE(rowOf(gone.id()));
+    auto names =
+        FileManager::contentsOfDirectory(historyFolder()).value_or(std::vector<std::string>{});
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [&](const std::string& name) { return name.rfind(gone.id(), 0) == 0; }),
+              0);
+}
+
+// A workflow submission (type 1) goes to the enterprise server under its process id, taken
+// from the submission's id when the record has none; its attachment goes first. The first
+// answer is cut off after the record went out whole: the item heard the record's bytes
+// leave, so the attempt counts as one that may have reached the server (failed, state 5,
+// not interrupted).
+TEST_F(Delivery, AWorkflowSubmissionIsSentUnderItsProcessId) {
+    enterprise.script(
+        CSubmitBussiness::kCommandID,
+        {GatewayReply::closeConnection(), GatewayReply::ok(FrameWriter().guid(PeerGuid{}).take())});
+    server.servePackages(files);
+    Submission s(1, 1);
+    s.attach("w.jpg", bytesOf(400, 4));
+    auto workflow = std::make_shared<CWorkflowMessageObj>();
+    workflow->setSzWorkflowContent(std::string("visit report 42"));
+    ASSERT_TRUE(KeyedArchiver::archiveRootObject(Value(workflow), s.path(s.id() + ".wsaffairkv")));
+    auto manager = start();
+    add(*manager, s);
+    ASSERT_TRUE(runQueue(
+        *manager, [&] { return listOf(*manager).empty(); }, 400));
+    drainNotifications(*manager);
+    const auto submitted = enterprise.requestsFor(CSubmitBussiness::kCommandID);
+    ASSERT_EQ(submitted.size(), 2u);
+    CProtocolStream process;
+    process.writeGUID(submissionGuid(1));
+    for (const auto& request : submitted) {
+        EXPECT_TRUE(holds(request.body, "visit report 42"));
+        EXPECT_TRUE(std::search(request.body.begin(), request.body.end(), process.data().begin(),
+                                process.data().end()) != request.body.end());
+    }
+    EXPECT_EQ(files.requestsFor(kPackage).size(), 1u);
+    EXPECT_EQ(log->statesOf(s.id()), (std::vector<int32_t>{kSendItemSending, kSendItemFailed,
+                                                           kSendItemSending, kSendItemSent}));
+    auto row = rowOf(s.id());
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->nReadstatus(), kSendItemSent);
+    EXPECT_EQ(s.files(), std::vector<std::string>{});
 }
 
 TEST_F(Delivery, AStoreCutToNothingQueuesItsFoldersAgain) {

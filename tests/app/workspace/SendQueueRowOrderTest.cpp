@@ -188,7 +188,7 @@ TEST(SendQueueRowOrder, EachStateHasItsLook) {
         bool moreHidden;
     };
     const std::vector<Case> cases = {
-        {1, 2, "等待发送", {1, 2, 4}, false}, {8, 2, "等待发送", {1, 2, 4}, false},
+        {1, 2, "等待发送", {1, 2, 4}, false}, {8, 2, "等待发送", {1, 4}, false},
         {9, 2, "等待发送", {1, 2, 4}, false}, {3, 3, "暂停发送", {1, 2, 8}, false},
         {5, 5, "发送失败", {1, 2, 8}, false}, {6, 5, "数据发送超时", {1, 2, 8}, false},
         {4, 4, "准备发送", {}, true},         {10, 1, "before", {1, 2, 4}, false},

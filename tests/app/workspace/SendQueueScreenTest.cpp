@@ -287,6 +287,48 @@ TEST_F(SendQueueScreenTest, ABeingSentRowHasNoMenuAndShowsItsFile) {
 // simply waits for the next retry, which the row and the status bar say. When the server
 // takes the record but never answers, the bound keeps it for the user: the row says why and
 // that "继续" sends it again, the bar counts a failure; "继续" sends it.
+// A row waiting after an attempt that reached nothing of the server (state 8) offers what
+// the queue does with such an item: delete and pause, not "优先", which the queue refuses
+// for it (the next retry pass puts it first in line anyway). Pausing it works.
+TEST_F(SendQueueScreenTest, AnInterruptedRowOffersOnlyWhatTheQueueAccepts) {
+    {
+        auto closed = std::make_unique<GatewayPeer>();
+        const int refusing = closed->port();
+        closed.reset();
+        CContext::GetContext()->update([&](CContextFields& f) { f.m_nEport = refusing; });
+    }
+    manager = start();
+    sqtest::Submission s1(1, 2);
+    s1.record({{"seq", "1"}});
+    add(*manager, s1);
+    ASSERT_TRUE(sqtest::runQueue(*manager, [&] {
+        auto items = sqtest::listOf(*manager);
+        return items.size() == 1 && items[0].state == kSendItemInterrupted;
+    }));
+    open();
+    ASSERT_TRUE(until([&] { return list->arCell().size() == 1; }));
+    auto cell = list->arCell()[0];
+    EXPECT_EQ(cell->sendStatusType(), static_cast<uint32_t>(kSendItemInterrupted));
+    EXPECT_EQ(cell->summary(), "等待发送");
+    RunLoop::main().runFor(0.5);
+
+    auto result = play("tap " + at(inCell(*cell, 290, 30)) + "\nwait 0.5\n" +
+                       "snapshot \"send_queue_interrupted_menu.png\"\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    EXPECT_EQ(cell->swipeView()->state(), 1);
+    EXPECT_EQ(cell->arOperations(), (std::vector<int>{CSendQueueSendingViewCell::kOperationDelete,
+                                                      CSendQueueSendingViewCell::kOperationPause}));
+    EXPECT_EQ(cell->swipeView()->menuItems().size(), 2u);
+
+    result = play("tap " + at(menuItem(*cell, CSendQueueSendingViewCell::kOperationPause)) +
+                  "\nwait 0.5\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    ASSERT_TRUE(until([&] { return cell->sendStatusType() == kSendItemStopped; }));
+    EXPECT_EQ(sqtest::listOf(*manager)[0].state, kSendItemStopped);
+    EXPECT_EQ(cell->summary(), "暂停发送");
+    EXPECT_EQ(cell->arOperations(), (std::vector<int>{1, 2, 8}));
+}
+
 TEST_F(SendQueueScreenTest, AWaitingRowAndAKeptRowSayWhatComesNext) {
     auto listener = CNetworkExceptionListener::defaultListener();
     CNetworkStatusBar::add();

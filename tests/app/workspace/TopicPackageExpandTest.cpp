@@ -8,8 +8,10 @@
 #include <fstream>
 
 #include "CContext.h"
+#include "CEntDSDataExpand.h"
 #include "CEntTopicDataExpand.h"
 #include "CEnterpriseTopicUpdate.h"
+#include "CTransferQueueServices.h"
 #include "FileManager.h"
 #include "SendQueueTestSupport.h"
 #include "TempDir.h"
@@ -282,24 +284,32 @@ TEST_F(TopicPackageExpandTest, DestroyingEmptiesTheFolderAndPutsTheConfiguration
     EXPECT_EQ(topicNames(folder), std::vector<std::string>{"hpcfg.plist"});
 }
 
-TEST_F(TopicPackageExpandTest, EachLoginRegistersTheExpanderOnce) {
-    auto registered = [] {
-        size_t n = 0;
-        for (const auto& e : CDownloadManagerExpandDataPackageInternal::
-                                 GetCDownloadManagerExpandDataPackageInternal()
-                                     ->expanders())
-            if (std::dynamic_pointer_cast<CEntTopicDataExpand>(e)) ++n;
-        return n;
+// Each login's start creates the two expanders, then registers them: the data-source
+// expander first, then the topic expander, which is the order they are asked to claim a
+// finished package; registering again adds nothing, and the logout empties the registry.
+TEST_F(TopicPackageExpandTest, EachLoginRegistersTheDataSourceThenTheTopicExpanderOnce) {
+    auto registry = [] {
+        return CDownloadManagerExpandDataPackageInternal::
+            GetCDownloadManagerExpandDataPackageInternal()
+                ->expanders();
     };
+    CTransferQueueServices services(&CEntTopicDataExpand::packageExpanders);
     CDownloadManagerExpandDataPackage::ClearAll();
-    CEntTopicDataExpand::InitEntTopicDataExpand();
-    CEntTopicDataExpand::InitEntTopicDataExpand();
-    EXPECT_EQ(registered(), 1u);
-    // The logout empties the registry; the next login's start registers it again.
-    CDownloadManagerExpandDataPackage::ClearAll();
-    CEntTopicDataExpand::InitEntTopicDataExpand();
-    EXPECT_EQ(registered(), 1u);
-    CDownloadManagerExpandDataPackage::ClearAll();
+    for (int login = 1; login <= 2; ++login) {
+        SCOPED_TRACE(login);
+        CEntDSDataExpand::InitEntDataExpand();
+        CEntTopicDataExpand::InitEntTopicDataExpand();
+        CEntTopicDataExpand::InitEntTopicDataExpand();
+        EXPECT_TRUE(registry().empty()) << "made, not yet registered";
+        services.addPackageExpanders();
+        services.addPackageExpanders();
+        const CExpandDataPackageList expected{CEntDSDataExpand::GetEntDataExpand(),
+                                              CEntTopicDataExpand::GetEntTopicDataExpand()};
+        EXPECT_EQ(registry(), expected);
+        services.releasePackageExpanders();
+        EXPECT_TRUE(registry().empty());
+    }
+    CEntDSDataExpand::ReleaseEntDataExpand();
     CEntTopicDataExpand::ReleaseEntTopicDataExpand();
     EXPECT_FALSE(CEntTopicDataExpand::GetEntTopicDataExpand());
 }
