@@ -435,8 +435,24 @@ int32_t CHeartBeatEngine::GetOffLineMessageList() {
 }
 
 void CHeartBeatEngine::GetOffLineMessageListAsyncComplete(std::function<void(int32_t)> complete) {
+    // The block is called exactly once. A service that takes no more requests refuses the
+    // work, or drops it unrun when it is terminated between accepting and running it: the
+    // block then gets 1, as when the service can no longer request once the work runs.
+    struct AnswerOnce {
+        std::function<void(int32_t)> complete;
+        ~AnswerOnce() {
+            if (complete) complete(GatewayResultCode::kSuccess);
+        }
+        void answer(int32_t result) {
+            auto block = std::move(complete);
+            complete = nullptr;
+            if (block) block(result);
+        }
+    };
+    auto once = std::make_shared<AnswerOnce>();
+    once->complete = std::move(complete);
     auto self = shared_from_this();
-    m_managerService->requestAsyncComplete([self, complete = std::move(complete)] {
+    m_managerService->requestAsyncComplete([self, once] {
         const auto& ms = self->m_managerService;
         int32_t result = GatewayResultCode::kSuccess;
         if (contextOffline()) {
@@ -472,7 +488,7 @@ void CHeartBeatEngine::GetOffLineMessageListAsyncComplete(std::function<void(int
             if (manager) ms->detachManagerService(manager);
             self->EndGetOffLineMessageListCategoryOpeateion(result);
         }
-        if (complete) complete(result);
+        once->answer(result);
     });
 }
 

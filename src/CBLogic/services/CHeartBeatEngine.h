@@ -100,7 +100,8 @@ public:
     // blocking: the fetch's result, 10001 offline, 0 while another fetch runs.
     virtual int32_t GetOffLineMessageList();
     // The same in pages on the request thread of the engine's manager service; the block gets
-    // the result there (1 at once while another fetch runs or the service is stopping).
+    // the result there, exactly once (1 at once while another fetch runs, or when the service
+    // can no longer request: then possibly on the caller's thread).
     void GetOffLineMessageListAsyncComplete(std::function<void(int32_t)> complete);
 
     // The dispatch, then: a message it did not handle still sounds.
