@@ -20,6 +20,9 @@
 #include "CProtocolStream.h"
 #include "CRowObj.h"
 #include "CSessionOut.h"
+#include "CUserCfg.h"
+#include "ConsoleLog.h"
+#include "FileManager.h"
 #include "PropertyList.h"
 #include "RunLoop.h"
 #include "SharedSlot.h"
@@ -541,10 +544,18 @@ bool CHeartBeatEngine::NewMessageDeliverCategoryOpeateion(
 
 void CHeartBeatEngine::UpdateMessage(const std::shared_ptr<CMessageInstanceObj>& message) {
     const char* key = message ? refreshKey(message->nMessagetype()) : nullptr;
-    auto context = CContext::GetContext();
-    if (!key || !context) return;
-    PropertyList::updateDictionary(context->m_szUserpath() + "/usercfg.plist",
-                                   [key](Dictionary& cfg) { cfg.set(key, Value("1")); });
+    const std::string path = CUserCfg::path();
+    if (!key || path.empty()) return;
+    // A missing list is made with the one mark. A list that exists but does not read (a
+    // damaged file, or a read that failed) keeps what it holds: the user's switches and
+    // default enterprise must not give way to a list holding this mark alone.
+    if (!FileManager::fileExists(path)) {
+        PropertyList::updateDictionary(path, [key](Dictionary& cfg) { cfg.set(key, Value("1")); });
+        return;
+    }
+    if (!CUserCfg::saveValue(Value("1"), key))
+        ConsoleLog::write(std::string("push: \"") + key +
+                          "\" not marked, the user's list does not read");
 }
 
 void CHeartBeatEngine::UpdateDataSource(const std::shared_ptr<CMessageInstanceObj>& message) {

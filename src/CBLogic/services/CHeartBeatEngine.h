@@ -111,7 +111,8 @@ public:
     // sets the flag when the message calls for the sound.
     bool NewMessageDeliverCategoryOpeateion(const std::shared_ptr<CMessageInstanceObj>& message,
                                             bool* needplaysound);
-    // Types 50, 51, 55: "1" under their key of the user's "usercfg.plist".
+    // Types 50, 51, 55: "1" under their key of the user's "usercfg.plist" (made when
+    // missing; a list that does not read is left as it is).
     void UpdateMessage(const std::shared_ptr<CMessageInstanceObj>& message);
     // Type 52: on the shared operation queue, the changed offline data sources named by the
     // message are prepared and queued for download again.
