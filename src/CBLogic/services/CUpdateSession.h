@@ -53,7 +53,8 @@ public:
 
     // --- Instance operations.
     // Sends the session update with the context's user number through the lasting gateway
-    // service; `valid` gets the gateway's flag.
+    // service; `valid` gets the gateway's flag. Updates go out one after the other: one asked
+    // for while another runs waits for it (30005 when the manager was stopped meanwhile).
     int32_t UpdateSession(bool* valid, CGWService::ErrorPtr* protocolerror);
     // 10001 offline (nothing scheduled); otherwise schedules the repeating timer unless it
     // runs already, and answers 1. The first update comes one interval later.
@@ -66,11 +67,13 @@ public:
     // Runs the update on a worker and calls the block there with the result code and
     // timedOut, which is true only when the gateway answered and its flag says the session
     // is no longer valid (a failed exchange says nothing about the session). A manager that
-    // refuses the work calls the block at once with 30005 and false.
+    // refuses the work calls the block at once with 30005 and false; one that drops it unrun
+    // (released or suspended meanwhile) calls it with the same. The block is called once.
     void instanceForegroundCheckSessionIsTimeoutAsyncComplete(CheckBlock complete);
 
 private:
-    std::mutex m_timerMutex;  // guards the two fields below
+    std::mutex m_updateMutex;  // held while an update runs
+    std::mutex m_timerMutex;   // guards the two fields below
     std::shared_ptr<Timer> _timer;
     bool _bRunning = false;
 };

@@ -66,6 +66,42 @@ TEST_F(CUpdateSessionTest, ForegroundCheckTellsAnExpiredSessionFromAFailedExchan
     EXPECT_EQ(body.i32(), kUser);
 }
 
+TEST_F(CUpdateSessionTest, ACheckDuringTheKeepAlivesUpdateWaitsForItAndGoesOut) {
+    // The application comes back while the background keep-alive's update is on its way.
+    gateway.script(kUpdateSession,
+                   {GatewayReply::ok(flagReply(1)).held(), GatewayReply::ok(flagReply(1))});
+    auto keepAlive = session();
+    CUpdateSession::updateSessionNow();
+    ASSERT_TRUE(gateway.waitForHeld(1));
+
+    CheckAnswer check;
+    CUpdateSession::foregroundCheckSessionIsTimeoutAsyncComplete(check.block());
+    RunLoop::main().runPending();
+    EXPECT_FALSE(check.came()) << "the check must not give up while the update runs";
+    gateway.release();
+    ASSERT_TRUE(check.wait());
+    EXPECT_EQ(check.get<0>(), GatewayResultCode::kSuccess);
+    EXPECT_FALSE(check.get<1>());
+    EXPECT_EQ(gateway.requestsFor(kUpdateSession).size(), 2u);
+}
+
+TEST_F(CUpdateSessionTest, ACheckWaitingForAnUpdateOfAReleasedKeepAliveSendsNothing) {
+    gateway.script(kUpdateSession, GatewayReply::ok(flagReply(1)).held());
+    auto keepAlive = session();
+    CUpdateSession::updateSessionNow();
+    ASSERT_TRUE(gateway.waitForHeld(1));
+    CheckAnswer check;
+    keepAlive->instanceForegroundCheckSessionIsTimeoutAsyncComplete(check.block());
+
+    // The release cancels the running update and waits for both requests to end.
+    CUpdateSession::releaseUpdateSessionTimer();
+    ASSERT_TRUE(check.wait());
+    EXPECT_EQ(check.get<0>(), GatewayResultCode::kNotCompleted);
+    EXPECT_FALSE(check.get<1>());
+    EXPECT_FALSE(keepAlive->isRequesting());
+    EXPECT_EQ(gateway.requestsFor(kUpdateSession).size(), 1u);
+}
+
 TEST_F(CUpdateSessionTest, ACheckThatCannotRunAnswers30005AtOnce) {
     // No keep-alive at all.
     CheckAnswer none;
