@@ -63,12 +63,16 @@ void CUpdateSession::foregroundCheckSessionIsTimeoutAsyncComplete(CheckBlock com
 // --- Instance operations -------------------------------------------------------------------
 
 int32_t CUpdateSession::UpdateSession(bool* valid, CGWService::ErrorPtr* protocolerror) {
-    if (valid) *valid = false;
     // One update at a time on the one service: an update asked for while another runs (the
     // foreground check meeting the background keep-alive's update) waits for it and then goes
     // out itself, instead of answering that it could not run, which would leave the
     // application offline. A manager stopped meanwhile sends nothing more.
-    std::lock_guard lock(m_updateMutex);
+    std::unique_lock lock(m_updateMutex);
+    return update(valid, protocolerror);
+}
+
+int32_t CUpdateSession::update(bool* valid, CGWService::ErrorPtr* protocolerror) {
+    if (valid) *valid = false;
     if (!isCanRequest()) return GatewayResultCode::kNotCompleted;
     return lastingServiceExchange(
         {.endpoint = Endpoint::Gateway, .offlineTest = false, .lateTest = false},
@@ -106,9 +110,13 @@ void CUpdateSession::addUpdateSessionTimer(Timer* /*timer*/) {
         if (!self || !self->isCanRequest()) return;
         auto context = CContext::GetContext();
         if (!context || context->m_bIsoffline()) return;
+        // The result is dropped, so an update already on its way does for this one too: no
+        // worker waits behind it.
+        std::unique_lock lock(self->m_updateMutex, std::try_to_lock);
+        if (!lock.owns_lock()) return;
         bool valid = false;
         CGWService::ErrorPtr error;
-        self->UpdateSession(&valid, &error);
+        self->update(&valid, &error);
     });
 }
 

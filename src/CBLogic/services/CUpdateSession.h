@@ -59,8 +59,9 @@ public:
     // 10001 offline (nothing scheduled); otherwise schedules the repeating timer unless it
     // runs already, and answers 1. The first update comes one interval later.
     int32_t instanceInitUpdateSessionTimer();
-    // One update on a worker, unless the manager was stopped or the context is offline; its
-    // result is dropped. `timer` is the firing timer, or null for an update now.
+    // One update on a worker, unless the manager was stopped, the context is offline or an
+    // update is already on its way; its result is dropped. `timer` is the firing timer, or
+    // null for an update now.
     void addUpdateSessionTimer(Timer* timer);
     // Stops a running update (waiting until it ended) and the timer.
     void instanceReleaseUpdateSessionTimer();
@@ -72,6 +73,9 @@ public:
     void instanceForegroundCheckSessionIsTimeoutAsyncComplete(CheckBlock complete);
 
 private:
+    // The update itself, with m_updateMutex held.
+    int32_t update(bool* valid, CGWService::ErrorPtr* protocolerror);
+
     std::mutex m_updateMutex;  // held while an update runs
     std::mutex m_timerMutex;   // guards the two fields below
     std::shared_ptr<Timer> _timer;

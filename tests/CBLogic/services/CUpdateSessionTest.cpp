@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "CProtocolBase.h"
 #include "SessionServicesTestSupport.h"
 
@@ -73,6 +76,18 @@ TEST_F(CUpdateSessionTest, ACheckDuringTheKeepAlivesUpdateWaitsForItAndGoesOut) 
     auto keepAlive = session();
     CUpdateSession::updateSessionNow();
     ASSERT_TRUE(gateway.waitForHeld(1));
+
+    // Another keep-alive update meanwhile adds nothing: the one on its way does for it, and
+    // no worker waits behind it (off the main thread the update runs inline).
+    std::atomic<bool> skipped{false};
+    std::thread again([&] {
+        CUpdateSession::updateSessionNow();
+        skipped = true;
+    });
+    const bool returned = RunLoop::main().runUntil([&] { return skipped.load(); }, 10);
+    if (!returned) gateway.release();
+    again.join();
+    EXPECT_TRUE(returned) << "a keep-alive update waited behind the running one";
 
     CheckAnswer check;
     CUpdateSession::foregroundCheckSessionIsTimeoutAsyncComplete(check.block());
