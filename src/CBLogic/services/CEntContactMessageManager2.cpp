@@ -612,7 +612,9 @@ int32_t CEntContactMessageManager2::RefreshEntContactsInfo(int32_t enterprise,
         return service.GetEntContactsCountByCondition2(f.m_sessionid, f.m_nUsernumber, enterprise,
                                                        condition, &count, protocolerror);
     });
-    // Each exchange serves one request: every page has its own.
+    // Each exchange serves one request: every page has its own. A page that comes back empty
+    // ends the list, whatever the count said: a count the pages do not bear out must not
+    // drive millions of requests.
     ObjectArray<CContactObj> listed;
     const int32_t pages = count / kPageSize + (count % kPageSize > 0 ? 1 : 0);
     for (int32_t page = 0; result == GR::kSuccess && page < pages; ++page) {
@@ -622,6 +624,7 @@ int32_t CEntContactMessageManager2::RefreshEntContactsInfo(int32_t enterprise,
                                                       condition, page + 1, kPageSize, &contacts,
                                                       protocolerror);
         });
+        if (result == GR::kSuccess && (!contacts || contacts->empty())) break;
         for (auto& contact : contacts.value_or(ObjectArray<CContactObj>{})) {
             if (contact) listed.push_back(std::move(contact));
         }

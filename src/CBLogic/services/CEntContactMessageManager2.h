@@ -120,7 +120,8 @@ public:
     // user number: the server is asked for the count, then for pages of kPageSize; stored
     // contacts the server no longer lists are deleted, listed ones updated in place (their
     // contact id kept), new ones inserted, each kind in one transaction. A count of 0 deletes
-    // the subtree's stored contacts; pages that come back empty change nothing. A number
+    // the subtree's stored contacts; an empty page ends the list (no further page is asked
+    // for), and when no page brought anyone nothing changes. A number
     // listed twice is stored once, with its last entry. When the user is listed, the own-node
     // marks move to the user's node. A failed request writes nothing.
     int32_t RefreshEntContactsInfo(int32_t enterprise, const std::string& nodecode,

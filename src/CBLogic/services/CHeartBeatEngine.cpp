@@ -20,6 +20,9 @@
 #include "CProtocolStream.h"
 #include "CRowObj.h"
 #include "CSessionOut.h"
+#include "CUserCfg.h"
+#include "ConsoleLog.h"
+#include "FileManager.h"
 #include "PropertyList.h"
 #include "RunLoop.h"
 #include "SharedSlot.h"
@@ -435,8 +438,24 @@ int32_t CHeartBeatEngine::GetOffLineMessageList() {
 }
 
 void CHeartBeatEngine::GetOffLineMessageListAsyncComplete(std::function<void(int32_t)> complete) {
+    // The block is called exactly once. A service that takes no more requests refuses the
+    // work, or drops it unrun when it is terminated between accepting and running it: the
+    // block then gets 1, as when the service can no longer request once the work runs.
+    struct AnswerOnce {
+        std::function<void(int32_t)> complete;
+        ~AnswerOnce() {
+            if (complete) complete(GatewayResultCode::kSuccess);
+        }
+        void answer(int32_t result) {
+            auto block = std::move(complete);
+            complete = nullptr;
+            if (block) block(result);
+        }
+    };
+    auto once = std::make_shared<AnswerOnce>();
+    once->complete = std::move(complete);
     auto self = shared_from_this();
-    m_managerService->requestAsyncComplete([self, complete = std::move(complete)] {
+    m_managerService->requestAsyncComplete([self, once] {
         const auto& ms = self->m_managerService;
         int32_t result = GatewayResultCode::kSuccess;
         if (contextOffline()) {
@@ -472,7 +491,7 @@ void CHeartBeatEngine::GetOffLineMessageListAsyncComplete(std::function<void(int
             if (manager) ms->detachManagerService(manager);
             self->EndGetOffLineMessageListCategoryOpeateion(result);
         }
-        if (complete) complete(result);
+        once->answer(result);
     });
 }
 
@@ -525,10 +544,18 @@ bool CHeartBeatEngine::NewMessageDeliverCategoryOpeateion(
 
 void CHeartBeatEngine::UpdateMessage(const std::shared_ptr<CMessageInstanceObj>& message) {
     const char* key = message ? refreshKey(message->nMessagetype()) : nullptr;
-    auto context = CContext::GetContext();
-    if (!key || !context) return;
-    PropertyList::updateDictionary(context->m_szUserpath() + "/usercfg.plist",
-                                   [key](Dictionary& cfg) { cfg.set(key, Value("1")); });
+    const std::string path = CUserCfg::path();
+    if (!key || path.empty()) return;
+    // A missing list is made with the one mark. A list that exists but does not read (a
+    // damaged file, or a read that failed) keeps what it holds: the user's switches and
+    // default enterprise must not give way to a list holding this mark alone.
+    if (!FileManager::fileExists(path)) {
+        PropertyList::updateDictionary(path, [key](Dictionary& cfg) { cfg.set(key, Value("1")); });
+        return;
+    }
+    if (!CUserCfg::saveValue(Value("1"), key))
+        ConsoleLog::write(std::string("push: \"") + key +
+                          "\" not marked, the user's list does not read");
 }
 
 void CHeartBeatEngine::UpdateDataSource(const std::shared_ptr<CMessageInstanceObj>& message) {

@@ -100,7 +100,8 @@ public:
     // blocking: the fetch's result, 10001 offline, 0 while another fetch runs.
     virtual int32_t GetOffLineMessageList();
     // The same in pages on the request thread of the engine's manager service; the block gets
-    // the result there (1 at once while another fetch runs or the service is stopping).
+    // the result there, exactly once (1 at once while another fetch runs, or when the service
+    // can no longer request: then possibly on the caller's thread).
     void GetOffLineMessageListAsyncComplete(std::function<void(int32_t)> complete);
 
     // The dispatch, then: a message it did not handle still sounds.
@@ -110,7 +111,8 @@ public:
     // sets the flag when the message calls for the sound.
     bool NewMessageDeliverCategoryOpeateion(const std::shared_ptr<CMessageInstanceObj>& message,
                                             bool* needplaysound);
-    // Types 50, 51, 55: "1" under their key of the user's "usercfg.plist".
+    // Types 50, 51, 55: "1" under their key of the user's "usercfg.plist" (made when
+    // missing; a list that does not read is left as it is).
     void UpdateMessage(const std::shared_ptr<CMessageInstanceObj>& message);
     // Type 52: on the shared operation queue, the changed offline data sources named by the
     // message are prepared and queued for download again.

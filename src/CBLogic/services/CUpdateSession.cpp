@@ -63,7 +63,17 @@ void CUpdateSession::foregroundCheckSessionIsTimeoutAsyncComplete(CheckBlock com
 // --- Instance operations -------------------------------------------------------------------
 
 int32_t CUpdateSession::UpdateSession(bool* valid, CGWService::ErrorPtr* protocolerror) {
+    // One update at a time on the one service: an update asked for while another runs (the
+    // foreground check meeting the background keep-alive's update) waits for it and then goes
+    // out itself, instead of answering that it could not run, which would leave the
+    // application offline. A manager stopped meanwhile sends nothing more.
+    std::unique_lock lock(m_updateMutex);
+    return update(valid, protocolerror);
+}
+
+int32_t CUpdateSession::update(bool* valid, CGWService::ErrorPtr* protocolerror) {
     if (valid) *valid = false;
+    if (!isCanRequest()) return GatewayResultCode::kNotCompleted;
     return lastingServiceExchange(
         {.endpoint = Endpoint::Gateway, .offlineTest = false, .lateTest = false},
         [&](CGWService& service, const CContextFields& context) {
@@ -100,9 +110,13 @@ void CUpdateSession::addUpdateSessionTimer(Timer* /*timer*/) {
         if (!self || !self->isCanRequest()) return;
         auto context = CContext::GetContext();
         if (!context || context->m_bIsoffline()) return;
+        // The result is dropped, so an update already on its way does for this one too: no
+        // worker waits behind it.
+        std::unique_lock lock(self->m_updateMutex, std::try_to_lock);
+        if (!lock.owns_lock()) return;
         bool valid = false;
         CGWService::ErrorPtr error;
-        self->UpdateSession(&valid, &error);
+        self->update(&valid, &error);
     });
 }
 
@@ -118,9 +132,25 @@ void CUpdateSession::instanceReleaseUpdateSessionTimer() {
 }
 
 void CUpdateSession::instanceForegroundCheckSessionIsTimeoutAsyncComplete(CheckBlock complete) {
+    // The block is called exactly once: with the answer, or with 30005 and false when the
+    // manager refuses the work (at once) or drops it unrun (a release or suspension that
+    // lands between accepting and running it). The application waits for this answer.
+    struct AnswerOnce {
+        CheckBlock complete;
+        ~AnswerOnce() {
+            if (complete) complete(GatewayResultCode::kNotCompleted, false);
+        }
+        void answer(int32_t result, bool timedOut) {
+            auto block = std::move(complete);
+            complete = nullptr;
+            if (block) block(result, timedOut);
+        }
+    };
+    auto once = std::make_shared<AnswerOnce>();
+    once->complete = std::move(complete);
     std::weak_ptr<CUpdateSession> weak =
         std::static_pointer_cast<CUpdateSession>(shared_from_this());
-    const uint32_t accepted = requestAsyncComplete([weak, complete] {
+    requestAsyncComplete([weak, once] {
         auto self = weak.lock();
         int32_t result = GatewayResultCode::kNotCompleted;
         bool valid = false;
@@ -128,7 +158,6 @@ void CUpdateSession::instanceForegroundCheckSessionIsTimeoutAsyncComplete(CheckB
             CGWService::ErrorPtr error;
             result = self->UpdateSession(&valid, &error);
         }
-        if (complete) complete(result, result == GatewayResultCode::kSuccess && !valid);
+        once->answer(result, result == GatewayResultCode::kSuccess && !valid);
     });
-    if (accepted == kRequestRefused && complete) complete(GatewayResultCode::kNotCompleted, false);
 }

@@ -53,24 +53,31 @@ public:
 
     // --- Instance operations.
     // Sends the session update with the context's user number through the lasting gateway
-    // service; `valid` gets the gateway's flag.
+    // service; `valid` gets the gateway's flag. Updates go out one after the other: one asked
+    // for while another runs waits for it (30005 when the manager was stopped meanwhile).
     int32_t UpdateSession(bool* valid, CGWService::ErrorPtr* protocolerror);
     // 10001 offline (nothing scheduled); otherwise schedules the repeating timer unless it
     // runs already, and answers 1. The first update comes one interval later.
     int32_t instanceInitUpdateSessionTimer();
-    // One update on a worker, unless the manager was stopped or the context is offline; its
-    // result is dropped. `timer` is the firing timer, or null for an update now.
+    // One update on a worker, unless the manager was stopped, the context is offline or an
+    // update is already on its way; its result is dropped. `timer` is the firing timer, or
+    // null for an update now.
     void addUpdateSessionTimer(Timer* timer);
     // Stops a running update (waiting until it ended) and the timer.
     void instanceReleaseUpdateSessionTimer();
     // Runs the update on a worker and calls the block there with the result code and
     // timedOut, which is true only when the gateway answered and its flag says the session
     // is no longer valid (a failed exchange says nothing about the session). A manager that
-    // refuses the work calls the block at once with 30005 and false.
+    // refuses the work calls the block at once with 30005 and false; one that drops it unrun
+    // (released or suspended meanwhile) calls it with the same. The block is called once.
     void instanceForegroundCheckSessionIsTimeoutAsyncComplete(CheckBlock complete);
 
 private:
-    std::mutex m_timerMutex;  // guards the two fields below
+    // The update itself, with m_updateMutex held.
+    int32_t update(bool* valid, CGWService::ErrorPtr* protocolerror);
+
+    std::mutex m_updateMutex;  // held while an update runs
+    std::mutex m_timerMutex;   // guards the two fields below
     std::shared_ptr<Timer> _timer;
     bool _bRunning = false;
 };

@@ -640,6 +640,36 @@ TEST_F(EntContactBook, ACountOfNoneEmptiesTheSubtreeAndFailuresWriteNothing) {
     EXPECT_EQ(enterprise.requestsFor(kPage).size(), pagesBefore);
 }
 
+TEST_F(EntContactBook, AnEmptyPageEndsTheListWhateverTheCountSaid) {
+    // The count claims far more than the pages hold: the pages stop at the first empty one,
+    // and what they brought is stored.
+    struct Case {
+        const char* what;
+        int32_t count;
+        std::vector<Person> served;
+        size_t pagesAsked;
+    };
+    const Case cases[] = {
+        {"a short first page", 500000, people(3, "1.4"), 2},
+        {"two full pages", 500000, people(200, "1.4"), 3},
+        {"an empty first page", 500000, {}, 1},
+        {"a count that is right", 250, people(250, "1.4"), 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(sql({"delete from contactinfo"}));
+        directory.setPeople(c.served);
+        CProtocolStream count;
+        count.writeInt(c.count);
+        override(kCount, {GatewayReply::ok(count.data())});
+        const size_t before = enterprise.requestsFor(kPage).size();
+        Manager::ErrorPtr error;
+        EXPECT_EQ(manager->RefreshEntContactsInfo(kEnt, "1.4", &error), 1);
+        EXPECT_EQ(enterprise.requestsFor(kPage).size() - before, c.pagesAsked);
+        EXPECT_EQ(numbers().size(), c.served.size());
+    }
+}
+
 TEST_F(EntContactBook, AFailingStatementRollsItsTransactionBack) {
     directory.setPeople({{1, "One", "1.1"}, {2, "Two", "1.1"}});
     Manager::ErrorPtr error;

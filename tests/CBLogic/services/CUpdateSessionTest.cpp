@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "CProtocolBase.h"
 #include "SessionServicesTestSupport.h"
 
@@ -64,6 +67,54 @@ TEST_F(CUpdateSessionTest, ForegroundCheckTellsAnExpiredSessionFromAFailedExchan
     FrameReader body = sent[0].bodyReader();
     EXPECT_EQ(body.guid(), sessionBytes());
     EXPECT_EQ(body.i32(), kUser);
+}
+
+TEST_F(CUpdateSessionTest, ACheckDuringTheKeepAlivesUpdateWaitsForItAndGoesOut) {
+    // The application comes back while the background keep-alive's update is on its way.
+    gateway.script(kUpdateSession,
+                   {GatewayReply::ok(flagReply(1)).held(), GatewayReply::ok(flagReply(1))});
+    auto keepAlive = session();
+    CUpdateSession::updateSessionNow();
+    ASSERT_TRUE(gateway.waitForHeld(1));
+
+    // Another keep-alive update meanwhile adds nothing: the one on its way does for it, and
+    // no worker waits behind it (off the main thread the update runs inline).
+    std::atomic<bool> skipped{false};
+    std::thread again([&] {
+        CUpdateSession::updateSessionNow();
+        skipped = true;
+    });
+    const bool returned = RunLoop::main().runUntil([&] { return skipped.load(); }, 10);
+    if (!returned) gateway.release();
+    again.join();
+    EXPECT_TRUE(returned) << "a keep-alive update waited behind the running one";
+
+    CheckAnswer check;
+    CUpdateSession::foregroundCheckSessionIsTimeoutAsyncComplete(check.block());
+    RunLoop::main().runPending();
+    EXPECT_FALSE(check.came()) << "the check must not give up while the update runs";
+    gateway.release();
+    ASSERT_TRUE(check.wait());
+    EXPECT_EQ(check.get<0>(), GatewayResultCode::kSuccess);
+    EXPECT_FALSE(check.get<1>());
+    EXPECT_EQ(gateway.requestsFor(kUpdateSession).size(), 2u);
+}
+
+TEST_F(CUpdateSessionTest, ACheckWaitingForAnUpdateOfAReleasedKeepAliveSendsNothing) {
+    gateway.script(kUpdateSession, GatewayReply::ok(flagReply(1)).held());
+    auto keepAlive = session();
+    CUpdateSession::updateSessionNow();
+    ASSERT_TRUE(gateway.waitForHeld(1));
+    CheckAnswer check;
+    keepAlive->instanceForegroundCheckSessionIsTimeoutAsyncComplete(check.block());
+
+    // The release cancels the running update and waits for both requests to end.
+    CUpdateSession::releaseUpdateSessionTimer();
+    ASSERT_TRUE(check.wait());
+    EXPECT_EQ(check.get<0>(), GatewayResultCode::kNotCompleted);
+    EXPECT_FALSE(check.get<1>());
+    EXPECT_FALSE(keepAlive->isRequesting());
+    EXPECT_EQ(gateway.requestsFor(kUpdateSession).size(), 1u);
 }
 
 TEST_F(CUpdateSessionTest, ACheckThatCannotRunAnswers30005AtOnce) {
