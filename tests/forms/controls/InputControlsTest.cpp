@@ -837,6 +837,13 @@ TEST_F(InputControlsTest, DialValuesCarryTheNumberAndTheDuration) {
     for (int type : {0, 1, 2, 3, 4})
         EXPECT_EQ(dial->GetText(type), "dial://13800138000|35") << type;
     for (int type : {5, 9, -1, -100}) EXPECT_EQ(dial->GetText(type), "13800138000") << type;
+    // A duration is read as a signed number and written back as one.
+    for (const char* duration : {"-5", "0", "2147483647", "-2147483648"}) {
+        SCOPED_TRACE(duration);
+        dial->SetText("dial://13800138000|" + std::string(duration), kRTValueSheet);
+        EXPECT_EQ(dial->GetText(kRTValueSheet), "dial://13800138000|" + std::string(duration));
+        EXPECT_EQ(dial->GetText(kRTValueDataSource), "dial://13800138000|" + std::string(duration));
+    }
     // A new attribute's caption.
     EXPECT_EQ(CDialRTAtt().m_szTitle(), "拨打电话");
 }
