@@ -16,7 +16,9 @@ CComboBoxRT::CComboBoxRT(CGRect frame, std::shared_ptr<CRichTextCtrlAtt> attribu
     m_button->setFont(UIFont::systemFontOfSize(14));
     m_button->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     addSubview(m_button);
-    if (const auto combo = att(); combo && !combo->m_arDropdownlist().empty()) showChoice();
+    // The chosen item's text, else the pending text: a value set before the rows came shows
+    // on a rebuilt view as it did before.
+    showChoice();
     setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
 }
 

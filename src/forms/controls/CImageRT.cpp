@@ -80,10 +80,10 @@ CGSize CImageRT::thumbnailSizeFor(size_t count, CGFloat width, float wantedWidth
     CGSize size = CGSizeZero;
     CGFloat height = 0;
     if (count == 1) {
-        if (wantedWidth <= 0 && wantedHeight <= 0)
-            size = CGSizeMake(width, width / 2);
-        else
-            size = CGSizeMake(std::min<CGFloat>(width, wantedWidth), wantedHeight);
+        // A side the definition leaves out (or gives as 0 or less) follows the default shape,
+        // so that giving only "w" or only "h" never leaves the picture without width or height.
+        const CGFloat w = wantedWidth > 0 ? std::min<CGFloat>(width, wantedWidth) : width;
+        size = CGSizeMake(w, wantedHeight > 0 ? wantedHeight : w / 2);
         height = size.height;
     } else if (count > 1) {
         const CGFloat side = (width - 2 * kSpacing) / 3;

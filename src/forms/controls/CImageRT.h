@@ -46,7 +46,8 @@ public:
 
     // The thumbnail size for the addresses in a content of that width, and the content's
     // height: none → 0; one → width × width/2 unless "w"/"h" are given (then the smaller of
-    // the width and "w" by "h"); more → squares of (width − 10)/3 in rows of three.
+    // the width and "w" by "h"; a side left out follows the default); more → squares of
+    // (width − 10)/3 in rows of three.
     static CGSize thumbnailSizeFor(size_t count, CGFloat width, float wantedWidth,
                                    float wantedHeight, CGFloat* contentHeight);
 

@@ -1,11 +1,15 @@
 #include "CDialRTAtt.h"
 
+#include <cstdint>
+
 #include "Text.h"
 
 std::string CDialRTAtt::GetText(int type) const {
     const std::string number = m_szPhoneNumber().value_or("");
+    // The duration is written as a signed number: a value text's "-5" reads back as -5.
     if (static_cast<unsigned>(type) <= 4)
-        return std::string(kScheme) + number + "|" + std::to_string(m_nDuration());
+        return std::string(kScheme) + number + "|" +
+               std::to_string(static_cast<int32_t>(m_nDuration()));
     return number;
 }
 

@@ -7,6 +7,7 @@
 #include "CExpressionSources.h"
 #include "CRichTextCtrlTypes.h"
 #include "CRichTextLogicExpress.h"
+#include "NSStringExtend.h"
 #include "RichTextXml.h"
 #include "Text.h"
 #include "Value.h"
@@ -443,10 +444,14 @@ struct CRichTextParse::Reader {
             list->setSegmentRate(CListRTAtt::kDefaultSegmentRate);
             if (parts.size() > 1) {
                 auto ratio = componentsSeparatedByString(parts[1], ":");
-                if (ratio.size() > 1) {
+                // Two numbers, whose share of the width lies between none and all of it;
+                // anything else keeps the default.
+                if (ratio.size() > 1 && NSStringExtend::isFloatNumberString(ratio[0]) &&
+                    NSStringExtend::isFloatNumberString(ratio[1])) {
                     const double x = Value(ratio[0]).doubleValue();
                     const double y = Value(ratio[1]).doubleValue();
-                    if (x + y != 0) list->setSegmentRate(static_cast<float>(x / (x + y)));
+                    const double share = x + y != 0 ? x / (x + y) : -1;
+                    if (share >= 0 && share <= 1) list->setSegmentRate(static_cast<float>(share));
                 }
             }
         }

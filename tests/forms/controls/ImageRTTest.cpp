@@ -94,7 +94,11 @@ TEST_F(ImageRTTest, ThumbnailSizesFollowTheCountAndTheWantedSize) {
         {1, 0, 0, CGSizeMake(300, 150), 150},
         {1, 100, 80, CGSizeMake(100, 80), 80},
         {1, 1000, 80, CGSizeMake(300, 80), 80},
-        {1, 0, 60, CGSizeMake(0, 60), 60},
+        // A side left out follows the default shape: never a picture without width or height.
+        {1, 0, 60, CGSizeMake(300, 60), 60},
+        {1, -5, 60, CGSizeMake(300, 60), 60},
+        {1, 100, 0, CGSizeMake(100, 50), 50},
+        {1, 1000, -1, CGSizeMake(300, 150), 150},
         {2, 100, 80, CGSizeMake(290.0 / 3, 290.0 / 3), 290.0 / 3},
         {3, 0, 0, CGSizeMake(290.0 / 3, 290.0 / 3), 290.0 / 3},
         {4, 0, 0, CGSizeMake(290.0 / 3, 290.0 / 3), 2 * 290.0 / 3 + 5},

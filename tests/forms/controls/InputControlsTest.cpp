@@ -553,6 +553,27 @@ TEST_F(InputControlsTest, AValueBeforeTheRowsIsPendingUntilTheyCome) {
     EXPECT_FALSE(combo->att()->m_szTmptext());
 }
 
+TEST_F(InputControlsTest, APendingValueShowsOnAViewBuiltAfterIt) {
+    // A value set before the rows came (a previous sheet, another page's key) is what the
+    // combo reports, so a view built or rebuilt while it is pending shows it too.
+    auto model = parse(R"(<f><s i="s" k="s" vi="1" ds="shops" bk="id" kn="name"/>
+                          <s i="n" k="n" vi="1" ds="shops"/></f>)");
+    auto pending = std::dynamic_pointer_cast<CComboBoxRTAtt>(inputAttOfID(*model, "s"));
+    ASSERT_TRUE(pending);
+    pending->SetText("s7", kRTValueSheet);
+    auto page = showModel(model);
+    auto combo = ctrl<CComboBoxRT>(*page, "s");
+    auto empty = ctrl<CComboBoxRT>(*page, "n");
+    ASSERT_TRUE(combo && empty);
+    EXPECT_EQ(combo->GetText(kRTValueSheet), "s7");
+    EXPECT_EQ(combo->m_ddbtn()->title(), "s7");
+    EXPECT_EQ(empty->m_ddbtn()->title(), "") << "no list and no value: no title";
+    // The page is built again: the value still shows.
+    page->removeFromSuperview();
+    page = showModel(model);
+    EXPECT_EQ(ctrl<CComboBoxRT>(*page, "s")->m_ddbtn()->title(), "s7");
+}
+
 TEST_F(InputControlsTest, WithOnlyThePlaceholderAValueIsPendingWhileTheButtonKeepsThePlaceholder) {
     auto page = show(R"(<f><s i="s" k="s" vi="1" ds="shops"/></f>)");
     auto combo = ctrl<CComboBoxRT>(*page, "s");
@@ -837,6 +858,13 @@ TEST_F(InputControlsTest, DialValuesCarryTheNumberAndTheDuration) {
     for (int type : {0, 1, 2, 3, 4})
         EXPECT_EQ(dial->GetText(type), "dial://13800138000|35") << type;
     for (int type : {5, 9, -1, -100}) EXPECT_EQ(dial->GetText(type), "13800138000") << type;
+    // A duration is read as a signed number and written back as one.
+    for (const char* duration : {"-5", "0", "2147483647", "-2147483648"}) {
+        SCOPED_TRACE(duration);
+        dial->SetText("dial://13800138000|" + std::string(duration), kRTValueSheet);
+        EXPECT_EQ(dial->GetText(kRTValueSheet), "dial://13800138000|" + std::string(duration));
+        EXPECT_EQ(dial->GetText(kRTValueDataSource), "dial://13800138000|" + std::string(duration));
+    }
     // A new attribute's caption.
     EXPECT_EQ(CDialRTAtt().m_szTitle(), "拨打电话");
 }

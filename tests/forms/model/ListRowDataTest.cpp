@@ -98,6 +98,13 @@ TEST(ListRowData, TitlesAndWidthShares) {
         {R"(<ls i="l" ti="NAME"/>)", {"a"}, 0.66f},
         {R"(<ls i="l" ti="nothere"/>)", {"nothere"}, 0.66f},
         {R"(<ls i="l" ti="$name#;2:1"/>)", {"a"}, 2.0f / 3.0f},
+        {R"(<ls i="l" ti="$name#;1:3"/>)", {"a"}, 0.25f},
+        // A part that is not two numbers, or a share outside the width, keeps the default.
+        {R"(<ls i="l" ti="$name#;wide:1"/>)", {"a"}, 0.66f},
+        {R"(<ls i="l" ti="$name#;2:x"/>)", {"a"}, 0.66f},
+        {R"(<ls i="l" ti="$name#;0:0"/>)", {"a"}, 0.66f},
+        {R"(<ls i="l" ti="$name#;1:-3"/>)", {"a"}, 0.66f},
+        {R"(<ls i="l" ti="$name#;2"/>)", {"a"}, 0.66f},
         {R"(<ls i="l" ti="$nothere# $NAME#"/>)", {"$nothere# a"}, 0.66f},
         {R"(<ls i="l"/>)", {""}, 0.66f},
     };
