@@ -65,16 +65,19 @@ TEST_F(LifeCycleTest, TheSuspensionListRunsInItsOrderWithoutAnyEngine) {
                   "engines: stop request run loop"}));
     console.clear();
     CSessionEngines::resume(CSessionEngines::Resume::NetworkBack);
-    const auto back = linesStarting(console, "engines: ");
-    ASSERT_FALSE(back.empty());
-    EXPECT_EQ(back.front(), "engines: start request run loop");
-    EXPECT_EQ(back.back(), "engines: resume best-server probe");
+    const std::vector<std::string> resumed = {
+        "engines: make session keep-alive", "engines: resume push engine",
+        "engines: resume send queue",       "engines: resume downloads",
+        "engines: resume position batches", "engines: resume best-server probe"};
+    std::vector<std::string> back = {"engines: start request run loop"};
+    back.insert(back.end(), resumed.begin(), resumed.end());
+    EXPECT_EQ(linesStarting(console, "engines: "), back);
     console.clear();
     CSessionEngines::resume(CSessionEngines::Resume::ForegroundCheck);
-    const auto foreground = linesStarting(console, "engines: ");
-    ASSERT_FALSE(foreground.empty());
-    EXPECT_EQ(foreground.front(), "engines: make session keep-alive");
-    EXPECT_EQ(foreground.back(), "engines: start reachability notifier");
+    std::vector<std::string> foreground = resumed;
+    foreground.push_back("engines: queue offline messages and offline data sources");
+    foreground.push_back("engines: start reachability notifier");
+    EXPECT_EQ(linesStarting(console, "engines: "), foreground);
 }
 
 // The same list seen in the engines themselves: a dropped call behind a kept trace line
