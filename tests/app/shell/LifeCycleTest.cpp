@@ -301,6 +301,48 @@ TEST_F(LifeCycleTest, AForegroundCheckThatCannotReachTheGatewayLeavesTheApplicat
     EXPECT_EQ(alertMessages(), std::vector<std::string>{"登录超时，岚舟快消处于离线操作状态！"});
 }
 
+// A second trip to the background while the first check still runs: the stopped run loop ends
+// that check, its answer takes its connecting alert away, and the next trip shows one of its
+// own. No alert is left over once the checks have answered (an alert without buttons left on
+// the screen would hold it).
+TEST_F(LifeCycleTest, ABackgroundTripDuringTheCheckLeavesNoConnectingAlert) {
+    auto delegate = launch();
+    CContext::GetContext()->setM_bLogined(true);
+    CUpdateSession::initUpdateSessionTimer();
+    auto connecting = [] {
+        size_t n = 0;
+        for (const auto& alert : UIAlertView::visibleAlerts())
+            if (alert->message() == "\r\n连接中，请稍候！") ++n;
+        return n;
+    };
+    UIApplication::sharedApplication()->enterBackground();
+    letBackgroundRun();
+    console.clear();
+    UIApplication::sharedApplication()->enterForeground();
+    pump();
+    ASSERT_EQ(connecting(), 1u);
+    ASSERT_TRUE(linesStarting(console, "application: foreground: check answered").empty());
+    UIApplication::sharedApplication()->enterBackground();
+    letBackgroundRun();
+    pump();
+    EXPECT_EQ(linesStarting(console, "application: foreground: check answered").size(), 1u);
+    EXPECT_EQ(connecting(), 0u);
+    UIApplication::sharedApplication()->enterForeground();
+    pump();
+    EXPECT_EQ(connecting(), 1u);
+    RunLoop::main().runUntil(
+        [&] {
+            return linesStarting(console, "application: foreground: check answered").size() >= 2;
+        },
+        30);
+    pump();
+    EXPECT_EQ(linesStarting(console, "application: foreground: check answered").size(), 2u);
+    EXPECT_EQ(connecting(), 0u);
+    EXPECT_FALSE(delegate->loginingtip());
+    dismissAlerts();
+    CUpdateSession::releaseUpdateSessionTimer();
+}
+
 TEST_F(LifeCycleTest, AKeepAliveTickWithoutAWantedPositionDoesNothing) {
     auto delegate = launch();
     delegate->keepAliveHandler();
