@@ -219,17 +219,21 @@ void CMainFrameController::switchViewPrev(int32_t vclId, const ParamPtr& param) 
             });
             return;
         case BackKind::ToTagged: {
-            const int index = findViewIndexWithTag(vclId);
+            // Indexes among the screens only: the network tip's panel lies above them while it
+            // shows, and it is neither what slides away nor what is shifted.
+            const auto screens = screenViews();
+            int index = kNotFound;
+            for (size_t i = 0; i < screens.size() && index == kNotFound; ++i)
+                if (screens[i]->tag() == vclId) index = static_cast<int>(i);
             if (index == kNotFound) return;
-            const int current = static_cast<int>(view()->subviews().size()) - 1;
-            if (screenViews().size() >= 3) {
-                if (auto top = findViewWithIndex(current)) {
-                    CGRect f = top->frame();
-                    f.origin.x -= f.size.width;
-                    top->setFrame(f);
-                }
+            const int current = static_cast<int>(screens.size()) - 1;
+            if (screens.size() >= 3) {
+                const auto& top = screens.back();
+                CGRect f = top->frame();
+                f.origin.x -= f.size.width;
+                top->setFrame(f);
             }
-            animationShowViewController(VclSwitchAnimationPrev, current, index, {},
+            animationShowViewController(VclSwitchAnimationPrev, screens, current, index, {},
                                         [weak, vclId](const auto&) {
                                             if (auto self = weak.lock())
                                                 self->removeViewControllerToEndFromViewTag(vclId);

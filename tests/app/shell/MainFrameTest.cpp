@@ -244,6 +244,30 @@ TEST_F(MainFrameTest, GoingBackByGroups) {
     EXPECT_EQ(frame->findViewWithTag(430000)->frame().origin.x, 0);
 }
 
+// The network tip lies above every screen while it shows: going back to a tagged screen slides
+// the topmost screen, not the tip, and drops the screens above the tagged one.
+TEST_F(MainFrameTest, GoingBackToATaggedScreenWhileTheNetworkTipShows) {
+    auto frame = openMainFrame();
+    for (int32_t id : {120000, 430000, 420000, 370000}) {
+        frame->tapSwitchView(id, nullptr);
+        settle();
+    }
+    loseNetwork();
+    ASSERT_TRUE(frame->offlinetip());
+    auto panel = frame->offlinetip()->pvpanel();
+    ASSERT_TRUE(panel);
+    const CGRect tipFrame = panel->frame();
+    frame->switchViewPrev(430000, nullptr);
+    Clock::advance(1);
+    pump();
+    EXPECT_EQ(screenTags(*frame), (std::vector<long>{40000, 120000, 430000}));
+    EXPECT_TRUE(HeadlessHost::isShown(*frame->findViewWithTag(430000)));
+    EXPECT_EQ(frame->findViewWithTag(430000)->frame().origin.x, 0);
+    EXPECT_EQ(panel->frame(), tipFrame);
+    EXPECT_TRUE(panel->superview());
+    Snapshot::save(*delegate->window(), "main_frame_back_under_tip");
+}
+
 TEST_F(MainFrameTest, BackKindsByViewId) {
     using Kind = CMainFrameController::BackKind;
     const std::pair<int32_t, Kind> cases[] = {
