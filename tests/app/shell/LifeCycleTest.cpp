@@ -391,6 +391,42 @@ TEST_F(LifeCycleTest,
     CBGLocation::ReleaseBGLoction();
 }
 
+// Back in the foreground while a wake window is open: the foreground owns the engines from
+// then on, and the window's end must not stop the run loop, the server clock or the probing
+// under the running application.
+TEST_F(LifeCycleTest, TheForegroundInsideAWakeWindowKeepsTheRunLoopRunning) {
+    auto delegate = launch();
+    auto context = CContext::GetContext();
+    context->setM_bLogined(true);
+    context->setM_bBglocation(true);
+    CBGLocation::InitGBLocation();
+    auto location = CBGLocation::GetBGLocation();
+    ASSERT_TRUE(location);
+    Clock::advance(3600);
+    location->updateConfig("600;00:00;23:59");
+    location->setNextTime(Clock::now() - 1);
+    auto app = UIApplication::sharedApplication();
+    app->enterBackground();
+    letBackgroundRun();
+    console.clear();
+    ASSERT_TRUE(app->fireKeepAliveHandler());
+    ASSERT_TRUE(delegate->awakeTimer());
+    Clock::advance(2);
+    pump();
+    app->enterForeground();
+    pump();
+    EXPECT_FALSE(delegate->awakeTimer());
+    Clock::advance(ObrinAppDelegate::kAwakeWindow);
+    pump();
+    EXPECT_TRUE(linesStarting(console, "application: wake: window closed").empty());
+    auto pool = CRequestChannelPoolShell::requestChannelPool();
+    ASSERT_TRUE(pool);
+    EXPECT_TRUE(pool->isRunning());
+    EXPECT_TRUE(CServiceTime::isServiceStart());
+    dismissAlerts();
+    CBGLocation::ReleaseBGLoction();
+}
+
 TEST_F(LifeCycleTest, WithoutASessionAKeepAliveTickClearsTheHandler) {
     auto delegate = launch();
     CContext::GetContext()->setM_bLogined(true);
