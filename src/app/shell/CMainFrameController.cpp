@@ -225,8 +225,10 @@ void CMainFrameController::switchViewPrev(int32_t vclId, const ParamPtr& param) 
             int index = kNotFound;
             for (size_t i = 0; i < screens.size() && index == kNotFound; ++i)
                 if (screens[i]->tag() == vclId) index = static_cast<int>(i);
-            if (index == kNotFound) return;
             const int current = static_cast<int>(screens.size()) - 1;
+            // Already the topmost screen: nothing lies above it to go back from, and the shift
+            // below would only push it out of sight.
+            if (index == kNotFound || index == current) return;
             if (screens.size() >= 3) {
                 const auto& top = screens.back();
                 CGRect f = top->frame();

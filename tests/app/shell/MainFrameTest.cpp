@@ -266,6 +266,14 @@ TEST_F(MainFrameTest, GoingBackToATaggedScreenWhileTheNetworkTipShows) {
     EXPECT_EQ(panel->frame(), tipFrame);
     EXPECT_TRUE(panel->superview());
     Snapshot::save(*delegate->window(), "main_frame_back_under_tip");
+
+    // Back to the screen that is already the topmost: it stays where it is.
+    frame->switchViewPrev(430000, nullptr);
+    Clock::advance(1);
+    pump();
+    EXPECT_EQ(screenTags(*frame), (std::vector<long>{40000, 120000, 430000}));
+    EXPECT_EQ(frame->findViewWithTag(430000)->frame().origin.x, 0);
+    EXPECT_TRUE(HeadlessHost::isShown(*frame->findViewWithTag(430000)));
 }
 
 TEST_F(MainFrameTest, BackKindsByViewId) {
