@@ -219,17 +219,23 @@ void CMainFrameController::switchViewPrev(int32_t vclId, const ParamPtr& param) 
             });
             return;
         case BackKind::ToTagged: {
-            const int index = findViewIndexWithTag(vclId);
-            if (index == kNotFound) return;
-            const int current = static_cast<int>(view()->subviews().size()) - 1;
-            if (screenViews().size() >= 3) {
-                if (auto top = findViewWithIndex(current)) {
-                    CGRect f = top->frame();
-                    f.origin.x -= f.size.width;
-                    top->setFrame(f);
-                }
+            // Indexes among the screens only: the network tip's panel lies above them while it
+            // shows, and it is neither what slides away nor what is shifted.
+            const auto screens = screenViews();
+            int index = kNotFound;
+            for (size_t i = 0; i < screens.size() && index == kNotFound; ++i)
+                if (screens[i]->tag() == vclId) index = static_cast<int>(i);
+            const int current = static_cast<int>(screens.size()) - 1;
+            // Already the topmost screen: nothing lies above it to go back from, and the shift
+            // below would only push it out of sight.
+            if (index == kNotFound || index == current) return;
+            if (screens.size() >= 3) {
+                const auto& top = screens.back();
+                CGRect f = top->frame();
+                f.origin.x -= f.size.width;
+                top->setFrame(f);
             }
-            animationShowViewController(VclSwitchAnimationPrev, current, index, {},
+            animationShowViewController(VclSwitchAnimationPrev, screens, current, index, {},
                                         [weak, vclId](const auto&) {
                                             if (auto self = weak.lock())
                                                 self->removeViewControllerToEndFromViewTag(vclId);

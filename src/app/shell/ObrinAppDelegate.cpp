@@ -171,6 +171,13 @@ void ObrinAppDelegate::closeAwakeWindow() {
 }
 
 void ObrinAppDelegate::applicationWillEnterForeground(UIApplication& application) {
+    // A wake window still open ends here without its closing steps: they would stop the run
+    // loop, the server clock and the probing under the application now in the foreground.
+    if (awakeTimer_) {
+        awakeTimer_->invalidate();
+        awakeTimer_.reset();
+        appDelegateTrace("wake: window given up to the foreground");
+    }
     CRequestChannelPoolShell::startRequestRunLoop();
     application.clearKeepAliveTimeout();
     auto context = CContext::GetContext();

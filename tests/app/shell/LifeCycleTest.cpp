@@ -65,16 +65,19 @@ TEST_F(LifeCycleTest, TheSuspensionListRunsInItsOrderWithoutAnyEngine) {
                   "engines: stop request run loop"}));
     console.clear();
     CSessionEngines::resume(CSessionEngines::Resume::NetworkBack);
-    const auto back = linesStarting(console, "engines: ");
-    ASSERT_FALSE(back.empty());
-    EXPECT_EQ(back.front(), "engines: start request run loop");
-    EXPECT_EQ(back.back(), "engines: resume best-server probe");
+    const std::vector<std::string> resumed = {
+        "engines: make session keep-alive", "engines: resume push engine",
+        "engines: resume send queue",       "engines: resume downloads",
+        "engines: resume position batches", "engines: resume best-server probe"};
+    std::vector<std::string> back = {"engines: start request run loop"};
+    back.insert(back.end(), resumed.begin(), resumed.end());
+    EXPECT_EQ(linesStarting(console, "engines: "), back);
     console.clear();
     CSessionEngines::resume(CSessionEngines::Resume::ForegroundCheck);
-    const auto foreground = linesStarting(console, "engines: ");
-    ASSERT_FALSE(foreground.empty());
-    EXPECT_EQ(foreground.front(), "engines: make session keep-alive");
-    EXPECT_EQ(foreground.back(), "engines: start reachability notifier");
+    std::vector<std::string> foreground = resumed;
+    foreground.push_back("engines: queue offline messages and offline data sources");
+    foreground.push_back("engines: start reachability notifier");
+    EXPECT_EQ(linesStarting(console, "engines: "), foreground);
 }
 
 // The same list seen in the engines themselves: a dropped call behind a kept trace line
@@ -298,6 +301,48 @@ TEST_F(LifeCycleTest, AForegroundCheckThatCannotReachTheGatewayLeavesTheApplicat
     EXPECT_EQ(alertMessages(), std::vector<std::string>{"登录超时，岚舟快消处于离线操作状态！"});
 }
 
+// A second trip to the background while the first check still runs: the stopped run loop ends
+// that check, its answer takes its connecting alert away, and the next trip shows one of its
+// own. No alert is left over once the checks have answered (an alert without buttons left on
+// the screen would hold it).
+TEST_F(LifeCycleTest, ABackgroundTripDuringTheCheckLeavesNoConnectingAlert) {
+    auto delegate = launch();
+    CContext::GetContext()->setM_bLogined(true);
+    CUpdateSession::initUpdateSessionTimer();
+    auto connecting = [] {
+        size_t n = 0;
+        for (const auto& alert : UIAlertView::visibleAlerts())
+            if (alert->message() == "\r\n连接中，请稍候！") ++n;
+        return n;
+    };
+    UIApplication::sharedApplication()->enterBackground();
+    letBackgroundRun();
+    console.clear();
+    UIApplication::sharedApplication()->enterForeground();
+    pump();
+    ASSERT_EQ(connecting(), 1u);
+    ASSERT_TRUE(linesStarting(console, "application: foreground: check answered").empty());
+    UIApplication::sharedApplication()->enterBackground();
+    letBackgroundRun();
+    pump();
+    EXPECT_EQ(linesStarting(console, "application: foreground: check answered").size(), 1u);
+    EXPECT_EQ(connecting(), 0u);
+    UIApplication::sharedApplication()->enterForeground();
+    pump();
+    EXPECT_EQ(connecting(), 1u);
+    RunLoop::main().runUntil(
+        [&] {
+            return linesStarting(console, "application: foreground: check answered").size() >= 2;
+        },
+        30);
+    pump();
+    EXPECT_EQ(linesStarting(console, "application: foreground: check answered").size(), 2u);
+    EXPECT_EQ(connecting(), 0u);
+    EXPECT_FALSE(delegate->loginingtip());
+    dismissAlerts();
+    CUpdateSession::releaseUpdateSessionTimer();
+}
+
 TEST_F(LifeCycleTest, AKeepAliveTickWithoutAWantedPositionDoesNothing) {
     auto delegate = launch();
     delegate->keepAliveHandler();
@@ -343,6 +388,42 @@ TEST_F(LifeCycleTest,
                                         "application: wake: window closed"}));
     // The push engine, the send queue and the downloads are not resumed in the window.
     EXPECT_TRUE(linesStarting(console, "engines: resume").empty());
+    CBGLocation::ReleaseBGLoction();
+}
+
+// Back in the foreground while a wake window is open: the foreground owns the engines from
+// then on, and the window's end must not stop the run loop, the server clock or the probing
+// under the running application.
+TEST_F(LifeCycleTest, TheForegroundInsideAWakeWindowKeepsTheRunLoopRunning) {
+    auto delegate = launch();
+    auto context = CContext::GetContext();
+    context->setM_bLogined(true);
+    context->setM_bBglocation(true);
+    CBGLocation::InitGBLocation();
+    auto location = CBGLocation::GetBGLocation();
+    ASSERT_TRUE(location);
+    Clock::advance(3600);
+    location->updateConfig("600;00:00;23:59");
+    location->setNextTime(Clock::now() - 1);
+    auto app = UIApplication::sharedApplication();
+    app->enterBackground();
+    letBackgroundRun();
+    console.clear();
+    ASSERT_TRUE(app->fireKeepAliveHandler());
+    ASSERT_TRUE(delegate->awakeTimer());
+    Clock::advance(2);
+    pump();
+    app->enterForeground();
+    pump();
+    EXPECT_FALSE(delegate->awakeTimer());
+    Clock::advance(ObrinAppDelegate::kAwakeWindow);
+    pump();
+    EXPECT_TRUE(linesStarting(console, "application: wake: window closed").empty());
+    auto pool = CRequestChannelPoolShell::requestChannelPool();
+    ASSERT_TRUE(pool);
+    EXPECT_TRUE(pool->isRunning());
+    EXPECT_TRUE(CServiceTime::isServiceStart());
+    dismissAlerts();
     CBGLocation::ReleaseBGLoction();
 }
 

@@ -244,6 +244,38 @@ TEST_F(MainFrameTest, GoingBackByGroups) {
     EXPECT_EQ(frame->findViewWithTag(430000)->frame().origin.x, 0);
 }
 
+// The network tip lies above every screen while it shows: going back to a tagged screen slides
+// the topmost screen, not the tip, and drops the screens above the tagged one.
+TEST_F(MainFrameTest, GoingBackToATaggedScreenWhileTheNetworkTipShows) {
+    auto frame = openMainFrame();
+    for (int32_t id : {120000, 430000, 420000, 370000}) {
+        frame->tapSwitchView(id, nullptr);
+        settle();
+    }
+    loseNetwork();
+    ASSERT_TRUE(frame->offlinetip());
+    auto panel = frame->offlinetip()->pvpanel();
+    ASSERT_TRUE(panel);
+    const CGRect tipFrame = panel->frame();
+    frame->switchViewPrev(430000, nullptr);
+    Clock::advance(1);
+    pump();
+    EXPECT_EQ(screenTags(*frame), (std::vector<long>{40000, 120000, 430000}));
+    EXPECT_TRUE(HeadlessHost::isShown(*frame->findViewWithTag(430000)));
+    EXPECT_EQ(frame->findViewWithTag(430000)->frame().origin.x, 0);
+    EXPECT_EQ(panel->frame(), tipFrame);
+    EXPECT_TRUE(panel->superview());
+    Snapshot::save(*delegate->window(), "main_frame_back_under_tip");
+
+    // Back to the screen that is already the topmost: it stays where it is.
+    frame->switchViewPrev(430000, nullptr);
+    Clock::advance(1);
+    pump();
+    EXPECT_EQ(screenTags(*frame), (std::vector<long>{40000, 120000, 430000}));
+    EXPECT_EQ(frame->findViewWithTag(430000)->frame().origin.x, 0);
+    EXPECT_TRUE(HeadlessHost::isShown(*frame->findViewWithTag(430000)));
+}
+
 TEST_F(MainFrameTest, BackKindsByViewId) {
     using Kind = CMainFrameController::BackKind;
     const std::pair<int32_t, Kind> cases[] = {
@@ -312,6 +344,40 @@ TEST_F(MainFrameTest, LosingTheNetworkTwiceShowsOneTipAboveTheTabBar) {
     EXPECT_FALSE(frame->offlinetip());
     RunLoop::main().runFor(1);
     EXPECT_FALSE(panel->superview());
+}
+
+// The network comes back while the tip of its loss still shows: the same strip says so at once
+// and stays its full time from then on; only then are strip and helper gone.
+TEST_F(MainFrameTest, ANetworkThatReturnsWhileTheLossTipShowsRewordsTheTip) {
+    auto frame = openMainFrame();
+    console.clear();
+    loseNetwork();
+    ASSERT_TRUE(frame->offlinetip());
+    auto panel = frame->offlinetip()->pvpanel();
+    ASSERT_TRUE(panel);
+    auto tipText = [&] {
+        auto box = panel->progressView();
+        return box && box->text() ? box->text()->text() : std::string();
+    };
+    EXPECT_EQ(tipText(), "网络连接断开");
+    RunLoop::main().runFor(1);
+    regainNetwork();
+    EXPECT_FALSE(CContext::GetContext()->m_bIsoffline());
+    EXPECT_EQ(linesStarting(console, "main frame: network tip"),
+              (std::vector<std::string>{"main frame: network tip: 网络连接断开",
+                                        "main frame: network tip: 网络连接成功"}));
+    ASSERT_TRUE(frame->offlinetip());
+    EXPECT_EQ(frame->offlinetip()->pvpanel(), panel);
+    EXPECT_EQ(tipText(), "网络连接成功");
+    const CGFloat h = frame->view()->bounds().size.height;
+    EXPECT_EQ(panel->frame(), CGRectMake(0, h - 100, 320, 30));
+    // The loss tip's own time ends; the return's tip still shows.
+    RunLoop::main().runFor(CMainFrameController::kTipReleaseDelay - 1 + 0.5);
+    EXPECT_TRUE(panel->superview());
+    EXPECT_EQ(frame->offlinetip()->pvpanel(), panel);
+    RunLoop::main().runFor(1.5);
+    EXPECT_FALSE(panel->superview());
+    EXPECT_FALSE(frame->offlinetip());
 }
 
 TEST_F(MainFrameTest, AfterAnOfflineLoginANetworkChangeSwitchesNothing) {
