@@ -465,9 +465,9 @@ struct CRichTextParse::Reader {
         list->setM_gsaGn(readGroupSearch(element));
         if (auto tmp = richtextxml::attribute(element, "tmp"); !isEmpty(tmp)) {
             auto placeholder = std::make_shared<CRichTextTemplateBase>();
-            placeholder->setM_szID(tmp->size() > kListTemplatePrefixLength
-                                       ? tmp->substr(kListTemplatePrefixLength)
-                                       : std::string());
+            // The prefix is counted in characters: a text that is not the prefix loses as
+            // many characters, never part of one.
+            placeholder->setM_szID(text::substringFromIndex(*tmp, kListTemplatePrefixLength));
             list->setM_template(std::move(placeholder));
         }
         for (const xmlNode* child : elements(element)) {

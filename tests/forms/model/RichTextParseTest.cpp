@@ -402,6 +402,30 @@ TEST(RichTextParse, LinkStringsKeepTheirTargetExactly) {
     EXPECT_EQ(grid->m_arColumn()[0]->m_linkatt()->m_szLink(), "say \"&<\"");
 }
 
+TEST(RichTextParse, ListTemplateIdsLoseTheirFirstSevenCharacters) {
+    struct Case {
+        const char* tmp;
+        std::string id;
+    };
+    const Case cases[] = {
+        {"lsitem:5", "5"},
+        {"lsitem:", ""},
+        {"lsit", ""},
+        {"lsitem:模板", "模板"},
+        // Seven characters of another prefix, each of three bytes, are dropped whole.
+        {"列表项模板号:9", "9"},
+        {"列表项模板号:码12", "码12"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tmp);
+        CRichTextParse parser;
+        auto list = std::dynamic_pointer_cast<CListRTAtt>(
+            parser.ParseCtrl(std::string("<ls i=\"l\" tmp=\"") + c.tmp + "\"/>"));
+        ASSERT_TRUE(list && list->m_template());
+        EXPECT_EQ(list->m_template()->m_szID(), c.id);
+    }
+}
+
 TEST(RichTextParse, SectionReadersStandAlone) {
     CRichTextParse parser;
     auto view =
