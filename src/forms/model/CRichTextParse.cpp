@@ -711,10 +711,12 @@ struct CRichTextParse::Reader {
             from->setM_szDidcol(attributeText(child, "did"));
             from->setM_szPro(attributeText(child, "pro"));
             from->setM_bStatistics(boolAttribute(child, "stat"));
-            // The columns are written with a ";" after each; an empty "ti" names none.
+            // The columns are written with a ";" after each, so the last character goes; an
+            // empty "ti" names none.
             if (auto ti = attribute(child, "ti"); !isEmpty(ti)) {
-                for (const std::string& column : componentsSeparatedByString(
-                         std::string_view(*ti).substr(0, ti->size() - 1), ";")) {
+                const std::string columns =
+                    text::substringToIndex(*ti, text::utf16Length(*ti) - 1);
+                for (const std::string& column : componentsSeparatedByString(columns, ";")) {
                     auto param = std::make_shared<CDataSourceIOParam>();
                     param->setSzKey(column);
                     from->m_arOparam().push_back(std::move(param));

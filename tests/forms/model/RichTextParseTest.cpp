@@ -426,6 +426,29 @@ TEST(RichTextParse, ListTemplateIdsLoseTheirFirstSevenCharacters) {
     }
 }
 
+TEST(RichTextParse, ViewSourcesDropTheLastCharacterOfTheirColumns) {
+    struct Case {
+        const char* ti;
+        std::vector<std::string> columns;
+    };
+    const Case cases[] = {
+        {"a;b;", {"a", "b"}},
+        {"a;b", {"a", ""}},
+        {"名称;数量;", {"名称", "数量"}},
+        // Without the closing ";" the last character goes whole, never part of it.
+        {"名称;数量", {"名称", "数"}},
+        {"量", {""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ti);
+        CRichTextParse parser;
+        auto view = parser.ParseDataSourceViewAtt(std::string("<view i=\"v\"><s ti=\"") + c.ti +
+                                                  "\"/></view>");
+        ASSERT_TRUE(view && view->m_arFromdatasource().size() == 1);
+        EXPECT_EQ(view->m_arFromdatasource()[0]->allOkey(), c.columns);
+    }
+}
+
 TEST(RichTextParse, SectionReadersStandAlone) {
     CRichTextParse parser;
     auto view =
