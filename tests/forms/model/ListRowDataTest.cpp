@@ -98,6 +98,9 @@ TEST(ListRowData, TitlesAndWidthShares) {
         {R"(<ls i="l" ti="NAME"/>)", {"a"}, 0.66f},
         {R"(<ls i="l" ti="nothere"/>)", {"nothere"}, 0.66f},
         {R"(<ls i="l" ti="$name#;2:1"/>)", {"a"}, 2.0f / 3.0f},
+        // Shares that add up to nothing keep the usual width instead of an undefined one.
+        {R"(<ls i="l" ti="$name#;0:0"/>)", {"a"}, 0.66f},
+        {R"(<ls i="l" ti="$name#;-1:1"/>)", {"a"}, 0.66f},
         {R"(<ls i="l" ti="$nothere# $NAME#"/>)", {"$nothere# a"}, 0.66f},
         {R"(<ls i="l"/>)", {""}, 0.66f},
     };
