@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <utility>
 
 #include "CExpressionSources.h"
@@ -31,6 +32,15 @@ bool isEmpty(const OptText& text) {
 bool boolAttribute(const xmlNode* element, const char* name) {
     auto value = attribute(element, name);
     return value && Value(*value).boolValue();
+}
+
+// A number of a definition moved by one, held at the ends of the range: numbers are read
+// saturated, and one step past either end must not overflow.
+int plusOne(int value) {
+    return value == std::numeric_limits<int>::max() ? value : value + 1;
+}
+int minusOne(int value) {
+    return value == std::numeric_limits<int>::min() ? value : value - 1;
 }
 
 bool startsWith(std::string_view text, std::string_view prefix) {
@@ -262,7 +272,7 @@ struct CRichTextParse::Reader {
             int selected = -1;
             if (!isEmpty(in)) {
                 int n = Value(*in).intValue();
-                selected = n >= 0 ? n + 1 : n;
+                selected = n >= 0 ? plusOne(n) : n;
             }
             combo->setM_nSelectedindex(selected);
         }
@@ -336,8 +346,9 @@ struct CRichTextParse::Reader {
         if (auto l = richtextxml::attribute(element, "l")) {
             auto parts = componentsSeparatedByString(*l, ":");
             int graph = Value(parts[0]).intValue();
-            chart->setM_nDefaultgraph(graph != 0 ? graph - 1 : 0);
-            if (parts.size() > 1) chart->setM_nDefaultstatistics(Value(parts[1]).intValue() - 1);
+            chart->setM_nDefaultgraph(graph != 0 ? minusOne(graph) : 0);
+            if (parts.size() > 1)
+                chart->setM_nDefaultstatistics(minusOne(Value(parts[1]).intValue()));
         }
         chart->setM_szShowtip(richtextxml::attribute(element, "sd"));
         chart->setM_szSeries(richtextxml::attribute(element, "x"));

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <random>
 #include <regex>
@@ -446,6 +447,42 @@ TEST(RichTextParse, ViewSourcesDropTheLastCharacterOfTheirColumns) {
                                                   "\"/></view>");
         ASSERT_TRUE(view && view->m_arFromdatasource().size() == 1);
         EXPECT_EQ(view->m_arFromdatasource()[0]->allOkey(), c.columns);
+    }
+}
+
+TEST(RichTextParse, ChartDefaultsAtTheEndsOfTheNumberRangeDoNotOverflow) {
+    constexpr int kMin = std::numeric_limits<int>::min();
+    struct Case {
+        const char* l;
+        int graph;
+        int statistics;
+    };
+    const Case cases[] = {
+        {"3:2", 2, 1},
+        {"0:0", 0, -1},
+        // Numbers are read saturated; one below the smallest stays the smallest.
+        {"-99999999999:-99999999999", kMin, kMin},
+        {"-2147483648:-2147483648", kMin, kMin},
+        {"99999999999:99999999999", std::numeric_limits<int>::max() - 1,
+         std::numeric_limits<int>::max() - 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.l);
+        CRichTextParse parser;
+        auto chart = std::dynamic_pointer_cast<CTableChartRTAtt>(
+            parser.ParseCtrl(std::string("<gc i=\"c\" l=\"") + c.l + "\"/>"));
+        ASSERT_TRUE(chart);
+        EXPECT_EQ(chart->m_nDefaultgraph(), c.graph);
+        EXPECT_EQ(chart->m_nDefaultstatistics(), c.statistics);
+    }
+    // The largest selected index selects nothing real: the combo box shows its placeholder.
+    for (const char* in : {"2147483647", "99999999999", "-99999999999"}) {
+        SCOPED_TRACE(in);
+        CRichTextParse parser;
+        auto combo = std::dynamic_pointer_cast<CComboBoxRTAtt>(parser.ParseCtrl(
+            std::string("<s i=\"s\" in=\"") + in + "\"><o v=\"1\">A</o><o v=\"2\">B</o></s>"));
+        ASSERT_TRUE(combo);
+        EXPECT_EQ(combo->selectedIndex(), 0);
     }
 }
 
