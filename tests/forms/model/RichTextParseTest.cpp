@@ -486,6 +486,34 @@ TEST(RichTextParse, ChartDefaultsAtTheEndsOfTheNumberRangeDoNotOverflow) {
     }
 }
 
+TEST(RichTextParse, EveryTopLevelListNamingAnItemTemplateGetsIt) {
+    const auto page = parse(R"(<f><ls i="a" tmp="lsitem:5"/><ls i="b" tmp="lsitem:5"/>
+        <ls i="c" tmp="lsitem:9"/><panel><ls i="d" tmp="lsitem:5"/></panel>
+        <tmp><lsitem i="5" no="2"/><lsitem i="5" no="3"/></tmp></f>)");
+    struct Case {
+        size_t index;
+        const char* className;
+        std::optional<std::string> number;
+    };
+    // Both lists naming 5 get the first template of that id; a list naming an id the page
+    // has no template for keeps its placeholder, and lists inside panels are left alone.
+    const Case cases[] = {
+        {0, "CListRTTmp", "2"},
+        {1, "CListRTTmp", "2"},
+        {2, "CRichTextTemplateBase", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        const auto list = top(*page, c.index);
+        ASSERT_TRUE(list && list->m_template());
+        EXPECT_EQ(list->m_template()->className(), c.className);
+        EXPECT_EQ(list->m_template()->m_szNo(), c.number);
+    }
+    const auto panel = std::dynamic_pointer_cast<CPanelRTAtt>(top(*page, 3));
+    ASSERT_TRUE(panel && panel->m_arCtrlatt()->size() == 1);
+    EXPECT_EQ((*panel->m_arCtrlatt())[0]->m_template()->className(), "CRichTextTemplateBase");
+}
+
 TEST(RichTextParse, SectionReadersStandAlone) {
     CRichTextParse parser;
     auto view =
