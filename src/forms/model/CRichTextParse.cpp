@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <utility>
 
 #include "CExpressionSources.h"
@@ -32,6 +33,15 @@ bool isEmpty(const OptText& text) {
 bool boolAttribute(const xmlNode* element, const char* name) {
     auto value = attribute(element, name);
     return value && Value(*value).boolValue();
+}
+
+// A number of a definition moved by one, held at the ends of the range: numbers are read
+// saturated, and one step past either end must not overflow.
+int plusOne(int value) {
+    return value == std::numeric_limits<int>::max() ? value : value + 1;
+}
+int minusOne(int value) {
+    return value == std::numeric_limits<int>::min() ? value : value - 1;
 }
 
 bool startsWith(std::string_view text, std::string_view prefix) {
@@ -263,7 +273,7 @@ struct CRichTextParse::Reader {
             int selected = -1;
             if (!isEmpty(in)) {
                 int n = Value(*in).intValue();
-                selected = n >= 0 ? n + 1 : n;
+                selected = n >= 0 ? plusOne(n) : n;
             }
             combo->setM_nSelectedindex(selected);
         }
@@ -337,8 +347,9 @@ struct CRichTextParse::Reader {
         if (auto l = richtextxml::attribute(element, "l")) {
             auto parts = componentsSeparatedByString(*l, ":");
             int graph = Value(parts[0]).intValue();
-            chart->setM_nDefaultgraph(graph != 0 ? graph - 1 : 0);
-            if (parts.size() > 1) chart->setM_nDefaultstatistics(Value(parts[1]).intValue() - 1);
+            chart->setM_nDefaultgraph(graph != 0 ? minusOne(graph) : 0);
+            if (parts.size() > 1)
+                chart->setM_nDefaultstatistics(minusOne(Value(parts[1]).intValue()));
         }
         chart->setM_szShowtip(richtextxml::attribute(element, "sd"));
         chart->setM_szSeries(richtextxml::attribute(element, "x"));
@@ -470,9 +481,9 @@ struct CRichTextParse::Reader {
         list->setM_gsaGn(readGroupSearch(element));
         if (auto tmp = richtextxml::attribute(element, "tmp"); !isEmpty(tmp)) {
             auto placeholder = std::make_shared<CRichTextTemplateBase>();
-            placeholder->setM_szID(tmp->size() > kListTemplatePrefixLength
-                                       ? tmp->substr(kListTemplatePrefixLength)
-                                       : std::string());
+            // The prefix is counted in characters: a text that is not the prefix loses as
+            // many characters, never part of one.
+            placeholder->setM_szID(text::substringFromIndex(*tmp, kListTemplatePrefixLength));
             list->setM_template(std::move(placeholder));
         }
         for (const xmlNode* child : elements(element)) {
@@ -716,10 +727,12 @@ struct CRichTextParse::Reader {
             from->setM_szDidcol(attributeText(child, "did"));
             from->setM_szPro(attributeText(child, "pro"));
             from->setM_bStatistics(boolAttribute(child, "stat"));
-            // The columns are written with a ";" after each; an empty "ti" names none.
+            // The columns are written with a ";" after each, so the last character goes; an
+            // empty "ti" names none.
             if (auto ti = attribute(child, "ti"); !isEmpty(ti)) {
-                for (const std::string& column : componentsSeparatedByString(
-                         std::string_view(*ti).substr(0, ti->size() - 1), ";")) {
+                const std::string columns =
+                    text::substringToIndex(*ti, text::utf16Length(*ti) - 1);
+                for (const std::string& column : componentsSeparatedByString(columns, ";")) {
                     auto param = std::make_shared<CDataSourceIOParam>();
                     param->setSzKey(column);
                     from->m_arOparam().push_back(std::move(param));

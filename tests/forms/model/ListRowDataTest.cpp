@@ -105,6 +105,7 @@ TEST(ListRowData, TitlesAndWidthShares) {
         {R"(<ls i="l" ti="$name#;0:0"/>)", {"a"}, 0.66f},
         {R"(<ls i="l" ti="$name#;1:-3"/>)", {"a"}, 0.66f},
         {R"(<ls i="l" ti="$name#;2"/>)", {"a"}, 0.66f},
+        {R"(<ls i="l" ti="$name#;-1:1"/>)", {"a"}, 0.66f},
         {R"(<ls i="l" ti="$nothere# $NAME#"/>)", {"$nothere# a"}, 0.66f},
         {R"(<ls i="l"/>)", {""}, 0.66f},
     };

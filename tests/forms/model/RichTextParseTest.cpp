@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <random>
 #include <regex>
@@ -400,6 +401,117 @@ TEST(RichTextParse, LinkStringsKeepTheirTargetExactly) {
     auto grid = std::dynamic_pointer_cast<CTableGridRTAtt>(top(*page, 1));
     ASSERT_TRUE(grid && grid->m_arColumn().size() == 1);
     EXPECT_EQ(grid->m_arColumn()[0]->m_linkatt()->m_szLink(), "say \"&<\"");
+}
+
+TEST(RichTextParse, ListTemplateIdsLoseTheirFirstSevenCharacters) {
+    struct Case {
+        const char* tmp;
+        std::string id;
+    };
+    const Case cases[] = {
+        {"lsitem:5", "5"},
+        {"lsitem:", ""},
+        {"lsit", ""},
+        {"lsitem:模板", "模板"},
+        // Seven characters of another prefix, each of three bytes, are dropped whole.
+        {"列表项模板号:9", "9"},
+        {"列表项模板号:码12", "码12"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tmp);
+        CRichTextParse parser;
+        auto list = std::dynamic_pointer_cast<CListRTAtt>(
+            parser.ParseCtrl(std::string("<ls i=\"l\" tmp=\"") + c.tmp + "\"/>"));
+        ASSERT_TRUE(list && list->m_template());
+        EXPECT_EQ(list->m_template()->m_szID(), c.id);
+    }
+}
+
+TEST(RichTextParse, ViewSourcesDropTheLastCharacterOfTheirColumns) {
+    struct Case {
+        const char* ti;
+        std::vector<std::string> columns;
+    };
+    const Case cases[] = {
+        {"a;b;", {"a", "b"}},
+        {"a;b", {"a", ""}},
+        {"名称;数量;", {"名称", "数量"}},
+        // Without the closing ";" the last character goes whole, never part of it.
+        {"名称;数量", {"名称", "数"}},
+        {"量", {""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ti);
+        CRichTextParse parser;
+        auto view = parser.ParseDataSourceViewAtt(std::string("<view i=\"v\"><s ti=\"") + c.ti +
+                                                  "\"/></view>");
+        ASSERT_TRUE(view && view->m_arFromdatasource().size() == 1);
+        EXPECT_EQ(view->m_arFromdatasource()[0]->allOkey(), c.columns);
+    }
+}
+
+TEST(RichTextParse, ChartDefaultsAtTheEndsOfTheNumberRangeDoNotOverflow) {
+    constexpr int kMin = std::numeric_limits<int>::min();
+    struct Case {
+        const char* l;
+        int graph;
+        int statistics;
+    };
+    const Case cases[] = {
+        {"3:2", 2, 1},
+        {"0:0", 0, -1},
+        // Numbers are read saturated; one below the smallest stays the smallest.
+        {"-99999999999:-99999999999", kMin, kMin},
+        {"-2147483648:-2147483648", kMin, kMin},
+        {"99999999999:99999999999", std::numeric_limits<int>::max() - 1,
+         std::numeric_limits<int>::max() - 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.l);
+        CRichTextParse parser;
+        auto chart = std::dynamic_pointer_cast<CTableChartRTAtt>(
+            parser.ParseCtrl(std::string("<gc i=\"c\" l=\"") + c.l + "\"/>"));
+        ASSERT_TRUE(chart);
+        EXPECT_EQ(chart->m_nDefaultgraph(), c.graph);
+        EXPECT_EQ(chart->m_nDefaultstatistics(), c.statistics);
+    }
+    // The largest selected index selects nothing real: the combo box shows its placeholder.
+    for (const char* in : {"2147483647", "99999999999", "-99999999999"}) {
+        SCOPED_TRACE(in);
+        CRichTextParse parser;
+        auto combo = std::dynamic_pointer_cast<CComboBoxRTAtt>(parser.ParseCtrl(
+            std::string("<s i=\"s\" in=\"") + in + "\"><o v=\"1\">A</o><o v=\"2\">B</o></s>"));
+        ASSERT_TRUE(combo);
+        EXPECT_EQ(combo->selectedIndex(), 0);
+    }
+}
+
+TEST(RichTextParse, EveryTopLevelListNamingAnItemTemplateGetsIt) {
+    const auto page = parse(R"(<f><ls i="a" tmp="lsitem:5"/><ls i="b" tmp="lsitem:5"/>
+        <ls i="c" tmp="lsitem:9"/><panel><ls i="d" tmp="lsitem:5"/></panel>
+        <tmp><lsitem i="5" no="2"/><lsitem i="5" no="3"/></tmp></f>)");
+    struct Case {
+        size_t index;
+        const char* className;
+        std::optional<std::string> number;
+    };
+    // Both lists naming 5 get the first template of that id; a list naming an id the page
+    // has no template for keeps its placeholder, and lists inside panels are left alone.
+    const Case cases[] = {
+        {0, "CListRTTmp", "2"},
+        {1, "CListRTTmp", "2"},
+        {2, "CRichTextTemplateBase", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        const auto list = top(*page, c.index);
+        ASSERT_TRUE(list && list->m_template());
+        EXPECT_EQ(list->m_template()->className(), c.className);
+        EXPECT_EQ(list->m_template()->m_szNo(), c.number);
+    }
+    const auto panel = std::dynamic_pointer_cast<CPanelRTAtt>(top(*page, 3));
+    ASSERT_TRUE(panel && panel->m_arCtrlatt()->size() == 1);
+    EXPECT_EQ((*panel->m_arCtrlatt())[0]->m_template()->className(), "CRichTextTemplateBase");
 }
 
 TEST(RichTextParse, SectionReadersStandAlone) {
