@@ -640,6 +640,21 @@ TEST_F(CDownloadManagerTest, AFailedWriteEndsAsFailed) {
     expectInvariants();
 }
 
+TEST_F(CDownloadManagerTest, AStoreFolderThatCannotBeMadeEndsTheDownloadAsFailed) {
+    // A plain file where the store folder belongs.
+    std::ofstream(store()) << "not a folder";
+    peer.script("GET", "/nofolder.bin", HttpReply::ok(bytesOf(1000, 3)));
+    start();
+    ASSERT_TRUE(add(url("/nofolder.bin")));
+    ASSERT_TRUE(waitFor([&] { return recorder->heard(url("/nofolder.bin"), 3); }));
+    EXPECT_FALSE(recorder->heard(url("/nofolder.bin"), 4));
+    auto row = rowOf(url("/nofolder.bin"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->nReadstatus(), 3);
+    EXPECT_EQ(row->nMessagetype(), 0);
+    expectInvariants();
+}
+
 TEST_F(CDownloadManagerTest, SuspendTurnsRunningAndWaitingIntoSuspendedAndResumeRestartsThem) {
     peer.script("GET", "/s1.bin", stallFirst(bytesOf(2000, 10), 100));
     peer.script("GET", "/s2.bin", HttpReply::ok(bytesOf(2000, 11)).honourRange());
