@@ -513,8 +513,13 @@ void CSocketDownloadOperation::main() {
 
 void CSocketDownloadOperation::stopDownload() {
     m_stopped = true;
-    std::lock_guard lock(m_packMutex);
-    if (m_packfile) m_packfile->Cancel();
+    {
+        std::lock_guard lock(m_packMutex);
+        if (m_packfile) m_packfile->Cancel();
+    }
+    // What arrived reaches the file before it is closed; a step that is running finishes first.
+    core()->terminateRequest();
+    core()->dispatchQueueRunType(1, false, [this] { cleanup(); });
 }
 
 void CSocketDownloadOperation::FileDownloadError(int32_t code,
