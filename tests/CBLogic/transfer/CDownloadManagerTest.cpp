@@ -789,6 +789,46 @@ TEST_F(CDownloadManagerTest, DeleteLookUpAndDownloadAgain) {
     EXPECT_FALSE(recorder->heard(url("/run.bin"), 4));
 }
 
+// A URL finished twice has two finished rows; downloading it again brings back one item with
+// one row, and after it finishes one finished row and the new file.
+TEST_F(CDownloadManagerTest, DownloadingAgainAURLFinishedTwiceLeavesItOneRow) {
+    const std::string u = url("/twice.txt");
+    peer.script("GET", "/twice.txt", HttpReply::ok(std::string_view("first")).honourRange());
+    start();
+    auto rowsOf = [&] {
+        std::optional<ObjectArray<CMessageInstanceObj>> out;
+        manager->getDownloadIndexs(&out, "where contents=?", {CSQLKv("", Value(u), kSQLKvText)});
+        return out.value_or(ObjectArray<CMessageInstanceObj>{});
+    };
+    auto finishedRows = [&] {
+        size_t n = 0;
+        for (const auto& row : rowsOf())
+            if (row->nMessagetype() == 1) ++n;
+        return n;
+    };
+    for (size_t round = 1; round <= 2; ++round) {
+        ASSERT_TRUE(add(u));
+        ASSERT_TRUE(waitFor([&] { return finishedRows() == round && list().empty(); }));
+    }
+    ASSERT_EQ(rowsOf().size(), 2u);
+
+    peer.script("GET", "/twice.txt",
+                HttpReply::ok(std::string_view("second")).honourRange().stallAfterBody(2));
+    EXPECT_EQ(keysOf([&](auto done) { manager->redownloadWithURLs({u}, nullptr, done); }),
+              std::vector<std::string>{u});
+    auto rows = rowsOf();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.front()->nMessagetype(), 0);
+    EXPECT_EQ(list().size(), 1u);
+    ASSERT_TRUE(peer.waitForStalls(1));
+    peer.releaseStalls();
+    ASSERT_TRUE(waitFor([&] { return list().empty() && finishedRows() == 1; }));
+    EXPECT_EQ(rowsOf().size(), 1u);
+    const Data body = readFile(store() + "/twice.txt");
+    EXPECT_EQ(std::string(body.begin(), body.end()), "second");
+    expectInvariants();
+}
+
 TEST_F(CDownloadManagerTest, StoppingSkipsOfflineDataFilesAndDetachesDelegates) {
     peer.script("GET", "/data.db",
                 HttpReply::ok(bytesOf(2000, 13)).honourRange().stallAfterBody(10));
