@@ -174,8 +174,8 @@ void CDownloadManager::redownloadWithURLs(
                 // A URL downloaded more than once has a finished row per download, all naming
                 // the file just deleted: the one taken is downloaded again, the others go, so
                 // that the URL comes back as one item with one row.
-                self->_commonindex->DeleteIndexOnTable(CCommonIndex::kDownload,
-                                                       "contents=? and id<>?", {text(url), text(id)});
+                self->_commonindex->DeleteIndexOnTable(
+                    CCommonIndex::kDownload, "contents=? and id<>?", {text(url), text(id)});
                 mi->setNMessagetype(0);
                 mi->setNSender(0);
                 mi->setNReceiver(0);
