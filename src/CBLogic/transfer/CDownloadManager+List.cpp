@@ -301,7 +301,10 @@ std::vector<std::string> CDownloadManager::selectTexts(const std::string& sql,
 
 bool CDownloadManager::openDownloadFinishedFile(
     const std::string& fileName, const std::shared_ptr<UIViewController>& viewController) {
-    const std::string path = defaultStorePath() + "/" + fileName;
+    // Only a file of the store folder: a name that climbs out of it, or names none, opens nothing.
+    const auto local = CFileHelper::localFilePath(defaultStorePath(), fileName);
+    if (!local) return false;
+    const std::string& path = *local;
     if (!CFileHelper::isFileExist(path)) return false;
     auto controller =
         UIDocumentInteractionController::interactionControllerWithURL("file://" + path);

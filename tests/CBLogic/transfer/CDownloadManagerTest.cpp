@@ -965,6 +965,13 @@ TEST_F(CDownloadManagerTest, OpeningAFinishedFilePreviewsItOverTheGivenControlle
     EXPECT_TRUE(manager->openDownloadFinishedFile("report.pdf", controller));
     EXPECT_EQ(UIDocumentInteractionController::previewedURLs(),
               std::vector<std::string>{"file://" + store() + "/report.pdf"});
+    // Files beside or above the store folder are not the manager's to show.
+    std::ofstream(documents.str() + "/1001/ent/10/outside.pdf") << "private";
+    for (const std::string name :
+         {"../outside.pdf", "/etc/passwd", "..", ".", "", "sub/../../outside.pdf"}) {
+        EXPECT_FALSE(manager->openDownloadFinishedFile(name, controller)) << name;
+    }
+    EXPECT_EQ(UIDocumentInteractionController::previewedURLs().size(), 1u);
 }
 
 }  // namespace
