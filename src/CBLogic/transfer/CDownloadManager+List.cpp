@@ -169,7 +169,13 @@ void CDownloadManager::redownloadWithURLs(
                 self->getDownloadIndexs(&rows, "where contents=?", {text(url)});
                 if (!rows || rows->empty()) continue;
                 auto mi = rows->front();
+                const std::string id = mi->szExtendid().value_or("");
                 self->deleteFinishedFiles({url});
+                // A URL downloaded more than once has a finished row per download, all naming
+                // the file just deleted: the one taken is downloaded again, the others go, so
+                // that the URL comes back as one item with one row.
+                self->_commonindex->DeleteIndexOnTable(
+                    CCommonIndex::kDownload, "contents=? and id<>?", {text(url), text(id)});
                 mi->setNMessagetype(0);
                 mi->setNSender(0);
                 mi->setNReceiver(0);
@@ -178,10 +184,9 @@ void CDownloadManager::redownloadWithURLs(
                 self->place(op, kDownloadItemWaiting, std::nullopt);
                 self->_commonindex->ModifyIndexOnTable(
                     std::string("update ") + kTable +
-                        " set messagetype=0,readstatus=?,status=?,sender=0,receiver=0 where "
-                        "contents=?",
+                        " set messagetype=0,readstatus=?,status=?,sender=0,receiver=0 where id=?",
                     {CSQLKv("", Value(static_cast<int32_t>(kDownloadItemWaiting)), kSQLKvInt),
-                     CSQLKv("", Value(mi->nStatus()), kSQLKvInt), text(url)});
+                     CSQLKv("", Value(mi->nStatus()), kSQLKvInt), text(id)});
                 auto snapshot = op->item(kDownloadItemWaiting);
                 self->notify(snapshot);
                 if (delegate) delegate->refreshDownloadOperationItemPercent(snapshot);
@@ -296,7 +301,10 @@ std::vector<std::string> CDownloadManager::selectTexts(const std::string& sql,
 
 bool CDownloadManager::openDownloadFinishedFile(
     const std::string& fileName, const std::shared_ptr<UIViewController>& viewController) {
-    const std::string path = defaultStorePath() + "/" + fileName;
+    // Only a file of the store folder: a name that climbs out of it, or names none, opens nothing.
+    const auto local = CFileHelper::localFilePath(defaultStorePath(), fileName);
+    if (!local) return false;
+    const std::string& path = *local;
     if (!CFileHelper::isFileExist(path)) return false;
     auto controller =
         UIDocumentInteractionController::interactionControllerWithURL("file://" + path);

@@ -34,14 +34,19 @@ CDownloadManagerExpandDataPackageInternal::CDownloadManagerExpandDataPackageInte
     NotificationCenter::defaultCenter().addObserver(
         this,
         [this](const Notification& notification) {
-            auto mi = std::dynamic_pointer_cast<CMessageInstanceObj>(notification.object.object());
-            if (mi) Add(mi);
+            ObserverDonwloadManagerDownloadingFinish(notification);
         },
         CDownloadManager::kFinishNotification);
 }
 
 CDownloadManagerExpandDataPackageInternal::~CDownloadManagerExpandDataPackageInternal() {
     NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void CDownloadManagerExpandDataPackageInternal::ObserverDonwloadManagerDownloadingFinish(
+    const Notification& notification) {
+    auto mi = std::dynamic_pointer_cast<CMessageInstanceObj>(notification.object.object());
+    if (mi) Add(mi);
 }
 
 void CDownloadManagerExpandDataPackageInternal::AddExpandDataPackageClass(

@@ -16,6 +16,7 @@
 #include "CDataOperationManager.h"
 #include "CDownloadOperationItem.h"
 #include "CMessageInstanceObj.h"
+#include "NotificationCenter.h"
 
 // An expander of one kind of package (the offline data-source files, the topic packages).
 class CExpandDataPackageDelegate {
@@ -49,6 +50,8 @@ public:
     ~CDownloadManagerExpandDataPackageInternal() override;
 
     void AddExpandDataPackageClass(const CExpandDataPackageList& expanders);
+    // "OBSERVER_DOWNLOADMANAGER_DOWNLOADING_FINISH" (main thread): Add with the finished row.
+    void ObserverDonwloadManagerDownloadingFinish(const Notification& notification);
     // Claims the finished row and queues its expansion.
     void Add(const std::shared_ptr<CMessageInstanceObj>& mi);
     // Stops a running expansion between expanders, then forgets every expander.

@@ -160,7 +160,10 @@ void CDownloadOperation::main() {
     auto manager = downloadmanager();
     const std::string folder = manager ? manager->defaultStorePath() : std::string();
     _filePath = temporaryPath(folder, _mi->szContent().value_or(""));
-    std::filesystem::create_directories(folder.empty() ? "." : folder);
+    // A folder that cannot be made (a file in its place, no room) is not fatal here: the file
+    // then cannot be opened and the download ends as failed.
+    std::error_code ignored;
+    std::filesystem::create_directories(folder.empty() ? "." : folder, ignored);
     _fileCurrentSize =
         CFileHelper::isFileExist(_filePath) ? CFileHelper::getFileSize(_filePath) : 0;
 }
@@ -494,6 +497,7 @@ void CSocketDownloadOperation::main() {
     const std::string url = mi()->szContent().value_or("");
     size_t slash = url.find('/');
     if (slash != std::string::npos) {
+        fsfile->setSzFileversion(url.substr(0, slash));
         size_t next = url.find('/', slash + 1);
         fsfile->setSzFileid(url.substr(
             slash + 1, next == std::string::npos ? std::string::npos : next - slash - 1));
@@ -509,8 +513,13 @@ void CSocketDownloadOperation::main() {
 
 void CSocketDownloadOperation::stopDownload() {
     m_stopped = true;
-    std::lock_guard lock(m_packMutex);
-    if (m_packfile) m_packfile->Cancel();
+    {
+        std::lock_guard lock(m_packMutex);
+        if (m_packfile) m_packfile->Cancel();
+    }
+    // What arrived reaches the file before it is closed; a step that is running finishes first.
+    core()->terminateRequest();
+    core()->dispatchQueueRunType(1, false, [this] { cleanup(); });
 }
 
 void CSocketDownloadOperation::FileDownloadError(int32_t code,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "CContext.h"
+#include "CDispatchHelpers.h"
 #include "CFileHelper.h"
 #include "CRequestChannelPoolShell.h"
 
@@ -105,6 +106,19 @@ void CSimpleDownloadManager::cancelAllDownloadTask() {
 
 void CSimpleDownloadManager::releaseDownloadQueue() {
     cancelAllDownloadTask();
+}
+
+bool CSimpleDownloadManager::terminateRequest() {
+    cancelAllDownloadTask();
+    return true;
+}
+
+void CSimpleDownloadManager::terminateRequestAsyncComplete(std::function<void(bool)> complete) {
+    auto manager = self();
+    dispatchOffMainThread([manager, complete = std::move(complete)] {
+        const bool result = manager->terminateRequest();
+        if (complete) complete(result);
+    });
 }
 
 bool CSimpleDownloadManager::isContainDownloadURL(const std::string& url) {

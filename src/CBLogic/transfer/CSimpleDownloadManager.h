@@ -77,6 +77,14 @@ public:
     // takes tasks again afterwards.
     void cancelAllDownloadTask();
     void releaseDownloadQueue();
+    // Terminating the manager cancels its tasks (as cancelAllDownloadTask) and leaves it
+    // taking tasks again; YES. The base's terminateRequest(bool) stays reachable.
+    using CDataOperationManager::terminateRequest;
+    using CDataOperationManager::terminateRequestAsyncComplete;
+    bool terminateRequest();
+    // terminateRequest off the main thread, then the callback with its result.
+    void terminateRequestAsyncComplete(std::function<void(bool)> complete);
+    void terminateRequestAsyncComplete() { terminateRequestAsyncComplete({}); }
     // Whether a queued or running task has exactly this URL.
     bool isContainDownloadURL(const std::string& url);
 

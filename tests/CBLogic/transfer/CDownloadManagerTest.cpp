@@ -640,6 +640,21 @@ TEST_F(CDownloadManagerTest, AFailedWriteEndsAsFailed) {
     expectInvariants();
 }
 
+TEST_F(CDownloadManagerTest, AStoreFolderThatCannotBeMadeEndsTheDownloadAsFailed) {
+    // A plain file where the store folder belongs.
+    std::ofstream(store()) << "not a folder";
+    peer.script("GET", "/nofolder.bin", HttpReply::ok(bytesOf(1000, 3)));
+    start();
+    ASSERT_TRUE(add(url("/nofolder.bin")));
+    ASSERT_TRUE(waitFor([&] { return recorder->heard(url("/nofolder.bin"), 3); }));
+    EXPECT_FALSE(recorder->heard(url("/nofolder.bin"), 4));
+    auto row = rowOf(url("/nofolder.bin"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->nReadstatus(), 3);
+    EXPECT_EQ(row->nMessagetype(), 0);
+    expectInvariants();
+}
+
 TEST_F(CDownloadManagerTest, SuspendTurnsRunningAndWaitingIntoSuspendedAndResumeRestartsThem) {
     peer.script("GET", "/s1.bin", stallFirst(bytesOf(2000, 10), 100));
     peer.script("GET", "/s2.bin", HttpReply::ok(bytesOf(2000, 11)).honourRange());
@@ -772,6 +787,46 @@ TEST_F(CDownloadManagerTest, DeleteLookUpAndDownloadAgain) {
     ASSERT_TRUE(waitFor([&] { return list().empty(); }));
     EXPECT_FALSE(recorder->heard(url("/run.bin"), 3));
     EXPECT_FALSE(recorder->heard(url("/run.bin"), 4));
+}
+
+// A URL finished twice has two finished rows; downloading it again brings back one item with
+// one row, and after it finishes one finished row and the new file.
+TEST_F(CDownloadManagerTest, DownloadingAgainAURLFinishedTwiceLeavesItOneRow) {
+    const std::string u = url("/twice.txt");
+    peer.script("GET", "/twice.txt", HttpReply::ok(std::string_view("first")).honourRange());
+    start();
+    auto rowsOf = [&] {
+        std::optional<ObjectArray<CMessageInstanceObj>> out;
+        manager->getDownloadIndexs(&out, "where contents=?", {CSQLKv("", Value(u), kSQLKvText)});
+        return out.value_or(ObjectArray<CMessageInstanceObj>{});
+    };
+    auto finishedRows = [&] {
+        size_t n = 0;
+        for (const auto& row : rowsOf())
+            if (row->nMessagetype() == 1) ++n;
+        return n;
+    };
+    for (size_t round = 1; round <= 2; ++round) {
+        ASSERT_TRUE(add(u));
+        ASSERT_TRUE(waitFor([&] { return finishedRows() == round && list().empty(); }));
+    }
+    ASSERT_EQ(rowsOf().size(), 2u);
+
+    peer.script("GET", "/twice.txt",
+                HttpReply::ok(std::string_view("second")).honourRange().stallAfterBody(2));
+    EXPECT_EQ(keysOf([&](auto done) { manager->redownloadWithURLs({u}, nullptr, done); }),
+              std::vector<std::string>{u});
+    auto rows = rowsOf();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.front()->nMessagetype(), 0);
+    EXPECT_EQ(list().size(), 1u);
+    ASSERT_TRUE(peer.waitForStalls(1));
+    peer.releaseStalls();
+    ASSERT_TRUE(waitFor([&] { return list().empty() && finishedRows() == 1; }));
+    EXPECT_EQ(rowsOf().size(), 1u);
+    const Data body = readFile(store() + "/twice.txt");
+    EXPECT_EQ(std::string(body.begin(), body.end()), "second");
+    expectInvariants();
 }
 
 TEST_F(CDownloadManagerTest, StoppingSkipsOfflineDataFilesAndDetachesDelegates) {
@@ -910,6 +965,13 @@ TEST_F(CDownloadManagerTest, OpeningAFinishedFilePreviewsItOverTheGivenControlle
     EXPECT_TRUE(manager->openDownloadFinishedFile("report.pdf", controller));
     EXPECT_EQ(UIDocumentInteractionController::previewedURLs(),
               std::vector<std::string>{"file://" + store() + "/report.pdf"});
+    // Files beside or above the store folder are not the manager's to show.
+    std::ofstream(documents.str() + "/1001/ent/10/outside.pdf") << "private";
+    for (const std::string name :
+         {"../outside.pdf", "/etc/passwd", "..", ".", "", "sub/../../outside.pdf"}) {
+        EXPECT_FALSE(manager->openDownloadFinishedFile(name, controller)) << name;
+    }
+    EXPECT_EQ(UIDocumentInteractionController::previewedURLs().size(), 1u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -75,6 +76,10 @@ public:
                 return ends >= count;
             },
             10);
+    }
+    void resetWritten() {
+        std::lock_guard lock(m_mutex);
+        m_written = 0;
     }
     std::string lastEnd() const {
         const auto all = events();
@@ -234,6 +239,47 @@ TEST_F(SimpleDownloadTest, CancellingAllKeepsWhatArrivedInTheTemporaryFileAndSay
     const auto events = delegate->events();
     for (size_t i = heard; i < events.size(); ++i) EXPECT_NE(events[i], "cancelled");
     EXPECT_EQ(contents(documents / "after"), "after");
+}
+
+// Terminating the manager (as its owner does when it goes away, directly or off the main
+// thread) is cancelling all: the running transfers end at once and say nothing, and the manager
+// still takes tasks afterwards.
+TEST_F(SimpleDownloadTest, TerminatingTheManagerCancelsItsTasksAndItTakesTasksAgain) {
+    for (const bool async : {false, true}) {
+        SCOPED_TRACE(async ? "asynchronously" : "directly");
+        const std::string path = async ? "/async" : "/direct";
+        peer.script("GET", path, HttpReply::ok(std::string_view("0123456789")).stallAfterBody(4));
+        const fs::path target = documents / path.substr(1);
+        manager->addDownloadTask(url(path), target.string(), Value());
+        ASSERT_TRUE(peer.waitForStalls(1));
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return delegate->written() == 4; }, 10));
+        const size_t heard = delegate->events().size();
+        if (async) {
+            std::atomic<int> answer{-1};
+            manager->terminateRequestAsyncComplete([&](bool result) { answer = result ? 1 : 0; });
+            ASSERT_TRUE(RunLoop::main().runUntil([&] { return answer.load() >= 0; }, 10));
+            EXPECT_EQ(answer.load(), 1);
+        } else {
+            EXPECT_TRUE(manager->terminateRequest());
+        }
+        EXPECT_FALSE(manager->isContainDownloadURL(url(path)));
+        peer.releaseStalls();
+        EXPECT_FALSE(fs::exists(target));
+        EXPECT_EQ(contents(target.string() + ".tmp"), "0123");
+
+        const std::string next = path + "-next";
+        peer.script("GET", next, HttpReply::ok(std::string_view("next")));
+        manager->addDownloadTask(url(next), (documents / next.substr(1)).string(), Value());
+        ASSERT_TRUE(RunLoop::main().runUntil(
+            [&] { return delegate->lastEnd() == "finished " + url(next); }, 10));
+        EXPECT_EQ(contents(documents / next.substr(1)), "next");
+        const auto events = delegate->events();
+        for (size_t i = heard; i < events.size(); ++i) {
+            EXPECT_NE(events[i], "cancelled");
+            EXPECT_NE(events[i], "finished " + url(path));
+        }
+        delegate->resetWritten();
+    }
 }
 
 TEST_F(SimpleDownloadTest, TheDelegatesRewritingComesBeforeTheProcessWideOne) {
