@@ -296,9 +296,9 @@ TEST_F(BusinessManager, AnEmptyServerListLeavesNoStoredWorkflowAndNothingToDownl
         serveCatalogue({{"One", "N1"}}, {});
         std::shared_ptr<CDoubleArray> catalogue;
         ObjectArray<CGUID> download{std::make_shared<CGUID>(wf(99))};
-        ASSERT_EQ(manager->DownLoadAffaitList(kEnt, c.local, true, true, &catalogue, &download,
-                                              nullptr),
-                  1);
+        ASSERT_EQ(
+            manager->DownLoadAffaitList(kEnt, c.local, true, true, &catalogue, &download, nullptr),
+            1);
         ASSERT_TRUE(catalogue);
         ASSERT_EQ(catalogue->Size(), 1);
         Value node, group;
