@@ -383,9 +383,10 @@ int32_t CBusinessMessageManager::DownLoadAffaitList(int32_t enterprise, bool loc
             }
             grouped->Add(Value(node), Value(std::move(group)));
         }
-        if (update && list.list) {
-            // Marked and reported by id over the whole list, whatever the node; the stored
-            // copies are only judged against a list this call obtained.
+        if (update) {
+            // Marked and reported by id over the whole list, whatever the node. The list was
+            // obtained (an unreadable cache is a miss), so a list the server sent empty means
+            // every form was withdrawn, as the same list read back from its cache says.
             for (const auto& workflow : listed) {
                 auto same = std::find_if(stored.begin(), stored.end(), [&](const auto& s) {
                     return CGUID::compareGUID(s->workflowid(), workflow->workflowid()) == 0;

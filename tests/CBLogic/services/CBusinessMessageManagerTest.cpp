@@ -281,6 +281,35 @@ TEST_F(BusinessManager, ADownloadWithUpdateReconcilesTheStoredWorkflows) {
     EXPECT_TRUE(stored(6));
 }
 
+// The server listing no workflow at all withdrew every form: the stored copies go, and the
+// download list is a new, empty one, the same whether the empty list came from the server or,
+// later, from its cache.
+TEST_F(BusinessManager, AnEmptyServerListLeavesNoStoredWorkflowAndNothingToDownload) {
+    struct Case {
+        const char* name;
+        bool local;
+    };
+    for (const Case& c : {Case{"from the server", false}, Case{"from the cache", true}}) {
+        SCOPED_TRACE(c.name);
+        store({1, "N1", 100});
+        store({2, "N2", 100});
+        serveCatalogue({{"One", "N1"}}, {});
+        std::shared_ptr<CDoubleArray> catalogue;
+        ObjectArray<CGUID> download{std::make_shared<CGUID>(wf(99))};
+        ASSERT_EQ(
+            manager->DownLoadAffaitList(kEnt, c.local, true, true, &catalogue, &download, nullptr),
+            1);
+        ASSERT_TRUE(catalogue);
+        ASSERT_EQ(catalogue->Size(), 1);
+        Value node, group;
+        catalogue->GetAt(0, node, group);
+        EXPECT_TRUE(group.array()->empty());
+        EXPECT_TRUE(download.empty()) << "the ids of an earlier call are not reported again";
+        EXPECT_FALSE(stored(1));
+        EXPECT_FALSE(stored(2));
+    }
+}
+
 TEST_F(BusinessManager, WithoutAnAffairFolderEveryListedWorkflowIsReported) {
     std::filesystem::remove_all(entFolder(kEnt) + "/affair");
     serveCatalogue({{"One", "N1"}}, {{1, "N1", 100}, {2, "N1", 100}});
