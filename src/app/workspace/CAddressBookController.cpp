@@ -153,9 +153,13 @@ CAddressBookController::ExtendTap CAddressBookController::extendTapForRow(
 
 std::string CAddressBookController::dialDigits(const std::string& number) {
     std::string digits;
-    for (char c : number)
+    for (char c : number) {
         if (c >= '0' && c <= '9') digits += c;
-    return digits;
+        // A number in international form keeps its leading plus: without it the country code
+        // would be dialled as a local prefix.
+        if (c == '+' && digits.empty()) digits = "+";
+    }
+    return digits == "+" ? std::string() : digits;
 }
 
 void CAddressBookController::sectionsFromOutput(const Value& output, std::vector<std::string>* keys,
