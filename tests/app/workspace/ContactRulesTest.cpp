@@ -77,6 +77,9 @@ TEST(ContactRules, SearchTableOverZhangSanAndFriends) {
         {"z2", {}},
         {"anna", {"Anna 2"}},
         {"测试", {"Ω测试"}},
+        // Letters beyond ASCII match in either case too.
+        {"ω", {"Ω测试"}},
+        {"ω测", {"Ω测试"}},
         {"", {}},
     };
     for (const auto& c : cases) {
