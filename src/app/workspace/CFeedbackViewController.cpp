@@ -364,10 +364,9 @@ std::shared_ptr<CMessageInstanceObj> CFeedbackViewController::uploadData() {
     auto context = CContext::GetContext();
     if (!context) return nullptr;
     std::vector<std::string> photos;
-    auto message = writeSubmission(context->m_szUserpath(), context->m_nEnterprisenumber(),
-                                   context->m_szUsernumber(), chosenType(),
-                                   m_adviceTextView->text(), m_images, CServiceTime::date(),
-                                   &photos);
+    auto message = writeSubmission(
+        context->m_szUserpath(), context->m_nEnterprisenumber(), context->m_szUsernumber(),
+        chosenType(), m_adviceTextView->text(), m_images, CServiceTime::date(), &photos);
     if (!message) return nullptr;
     auto queue = CSendQueueManager::getSendQueueManager();
     if (!queue || !queue->addSendItem(message)) {
