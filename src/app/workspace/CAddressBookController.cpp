@@ -11,6 +11,7 @@
 #include "Dispatch.h"
 #include "NSStringExtend.h"
 #include "NotificationCenter.h"
+#include "Text.h"
 #include "UIColor.h"
 #include "UIColorExtend.h"
 #include "UIFont.h"
@@ -24,8 +25,16 @@ char addressBookLowerChar(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// The name holds the text, ASCII letters compared without case.
+bool addressBookAscii(const std::string& s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return (c & 0x80) == 0; });
+}
+
+// The name holds the text, letters compared without case.
 bool addressBookNameHolds(const std::string& name, const std::string& text) {
+    // Letters beyond ASCII (Greek, Cyrillic, full-width Latin…) go through the full case
+    // mapping; plain ASCII, the usual case on every keystroke, is compared in place.
+    if (!addressBookAscii(name) || !addressBookAscii(text))
+        return text::uppercaseString(name).find(text::uppercaseString(text)) != std::string::npos;
     if (text.size() > name.size()) return false;
     for (size_t i = 0; i + text.size() <= name.size(); ++i) {
         size_t j = 0;
@@ -153,9 +162,13 @@ CAddressBookController::ExtendTap CAddressBookController::extendTapForRow(
 
 std::string CAddressBookController::dialDigits(const std::string& number) {
     std::string digits;
-    for (char c : number)
+    for (char c : number) {
         if (c >= '0' && c <= '9') digits += c;
-    return digits;
+        // A number in international form keeps its leading plus: without it the country code
+        // would be dialled as a local prefix.
+        if (c == '+' && digits.empty()) digits = "+";
+    }
+    return digits == "+" ? std::string() : digits;
 }
 
 void CAddressBookController::sectionsFromOutput(const Value& output, std::vector<std::string>* keys,

@@ -81,7 +81,8 @@ public:
     };
     static ExtendTap extendTapForRow(const std::optional<NSIndexPath>& open,
                                      const NSIndexPath& tapped);
-    // The digits of a telephone number (spaces, dashes and the rest dropped).
+    // The digits of a telephone number, with the plus of an international one (spaces,
+    // dashes and the rest dropped).
     static std::string dialDigits(const std::string& number);
     // The keys and the groups in key order of the manager's grouped view; none for nil.
     static void sectionsFromOutput(const Value& output, std::vector<std::string>* keys,

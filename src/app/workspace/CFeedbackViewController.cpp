@@ -102,7 +102,8 @@ std::string CFeedbackViewController::imageFolder(const std::string& userPath) {
 std::shared_ptr<CMessageInstanceObj> CFeedbackViewController::writeSubmission(
     const std::string& userPath, int32_t userEnterprise, const std::string& userNumber,
     const std::string& typeName, const std::string& content,
-    const std::vector<std::shared_ptr<UIImage>>& images, Date serverTime) {
+    const std::vector<std::shared_ptr<UIImage>>& images, Date serverTime,
+    std::vector<std::string>* photoPaths) {
     if (userPath.empty()) return nullptr;
     const _GUID extendId = CGUID::GUIDBytes();
     auto message = feedbackMessage(extendId, serverTime);
@@ -148,6 +149,7 @@ std::shared_ptr<CMessageInstanceObj> CFeedbackViewController::writeSubmission(
     if (!KeyedArchiver::archiveRootObject(Value(feedbackRecord(feedback)), record))
         return fail(record);
     if (!FileManager::copyItem(record, folder + "/" + extend + ".dskv")) return fail(record);
+    if (photoPaths) *photoPaths = written;
     return message;
 }
 
@@ -361,14 +363,16 @@ void CFeedbackViewController::albumPickerDidCancel(AlbumPickerController& picker
 std::shared_ptr<CMessageInstanceObj> CFeedbackViewController::uploadData() {
     auto context = CContext::GetContext();
     if (!context) return nullptr;
-    auto message = writeSubmission(context->m_szUserpath(), context->m_nEnterprisenumber(),
-                                   context->m_szUsernumber(), chosenType(),
-                                   m_adviceTextView->text(), m_images, CServiceTime::date());
+    std::vector<std::string> photos;
+    auto message = writeSubmission(
+        context->m_szUserpath(), context->m_nEnterprisenumber(), context->m_szUsernumber(),
+        chosenType(), m_adviceTextView->text(), m_images, CServiceTime::date(), &photos);
     if (!message) return nullptr;
     auto queue = CSendQueueManager::getSendQueueManager();
     if (!queue || !queue->addSendItem(message)) {
-        // Not queued: the submission would wait for nobody.
+        // Not queued: the submission would wait for nobody, and so would its photos.
         FileManager::removeItem(submissionFolder(context->m_szUserpath(), *message->szExtendid()));
+        for (const auto& path : photos) FileManager::removeItem(path);
         return nullptr;
     }
     return message;

@@ -54,11 +54,13 @@ public:
     static std::string imageFolder(const std::string& userPath);
     // Writes the whole submission of the text, type and photos for the user: the JPEGs,
     // their archives, the record and its copy. The message to queue, or none (and nothing
-    // left behind) when a write failed.
+    // left behind) when a write failed. The JPEGs' paths go to photoPaths when given: they
+    // lie outside the submission folder.
     static std::shared_ptr<CMessageInstanceObj> writeSubmission(
         const std::string& userPath, int32_t userEnterprise, const std::string& userNumber,
         const std::string& typeName, const std::string& content,
-        const std::vector<std::shared_ptr<UIImage>>& images, Date serverTime);
+        const std::vector<std::shared_ptr<UIImage>>& images, Date serverTime,
+        std::vector<std::string>* photoPaths = nullptr);
 
     CFeedbackViewController(CGRect frame, ParamPtr param);
     ~CFeedbackViewController() override;

@@ -140,12 +140,17 @@ void COrganizationBrowserController::switchViewPrev(int32_t vclId, const ParamPt
         if (auto container = superViewController()) container->switchViewPrev(prevVclID(), nullptr);
         return;
     }
-    const int index = findViewIndexWithTag(vclId);
+    // Indexes among the levels only: the progress panel of a refresh lies above them until
+    // it has faded out, and it is neither what slides away nor where the slide ends.
+    const auto screens = screenViews();
+    int index = kNotFound;
+    for (size_t i = 0; i < screens.size() && index == kNotFound; ++i)
+        if (screens[i]->tag() == vclId) index = static_cast<int>(i);
     if (index == kNotFound) return;
-    const int current = static_cast<int>(view()->subviews().size()) - 1;
+    const int current = static_cast<int>(screens.size()) - 1;
     std::weak_ptr<COrganizationBrowserController> weak =
         std::static_pointer_cast<COrganizationBrowserController>(self());
-    animationShowViewController(VclSwitchAnimationPrev, current, index, {},
+    animationShowViewController(VclSwitchAnimationPrev, screens, current, index, {},
                                 [weak, vclId, param](const auto&) {
                                     auto self = weak.lock();
                                     if (!self) return;

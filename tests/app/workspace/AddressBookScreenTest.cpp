@@ -761,6 +761,49 @@ TEST_F(AddressBookScreen, OrganisationTreeWalksLevelByLevel) {
     EXPECT_EQ(frame->prevs.back(), 40000);
 }
 
+// A refresh that fails keeps the walk where it was; its progress panel fades out above the
+// levels, and a back tap meanwhile still returns to the parent level.
+TEST_F(AddressBookScreen, OrganisationBackWhileTheRefreshPanelFades) {
+    auto book = openTab();
+    ASSERT_TRUE(book);
+    ASSERT_TRUE(HeadlessHost::tapView(*HeadlessHost::findByText(*window, "查看组织架构")));
+    settle();
+    auto browser =
+        std::dynamic_pointer_cast<COrganizationBrowserController>(frame->getTopViewController());
+    ASSERT_TRUE(browser);
+    ASSERT_TRUE(browser->levels()[0]->ctable()->tapRow(NSIndexPath(0, 0)));
+    settle();
+    auto levels = browser->levels();
+    ASSERT_EQ(levels.size(), 2u);
+
+    enterprise.clearScript();
+    enterprise.script(kBookOrg, {GatewayReply::error(-5, "服务器忙")});
+    levels[1]->refreshTableContent(*levels[1]->customTable());
+    {
+        ExternalWork peerAnswers;
+        RunLoop::main().runUntil([&] { return !browser->isRefreshing(); }, 600);
+    }
+    RunLoop::main().runPending();
+    EXPECT_EQ(alertMessages(), (std::vector<std::string>{"服务器忙"}));
+    dismissAlerts();
+    EXPECT_EQ(browser->levels().size(), 2u);
+    // The panel is still above the levels while it fades.
+    const auto subviews = browser->view()->subviews();
+    ASSERT_GE(subviews.size(), 3u);
+    EXPECT_NE(subviews.back(), levels[1]->view());
+    snapshot("organisation_back_under_fading_panel");
+
+    ASSERT_TRUE(HeadlessHost::tapView(*HeadlessHost::findByText(*levels[1]->view(), "返回")));
+    settle();
+    levels = browser->levels();
+    ASSERT_EQ(levels.size(), 1u);
+    EXPECT_EQ(levels[0]->view()->tag(), 440000);
+    EXPECT_EQ(levels[0]->view()->frame().origin.x, 0);
+    EXPECT_TRUE(HeadlessHost::isShown(*levels[0]->view()));
+    EXPECT_EQ(browser->view()->subviews().back(), levels[0]->view());
+    snapshot("organisation_back_after_failed_refresh");
+}
+
 }  // namespace
 
 namespace {

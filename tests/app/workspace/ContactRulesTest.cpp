@@ -77,6 +77,9 @@ TEST(ContactRules, SearchTableOverZhangSanAndFriends) {
         {"z2", {}},
         {"anna", {"Anna 2"}},
         {"测试", {"Ω测试"}},
+        // Letters beyond ASCII match in either case too.
+        {"ω", {"Ω测试"}},
+        {"ω测", {"Ω测试"}},
         {"", {}},
     };
     for (const auto& c : cases) {
@@ -152,6 +155,11 @@ TEST(ContactRules, DialDigits) {
     EXPECT_EQ(Book::dialDigits("020-8888 1234"), "02088881234");
     EXPECT_EQ(Book::dialDigits(" - "), "");
     EXPECT_EQ(Book::dialDigits(""), "");
+    // International form: the leading plus stays, a stray one elsewhere goes.
+    EXPECT_EQ(Book::dialDigits("+86 138 0013 8000"), "+8613800138000");
+    EXPECT_EQ(Book::dialDigits(" +852-2345 6789"), "+85223456789");
+    EXPECT_EQ(Book::dialDigits("138+0013"), "1380013");
+    EXPECT_EQ(Book::dialDigits("+ -"), "");
 }
 
 std::shared_ptr<CEntOrg> node(const std::string& code) {

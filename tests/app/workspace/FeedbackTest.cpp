@@ -325,6 +325,34 @@ TEST_F(FeedbackScreenTest, FeedbackWithTwoPhotosIsQueuedAndDeliveredWithTheUploa
 
 namespace {
 
+// Without a send queue to take it, the feedback is not kept: no folder and no photo stays.
+TEST_F(FeedbackScreenTest, FeedbackNoQueueTakesLeavesNoPhotoBehind) {
+    auto screen = show();
+    ASSERT_FALSE(CSendQueueManager::getSendQueueManager());
+    AlbumPickerController::setAlbumImages({feedbackPicture(600, 400, 0.3)});
+    screen->takePhoto();
+    RunLoop::main().runFor(0.5);
+    auto result = HostScript::run("tap text \"从手机相册选择\"\nwait 0.5\n", window.get(),
+                                  Snapshot::directory());
+    ASSERT_TRUE(result.ok) << result.message;
+    auto picker =
+        std::dynamic_pointer_cast<AlbumPickerController>(screen->presentedViewController());
+    ASSERT_TRUE(picker);
+    picker->choose({0});
+    RunLoop::main().runFor(1);
+    ASSERT_EQ(screen->images().size(), 1u);
+    screen->adviceTextView()->becomeFirstResponder();
+    Keyboard::type("离线时也要能提交");
+    screen->barRightBtnClick(nullptr);
+    std::vector<std::string> messages;
+    for (const auto& alert : UIAlertView::visibleAlerts()) messages.push_back(alert->message());
+    EXPECT_EQ(messages, std::vector<std::string>{"反馈意见保存失败，请稍后再试"});
+    Snapshot::save(*window, "feedback_not_queued");
+    EXPECT_TRUE(feedbackFiles(sqtest::userFolder() + "/ent/999999999/historyaffair").empty());
+    EXPECT_TRUE(feedbackFiles(FB::imageFolder(sqtest::userFolder())).empty());
+    EXPECT_TRUE(holder->back.empty());
+}
+
 TEST_F(FeedbackScreenTest, AnAlbumPictureThatDoesNotDecodeIsSkippedWithAMessage) {
     start();
     auto screen = show();
