@@ -396,6 +396,8 @@ CGRect CGlobalProgressViewPanelHelper::getProgressViewPanelCoverRect(CProgressVi
 
 void CGlobalProgressViewPanelHelper::progressViewPanelDidRemove(CProgressViewPanel& /*panel*/) {
     std::lock_guard lock(sharedMutex());
-    // Only this helper's own removal forgets it (a newer shared helper stays).
-    if (sharedSlot().get() == this) sharedSlot().reset();
+    // Only this helper's own removal forgets it (a newer shared helper stays), and only when
+    // it shows no newer panel: a panel shown while the last one faded must stay reachable by
+    // release, or it would cover the whole screen for good.
+    if (sharedSlot().get() == this && !pvpanel()) sharedSlot().reset();
 }

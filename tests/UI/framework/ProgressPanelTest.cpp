@@ -432,4 +432,28 @@ TEST_F(ProgressPanelTest, TheGlobalPanelCoversTheRootScreenAndForgetsItsHelper) 
     window->setRootViewController(nullptr);
 }
 
+
+TEST_F(ProgressPanelTest, AGlobalPanelShownWhileTheLastOneFadesCanStillBeClosed) {
+    auto root = screen("root");
+    window->setRootViewController(root);
+    CGlobalProgressViewPanelHelper::initWithActivity(true, "正在登录", "");
+    CGlobalProgressViewPanelHelper::release();
+    AnimationEngine::advance(0.1);  // the first panel is fading out
+    CGlobalProgressViewPanelHelper::initWithActivity(true, "正在同步", "");
+    auto shared = CGlobalProgressViewPanelHelper::sharedHelper();
+    ASSERT_TRUE(shared);
+    auto second = shared->pvpanel();
+    ASSERT_TRUE(second);
+    AnimationEngine::advance(0.25);  // the first fade ends while the second panel shows
+
+    // The panel over the whole screen must still answer to release, or nothing under it
+    // could ever be touched again.
+    ASSERT_EQ(CGlobalProgressViewPanelHelper::sharedHelper(), shared);
+    CGlobalProgressViewPanelHelper::release();
+    AnimationEngine::advance(0.31);
+    EXPECT_FALSE(second->superview());
+    EXPECT_FALSE(CGlobalProgressViewPanelHelper::sharedHelper());
+    window->setRootViewController(nullptr);
+}
+
 }  // namespace
