@@ -373,6 +373,7 @@ TEST_F(PopupTest, AMenuOpenedAgainWhileItClosesStaysOpen) {
     EXPECT_DOUBLE_EQ(menu->contentView()->alpha(), 1);
     EXPECT_EQ(menu->contentView()->frame(), bubble);
     EXPECT_TRUE(menu->isUserInteractionEnabled());
+    ASSERT_FALSE(Snapshot::save(*window, "popup_menu_reopened", 2).empty());
 
     // The same for a plain popup.
     auto popup = std::make_shared<CPopupView>();

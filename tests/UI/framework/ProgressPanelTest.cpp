@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 
 #include "CProgressViewPanelHelper.h"
 #include "Dispatch.h"
@@ -432,6 +433,36 @@ TEST_F(ProgressPanelTest, TheGlobalPanelCoversTheRootScreenAndForgetsItsHelper) 
     window->setRootViewController(nullptr);
 }
 
+
+TEST_F(ProgressPanelTest, AGlobalPanelAskedByAWorkerWhileTheLastOneFadesCanStillBeClosed) {
+    auto root = screen("root");
+    window->setRootViewController(root);
+    CGlobalProgressViewPanelHelper::initWithActivity(true, "正在登录", "");
+    CGlobalProgressViewPanelHelper::release();
+    AnimationEngine::advance(0.1);  // fading
+
+    // A worker asks for a panel; its show is still queued for the main thread when the
+    // first panel's fade ends.
+    std::promise<void> asked;
+    DispatchQueue::global()->async([&asked] {
+        CGlobalProgressViewPanelHelper::initWithActivity(true, "正在同步", "");
+        asked.set_value();
+    });
+    asked.get_future().wait();
+    AnimationEngine::completeAll();  // the fade ends before the queued show runs
+    RunLoop::main().runPending();
+    auto shared = CGlobalProgressViewPanelHelper::sharedHelper();
+    ASSERT_TRUE(shared);
+    auto second = shared->pvpanel();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->superview(), root->view().get());
+
+    CGlobalProgressViewPanelHelper::release();
+    AnimationEngine::advance(0.31);
+    EXPECT_FALSE(second->superview());
+    EXPECT_FALSE(CGlobalProgressViewPanelHelper::sharedHelper());
+    window->setRootViewController(nullptr);
+}
 
 TEST_F(ProgressPanelTest, AGlobalPanelShownWhileTheLastOneFadesCanStillBeClosed) {
     auto root = screen("root");
