@@ -10,8 +10,8 @@
 // row, as wide as its longest title (between half the popup and the popup less 30), at
 // most (H − 80) / 2 / 40 rows high before it scrolls. It reports the chosen row to its
 // delegate, which closes it; the delegate may also supply the rows. It shows over the
-// topmost screen presented over the root screen (the root screen when none is). CPopupMenuCell is its
-// row with a thin separator line.
+// topmost screen presented over the root screen (the root screen when none is). CPopupMenuCell is
+// its row with a thin separator line.
 
 #include <memory>
 #include <optional>

@@ -433,7 +433,6 @@ TEST_F(ProgressPanelTest, TheGlobalPanelCoversTheRootScreenAndForgetsItsHelper) 
     window->setRootViewController(nullptr);
 }
 
-
 TEST_F(ProgressPanelTest, AGlobalPanelAskedByAWorkerWhileTheLastOneFadesCanStillBeClosed) {
     auto root = screen("root");
     window->setRootViewController(root);
