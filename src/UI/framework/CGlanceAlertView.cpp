@@ -4,7 +4,10 @@
 #include "UIFont.h"
 
 CGlanceAlertView::CGlanceAlertView(int32_t location, UIView* parentView)
-    : UIView(CGRectMake(0, 0, kWidth, kHeight)), m_parentView(parentView) {
+    : UIView(CGRectMake(0, 0, kWidth, kHeight)) {
+    if (parentView) {
+        m_parentView = std::static_pointer_cast<UIView>(parentView->weak_from_this().lock());
+    }
     setBackgroundColor(UIColor::clearColor());
     m_bgView = std::make_shared<CRoundView>(bounds());
     m_bgView->setColor(UIColor::blackColor());
@@ -57,7 +60,8 @@ bool CGlanceAlertView::timerRunning() const {
 
 void CGlanceAlertView::setViewLocation(int32_t location) {
     m_location = location;
-    const CGSize p = m_parentView ? m_parentView->bounds().size : CGSize{};
+    const auto parent = m_parentView.lock();
+    const CGSize p = parent ? parent->bounds().size : CGSize{};
     const CGFloat x0 = (p.width - kWidth) / 2;
     const CGFloat y0 = (p.height - kHeight) / 2;
     struct Place {
@@ -112,8 +116,10 @@ void CGlanceAlertView::show() {
     if (m_state == CGlanceAlertStateAppearing) return;
     m_showTime = static_cast<float>(kShowTime);
     if (m_state == CGlanceAlertStateShown) return;
-    if (m_state == CGlanceAlertStateHidden && m_parentView) {
-        m_parentView->addSubview(std::static_pointer_cast<UIView>(shared_from_this()));
+    if (m_state == CGlanceAlertStateHidden) {
+        const auto parent = m_parentView.lock();
+        if (!parent) return;
+        parent->addSubview(std::static_pointer_cast<UIView>(shared_from_this()));
     }
     start();
     m_state = CGlanceAlertStateAppearing;

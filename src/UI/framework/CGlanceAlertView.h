@@ -69,7 +69,8 @@ private:
     std::shared_ptr<CRoundView> m_bgView;
     std::shared_ptr<UIImageView> m_imageView;
     std::shared_ptr<UILabel> m_textLabel;
-    UIView* m_parentView = nullptr;
+    // Not owned: a parent that has gone leaves the toast with nowhere to show.
+    std::weak_ptr<UIView> m_parentView;
     float m_showTime = static_cast<float>(kShowTime);
     std::shared_ptr<Timer> m_timer;
     int32_t m_state = CGlanceAlertStateHidden;

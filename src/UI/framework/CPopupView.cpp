@@ -144,6 +144,7 @@ void CPopupView::setMaskPath(const UIBezierPath& path) {
 }
 
 void CPopupView::show() {
+    ++_openings;
     if (const auto window = keyWindow()) window->addSubview(sharedView(this));
     const CGRect b = bounds();
     _contentView->setCenter(CGPointMake(CGRectGetMidX(b), CGRectGetMidY(b)));
@@ -161,10 +162,12 @@ void CPopupView::show() {
 void CPopupView::dismiss() {
     setUserInteractionEnabled(false);
     auto bubble = _contentView;
-    auto me = sharedView(this);
+    auto me = std::static_pointer_cast<CPopupView>(sharedView(this));
+    const uint64_t opening = _openings;
     UIView::animateWithDuration(
         kFadeDuration, [bubble] { bubble->setAlpha(0); },
-        [me](bool) {
+        [me, opening](bool) {
+            if (me->_openings != opening) return;  // opened again meanwhile
             me->setUserInteractionEnabled(true);
             me->removeFromSuperview();
         });
@@ -329,10 +332,15 @@ void CPopupMenuView::show() {
         setFrame(host->bounds());
         _needRefresh = true;
     }
+    if (_closingPlace) {
+        _contentView->setFrame(*_closingPlace);
+        _closingPlace.reset();
+    }
     if (_needRefresh) {
         initialize();
         _needRefresh = false;
     }
+    ++_openings;
     auto me = sharedView(this);
     if (auto parent = parentView()) parent->addSubview(me);
     _contentView->setAlpha(0);
@@ -353,18 +361,22 @@ void CPopupMenuView::show() {
 void CPopupMenuView::dismiss() {
     setUserInteractionEnabled(false);
     auto bubble = _contentView;
-    const CGRect place = bubble->frame();
+    const CGRect place = _closingPlace.value_or(bubble->frame());
+    _closingPlace = place;
     const CGRect moved = CGRectOffset(place, 0, slideTowardAnchor());
-    auto me = sharedView(this);
+    auto me = std::static_pointer_cast<CPopupMenuView>(sharedView(this));
+    const uint64_t opening = _openings;
     UIView::animateWithDuration(
         kFadeDuration,
         [bubble, moved] {
             bubble->setAlpha(0);
             bubble->setFrame(moved);
         },
-        [me, bubble, place](bool) {
+        [me, bubble, place, opening](bool) {
+            if (me->_openings != opening) return;  // opened again meanwhile
             me->setUserInteractionEnabled(true);
             bubble->setFrame(place);
+            me->_closingPlace.reset();
             me->removeFromSuperview();
         });
 }

@@ -10,8 +10,8 @@
 // row, as wide as its longest title (between half the popup and the popup less 30), at
 // most (H − 80) / 2 / 40 rows high before it scrolls. It reports the chosen row to its
 // delegate, which closes it; the delegate may also supply the rows. It shows over the
-// topmost screen presented over the root screen (the root screen when none is). CPopupMenuCell is its
-// row with a thin separator line.
+// topmost screen presented over the root screen (the root screen when none is). CPopupMenuCell is
+// its row with a thin separator line.
 
 #include <memory>
 #include <optional>
@@ -129,6 +129,9 @@ protected:
     std::weak_ptr<CPopupViewDelegate> _delegate;
     std::shared_ptr<UIColor> _borderColor;
     std::shared_ptr<UITapGestureRecognizer> _bgTap;
+    // Counts openings: a closing ends by removing the popup only when no opening came after
+    // it, so a popup opened again while it fades out stays.
+    uint64_t _openings = 0;
 };
 
 class CPopupMenuCell : public UITableViewCell {
@@ -197,6 +200,8 @@ private:
 
     std::shared_ptr<UITableView> _tableView;
     bool _needRefresh = true;
+    // Where the bubble rests while a closing slides it away.
+    std::optional<CGRect> _closingPlace;
     std::vector<std::string> _titles;
     std::shared_ptr<UIColor> _textColor;
     std::shared_ptr<UIColor> _separatorColor;

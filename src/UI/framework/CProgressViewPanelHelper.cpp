@@ -353,25 +353,30 @@ std::shared_ptr<CGlobalProgressViewPanelHelper> CGlobalProgressViewPanelHelper::
     return sharedSlot();
 }
 
-std::shared_ptr<CGlobalProgressViewPanelHelper> CGlobalProgressViewPanelHelper::sharedOrNew() {
+std::shared_ptr<CGlobalProgressViewPanelHelper> CGlobalProgressViewPanelHelper::sharedForShow() {
     std::lock_guard lock(sharedMutex());
     auto& slot = sharedSlot();
     if (!slot) slot = std::make_shared<CGlobalProgressViewPanelHelper>();
+    ++slot->m_asked;
     return slot;
 }
 
 void CGlobalProgressViewPanelHelper::initWithActivity(bool activity, const std::string& title,
                                                       const std::string& text) {
-    auto helper = sharedOrNew();
+    auto helper = sharedForShow();
     helper->progressViewPanelHelperWithActivity(activity, title, text, helper);
 }
 
 void CGlobalProgressViewPanelHelper::initWithActivity(bool activity, const std::string& title,
                                                       const std::string& text,
                                                       double delayReleaseTime) {
-    auto helper = sharedOrNew();
+    auto helper = sharedForShow();
     helper->progressViewPanelHelperWithActivity(activity, title, text, helper);
     helper->setDelayReleaseTime(delayReleaseTime);
+    {
+        std::lock_guard lock(sharedMutex());
+        helper->m_asked = std::max(0, helper->m_asked - 1);
+    }
     helper->releaseProgressViewPanel();
 }
 
@@ -380,7 +385,13 @@ void CGlobalProgressViewPanelHelper::initWithTitle(const std::string& title) {
 }
 
 void CGlobalProgressViewPanelHelper::release() {
-    if (auto helper = sharedHelper()) helper->releaseProgressViewPanel();
+    std::shared_ptr<CGlobalProgressViewPanelHelper> helper;
+    {
+        std::lock_guard lock(sharedMutex());
+        helper = sharedSlot();
+        if (helper) helper->m_asked = std::max(0, helper->m_asked - 1);
+    }
+    if (helper) helper->releaseProgressViewPanel();
 }
 
 std::shared_ptr<UIView> CGlobalProgressViewPanelHelper::getProgressViewPanelParent(
@@ -396,6 +407,9 @@ CGRect CGlobalProgressViewPanelHelper::getProgressViewPanelCoverRect(CProgressVi
 
 void CGlobalProgressViewPanelHelper::progressViewPanelDidRemove(CProgressViewPanel& /*panel*/) {
     std::lock_guard lock(sharedMutex());
-    // Only this helper's own removal forgets it (a newer shared helper stays).
-    if (sharedSlot().get() == this) sharedSlot().reset();
+    // Only this helper's own removal forgets it (a newer shared helper stays), and only when
+    // no newer panel is shown or asked for (a show from a worker may still be on its way): a
+    // panel shown while the last one faded must stay reachable by release, or it would cover
+    // the whole screen for good.
+    if (sharedSlot().get() == this && !pvpanel() && m_asked == 0) sharedSlot().reset();
 }

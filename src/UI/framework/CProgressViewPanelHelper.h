@@ -184,5 +184,10 @@ public:
     void progressViewPanelDidRemove(CProgressViewPanel& panel) override;
 
 private:
-    static std::shared_ptr<CGlobalProgressViewPanelHelper> sharedOrNew();
+    // The shared helper with one more show asked of it.
+    static std::shared_ptr<CGlobalProgressViewPanelHelper> sharedForShow();
+
+    // Shows asked through the class operations and not yet released, counted when asked
+    // (a show from a worker runs later on the main thread). Guarded by the shared slot's lock.
+    int m_asked = 0;
 };

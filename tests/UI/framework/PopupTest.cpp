@@ -351,6 +351,51 @@ TEST_F(PopupTest, AMenuReportsTheChosenRowAndClosesOnAnOutsideTap) {
     EXPECT_EQ(menu->superview(), nullptr);
 }
 
+TEST_F(PopupTest, AMenuOpenedAgainWhileItClosesStaysOpen) {
+    // The person picks a row and at once taps the drop-down button again: the new opening
+    // wins over the closing still under way.
+    showRoot();
+    auto anchor = anchorAt(CGRectMake(20, 60, 120, 36));
+    auto menu =
+        std::make_shared<CPopupMenuView>(std::vector<std::string>{"Visit plan", "Order"}, anchor);
+    menu->show();
+    AnimationEngine::advance(CPopupView::kFadeDuration);
+    RunLoop::main().runPending();
+    const CGRect bubble = menu->contentView()->frame();
+
+    menu->dismiss();
+    AnimationEngine::advance(0.1);
+    RunLoop::main().runPending();
+    menu->show();
+    AnimationEngine::advance(1);
+    RunLoop::main().runPending();
+    EXPECT_EQ(menu->superview(), root->view().get());
+    EXPECT_DOUBLE_EQ(menu->contentView()->alpha(), 1);
+    EXPECT_EQ(menu->contentView()->frame(), bubble);
+    EXPECT_TRUE(menu->isUserInteractionEnabled());
+    ASSERT_FALSE(Snapshot::save(*window, "popup_menu_reopened", 2).empty());
+
+    // The same for a plain popup.
+    auto popup = std::make_shared<CPopupView>();
+    popup->setAnchorView(anchor);
+    popup->setView(std::make_shared<UIView>(CGRectMake(0, 0, 100, 60)));
+    popup->show();
+    AnimationEngine::advance(CPopupView::kFadeDuration);
+    popup->dismiss();
+    AnimationEngine::advance(0.1);
+    RunLoop::main().runPending();
+    popup->show();
+    AnimationEngine::advance(1);
+    RunLoop::main().runPending();
+    EXPECT_TRUE(popup->superview());
+    EXPECT_DOUBLE_EQ(popup->contentView()->alpha(), 1);
+    EXPECT_TRUE(popup->isUserInteractionEnabled());
+    popup->dismiss();
+    menu->dismiss();
+    AnimationEngine::advance(1);
+    RunLoop::main().runPending();
+}
+
 TEST_F(PopupTest, SnapshotOfAPopupMenu) {
     showRoot();
     root->view()->setBackgroundColor(UIColor::colorWithRed(0.93, 0.94, 0.96, 1));

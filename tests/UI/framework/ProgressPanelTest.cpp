@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 
 #include "CProgressViewPanelHelper.h"
 #include "Dispatch.h"
@@ -428,6 +429,59 @@ TEST_F(ProgressPanelTest, TheGlobalPanelCoversTheRootScreenAndForgetsItsHelper) 
     EXPECT_NE(next, shared);
     CGlobalProgressViewPanelHelper::release();
     AnimationEngine::advance(0.31);
+    EXPECT_FALSE(CGlobalProgressViewPanelHelper::sharedHelper());
+    window->setRootViewController(nullptr);
+}
+
+TEST_F(ProgressPanelTest, AGlobalPanelAskedByAWorkerWhileTheLastOneFadesCanStillBeClosed) {
+    auto root = screen("root");
+    window->setRootViewController(root);
+    CGlobalProgressViewPanelHelper::initWithActivity(true, "正在登录", "");
+    CGlobalProgressViewPanelHelper::release();
+    AnimationEngine::advance(0.1);  // fading
+
+    // A worker asks for a panel; its show is still queued for the main thread when the
+    // first panel's fade ends.
+    std::promise<void> asked;
+    DispatchQueue::global()->async([&asked] {
+        CGlobalProgressViewPanelHelper::initWithActivity(true, "正在同步", "");
+        asked.set_value();
+    });
+    asked.get_future().wait();
+    AnimationEngine::completeAll();  // the fade ends before the queued show runs
+    RunLoop::main().runPending();
+    auto shared = CGlobalProgressViewPanelHelper::sharedHelper();
+    ASSERT_TRUE(shared);
+    auto second = shared->pvpanel();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->superview(), root->view().get());
+
+    CGlobalProgressViewPanelHelper::release();
+    AnimationEngine::advance(0.31);
+    EXPECT_FALSE(second->superview());
+    EXPECT_FALSE(CGlobalProgressViewPanelHelper::sharedHelper());
+    window->setRootViewController(nullptr);
+}
+
+TEST_F(ProgressPanelTest, AGlobalPanelShownWhileTheLastOneFadesCanStillBeClosed) {
+    auto root = screen("root");
+    window->setRootViewController(root);
+    CGlobalProgressViewPanelHelper::initWithActivity(true, "正在登录", "");
+    CGlobalProgressViewPanelHelper::release();
+    AnimationEngine::advance(0.1);  // the first panel is fading out
+    CGlobalProgressViewPanelHelper::initWithActivity(true, "正在同步", "");
+    auto shared = CGlobalProgressViewPanelHelper::sharedHelper();
+    ASSERT_TRUE(shared);
+    auto second = shared->pvpanel();
+    ASSERT_TRUE(second);
+    AnimationEngine::advance(0.25);  // the first fade ends while the second panel shows
+
+    // The panel over the whole screen must still answer to release, or nothing under it
+    // could ever be touched again.
+    ASSERT_EQ(CGlobalProgressViewPanelHelper::sharedHelper(), shared);
+    CGlobalProgressViewPanelHelper::release();
+    AnimationEngine::advance(0.31);
+    EXPECT_FALSE(second->superview());
     EXPECT_FALSE(CGlobalProgressViewPanelHelper::sharedHelper());
     window->setRootViewController(nullptr);
 }

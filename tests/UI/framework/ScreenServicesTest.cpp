@@ -472,3 +472,37 @@ TEST_F(ScreenServicesTest, SnapshotsOfABarAProgressPanelAndAnAlert) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScreenServicesTest, ALongTitleStaysBetweenTheButtonsAndAGlobalNoticeCoversTheScreen) {
+    root->view()->setBackgroundColor(UIColor::colorWithRed(0.93, 0.95, 0.98, 1));
+    root->createNavigationBar(Value("拜访"), "返回", "提交");
+    root->setNavigationBarTitle("门店拜访与库存盘点记录的详细信息");
+    auto* view = dynamic_cast<CCustomerNavigationBarItemView*>(
+        root->navBar()->m_containview()->subviews().back().get());
+    ASSERT_TRUE(view);
+    auto* left = view->holderAt(kNavigationBarPositionLeft);
+    auto* middle = view->holderAt(kNavigationBarPositionCenter);
+    auto* right = view->holderAt(kNavigationBarPositionRight);
+    ASSERT_TRUE(left && middle && right);
+    EXPECT_EQ(middle->frame().origin.x, CGRectGetMaxX(left->frame()) + 5);
+    EXPECT_EQ(CGRectGetMaxX(middle->frame()), CGRectGetMinX(right->frame()) - 5);
+
+    CGlobalProgressViewPanelHelper::initWithTitle("已保存");
+    AnimationEngine::advance(0.3);
+    EXPECT_FALSE(Snapshot::save(*root->view(), "screen_long_title_notice", 1).empty());
+    // While the notice shows the screen under it takes no tap; it goes by itself.
+    const auto right_button = buttonOf(root->rbtnItem());
+    const CGRect onWindow = right_button->convertRectToView(right_button->bounds(), nullptr);
+    const CGPoint tapAt = CGPointMake(CGRectGetMidX(onWindow), CGRectGetMidY(onWindow));
+    trace.clear();
+    HeadlessHost::tap(tapAt);
+    EXPECT_TRUE(trace.empty());
+    AnimationEngine::advance(1.6);
+    EXPECT_FALSE(CGlobalProgressViewPanelHelper::sharedHelper());
+    HeadlessHost::tap(tapAt);
+    EXPECT_EQ(trace, (Trace{"root right"}));
+}
+
+}  // namespace

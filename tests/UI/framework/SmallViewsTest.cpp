@@ -117,6 +117,17 @@ TEST_F(SmallViewsTest, AReleasedToastStopsItsTimer) {
     AnimationEngine::advance(1);  // no tick reaches a released toast
 }
 
+TEST_F(SmallViewsTest, AToastWhoseParentHasGoneShowsNowhere) {
+    auto gone = std::make_shared<UIView>(CGRectMake(0, 0, 320, 480));
+    auto toast = CGlanceAlertView::make(1, gone.get());
+    gone.reset();
+    toast->setViewLocation(2);  // measured against no parent: nothing read from the old one
+    EXPECT_EQ(toast->frameHide(), CGRectMake(-65, -90, 130, 90));
+    toast->show();
+    AnimationEngine::advance(2);
+    EXPECT_FALSE(toast->superview());
+}
+
 TEST_F(SmallViewsTest, SnapshotOfTheToast) {
     parent->setBackgroundColor(UIColor::whiteColor());
     auto toast = CGlanceAlertView::make(0, parent.get());

@@ -245,6 +245,27 @@ TEST_F(SwitchingTest, APopCountBeyondTheBottomStopsThere) {
     EXPECT_EQ(names(container->arVclmaintain()), (std::vector<std::string>{"s1"}));
 }
 
+TEST_F(SwitchingTest, ASecondReturnDuringAPopGoesBackOnlyOnce) {
+    // Two returns before the first slide ends (the back key pressed twice): the top screen
+    // slides out once and the screen below it stays shown, not dropped in passing.
+    auto container = screen("container");
+    auto kids = fill(*container, {"list", "detail", "edit"});
+    std::weak_ptr<RecordingScreen> edit = kids[2];
+    kids.resize(2);
+
+    CViewBaseViewController::moveSwitchViewPrev(container);
+    AnimationEngine::advance(0.1);
+    CViewBaseViewController::moveSwitchViewPrev(container);
+    AnimationEngine::advance(0.31);
+    EXPECT_EQ(trace, (Trace{"edit WillMoveCenterToRight", "detail WillMoveLeftToCenter",
+                            "edit DidMoveCenterToRight", "detail DidMoveLeftToCenter",
+                            "edit WillDestoryAppear"}));
+    EXPECT_TRUE(edit.expired());
+    EXPECT_EQ(names(container->arVclmaintain()), (std::vector<std::string>{"list", "detail"}));
+    EXPECT_FALSE(kids[1]->view()->isHidden());
+    EXPECT_TRUE(container->view()->isUserInteractionEnabled());
+}
+
 TEST_F(SwitchingTest, AnInterruptedSlideStillFinishesAndUnlocks) {
     auto container = screen("container");
     auto kids = fill(*container, {"list"});
