@@ -27,6 +27,9 @@ public:
     CGSize sizeThatFits(CGSize size) const override;
     CGSize intrinsicContentSize() const override;
 
+    // Twelve spokes round the centre, fading from the brightest one clockwise.
+    void drawRect(CGRect rect) override;
+
 private:
     UIActivityIndicatorViewStyle m_style;
     bool m_hidesWhenStopped = true;

@@ -14,6 +14,7 @@
 #include "UIDocumentInteractionController.h"
 #include "UIGraphics.h"
 #include "UIImagePickerController.h"
+#include "Snapshot.h"
 #include "UIScreen.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
@@ -356,4 +357,31 @@ TEST_F(ViewTest, ActivityIndicatorRecordsItsState) {
     EXPECT_TRUE(spinner->isHidden());
     spinner->setHidesWhenStopped(false);
     EXPECT_FALSE(spinner->isHidden());
+}
+
+// A running indicator is seen: spokes round an empty centre, in its style's colour.
+TEST_F(ViewTest, ActivityIndicatorPaintsItsSpokes) {
+    struct Case {
+        UIActivityIndicatorViewStyle style;
+        uint8_t grey;
+    } cases[] = {{UIActivityIndicatorViewStyle::Gray, 128},
+                 {UIActivityIndicatorViewStyle::WhiteLarge, 255}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.style));
+        auto spinner = std::make_shared<UIActivityIndicatorView>(c.style);
+        spinner->startAnimating();
+        auto image = Snapshot::renderView(*spinner, 2);
+        ASSERT_TRUE(image);
+        const int size = static_cast<int>(spinner->frame().size.width * 2);
+        const int mid = size / 2;
+        // The brightest spoke points up from the centre; the centre itself stays clear.
+        const RGBA8 top = image->pixelAt(mid, size / 8);
+        EXPECT_GT(top.alpha, 200);
+        EXPECT_NEAR(top.red, c.grey, 3);
+        EXPECT_EQ(image->pixelAt(mid, mid).alpha, 0);
+        int painted = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) painted += image->pixelAt(x, y).alpha > 0;
+        EXPECT_GT(painted, size * size / 10);
+    }
 }
