@@ -56,6 +56,8 @@ std::shared_ptr<CInfoNotiDetailObj> CInfoRichTextViewController::m_detailObj() c
 void CInfoRichTextViewController::viewDidLoad() {
     // The notice screen builds itself: the form screen's own loading does not run.
     CViewBaseViewController::viewDidLoad();
+    // The page's controls load their data sources under the form screen's manager.
+    createBusinessManager();
     if (const auto& param = this->param(); param && param->qdParam())
         _notiData =
             param->qdParam()->getValueForKey(Value(kNotiDataKey)).objectAs<CInfoNotiSummaryData>();

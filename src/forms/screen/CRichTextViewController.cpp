@@ -159,8 +159,7 @@ CGFloat CRichTextViewController::navigationBarBottom() {
 
 // ---- Load sequence ----------------------------------------------------------------------------
 
-void CRichTextViewController::viewDidLoad() {
-    CViewBaseViewController::viewDidLoad();
+void CRichTextViewController::createBusinessManager() {
     const auto screen = sharedScreen();
     {
         std::lock_guard lock(m_stateMutex);
@@ -168,6 +167,12 @@ void CRichTextViewController::viewDidLoad() {
             std::weak_ptr<CManagerServiceDelegate>(screen));
     }
     m_menuItems.clear();
+}
+
+void CRichTextViewController::viewDidLoad() {
+    CViewBaseViewController::viewDidLoad();
+    const auto screen = sharedScreen();
+    createBusinessManager();
     m_tabScreens.clear();
     if (vclType() & kFormScreenQueryResult) {
         createNavigationBar(Value(kQueryResultTitle), std::string(kBackText), std::string());

@@ -404,6 +404,9 @@ public:
     std::shared_ptr<CNoReusableCellTableView> dsDownloadWaitList();
 
 protected:
+    // The business manager the page's loaders and menu run under, and an empty menu. A screen
+    // that replaces this screen's loading calls it from its own viewDidLoad.
+    void createBusinessManager();
     // Shows the error alert on the main thread.
     static void showLoadAlert(const std::string& message);
     // What the last answer of the business manager leads to: the page is prepared for a

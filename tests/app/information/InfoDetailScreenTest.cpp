@@ -8,9 +8,11 @@
 #include <sstream>
 
 #include "CALayer.h"
+#include "CBusinessProtocols.h"
 #include "CCommonIndex.h"
 #include "CInfoMsgManager.h"
 #include "CInfoRichTextViewController.h"
+#include "CListRTAtt.h"
 #include "CRichText.h"
 #include "CSendQueueManager.h"
 #include "CVclClass.h"
@@ -204,6 +206,36 @@ TEST_F(DetailScreen, TheTitleRowsAreFilledOnlyWhenTheFormHasAFrame) {
             snapshot(c.shot);
         }
     }
+}
+
+// A notice's form is a form like any other: a list control on it asks its data source and
+// shows the rows that come back.
+TEST_F(DetailScreen, AListOnTheNoticeFormShowsTheRowsOfItsDataSource) {
+    serveDetail(
+        R"(<f t="门店清单"><data><ds i="dsStores" tb="stores" op="1">)"
+        R"(<p n="name" io="o"/></ds></data><ls i="stores" ds="dsStores" ti="name" vi="1"/></f>)",
+        0);
+    enterprise.script(CGetDataSource::kCommandID,
+                      GatewayReply::ok(rowsReplyOf(
+                          {{{"name", "好德便利 长寿路店"}}, {{"name", "全家 武宁路店"}}})));
+    open();
+    // The screen was built for the multi-user gateway; the loopback enterprise answers data
+    // sources the single-gateway way, which the query reads when it is sent.
+    context()->update([](CContextFields& f) { f.m_bMultiUserGateway = false; });
+    ASSERT_TRUE(rendered());
+    const auto ctrl = screen->m_rt()->RichTextCtrlOfID("stores");
+    ASSERT_TRUE(ctrl);
+    const auto list = std::dynamic_pointer_cast<CListRTAtt>(ctrl->m_att());
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(until([&] {
+        return list->m_datasource() && list->m_datasource()->arOutput() &&
+               list->m_datasource()->arOutput()->size() == 2;
+    }));
+    EXPECT_EQ(enterprise.requestsFor(CGetDataSource::kCommandID).size(), 1u);
+    EXPECT_TRUE(alertMessages().empty());
+    pump(0.3);
+    EXPECT_TRUE(HeadlessHost::findByText(*window, "全家 武宁路店"));
+    snapshot("info_detail_list_rows");
 }
 
 TEST(InfoDetailParts, TheBadgeTextOfACount) {
