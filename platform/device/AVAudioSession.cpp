@@ -7,6 +7,7 @@ std::mutex g_sessionMutex;
 std::string g_category = AVAudioSessionCategoryAmbient;
 unsigned g_options = AVAudioSessionCategoryOptionNone;
 bool g_active = false;
+bool g_inputAvailable = true;
 }  // namespace
 
 AVAudioSession& AVAudioSession::sharedInstance() {
@@ -48,8 +49,19 @@ bool AVAudioSession::isActive() const {
 
 bool AVAudioSession::canRecord() const {
     std::lock_guard lock(g_sessionMutex);
-    return g_active && (g_category == AVAudioSessionCategoryRecord ||
-                        g_category == AVAudioSessionCategoryPlayAndRecord);
+    return g_active && g_inputAvailable &&
+           (g_category == AVAudioSessionCategoryRecord ||
+            g_category == AVAudioSessionCategoryPlayAndRecord);
+}
+
+bool AVAudioSession::isInputAvailable() const {
+    std::lock_guard lock(g_sessionMutex);
+    return g_inputAvailable;
+}
+
+void AVAudioSession::setInputAvailable(bool available) {
+    std::lock_guard lock(g_sessionMutex);
+    g_inputAvailable = available;
 }
 
 void AVAudioSession::reset() {
@@ -57,4 +69,5 @@ void AVAudioSession::reset() {
     g_category = AVAudioSessionCategoryAmbient;
     g_options = AVAudioSessionCategoryOptionNone;
     g_active = false;
+    g_inputAvailable = true;
 }

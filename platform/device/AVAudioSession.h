@@ -30,9 +30,13 @@ public:
     unsigned categoryOptions() const;
     bool setActive(bool active);
     bool isActive() const;
+    // Active, in a recording category, and with a microphone to record from.
     bool canRecord() const;
+    // Whether the device has a microphone (a switch for tests and hosts; on at the start).
+    bool isInputAvailable() const;
+    void setInputAvailable(bool available);
 
-    // Back to the start state (ambient without options, inactive), for tests.
+    // Back to the start state (ambient without options, inactive, microphone on), for tests.
     void reset();
 
 private:

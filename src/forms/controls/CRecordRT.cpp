@@ -311,13 +311,17 @@ void CRecordRT::recordStart() {
     stopRecorder();
     m_recorder = AVAudioRecorder::initWithURL(att->m_szPlayFileFullPath().value_or(""),
                                               AVAudioRecorderSettings{});
+    bool started = false;
     if (m_recorder) {
         m_recorder->setDelegate(sharedSelf());
         m_recorder->prepareToRecord();
-        if (att->m_nRecordforduration() > 0)
-            m_recorder->recordForDuration(att->m_nRecordforduration());
-        else
-            m_recorder->record();
+        started = att->m_nRecordforduration() > 0
+                      ? m_recorder->recordForDuration(att->m_nRecordforduration())
+                      : m_recorder->record();
+    }
+    if (!started) {
+        recordCouldNotStart();
+        return;
     }
     m_titleLable->setText(timeText(0));
     stopClock();
@@ -327,6 +331,22 @@ void CRecordRT::recordStart() {
         if (!control || !control->m_recorder) return;
         control->m_titleLable->setText(timeText(control->m_recorder->currentTime()));
     });
+}
+
+void CRecordRT::recordCouldNotStart() {
+    // No microphone, or no file to record into: nothing is being recorded, so the control
+    // does not pretend to record, and the form holds no voice note that it would refuse to
+    // send ("recording in progress") or would send without its file.
+    stopRecorder();
+    AVAudioSession::sharedInstance().setActive(false);
+    stopClock();
+    if (const auto att = m_att()) {
+        if (const auto play = att->m_szPlayFileFullPath()) FileManager::removeItem(*play);
+        att->setM_szPlayFileFullPath(std::nullopt);
+        att->setM_szUploadFileFullPath(std::nullopt);
+        att->setM_isRecording(false);
+    }
+    setRecordState(kRecordReady);
 }
 
 void CRecordRT::recordEnd() {

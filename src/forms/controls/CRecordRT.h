@@ -121,6 +121,8 @@ private:
     void setIcon(const std::shared_ptr<CRecordButton>& button, const char* name, bool animated);
     void stopClock();
     void stopRecorder();
+    // The recorder did not start: back to ready, with no voice note in the value.
+    void recordCouldNotStart();
     void stopPlayer();
 
     std::shared_ptr<CTimerBlock> m_clock;

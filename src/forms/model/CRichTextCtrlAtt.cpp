@@ -188,7 +188,16 @@ void CRichTextFullScreenCtrlAtt::FillGroupSearchAtt(
     if (!setting.m_qdValue()) setting.setM_qdValue(std::make_shared<CQueueDictionary>());
     CQueueDictionary& choices = *setting.m_qdValue();
     if (setting.m_type() == kGroupSearchKeys) {
-        const Array keys = choices.allKeys();
+        // The columns are those the setting names. The pairs of an earlier result cannot stand
+        // for them: a column that gave no new value there (or a result without rows) left no
+        // pair, and the drop-down would never offer that column again.
+        Array keys;
+        if (const auto written = setting.m_szExpress(); written && !written->empty()) {
+            for (const auto& column : text::componentsSeparatedByString(*written, ";"))
+                keys.push_back(Value(column));
+        } else {
+            keys = choices.allKeys();
+        }
         choices.removeAllObjects();
         const bool hasRows = output && output->arOutput();
         for (const Value& key : keys) {

@@ -92,11 +92,12 @@ void CTakePhotoRTAtt::SetText(const std::optional<std::string>& text, int type) 
 void CTakePhotoRTAtt::setResolutionWithStr(const std::optional<std::string>& text) {
     setResolution(CGSizeZero);
     if (!text || text->find('|') == std::string::npos) return;
+    // The first two fields are width and height; anything after them is not read.
     const auto parts = text::componentsSeparatedByString(*text, "|");
-    if (parts.size() != 2) return;
     const int width = Value(parts[0]).intValue();
     const int height = Value(parts[1]).intValue();
-    if (width == 0 || height == 0) return;
+    // A size that no picture can have keeps the pictures' own size rather than failing each.
+    if (width <= 0 || height <= 0) return;
     setResolution(CGSize{static_cast<CGFloat>(width), static_cast<CGFloat>(height)});
 }
 

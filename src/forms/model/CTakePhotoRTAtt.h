@@ -32,7 +32,8 @@ public:
     // Empties the list, then reads the text's photos (an empty text: none).
     void SetText(const std::optional<std::string>& text, int type) override;
 
-    // "width|height": both integers above 0 set the resolution; anything else leaves it zero.
+    // "width|height[|…]": the first two fields, both integers above 0, set the resolution;
+    // anything else leaves it zero (the pictures keep their own size).
     void setResolutionWithStr(const std::optional<std::string>& text);
     // The text stamped on a new photo: the server time for an empty format, none for "0", the
     // page's expression for "le:" formats, else the format with "GetDate()" replaced by the

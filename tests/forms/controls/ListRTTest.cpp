@@ -323,6 +323,43 @@ TEST_F(ListRTTest, AScanResetsTheDropDownAndMatchesTheScanColumnExactly) {
     EXPECT_EQ(shownTitles(*list), "");
 }
 
+TEST_F(ListRTTest, TheDropDownOffersItsColumnsAgainAfterAResultThatLackedThem) {
+    // The list is first answered with no rows (or with values already offered), then with
+    // the stores: the drop-down offers every configured column's values each time.
+    auto list = showList(R"(<ls i="l" vi="1" ti="$name#" gn="$area#;code"/>)", {{"name"}});
+    ASSERT_TRUE(list && list->m_searchBar());
+    auto panel = std::make_shared<CPickerPanelViewController>(PickerPanelTypeList);
+    auto offered = [&] {
+        std::string out;
+        const int count = list->numberOfRowInPickerPanelViewController(*panel);
+        for (int r = 0; r < count; ++r)
+            out += (r ? "," : "") + list->pickerPanelViewControllerTitleForRow(*panel, r, 0);
+        return out;
+    };
+    EXPECT_EQ(offered(), "全部");
+    struct Answer {
+        const char* what;
+        ListRTTable table;
+        const char* offered;
+    };
+    const Answer answers[] = {
+        {"the stores", kListRTStores, "全部,east,west,A1,C1,P1,M1"},
+        {"codes that repeat areas",
+         {{"name", "code", "area"}, {"x", "east", "east"}, {"y", "west", "west"}},
+         "全部,east,west"},
+        {"the stores again", kListRTStores, "全部,east,west,A1,C1,P1,M1"},
+    };
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.what);
+        list->listAtt()->setM_datasource(rowsResult(answer.table));
+        list->ReloadDynamicData();
+        EXPECT_EQ(offered(), answer.offered);
+    }
+    // Choosing a code filters by the code column.
+    list->pickerPanelViewControllerSelectedRowAtIndex(*panel, 4);
+    EXPECT_EQ(shownTitles(*list), "carrot");
+}
+
 TEST_F(ListRTTest, ClicksTicksAndEntriesGoIntoTheRows) {
     // A click list without embedded view: a statistics row takes no tap; a row's click stores
     // its values before the form screen hears of it.

@@ -377,6 +377,63 @@ TEST_F(RecordRTTest, ADownloadedRecordFromAnotherClientPlays) {
     snapshot("record_download_failed");
 }
 
+TEST_F(RecordRTTest, WithoutAMicrophoneNothingSeemsRecordedAndTheFormStaysSendable) {
+    auto& session = AVAudioSession::sharedInstance();
+    auto control = showRecord("tl=\"10\"");
+    ASSERT_EQ(control->recordState(), CRecordRT::kRecordReady);
+
+    // A first recording, then a second one once the microphone has gone.
+    struct Try {
+        const char* what;
+        std::function<void()> tap;
+    };
+    const Try tries[] = {
+        {"record", [&] { control->leftButtonClicked(); }},
+        {"record again over a kept recording",
+         [&] {
+             session.setInputAvailable(true);
+             control->leftButtonClicked();
+             settle(1);
+             control->leftButtonClicked();
+             ASSERT_TRUE(waitForConversion());
+             settle(0.5);
+             ASSERT_EQ(control->recordState(), CRecordRT::kRecordStopped);
+             ASSERT_EQ(control->m_att()->GetText(3).rfind("radio://", 0), 0u);
+             session.setInputAvailable(false);
+             control->rightButtonClicked();
+             UIAlertView::answerVisibleAlert(0, 1);
+         }},
+    };
+    for (const auto& attempt : tries) {
+        SCOPED_TRACE(attempt.what);
+        session.setInputAvailable(false);
+        attempt.tap();
+        EXPECT_EQ(control->recordState(), CRecordRT::kRecordReady);
+        EXPECT_EQ(control->titleLable()->text(), CRecordRT::kReadyTitle);
+        EXPECT_FALSE(control->m_avaudiorecord());
+        EXPECT_FALSE(control->m_timer());
+        EXPECT_FALSE(session.isActive());
+        // Nothing is recording, so the submission is not held back, and the value names no
+        // file that does not exist.
+        EXPECT_FALSE(control->m_att()->m_isRecording());
+        EXPECT_EQ(control->m_att()->GetText(3), "");
+        EXPECT_EQ(control->m_att()->GetText(2), "");
+        settle(11);
+        EXPECT_EQ(control->recordState(), CRecordRT::kRecordReady) << "no time limit fires";
+    }
+    snapshot("record_no_microphone");
+
+    // With the microphone back, the next tap records as usual.
+    session.setInputAvailable(true);
+    control->leftButtonClicked();
+    EXPECT_EQ(control->recordState(), CRecordRT::kRecordRecording);
+    settle(2);
+    control->leftButtonClicked();
+    ASSERT_TRUE(waitForConversion(2));
+    EXPECT_TRUE(FileManager::isFile(*control->m_att()->m_szUploadFileFullPath()));
+    EXPECT_FALSE(control->m_att()->m_isRecording());
+}
+
 TEST_F(RecordRTTest, BadInputLeavesAStateTheUserCanLeave) {
     auto control = showRecord("");
     // Reports for other addresses, and reports after the control has gone.

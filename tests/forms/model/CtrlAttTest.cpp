@@ -543,8 +543,8 @@ TEST(ControlAttsTest, TakePhotoResolution) {
         CGSize size;
     };
     const vector<Case> cases = {
-        {"640|480", {640, 480}}, {"640|0", {0, 0}}, {"0|480", {0, 0}},
-        {"640", {0, 0}},         {"1|2|3", {0, 0}}, {nullopt, {0, 0}},
+        {"640|480", {640, 480}}, {"640|0", {0, 0}}, {"0|480", {0, 0}},    {"640", {0, 0}},
+        {"1|2|3", {1, 2}},       {nullopt, {0, 0}}, {"-640|480", {0, 0}}, {"640|-1", {0, 0}},
     };
     for (const auto& c : cases) {
         CTakePhotoRTAtt photo;

@@ -103,6 +103,11 @@ TEST_F(AudioTest, SessionCategoriesAndActivation) {
     s.setActive(false);
     EXPECT_FALSE(s.isActive());
     EXPECT_FALSE(s.canRecord());
+    s.setActive(true);
+    s.setInputAvailable(false);
+    EXPECT_FALSE(s.canRecord()) << "no microphone";
+    s.reset();
+    EXPECT_TRUE(s.isInputAvailable());
 }
 
 TEST_F(AudioTest, RecorderRefusesOtherFormats) {
