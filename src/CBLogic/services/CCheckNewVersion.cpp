@@ -101,7 +101,7 @@ void CCheckNewVersion::saveUpdateInfo(const std::shared_ptr<CUpdateSoftwareObj>&
     const std::string name = reply ? reply->szVersionmane().value_or(std::string()) : std::string();
     const std::string page = reply ? reply->szUpdateurl().value_or(std::string()) : std::string();
     // Read and written under the file's lock, so a "remind" set meanwhile is not lost.
-    PropertyList::updateDictionary(CContext::documentSysCfgPath(), [&](Dictionary& cfg) {
+    CContext::updateDocumentSysCfg([&](Dictionary& cfg) {
         bool remind = false;
         if (const Dictionary* stored = cfg.get("updateinfo").dictionary())
             remind = stored->get("remind").boolValue();

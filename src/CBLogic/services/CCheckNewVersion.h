@@ -47,7 +47,8 @@ public:
     static void checkNewVersion(std::weak_ptr<CBusinessDataRequestManagerDelegate> progress,
                                 std::function<void(int32_t code)> complete);
     // Sets the context's hadNewVsersion and forceUpdate from the reply (both NO without one)
-    // and stores "updateinfo", keeping its stored "remind", under the file's lock.
+    // and stores "updateinfo", keeping its stored "remind", under the file's lock (a
+    // documents copy that does not read is left as it is).
     static void saveUpdateInfo(const std::shared_ptr<CUpdateSoftwareObj>& reply);
     // Posts kResultNotification on the main queue.
     static void notificationNewVersionTag(bool hasNewVersion);

@@ -6,6 +6,7 @@
 #include "CGWService.h"
 #include "CRequestAddress.h"
 #include "CSessionOut.h"
+#include "ConsoleLog.h"
 #include "FileManager.h"
 #include "PropertyList.h"
 
@@ -230,8 +231,22 @@ std::optional<Dictionary> CContext::getMainBundleSysCfgDictionary() {
     return PropertyList::readDictionary(path);
 }
 
+bool CContext::updateDocumentSysCfg(const std::function<void(Dictionary&)>& change) {
+    const std::string path = documentSysCfgPath();
+    // A missing copy is made with the change alone. A copy that exists but does not read (a
+    // damaged file, or a read that failed) keeps what it holds: a copy holding only the new
+    // keys would lose the servers' addresses and the last user for good, while the damaged
+    // one is replaced by the bundle's at the next start.
+    if (FileManager::fileExists(path) && !PropertyList::readDictionary(path)) {
+        ConsoleLog::write(std::string("context: the documents ") + kSysCfgFileName +
+                          " does not read; nothing written");
+        return false;
+    }
+    return PropertyList::updateDictionary(path, change);
+}
+
 bool CContext::saveSysCfgValue(const Value& value, const std::string& key) {
-    return PropertyList::updateDictionary(documentSysCfgPath(), [&](Dictionary& document) {
+    return updateDocumentSysCfg([&](Dictionary& document) {
         if (value.isNil())
             document.remove(key);
         else
@@ -240,7 +255,7 @@ bool CContext::saveSysCfgValue(const Value& value, const std::string& key) {
 }
 
 bool CContext::saveSysCfgValue(const Dictionary& values) {
-    return PropertyList::updateDictionary(documentSysCfgPath(), [&](Dictionary& document) {
+    return updateDocumentSysCfg([&](Dictionary& document) {
         for (const auto& [key, value] : values) {
             if (value.isNil())
                 document.remove(key);
@@ -264,7 +279,7 @@ void CContext::saveFirstRun(bool firstRun) {
 }
 
 void CContext::remindNewVersion(bool remind) {
-    PropertyList::updateDictionary(documentSysCfgPath(), [&](Dictionary& document) {
+    updateDocumentSysCfg([&](Dictionary& document) {
         Dictionary info;
         if (auto* stored = document.get("updateinfo").dictionary()) info = *stored;
         info.set("remind", remind);

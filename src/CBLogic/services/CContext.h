@@ -128,8 +128,12 @@ public:
     static std::optional<Dictionary> getDocumentSysCfgDictionary();
     // The bundle copy; nothing when absent or unreadable.
     static std::optional<Dictionary> getMainBundleSysCfgDictionary();
+    // Changes the documents copy under the file's lock and writes it atomically; a missing
+    // copy is created holding what `change` sets. A copy that exists but does not read is
+    // left as it is and the answer is false (also when the file cannot be written).
+    static bool updateDocumentSysCfg(const std::function<void(Dictionary&)>& change);
     // Sets one key of the documents copy (creating the file when missing); a nil value
-    // removes the key. False when the file cannot be written.
+    // removes the key. False when the copy does not read or cannot be written.
     static bool saveSysCfgValue(const Value& value, const std::string& key);
     // Merges the given keys into the documents copy; the other keys stay.
     static bool saveSysCfgValue(const Dictionary& values);

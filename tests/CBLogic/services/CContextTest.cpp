@@ -8,11 +8,13 @@
 #include <atomic>
 #include <charconv>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Bundle.h"
+#include "CCheckNewVersion.h"
 #include "Dispatch.h"
 #include "FileManager.h"
 #include "PropertyList.h"
@@ -388,6 +390,62 @@ TEST_F(CContextTest, RemindWithoutUpdateInfoCreatesIt) {
     auto document = CContext::getDocumentSysCfgDictionary();
     ASSERT_TRUE(document.has_value());
     EXPECT_EQ(document->get("updateinfo"), Value(Dictionary{{"remind", false}}));
+}
+
+// A documents copy that exists but does not read (a damaged file, or a top level that is not
+// a dictionary) is left byte for byte as it is by every writer: written over, it would hold
+// only the new keys, and the servers' addresses and the last user would be gone.
+TEST_F(CContextTest, WritersLeaveACopyThatDoesNotReadAsItIs) {
+    struct Writer {
+        const char* name;
+        std::function<bool()> write;  // false when the writer says it wrote nothing
+    };
+    const std::vector<Writer> writers = {
+        {"one key", [] { return CContext::saveSysCfgValue(Value("10.0.0.9"), "vip"); }},
+        {"several keys",
+         [] {
+             return CContext::saveSysCfgValue(Dictionary{{"lvsip1", "10.0.0.1"}});
+         }},
+        {"remind",
+         [] {
+             CContext::remindNewVersion(true);
+             return false;
+         }},
+        {"first run",
+         [] {
+             CContext::saveFirstRun(false);
+             return false;
+         }},
+        {"update information",
+         [] {
+             CCheckNewVersion::saveUpdateInfo(nullptr);
+             return false;
+         }},
+    };
+    const std::vector<std::string> damaged = {
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>vip</key><str",
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>a</string></array>"
+        "</plist>",
+    };
+    const std::string path = CContext::documentSysCfgPath();
+    for (const std::string& bytes : damaged)
+        for (const Writer& writer : writers) {
+            SCOPED_TRACE(std::string(writer.name) + " over: " + bytes);
+            const Data stored(bytes.begin(), bytes.end());
+            ASSERT_TRUE(FileManager::writeFile(stored, path, true));
+            EXPECT_FALSE(writer.write());
+            EXPECT_EQ(FileManager::readFile(path), std::optional<Data>(stored));
+        }
+
+    // A missing copy is made with the written key, and a readable one keeps its other keys.
+    std::filesystem::remove(path);
+    ASSERT_TRUE(CContext::saveSysCfgValue(Dictionary{{"lastuser", Dictionary{{"a", "b"}}}}));
+    CCheckNewVersion::saveUpdateInfo(nullptr);
+    auto document = CContext::getDocumentSysCfgDictionary();
+    ASSERT_TRUE(document.has_value());
+    EXPECT_EQ(document->get("lastuser"), Value(Dictionary{{"a", "b"}}));
+    ASSERT_NE(document->get("updateinfo").dictionary(), nullptr);
+    EXPECT_EQ(document->get("updateinfo").dictionary()->get("newtag"), Value(false));
 }
 
 // --- Download addresses ---------------------------------------------------------------------
