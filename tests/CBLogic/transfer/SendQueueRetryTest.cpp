@@ -78,8 +78,9 @@ protected:
     bool pump(CSendQueueManager& manager, const std::function<bool()>& done, double limit,
               const std::function<bool()>& peerHasIt) {
         const double start = Clock::monotonic();
+        const RealTimeBound stuck;
         while (!done()) {
-            if (Clock::monotonic() - start > limit) return false;
+            if (Clock::monotonic() - start > limit || stuck()) return false;
             if (sending(manager)) {
                 {
                     ExternalWork peerWorks;
@@ -87,7 +88,7 @@ protected:
                         [&] { return done() || !sending(manager) || peerHasIt(); }, 600);
                 }
                 while (!done() && sending(manager)) {
-                    if (Clock::monotonic() - start > limit) return false;
+                    if (Clock::monotonic() - start > limit || stuck()) return false;
                     Clock::advance(CSocketChannel::kConnectTimeout + 1);
                     ExternalWork channelEnds;
                     RunLoop::main().runUntil([&] { return done() || !sending(manager); }, 10);
