@@ -128,14 +128,22 @@ public:
     // to settle).
     void perform(std::function<void()> block) {
         bool add = false;
+        // A block for a loop that has ended: nobody will run it, so it counts as no work and
+        // is released (outside the lock).
+        std::function<void()> dropped;
         {
             std::lock_guard lk(m_mutex);
-            m_performs.push_back({std::move(block), !m_isMain});
-            if (!m_isMain && !m_holdsUnit) {
-                m_holdsUnit = true;
-                add = true;
+            if (m_ended) {
+                dropped = std::move(block);
+            } else {
+                m_performs.push_back({std::move(block), !m_isMain});
+                if (!m_isMain && !m_holdsUnit) {
+                    m_holdsUnit = true;
+                    add = true;
+                }
             }
         }
+        if (dropped) return;
         if (add) activityAdd();
         wake();
     }
@@ -170,6 +178,25 @@ public:
         {
             std::lock_guard lk(m_mutex);
             if (m_holdsUnit && m_performs.empty()) {
+                m_holdsUnit = false;
+                release = true;
+            }
+        }
+        if (release) activityDone();
+    }
+
+    // The thread of a RunLoopThread has left its loop for good: the blocks still waiting for
+    // it will never run. They are dropped, and so is the unit of activity the loop held for
+    // them, or the manual clock would wait for them for ever; later blocks are dropped as
+    // they come.
+    void end() {
+        std::deque<Perform> dropped;  // released outside the lock
+        bool release = false;
+        {
+            std::lock_guard lk(m_mutex);
+            m_ended = true;
+            dropped.swap(m_performs);
+            if (m_holdsUnit) {
                 m_holdsUnit = false;
                 release = true;
             }
@@ -437,6 +464,7 @@ private:
     asio::io_context m_io;
     asio::executor_work_guard<asio::io_context::executor_type> m_guard;
     bool m_holdsUnit = false;
+    bool m_ended = false;
     // Loop thread only.
     int m_performDepth = 0;
     bool m_inIo = false;
@@ -697,6 +725,7 @@ void RunLoopThread::start() {
                 st->published.fire();
                 activityDone();
                 st->loop->run();
+                st->loop->impl().end();
                 st->loop->impl().setServiced(false);
                 t_loop = nullptr;
             });

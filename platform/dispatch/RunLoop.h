@@ -124,7 +124,9 @@ private:
 
 // A thread with its own run loop, which it runs forever. The loop exists (and is published)
 // before start() returns, so others can schedule on it at once. Sources and timers may be
-// added from any thread.
+// added from any thread. Once the thread has left its loop (stop, or the object's end),
+// blocks still waiting for the loop and blocks performed on it later are dropped unrun: they
+// are nobody's work, and the manual clock does not wait for them.
 class RunLoopThread {
 public:
     explicit RunLoopThread(std::string name);

@@ -64,10 +64,13 @@ struct SocketStream::Core : std::enable_shared_from_this<SocketStream::Core> {
 
     using Delivery = std::pair<Client, StreamEvent>;
 
-    // Runs pump on the loop's thread.
+    // Runs pump on the loop's thread. The pump is performed on the loop rather than posted to
+    // its context: a performed block counts as work from the moment it is queued, so the
+    // manual clock cannot see the process settled (and move past a time-out that the pump
+    // would have made moot) before it ran.
     void post() {
-        if (!io) return;
-        asio::post(*io, [self = shared_from_this()] { self->pump(); });
+        if (!loop) return;
+        loop->perform([self = shared_from_this()] { self->pump(); });
     }
 
     // After a read or write: watch the socket again at once (no trip through the loop), or
@@ -147,6 +150,15 @@ struct SocketStream::Core : std::enable_shared_from_this<SocketStream::Core> {
 
     void armWait(int i) {
         sides[i].waiting = true;
+        // Readiness that is there already (bytes, the end, room to write) is handled as work
+        // of the loop, like a post: left to the socket's wait it would be nobody's work until
+        // the loop's thread next looks at the socket, and the manual clock could run past the
+        // exchange's time-outs meanwhile. Only a wait for the peer is left to the socket.
+        pollfd p{socket->native_handle(), static_cast<short>(i == kRead ? POLLIN : POLLOUT), 0};
+        if (::poll(&p, 1, 0) > 0) {
+            loop->perform([self = shared_from_this(), i] { self->onReady(i, {}); });
+            return;
+        }
         auto kind = i == kRead ? tcp::socket::wait_read : tcp::socket::wait_write;
         socket->async_wait(
             kind, [self = shared_from_this(), i](std::error_code ec) { self->onReady(i, ec); });

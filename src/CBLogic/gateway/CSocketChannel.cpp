@@ -183,6 +183,7 @@ bool CSocketChannel::beginRequest() {
             // A connection kept from an earlier exchange: the peer may have closed it (or
             // sent something nobody asked for) meanwhile, and no reply would ever come.
             const bool ended = m_scheduled && connectionEnded(false);
+            m_exchanging.store(true);
             writeStep = 0;
             readStep = 0;
             m_heardWhileIdle = false;
@@ -243,7 +244,13 @@ bool CSocketChannel::connectionEnded(bool probe) const {
 }
 
 void CSocketChannel::closeSocket() {
-    workSync([this] { _closeSocket(); });
+    workSync([this] {
+        // An exchange that has not reported its outcome ends here: its caller waits for one.
+        const bool abandoned = m_exchanging.exchange(false);
+        _closeSocket();
+        if (abandoned) report(kSocketOperateFailed, kResultCancelled);
+    });
+    tellDelegate();
 }
 
 void CSocketChannel::cancelRequest() {
@@ -252,6 +259,8 @@ void CSocketChannel::cancelRequest() {
 
 bool CSocketChannel::terminateSelfRequest(bool) {
     auto s = self();
+    // The cancellation told below is the exchange's outcome.
+    m_exchanging.store(false);
     dispatchQueueRunType(0, false, [s] { s->_closeSocket(); });
     delegatequeue->dispatchThreadSync([&] {
         // What was reported before still comes first.
@@ -531,6 +540,7 @@ void CSocketChannel::timerFired() {
 // --- The delegate --------------------------------------------------------------------------
 
 void CSocketChannel::report(uint32_t type, int32_t result) {
+    m_exchanging.store(false);
     std::lock_guard lock(m_reportsMutex);
     m_reports.push_back({Report::Kind::Result, type, result});
 }

@@ -12,6 +12,7 @@
 // cancelled, 4/30003 send time-out, 5/30004 receive time-out, 6/1 reply complete, 7/30012
 // connect time-out. Each failure closes both streams first, then reports once.
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -97,7 +98,9 @@ public:
     // True while the channel can carry an exchange: its streams are open (or opening) and,
     // between exchanges, the peer has neither closed the connection nor sent anything unasked.
     bool isOpen();
-    // Closes the streams and cancels the timers, synchronously on the work queue.
+    // Closes the streams and cancels the timers, synchronously on the work queue. An exchange
+    // that has not reported its outcome yet reports 3/30005, so its caller does not wait for
+    // ever.
     void closeSocket();
     // Terminates the channel: it closes and reports 3/30005.
     void cancelRequest() override;
@@ -170,6 +173,10 @@ private:
     std::shared_ptr<CMemoryStream> m_response;
     double m_sendTimeout = 30.0;
     double m_recvTimeout = 30.0;
+
+    // An exchange has begun and not reported its outcome yet (also cleared by a termination,
+    // which tells the outcome itself).
+    std::atomic<bool> m_exchanging{false};
 
     // Work-queue state.
     int32_t writeStep = 0;

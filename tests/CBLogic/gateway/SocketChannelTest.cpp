@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "CMemoryStream.h"
@@ -263,6 +265,35 @@ TEST_F(SocketChannelTest, CancellingWhileWaitingForTheReply) {
     EXPECT_TRUE(peer.waitForClientClosed(1));
     Clock::advance(60);
     EXPECT_EQ(owner->reports().size(), 1u);
+}
+
+// The channel is closed by its owner (a logout, a replaced connection) while the exchange's
+// caller waits for the reply: the caller hears the exchange ended instead of waiting for ever.
+TEST_F(SocketChannelTest, ClosingWhileTheCallerWaitsEndsTheExchange) {
+    peer.fallback(GatewayReply::never());
+    for (bool longConnection : {false, true}) {
+        SCOPED_TRACE(longConnection ? "long connection" : "one exchange");
+        auto channel =
+            channelTo(peer.host(), peer.port(), socketRequestPayload(5), longConnection);
+        std::promise<void> returned;
+        std::thread caller([&] {
+            if (channel->beginRequest()) channel->waitingFinish();
+            returned.set_value();
+        });
+        ASSERT_TRUE(peer.waitForRequests(reportsSeen + 1));
+        channel->closeSocket();
+        const bool ended = returned.get_future().wait_for(std::chrono::seconds(20)) ==
+                           std::future_status::ready;
+        EXPECT_TRUE(ended);
+        if (!ended) channel->stopWaiting();
+        caller.join();
+        ASSERT_EQ(owner->reports().size(), ++reportsSeen);
+        EXPECT_EQ(owner->reports().back(), (SocketReport{3, 30005}));
+        // Closing again, with no exchange running, tells nothing more.
+        channel->closeSocket();
+        Clock::advance(60);
+        EXPECT_EQ(owner->reports().size(), reportsSeen);
+    }
 }
 
 TEST_F(SocketChannelTest, TimesOutConnectingAfterThirtySeconds) {

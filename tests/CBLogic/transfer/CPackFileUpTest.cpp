@@ -115,6 +115,10 @@ protected:
     }
     ~CPackFileUpTest() override {
         CRequestChannelPoolShell::stopRequestRunLoop();
+        // The server clock is one per process: a test that started it and stopped short must
+        // not leave it counting (and asking for the time) in later tests. Its exchange in
+        // flight, if any, was cancelled with the pool.
+        CServiceTime::endService();
         CRequestChannelPoolShell::releaseRequestChannelPool();
         CContext::releaseContext();
     }

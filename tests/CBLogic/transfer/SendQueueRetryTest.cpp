@@ -6,7 +6,11 @@
 // for the user after the bound (or at once). All against the loopback peers, on the manual
 // clock.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "CSocketChannel.h"
 #include "SendQueueTestSupport.h"
@@ -60,12 +64,26 @@ private:
 
 class SendQueueRetry : public SendQueueTest {
 protected:
-    // A port nothing listens on: a peer's, closed.
-    static int closedPort() {
-        auto peer = std::make_unique<GatewayPeer>();
-        const int port = peer->port();
-        peer.reset();
-        return port;
+    ~SendQueueRetry() override {
+        if (m_refusing >= 0) ::close(m_refusing);
+    }
+
+    // A port that refuses connections for as long as the test lasts: bound on 127.0.0.1 and
+    // never listened on. A port merely let go of could be taken meanwhile by another process
+    // on the machine (and answer).
+    int closedPort() {
+        if (m_refusing < 0) {
+            m_refusing = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t length = sizeof address;
+            EXPECT_EQ(::bind(m_refusing, reinterpret_cast<sockaddr*>(&address), length), 0);
+            EXPECT_EQ(::getsockname(m_refusing, reinterpret_cast<sockaddr*>(&address), &length),
+                      0);
+            m_refusingPort = ntohs(address.sin_port);
+        }
+        return m_refusingPort;
     }
     void setEnterprisePort(int port) {
         CContext::GetContext()->update([&](CContextFields& f) { f.m_nEport = port; });
@@ -78,16 +96,21 @@ protected:
     bool pump(CSendQueueManager& manager, const std::function<bool()>& done, double limit,
               const std::function<bool()>& peerHasIt) {
         const double start = Clock::monotonic();
+        const RealTimeBound stuck;
         while (!done()) {
-            if (Clock::monotonic() - start > limit) return false;
+            if (Clock::monotonic() - start > limit || stuck()) return false;
             if (sending(manager)) {
                 {
                     ExternalWork peerWorks;
                     RunLoop::main().runUntil(
                         [&] { return done() || !sending(manager) || peerHasIt(); }, 600);
                 }
+                // A peer that answers (or closes) does so at once: the channel, which holds
+                // virtual time while it awaits the peer, is given a moment to hear it before
+                // the clock is moved past its time-outs.
+                RunLoop::main().runUntil([&] { return done() || !sending(manager); }, 1.0);
                 while (!done() && sending(manager)) {
-                    if (Clock::monotonic() - start > limit) return false;
+                    if (Clock::monotonic() - start > limit || stuck()) return false;
                     Clock::advance(CSocketChannel::kConnectTimeout + 1);
                     ExternalWork channelEnds;
                     RunLoop::main().runUntil([&] { return done() || !sending(manager); }, 10);
@@ -100,6 +123,10 @@ protected:
     }
 
     std::shared_ptr<AttemptLog> attempts = std::make_shared<AttemptLog>();
+
+private:
+    int m_refusing = -1;
+    int m_refusingPort = 0;
 };
 
 // The table of outcomes. `bound` is the number of attempts after which the item is kept for

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -285,14 +286,28 @@ inline bool sending(CSendQueueManager& manager) {
     return false;
 }
 
+// Whether a pump has run longer in real time than any loaded run needs. Virtual time stands
+// still while something awaits a peer; a peer that never answers would hold a pump for ever,
+// and a test that fails says more than one that hangs.
+class RealTimeBound {
+public:
+    explicit RealTimeBound(std::chrono::seconds bound = std::chrono::seconds(240))
+        : m_end(std::chrono::steady_clock::now() + bound) {}
+    bool operator()() const { return std::chrono::steady_clock::now() > m_end; }
+
+private:
+    std::chrono::steady_clock::time_point m_end;
+};
+
 // Runs the queue on the manual clock until `done`, for at most `limit` virtual seconds.
 // While an attempt runs, virtual time stands still (the peers answer in real time); between
 // attempts it moves to the queue's next wake-up.
 inline bool runQueue(CSendQueueManager& manager, const std::function<bool()>& done,
                      double limit = 60) {
     const double start = Clock::monotonic();
+    const RealTimeBound stuck;
     while (!done()) {
-        if (Clock::monotonic() - start > limit) return false;
+        if (Clock::monotonic() - start > limit || stuck()) return false;
         if (sending(manager)) {
             ExternalWork peersAnswer;
             RunLoop::main().runUntil([&] { return done() || !sending(manager); }, 600);

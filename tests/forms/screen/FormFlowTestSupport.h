@@ -48,8 +48,11 @@ public:
         log->realScreen = true;
         context()->setM_nEnterprisenumber(kEnt);
         FileManager::createDirectory(mgrtest::entFolder(kEnt) + "/affair", true);
-        enterprise.script(CGetBusiness::kCommandID, [this](const GatewayRequest& request) {
-            for (const auto& [n, definition] : servedForms()) {
+        // The forms are copied into the handler: the peer may still answer while the fixture,
+        // whose servedForms() answers them, is being taken apart.
+        enterprise.script(CGetBusiness::kCommandID, [forms = servedForms()](
+                                                        const GatewayRequest& request) {
+            for (const auto& [n, definition] : forms) {
                 const Data bytes = guidBytes(formGuid(n));
                 if (std::search(request.body.begin(), request.body.end(), bytes.begin(),
                                 bytes.end()) != request.body.end())
@@ -84,22 +87,26 @@ public:
     void serveRows(NavRows rows) {
         serveReply([rows](const GatewayRequest&) { return GatewayReply::ok(navQueryReply(rows)); });
     }
-    // The data-source command answers with the block given last.
+    // The data-source command answers with the block given last. The peer's handler shares
+    // the block with the fixture rather than reaching it through the fixture: the peer (of the
+    // base fixture) outlives this part of it, and a query that a screen's loader sent before
+    // the test ended may still arrive while the fixture is taken apart.
     void serveReply(std::function<GatewayReply(const GatewayRequest&)> reply) {
         {
-            std::lock_guard lock(replyMutex);
-            replies = std::move(reply);
+            std::lock_guard lock(replies->mutex);
+            replies->reply = std::move(reply);
         }
         if (scripted) return;
         scripted = true;
-        enterprise.script(CGetDataSource::kCommandID, [this](const GatewayRequest& request) {
-            std::function<GatewayReply(const GatewayRequest&)> reply;
-            {
-                std::lock_guard lock(replyMutex);
-                reply = replies;
-            }
-            return reply(request);
-        });
+        enterprise.script(CGetDataSource::kCommandID,
+                          [shared = replies](const GatewayRequest& request) {
+                              std::function<GatewayReply(const GatewayRequest&)> reply;
+                              {
+                                  std::lock_guard lock(shared->mutex);
+                                  reply = shared->reply;
+                              }
+                              return reply(request);
+                          });
     }
     // Each data source answers its own rows (a source not named: no rows).
     void serveBySource(std::map<std::string, NavRows> rows) {
@@ -234,8 +241,12 @@ public:
     std::shared_ptr<UIWindow> window;
     std::shared_ptr<TestMainFrame> mainFrame;
     std::shared_ptr<CatalogueScreen> catalogue;
-    std::mutex replyMutex;
-    std::function<GatewayReply(const GatewayRequest&)> replies;
+    // The data-source command's answer.
+    struct Replies {
+        std::mutex mutex;
+        std::function<GatewayReply(const GatewayRequest&)> reply;
+    };
+    std::shared_ptr<Replies> replies = std::make_shared<Replies>();
     bool scripted = false;
 };
 

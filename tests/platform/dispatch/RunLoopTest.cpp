@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <limits>
 #include <memory>
 #include <string>
@@ -229,4 +231,25 @@ TEST(RunLoopThread, DestroyedWhileRunningLetsTheThreadEnd) {
     auto thread = std::make_unique<RunLoopThread>("short");
     thread->start();
     thread.reset();
+}
+
+// A stopped thread's loop runs nothing more: a block performed on it is nobody's work, and the
+// manual clock does not wait for it.
+TEST(RunLoopThread, ABlockForAStoppedLoopDoesNotHoldTheManualClock) {
+    ManualClockScope clock;
+    RunLoopThread thread("stopped");
+    RunLoop& loop = thread.runLoop();
+    thread.stop();
+    std::atomic<bool> ran{false};
+    loop.perform([&] { ran = true; });
+    // The clock is moved on a thread of its own, so that a clock held for ever fails the test
+    // instead of hanging it.
+    auto moved = std::make_shared<std::promise<void>>();
+    auto done = moved->get_future();
+    std::thread([moved] {
+        Clock::advance(1);
+        moved->set_value();
+    }).detach();
+    EXPECT_EQ(done.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_FALSE(ran.load());
 }

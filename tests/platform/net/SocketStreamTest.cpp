@@ -8,11 +8,14 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <vector>
 
+#include "Clock.h"
 #include "GatewayPeer.h"
 #include "RunLoop.h"
+#include "RunLoopAsio.h"
 #include "SocketStream.h"
 #include "TestSupport.h"
 
@@ -281,6 +284,30 @@ TEST_F(SocketStreamTest, WithoutOwnershipTheSocketClosesWithTheSecondStream) {
     EXPECT_EQ(peer.clientClosedCount(), 0u);
     out->close();
     EXPECT_TRUE(peer.waitForClientClosed(1));
+}
+
+// Opening and scheduling a pair is work of the loop from the moment it is asked for: the
+// manual clock does not move on (past the time-outs of an exchange that is only starting)
+// while the loop's thread, busy elsewhere, has not looked at the streams yet.
+TEST_F(SocketStreamTest, AStreamNotYetHandledByItsLoopHoldsTheManualClock) {
+    ManualClockScope manual;
+    // The loop's thread is held inside a handler of its socket context, where nothing of the
+    // dispatch layer counts it as busy.
+    std::promise<void> entered;
+    std::promise<void> gate;
+    auto released = gate.get_future().share();
+    asio::post(ioContextOf(loop), [&entered, released] {
+        entered.set_value();
+        released.wait();
+    });
+    entered.get_future().wait();
+    connect(peer.host(), peer.port());
+    const double before = Clock::monotonic();
+    EXPECT_FALSE(RunLoop::main().runUntil([] { return false; }, 0.2));
+    EXPECT_EQ(Clock::monotonic(), before);
+    gate.set_value();
+    EXPECT_TRUE(writeEvents.waitFor(StreamEvent::OpenCompleted));
+    EXPECT_TRUE(writeEvents.waitFor(StreamEvent::CanAcceptBytes));
 }
 
 TEST(SocketStreamPair, NeedsAHostAndAPort) {
