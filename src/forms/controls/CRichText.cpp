@@ -299,12 +299,16 @@ void CRichText::keyboardWillHide(CGFloat height, const Notification& noti) {
 
 void CRichText::TextFieldDidBeginEditing(CRichTextCtrl& ctrl, UITextField* field) {
     m_current = ctrl.sharedCtrl();
-    // Only these controls' fields take numbers on the program's own keypad.
+    // The keypad always hears of the field now edited, so it never stays up for, nor types
+    // into, the field edited before. Edits, grids and fold lists hand it their fields; any
+    // other control's field only when its keyboard type asks for the keypad.
     const std::string kind = ctrl.className();
-    if (kind == "CEditRT" || kind == "CTableGridRT" || kind == "CFoldListRT") {
-        CCustomNumberKeyBoard::handleTextFieldKeyBoard(
-            field ? std::static_pointer_cast<UITextField>(field->shared_from_this()) : nullptr);
-    }
+    const bool numberKind = kind == "CEditRT" || kind == "CTableGridRT" || kind == "CFoldListRT";
+    const bool asksForPad = field && (field->keyboardType() & kNumberKeyBoardTypeBit) != 0;
+    CCustomNumberKeyBoard::handleTextFieldKeyBoard(
+        field && (numberKind || asksForPad)
+            ? std::static_pointer_cast<UITextField>(field->shared_from_this())
+            : nullptr);
 }
 
 void CRichText::TextViewDidBeginEditing(CRichTextCtrl& ctrl, UITextView* /*view*/) {

@@ -5,8 +5,11 @@
 
 #include <atomic>
 
+#include "CCustomNumberKeyBoard.h"
+#include "CEditRT.h"
 #include "CSMSRT.h"
 #include "FormControlsTestSupport.h"
+#include "Keyboard.h"
 #include "MFMessageComposeViewController.h"
 #include "Snapshot.h"
 
@@ -38,6 +41,8 @@ protected:
         MFMessageComposeViewController::setCanSendText(true);
         MFMessageComposeViewController::setAutomaticResult(std::nullopt);
         MFMessageComposeViewController::clearSentMessages();
+        if (auto* first = UIResponder::currentFirstResponder()) first->resignFirstResponder();
+        CCustomNumberKeyBoard::releaseCustomNumberKeyBoard();
         FormControlsTest::TearDown();
     }
 };
@@ -139,3 +144,42 @@ TEST_F(SMSRTTest, SendingWaitsForTheComposerAndReportsItsAnswer) {
 }
 
 }  // namespace
+
+TEST_F(SMSRTTest, TheNumberKeypadLeavesWhenTheRecipientIsEditedAfterANumberField) {
+    CCustomNumberKeyBoard::initCustomNumberKeyBoard();
+    const auto keypad = CCustomNumberKeyBoard::sharedKeyBoard();
+    ASSERT_TRUE(keypad);
+    auto view = show(R"(<f><e i="d" vi="1" l="nd"/><sms i="sms" vi="1" ct="13800000000"/></f>)");
+    auto decimal = ctrl<CEditRT>(*view, "d");
+    auto sms = ctrl<CSMSRT>(*view, "sms");
+    ASSERT_TRUE(decimal && decimal->m_edit() && sms && sms->m_phoneNumTextField());
+    const auto& recipient = sms->m_phoneNumTextField();
+    // A recipient the person may change.
+    recipient->setEnabled(true);
+
+    // The decimal field brings the keypad up over the keyboard; a "1.5" is typed on it.
+    run("tap " + at(*decimal->m_edit()) + "\nwait 0.5\ntype \"1.5\"\n");
+    ASSERT_TRUE(decimal->m_edit()->isEditing());
+    const auto& pad = keypad->customKeyboardView();
+    ASSERT_EQ(pad->superview(), &Keyboard::shared().hostView());
+    ASSERT_EQ(decimal->m_edit()->text(), "1.5");
+    const std::string value = decimal->GetText(kRTValueSheet);
+    auto& five = *keypad->digitBtns()[4];
+    const CGRect key = five.convertRectToView(five.bounds(), &Keyboard::shared().window());
+    const std::string fiveKey =
+        std::to_string(int(CGRectGetMidX(key))) + " " + std::to_string(int(CGRectGetMidY(key)));
+
+    // Straight on to the recipient: the keyboard stays up, the keypad goes.
+    run("tap " + at(*recipient) + "\nwait 0.5\nsnapshot \"keypad_gone_for_sms_recipient.png\"\n");
+    ASSERT_TRUE(recipient->isEditing());
+    EXPECT_TRUE(Keyboard::shared().isVisible());
+    EXPECT_NE(pad->superview(), &Keyboard::shared().hostView());
+    EXPECT_FALSE(keypad->textField());
+
+    // Where the keypad's "5" was, the number field is not touched.
+    const auto result =
+        HostScript::run("tap " + fiveKey + "\nwait 0.5\n", &Keyboard::shared().window());
+    EXPECT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(decimal->m_edit()->text(), "1.5");
+    EXPECT_EQ(decimal->GetText(kRTValueSheet), value);
+}
