@@ -127,7 +127,8 @@ void CRichTextViewDSDLView::DownloadFinishWillExpandDataPackage(const CMessageIn
     std::weak_ptr<Object> weak = weak_from_this();
     DispatchQueue::main()->async([weak] {
         auto view = std::static_pointer_cast<CRichTextViewDSDLView>(weak.lock());
-        if (!view || view->m_detached || view->m_finished) return;
+        if (!view || view->m_detached || view->m_finished || view->m_expanding) return;
+        view->m_expanding = true;
         if (auto delegate = view->m_delegateValue.lock()) delegate->WillExpandDataPackage(view);
     });
 }

@@ -905,6 +905,48 @@ TEST_F(FormScreenTest, TheWaitListLosesARowPerExpansionAndThePageComesAfterTheLa
     EXPECT_EQ(log->count("built"), 1u);
 }
 
+// A row that ends without having announced a merge (its download failed or stopped) must not
+// take down the merge panel another row put up.
+TEST_F(FormScreenTest, ARowEndedWithoutAMergeLeavesAnotherRowsMergePanelUp) {
+    CEntDSDataExpand::setEntDataExpand(std::make_shared<ThreeDownloads>());
+    log->realWaitRows = true;
+    auto screen = top(open(23));
+    ASSERT_TRUE(waitFor([&] {
+        const auto list = screen->dsDownloadWaitList();
+        return list && list->Count() == 2;
+    }));
+    const auto list = screen->dsDownloadWaitList();
+    const auto rowAt = [&](size_t i) {
+        return std::dynamic_pointer_cast<CRichTextViewDSDLView>(
+            list->AllCell()[i]->contentView()->subviews().front());
+    };
+    const auto src = rowAt(0);
+    const auto dst = rowAt(1);
+    ASSERT_TRUE(src && dst);
+    const auto panel = [&] { return screen->progressViewHelper()->pvpanel(); };
+    // The loading panel is gone first.
+    ASSERT_TRUE(waitFor([&] {
+        Clock::advance(0.5);
+        return !panel();
+    }));
+
+    dst->DownloadFinishWillExpandDataPackage(formScreenExpanded("http://dl/dst"));
+    ASSERT_TRUE(waitFor([&] { return panel() != nullptr; }));
+    EXPECT_EQ(panel()->progressView()->title()->text(), CRichTextViewController::kExpandingText);
+    src->DownloadFinishDidExpandDataPackageResutl(formScreenExpanded("http://dl/src"), 0);
+    RunLoop::main().runPending();
+    EXPECT_EQ(list->Count(), 1u);
+    RunLoop::main().runFor(1.0);
+    EXPECT_TRUE(panel());
+
+    dst->DownloadFinishDidExpandDataPackageResutl(formScreenExpanded("http://dl/dst"), 1);
+    ASSERT_TRUE(waitBuilt(screen));
+    EXPECT_TRUE(waitFor([&] {
+        Clock::advance(0.5);
+        return !panel();
+    }));
+}
+
 TEST_F(FormScreenTest, AnEmbeddedPageHasNoNavigationBar) {
     auto screen = top(open(1, kFormScreenEmbedded));
     ASSERT_TRUE(waitBuilt(screen));
