@@ -679,7 +679,8 @@ void CRichTextViewController::DidExpandDataPackage(
     const auto list = dsDownloadWaitList();
     if (!list || !row) return;
     list->DeleteOneCellWithTag(row->szTag());
-    endProgressViewPanel();
+    // Only a row that showed the merge panel takes it down: another row's merge may be running.
+    if (row->expanding()) endProgressViewPanel();
     if (list->Count() > 0) return;
     list->removeFromSuperview();
     std::shared_ptr<CRichTextFrameAtt> model;

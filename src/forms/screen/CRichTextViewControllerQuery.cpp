@@ -58,7 +58,8 @@ void CRichTextViewController::Query(const std::shared_ptr<CRichTextFrameAtt>& mo
     const int result = runSheetQuery(model, rows, error, found);
     if (!found) return;
     if (result == kResultServerMessage) {
-        showLoadAlert(error ? error->domain() : std::string(kMissingForm));
+        // A view's query reports the server's refusal without a message: the alert then has none.
+        showLoadAlert(error ? error->domain() : std::string());
         return;
     }
     if (result != kResultFound) return;
@@ -94,7 +95,8 @@ void CRichTextViewController::SheetAutoQuery(const std::shared_ptr<CRichTextFram
     }
     if (result == kResultCancelled) return;
     if (result == kResultServerMessage) {
-        showLoadAlert(error ? error->domain() : std::string(kMissingForm));
+        // A view's query reports the server's refusal without a message: the alert then has none.
+        showLoadAlert(error ? error->domain() : std::string());
         buildAfterAutoQuery(model, nullptr, false);
         return;
     }

@@ -63,6 +63,9 @@ public:
     void DownloadFinishDidExpandDataPackageResutl(const CMessageInstanceObj& mi,
                                                   int32_t result) override;
 
+    // Whether the row has told its delegate that its package is being merged (main thread).
+    bool expanding() const { return m_expanding; }
+
     // Stops hearing the download manager; later reports change nothing.
     void RemoveDownloadingDelegate();
 
@@ -81,4 +84,5 @@ private:
     std::shared_ptr<UILabel> m_labelView;
     std::atomic<bool> m_detached{false};
     std::atomic<bool> m_finished{false};
+    bool m_expanding = false;  // main thread only
 };

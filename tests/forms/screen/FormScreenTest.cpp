@@ -8,6 +8,7 @@
 #include "CDataFileObj.h"
 #include "CDataSourceHelper.h"
 #include "CDispatchHelpers.h"
+#include "CDataOperationManager.h"
 #include "CDownloadManager.h"
 #include "CDownloadManagerExpandDataPackage.h"
 #include "CEditRT.h"
@@ -904,6 +905,48 @@ TEST_F(FormScreenTest, TheWaitListLosesARowPerExpansionAndThePageComesAfterTheLa
     EXPECT_EQ(log->count("built"), 1u);
 }
 
+// A row that ends without having announced a merge (its download failed or stopped) must not
+// take down the merge panel another row put up.
+TEST_F(FormScreenTest, ARowEndedWithoutAMergeLeavesAnotherRowsMergePanelUp) {
+    CEntDSDataExpand::setEntDataExpand(std::make_shared<ThreeDownloads>());
+    log->realWaitRows = true;
+    auto screen = top(open(23));
+    ASSERT_TRUE(waitFor([&] {
+        const auto list = screen->dsDownloadWaitList();
+        return list && list->Count() == 2;
+    }));
+    const auto list = screen->dsDownloadWaitList();
+    const auto rowAt = [&](size_t i) {
+        return std::dynamic_pointer_cast<CRichTextViewDSDLView>(
+            list->AllCell()[i]->contentView()->subviews().front());
+    };
+    const auto src = rowAt(0);
+    const auto dst = rowAt(1);
+    ASSERT_TRUE(src && dst);
+    const auto panel = [&] { return screen->progressViewHelper()->pvpanel(); };
+    // The loading panel is gone first.
+    ASSERT_TRUE(waitFor([&] {
+        Clock::advance(0.5);
+        return !panel();
+    }));
+
+    dst->DownloadFinishWillExpandDataPackage(formScreenExpanded("http://dl/dst"));
+    ASSERT_TRUE(waitFor([&] { return panel() != nullptr; }));
+    EXPECT_EQ(panel()->progressView()->title()->text(), CRichTextViewController::kExpandingText);
+    src->DownloadFinishDidExpandDataPackageResutl(formScreenExpanded("http://dl/src"), 0);
+    RunLoop::main().runPending();
+    EXPECT_EQ(list->Count(), 1u);
+    RunLoop::main().runFor(1.0);
+    EXPECT_TRUE(panel());
+
+    dst->DownloadFinishDidExpandDataPackageResutl(formScreenExpanded("http://dl/dst"), 1);
+    ASSERT_TRUE(waitBuilt(screen));
+    EXPECT_TRUE(waitFor([&] {
+        Clock::advance(0.5);
+        return !panel();
+    }));
+}
+
 TEST_F(FormScreenTest, AnEmbeddedPageHasNoNavigationBar) {
     auto screen = top(open(1, kFormScreenEmbedded));
     ASSERT_TRUE(waitBuilt(screen));
@@ -1222,6 +1265,42 @@ TEST_F(FormWaitTest, AHostScriptOpensAFormWaitingBehindItsProgressRowAndSeesTheP
     EXPECT_FALSE(list->superview());
     EXPECT_FALSE(screen->m_frameatt());
     EXPECT_EQ(log->count("built"), 1u);
+}
+
+// The screen finds the package running as it loads, but the package is downloaded and merged
+// before the row made for it starts listening: the row hears no merge and must not leave the
+// form waiting.
+TEST_F(FormWaitTest, ARowMadeAfterItsPackageWasMergedEndsAndThePageIsBuilt) {
+    const Data bytes = package("store", {"东门店", "西门店"});
+    const std::string url = peer.baseURL() + "/store.db";
+    peer.script("GET", "/store.db",
+                HttpReply::ok(bytes).honourRange().stallAfterBody(bytes.size() / 4));
+    queue(kWaitStoreDs, "store", "/store.db");
+    ASSERT_TRUE(waitFor([&] { return received(url) == static_cast<int64_t>(bytes.size() / 4); }));
+    log->holdWaitRows = true;
+    showCatalogue({{"门店盘点", formGuid(kWaitForm), std::nullopt, kFormScreenOrdinary}});
+    run("tap text \"门店盘点\"\n");
+    slide();
+    const auto screen = top(mainFrame->browser.lock());
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(waitFor([&] { return log->heldWaitRows.size() == 1; }));
+    EXPECT_EQ(log->heldWaitRows.front().second, url);
+
+    peer.releaseStalls();
+    ASSERT_TRUE(waitFor([&] { return received(url) == -1 && names("store").size() == 2; }));
+    CSingleQueue::runSyncComplete([] {});
+    RunLoop::main().runPending();
+    EXPECT_FALSE(screen->m_rt());
+
+    const auto [content, rowUrl] = log->heldWaitRows.front();
+    screen->CRichTextViewController::CreateDSDownloadProgressView(content, rowUrl);
+    ASSERT_TRUE(waitBuilt(screen));
+    EXPECT_FALSE(waitList(screen));
+    EXPECT_FALSE(screen->m_frameatt());
+    EXPECT_EQ(log->count("built"), 1u);
+    EXPECT_EQ(names("store"), (std::vector<std::string>{"东门店", "西门店"}));
+    run("wait 0.5\n"
+        "snapshot \"form_screen_wait_row_after_merge.png\"\n");
 }
 
 }  // namespace
