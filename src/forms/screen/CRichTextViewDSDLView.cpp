@@ -2,9 +2,7 @@
 
 #include <cstdio>
 
-#include "CDataOperationManager.h"
 #include "CDownloadManager.h"
-#include "CDownloadOperation.h"
 #include "Dispatch.h"
 #include "UIActivityIndicatorView.h"
 #include "UIColor.h"
@@ -53,32 +51,7 @@ void CRichTextViewDSDLView::register_() {
     auto self = std::static_pointer_cast<CRichTextViewDSDLView>(shared_from_this());
     manager->addDownloadManagerDelegate(self);
     // Reports the download's present state, then its progress from now on.
-    std::weak_ptr<Object> weak = weak_from_this();
-    manager->resumeDownloadStatusWithURLs(
-        {m_szTag}, self, [weak, manager](const std::vector<std::string>&) {
-            auto view = std::static_pointer_cast<CRichTextViewDSDLView>(weak.lock());
-            if (!view || view->m_detached) return;
-            bool listed = false;
-            manager->enumDownloadingIndex(
-                [&](size_t, const std::shared_ptr<CDownloadOperation>& operation, bool& stop) {
-                    if (operation && operation->mi() &&
-                        operation->mi()->szContent().value_or("") == view->m_szTag) {
-                        listed = true;
-                        stop = true;
-                    }
-                });
-            if (listed) return;
-            // The download ended before the row was listening (or is gone): no merge report may
-            // come for it, so the row ends as a failed one does. A package that has just
-            // finished is handed to the merge queue from the main thread; waiting behind both
-            // lets a merge still to come end the row with its own result first.
-            DispatchQueue::main()->async([weak] {
-                CSingleQueue::runAsyncComplete([weak] {
-                    if (auto late = std::static_pointer_cast<CRichTextViewDSDLView>(weak.lock()))
-                        late->finish(false);
-                });
-            });
-        });
+    manager->resumeDownloadStatusWithURLs({m_szTag}, self, [](const std::vector<std::string>&) {});
 }
 
 std::pair<float, std::string> CRichTextViewDSDLView::progressFor(int64_t total, int64_t written) {

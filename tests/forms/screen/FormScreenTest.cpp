@@ -8,7 +8,6 @@
 #include "CDataFileObj.h"
 #include "CDataSourceHelper.h"
 #include "CDispatchHelpers.h"
-#include "CDataOperationManager.h"
 #include "CDownloadManager.h"
 #include "CDownloadManagerExpandDataPackage.h"
 #include "CEditRT.h"
@@ -1265,42 +1264,6 @@ TEST_F(FormWaitTest, AHostScriptOpensAFormWaitingBehindItsProgressRowAndSeesTheP
     EXPECT_FALSE(list->superview());
     EXPECT_FALSE(screen->m_frameatt());
     EXPECT_EQ(log->count("built"), 1u);
-}
-
-// The screen finds the package running as it loads, but the package is downloaded and merged
-// before the row made for it starts listening: the row hears no merge and must not leave the
-// form waiting.
-TEST_F(FormWaitTest, ARowMadeAfterItsPackageWasMergedEndsAndThePageIsBuilt) {
-    const Data bytes = package("store", {"东门店", "西门店"});
-    const std::string url = peer.baseURL() + "/store.db";
-    peer.script("GET", "/store.db",
-                HttpReply::ok(bytes).honourRange().stallAfterBody(bytes.size() / 4));
-    queue(kWaitStoreDs, "store", "/store.db");
-    ASSERT_TRUE(waitFor([&] { return received(url) == static_cast<int64_t>(bytes.size() / 4); }));
-    log->holdWaitRows = true;
-    showCatalogue({{"门店盘点", formGuid(kWaitForm), std::nullopt, kFormScreenOrdinary}});
-    run("tap text \"门店盘点\"\n");
-    slide();
-    const auto screen = top(mainFrame->browser.lock());
-    ASSERT_TRUE(screen);
-    ASSERT_TRUE(waitFor([&] { return log->heldWaitRows.size() == 1; }));
-    EXPECT_EQ(log->heldWaitRows.front().second, url);
-
-    peer.releaseStalls();
-    ASSERT_TRUE(waitFor([&] { return received(url) == -1 && names("store").size() == 2; }));
-    CSingleQueue::runSyncComplete([] {});
-    RunLoop::main().runPending();
-    EXPECT_FALSE(screen->m_rt());
-
-    const auto [content, rowUrl] = log->heldWaitRows.front();
-    screen->CRichTextViewController::CreateDSDownloadProgressView(content, rowUrl);
-    ASSERT_TRUE(waitBuilt(screen));
-    EXPECT_FALSE(waitList(screen));
-    EXPECT_FALSE(screen->m_frameatt());
-    EXPECT_EQ(log->count("built"), 1u);
-    EXPECT_EQ(names("store"), (std::vector<std::string>{"东门店", "西门店"}));
-    run("wait 0.5\n"
-        "snapshot \"form_screen_wait_row_after_merge.png\"\n");
 }
 
 }  // namespace

@@ -122,10 +122,6 @@ struct Log {
     std::vector<Entry> entries;
     // Whether the recording screens build their real wait rows besides recording them.
     std::atomic<bool> realWaitRows{false};
-    // Whether the recording screens keep their wait rows (content, URL) for the test to make
-    // later, instead of making them at once; main thread only.
-    bool holdWaitRows = false;
-    std::vector<std::pair<std::string, std::string>> heldWaitRows;
     // Whether the recording screens also run the screen's own events, returns and loaders.
     std::atomic<bool> realScreen{false};
 };
@@ -228,10 +224,7 @@ public:
     }
     void CreateDSDownloadProgressView(const std::string& content, const std::string& url) override {
         log->add("CreateDSDownloadProgressView", content);
-        if (log->holdWaitRows)
-            log->heldWaitRows.emplace_back(content, url);
-        else if (log->realWaitRows)
-            CRichTextViewController::CreateDSDownloadProgressView(content, url);
+        if (log->realWaitRows) CRichTextViewController::CreateDSDownloadProgressView(content, url);
     }
 
     std::shared_ptr<Log> log;

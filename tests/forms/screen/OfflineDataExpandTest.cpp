@@ -471,24 +471,19 @@ TEST(OfflineWaitRow, LaysOutItsPartsAndIgnoresOtherDownloads) {
     EXPECT_EQ(row->m_label()->text(), "25.0%");
 }
 
-// A wait row whose download the manager does not list (finished and merged before the row
-// listened, or taken away) hears no merge: it ends as a failed one does, once, and a download
-// of that address added later does not bring it back.
-TEST_F(OfflineDataExpand, AWaitRowWhoseDownloadIsNotListedEndsWithoutAMerge) {
+// A wait row made before the manager has listed its download (the add runs off the main
+// thread) follows the download from the moment it is listed.
+TEST_F(OfflineDataExpand, AWaitRowMadeBeforeItsDownloadIsListedFollowsIt) {
     serveOneChangedRowStallingAtAQuarter("/early.db");
     auto watcher = std::make_shared<OfflineRowWatcher>();
     auto row = CRichTextViewDSDLView::initWithFrame(CGRectMake(10, 5, 300, 20),
                                                     peer.baseURL() + "/early.db");
     row->setM_delegate(watcher);
-    ASSERT_TRUE(offlineWaitFor([&] { return !watcher->heard.empty(); }));
-    EXPECT_EQ(watcher->heard, (OfflineTexts{"did " + peer.baseURL() + "/early.db 0"}));
+    RunLoop::main().runPending();
     CEnterpriseDataUpdate update;
     update.AddEnterpriseOfflineDataFileDownloadIndex(kOfflineEnt, {file(dsid, "/early.db")});
-    peer.releaseStalls();
-    ASSERT_TRUE(offlineWaitFor([&] { return !expansions->done().empty(); }));
-    RunLoop::main().runFor(1);
-    EXPECT_EQ(watcher->heard.size(), 1u);
-    EXPECT_EQ(row->m_pv()->progress(), 0.0f);
+    ASSERT_TRUE(offlineWaitFor([&] { return row->m_pv()->progress() > 0; }));
+    EXPECT_FLOAT_EQ(row->m_pv()->progress(), 0.25f);
 }
 
 TEST_F(OfflineDataExpand, AWaitRowFollowsItsDownloadToTheMergeAndEndsOnce) {
