@@ -615,6 +615,13 @@ TEST_F(SendQueue, AStoreThatFailsWhileItIsReadNeitherStartsTheQueueNorTouchesIts
                       "receiver,sendtime,replytime,readstatus,status,enterprisenumber,title,"
                       "contents,abs(-9223372036854775807-1+0*targettype) as targettype from kept"),
                   101);
+        // Writes still reach the rows.
+        ASSERT_EQ(db.immediateExecSQL(
+                      "create trigger waitingsendwrite instead of insert on waitingsend begin "
+                      "insert into kept values(new.id,new.extendid,new.messagetype,new.sender,"
+                      "new.receiver,new.sendtime,new.replytime,new.readstatus,new.status,"
+                      "new.enterprisenumber,new.title,new.contents,new.targettype); end"),
+                  101);
         db.closeTable();
     }
     setOffline(true);
@@ -626,6 +633,16 @@ TEST_F(SendQueue, AStoreThatFailsWhileItIsReadNeitherStartsTheQueueNorTouchesIts
     // Without the look-up a submission is not queued (it could be queued already).
     EXPECT_FALSE(manager->addSendItem(queued.message()));
     EXPECT_EQ(log->sentOrder(), std::vector<std::string>{});
+    // No submission was written a second time, and none was written for the folder never
+    // reported queued.
+    CSQLiteHelper db;
+    ASSERT_EQ(db.openTable(CCommonIndex::Path(kEnt, CCommonIndex::kWaitingSend),
+                           kSQLiteOpenReadWrite),
+              kSQLiteOK);
+    std::vector<std::string> ids;
+    db.selectTable("select id from kept order by rowid",
+                   [&](bool&) { ids.push_back(db.getFieldNSString(0)); });
+    EXPECT_EQ(ids, std::vector<std::string>{queued.id()});
 }
 
 TEST_F(SendQueue, AdditionsThatAreNotDurableAreNotQueued) {
