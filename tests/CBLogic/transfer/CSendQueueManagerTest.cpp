@@ -636,9 +636,9 @@ TEST_F(SendQueue, AStoreThatFailsWhileItIsReadNeitherStartsTheQueueNorTouchesIts
     // No submission was written a second time, and none was written for the folder never
     // reported queued.
     CSQLiteHelper db;
-    ASSERT_EQ(db.openTable(CCommonIndex::Path(kEnt, CCommonIndex::kWaitingSend),
-                           kSQLiteOpenReadWrite),
-              kSQLiteOK);
+    ASSERT_EQ(
+        db.openTable(CCommonIndex::Path(kEnt, CCommonIndex::kWaitingSend), kSQLiteOpenReadWrite),
+        kSQLiteOK);
     std::vector<std::string> ids;
     db.selectTable("select id from kept order by rowid",
                    [&](bool&) { ids.push_back(db.getFieldNSString(0)); });
