@@ -257,9 +257,12 @@ int CCommonIndex::GetIndexsOnTable(int32_t type,
         statement.finalizeStatement();
         return rc;
     }
+    // A step that fails part way (busy, I/O, a damaged page) must not pass for a table that
+    // ends there: the rows read so far are dropped and the step's code answered.
     ObjectArray<CMessageInstanceObj> rows;
-    while (statement.selectRowContinue()) rows.push_back(readRow(statement, *layout));
+    while (statement.selectRowContinue(rc)) rows.push_back(readRow(statement, *layout));
     statement.finalizeStatement();
+    if (rc != kSQLiteDone) return rc;
     if (array) *array = std::move(rows);
     return kSQLiteOK;
 }

@@ -76,8 +76,9 @@ public:
     // Inserts the message as one row of the type's layout; 101 when written.
     int AddIndexOnTable(int32_t type, const CMessageInstanceObj& messageinstance);
     // "select * from <table> <condition>" with the values bound to the condition's
-    // placeholders. When the statement prepares (0), `array` receives one new message per
-    // row in the engine's order, possibly none; otherwise it is left untouched.
+    // placeholders. When every row is read (0), `array` receives one new message per row in
+    // the engine's order, possibly none; otherwise (a failed prepare, bind or step) it is left
+    // untouched and the failing code is answered.
     int GetIndexsOnTable(int32_t type, std::optional<ObjectArray<CMessageInstanceObj>>* array,
                          const std::string& condition, const SQLKvList& values);
     int GetIndexsOnTable(int32_t type, std::optional<ObjectArray<CMessageInstanceObj>>* array,

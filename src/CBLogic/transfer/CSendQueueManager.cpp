@@ -176,10 +176,15 @@ auto CSendQueueManager::withStore(Work&& work) {
 void CSendQueueManager::initSendQueueManagerInstance() {
     sweepFolders();
     std::optional<ObjectArray<CMessageInstanceObj>> rows;
-    withStore([&](CCommonIndex& store) {
+    const int read = withStore([&](CCommonIndex& store) {
         return store.GetIndexsOnTable(CCommonIndex::kWaitingSend, &rows, "where targettype=?",
                                       {CSQLKv("targettype", Value(kPending), kSQLKvInt)});
     });
+    if (read != kSQLiteOK) {
+        // The rows stay stored for the next load; the queue does not run on a part of them.
+        logQueue("cannot read the queued rows (" + std::to_string(read) + "); not started");
+        return;
+    }
     reachPoint(CSendQueuePoint::ListLoading);
     auto self = shared_from_this();
     onList([&] {
@@ -260,10 +265,15 @@ bool CSendQueueManager::addSendItem(const std::shared_ptr<CMessageInstanceObj>& 
     // A folder queued again at loading (its row was lost) has its row already, pending or,
     // once delivered, as history: the submission is not queued a second time.
     std::optional<ObjectArray<CMessageInstanceObj>> existing;
-    withStore([&](CCommonIndex& store) {
+    const int read = withStore([&](CCommonIndex& store) {
         return store.GetIndexsOnTable(CCommonIndex::kWaitingSend, &existing, "where id=?",
                                       {CSQLKv("id", Value(*mi->szExtendid()), kSQLKvText)});
     });
+    if (read != kSQLiteOK) {
+        logQueue("cannot look up " + *mi->szExtendid() + " (" + std::to_string(read) +
+                 "); not queued");
+        return false;
+    }
     if (existing && !existing->empty()) {
         logQueue(*mi->szExtendid() + " is queued already");
         return true;
@@ -590,9 +600,14 @@ void CSendQueueManager::sweepFolders() {
     auto names = FileManager::contentsOfDirectory(history);
     if (!names || names->empty()) return;
     std::optional<ObjectArray<CMessageInstanceObj>> rows;
-    withStore([&](CCommonIndex& store) {
+    const int read = withStore([&](CCommonIndex& store) {
         return store.GetIndexsOnTable(CCommonIndex::kWaitingSend, &rows, "", {});
     });
+    // Without every row, a folder whose row was not read would pass for one without a row.
+    if (read != kSQLiteOK) {
+        logQueue("cannot read the rows (" + std::to_string(read) + "); folders left as they are");
+        return;
+    }
     std::map<std::string, int32_t> targets;
     for (const auto& row : rows.value_or(ObjectArray<CMessageInstanceObj>{}))
         targets[row->szExtendid().value_or("")] = row->nTargettype();

@@ -5,6 +5,7 @@
 #include "CAffairTopicIconServices.h"
 #include "CAlertView.h"
 #include "CBGLocation.h"
+#include "CCommonIndex.h"
 #include "CContext.h"
 #include "CCustomNumberKeyBoard.h"
 #include "CEntTopicDataExpand.h"
@@ -74,6 +75,7 @@ bool ObrinAppDelegate::didFinishLaunchingWithOptions(UIApplication& /*applicatio
     CEnterpriseDataServices::install();
     CAffairTopicIconServices::install();
     CTransferQueueServices::installTransferServices(&CEntTopicDataExpand::packageExpanders);
+    CCommonIndex::installCommonIndexTables();
     CInfoMsgManager::installInformationServices();
     COperationQueueShell::InitOperationQueue();
     CRequestChannelPoolShell::initRequestChannelPool();

@@ -312,6 +312,33 @@ TEST_F(CCommonIndexTest, ATypeWithoutATableFailsAndLeavesTheOutputAlone) {
     EXPECT_NE(store->ModifyIndexOnTable("update nothing set"), kDone);
 }
 
+TEST_F(CCommonIndexTest, AReadThatFailsAfterItsFirstRowsAnswersTheStepCodeAndLeavesTheOutputAlone) {
+    auto store = openStore(0);
+    for (const auto& mi : {rowMessage("a", 1, 1), rowMessage("b", 2, 1), rowMessage("c", 3, 1)})
+        ASSERT_EQ(store->AddIndexOnTable(0, mi), kDone);
+    const ObjectArray<CMessageInstanceObj> sentinel = {std::make_shared<CMessageInstanceObj>()};
+
+    // The statement prepares; the step of the second row fails (an integer overflow), after
+    // the first row was read: the table must not pass for one that ends there.
+    const std::string failsAtB =
+        "where case when sender=? then abs(-9223372036854775807-1) else 1 end order by sender";
+    const SQLKvList atB = {CSQLKv("sender", Value(2), kSQLKvInt)};
+    std::optional<ObjectArray<CMessageInstanceObj>> rows = sentinel;
+    const int rc = store->GetIndexsOnTable(0, &rows, failsAtB, atB);
+    EXPECT_NE(rc, kOK);
+    EXPECT_NE(rc, kDone);
+    EXPECT_NE(rc, kSQLiteRow);
+    EXPECT_EQ(rows, sentinel);
+
+    std::optional<ObjectArray<CMessageInstanceObj>> pushed = sentinel;
+    EXPECT_NE(CCommonIndex::GetPushMessage(kEnt, 0, failsAtB, atB, &pushed), kOK);
+    EXPECT_EQ(pushed, sentinel);
+
+    // The store answers the next read whole.
+    ASSERT_EQ(store->GetIndexsOnTable(0, &rows, "order by sender"), kOK);
+    EXPECT_EQ(idsOf(rows), (std::vector<std::string>{"a", "b", "c"}));
+}
+
 TEST_F(CCommonIndexTest, PushMessageOperations) {
     // Enterprise 0's file of type 7 with rows of two enterprise numbers.
     openStore(CCommonIndex::kRSS, 0);

@@ -10,6 +10,7 @@
 
 #include "CDownloadManager.h"
 #include "CFileHelper.h"
+#include "CSQLiteHelper.h"
 #include "CTransferQueueServices.h"
 #include "SendQueueTestSupport.h"
 
@@ -591,6 +592,57 @@ TEST_F(SendQueue, ARowLeftSendingLoadsInterruptedAndGoesFirst) {
     ASSERT_TRUE(runQueue(*manager, [&] { return listOf(*manager).empty(); }));
     drainNotifications(*manager);
     EXPECT_EQ(log->sentOrder(), (std::vector<std::string>{cut.id(), waiting.id()}));
+}
+
+TEST_F(SendQueue, AStoreThatFailsWhileItIsReadNeitherStartsTheQueueNorTouchesItsFolders) {
+    Submission queued(1, 2), unreported(2, 2);
+    queued.record({{"n", "queued"}});
+    unreported.record({{"n", "unreported"}});
+    auto mi = queued.message();
+    mi->setNReadstatus(kSendItemWaiting);
+    mi->setNStatus(0);
+    mi->setNTargettype(1);
+    ASSERT_EQ(CCommonIndex::AddPushMessage(kEnt, CCommonIndex::kWaitingSend, *mi), 101);
+    // The table's rows stay, but every read of them fails at its first step.
+    {
+        CSQLiteHelper db;
+        ASSERT_EQ(db.openTable(CCommonIndex::Path(kEnt, CCommonIndex::kWaitingSend),
+                               kSQLiteOpenReadWrite),
+                  kSQLiteOK);
+        ASSERT_EQ(db.immediateExecSQL("alter table waitingsend rename to kept"), 101);
+        ASSERT_EQ(db.immediateExecSQL(
+                      "create view waitingsend as select id,extendid,messagetype,sender,"
+                      "receiver,sendtime,replytime,readstatus,status,enterprisenumber,title,"
+                      "contents,abs(-9223372036854775807-1+0*targettype) as targettype from kept"),
+                  101);
+        // Writes still reach the rows.
+        ASSERT_EQ(db.immediateExecSQL(
+                      "create trigger waitingsendwrite instead of insert on waitingsend begin "
+                      "insert into kept values(new.id,new.extendid,new.messagetype,new.sender,"
+                      "new.receiver,new.sendtime,new.replytime,new.readstatus,new.status,"
+                      "new.enterprisenumber,new.title,new.contents,new.targettype); end"),
+                  101);
+        db.closeTable();
+    }
+    setOffline(true);
+    auto manager = start();
+    EXPECT_TRUE(listOf(*manager).empty());
+    // Neither folder was taken for one without a row: both are kept as they were.
+    EXPECT_FALSE(queued.files().empty());
+    EXPECT_FALSE(unreported.files().empty());
+    // Without the look-up a submission is not queued (it could be queued already).
+    EXPECT_FALSE(manager->addSendItem(queued.message()));
+    EXPECT_EQ(log->sentOrder(), std::vector<std::string>{});
+    // No submission was written a second time, and none was written for the folder never
+    // reported queued.
+    CSQLiteHelper db;
+    ASSERT_EQ(
+        db.openTable(CCommonIndex::Path(kEnt, CCommonIndex::kWaitingSend), kSQLiteOpenReadWrite),
+        kSQLiteOK);
+    std::vector<std::string> ids;
+    db.selectTable("select id from kept order by rowid",
+                   [&](bool&) { ids.push_back(db.getFieldNSString(0)); });
+    EXPECT_EQ(ids, std::vector<std::string>{queued.id()});
 }
 
 TEST_F(SendQueue, AdditionsThatAreNotDurableAreNotQueued) {

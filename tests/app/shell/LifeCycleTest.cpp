@@ -7,12 +7,16 @@
 
 #include "CAffairTopic.h"
 #include "CBGLocation.h"
+#include "CCommonIndexTables.h"
+#include "CContactMessageManager.h"
 #include "CLoginViewController.h"
 #include "CRequestChannelPoolShell.h"
+#include "CSQLiteHelper.h"
 #include "CServiceTime.h"
 #include "CSessionEngines.h"
 #include "CUpdateSession.h"
 #include "Dispatch.h"
+#include "FileManager.h"
 #include "LoadBalance.h"
 #include "NetworkReachability.h"
 #include "ObrinAppDelegate.h"
@@ -154,6 +158,31 @@ TEST_F(LifeCycleTest, TheLaunchPutsTheLoginScreenOnTheRoot) {
     EXPECT_TRUE(std::filesystem::is_directory(documents() + "/log"));
     EXPECT_TRUE(std::filesystem::exists(documents() + "/syscfg.plist"));
     EXPECT_TRUE(CContext::GetContext());
+}
+
+TEST_F(LifeCycleTest, AfterTheLaunchPreparingAnEnterpriseFolderMakesItsIndexDatabases) {
+    launch();
+    auto context = CContext::GetContext();
+    ASSERT_TRUE(context);
+    const std::string user = documents() + "/4242";
+    ASSERT_TRUE(FileManager::createDirectory(user, true));
+    context->setM_szUserpath(user);
+
+    std::make_shared<CContactMessageManager>()->InitEnterpriseDir(9);
+    CCommonIndexTables::setShared(nullptr);
+
+    const std::string folder = user + "/ent/9";
+    EXPECT_TRUE(FileManager::isDirectory(folder + "/historyaffair"));
+    for (const char* name : {"waitingsend", "download"}) {
+        const std::string path = folder + "/" + name + ".db";
+        ASSERT_TRUE(FileManager::isFile(path)) << path;
+        CSQLiteHelper db;
+        ASSERT_EQ(db.openTable(path, kSQLiteOpenReadWrite), kSQLiteOK) << path;
+        EXPECT_EQ(db.immediateExecSQL(std::string("select count(*) from ") + name), kSQLiteRow)
+            << path;
+        db.closeTable();
+    }
+    EXPECT_FALSE(FileManager::fileExists(folder + "/waitingread.db"));
 }
 
 TEST_F(LifeCycleTest, InitViewKeepsAnExistingDocumentsConfiguration) {
