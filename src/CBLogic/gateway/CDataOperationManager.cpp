@@ -208,6 +208,9 @@ bool CDataOperationManager::terminateStep(bool reject, std::vector<Ptr>& toWaitF
     if (result && !reject) {
         if (auto self = weak_from_this().lock()) toWaitFor.push_back(std::move(self));
     }
+    // A stop waiting on this manager ends once it is rejected, even though its running
+    // requests go on (their closing steps no longer signal).
+    if (reject) signalRequestsEnded();
     return result;
 }
 
@@ -301,7 +304,11 @@ void CDataOperationManager::signalRequestsEnded() {
 }
 
 void CDataOperationManager::request(const Block& block) {
-    if (!openRequest()) return;
+    runRequest(block);
+}
+
+bool CDataOperationManager::runRequest(const Block& block) {
+    if (!openRequest()) return false;
     t_runningRequests.push_back(this);
     struct Close {
         CDataOperationManager* self;
@@ -311,14 +318,15 @@ void CDataOperationManager::request(const Block& block) {
         }
     } close{this};
     if (block) block();
+    return true;
 }
 
 uint32_t CDataOperationManager::request(bool async, bool newThread, Block block) {
     if (!isCanRequest()) return kRequestRefused;
-    if (!newThread && !async) {
-        request(block);
-        return kRequestAccepted;
-    }
+    // Run here (inline, or off the main thread when already off it): the answer is what the
+    // opening step found, since a stop or termination may have come in since the test above.
+    if (!newThread && (!async || !isMainThread()))
+        return runRequest(block) ? kRequestAccepted : kRequestRefused;
     auto self = shared_from_this();
     auto task = [self, delegate = delegate(), block = std::move(block)] { self->request(block); };
     if (newThread) {

@@ -69,7 +69,7 @@ public:
     bool isStopRequest();
     bool isRequesting();
     // Neither rejected nor stopping.
-    bool isCanRequest();
+    virtual bool isCanRequest();
     bool isIsQueuePoolWaitingFinish();
     int32_t requestState();
     int32_t requestCount();
@@ -99,7 +99,8 @@ public:
     // refused).
     void request(const Block& block);
     // 9 when refused, else 2: newThread → queued on the global queue; async → off the main
-    // thread (queued from the main thread, inline elsewhere); otherwise inline.
+    // thread (queued from the main thread, inline elsewhere); otherwise inline. A block run
+    // inline answers 9 too when its opening step refused it.
     uint32_t request(bool async, bool newThread, Block block);
     uint32_t requestAsyncComplete(Block block);
     uint32_t requestSyncComplete(Block block);
@@ -136,6 +137,8 @@ protected:
     bool _detachDataOperationManager();
 
 private:
+    // request() that tells whether the opening step admitted the block.
+    bool runRequest(const Block& block);
     bool openRequest();
     void closeRequest();
     void signalRequestsEnded();

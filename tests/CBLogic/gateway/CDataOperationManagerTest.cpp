@@ -55,6 +55,42 @@ protected:
     }
 };
 
+// A manager that is terminated or stopped (by another thread, with a request of its own
+// running) just after a start has found it free, before that start's opening step.
+class Interrupted : public CDataOperationManager {
+public:
+    enum Action { kNothing, kTerminate, kStop };
+    std::atomic<int> action{kNothing};
+    std::atomic<int> stopped{-1};
+
+    bool isCanRequest() override {
+        bool can = CDataOperationManager::isCanRequest();
+        switch (action.exchange(kNothing)) {
+            case kTerminate:
+                terminateRequest();
+                break;
+            case kStop: {
+                auto self = std::static_pointer_cast<Interrupted>(shared_from_this());
+                DispatchQueue::global()->async([self] { self->stopped = self->stopRequest(); });
+                m_stopping.wait();  // the stop has marked the manager
+                break;
+            }
+            default:
+                break;
+        }
+        return can;
+    }
+
+protected:
+    bool terminateSelfRequest(bool /*reject*/) override {
+        m_stopping.signal();
+        return true;
+    }
+
+private:
+    DispatchSemaphore m_stopping{0};
+};
+
 bool pumpUntil(const std::function<bool()>& predicate) {
     return RunLoop::main().runUntil(predicate, 60);
 }
@@ -193,6 +229,49 @@ TEST(CDataOperationManager, AsyncRequestIsInlineOnAWorkerAndQueuedFromMain) {
     EXPECT_EQ(m->requestState(), kIdle);
 }
 
+// A start that runs its block on the calling thread answers with what its opening step found:
+// a caller told "accepted" would wait for a block that never runs.
+TEST(CDataOperationManager, InlineStartRefusedAtItsOpeningStepAnswersRefused) {
+    struct Case {
+        const char* name;
+        bool async;  // off the main thread from a worker: inline as well
+        Interrupted::Action action;
+    };
+    const Case cases[] = {
+        {"sync, terminated", false, Interrupted::kTerminate},
+        {"sync, stopped", false, Interrupted::kStop},
+        {"async on a worker, terminated", true, Interrupted::kTerminate},
+        {"async on a worker, stopped", true, Interrupted::kStop},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualClockScope clock;
+        auto m = std::make_shared<Interrupted>();
+        std::unique_ptr<HeldRequest> running;
+        if (c.action == Interrupted::kStop) running = std::make_unique<HeldRequest>(*m);
+        m->action = c.action;
+        auto ran = std::make_shared<std::atomic<bool>>(false);
+        auto answer = std::make_shared<std::atomic<int64_t>>(-1);
+        DispatchQueue::global()->async([m, ran, answer, async = c.async] {
+            auto block = [ran] { *ran = true; };
+            *answer = async ? m->requestAsyncComplete(block) : m->requestSyncComplete(block);
+        });
+        ASSERT_TRUE(pumpUntil([&] { return answer->load() >= 0; }));
+        EXPECT_EQ(answer->load(), M::kRequestRefused);
+        EXPECT_FALSE(ran->load());
+        if (running) {
+            EXPECT_EQ(m->stopped.load(), -1);
+            running->release();
+            ASSERT_TRUE(pumpUntil([&] { return m->stopped.load() >= 0; }));
+            EXPECT_EQ(m->stopped.load(), 1);
+            EXPECT_EQ(m->requestState(), kIdle);
+        } else {
+            EXPECT_EQ(m->requestState(), kIdle | kRejected);
+        }
+        EXPECT_EQ(m->requestCount(), 0);
+    }
+}
+
 TEST(CDataOperationManager, StopOnAnIdleManagerAnswersAtOnce) {
     auto m = std::make_shared<Recording>();
     EXPECT_TRUE(m->stopRequest());
@@ -227,6 +306,38 @@ TEST(CDataOperationManager, StopWaitsForTheRunningRequestWhileNewStartsAreRefuse
     EXPECT_EQ(m->requestCount(), 0);
     EXPECT_EQ(m->requestSyncComplete([&] { ran = true; }), M::kRequestAccepted);
     EXPECT_TRUE(ran);
+}
+
+// A termination that arrives while a stop waits ends that wait: the manager is given up for
+// good, so its running requests no longer matter to the stop.
+TEST(CDataOperationManager, WaitingStopReturnsWhenTheManagerIsTerminated) {
+    struct Case {
+        const char* name;
+        bool stopParent;  // the stop waits for a child's request through its parent
+    };
+    const Case cases[] = {{"own request", false}, {"child's request", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualClockScope clock;
+        auto parent = std::make_shared<M>();
+        auto child = std::make_shared<M>();
+        ASSERT_TRUE(parent->attachDataOperationManager({child}));
+        auto& held = c.stopParent ? *child : *parent;
+        HeldRequest running(held);
+        auto stopped = std::make_shared<std::atomic<int>>(-1);
+        DispatchQueue::global()->async(
+            [stopped, parent] { *stopped = parent->stopRequest() ? 1 : 0; });
+        Clock::advance(0);  // settled: the stop waits
+        EXPECT_EQ(stopped->load(), -1);
+        EXPECT_TRUE(parent->terminateRequest());
+        // The request still runs, yet the stop has its answer.
+        ASSERT_TRUE(pumpUntil([&] { return stopped->load() >= 0; }));
+        EXPECT_EQ(stopped->load(), 1);
+        EXPECT_TRUE(held.isRequesting());
+        running.release();
+        Clock::advance(0);
+        EXPECT_TRUE(child->isRejectRequest());
+    }
 }
 
 TEST(CDataOperationManager, TerminateWhileARequestRunsKeepsItsMarks) {
