@@ -155,6 +155,15 @@ int CGUID::compareGUID(const _GUID& guid, const _GUID& other) {
     return std::memcmp(&guid, &other, sizeof(_GUID));
 }
 
+bool CGUID::isGUIDString(std::string_view text) {
+    if (text.size() != 36) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? text[i] != '-' : hexDigit(text[i]) < 0) return false;
+    }
+    return true;
+}
+
 bool CGUID::isEmptyGUIDString(std::string_view text) {
     return text.empty() || text == kEmptyGUIDText;
 }

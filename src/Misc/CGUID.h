@@ -83,6 +83,8 @@ public:
     // True for a missing or empty text (an empty view) and for exactly
     // "00000000-0000-0000-0000-000000000000"; nothing else, not even the same zeros in braces.
     static bool isEmptyGUIDString(std::string_view text);
+    // True for exactly the 8-4-4-4-12 form of hex digits in either case (no braces).
+    static bool isGUIDString(std::string_view text);
 
     const _GUID& guid() const { return m_guid; }
     void setGuid(const _GUID& guid) { m_guid = guid; }

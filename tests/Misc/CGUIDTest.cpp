@@ -56,7 +56,10 @@ TEST(CGUIDTest, TextsThatAreNotGUIDsGiveTheEmptyValue) {
                              "332211005544-7766-8899-AABBCCDDEEFF00"}) {
         SCOPED_TRACE(text);
         EXPECT_TRUE(CGUID::isEmptyGUID(CGUID::GUIDBytesWithGUIDString(text)));
+        EXPECT_FALSE(CGUID::isGUIDString(text));
     }
+    EXPECT_TRUE(CGUID::isGUIDString("33221100-5544-7766-8899-aabbccddeeFF"));
+    EXPECT_TRUE(CGUID::isGUIDString("00000000-0000-0000-0000-000000000000"));
 }
 
 TEST(CGUIDTest, EmptyGUIDString) {

@@ -33,17 +33,6 @@ std::string entDSExpandFileName(const std::string& url) {
     return CFileHelper::localFileName(url, CServerNameKind::kURL).value_or("");
 }
 
-// A data-source id as the titles write it: 8-4-4-4-12 hexadecimal digits.
-bool entDSExpandIsGuidText(const std::string& text) {
-    if (text.size() != 36) return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash != (text[i] == '-')) return false;
-        if (!dash && !std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
-    }
-    return true;
-}
-
 // The encryption flag: a whole number.
 bool entDSExpandIsFlag(const std::string& text) {
     const size_t digits = !text.empty() && text.front() == '-' ? 1 : 0;
@@ -104,7 +93,7 @@ std::optional<std::vector<std::string>> CEntDSDataExpand::titleFields(
     // data-source id followed by the encryption flag places the fields, the date ends the
     // title. Without them the fields are read by position.
     for (size_t at = 2; at + 3 < fields.size(); ++at) {
-        if (!entDSExpandIsGuidText(fields[at]) || !entDSExpandIsFlag(fields[at + 1])) continue;
+        if (!CGUID::isGUIDString(fields[at]) || !entDSExpandIsFlag(fields[at + 1])) continue;
         return std::vector<std::string>{fields[0],
                                         entDSExpandJoin(fields, 1, at),
                                         fields[at],

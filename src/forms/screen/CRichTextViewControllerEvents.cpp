@@ -31,13 +31,7 @@ void richTextEventsReleaseOnMain(std::shared_ptr<T>... objects) {
 // A GUID written as 8-4-4-4-12 hexadecimal digits, optionally in braces.
 bool richTextEventsIsGuidText(std::string_view text) {
     if (text.size() == 38 && text.front() == '{' && text.back() == '}') text = text.substr(1, 36);
-    if (text.size() != 36) return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash != (text[i] == '-')) return false;
-        if (!dash && !std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
-    }
-    return true;
+    return CGUID::isGUIDString(text);
 }
 
 std::shared_ptr<CRichTextCtrlAtt> richTextEventsFindAtt(
