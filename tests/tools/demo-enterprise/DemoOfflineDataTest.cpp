@@ -32,18 +32,20 @@ using namespace demotest;
 
 namespace {
 
-// Whether a connection to the port of 127.0.0.1 is accepted.
-bool demoPortAccepts(int port) {
+using demo::portAccepts;
+
+// Whether a socket of this process can bind the port of 127.0.0.1 (no SO_REUSEADDR).
+bool portBindable(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool accepted =
-        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const bool bound =
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     ::close(fd);
-    return accepted;
+    return bound;
 }
 
 class DemoOfflineDataTest : public DemoEnterpriseTest {
@@ -218,22 +220,24 @@ TEST_F(DemoOfflineDataTest, NotServingRefusesEveryPortAndServingAgainKeepsTheSes
     const std::vector<int> ports = {server->gatewayPort(), server->enterprisePort(),
                                     server->filePort(), server->balancerPort(1),
                                     server->balancerPort(2)};
-    for (int port : ports) EXPECT_TRUE(demoPortAccepts(port)) << port;
+    for (int port : ports) EXPECT_TRUE(portAccepts(port)) << port;
 
     server->setServing(false);
     EXPECT_FALSE(server->serving());
-    for (int port : ports) EXPECT_FALSE(demoPortAccepts(port)) << port;
+    for (int port : ports) EXPECT_FALSE(portAccepts(port)) << port;
+    // The ports stay taken meanwhile: no other program is handed one of them.
+    for (int port : ports) EXPECT_FALSE(portBindable(port)) << port;
     CGWService::ErrorPtr error;
     std::optional<ObjectArray<CDataFileObj>> files;
     EXPECT_NE(service()->getDataFiles(kDemoEnterprise, kSalesNumber, std::nullopt, &files, &error),
               1);
     // The downloads go on.
-    EXPECT_TRUE(demoPortAccepts(server->httpPort()));
+    EXPECT_TRUE(portAccepts(server->httpPort()));
 
     server->setServing(true);
     EXPECT_TRUE(server->serving());
     EXPECT_EQ(server->gatewayPort(), ports[0]);
-    for (int port : ports) EXPECT_TRUE(demoPortAccepts(port)) << port;
+    for (int port : ports) EXPECT_TRUE(portAccepts(port)) << port;
     // The session of the login before is still known: a submission under it is stored.
     auto visit = std::make_shared<CWorkflowMessageObj>();
     visit->setWorkflowid(CGUID::GUIDBytesWithGUIDString("f0000001-0000-4000-8000-000000000001"));

@@ -13,10 +13,7 @@
 
 namespace demo {
 
-namespace {
-
-// Whether something accepts connections on the port of 127.0.0.1.
-bool demoPortAccepts(int port) {
+bool portAccepts(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     sockaddr_in address{};
@@ -27,6 +24,31 @@ bool demoPortAccepts(int port) {
         ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     ::close(fd);
     return accepted;
+}
+
+namespace {
+
+// Binds the port of 127.0.0.1 without listening; -1 when it cannot. A listener made later
+// with SO_REUSEADDR may bind it meanwhile, as long as this socket does not listen.
+int holdPort(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void releasePorts(std::vector<int>& held) {
+    for (int fd : held) ::close(fd);
+    held.clear();
 }
 
 }  // namespace
@@ -85,7 +107,7 @@ Server::Server(Options options)
                                                        : m_options.portBase + kDemoPushOffset;
         // Another program on the push port would answer for a prosody that cannot listen
         // there: the port is checked first, and pushes are off when it is taken.
-        if (pushPort != 0 && demoPortAccepts(pushPort)) {
+        if (pushPort != 0 && portAccepts(pushPort)) {
             s.log("push: port " + std::to_string(pushPort) +
                   " on 127.0.0.1 is taken by another program; pushes are off");
         } else {
@@ -134,7 +156,9 @@ void Server::setServing(bool serving) {
     State& s = *m_state;
     if (serving == s.serving) return;
     if (serving) {
+        // The listeners bind beside the held sockets, then these let go.
         listen();
+        releasePorts(s.heldPorts);
         s.log("serving again on the same ports");
         return;
     }
@@ -144,6 +168,8 @@ void Server::setServing(bool serving) {
     s.fileServer.reset();
     s.balancer1.reset();
     s.balancer2.reset();
+    for (int port : {s.gatewayPort, s.enterprisePort, s.filePort, s.balancer1Port, s.balancer2Port})
+        if (const int fd = holdPort(port); fd >= 0) s.heldPorts.push_back(fd);
     s.serving = false;
     s.log("stopped serving: the gateway, the servers and the balancers refuse connections");
 }
@@ -168,6 +194,7 @@ Server::~Server() {
     s.fileServer.reset();
     s.balancer1.reset();
     s.balancer2.reset();
+    releasePorts(s.heldPorts);
     s.http.reset();
     s.prosody.reset();
 }

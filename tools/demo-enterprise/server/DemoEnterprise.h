@@ -143,4 +143,7 @@ private:
     std::shared_ptr<State> m_state;
 };
 
+// Whether something accepts connections on the port of 127.0.0.1.
+bool portAccepts(int port);
+
 }  // namespace demo

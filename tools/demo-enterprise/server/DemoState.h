@@ -174,6 +174,9 @@ struct Server::State {
     int balancer1Port = 0;
     int balancer2Port = 0;
     bool serving = true;
+    // While not serving, each port stays bound by a socket that does not listen: connections
+    // are refused, and no other program is handed the port as an ephemeral one.
+    std::vector<int> heldPorts;
     std::unique_ptr<HttpPeer> http;
     std::unique_ptr<ProsodyServer> prosody;
 
