@@ -233,6 +233,9 @@ int CCommonIndex::OpenCommonIndexTable(int32_t enterprisenumber, int32_t type, i
 int CCommonIndex::AddIndexOnTable(int32_t type, const CMessageInstanceObj& messageinstance) {
     const Layout* layout = layoutOf(type);
     if (!layout) return kSQLiteError;
+    // Held from prepare to finalize: a row never lands in another thread's open transaction
+    // on the shared connection (nor is it rolled back with it).
+    auto hold = _sql.holdConnection();
     CSQLiteHelper statement(_sql.m_sqlhandle());
     int rc = statement.prepareExecSQL(layout->insert);
     if (rc != kSQLiteOK) return rc;
@@ -249,6 +252,7 @@ int CCommonIndex::GetIndexsOnTable(int32_t type,
                                    const std::string& condition, const SQLKvList& values) {
     const Layout* layout = layoutOf(type);
     if (!layout) return kSQLiteError;
+    auto hold = _sql.holdConnection();
     CSQLiteHelper statement(_sql.m_sqlhandle());
     int rc = statement.prepareExecSQL("select * from " + layout->table + " " + condition);
     if (rc != kSQLiteOK) return rc;
@@ -274,6 +278,7 @@ int CCommonIndex::GetIndexsOnTable(int32_t type,
 }
 
 int CCommonIndex::runStatement(const std::string& sql, const SQLKvList& values) {
+    auto hold = _sql.holdConnection();
     CSQLiteHelper statement(_sql.m_sqlhandle());
     int rc = statement.prepareExecSQL(sql);
     if (rc != kSQLiteOK) return rc;
@@ -344,10 +349,12 @@ int CCommonIndex::InsertPushMessage(int32_t enterprisenumber, int32_t type,
         std::optional<ObjectArray<CMessageInstanceObj>> existing;
         int rc = store.GetIndexsOnTable(type, &existing, "where id=?",
                                         CCommonIndex::idValue(mi.szExtendid().value_or("")));
-        if (rc != kSQLiteOK) return rc;
+        // SQLite's generic error 1 must not pass for "written" (1).
+        if (rc != kSQLiteOK) return rc == kSQLiteError ? kSQLiteStatementError : rc;
         if (!existing->empty()) return 0;
         rc = store.AddIndexOnTable(type, mi);
-        return rc == kSQLiteDone ? 1 : rc;
+        if (rc == kSQLiteDone) return 1;
+        return rc == kSQLiteError ? kSQLiteStatementError : rc;
     });
 }
 

@@ -103,7 +103,8 @@ public:
     static int AddPushMessage(int32_t enterprisenumber, int32_t type,
                               const CMessageInstanceObj& mi);
     // Adds the message unless a row with its extend id text exists: 1 when written, 0 when
-    // the row existed, otherwise the failing engine code.
+    // the row existed, otherwise the failing engine code (SQLite's generic error 1 answered as
+    // kSQLiteStatementError, so that it never reads as "written").
     static int InsertPushMessage(int32_t enterprisenumber, int32_t type,
                                  const CMessageInstanceObj& mi);
     // GetIndexsOnTable with the condition and its values; its result.

@@ -15,7 +15,10 @@
 #include "CQueueDictionary+DictionaryObj.h"
 #include "Dispatch.h"
 #include "FileManager.h"
+#include "SQLiteStatementCache.h"
 #include "TestSupport.h"
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -450,6 +453,57 @@ TEST_F(CCommonIndexTest, AWriteWaitsForAnotherConnectionsReaderInsteadOfBeingLos
     std::optional<ObjectArray<CMessageInstanceObj>> all;
     ASSERT_EQ(reader->GetIndexsOnTable(0, &all, "order by id"), kOK);
     EXPECT_EQ(idsOf(all), (std::vector<std::string>{"before", "during"}));
+}
+
+// Whether each row operation, at the moment its statement changes a row, holds the shared
+// connection's lock (so that it cannot land in another thread's open transaction). An update
+// hook runs inside the statement; another thread tries the lock from there.
+TEST_F(CCommonIndexTest, RowOperationsHoldTheSharedConnectionWhileTheyRun) {
+    auto store = openStore(CCommonIndex::kWaitingSend);
+    sqlite3* handle = store->m_sql().m_sqlhandle();
+    auto cache = SQLiteStatementCache::ofHandle(handle);
+    ASSERT_NE(cache, nullptr);
+    struct Probe {
+        std::shared_ptr<SQLiteStatementCache> cache;
+        std::vector<bool> heldAtChange;
+    } probe{cache, {}};
+    sqlite3_update_hook(
+        handle,
+        [](void* context, int, const char*, const char*, sqlite3_int64) {
+            auto* p = static_cast<Probe*>(context);
+            bool taken = false;
+            // A pool thread (a synchronous block would run on this very thread).
+            DispatchGroup group;
+            group.async(DispatchQueue::global(), [&] {
+                taken = p->cache->operations().try_lock();
+                if (taken) p->cache->operations().unlock();
+            });
+            group.wait();
+            p->heldAtChange.push_back(!taken);
+        },
+        &probe);
+    EXPECT_EQ(store->AddIndexOnTable(0, rowMessage("a", 1, 1)), kDone);
+    EXPECT_EQ(store->ModifyIndexOnTable("update waitingsend set status=2 where id=?",
+                                        {CSQLKv("id", Value("a"), kSQLKvText)}),
+              kDone);
+    EXPECT_EQ(store->DeleteIndexOnTable(0, "id=?", {CSQLKv("id", Value("a"), kSQLKvText)}), kDone);
+    sqlite3_update_hook(handle, nullptr, nullptr);
+    EXPECT_EQ(probe.heldAtChange, (std::vector<bool>{true, true, true}));
+}
+
+TEST_F(CCommonIndexTest, InsertingAPushMessageIntoAFileWithoutItsTableIsNeverWritten) {
+    // A file of the type whose table is missing: SQLite answers its generic error (1).
+    ASSERT_TRUE(FileManager::createDirectory(entFolder(kEnt), true));
+    {
+        CSQLiteHelper db;
+        ASSERT_EQ(
+            db.openTable(CCommonIndex::Path(kEnt, CCommonIndex::kRSS), kSQLiteOpenReadWriteCreate),
+            kOK);
+        ASSERT_EQ(db.immediateExecSQL("create table other(x)"), kDone);
+    }
+    const int rc = CCommonIndex::InsertPushMessage(kEnt, CCommonIndex::kRSS, fullMessage("F1"));
+    EXPECT_NE(rc, 1);
+    EXPECT_NE(rc, 0);
 }
 
 TEST(CQueueDictionaryToDictionaryObjArrayTest, PairsBecomeItemsInOrder) {
