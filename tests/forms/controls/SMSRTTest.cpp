@@ -167,8 +167,8 @@ TEST_F(SMSRTTest, ARootAlreadyShowingAScreenAnswersNoInsteadOfLeavingTheSenderWa
     ASSERT_FALSE(root->presentedViewController());
     answer = -1;
     DispatchQueue::global()->async([&] { answer = att->sendMessage() ? 1 : 0; });
-    ASSERT_TRUE(RunLoop::main().runUntil(
-        [&] { return root->presentedViewController() != nullptr; }, 5));
+    ASSERT_TRUE(
+        RunLoop::main().runUntil([&] { return root->presentedViewController() != nullptr; }, 5));
     auto composer =
         std::dynamic_pointer_cast<MFMessageComposeViewController>(root->presentedViewController());
     ASSERT_TRUE(composer);
