@@ -84,10 +84,15 @@ bool CSMSRTAtt::sendMessage() {
     }
     auto self = std::static_pointer_cast<CSMSRTAtt>(shared_from_this());
     DispatchQueue::main()->async([self, root, phone, body] {
-        if (!MFMessageComposeViewController::canSendText()) {
+        // A composer that is not shown never answers: the worker goes on with NO.
+        const auto notShown = [self] {
             LockGuard<Condition> guard(self->m_condition);
+            self->m_sendSuccess = false;
             self->m_finished = true;
             self->m_condition.signal();
+        };
+        if (!MFMessageComposeViewController::canSendText()) {
+            notShown();
             return;
         }
         auto composer = std::make_shared<MFMessageComposeViewController>();
@@ -95,6 +100,11 @@ bool CSMSRTAtt::sendMessage() {
         composer->setRecipients({phone});
         composer->setBody(body);
         root->presentViewController(composer, true);
+        // A root that already shows another screen refuses to show a second one.
+        if (root->presentedViewController() != composer) {
+            ConsoleLog::format("the message composer could not be shown");
+            notShown();
+        }
     });
     LockGuard<Condition> guard(m_condition);
     while (!m_finished) m_condition.wait();

@@ -143,6 +143,40 @@ TEST_F(SMSRTTest, SendingWaitsForTheComposerAndReportsItsAnswer) {
     EXPECT_FALSE(root->presentedViewController());
 }
 
+TEST_F(SMSRTTest, ARootAlreadyShowingAScreenAnswersNoInsteadOfLeavingTheSenderWaiting) {
+    auto root = std::make_shared<UIViewController>();
+    window->setRootViewController(root);
+    auto view = show(kSMSPage);
+    auto att = std::dynamic_pointer_cast<CSMSRTAtt>(ctrl<CSMSRT>(*view, "sms")->m_att());
+    att->setM_szMessage("hello");
+    // Another screen is up on the root, so the composer cannot be shown.
+    auto other = std::make_shared<UIViewController>();
+    root->presentViewController(other, false);
+    ASSERT_EQ(root->presentedViewController(), other);
+
+    std::atomic<int> answer{-1};
+    DispatchQueue::global()->async([&] { answer = att->sendMessage() ? 1 : 0; });
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return answer.load() >= 0; }, 5));
+    EXPECT_EQ(answer.load(), 0);
+    EXPECT_FALSE(att->m_bSendMessageSuccess());
+    EXPECT_EQ(root->presentedViewController(), other);
+    EXPECT_TRUE(MFMessageComposeViewController::sentMessages().empty());
+
+    // Once that screen has gone, the next send shows the composer as usual.
+    root->dismissViewControllerAnimated(false);
+    ASSERT_FALSE(root->presentedViewController());
+    answer = -1;
+    DispatchQueue::global()->async([&] { answer = att->sendMessage() ? 1 : 0; });
+    ASSERT_TRUE(
+        RunLoop::main().runUntil([&] { return root->presentedViewController() != nullptr; }, 5));
+    auto composer =
+        std::dynamic_pointer_cast<MFMessageComposeViewController>(root->presentedViewController());
+    ASSERT_TRUE(composer);
+    composer->finishWithResult(MessageComposeResult::Sent);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return answer.load() >= 0; }, 5));
+    EXPECT_EQ(answer.load(), 1);
+}
+
 }  // namespace
 
 TEST_F(SMSRTTest, TheNumberKeypadLeavesWhenTheRecipientIsEditedAfterANumberField) {
