@@ -151,34 +151,38 @@ std::optional<Array> CTransformHTTPRESTObj::JSONObjsTransformToProtocolObj(
             if (!pair || !cls.findProperty(pair->propertyName())) continue;
             const Value* value = json->find(pair->idKey());
             if (value && value->isNil()) continue;
+            // An absent key converts like nil: boxed numbers of 0, no object.
+            const Value& given = value ? *value : nilValue();
             Value converted;
             switch (pair->propertyType()) {
                 case kPropertyTypeDate:
                     converted = convertDate(value);
                     break;
                 case kPropertyTypeNumberInt:
-                    if (value) converted = Value(std::make_shared<CNumberInt>(value->intValue()));
+                    converted = Value(std::make_shared<CNumberInt>(given.intValue()));
                     break;
                 case kPropertyTypeNumberFloat:
-                    if (value)
-                        converted = Value(std::make_shared<CNumberFloat>(value->floatValue()));
+                    converted = Value(std::make_shared<CNumberFloat>(given.floatValue()));
                     break;
                 case kPropertyTypeNumberDouble:
-                    if (value)
-                        converted = Value(std::make_shared<CNumberDouble>(value->doubleValue()));
+                    converted = Value(std::make_shared<CNumberDouble>(given.doubleValue()));
                     break;
                 case kPropertyTypeArray:
                 case kPropertyTypeDictionary:
                     if (complexType)
-                        converted = complexType(pair->idKey(), pair->propertyType(),
-                                                value ? *value : Value());
+                        converted = complexType(pair->idKey(), pair->propertyType(), given);
                     break;
                 default:
-                    if (value) converted = *value;
+                    converted = given;
                     break;
             }
-            // A scalar property cannot hold nothing: an absent value leaves it as it is.
-            if (!value && converted.isNil() && pair->propertyType() != kPropertyTypeDate) continue;
+            // A scalar property cannot hold nothing: an absent value leaves it as it is. An
+            // object property is emptied.
+            if (converted.isNil()) {
+                bool isObject = false;
+                NSObjectProperty::getPropertyType(cls, pair->propertyName(), &isObject);
+                if (!isObject) continue;
+            }
             target->setValueForKey(pair->propertyName(), converted);
         }
     }

@@ -55,7 +55,9 @@ public:
     // converted by the pair's type code: dates from text ("yyyy-MM-dd HH:mm:ss", then with
     // milliseconds, then "yyyy-MM-dd", then "yyyy-MM-dd HH:mm"; an absent key gives the
     // epoch), CNumberInt / CNumberFloat / CNumberDouble from numbers, arrays and dictionaries
-    // through the converter (nil without one), anything else as it is.
+    // through the converter (nil without one), anything else as it is. An absent key reads
+    // as nil: boxed numbers of 0, an emptied object property; a scalar property keeps its
+    // value.
     static std::optional<Array> JSONObjsTransformToProtocolObj(const Array& rows,
                                                                const PropertyClass& cls,
                                                                const PairList& pairs,

@@ -20,12 +20,14 @@ public:
     std::optional<Date> opened;
     Array tags;
     int32_t rank = -1;
+    std::optional<std::string> note = "unset";
     static const PropertyClass& cls() {
         static const PropertyClass c = PropertyClass::make<Visit>(
             "Visit", nullptr,
             {declareProperty("name", &Visit::name), declareProperty("visits", &Visit::visits),
              declareProperty("amount", &Visit::amount), declareProperty("opened", &Visit::opened),
-             declareProperty("tags", &Visit::tags), declareProperty("rank", &Visit::rank)});
+             declareProperty("tags", &Visit::tags), declareProperty("rank", &Visit::rank),
+             declareProperty("note", &Visit::note)});
         return c;
     }
     const PropertyClass& propertyClass() const override { return cls(); }
@@ -40,6 +42,7 @@ CTransformHTTPRESTObj::PairList visitPairs() {
             P::objTransformPropertyPairWithKey("Opened", "opened"),
             P::objTransformPropertyPairWithKey("Tags", "tags"),
             P::objTransformPropertyPairWithKey("Rank", "rank"),
+            P::objTransformPropertyPairWithKey("Note", "note"),
             P::objTransformPropertyPairWithKey("Ghost", "noSuchProperty")};
 }
 
@@ -102,6 +105,32 @@ TEST(RestMappingTest, ValuesAreConvertedByTypeAndNullLeavesTheProperty) {
     EXPECT_EQ(visit->tags, (Array{"a", "b"}));
     EXPECT_EQ(visit->rank, 3);
     EXPECT_EQ(seenComplex, (Array{"Tags:14"}));
+}
+
+TEST(RestMappingTest, AnAbsentKeyReadsAsNil) {
+    Array seenComplex;
+    auto visit = convertOne({}, [&](const std::string& key, uint32_t, const Value& value) {
+        seenComplex.push_back(Value(key));
+        return value.isNil() ? Value(Array{"none"}) : value;
+    });
+    ASSERT_TRUE(visit);
+    // Boxed numbers of 0.
+    ASSERT_TRUE(visit->visits);
+    EXPECT_EQ(visit->visits->toNSNumber().intValue(), 0);
+    ASSERT_TRUE(visit->amount);
+    EXPECT_DOUBLE_EQ(visit->amount->toNSNumber().doubleValue(), 0.0);
+    // An object property is emptied; a scalar one keeps its value.
+    EXPECT_FALSE(visit->note);
+    EXPECT_EQ(visit->rank, -1);
+    // The converter is asked with nil and its answer kept.
+    EXPECT_EQ(seenComplex, (Array{"Tags"}));
+    EXPECT_EQ(visit->tags, (Array{"none"}));
+    // A JSON null still leaves every kind of property as it is.
+    auto nulls = convertOne({{"Visits", Value()}, {"Note", Value()}, {"Rank", Value()}});
+    ASSERT_TRUE(nulls);
+    EXPECT_FALSE(nulls->visits);
+    EXPECT_EQ(nulls->note, "unset");
+    EXPECT_EQ(nulls->rank, -1);
 }
 
 TEST(RestMappingTest, EmptyInputAndUnknownKeys) {
