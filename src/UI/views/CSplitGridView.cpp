@@ -63,6 +63,6 @@ void CSplitGridTableViewCell::layoutSubviews() {
     m_split->setFrame(bounds());
 }
 
-void CSplitGridTableViewCell::setBoundscolor(std::shared_ptr<UIColor> color) {
+void CSplitGridTableViewCell::setM_boundscolor(std::shared_ptr<UIColor> color) {
     m_split->m_boundscolor = std::move(color);
 }

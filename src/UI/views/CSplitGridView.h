@@ -60,8 +60,9 @@ public:
 
     // Appended to the ranges; drawn the next time the view is drawn.
     void addSplitGridData(std::shared_ptr<CSplitGridData> data);
-    const std::shared_ptr<UIColor>& boundscolor() const { return m_split->m_boundscolor; }
-    void setBoundscolor(std::shared_ptr<UIColor> color);
+    // The line colour of the split view.
+    const std::shared_ptr<UIColor>& m_boundscolor() const { return m_split->m_boundscolor; }
+    void setM_boundscolor(std::shared_ptr<UIColor> color);
     const std::shared_ptr<CSplitGridView>& splitView() const { return m_split; }
 
     void layoutSubviews() override;

@@ -51,8 +51,8 @@ TEST_F(SplitGridTest, CellDrawsItsRangesOverItsWholeArea) {
     cell->setBackgroundColor(UIColor::whiteColor());
     cell->layoutIfNeeded();
     EXPECT_EQ(cell->splitView()->frame(), CGRectMake(0, 0, 320, 88));
-    EXPECT_EQ(cell->boundscolor()->cgColor(), UIColor::grayColor()->cgColor());
-    cell->setBoundscolor(UIColor::blackColor());
+    EXPECT_EQ(cell->m_boundscolor()->cgColor(), UIColor::grayColor()->cgColor());
+    cell->setM_boundscolor(UIColor::blackColor());
     cell->addSplitGridData(range(NSMakeRange(0, 1), NSMakeRange(1, 2), 0x18));
     cell->addSplitGridData(range(NSMakeRange(1, 1), NSMakeRange(0, 1), 0x19));
     cell->addSplitGridData(nullptr);
