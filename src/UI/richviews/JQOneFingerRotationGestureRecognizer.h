@@ -42,7 +42,9 @@ public:
     std::string className() const override { return "JQOneFingerRotationGestureRecognizer"; }
     bool isContinuous() const override { return true; }
 
-    // The angle in radians turned by the last move, in (−π, π].
+    // The angle in radians turned by the last move, positive clockwise on screen. It is the
+    // plain difference of the two bearings from the centre, so a move across the half-line left
+    // of the centre reads as nearly a full turn (the same place on screen).
     float rotation() const { return rotation_; }
     void setRotation(float rotation) { rotation_ = rotation; }
     bool inertiaeffect() const { return m_inertiaeffect; }
