@@ -6,6 +6,7 @@
 #include "CFoldListRT.h"
 #include "CGUID.h"
 #include "CRichTextParse.h"
+#include "CSMSRTAtt.h"
 #include "Dispatch.h"
 #include "UIImageView.h"
 
@@ -258,9 +259,14 @@ std::shared_ptr<CRichTextFrameAtt> CTabRT::parseTabPage(
             case kRTCtrlCascadeSelector:
                 host->CascadeSelectorQueryDataSource(page, att);
                 break;
-            case kRTCtrlSMS:
-                host->FillSMSRTByDataSource(page, att, [](const auto&) {});
+            case kRTCtrlSMS: {
+                // The message's recipients and text follow the rows.
+                const std::weak_ptr<CSMSRTAtt> sms = std::dynamic_pointer_cast<CSMSRTAtt>(att);
+                host->FillSMSRTByDataSource(page, att, [sms](const auto& rows) {
+                    if (const auto message = sms.lock()) message->setMessageWithDataSource(rows);
+                });
                 break;
+            }
             case kRTCtrlComboBox:
                 host->FillComboBoxByDataSource(page, att, [](const auto&) {});
                 break;

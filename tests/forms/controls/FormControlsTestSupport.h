@@ -109,6 +109,15 @@ public:
         log("FillComboBoxByDataSource", a->m_szID().value_or(""));
     }
 
+    // Answers a text message's data source with smsRows, as the form screen does when its
+    // query finds them.
+    void FillSMSRTByDataSource(const std::shared_ptr<CRichTextFrameAtt>&,
+                               const std::shared_ptr<CRichTextCtrlAtt>& a,
+                               const OutputComplete& complete) override {
+        log("FillSMSRTByDataSource", a->m_szID().value_or(""));
+        if (smsRows && complete) complete(smsRows);
+    }
+
     std::vector<Entry> entries() const {
         std::lock_guard lock(m_mutex);
         return m_entries;
@@ -133,6 +142,7 @@ public:
     std::weak_ptr<CRichText> mainPage;
     std::shared_ptr<CBusinessMessageManager> manager;
     bool becomeEventDelegate = true;
+    std::shared_ptr<CDataSourceMessageOutputObj> smsRows;
 
 private:
     static std::string id(const Target& t) {

@@ -84,6 +84,33 @@ TEST_F(TabProcessTest, ProcessControlOpensOnTheFirstUnfinishedTabAndLocksTheRest
     EXPECT_EQ(tab->m_tabViewBrowser()->tabView()->disableIndex(), CTabView::kAllEnabled);
 }
 
+TEST_F(TabProcessTest, ATabPagesTextMessageTakesItsTextFromItsDataSource) {
+    auto page = showModel(tabPage({""}, false));
+    auto tab = ctrl<CTabRT>(*page, "t");
+    ASSERT_TRUE(tab);
+    // The form screen answers the message's data source with two rows.
+    screen->smsRows = CDataSourceMessageOutputObj::initWithArray();
+    for (const char* name : {"张三", "李四"}) {
+        ObjectArray<CDictionaryObj> cells{CDictionaryObj::InitWithItemcode("name", name)};
+        screen->smsRows->arOutput()->push_back(std::make_shared<CRowObj>(std::move(cells)));
+    }
+    auto model = tab->createFrameAttWithXMLText(
+        R"(<f><sms i="m" ds="people" bd="$name#" vi="1"/><sms i="n" bd="$name#" vi="1"/></f>)",
+        nullptr);
+    ASSERT_TRUE(model);
+    std::shared_ptr<CSMSRTAtt> bound;
+    std::shared_ptr<CSMSRTAtt> unbound;
+    model->EnumRichTextCtrlAtt([&](const std::shared_ptr<CRichTextCtrlAtt>& att, bool&) {
+        if (att->m_szID() == "m") bound = std::dynamic_pointer_cast<CSMSRTAtt>(att);
+        if (att->m_szID() == "n") unbound = std::dynamic_pointer_cast<CSMSRTAtt>(att);
+    });
+    ASSERT_TRUE(bound && unbound);
+    EXPECT_EQ(bound->m_szMessage(), "张三;\n李四;\n");
+    // Only a message with a data source is asked for.
+    EXPECT_EQ(screen->whats("FillSMS"), std::vector<std::string>{"FillSMSRTByDataSource m"});
+    EXPECT_NE(unbound->m_szMessage().value_or(""), "张三;\n李四;\n");
+}
+
 TEST_F(TabProcessTest, SwitchingOnWidensTheReachableTabsAndStopsAtTheLast) {
     auto page = showModel(tabPage({"", "", ""}, true));
     auto tab = ctrl<CTabRT>(*page, "t");

@@ -371,6 +371,114 @@ TEST(RichTextParse, MenuMapsTheVisibleItems) {
     }
 }
 
+TEST(RichTextParse, MenuItemsAndStepsReadTheirAttributes) {
+    // Items are offered only for "vi" exactly 1, read as its lowest byte.
+    struct ItemCase {
+        const char* attributes;
+        bool offered;
+    };
+    const ItemCase items[] = {
+        {"", false}, {"vi=\"2\"", false}, {"vi=\"1\"", true}, {"vi=\"257\"", true},
+        {"vi=\"0\"", false}, {"vi=\"x\"", false},
+    };
+    CRichTextParse parser;
+    for (const auto& item : items) {
+        SCOPED_TRACE(item.attributes);
+        size_t offered = 99;
+        parser.ParseMenuAtt(std::string("<menu><i c=\"A\" ") + item.attributes + "/></menu>", 0,
+                            [&](const auto&, const auto& visible) { offered = visible.size(); });
+        EXPECT_EQ(offered, item.offered ? 1u : 0u);
+    }
+
+    // A step's "c" is a caption and an optional time joined by "|"; "pr" is only "1".
+    struct StepCase {
+        const char* attributes;
+        std::string caption;
+        int time;
+        bool partial;
+    };
+    const StepCase steps[] = {
+        {"c=\"Save|5\"", "Save", 5, false},
+        {"c=\"Save\"", "Save", -1, false},
+        {"c=\"\"", "", -1, false},
+        {"", "", -1, false},
+        {"c=\"Wait|0\" pr=\"1\"", "Wait", 0, true},
+        {"pr=\"true\"", "", -1, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.attributes);
+        std::shared_ptr<CMenuItemStep> read;
+        parser.ParseMenuAtt(
+            std::string("<menu><i vi=\"1\"><s op=\"7\" ") + step.attributes + "/></i></menu>",
+            0, [&](const auto& menu, const auto&) {
+                read = menu->m_arMenuitem().at(0)->m_arMenuitemstep().at(0);
+            });
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->m_nOp(), 7);
+        EXPECT_EQ(read->m_szTitle(), step.caption);
+        EXPECT_EQ(read->m_nTime(), step.time);
+        EXPECT_EQ(read->m_bRefreshPartial(), step.partial);
+    }
+
+    // Every other step attribute, and their absence.
+    std::shared_ptr<CMenuItemStep> full;
+    std::shared_ptr<CMenuItemStep> bare;
+    parser.ParseMenuAtt(
+        "<menu><i vi=\"1\"><s op=\"3\" ds=\"d1\" ds2=\"d2\" v=\"val\" dm=\"4\" st=\"5\" "
+        "se=\"6\" id=\"x\" vi=\"1\" j=\"le:e\" sr=\"r\" vt=\"2\"/><s/></i></menu>",
+        0, [&](const auto& menu, const auto&) {
+            full = menu->m_arMenuitem().at(0)->m_arMenuitemstep().at(0);
+            bare = menu->m_arMenuitem().at(0)->m_arMenuitemstep().at(1);
+        });
+    ASSERT_TRUE(full && bare);
+    EXPECT_EQ(full->m_szDs(), "d1");
+    EXPECT_EQ(full->m_szDs2(), "d2");
+    EXPECT_EQ(full->m_szText(), "val");
+    EXPECT_EQ(full->m_nDm(), 4);
+    EXPECT_EQ(full->m_nSt(), 5);
+    EXPECT_EQ(full->m_nSe(), 6);
+    EXPECT_EQ(full->m_szID(), "x");
+    EXPECT_EQ(full->m_nHide(), 1);
+    EXPECT_EQ(full->m_szJump(), "le:e");
+    EXPECT_EQ(full->m_szSr(), "r");
+    EXPECT_EQ(full->m_saveDataType(), 2);
+    EXPECT_EQ(bare->m_nOp(), 0);
+    EXPECT_FALSE(bare->m_szDs());
+    EXPECT_FALSE(bare->m_szText());
+    EXPECT_FALSE(bare->m_szJump());
+    EXPECT_EQ(bare->m_nDm(), 0);
+    EXPECT_EQ(bare->m_nTime(), -1);
+}
+
+TEST(RichTextParse, AQueryPageGetsOnlyTheQueryItem) {
+    SourcesScope sources;
+    CRichTextParse parser;
+    std::shared_ptr<CMenuRTAtt> menu;
+    CRichTextParse::VisibleMenuMapList visible;
+    parser.ParseMenuAtt("<menu><a vi=\"1\" c=\"A\"/></menu>", 1,
+                        [&](const auto& m, const auto& v) {
+                            menu = m;
+                            visible = v;
+                        });
+    ASSERT_EQ(menu->m_arMenuitem().size(), 1u);
+    const auto& item = menu->m_arMenuitem()[0];
+    EXPECT_EQ(item->m_szTitle(), "查询");
+    EXPECT_EQ(item->m_szID(), "1000");
+    ASSERT_EQ(item->m_arMenuitemstep().size(), 1u);
+    const auto& step = item->m_arMenuitemstep()[0];
+    EXPECT_EQ(step->m_nOp(), 99);
+    EXPECT_EQ(step->m_szTitle(), "查询");
+    EXPECT_EQ(step->m_szJump(), "0");
+    EXPECT_EQ(step->m_nTime(), -1);
+    ASSERT_EQ(visible.size(), 1u);
+    EXPECT_EQ(visible[0]->m_szTitle(), "查询");
+    // Flags 0x11 read the definition's menu.
+    parser.ParseMenuAtt("<menu><a vi=\"1\" c=\"A\"/></menu>", 0x11,
+                        [&](const auto& m, const auto&) { menu = m; });
+    ASSERT_EQ(menu->m_arMenuitem().size(), 1u);
+    EXPECT_EQ(menu->m_arMenuitem()[0]->m_szTitle(), "A");
+}
+
 TEST(RichTextParse, RebuildingTwiceGivesTheSameTree) {
     // The evaluated flags may differ: the first rebuild gave full-screen controls "1".
     const std::regex flags(" shown=[01]+");
