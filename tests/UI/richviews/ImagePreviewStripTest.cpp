@@ -209,6 +209,25 @@ TEST_F(ImagePreviewStripTest, TheAttachedViewRidesAfterTheLastImage) {
     EXPECT_DOUBLE_EQ(strip->scrollView()->contentSize().width, 400 + 7 * 110);
 }
 
+// A strip as high as its width asks for shows two images (three from a width of 400) whole
+// before a square attached view, which ends at the strip's right edge.
+TEST_F(ImagePreviewStripTest, AStripSizedForItsWidthShowsItsImagesWholeBeforeTheAttachedView) {
+    for (const CGFloat width : {300.0, 320.0, 375.0, 399.0, 414.0, 768.0}) {
+        SCOPED_TRACE(width);
+        const CGFloat side = CImagePreviewBrowser::heightForWidth(width);
+        const int shown = width >= 400 ? 3 : 2;
+        owner->sources.clear();
+        owner->attached = std::make_shared<UIView>(CGRectMake(0, 0, side, side));
+        auto strip = makeStrip(shown, width, side);
+        const CGFloat row = strip->scrollView()->frame().size.width;
+        const CGRect last = strip->imageViews().back()->frame();
+        EXPECT_LE(CGRectGetMaxX(last), row + 1e-9) << "the last image is whole in the row";
+        EXPECT_NEAR(owner->attached->frame().origin.x, CGRectGetMaxX(last) + 10, 1e-9);
+        EXPECT_NEAR(CGRectGetMaxX(owner->attached->frame()), width, 1e-9);
+        strip->removeFromSuperview();
+    }
+}
+
 TEST_F(ImagePreviewStripTest, TapsReportTheImageOrTheAttachedView) {
     owner->attached = std::make_shared<UIView>(CGRectMake(0, 0, 100, 100));
     auto strip = makeStrip(2, 400);
