@@ -50,7 +50,7 @@ protected:
     std::shared_ptr<CTakePhotoMultiView> multi(int limit, std::vector<std::string> start = {}) {
         auto view = std::make_shared<CTakePhotoMultiView>(
             CGRectMake(10, 20, 300, CImagePreviewBrowser::heightForWidth(300) + 10 + 30),
-                                                          std::move(start), limit, 3);
+            std::move(start), limit, 3);
         view->attachStrip();
         view->setM_delegate(watch);
         window->addSubview(view);
