@@ -176,6 +176,11 @@ void CImagePreviewBrowser::deleteImageAtIndex(int index) {
     }
     m_arImageViews[static_cast<size_t>(index)]->removeFromSuperview();
     m_arImageViews.erase(m_arImageViews.begin() + index);
+    // A row resting at its end would now show empty slots: it rests at its new end.
+    const CGFloat end =
+        std::max<CGFloat>(0, m_scrollView->contentSize().width - m_scrollView->frame().size.width);
+    if (m_scrollView->contentOffset().x > end)
+        m_scrollView->setContentOffset(CGPointMake(end, m_scrollView->contentOffset().y));
     placeEnd();
 }
 

@@ -180,6 +180,49 @@ TEST_F(ImagePreviewStripTest, UpdatesKeepTheImagesInView) {
     EXPECT_EQ(strip->imageViews().size(), 5u);
 }
 
+// Deleting an image while the row rests at its end would leave empty slots in view: the row
+// comes back to its new end, with the last images (and the attached view after them) in view.
+TEST_F(ImagePreviewStripTest, ADeleteAtTheEndOfTheRowKeepsTheLastImagesInView) {
+    struct Case {
+        const char* name;
+        int images;
+        bool attached;
+        CGFloat offset;
+        int deleted;
+        CGFloat rest;
+        int first;
+    };
+    const Case cases[] = {
+        {"last image in view", 5, false, 440, 4, 330, 3},
+        {"image in view, middle", 5, false, 440, 2, 330, 3},
+        {"row shorter than the strip", 2, false, 110, 1, 0, 0},
+        {"with the attached view", 4, true, 330, 3, 220, 2},
+        {"offset inside the new row", 5, false, 220, 4, 220, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        owner->sources.clear();
+        owner->attached =
+            c.attached ? std::make_shared<UIView>(CGRectMake(0, 0, 100, 100)) : nullptr;
+        auto strip = makeStrip(c.images);
+        strip->scrollView()->setContentOffset(CGPointMake(c.offset, 0));
+        owner->sources.erase(owner->sources.begin() + c.deleted);
+        strip->deleteImageAtIndex(c.deleted);
+        EXPECT_DOUBLE_EQ(strip->scrollView()->contentOffset().x, c.rest);
+        EXPECT_EQ(strip->firstImageViewIndex(), c.first);
+        const auto& views = strip->imageViews();
+        ASSERT_EQ(views.size(), static_cast<size_t>(c.images - 1));
+        // The last image is in view, whole.
+        const CGFloat lastX = views.back()->frame().origin.x - c.rest;
+        EXPECT_GE(lastX, 0);
+        EXPECT_LE(lastX + 100, strip->scrollView()->frame().size.width);
+        if (c.attached) {
+            EXPECT_DOUBLE_EQ(owner->attached->frame().origin.x, lastX + 110);
+        }
+        strip->removeFromSuperview();
+    }
+}
+
 TEST_F(ImagePreviewStripTest, TheAttachedViewRidesAfterTheLastImage) {
     owner->attached = std::make_shared<UIView>(CGRectMake(0, 0, 100, 100));
     auto strip = makeStrip(2, 400);
@@ -207,6 +250,25 @@ TEST_F(ImagePreviewStripTest, TheAttachedViewRidesAfterTheLastImage) {
     EXPECT_FALSE(owner->attached->superview());
     EXPECT_DOUBLE_EQ(strip->scrollView()->frame().size.width, 400);
     EXPECT_DOUBLE_EQ(strip->scrollView()->contentSize().width, 400 + 7 * 110);
+}
+
+// A strip as high as its width asks for shows two images (three from a width of 400) whole
+// before a square attached view, which ends at the strip's right edge.
+TEST_F(ImagePreviewStripTest, AStripSizedForItsWidthShowsItsImagesWholeBeforeTheAttachedView) {
+    for (const CGFloat width : {300.0, 320.0, 375.0, 399.0, 414.0, 768.0}) {
+        SCOPED_TRACE(width);
+        const CGFloat side = CImagePreviewBrowser::heightForWidth(width);
+        const int shown = width >= 400 ? 3 : 2;
+        owner->sources.clear();
+        owner->attached = std::make_shared<UIView>(CGRectMake(0, 0, side, side));
+        auto strip = makeStrip(shown, width, side);
+        const CGFloat row = strip->scrollView()->frame().size.width;
+        const CGRect last = strip->imageViews().back()->frame();
+        EXPECT_LE(CGRectGetMaxX(last), row + 1e-9) << "the last image is whole in the row";
+        EXPECT_NEAR(owner->attached->frame().origin.x, CGRectGetMaxX(last) + 10, 1e-9);
+        EXPECT_NEAR(CGRectGetMaxX(owner->attached->frame()), width, 1e-9);
+        strip->removeFromSuperview();
+    }
 }
 
 TEST_F(ImagePreviewStripTest, TapsReportTheImageOrTheAttachedView) {

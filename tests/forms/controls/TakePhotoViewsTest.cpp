@@ -46,9 +46,11 @@ protected:
             ASSERT_TRUE(image->writePNG(paths.back()));
         }
     }
+    // As high as the take-photo control makes it for its width.
     std::shared_ptr<CTakePhotoMultiView> multi(int limit, std::vector<std::string> start = {}) {
-        auto view = std::make_shared<CTakePhotoMultiView>(CGRectMake(10, 20, 300, 150),
-                                                          std::move(start), limit, 3);
+        auto view = std::make_shared<CTakePhotoMultiView>(
+            CGRectMake(10, 20, 300, CImagePreviewBrowser::heightForWidth(300) + 10 + 30),
+            std::move(start), limit, 3);
         view->attachStrip();
         view->setM_delegate(watch);
         window->addSubview(view);
@@ -74,6 +76,12 @@ TEST_F(TakePhotoViewsTest, TheCountdownAndTheAddTileFollowTheLimit) {
     EXPECT_TRUE(view->m_takeView()->isHidden());
     EXPECT_EQ(view->m_previewBroswer()->attachedView(), view->m_addPhotoView());
     EXPECT_EQ(countdown(*view), "还需1张");
+    // Both photos are whole before the add tile.
+    const auto strip = view->m_previewBroswer();
+    EXPECT_LE(CGRectGetMaxX(strip->imageViews()[1]->frame()),
+              strip->scrollView()->frame().size.width + 1e-9);
+    EXPECT_GE(view->m_addPhotoView()->frame().origin.x,
+              CGRectGetMaxX(strip->imageViews()[1]->frame()));
     Snapshot::writeViewPNG(*window, Snapshot::directory() + "/takephoto_multi_two.png");
     view->addImageWithPath(paths[2]);
     EXPECT_FALSE(view->m_previewBroswer()->attachedView()) << "no add tile at the limit";
