@@ -21,6 +21,37 @@ std::shared_ptr<CBusinessDataRequestManager> CBusinessDataRequestManager::self()
     return std::static_pointer_cast<CBusinessDataRequestManager>(shared_from_this());
 }
 
+bool CBusinessDataRequestManagerDelegate::respondsTo(Op op) const {
+    switch (op) {
+        case Op::beginProgressView:
+        case Op::beginProgressViewFuncationName:
+        case Op::endProgressView:
+        case Op::endProgressViewFuncationName:
+        case Op::holdProgressView:
+            return progressViewPanelHost() != nullptr;
+        default:
+            return false;
+    }
+}
+
+void CBusinessDataRequestManagerDelegate::beginProgressView(const Manager&) {
+    if (auto* host = progressViewPanelHost()) host->beginProgressViewPanel();
+}
+
+void CBusinessDataRequestManagerDelegate::endProgressView(const Manager&) {
+    if (auto* host = progressViewPanelHost()) host->endProgressViewPanel();
+}
+
+void CBusinessDataRequestManagerDelegate::holdProgressView(const Manager&, double delayTime) {
+    if (auto* host = progressViewPanelHost())
+        host->setProgressViewPanelReleaseDelayTime(static_cast<float>(delayTime));
+}
+
+CProgressViewPanelHost* CBusinessDataRequestManagerDelegate::progressViewPanelHost() const {
+    return dynamic_cast<CProgressViewPanelHost*>(
+        const_cast<CBusinessDataRequestManagerDelegate*>(this));
+}
+
 void CBusinessDataRequestManager::deliver(
     Op op, std::function<void(CBusinessDataRequestManagerDelegate&,
                               const std::shared_ptr<CBusinessDataRequestManager>&)>

@@ -8,12 +8,16 @@
 #include <string>
 
 #include "CDataOperationManager.h"
+#include "CProgressViewPanelHost.h"
 #include "Value.h"
 
 class CBusinessDataRequestManager;
 
 // What a screen answers. Every operation is optional: a delegate says which ones it answers
 // through respondsTo(); the others are never called.
+//
+// A delegate that is also a CProgressViewPanelHost (every screen) answers the progress
+// operations by default with its panel; a screen that shows its own panel overrides them.
 class CBusinessDataRequestManagerDelegate : public CDataOperationManagerDelegate {
 public:
     using Manager = std::shared_ptr<CBusinessDataRequestManager>;
@@ -29,13 +33,19 @@ public:
         endPullRefreshViewFuncationName,
         requestComplete,
     };
-    virtual bool respondsTo(Op) const { return false; }
+    // By default: the progress operations, when this delegate has a progress panel.
+    virtual bool respondsTo(Op op) const;
 
-    virtual void beginProgressView(const Manager&) {}
-    virtual void beginProgressView(const Manager&, const std::string& /*funcationName*/) {}
-    virtual void endProgressView(const Manager&) {}
-    virtual void endProgressView(const Manager&, const std::string& /*funcationName*/) {}
-    virtual void holdProgressView(const Manager&, double /*delayTime*/) {}
+    virtual void beginProgressView(const Manager&);
+    virtual void beginProgressView(const Manager& manager, const std::string& /*funcationName*/) {
+        beginProgressView(manager);
+    }
+    virtual void endProgressView(const Manager&);
+    virtual void endProgressView(const Manager& manager, const std::string& /*funcationName*/) {
+        endProgressView(manager);
+    }
+    // The delay as a single-precision value, as the panel keeps it.
+    virtual void holdProgressView(const Manager&, double delayTime);
     virtual void beginPullRefreshView(const Manager&) {}
     virtual void beginPullRefreshView(const Manager&, const std::string& /*funcationName*/) {}
     virtual void endPullRefreshView(const Manager&) {}
@@ -43,6 +53,10 @@ public:
     virtual void requestComplete(const Manager&, const std::string& /*funcationName*/,
                                  int32_t /*result*/, const Value& /*output*/,
                                  const Value& /*error*/) {}
+
+protected:
+    // This delegate's progress panel; none when it is not a screen.
+    CProgressViewPanelHost* progressViewPanelHost() const;
 };
 
 class CBusinessDataRequestManager : public CDataOperationManager {

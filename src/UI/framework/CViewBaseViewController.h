@@ -31,6 +31,7 @@
 
 #include "CCustomNavigationBarItemContent.h"
 #include "CProgressViewPanelHelper.h"
+#include "CProgressViewPanelHost.h"
 #include "CQueueDictionary.h"
 #include "CSwitchViewParam.h"
 #include "CVclClass.h"
@@ -58,6 +59,7 @@ inline constexpr const char* kKeyboardFrameWillChangeNotification = "KBWFC";
 
 class CViewBaseViewController : public UIViewController,
                                 public CProgressViewPanelDelegate,
+                                public CProgressViewPanelHost,
                                 public UIGestureRecognizerDelegate {
 public:
     using Ptr = std::shared_ptr<CViewBaseViewController>;
@@ -253,13 +255,13 @@ public:
     // title, then runs the block.
     void beginProgressViewPanel(const std::string& title, std::function<void()> complete);
     void beginProgressViewPanel(const std::string& title);
-    void beginProgressViewPanel();
+    void beginProgressViewPanel() override;
     // One more hold, on the calling thread.
     void retainProgressViewPanel();
     // Drops a hold, then runs the block; when the panel has gone both buttons are enabled.
     void endProgressViewPanel(std::function<void()> complete);
-    void endProgressViewPanel();
-    void setProgressViewPanelReleaseDelayTime(double seconds);
+    void endProgressViewPanel() override;
+    void setProgressViewPanelReleaseDelayTime(double seconds) override;
     void setProgressViewPanelText(const std::string& text);
 
     void touchProgressViewPanel(CProgressViewPanel& /*panel*/) override {}

@@ -86,7 +86,7 @@ bool CTableViewBaseViewController::respondsTo(CBusinessDataRequestManagerDelegat
         case Op::endPullRefreshViewFuncationName:
             return true;
         default:
-            return false;
+            return CBusinessDataRequestManagerDelegate::respondsTo(op);
     }
 }
 

@@ -122,6 +122,11 @@ public:
     // --- CUserManagerDelegate (on the login's worker thread)
     bool respondsToLogin(LoginOp op) const override;
     void loginStatus(const std::string& text) override;
+    // The screen shows its own panel ("登录中"): the manager's progress hooks do nothing.
+    using CBusinessDataRequestManagerDelegate::beginProgressView;
+    using CBusinessDataRequestManagerDelegate::endProgressView;
+    void beginProgressView(const CBusinessDataRequestManagerDelegate::Manager&) override {}
+    void endProgressView(const CBusinessDataRequestManagerDelegate::Manager&) override {}
     int32_t newVersionNeedUpdate(int32_t code,
                                  const std::shared_ptr<CUpdateSoftwareObj>& update) override;
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "CAlertView.h"
+#include "CBusinessDataRequestManager.h"
 #include "CCustomButtonEx.h"
 #include "CCustomNavigationBar.h"
 #include "CUIStyleSkinManager.h"
@@ -34,6 +35,22 @@ public:
     void barRightBtnClick(Object*) override { log("right"); }
     bool prefersStatusBarHidden() const override { return hideStatusBar; }
     bool hideStatusBar = false;
+};
+
+// A screen handed to a manager as its delegate, answering nothing itself.
+class ManagedScreen : public BarScreen, public CBusinessDataRequestManagerDelegate {
+public:
+    using BarScreen::BarScreen;
+};
+
+// A screen that shows its own panel and lets the manager's hooks do nothing.
+class OwnPanelScreen : public ManagedScreen {
+public:
+    using ManagedScreen::ManagedScreen;
+    using CBusinessDataRequestManagerDelegate::beginProgressView;
+    using CBusinessDataRequestManagerDelegate::endProgressView;
+    void beginProgressView(const Manager&) override {}
+    void endProgressView(const Manager&) override {}
 };
 
 class ScreenServicesTest : public ScreenTest {
@@ -418,6 +435,60 @@ TEST_F(ScreenServicesTest, ProgressCallsFromAWorkerRunOnTheMainThreadInOrder) {
     AnimationEngine::advance(0.31);
     EXPECT_FALSE(root->progressViewHelper()->pvpanel());
     EXPECT_TRUE(root->rbtnItem()->m_bEnable());
+}
+
+TEST_F(ScreenServicesTest, AManagersProgressHooksShowHoldAndEndItsScreensPanel) {
+    using Op = CBusinessDataRequestManagerDelegate::Op;
+    auto screen = std::make_shared<ManagedScreen>("managed", trace, CGRectMake(0, 0, 320, 480));
+    auto manager = std::make_shared<CBusinessDataRequestManager>(
+        std::weak_ptr<CBusinessDataRequestManagerDelegate>(screen));
+    for (Op op : {Op::beginProgressView, Op::beginProgressViewFuncationName, Op::endProgressView,
+                  Op::endProgressViewFuncationName, Op::holdProgressView})
+        EXPECT_TRUE(screen->respondsTo(op));
+    EXPECT_FALSE(screen->respondsTo(Op::requestComplete));
+
+    // From a worker, as the managers work: the panel comes up on the main thread with the
+    // default text, and the hold asked inside the delay block is kept for it.
+    std::atomic<bool> asked{false};
+    DispatchQueue::global()->async([&] {
+        manager->progressViewBegin("GetBusiness");
+        manager->progressViewReleaseDelay(0.5f, [&] { manager->progressViewReleaseDelay(); });
+        asked = true;
+    });
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] { return asked && screen->progressViewHelper()->pvpanel() != nullptr; }, 5));
+    auto panel = screen->progressViewHelper()->pvpanel();
+    EXPECT_EQ(panel->progressView()->title()->text(), "数据更新中");
+    EXPECT_DOUBLE_EQ(screen->progressViewHelper()->delayReleaseTime(), 0.5);
+
+    manager->progressViewEnd("GetBusiness");
+    RunLoop::main().runPending();
+    AnimationEngine::advance(0.4);
+    EXPECT_EQ(screen->progressViewHelper()->pvpanel(), panel);
+    AnimationEngine::advance(0.2);
+    AnimationEngine::advance(0.31);
+    EXPECT_FALSE(screen->progressViewHelper()->pvpanel());
+    EXPECT_FALSE(panel->superview());
+
+    // A screen with a panel of its own keeps it as it is.
+    auto own = std::make_shared<OwnPanelScreen>("own", trace, CGRectMake(0, 0, 320, 480));
+    auto ownManager = std::make_shared<CBusinessDataRequestManager>(
+        std::weak_ptr<CBusinessDataRequestManagerDelegate>(own));
+    own->beginProgressViewPanel("登录中");
+    ownManager->progressViewBegin();
+    ownManager->progressViewEnd();
+    RunLoop::main().runPending();
+    ASSERT_TRUE(own->progressViewHelper()->pvpanel());
+    EXPECT_EQ(own->progressViewHelper()->pvpanel()->nCount(), 1);
+    EXPECT_EQ(own->progressViewHelper()->pvpanel()->progressView()->title()->text(), "登录中");
+    own->progressViewHelper()->forceReleaseProgressViewPanel();
+    AnimationEngine::advance(0.31);
+
+    // A delegate that is no screen has no panel to show.
+    struct NotAScreen : CBusinessDataRequestManagerDelegate {};
+    NotAScreen plain;
+    EXPECT_FALSE(plain.respondsTo(Op::beginProgressView));
+    EXPECT_FALSE(plain.respondsTo(Op::holdProgressView));
 }
 
 TEST_F(ScreenServicesTest, AFadingPanelKeepsItsScreenUntilItHasToldIt) {
