@@ -3,11 +3,7 @@
 
 #include <algorithm>
 
-#include <atomic>
-
 #include "CActionSheetView.h"
-#include "CUIStyleSkinManager.h"
-#include "UIColor.h"
 #include "CAlertView.h"
 #include "CContext.h"
 #include "CCustomNavigationBar.h"
@@ -17,9 +13,11 @@
 #include "CGUID.h"
 #include "COperationQueueShell.h"
 #include "CSwitchViewParamForRT.h"
+#include "CUIStyleSkinManager.h"
 #include "CWorkflowObj.h"
 #include "FileManager.h"
 #include "NSError.h"
+#include "UIColor.h"
 #include "UIFont.h"
 #include "UIImage.h"
 #include "UILabel.h"
@@ -247,18 +245,16 @@ void CMobileOfficeController::DownLoadAffairOnThread() {
         setProgressViewPanelText(formsProgressText(0, total));
         for (const auto& id : changed) {
             if (!id) continue;
-            auto done = std::make_shared<DispatchSemaphore>(0);
-            auto answer = std::make_shared<std::atomic<int32_t>>(GatewayResultCode::kNotCompleted);
-            const uint32_t accepted =
-                _bm->GetBusiness(_nEnterprisenumber, id->guid(), false, false,
-                                 [done, answer](int32_t code, const std::shared_ptr<CWorkflowObj>&,
-                                                const CBusinessMessageManager::ErrorPtr&) {
-                                     answer->store(code);
-                                     done->signal();
-                                 });
-            if (accepted == 9) break;
-            done->wait();
-            const int32_t code = answer->load();
+            // From this queue thread a load answers before it returns, or never: a client that
+            // went offline meanwhile loads nothing. No answer counts as a form not loaded.
+            std::optional<int32_t> answer;
+            const uint32_t accepted = _bm->GetBusiness(
+                _nEnterprisenumber, id->guid(), false, false,
+                [&answer](int32_t code, const std::shared_ptr<CWorkflowObj>&,
+                          const CBusinessMessageManager::ErrorPtr&) { answer = code; });
+            if (accepted == CDataOperationManager::kRequestRefused) break;
+            if (!answer) continue;
+            const int32_t code = *answer;
             if (code == GatewayResultCode::kNotCompleted) break;
             if (code == GatewayResultCode::kSuccess)
                 setProgressViewPanelText(formsProgressText(++loaded, total));
@@ -330,8 +326,8 @@ void CMobileOfficeController::setUpNavigationBar() {
         if (centre && centre->customview()) centre->customview()->setHidden(true);
         if (!_dropdowntipbtn) {
             const CGFloat height = bar ? bar->bounds().size.height : kNavigationBarHeight;
-            _dropdowntipbtn = std::make_shared<CDropdownTipButton>(
-                CGRectMake(0, 0, kDropdownWidth, height), 0);
+            _dropdowntipbtn =
+                std::make_shared<CDropdownTipButton>(CGRectMake(0, 0, kDropdownWidth, height), 0);
             _dropdowntipbtn->setDelegate(std::weak_ptr<CDropdownTipButtonDelegate>(
                 std::static_pointer_cast<CDropdownTipButtonDelegate>(me())));
             std::shared_ptr<UIColor> color;

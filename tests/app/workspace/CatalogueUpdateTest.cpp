@@ -1,23 +1,25 @@
 // The form catalogue's "更新表单" against the loopback enterprise server: three new forms are
 // loaded one after the other, one the server refuses is skipped (and the closing message stays
 // away), a second update loads only what is still missing and says "更新表单完成！"; a
-// definitions refresh that does not complete cancels the update.
+// definitions refresh that does not complete cancels the update; the network going in the middle
+// ends the update instead of leaving it waiting under its panel.
 
 #include <gtest/gtest.h>
 
 #include "CBusinessProtocols.h"
+#include "CContext.h"
+#include "CCustomNavigationBarItemContent.h"
 #include "CMobileOfficeController.h"
 #include "COperationQueueShell.h"
 #include "CProtocolStream.h"
 #include "FileManager.h"
-#include "CCustomNavigationBarItemContent.h"
 #include "HeadlessUiState.h"
 #include "HostScript.h"
+#include "SendQueueTestSupport.h"
 #include "Snapshot.h"
+#include "UIAlertView.h"
 #include "UILabel.h"
 #include "UIWindow.h"
-#include "SendQueueTestSupport.h"
-#include "UIAlertView.h"
 
 namespace {
 
@@ -252,6 +254,34 @@ TEST_F(CatalogueUpdateTest, FormsLoadOneByOneAndARefusedOneIsSkipped) {
     EXPECT_EQ(enterprise.requestsFor(CGetBusiness::kCommandID).size(), 4u);
     EXPECT_EQ(messages(), std::vector<std::string>{"更新表单完成！"});
     EXPECT_EQ(CMobileOfficeController::formsProgressText(2, 3), "已更新2个表单，共需更新3个");
+}
+
+TEST_F(CatalogueUpdateTest, TheNetworkGoingDuringAnUpdateEndsItWithoutAHang) {
+    screen = std::make_shared<CMobileOfficeController>(CGRectMake(0, 0, 320, 480), nullptr);
+    screen->view();
+    settleWork();
+    ASSERT_TRUE(screen->m_allDA());
+    // The first form arrives as the network goes: the client is offline for the other two.
+    enterprise.script(CGetBusiness::kCommandID, [](const GatewayRequest&) {
+        CContext::GetContext()->setM_bIsoffline(true);
+        return GatewayReply::ok(catalogueForm(1, "N1"));
+    });
+    screen->actionSheetDidDismissWithButtonIndex(0);
+    {
+        ExternalWork serverAnswers;
+        ASSERT_TRUE(RunLoop::main().runUntil(
+            [] { return COperationQueueShell::operationQueue()->operationCount() == 0; }, 30))
+            << "the update still waits for forms that cannot load";
+    }
+    RunLoop::main().runPending();
+    EXPECT_EQ(enterprise.requestsFor(CGetBusiness::kCommandID).size(), 1u);
+    // Not every form was loaded: no closing message, and the panel is gone.
+    EXPECT_TRUE(messages().empty()) << testing::PrintToString(messages());
+    Clock::advance(1);
+    RunLoop::main().runPending();
+    const auto& helper = screen->progressViewHelper();
+    EXPECT_TRUE(!helper || !helper->pvpanel());
+    CContext::GetContext()->setM_bIsoffline(false);
 }
 
 TEST_F(CatalogueUpdateTest, ADefinitionsRefreshThatDoesNotCompleteCancelsTheUpdate) {
