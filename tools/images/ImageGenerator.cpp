@@ -79,6 +79,22 @@ enum class Kind {
     StateStopped,  // two upright bars (stopped)
     StateFailed,   // an exclamation mark (failed)
     StateDone,     // a tick (finished)
+    // The built-in affair icons: white line drawings on the affair tiles' colours.
+    TopicStore,      // a shop front under a scalloped awning
+    TopicMoney,      // a coin with the yuan sign
+    TopicCheck,      // a clipboard with a tick
+    TopicMarket,     // a shopping cart
+    TopicBoard,      // a bar chart on its axes
+    TopicClock,      // a clock face
+    TopicPanel,      // a sheet with a folded corner and lines
+    TopicInterview,  // two heads facing each other
+    TopicCar,        // a delivery truck
+    TopicSignIn,     // an arrow entering a door
+    TopicSignOut,    // an arrow leaving a door
+    TopicLeave,      // a calendar sheet crossed through
+    TopicFlag,       // a flag on its pole
+    TopicSandglass,  // an hourglass
+    TopicMedal,      // a medal on its ribbon
 };
 
 struct Spec {
@@ -224,6 +240,221 @@ void drawThemeIcon(cairo_t* cr, const Spec& s) {
                 cairo_line_to(cr, w * 0.82, y);
                 cairo_stroke(cr);
             }
+            break;
+        default:
+            break;
+    }
+}
+
+// The built-in affair icons: strokes of one colour, about a fourteenth of the side wide, in
+// the manner of the tile wall's theme icons.
+void drawTopicIcon(cairo_t* cr, const Spec& s) {
+    const double w = s.width, h = s.height, m = std::fmin(w, h);
+    setRgb(cr, s.a);
+    cairo_set_line_width(cr, m / 14);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    auto head = [&](double x, double y) {
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, x, y, m * 0.11, 0, 2 * M_PI);
+        cairo_stroke(cr);
+    };
+    auto door = [&](double x) {
+        cairo_move_to(cr, x, h * 0.3);
+        cairo_line_to(cr, x, h * 0.16);
+        cairo_line_to(cr, w * 0.84, h * 0.16);
+        cairo_line_to(cr, w * 0.84, h * 0.84);
+        cairo_line_to(cr, x, h * 0.84);
+        cairo_line_to(cr, x, h * 0.7);
+        cairo_stroke(cr);
+    };
+    auto arrow = [&](double from, double to) {
+        const double dir = to > from ? 1 : -1;
+        cairo_move_to(cr, w * from, h / 2);
+        cairo_line_to(cr, w * to, h / 2);
+        cairo_move_to(cr, w * (to - dir * 0.13), h * 0.37);
+        cairo_line_to(cr, w * to, h / 2);
+        cairo_line_to(cr, w * (to - dir * 0.13), h * 0.63);
+        cairo_stroke(cr);
+    };
+    switch (s.kind) {
+        case Kind::TopicStore:
+            for (int i = 0; i < 4; ++i) {
+                cairo_new_sub_path(cr);
+                cairo_arc_negative(cr, w * (0.225 + i * 0.183), h * 0.34, w * 0.0915, 0, M_PI);
+            }
+            cairo_move_to(cr, w * 0.134, h * 0.34);
+            cairo_line_to(cr, w * 0.2, h * 0.18);
+            cairo_line_to(cr, w * 0.8, h * 0.18);
+            cairo_line_to(cr, w * 0.866, h * 0.34);
+            cairo_stroke(cr);
+            cairo_move_to(cr, w * 0.2, h * 0.44);
+            cairo_line_to(cr, w * 0.2, h * 0.84);
+            cairo_line_to(cr, w * 0.8, h * 0.84);
+            cairo_line_to(cr, w * 0.8, h * 0.44);
+            cairo_move_to(cr, w * 0.42, h * 0.84);
+            cairo_line_to(cr, w * 0.42, h * 0.6);
+            cairo_line_to(cr, w * 0.58, h * 0.6);
+            cairo_line_to(cr, w * 0.58, h * 0.84);
+            cairo_stroke(cr);
+            break;
+        case Kind::TopicMoney:
+            cairo_arc(cr, w / 2, h / 2, m * 0.36, 0, 2 * M_PI);
+            cairo_stroke(cr);
+            cairo_move_to(cr, w * 0.38, h * 0.3);
+            cairo_line_to(cr, w / 2, h * 0.48);
+            cairo_line_to(cr, w * 0.62, h * 0.3);
+            cairo_move_to(cr, w / 2, h * 0.48);
+            cairo_line_to(cr, w / 2, h * 0.72);
+            cairo_move_to(cr, w * 0.38, h * 0.52);
+            cairo_line_to(cr, w * 0.62, h * 0.52);
+            cairo_move_to(cr, w * 0.38, h * 0.62);
+            cairo_line_to(cr, w * 0.62, h * 0.62);
+            cairo_stroke(cr);
+            break;
+        case Kind::TopicCheck:
+            roundedRect(cr, w * 0.2, h * 0.16, w * 0.6, h * 0.7, m / 14);
+            cairo_stroke(cr);
+            cairo_rectangle(cr, w * 0.36, h * 0.1, w * 0.28, h * 0.1);
+            cairo_fill(cr);
+            cairo_move_to(cr, w * 0.34, h * 0.52);
+            cairo_line_to(cr, w * 0.46, h * 0.64);
+            cairo_line_to(cr, w * 0.68, h * 0.38);
+            cairo_stroke(cr);
+            break;
+        case Kind::TopicMarket:
+            cairo_move_to(cr, w * 0.1, h * 0.2);
+            cairo_line_to(cr, w * 0.22, h * 0.2);
+            cairo_line_to(cr, w * 0.32, h * 0.62);
+            cairo_line_to(cr, w * 0.78, h * 0.62);
+            cairo_line_to(cr, w * 0.88, h * 0.3);
+            cairo_line_to(cr, w * 0.25, h * 0.3);
+            cairo_stroke(cr);
+            cairo_arc(cr, w * 0.36, h * 0.78, m * 0.06, 0, 2 * M_PI);
+            cairo_fill(cr);
+            cairo_arc(cr, w * 0.74, h * 0.78, m * 0.06, 0, 2 * M_PI);
+            cairo_fill(cr);
+            break;
+        case Kind::TopicBoard:
+            cairo_move_to(cr, w * 0.14, h * 0.14);
+            cairo_line_to(cr, w * 0.14, h * 0.84);
+            cairo_line_to(cr, w * 0.88, h * 0.84);
+            cairo_stroke(cr);
+            cairo_rectangle(cr, w * 0.26, h * 0.54, w * 0.13, h * 0.24);
+            cairo_rectangle(cr, w * 0.46, h * 0.32, w * 0.13, h * 0.46);
+            cairo_rectangle(cr, w * 0.66, h * 0.44, w * 0.13, h * 0.34);
+            cairo_fill(cr);
+            break;
+        case Kind::TopicClock:
+            cairo_arc(cr, w / 2, h / 2, m * 0.36, 0, 2 * M_PI);
+            cairo_stroke(cr);
+            cairo_move_to(cr, w / 2, h * 0.26);
+            cairo_line_to(cr, w / 2, h / 2);
+            cairo_line_to(cr, w * 0.68, h * 0.6);
+            cairo_stroke(cr);
+            break;
+        case Kind::TopicPanel:
+            cairo_move_to(cr, w * 0.22, h * 0.12);
+            cairo_line_to(cr, w * 0.6, h * 0.12);
+            cairo_line_to(cr, w * 0.78, h * 0.3);
+            cairo_line_to(cr, w * 0.78, h * 0.88);
+            cairo_line_to(cr, w * 0.22, h * 0.88);
+            cairo_close_path(cr);
+            cairo_move_to(cr, w * 0.6, h * 0.12);
+            cairo_line_to(cr, w * 0.6, h * 0.3);
+            cairo_line_to(cr, w * 0.78, h * 0.3);
+            for (int line = 0; line < 3; ++line) {
+                cairo_move_to(cr, w * 0.34, h * (0.46 + line * 0.13));
+                cairo_line_to(cr, w * 0.66, h * (0.46 + line * 0.13));
+            }
+            cairo_stroke(cr);
+            break;
+        case Kind::TopicInterview:
+            head(w * 0.3, h * 0.36);
+            head(w * 0.7, h * 0.36);
+            cairo_move_to(cr, w * 0.1, h * 0.8);
+            cairo_curve_to(cr, w * 0.12, h * 0.56, w * 0.48, h * 0.56, w * 0.5, h * 0.8);
+            cairo_curve_to(cr, w * 0.52, h * 0.56, w * 0.88, h * 0.56, w * 0.9, h * 0.8);
+            cairo_stroke(cr);
+            break;
+        case Kind::TopicCar:
+            cairo_rectangle(cr, w * 0.08, h * 0.28, w * 0.5, h * 0.38);
+            cairo_move_to(cr, w * 0.58, h * 0.4);
+            cairo_line_to(cr, w * 0.78, h * 0.4);
+            cairo_line_to(cr, w * 0.9, h * 0.54);
+            cairo_line_to(cr, w * 0.9, h * 0.66);
+            cairo_line_to(cr, w * 0.58, h * 0.66);
+            cairo_stroke(cr);
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, w * 0.26, h * 0.72, m * 0.08, 0, 2 * M_PI);
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, w * 0.74, h * 0.72, m * 0.08, 0, 2 * M_PI);
+            cairo_fill(cr);
+            break;
+        case Kind::TopicSignIn:
+            door(w * 0.44);
+            arrow(0.1, 0.62);
+            break;
+        case Kind::TopicSignOut:
+            door(w * 0.44);
+            arrow(0.62, 0.1);
+            break;
+        case Kind::TopicLeave:
+            roundedRect(cr, w * 0.16, h * 0.22, w * 0.68, h * 0.62, m / 14);
+            cairo_stroke(cr);
+            cairo_rectangle(cr, w * 0.16, h * 0.22, w * 0.68, h * 0.14);
+            cairo_fill(cr);
+            cairo_move_to(cr, w * 0.34, h * 0.14);
+            cairo_line_to(cr, w * 0.34, h * 0.28);
+            cairo_move_to(cr, w * 0.66, h * 0.14);
+            cairo_line_to(cr, w * 0.66, h * 0.28);
+            cairo_move_to(cr, w * 0.38, h * 0.48);
+            cairo_line_to(cr, w * 0.62, h * 0.72);
+            cairo_move_to(cr, w * 0.62, h * 0.48);
+            cairo_line_to(cr, w * 0.38, h * 0.72);
+            cairo_stroke(cr);
+            break;
+        case Kind::TopicFlag:
+            cairo_move_to(cr, w * 0.24, h * 0.88);
+            cairo_line_to(cr, w * 0.24, h * 0.12);
+            cairo_stroke(cr);
+            cairo_move_to(cr, w * 0.24, h * 0.14);
+            cairo_curve_to(cr, w * 0.44, h * 0.06, w * 0.6, h * 0.26, w * 0.82, h * 0.16);
+            cairo_line_to(cr, w * 0.82, h * 0.5);
+            cairo_curve_to(cr, w * 0.6, h * 0.6, w * 0.44, h * 0.4, w * 0.24, h * 0.48);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+            break;
+        case Kind::TopicSandglass:
+            cairo_move_to(cr, w * 0.26, h * 0.14);
+            cairo_line_to(cr, w * 0.74, h * 0.14);
+            cairo_move_to(cr, w * 0.26, h * 0.86);
+            cairo_line_to(cr, w * 0.74, h * 0.86);
+            cairo_move_to(cr, w * 0.32, h * 0.14);
+            cairo_curve_to(cr, w * 0.32, h * 0.4, w * 0.46, h * 0.44, w * 0.46, h * 0.5);
+            cairo_curve_to(cr, w * 0.46, h * 0.56, w * 0.32, h * 0.6, w * 0.32, h * 0.86);
+            cairo_move_to(cr, w * 0.68, h * 0.14);
+            cairo_curve_to(cr, w * 0.68, h * 0.4, w * 0.54, h * 0.44, w * 0.54, h * 0.5);
+            cairo_curve_to(cr, w * 0.54, h * 0.56, w * 0.68, h * 0.6, w * 0.68, h * 0.86);
+            cairo_stroke(cr);
+            cairo_move_to(cr, w * 0.38, h * 0.82);
+            cairo_line_to(cr, w / 2, h * 0.66);
+            cairo_line_to(cr, w * 0.62, h * 0.82);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+            break;
+        case Kind::TopicMedal:
+            cairo_move_to(cr, w * 0.3, h * 0.1);
+            cairo_line_to(cr, w * 0.44, h * 0.42);
+            cairo_move_to(cr, w * 0.7, h * 0.1);
+            cairo_line_to(cr, w * 0.56, h * 0.42);
+            cairo_stroke(cr);
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, w / 2, h * 0.64, m * 0.22, 0, 2 * M_PI);
+            cairo_stroke(cr);
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, w / 2, h * 0.64, m * 0.09, 0, 2 * M_PI);
+            cairo_fill(cr);
             break;
         default:
             break;
@@ -655,6 +886,23 @@ void draw(cairo_t* cr, const Spec& s) {
         case Kind::StateDone:
             drawState(cr, s);
             break;
+        case Kind::TopicStore:
+        case Kind::TopicMoney:
+        case Kind::TopicCheck:
+        case Kind::TopicMarket:
+        case Kind::TopicBoard:
+        case Kind::TopicClock:
+        case Kind::TopicPanel:
+        case Kind::TopicInterview:
+        case Kind::TopicCar:
+        case Kind::TopicSignIn:
+        case Kind::TopicSignOut:
+        case Kind::TopicLeave:
+        case Kind::TopicFlag:
+        case Kind::TopicSandglass:
+        case Kind::TopicMedal:
+            drawTopicIcon(cr, s);
+            break;
     }
 }
 
@@ -794,6 +1042,27 @@ const std::vector<Spec> kImages = {
     {"mothemeiconbook.png", 50, 50, Kind::ThemeBook, kWhite, kWhite},
     {"mothemeiconcal.png", 50, 50, Kind::ThemeCal, kWhite, kWhite},
     {"mothemeiconlist.png", 50, 50, Kind::ThemeList, kWhite, kWhite},
+    // The built-in affair icons, white on the affair tiles' colours: the ones handed out in
+    // turn and the ones chosen by an affair's name.
+    {"topic_icon_store.png", 50, 50, Kind::TopicStore, kWhite, kWhite},
+    {"topic_icon_list.png", 50, 50, Kind::ThemeList, kWhite, kWhite},
+    {"topic_icon_add.png", 50, 50, Kind::ThemeAdd, kWhite, kWhite},
+    {"topic_icon_calender.png", 50, 50, Kind::ThemeCal, kWhite, kWhite},
+    {"topic_icon_money.png", 50, 50, Kind::TopicMoney, kWhite, kWhite},
+    {"topic_icon_account.png", 50, 50, Kind::ThemeMan, kWhite, kWhite},
+    {"topic_icon_check.png", 50, 50, Kind::TopicCheck, kWhite, kWhite},
+    {"topic_icon_market.png", 50, 50, Kind::TopicMarket, kWhite, kWhite},
+    {"topic_icon_board.png", 50, 50, Kind::TopicBoard, kWhite, kWhite},
+    {"topic_icon_clock.png", 50, 50, Kind::TopicClock, kWhite, kWhite},
+    {"topic_icon_panle.png", 50, 50, Kind::TopicPanel, kWhite, kWhite},
+    {"topic_icon_interview.png", 50, 50, Kind::TopicInterview, kWhite, kWhite},
+    {"topic_icon_car.png", 50, 50, Kind::TopicCar, kWhite, kWhite},
+    {"topic_icon_signin.png", 50, 50, Kind::TopicSignIn, kWhite, kWhite},
+    {"topic_icon_signout.png", 50, 50, Kind::TopicSignOut, kWhite, kWhite},
+    {"topic_icon_askforleave.png", 50, 50, Kind::TopicLeave, kWhite, kWhite},
+    {"topic_icon_flag.png", 50, 50, Kind::TopicFlag, kWhite, kWhite},
+    {"topic_icon_sandglass.png", 50, 50, Kind::TopicSandglass, kWhite, kWhite},
+    {"topic_icon_medal.png", 50, 50, Kind::TopicMedal, kWhite, kWhite},
     // Editing boards and the photo browser's toolbar: retake, edit, sign, remark, delete,
     // the handwriting board's backspace, continuous-writing mode and save, the pen and the
     // eraser; each plain and pressed.

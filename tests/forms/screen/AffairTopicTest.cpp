@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "CAffairTopic.h"
 #include "CContext.h"
 #include "CGContext.h"
 #include "UIGraphics.h"
+#include "UIImage.h"
 
 namespace {
 
@@ -177,6 +179,32 @@ TEST_F(AffairTopicTest, BuiltInIconsByNameAndInTurn) {
     EXPECT_EQ(topic->topiceIconNameForAffairName("无名三"), "topic_icon_add");
     for (int i = 3; i < 10; ++i) topic->defTopiceIconName();
     EXPECT_EQ(topic->defTopiceIconName(), "topic_icon_store") << "the eleventh starts again";
+}
+
+TEST_F(AffairTopicTest, EveryBuiltInIconIsADrawableBundleImage) {
+    CAffairTopic::initAffairTopic();
+    const auto topic = CAffairTopic::affairTopic();
+    std::vector<std::string> names = CAffairTopic::arDefTopicIconName();
+    for (const char* affair : {"我的门店",   "今日拜访", "添加门店",   "订单查询",   "考勤管理",
+                               "考勤",       "费用投放", "历史拜访",   "拜访历史",   "人员销量图",
+                               "人员拜访图", "门店检查", "我的经销商", "我的配送商", "上班签到",
+                               "下班签退",   "请假",     "活动前",     "活动中",     "活动后"})
+        names.push_back(topic->topiceIconNameForAffairName(affair));
+    for (const auto& name : names) {
+        SCOPED_TRACE(name);
+        const auto image = UIImage::imageNamed(name);
+        ASSERT_TRUE(image);
+        EXPECT_GT(image->size().width, 0);
+        EXPECT_GT(image->size().height, 0);
+    }
+    // An affair the topic does not map, and whose name has no icon of its own, still shows
+    // one: the next built-in icon in turn.
+    const auto handedOut = topic->topiceIconForAffair("no-such-affair");
+    ASSERT_TRUE(handedOut);
+    EXPECT_GT(handedOut->size().width, 0);
+    const auto byName = topic->topiceIconForAffairName("无名");
+    ASSERT_TRUE(byName);
+    EXPECT_GT(byName->size().width, 0);
 }
 
 TEST_F(AffairTopicTest, TileColoursRepeatEveryEight) {
