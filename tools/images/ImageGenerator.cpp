@@ -20,6 +20,7 @@ constexpr Rgb kGreyLight{0.93, 0.93, 0.94};
 constexpr Rgb kGrey{0.78, 0.79, 0.81};
 constexpr Rgb kGreyDark{0.45, 0.47, 0.50};
 constexpr Rgb kWhite{1, 1, 1};
+constexpr Rgb kInk{0.20, 0.22, 0.25};
 constexpr Rgb kGreen{0.20, 0.66, 0.33};
 constexpr Rgb kOrange{0.95, 0.55, 0.12};
 constexpr Rgb kRed{0.86, 0.22, 0.20};
@@ -411,7 +412,6 @@ void draw(cairo_t* cr, const Spec& s) {
         case Kind::Chevron:
         case Kind::BackArrow:
         case Kind::DownChevron:
-            setRgb(cr, s.a);
             cairo_set_line_width(cr, m / 6);
             if (s.kind == Kind::Chevron) {
                 cairo_move_to(cr, w * 0.3, h * 0.2);
@@ -426,6 +426,17 @@ void draw(cairo_t* cr, const Spec& s) {
                 cairo_line_to(cr, w * 0.5, h * 0.65);
                 cairo_line_to(cr, w * 0.8, h * 0.35);
             }
+            // A second colour is a halo under the stroke, so the mark reads on light and dark
+            // grounds alike.
+            if (s.b.r != s.a.r || s.b.g != s.a.g || s.b.b != s.a.b) {
+                setRgb(cr, s.b);
+                cairo_set_line_width(cr, m / 6 + 2);
+                cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+                cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+                cairo_stroke_preserve(cr);
+                cairo_set_line_width(cr, m / 6);
+            }
+            setRgb(cr, s.a);
             cairo_stroke(cr);
             break;
         case Kind::Disc:
@@ -703,7 +714,8 @@ const std::vector<Spec> kImages = {
     {"cellarrow.png", 10, 14, Kind::Chevron, kGreyDark, kGreyDark},
     {"gtv_cell_disclosure.png", 10, 14, Kind::Chevron, kGreyDark, kGreyDark},
     {"ddbtn_button_arrow.png", 14, 10, Kind::DownChevron, kGreyDark, kGreyDark},
-    {"img_dropdowninstruct.png", 14, 10, Kind::DownChevron, kWhite, kWhite},
+    // Shown on white table rows and on the navy title bar: dark ink with a white halo.
+    {"img_dropdowninstruct.png", 14, 10, Kind::DownChevron, kInk, kWhite},
     {"nav_back.png", 14, 22, Kind::BackArrow, kWhite, kWhite},
     {"pb_backarrow_normal.png", 30, 30, Kind::BackArrow, kGreyDark, kGreyDark},
     {"pb_backarrow_selected.png", 30, 30, Kind::BackArrow, kSky, kSky},
@@ -901,8 +913,8 @@ const std::vector<Spec> kImages = {
     // The take-photo control's add tile and the pressed map button.
     {"tprt_bg_small.png", 60, 60, Kind::ThemeAdd, kSky, kSky},
     {"prt_btn_normal.png", 22, 22, Kind::Disc, kNavy, kNavy},
-    {"sq_pause.png", 24, 24, Kind::Line, kGreyDark, kGreyDark},
-    {"sq_pause_sel.png", 24, 24, Kind::Line, kSky, kSky},
+    {"sq_pause.png", 24, 24, Kind::Pause, kGreyDark, kGreyDark},
+    {"sq_pause_sel.png", 24, 24, Kind::Pause, kSky, kSky},
     {"sq_continue.png", 24, 24, Kind::Chevron, kGreyDark, kGreyDark},
     {"sq_continue_sel.png", 24, 24, Kind::Chevron, kSky, kSky},
 };
