@@ -1,11 +1,13 @@
-// The small marks of the bundle that the grid's cells and the lists draw: each must read on
-// the ground it is drawn on, and say what it stands for by its shape.
+// The small marks of the bundle that the grid's cells, the lists and the editing boards draw:
+// each must read on the ground it is drawn on, and say what it stands for by its shape.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
+#include "UIGraphics.h"
 #include "UIImage.h"
 
 namespace {
@@ -76,6 +78,53 @@ TEST(MarkImagesTest, ThePauseMarksAreTwoBars) {
         ASSERT_FALSE(pause->isEmpty()) << name;
         EXPECT_EQ(opaqueRunsAcrossTheMiddle(*pause), 2) << name;
         EXPECT_GT(strongestContrast(*pause, kWhiteRow), 60) << name;
+    }
+}
+
+// The opaque pixels of the image drawn into a square of the side, row by row.
+std::vector<bool> shapeAt(const std::shared_ptr<UIImage>& image, int side) {
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(side, side), false, 1);
+    image->drawInRect(CGRectMake(0, 0, side, side));
+    auto drawn = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    std::vector<bool> shape;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) shape.push_back(drawn && drawn->pixelAt(x, y).alpha > 128);
+    return shape;
+}
+
+// How much two shapes overlap: shared pixels over the pixels of either (1 for the same
+// shape).
+double overlap(const std::vector<bool>& a, const std::vector<bool>& b) {
+    int both = 0, either = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        both += a[i] && b[i];
+        either += a[i] || b[i];
+    }
+    return either == 0 ? 1 : static_cast<double>(both) / either;
+}
+
+TEST(MarkImagesTest, ButtonsSideBySideOnAnEditingBoardHaveShapesOfTheirOwn) {
+    struct Pair {
+        const char* first;
+        const char* second;
+    };
+    const Pair pairs[] = {
+        // The handwriting board: leave the board, and take back the last word.
+        {"pb_backarrow_normal", "pb_backspace_normal"},
+        // Its two input modes, and the mode beside the save button.
+        {"pb_sign_normal", "pb_signligature_normal"},
+        {"pb_sign_normal", "pb_save_normal"},
+        // The drawing board's pen and eraser.
+        {"pb_pen_normal", "pb_erase_normal"},
+    };
+    for (const Pair& p : pairs) {
+        auto first = UIImage::imageNamed(p.first);
+        auto second = UIImage::imageNamed(p.second);
+        ASSERT_FALSE(first->isEmpty()) << p.first;
+        ASSERT_FALSE(second->isEmpty()) << p.second;
+        EXPECT_LT(overlap(shapeAt(first, 20), shapeAt(second, 20)), 0.5)
+            << p.first << " and " << p.second;
     }
 }
 
