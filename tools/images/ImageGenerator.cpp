@@ -20,6 +20,7 @@ constexpr Rgb kGreyLight{0.93, 0.93, 0.94};
 constexpr Rgb kGrey{0.78, 0.79, 0.81};
 constexpr Rgb kGreyDark{0.45, 0.47, 0.50};
 constexpr Rgb kWhite{1, 1, 1};
+constexpr Rgb kInk{0.20, 0.22, 0.25};
 constexpr Rgb kGreen{0.20, 0.66, 0.33};
 constexpr Rgb kOrange{0.95, 0.55, 0.12};
 constexpr Rgb kRed{0.86, 0.22, 0.20};
@@ -95,6 +96,12 @@ enum class Kind {
     TopicFlag,       // a flag on its pole
     TopicSandglass,  // an hourglass
     TopicMedal,      // a medal on its ribbon
+    // Editing board tools.
+    Pen,         // a pencil leaning to the right, its point at the bottom left
+    Eraser,      // a tilted eraser block, its rubber half filled
+    Backspace,   // a key pointing left with a cross in it (remove the last input)
+    SignSingle,  // one character in a box (character by character)
+    SignJoined,  // a running scribble (joined-up writing)
 };
 
 struct Spec {
@@ -642,7 +649,6 @@ void draw(cairo_t* cr, const Spec& s) {
         case Kind::Chevron:
         case Kind::BackArrow:
         case Kind::DownChevron:
-            setRgb(cr, s.a);
             cairo_set_line_width(cr, m / 6);
             if (s.kind == Kind::Chevron) {
                 cairo_move_to(cr, w * 0.3, h * 0.2);
@@ -657,6 +663,17 @@ void draw(cairo_t* cr, const Spec& s) {
                 cairo_line_to(cr, w * 0.5, h * 0.65);
                 cairo_line_to(cr, w * 0.8, h * 0.35);
             }
+            // A second colour is a halo under the stroke, so the mark reads on light and dark
+            // grounds alike.
+            if (s.b.r != s.a.r || s.b.g != s.a.g || s.b.b != s.a.b) {
+                setRgb(cr, s.b);
+                cairo_set_line_width(cr, m / 6 + 2);
+                cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+                cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+                cairo_stroke_preserve(cr);
+                cairo_set_line_width(cr, m / 6);
+            }
+            setRgb(cr, s.a);
             cairo_stroke(cr);
             break;
         case Kind::Disc:
@@ -903,6 +920,87 @@ void draw(cairo_t* cr, const Spec& s) {
         case Kind::TopicMedal:
             drawTopicIcon(cr, s);
             break;
+        case Kind::Pen:
+            cairo_save(cr);
+            cairo_translate(cr, w / 2, h / 2);
+            cairo_rotate(cr, -M_PI / 4);
+            setRgb(cr, s.a);
+            // The body, its end band and the sharpened point.
+            cairo_rectangle(cr, -m * 0.16, -m * 0.12, m * 0.58, m * 0.24);
+            cairo_fill(cr);
+            cairo_move_to(cr, -m * 0.20, -m * 0.12);
+            cairo_line_to(cr, -m * 0.46, 0);
+            cairo_line_to(cr, -m * 0.20, m * 0.12);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+            setRgb(cr, kWhite);
+            cairo_set_line_width(cr, std::fmax(1, m / 20));
+            cairo_move_to(cr, m * 0.28, -m * 0.12);
+            cairo_line_to(cr, m * 0.28, m * 0.12);
+            cairo_stroke(cr);
+            cairo_restore(cr);
+            break;
+        case Kind::Eraser:
+            cairo_save(cr);
+            cairo_translate(cr, w / 2, h * 0.46);
+            cairo_rotate(cr, -M_PI / 5);
+            setRgb(cr, s.a);
+            cairo_set_line_width(cr, std::fmax(1.2, m / 12));
+            roundedRect(cr, -m * 0.38, -m * 0.17, m * 0.76, m * 0.34, m / 16);
+            cairo_stroke(cr);
+            roundedRect(cr, -m * 0.38, -m * 0.17, m * 0.34, m * 0.34, m / 16);
+            cairo_fill(cr);
+            cairo_restore(cr);
+            setRgb(cr, s.a, 0.6);
+            cairo_set_line_width(cr, std::fmax(1, m / 16));
+            cairo_move_to(cr, w * 0.12, h * 0.88);
+            cairo_line_to(cr, w * 0.88, h * 0.88);
+            cairo_stroke(cr);
+            break;
+        case Kind::Backspace:
+            setRgb(cr, s.a);
+            cairo_set_line_width(cr, std::fmax(1.2, m / 12));
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+            cairo_move_to(cr, w * 0.06, h * 0.5);
+            cairo_line_to(cr, w * 0.32, h * 0.2);
+            cairo_line_to(cr, w * 0.94, h * 0.2);
+            cairo_line_to(cr, w * 0.94, h * 0.8);
+            cairo_line_to(cr, w * 0.32, h * 0.8);
+            cairo_close_path(cr);
+            cairo_stroke(cr);
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+            cairo_move_to(cr, w * 0.50, h * 0.36);
+            cairo_line_to(cr, w * 0.78, h * 0.64);
+            cairo_move_to(cr, w * 0.78, h * 0.36);
+            cairo_line_to(cr, w * 0.50, h * 0.64);
+            cairo_stroke(cr);
+            break;
+        case Kind::SignSingle: {
+            setRgb(cr, s.a);
+            cairo_set_line_width(cr, std::fmax(1, m / 16));
+            roundedRect(cr, w * 0.06, h * 0.06, w * 0.88, h * 0.88, m / 8);
+            cairo_stroke(cr);
+            cairo_select_font_face(cr, "WenQuanYi Micro Hei", CAIRO_FONT_SLANT_NORMAL,
+                                   CAIRO_FONT_WEIGHT_BOLD);
+            cairo_set_font_size(cr, m * 0.68);
+            cairo_text_extents_t extents;
+            cairo_text_extents(cr, "字", &extents);
+            cairo_move_to(cr, (w - extents.width) / 2 - extents.x_bearing,
+                          (h - extents.height) / 2 - extents.y_bearing);
+            cairo_show_text(cr, "字");
+            break;
+        }
+        case Kind::SignJoined:
+            setRgb(cr, s.a);
+            cairo_set_line_width(cr, std::fmax(1.5, m / 10));
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+            cairo_move_to(cr, w * 0.06, h * 0.62);
+            cairo_curve_to(cr, w * 0.20, h * 0.10, w * 0.30, h * 0.95, w * 0.40, h * 0.55);
+            cairo_curve_to(cr, w * 0.50, h * 0.10, w * 0.60, h * 0.95, w * 0.70, h * 0.55);
+            cairo_curve_to(cr, w * 0.78, h * 0.25, w * 0.86, h * 0.30, w * 0.94, h * 0.40);
+            cairo_stroke(cr);
+            break;
     }
 }
 
@@ -951,7 +1049,8 @@ const std::vector<Spec> kImages = {
     {"cellarrow.png", 10, 14, Kind::Chevron, kGreyDark, kGreyDark},
     {"gtv_cell_disclosure.png", 10, 14, Kind::Chevron, kGreyDark, kGreyDark},
     {"ddbtn_button_arrow.png", 14, 10, Kind::DownChevron, kGreyDark, kGreyDark},
-    {"img_dropdowninstruct.png", 14, 10, Kind::DownChevron, kWhite, kWhite},
+    // Shown on white table rows and on the navy title bar: dark ink with a white halo.
+    {"img_dropdowninstruct.png", 14, 10, Kind::DownChevron, kInk, kWhite},
     {"nav_back.png", 14, 22, Kind::BackArrow, kWhite, kWhite},
     {"pb_backarrow_normal.png", 30, 30, Kind::BackArrow, kGreyDark, kGreyDark},
     {"pb_backarrow_selected.png", 30, 30, Kind::BackArrow, kSky, kSky},
@@ -1070,22 +1169,22 @@ const std::vector<Spec> kImages = {
     {"pb_retake_selected.png", 20, 20, Kind::Camera, kSky, kSky},
     {"pb_palette_normal.png", 20, 20, Kind::Disc, kOrange, kOrange},
     {"pb_palette_selected.png", 20, 20, Kind::Disc, kSky, kSky},
-    {"pb_sign_normal.png", 20, 20, Kind::Tick, kGreyDark, kGreyDark},
-    {"pb_sign_selected.png", 20, 20, Kind::Tick, kSky, kSky},
+    {"pb_sign_normal.png", 20, 20, Kind::SignSingle, kGreyDark, kGreyDark},
+    {"pb_sign_selected.png", 20, 20, Kind::SignSingle, kSky, kSky},
     {"pb_remark_normal.png", 20, 20, Kind::Frame, kGreyDark, kGreyDark},
     {"pb_remark_selected.png", 20, 20, Kind::Frame, kSky, kSky},
     {"pb_del_normal.png", 20, 20, Kind::Cross, kRed, kRed},
     {"pb_del_selected.png", 20, 20, Kind::Cross, kSky, kSky},
-    {"pb_backspace_normal.png", 20, 20, Kind::BackArrow, kGreyDark, kGreyDark},
-    {"pb_backspace_selected.png", 20, 20, Kind::BackArrow, kSky, kSky},
-    {"pb_signligature_normal.png", 20, 20, Kind::Chevron, kGreyDark, kGreyDark},
-    {"pb_signligature_selected.png", 20, 20, Kind::Chevron, kSky, kSky},
+    {"pb_backspace_normal.png", 20, 20, Kind::Backspace, kGreyDark, kGreyDark},
+    {"pb_backspace_selected.png", 20, 20, Kind::Backspace, kSky, kSky},
+    {"pb_signligature_normal.png", 20, 20, Kind::SignJoined, kGreyDark, kGreyDark},
+    {"pb_signligature_selected.png", 20, 20, Kind::SignJoined, kSky, kSky},
     {"pb_save_normal.png", 20, 20, Kind::Check, kGreen, kGreen, true},
     {"pb_save_selected.png", 20, 20, Kind::Check, kSky, kSky, true},
-    {"pb_pen_normal.png", 20, 20, Kind::Pin, kNavy, kNavy},
-    {"pb_pen_selected.png", 20, 20, Kind::Pin, kSky, kSky},
-    {"pb_erase_normal.png", 20, 20, Kind::Radio, kGreyDark, kGreyDark, false},
-    {"pb_erase_selected.png", 20, 20, Kind::Radio, kSky, kSky, false},
+    {"pb_pen_normal.png", 20, 20, Kind::Pen, kNavy, kNavy},
+    {"pb_pen_selected.png", 20, 20, Kind::Pen, kSky, kSky},
+    {"pb_erase_normal.png", 20, 20, Kind::Eraser, kGreyDark, kGreyDark},
+    {"pb_erase_selected.png", 20, 20, Kind::Eraser, kSky, kSky},
     // Photo strip: the hint after the last photo that more can be seen by swiping.
     {"tprt_slipright.png", 32, 32, Kind::Chevron, kGreyDark, kGreyDark},
     // Tab bar, more menu and network status bar: the five tab icons (grey, and blue when
@@ -1170,8 +1269,8 @@ const std::vector<Spec> kImages = {
     // The take-photo control's add tile and the pressed map button.
     {"tprt_bg_small.png", 60, 60, Kind::ThemeAdd, kSky, kSky},
     {"prt_btn_normal.png", 22, 22, Kind::Disc, kNavy, kNavy},
-    {"sq_pause.png", 24, 24, Kind::Line, kGreyDark, kGreyDark},
-    {"sq_pause_sel.png", 24, 24, Kind::Line, kSky, kSky},
+    {"sq_pause.png", 24, 24, Kind::Pause, kGreyDark, kGreyDark},
+    {"sq_pause_sel.png", 24, 24, Kind::Pause, kSky, kSky},
     {"sq_continue.png", 24, 24, Kind::Chevron, kGreyDark, kGreyDark},
     {"sq_continue_sel.png", 24, 24, Kind::Chevron, kSky, kSky},
 };

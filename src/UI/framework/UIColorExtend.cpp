@@ -1,6 +1,7 @@
 #include "UIColorExtend.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -20,9 +21,34 @@ uint32_t leadingHex(std::string_view part, uint32_t fallback) {
     return static_cast<uint32_t>(std::strtoul(std::string(part.substr(0, n)).c_str(), nullptr, 16));
 }
 
-// The leading number of a part (blanks skipped), 0 when it starts with none.
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The leading decimal number of a part (blanks skipped), 0 when it starts with none. Only
+// plain decimals count: hexadecimal, "inf" or "nan" read as no number.
 CGFloat leadingFloat(const std::string& part) {
-    return std::strtod(part.c_str(), nullptr);
+    size_t i = 0;
+    while (i < part.size() && (part[i] == ' ' || part[i] == '\t' || part[i] == '\n')) ++i;
+    const size_t start = i;
+    if (i < part.size() && (part[i] == '+' || part[i] == '-')) ++i;
+    size_t digits = 0;
+    while (i < part.size() && isDigit(part[i])) ++i, ++digits;
+    if (i < part.size() && part[i] == '.') {
+        ++i;
+        while (i < part.size() && isDigit(part[i])) ++i, ++digits;
+    }
+    if (digits == 0) return 0;
+    if (i < part.size() && (part[i] == 'e' || part[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < part.size() && (part[j] == '+' || part[j] == '-')) ++j;
+        if (j < part.size() && isDigit(part[j])) {
+            while (j < part.size() && isDigit(part[j])) ++j;
+            i = j;
+        }
+    }
+    const double value = std::strtod(part.substr(start, i - start).c_str(), nullptr);
+    return std::isfinite(value) ? value : 0;
 }
 
 }  // namespace

@@ -42,6 +42,10 @@ UIImageExtend::ImagePtr drawImage(CGSize size, CGFloat scale,
 
 UIImageExtend::ImagePtr UIImageExtend::imageWithMainBundle(const std::string& name) {
     const std::filesystem::path file(name);
+    // Only pictures of the bundle: a name that leads out of it finds nothing.
+    if (file.is_absolute() || file.has_root_name()) return nullptr;
+    for (const auto& part : file)
+        if (part == "..") return nullptr;
     const std::string stem = file.stem().string();
     if (stem.empty()) return nullptr;
     const std::string base = (file.parent_path() / stem).string();

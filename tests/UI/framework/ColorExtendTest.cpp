@@ -82,6 +82,9 @@ TEST(ColorExtendTest, CommaTexts) {
         {"255,0", true, {1, 0, 0, 1}},
         {"", true, {0, 0, 0, 1}},
         {"255", false, {1, 1 / 255.0, 0, 1}},
+        // Only decimals are numbers: hexadecimal, infinities and not-a-number read 0.
+        {"0x40,nan,inf,1", true, {0, 0, 0, 1}},
+        {"-inf,1e999,25.5e1,.5", true, {0, 0, 1, 0.5}},
     };
     for (const Case& c : cases) {
         auto colour = c.rgba ? UIColorExtend::colorWithRGBAString(c.text)

@@ -291,6 +291,19 @@ TEST_F(ImageExtendTest, BundleImagesPreferTheScreensResolution) {
         ASSERT_TRUE(image) << c.name;
         EXPECT_EQ(image->size().width * image->scale(), c.pixelWidth) << c.name << " @" << c.scale;
     }
+
+    // A picture beside the bundle is not one of its pictures, whichever way it is named.
+    TempDir outside;
+    FileManager::writeFile(UIImagePNGRepresentation(*twoColours({10, 10})),
+                           (outside / "beside.png").string(), true);
+    UIScreen::configureMainScreen({320, 480}, 1);
+    for (const std::string& name :
+         {std::filesystem::relative(outside / "beside", dir.path()).string(),
+          std::filesystem::relative(outside / "beside", dir / "images").string(),
+          (outside / "beside").string(), (outside / "beside.png").string(),
+          std::string("images/../../") + outside.path().filename().string() + "/beside"}) {
+        EXPECT_FALSE(UIImageExtend::imageWithMainBundle(name)) << name;
+    }
 }
 
 TEST_F(ImageExtendTest, SavingRunsOffTheMainThreadAndWritesAJpeg) {

@@ -316,3 +316,30 @@ TEST_F(HandWritingTest, CoachMarksShowOncePerKey) {
     openBoard();
     EXPECT_TRUE(guides().empty());
 }
+
+TEST_F(HandWritingTest, TheWrittenWordsAsOneImageKeepTheirPlacesWithinTheirBounds) {
+    guidesSeen();
+    auto board = openBoard();
+    // Two words on the first line: 20 × 20 at (10, 57), then 30 × 10 five points on, set
+    // in the middle of the 53.3-point line.
+    give(*board, 20, 20);
+    give(*board, 30, 10);
+    ASSERT_EQ(board->arWordsView().size(), 2u);
+    const CGRect first = board->arWordsView()[0]->frame();
+    const CGRect second = board->arWordsView()[1]->frame();
+    const CGRect all = CGRectUnion(first, second);
+    auto image = board->handWritingImage();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), all.size);
+    // Each word's pixels lie where the word lies on the board, the rest is clear.
+    const auto at = [&](CGRect word, CGFloat dx, CGFloat dy) {
+        return image->pixelAt(static_cast<int>(word.origin.x - all.origin.x + dx),
+                              static_cast<int>(word.origin.y - all.origin.y + dy));
+    };
+    EXPECT_EQ(at(first, 1, 1).alpha, 255);
+    EXPECT_EQ(at(first, first.size.width - 2, first.size.height - 2).alpha, 255);
+    EXPECT_EQ(at(second, 1, 1).alpha, 255);
+    EXPECT_EQ(at(second, second.size.width - 2, second.size.height - 2).alpha, 255);
+    // Below the short second word, inside the union: nothing.
+    EXPECT_EQ(at(second, 2, second.size.height + 2).alpha, 0);
+}

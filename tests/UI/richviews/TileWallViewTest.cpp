@@ -400,3 +400,24 @@ TEST_F(TileWallViewTest, APlaceWithoutAWallReplacesAtOnce) {
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(empty.pendingReplacements(), 0);
 }
+
+TEST_F(TileWallViewTest, PlacesKeptByAReloadMoveToTheRowsOfANewTileSize) {
+    owner->count = 4;
+    auto wall = wallInWindow(owner);
+    reloadAndSettle(*wall);
+    ASSERT_EQ(wall->tileCells().size(), 4u);
+    // Smaller tiles: three a row, and the kept places take the spots of the new rows.
+    owner->answerSize(true, CGSizeMake(90, 90));
+    reloadAndSettle(*wall);
+    EXPECT_EQ(wall->numberOfTilesInOneRow(), 3u);
+    ASSERT_EQ(wall->tileCells().size(), 4u);
+    for (unsigned i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(wall->tileCells()[i]->frame(),
+                  CGRectMake(12 + (i % 3) * 102, 12 + (i / 3) * 102, 90, 90));
+    }
+    EXPECT_EQ(wall->scrollWallView()->contentSize(), CGSizeMake(320, 2 * 102 + 12));
+    // A tap on the fourth place, now at the start of the second row, selects it.
+    tapContent(*wall, CGPointMake(50, 150));
+    EXPECT_EQ(owner->selected, std::vector<unsigned>{3});
+}

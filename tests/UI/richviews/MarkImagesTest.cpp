@@ -1,0 +1,131 @@
+// The small marks of the bundle that the grid's cells, the lists and the editing boards draw:
+// each must read on the ground it is drawn on, and say what it stands for by its shape.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "UIGraphics.h"
+#include "UIImage.h"
+
+namespace {
+
+struct Ground {
+    int red, green, blue;
+};
+
+constexpr Ground kWhiteRow{255, 255, 255};
+constexpr Ground kNavyBar{41, 92, 158};
+
+// The luminance (0…255) of the image's pixel laid over the ground.
+double luminanceOver(const RGBA8& p, Ground g) {
+    const double a = p.alpha / 255.0;
+    const double r = p.red * a + g.red * (1 - a);
+    const double gr = p.green * a + g.green * (1 - a);
+    const double b = p.blue * a + g.blue * (1 - a);
+    return 0.2126 * r + 0.7152 * gr + 0.0722 * b;
+}
+
+double groundLuminance(Ground g) {
+    return 0.2126 * g.red + 0.7152 * g.green + 0.0722 * g.blue;
+}
+
+// The largest difference of luminance between the mark and its ground, over all pixels.
+double strongestContrast(const UIImage& image, Ground g) {
+    const int w = static_cast<int>(image.size().width * image.scale());
+    const int h = static_cast<int>(image.size().height * image.scale());
+    double best = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const double d = luminanceOver(image.pixelAt(x, y), g) - groundLuminance(g);
+            best = std::max(best, d < 0 ? -d : d);
+        }
+    }
+    return best;
+}
+
+// The runs of opaque pixels along the middle row: a pause mark has two bars.
+int opaqueRunsAcrossTheMiddle(const UIImage& image) {
+    const int w = static_cast<int>(image.size().width * image.scale());
+    const int y = static_cast<int>(image.size().height * image.scale()) / 2;
+    int runs = 0;
+    bool inside = false;
+    for (int x = 0; x < w; ++x) {
+        const bool opaque = image.pixelAt(x, y).alpha > 128;
+        if (opaque && !inside) ++runs;
+        inside = opaque;
+    }
+    return runs;
+}
+
+TEST(MarkImagesTest, TheDropDownChevronReadsOnWhiteRowsAndOnTheTitleBar) {
+    auto chevron = UIImage::imageNamed("img_dropdowninstruct");
+    ASSERT_FALSE(chevron->isEmpty());
+    struct Case {
+        const char* ground;
+        Ground colour;
+    };
+    for (const Case& c : {Case{"white row", kWhiteRow}, Case{"navy bar", kNavyBar}}) {
+        EXPECT_GT(strongestContrast(*chevron, c.colour), 120) << c.ground;
+    }
+}
+
+TEST(MarkImagesTest, ThePauseMarksAreTwoBars) {
+    for (const char* name : {"sq_pause", "sq_pause_sel"}) {
+        auto pause = UIImage::imageNamed(name);
+        ASSERT_FALSE(pause->isEmpty()) << name;
+        EXPECT_EQ(opaqueRunsAcrossTheMiddle(*pause), 2) << name;
+        EXPECT_GT(strongestContrast(*pause, kWhiteRow), 60) << name;
+    }
+}
+
+// The opaque pixels of the image drawn into a square of the side, row by row.
+std::vector<bool> shapeAt(const std::shared_ptr<UIImage>& image, int side) {
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(side, side), false, 1);
+    image->drawInRect(CGRectMake(0, 0, side, side));
+    auto drawn = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    std::vector<bool> shape;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) shape.push_back(drawn && drawn->pixelAt(x, y).alpha > 128);
+    return shape;
+}
+
+// How much two shapes overlap: shared pixels over the pixels of either (1 for the same
+// shape).
+double overlap(const std::vector<bool>& a, const std::vector<bool>& b) {
+    int both = 0, either = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        both += a[i] && b[i];
+        either += a[i] || b[i];
+    }
+    return either == 0 ? 1 : static_cast<double>(both) / either;
+}
+
+TEST(MarkImagesTest, ButtonsSideBySideOnAnEditingBoardHaveShapesOfTheirOwn) {
+    struct Pair {
+        const char* first;
+        const char* second;
+    };
+    const Pair pairs[] = {
+        // The handwriting board: leave the board, and take back the last word.
+        {"pb_backarrow_normal", "pb_backspace_normal"},
+        // Its two input modes, and the mode beside the save button.
+        {"pb_sign_normal", "pb_signligature_normal"},
+        {"pb_sign_normal", "pb_save_normal"},
+        // The drawing board's pen and eraser.
+        {"pb_pen_normal", "pb_erase_normal"},
+    };
+    for (const Pair& p : pairs) {
+        auto first = UIImage::imageNamed(p.first);
+        auto second = UIImage::imageNamed(p.second);
+        ASSERT_FALSE(first->isEmpty()) << p.first;
+        ASSERT_FALSE(second->isEmpty()) << p.second;
+        EXPECT_LT(overlap(shapeAt(first, 20), shapeAt(second, 20)), 0.5)
+            << p.first << " and " << p.second;
+    }
+}
+
+}  // namespace
