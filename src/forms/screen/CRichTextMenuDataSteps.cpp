@@ -479,9 +479,12 @@ void CRichTextMenu::CheckImgUpload(const std::shared_ptr<CDataSourceMessageOutpu
         for (size_t at : positions) {
             if (at >= row->arRow()->size() || !(*row->arRow())[at]) continue;
             const std::string value = (*row->arRow())[at]->szItemname().value_or("");
-            const auto mark = value.find("img://");
+            // The photo's file name follows the "img://" mark; text before the mark is not
+            // part of the name ("img://" alone names none).
+            const std::string prefix = CRichTextFilePathHelper::kImageURLPrefix;
+            const auto mark = value.find(prefix);
             if (mark == std::string::npos) continue;
-            copyPhotoToStore(value.size() > 6 ? value.substr(6) : std::string());
+            copyPhotoToStore(value.substr(mark + prefix.size()));
         }
     }
 }
