@@ -313,26 +313,34 @@ TEST_F(MenuDataStepsTest, ASavedRowMovesThePhotosItsImageColumnsName) {
     // Photos wait in the shared temporary folder: names of this test's own.
     const std::string tag = dir.path().filename().string();
     struct Row {
-        std::string value;  // of the row's photo column
-        std::string photo;  // the file that must reach the image folder, if any
+        std::string value;                // of the row's photo column
+        std::vector<std::string> photos;  // the files that must reach the image folder
     };
     const Row rows[] = {
-        {"img://" + tag + "_a.jpg", tag + "_a.jpg"},
+        {"img://" + tag + "_a.jpg", {tag + "_a.jpg"}},
         // Text before the mark is not part of the photo's name.
-        {"附件 img://" + tag + "_b.jpg", tag + "_b.jpg"},
-        {" img://" + tag + "_c.jpg", tag + "_c.jpg"},
-        {"img://", ""},
-        {tag + "_d.jpg", ""},
+        {"附件 img://" + tag + "_b.jpg", {tag + "_b.jpg"}},
+        {" img://" + tag + "_c.jpg", {tag + "_c.jpg"}},
+        // A take-photo control's list: every photo of it moves.
+        {"img://" + tag + "_e.jpg,,23.13;113.26;3;2013-9-3 9:5:7;64;A|" + tag +
+             "_f.jpg,门头,23.13;113.26;3;2013-9-3 9:6:0;64;A",
+         {tag + "_e.jpg", tag + "_f.jpg"}},
+        {"img://", {}},
+        {tag + "_d.jpg", {}},
     };
     const std::string imageFolder = CRichTextFilePathHelper::fileStorePathForType(kFormMediaImage);
+    const auto temporaryFile = [](const std::string& name) {
+        const auto path = CRichTextFilePathHelper::fileStoreTmpFullPath(name);
+        EXPECT_TRUE(path);
+        return path.value_or("");
+    };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.value);
-        const std::string taken = row.photo.empty() ? tag + "_d.jpg" : row.photo;
-        const auto temporary = CRichTextFilePathHelper::fileStoreTmpFullPath(taken);
-        ASSERT_TRUE(temporary);
-        {
-            std::ofstream file(*temporary, std::ios::binary);
-            file << "jpeg " << taken;
+        std::vector<std::string> taken = row.photos;
+        taken.push_back(tag + "_d.jpg");
+        for (const auto& name : taken) {
+            std::ofstream file(temporaryFile(name), std::ios::binary);
+            file << "jpeg " << name;
         }
         std::filesystem::remove(db().path);
         CDataSourceHelper::DestoryDataSource(kDataStepsEnt);
@@ -351,14 +359,14 @@ TEST_F(MenuDataStepsTest, ASavedRowMovesThePhotosItsImageColumnsName) {
         EXPECT_EQ(shownAlertTexts(), (std::vector<std::string>{"提示: 数据保存成功！ [确定]"}));
         UIAlertView::resetRecord();
         std::error_code error;
-        if (!row.photo.empty()) {
-            std::ifstream stored(imageFolder + "/" + row.photo, std::ios::binary);
+        for (const auto& photo : row.photos) {
+            std::ifstream stored(imageFolder + "/" + photo, std::ios::binary);
             std::string contents((std::istreambuf_iterator<char>(stored)),
                                  std::istreambuf_iterator<char>());
-            EXPECT_EQ(contents, "jpeg " + row.photo);
+            EXPECT_EQ(contents, "jpeg " + photo);
         }
         EXPECT_FALSE(std::filesystem::exists(imageFolder + "/" + tag + "_d.jpg", error));
-        std::filesystem::remove(*temporary, error);
+        for (const auto& name : taken) std::filesystem::remove(temporaryFile(name), error);
     }
 }
 
