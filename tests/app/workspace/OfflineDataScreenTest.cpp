@@ -18,6 +18,7 @@
 #include "COperationQueueShell.h"
 #include "HeadlessUiState.h"
 #include "HostScript.h"
+#include "HttpPeer.h"
 #include "SendQueueTestSupport.h"
 #include "Snapshot.h"
 #include "UIAlertView.h"
@@ -127,6 +128,7 @@ protected:
         return titles;
     }
 
+    HttpPeer peer;
     std::shared_ptr<UIWindow> window;
     std::shared_ptr<OfflineDataScreenHolder> holder;
     std::shared_ptr<Screen> screen;
@@ -137,14 +139,15 @@ TEST_F(OfflineDataScreenTest, AFileWithoutAddressIsToldAndTheOthersStillDownload
         CGetDataFiles::kCommandID,
         GatewayReply::ok(offlineDataFilesReply({{kStoresDs, "stores"}, {kGoodsDs, "goods"}})));
     // The server has no address for the stores' file, one for the goods' file.
-    enterprise.script(CGetFilePathByType::kCommandID, [](const GatewayRequest& request) {
-        FrameWriter out;
-        if (requestNames(request, kStoresDs))
-            return GatewayReply::ok(mgrtest::items(out, {{"filetime", "ft"}}).take());
-        return GatewayReply::ok(mgrtest::items(out, {{"filepath", "http://127.0.0.1:1/ds/goods.db"},
-                                                     {"filetime", "ft"}})
-                                    .take());
-    });
+    const std::string goodsAddress = peer.baseURL() + "/ds/goods.db";
+    enterprise.script(
+        CGetFilePathByType::kCommandID, [goodsAddress](const GatewayRequest& request) {
+            FrameWriter out;
+            if (requestNames(request, kStoresDs))
+                return GatewayReply::ok(mgrtest::items(out, {{"filetime", "ft"}}).take());
+            return GatewayReply::ok(
+                mgrtest::items(out, {{"filepath", goodsAddress}, {"filetime", "ft"}}).take());
+        });
     open();
     ASSERT_TRUE(until([&] {
         return screen->m_output() && screen->m_output()->arOutput() &&
