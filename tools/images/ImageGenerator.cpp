@@ -36,6 +36,7 @@ constexpr Rgb kStateInk{0.33, 0.22, 0.02};
 enum class Kind {
     Bar,          // vertical gradient from top to bottom colour, a hairline at the bottom
     Field,        // white rounded rectangle with a grey border (resizable input background)
+    AddTile,      // a rounded tile with a border and a plus sign in its middle (an "add" tile)
     Frame,        // a grey rounded border around a clear centre (drawn over an input's text)
     Button,       // rounded rectangle with a vertical gradient
     Arrow,        // a downward arrow (pull-to-refresh head)
@@ -620,6 +621,21 @@ void draw(cairo_t* cr, const Spec& s) {
             cairo_set_line_width(cr, 1);
             cairo_stroke(cr);
             break;
+        case Kind::AddTile:
+            roundedRect(cr, 0.5, 0.5, w - 1, h - 1, m / 8);
+            setRgb(cr, s.a);
+            cairo_fill_preserve(cr);
+            setRgb(cr, s.b);
+            cairo_set_line_width(cr, 1.5);
+            cairo_stroke(cr);
+            setRgb(cr, s.b);
+            cairo_set_line_width(cr, std::fmax(2, m / 14));
+            cairo_move_to(cr, w / 2, h * 0.3);
+            cairo_line_to(cr, w / 2, h * 0.7);
+            cairo_move_to(cr, w * 0.3, h / 2);
+            cairo_line_to(cr, w * 0.7, h / 2);
+            cairo_stroke(cr);
+            break;
         case Kind::Frame:
             roundedRect(cr, 0.5, 0.5, w - 1, h - 1, m / 4);
             setRgb(cr, s.b);
@@ -1102,7 +1118,7 @@ const std::vector<Spec> kImages = {
     // Pictures.
     {"image_default.png", 80, 80, Kind::Picture, kGrey, kGrey},
     {"image_error.png", 80, 80, Kind::Broken, kGrey, kGrey},
-    {"imagepicker_addphoto.png", 70, 70, Kind::Field, kGreyLight, kGrey},
+    {"imagepicker_addphoto.png", 70, 70, Kind::AddTile, kGreyLight, kGreyDark},
     // Switches.
     // The switch is 51 x 31; its knob picture slides 55 points between on and off.
     {"switch_on.png", 51, 31, Kind::Switch, kGreen, kGreen, true},

@@ -304,12 +304,18 @@ void CEnterpriseLocalDSUpdateViewController::GetEnterpriseLocalDSFilePath() {
     if (!update) return;
     beginProgressViewPanel("数据加载");
     bool ended = false;
+    bool addressMissing = false;
     std::vector<std::shared_ptr<CDataFileObj>> kept;
     for (const auto& file : files) {
         std::shared_ptr<NSError> error;
         const int32_t result = update->GetEnterpriseLocalDSFilePath(enterprise, file, &error);
         if (result == GatewayResultCode::kSuccess) {
-            if (file->szDownloadpath().value_or("").empty()) continue;
+            // A file the server gave no address for cannot be downloaded; the others still are,
+            // and the person is told that an address could not be had.
+            if (file->szDownloadpath().value_or("").empty()) {
+                addressMissing = true;
+                continue;
+            }
             kept.push_back(file);
             continue;
         }
@@ -323,10 +329,11 @@ void CEnterpriseLocalDSUpdateViewController::GetEnterpriseLocalDSFilePath() {
         break;
     }
     endProgressViewPanel();
+    if (addressMissing && !ended)
+        dispatchMainQueueAsync([] { UIAlertViewExtend::showErrorMsg(kAddressFailed); });
     MainThreadHold self(me());
-    const bool removed = kept.size() != files.size();
-    dispatchMainQueueAsync([self, ended, removed, kept] {
-        if (ended || removed) {
+    dispatchMainQueueAsync([self, ended, kept] {
+        if (ended || kept.empty()) {
             self->_arDldatafile.clear();
             return;
         }

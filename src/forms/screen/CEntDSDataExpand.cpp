@@ -4,6 +4,7 @@
 #include <cctype>
 #include <fstream>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 
 #include "CDataFileObj.h"
@@ -51,7 +52,35 @@ std::string entDSExpandJoin(const std::vector<std::string>& fields, size_t from,
     return joined;
 }
 
+// The numbered ends of package merges: the counter and, per URL, the latest merge's number
+// and result.
+struct EntDSMergeRecord {
+    std::mutex mutex;
+    uint64_t last = 0;
+    std::unordered_map<std::string, std::pair<uint64_t, int32_t>> byURL;
+};
+
+EntDSMergeRecord& entDSMergeRecord() {
+    static EntDSMergeRecord record;
+    return record;
+}
+
 }  // namespace
+
+uint64_t CEntDSDataExpand::lastPackageMergeNumber() {
+    auto& record = entDSMergeRecord();
+    std::lock_guard lock(record.mutex);
+    return record.last;
+}
+
+std::optional<int32_t> CEntDSDataExpand::packageMergedAfter(const std::string& url,
+                                                            uint64_t number) {
+    auto& record = entDSMergeRecord();
+    std::lock_guard lock(record.mutex);
+    const auto found = record.byURL.find(url);
+    if (found == record.byURL.end() || found->second.first <= number) return std::nullopt;
+    return found->second.second;
+}
 
 void CEntDSDataExpand::InitEntDataExpand() {
     std::lock_guard lock(entDSExpandMutex());
@@ -109,6 +138,14 @@ int32_t CEntDSDataExpand::IsCanExpandDataPackage(const CMessageInstanceObj& mi) 
 }
 
 int32_t CEntDSDataExpand::ExpandingDataPackage(const CMessageInstanceObj& mi) {
+    const int32_t result = mergePackage(mi);
+    auto& record = entDSMergeRecord();
+    std::lock_guard lock(record.mutex);
+    record.byURL[mi.szContent().value_or("")] = {++record.last, result};
+    return result;
+}
+
+int32_t CEntDSDataExpand::mergePackage(const CMessageInstanceObj& mi) {
     auto manager = CDownloadManager::getDownloadManager();
     if (!manager) return 0;
     const std::string url = mi.szContent().value_or("");

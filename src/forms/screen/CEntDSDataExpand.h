@@ -48,6 +48,17 @@ public:
     // process died in it) is given up: 60014, and its download is deleted as after any merge.
     int32_t ExpandingDataPackage(const CMessageInstanceObj& mi) override;
 
+    // Every end of a package's merge (ExpandingDataPackage, whatever its result) is numbered,
+    // in order, process-wide. A form that saw a download running takes the number first; the
+    // wait row it then makes asks whether the package of its URL was merged after that, so a
+    // merge that ended before the row was listening still ends the row. The number is noted
+    // before the expander reports the merge to the manager's delegates: a row that registers
+    // with the manager and then asks either hears the report or finds the number.
+    static uint64_t lastPackageMergeNumber();
+    // The result of the latest merge of the URL's package numbered after `number`; none when
+    // there is none.
+    static std::optional<int32_t> packageMergedAfter(const std::string& url, uint64_t number);
+
     // Beside a package being merged: "<package file>.merging".
     static constexpr const char* kMergingMarkSuffix = ".merging";
 
@@ -77,4 +88,7 @@ public:
     // The title's six fields split at "|", a file name or file time that holds "|" kept
     // whole; nothing for fewer than six.
     static std::optional<std::vector<std::string>> titleFields(const CMessageInstanceObj& mi);
+
+private:
+    int32_t mergePackage(const CMessageInstanceObj& mi);
 };

@@ -479,9 +479,16 @@ void CRichTextMenu::CheckImgUpload(const std::shared_ptr<CDataSourceMessageOutpu
         for (size_t at : positions) {
             if (at >= row->arRow()->size() || !(*row->arRow())[at]) continue;
             const std::string value = (*row->arRow())[at]->szItemname().value_or("");
-            const auto mark = value.find("img://");
+            // The photos follow the "img://" mark; text before the mark is not part of them
+            // ("img://" alone names none). After it comes one file name, or a take-photo
+            // control's list of photos, "name,remark,location" joined by "|": each photo's
+            // name is its text up to the first ",".
+            const std::string prefix = CRichTextFilePathHelper::kImageURLPrefix;
+            const auto mark = value.find(prefix);
             if (mark == std::string::npos) continue;
-            copyPhotoToStore(value.size() > 6 ? value.substr(6) : std::string());
+            for (const auto& photo :
+                 text::componentsSeparatedByString(value.substr(mark + prefix.size()), "|"))
+                copyPhotoToStore(photo.substr(0, photo.find(',')));
         }
     }
 }

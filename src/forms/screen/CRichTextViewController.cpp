@@ -305,6 +305,12 @@ void CRichTextViewController::InitRichText() {
     bool waiting = false;
     if (!model->m_arDs().empty()) {
         if (const auto expander = CEntDSDataExpand::GetEntDataExpand()) {
+            // Taken before the look: a package merged from now on, even before its row
+            // listens, ends that row.
+            {
+                std::lock_guard lock(m_stateMutex);
+                m_waitMergeNumber = CEntDSDataExpand::lastPackageMergeNumber();
+            }
             std::vector<CEntDSDataExpand::Download> rowsToShow;
             expander->EnumDownloadingIndexForEnterpriseDataSourceUpdate(
                 [&](const CEntDSDataExpand::Download& download) {
@@ -664,7 +670,13 @@ void CRichTextViewController::CreateDSDownloadProgressView(const std::string& /*
     }
     // The inserted row is counted against the rows the table already laid out.
     list->layoutIfNeeded();
-    auto row = CRichTextViewDSDLView::initWithFrame(CGRectMake(10, 5, size.width - 20, 20), url);
+    uint64_t mergedAfter = 0;
+    {
+        std::lock_guard lock(m_stateMutex);
+        mergedAfter = m_waitMergeNumber;
+    }
+    auto row = CRichTextViewDSDLView::initWithFrame(CGRectMake(10, 5, size.width - 20, 20), url,
+                                                    mergedAfter);
     row->setM_delegate(std::weak_ptr<CRichTextViewDSDLViewDelegate>(sharedScreen()));
     list->AddOneCell(url, row->frame().size.height + 10, row);
 }

@@ -513,5 +513,8 @@ private:
     std::shared_ptr<CWorkflowObj> m_workflow;
     std::shared_ptr<CDataSourceMessageOutputObj> m_rows;
     std::shared_ptr<CRichTextFrameAtt> m_waitingModel;
+    // The package merge number taken before the running downloads were looked at: the wait
+    // rows end at once for packages merged since.
+    uint64_t m_waitMergeNumber = 0;
     int m_flags = 0;
 };

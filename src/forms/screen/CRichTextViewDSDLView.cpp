@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "CDownloadManager.h"
+#include "CEntDSDataExpand.h"
 #include "Dispatch.h"
 #include "UIActivityIndicatorView.h"
 #include "UIColor.h"
@@ -37,21 +38,28 @@ CRichTextViewDSDLView::CRichTextViewDSDLView(CGRect frame, std::string tag)
 }
 
 std::shared_ptr<CRichTextViewDSDLView> CRichTextViewDSDLView::initWithFrame(
-    CGRect frame, const std::string& tag) {
+    CGRect frame, const std::string& tag, std::optional<uint64_t> mergedAfter) {
     auto view = std::make_shared<CRichTextViewDSDLView>(frame, tag);
-    view->register_();
+    view->register_(mergedAfter);
     return view;
 }
 
 CRichTextViewDSDLView::~CRichTextViewDSDLView() = default;
 
-void CRichTextViewDSDLView::register_() {
-    auto manager = CDownloadManager::getDownloadManager();
-    if (!manager) return;
+void CRichTextViewDSDLView::register_(std::optional<uint64_t> mergedAfter) {
     auto self = std::static_pointer_cast<CRichTextViewDSDLView>(shared_from_this());
-    manager->addDownloadManagerDelegate(self);
-    // Reports the download's present state, then its progress from now on.
-    manager->resumeDownloadStatusWithURLs({m_szTag}, self, [](const std::vector<std::string>&) {});
+    if (auto manager = CDownloadManager::getDownloadManager()) {
+        manager->addDownloadManagerDelegate(self);
+        // Reports the download's present state, then its progress from now on.
+        manager->resumeDownloadStatusWithURLs({m_szTag}, self,
+                                              [](const std::vector<std::string>&) {});
+    }
+    // Asked only now that the row hears merge reports: a merge that ended before is found
+    // here, a later one is heard.
+    if (mergedAfter) {
+        if (const auto result = CEntDSDataExpand::packageMergedAfter(m_szTag, *mergedAfter))
+            finish(*result == 1);
+    }
 }
 
 std::pair<float, std::string> CRichTextViewDSDLView::progressFor(int64_t total, int64_t written) {

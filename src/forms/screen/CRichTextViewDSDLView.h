@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "CDownloadManagerExpandDataPackage.h"
@@ -39,8 +40,11 @@ public:
 
     // Builds the row (call initWithFrame before use: it registers with the download manager).
     CRichTextViewDSDLView(CGRect frame, std::string tag);
-    static std::shared_ptr<CRichTextViewDSDLView> initWithFrame(CGRect frame,
-                                                                const std::string& tag);
+    // mergedAfter: the package merge number (CEntDSDataExpand::lastPackageMergeNumber) taken
+    // before the download was seen running; a merge of the package numbered after it that
+    // ended before the row registered ends the row at once.
+    static std::shared_ptr<CRichTextViewDSDLView> initWithFrame(
+        CGRect frame, const std::string& tag, std::optional<uint64_t> mergedAfter = std::nullopt);
     ~CRichTextViewDSDLView() override;
 
     std::string className() const override { return "CRichTextViewDSDLView"; }
@@ -73,7 +77,7 @@ public:
     static std::pair<float, std::string> progressFor(int64_t total, int64_t written);
 
 private:
-    void register_();
+    void register_(std::optional<uint64_t> mergedAfter);
     // Ends the row once, on the main thread.
     void finish(bool result);
 

@@ -100,6 +100,15 @@ TEST_F(ImagePreviewScriptTest, APersonCollectsPhotosInTheGridAndTheStrip) {
         "wait 0.3\n"
         "snapshot \"preview_grid_editing.png\"\n");
     EXPECT_EQ(owner->gridPhotos.size(), 4u);
+    {
+        // The add-photo cell, now the fifth, reads as "add": a dark plus on its light tile.
+        const auto shown = Snapshot::imageOfView(*grid, 1);
+        ASSERT_TRUE(shown);
+        const auto plus = shown->pixelAt(160, 159);
+        const auto tile = shown->pixelAt(135, 134);
+        EXPECT_LT(plus.red, 160);
+        EXPECT_GT(tile.red, 200);
+    }
     EXPECT_TRUE(grid->isEditing());
     EXPECT_DOUBLE_EQ(grid->frame().size.height, 211);
 

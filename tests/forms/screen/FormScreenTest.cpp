@@ -3,6 +3,9 @@
 // and status bar, the results of loading a workflow, the automatic query, the load walk and
 // its load events, the preview of a queued submission and the media look-ups.
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "CDataFileObj.h"
@@ -1264,6 +1267,75 @@ TEST_F(FormWaitTest, AHostScriptOpensAFormWaitingBehindItsProgressRowAndSeesTheP
     EXPECT_FALSE(list->superview());
     EXPECT_FALSE(screen->m_frameatt());
     EXPECT_EQ(log->count("built"), 1u);
+}
+
+// The form's look at the running downloads, with the package's merge placed between the look
+// and the wait row that the look leads to: the look finds the download running, then lets
+// the download finish and waits until the expander has merged the package and told the
+// download manager's listeners, all before the screen makes its row.
+class MergeAfterTheLook : public CEntDSDataExpand,
+                          public CDownloadManagerExpandDataPackageDelegate {
+public:
+    explicit MergeAfterTheLook(HttpPeer& peer) : m_peer(peer) {}
+    void EnumDownloadingIndexForEnterpriseDataSourceUpdate(
+        const DownloadVisitor& visitor) override {
+        CEntDSDataExpand::EnumDownloadingIndexForEnterpriseDataSourceUpdate(
+            [&](const Download& download) {
+                found.push_back(download.url);
+                visitor(download);
+            });
+        if (found.empty()) return;
+        m_peer.releaseStalls();
+        std::unique_lock lock(m_mutex);
+        m_heard.wait_for(lock, std::chrono::seconds(20), [&] { return m_merged; });
+    }
+    void exchangeManager(CDownloadManager&,
+                         const std::shared_ptr<CDownloadOperationItem>&) override {}
+    void DownloadFinishDidExpandDataPackageResutl(const CMessageInstanceObj&, int32_t) override {
+        {
+            std::lock_guard lock(m_mutex);
+            m_merged = true;
+        }
+        m_heard.notify_all();
+    }
+    bool merged() const {
+        std::lock_guard lock(m_mutex);
+        return m_merged;
+    }
+    std::vector<std::string> found;  // the loading thread's, read after the page
+
+private:
+    HttpPeer& m_peer;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_heard;
+    bool m_merged = false;
+};
+
+TEST_F(FormWaitTest, APackageMergedBeforeItsRowListensStillEndsTheWait) {
+    const Data bytes = package("store", {"东门店", "西门店"});
+    peer.script("GET", "/store.db",
+                HttpReply::ok(bytes).honourRange().stallAfterBody(bytes.size() / 4));
+    queue(kWaitStoreDs, "store", "/store.db");
+    const auto quarter = static_cast<int64_t>(bytes.size() / 4);
+    ASSERT_TRUE(waitFor([&] { return received(peer.baseURL() + "/store.db") == quarter; }));
+    auto look = std::make_shared<MergeAfterTheLook>(peer);
+    CDownloadManager::getDownloadManager()->addDownloadManagerDelegate(look);
+    // The registry merges with the expander it was given; the screen looks through this one.
+    CEntDSDataExpand::setEntDataExpand(look);
+    auto screen = top(open(kWaitForm));
+    ASSERT_TRUE(screen);
+    // A form left waiting would wait for good: the wait gives up after 20 real seconds.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto built = [&] { return screen->m_rt() && log->count("built") >= 1; };
+    waitFor([&] { return built() || std::chrono::steady_clock::now() > deadline; });
+    ASSERT_TRUE(built()) << "the form still waits for a package merged meanwhile";
+    EXPECT_TRUE(look->merged());
+    EXPECT_EQ(look->found, std::vector<std::string>{peer.baseURL() + "/store.db"});
+    EXPECT_EQ(names("store"), (std::vector<std::string>{"东门店", "西门店"}));
+    EXPECT_FALSE(waitList(screen));
+    EXPECT_FALSE(screen->m_frameatt());
+    EXPECT_EQ(log->count("built"), 1u);
+    CDownloadManager::getDownloadManager()->removeDownloadManagerDelegate(look);
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "CContext.h"
 #include "CDataSourceHelper.h"
 #include "CRichText.h"
+#include "CRichTextFilePathHelper.h"
 #include "DatabaseFile.h"
 #include "MenuTestSupport.h"
 #include "Snapshot.h"
@@ -303,6 +306,67 @@ TEST_F(MenuDataStepsTest, StatisticsShowTheFigureTheColumnSumsTo) {
             RunLoop::main().runPending();
             EXPECT_FALSE(Snapshot::save(*window, "menu_statistics_sum").empty());
         }
+    }
+}
+
+TEST_F(MenuDataStepsTest, ASavedRowMovesThePhotosItsImageColumnsName) {
+    // Photos wait in the shared temporary folder: names of this test's own.
+    const std::string tag = dir.path().filename().string();
+    struct Row {
+        std::string value;                // of the row's photo column
+        std::vector<std::string> photos;  // the files that must reach the image folder
+    };
+    const Row rows[] = {
+        {"img://" + tag + "_a.jpg", {tag + "_a.jpg"}},
+        // Text before the mark is not part of the photo's name.
+        {"附件 img://" + tag + "_b.jpg", {tag + "_b.jpg"}},
+        {" img://" + tag + "_c.jpg", {tag + "_c.jpg"}},
+        // A take-photo control's list: every photo of it moves.
+        {"img://" + tag + "_e.jpg,,23.13;113.26;3;2013-9-3 9:5:7;64;A|" + tag +
+             "_f.jpg,门头,23.13;113.26;3;2013-9-3 9:6:0;64;A",
+         {tag + "_e.jpg", tag + "_f.jpg"}},
+        {"img://", {}},
+        {tag + "_d.jpg", {}},
+    };
+    const std::string imageFolder = CRichTextFilePathHelper::fileStorePathForType(kFormMediaImage);
+    const auto temporaryFile = [](const std::string& name) {
+        const auto path = CRichTextFilePathHelper::fileStoreTmpFullPath(name);
+        EXPECT_TRUE(path);
+        return path.value_or("");
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.value);
+        std::vector<std::string> taken = row.photos;
+        taken.push_back(tag + "_d.jpg");
+        for (const auto& name : taken) {
+            std::ofstream file(temporaryFile(name), std::ios::binary);
+            file << "jpeg " << name;
+        }
+        std::filesystem::remove(db().path);
+        CDataSourceHelper::DestoryDataSource(kDataStepsEnt);
+        auto page = show(
+            "<f t=\"拜访\" i=\"6F9619FF-8B86-D011-B42D-00C04FC96403\"><data>"
+            "<ds i=\"p\" c=\"拜访\" tb=\"tp\" op=\"1\"><p n=\"k\" io=\"i\"/>"
+            "<p n=\"IMG_Shop\" io=\"o\"/><p n=\"note\" io=\"o\"/></ds></data>"
+            "<e i=\"k\" k=\"k\" c=\"编号\" vi=\"1\" v=\"a\"/>"
+            "<e i=\"IMG_Shop\" k=\"IMG_Shop\" c=\"门头\" vi=\"1\"/>"
+            // A photo named in a column that is not an image column stays where it is.
+            "<e i=\"note\" k=\"note\" c=\"备注\" vi=\"1\"/>"
+            "<menu><m c=\"保存\" i=\"1\" vi=\"1\"><s op=\"20\" ds=\"p\"/></m></menu></f>");
+        page->SetValueFromKey("IMG_Shop", row.value);
+        page->SetValueFromKey("note", "img://" + tag + "_d.jpg");
+        runSteps(page);
+        EXPECT_EQ(shownAlertTexts(), (std::vector<std::string>{"提示: 数据保存成功！ [确定]"}));
+        UIAlertView::resetRecord();
+        std::error_code error;
+        for (const auto& photo : row.photos) {
+            std::ifstream stored(imageFolder + "/" + photo, std::ios::binary);
+            std::string contents((std::istreambuf_iterator<char>(stored)),
+                                 std::istreambuf_iterator<char>());
+            EXPECT_EQ(contents, "jpeg " + photo);
+        }
+        EXPECT_FALSE(std::filesystem::exists(imageFolder + "/" + tag + "_d.jpg", error));
+        for (const auto& name : taken) std::filesystem::remove(temporaryFile(name), error);
     }
 }
 

@@ -543,4 +543,34 @@ TEST_F(OfflineDataExpand, ADetachedRowHearsNothingMore) {
     EXPECT_EQ(db().query("select keyid from t"), (OfflineTexts{"1"}));
 }
 
+// A row made for a download seen running ends at once for a merge of its package that ended
+// after the look and before the row listened; a merge of the same address before the look
+// (an earlier download of it) does not end it.
+TEST_F(OfflineDataExpand, AWaitRowEndsAtOnceOnlyForAMergeAfterItsDownloadWasSeen) {
+    const std::string url = peer.baseURL() + "/again.db";
+    CMessageInstanceObj mi;
+    mi.setSzContent(url);
+    mi.setNTargettype(CEnterpriseDataUpdate::kOfflineDataFileType);
+    CEntDSDataExpand expander;
+    // Nothing was downloaded: each merge ends failed.
+    EXPECT_EQ(expander.ExpandingDataPackage(mi), 0);
+    const uint64_t seen = CEntDSDataExpand::lastPackageMergeNumber();
+    auto watcher = std::make_shared<OfflineRowWatcher>();
+    auto before = CRichTextViewDSDLView::initWithFrame(CGRectMake(10, 5, 300, 20), url, seen);
+    before->setM_delegate(watcher);
+    RunLoop::main().runPending();
+    EXPECT_TRUE(watcher->heard.empty());
+
+    EXPECT_EQ(expander.ExpandingDataPackage(mi), 0);
+    auto after = CRichTextViewDSDLView::initWithFrame(CGRectMake(10, 35, 300, 20), url, seen);
+    after->setM_delegate(watcher);
+    // Another address merged meanwhile ends no row of this one.
+    auto other = CRichTextViewDSDLView::initWithFrame(CGRectMake(10, 65, 300, 20),
+                                                      peer.baseURL() + "/other.db", seen);
+    other->setM_delegate(watcher);
+    ASSERT_TRUE(offlineWaitFor([&] { return !watcher->heard.empty(); }));
+    RunLoop::main().runPending();
+    EXPECT_EQ(watcher->heard, (OfflineTexts{"did " + url + " 0"}));
+}
+
 }  // namespace
