@@ -261,6 +261,10 @@ uint32_t CBusinessMessageManager::GetBusiness(int32_t enterprise, const _GUID& e
                            .objectAs<CWorkflowObj>();
             if (workflow) result = GR::kSuccess;
             if (complete) complete(result, workflow, nullptr);
+        } else if (isOffline()) {
+            // Without the stored copy and offline there is nothing to fetch: the caller still
+            // hears once, so that nobody waits for an answer that never comes.
+            if (complete) complete(GR::kOffline, nullptr, nullptr);
         }
         if (!isOffline() && (!local || (isswitch && result != GR::kSuccess))) {
             ErrorPtr error;

@@ -65,7 +65,7 @@ public:
                              bool local, bool isswitch, ListComplete complete);
     // With local the block is called at once with the stored workflow (0 and nil when there
     // is none); then, online, when not local or (switch and nothing stored), again with the
-    // server's answer.
+    // server's answer. Not local and offline: called once with 10001.
     uint32_t GetBusiness(int32_t enterprise, const _GUID& extendid, bool local, bool isswitch,
                          WorkflowComplete complete);
     uint32_t GetBusiness(int32_t enterprise, const _GUID& extendid, const Date& datetime,

@@ -201,7 +201,7 @@ TEST_F(BusinessManager, TheDailyCheckFetchesOncePerCalendarDay) {
     }
 }
 
-TEST_F(BusinessManager, AMissingStoredWorkflowAnswersTwice) {
+TEST_F(BusinessManager, AMissingStoredWorkflowAnswersTwiceAndOfflineOnce) {
     enterprise.script(CGetBusiness::kCommandID, GatewayReply::ok(workflowReply({7, "N1", 100})));
     WorkflowCalls calls;
     manager->GetBusiness(kEnt, wf(7), true, true, calls.block());
@@ -224,7 +224,8 @@ TEST_F(BusinessManager, AMissingStoredWorkflowAnswersTwice) {
     EXPECT_EQ(again.calls()[0].first, 1);
     EXPECT_EQ(enterprise.requestsFor(CGetBusiness::kCommandID).size(), 1u);
 
-    // Offline and not local: never called.
+    // Offline and not local: one answer, offline, nothing sent (a caller waiting for it is
+    // never left waiting).
     context()->setM_bIsoffline(true);
     WorkflowCalls offline;
     Answer<> done;
@@ -232,7 +233,10 @@ TEST_F(BusinessManager, AMissingStoredWorkflowAnswersTwice) {
     manager->GetBusinessDirectory(kEnt, "3.1", false, true,
                                   [done](int32_t, const auto&, const auto&) { done.block()(); });
     ASSERT_TRUE(done.wait());
-    EXPECT_EQ(offline.count(), 0u);
+    ASSERT_EQ(offline.count(), 1u);
+    EXPECT_EQ(offline.calls()[0].first, 10001);
+    EXPECT_FALSE(offline.calls()[0].second);
+    EXPECT_EQ(enterprise.requestsFor(CGetBusiness::kCommandID).size(), 1u);
 }
 
 TEST_F(BusinessManager, ADownloadWithUpdateReconcilesTheStoredWorkflows) {

@@ -46,9 +46,9 @@ public:
 // A screen that shows its own panel and lets the manager's hooks do nothing.
 class OwnPanelScreen : public ManagedScreen {
 public:
-    using ManagedScreen::ManagedScreen;
     using CBusinessDataRequestManagerDelegate::beginProgressView;
     using CBusinessDataRequestManagerDelegate::endProgressView;
+    using ManagedScreen::ManagedScreen;
     void beginProgressView(const Manager&) override {}
     void endProgressView(const Manager&) override {}
 };
