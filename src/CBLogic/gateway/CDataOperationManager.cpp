@@ -275,12 +275,13 @@ void CDataOperationManager::stopRequestAsyncComplete() {
 
 // ---- running requests -----------------------------------------------------------------------
 
-bool CDataOperationManager::openRequest() {
+CDataOperationManager::Opening CDataOperationManager::openRequest() {
     return onStateQueue([this] {
-        if (isRejectRequest() || isStopRequest()) return false;
+        if (isRejectRequest()) return Opening::Rejected;
+        if (isStopRequest()) return Opening::Stopping;
         if (_requestCount == 0) _requestState |= kStateRequesting;
         ++_requestCount;
-        return true;
+        return Opening::Admitted;
     });
 }
 
@@ -307,8 +308,9 @@ void CDataOperationManager::request(const Block& block) {
     runRequest(block);
 }
 
-bool CDataOperationManager::runRequest(const Block& block) {
-    if (!openRequest()) return false;
+CDataOperationManager::Opening CDataOperationManager::runRequest(const Block& block) {
+    const Opening opening = openRequest();
+    if (opening != Opening::Admitted) return opening;
     t_runningRequests.push_back(this);
     struct Close {
         CDataOperationManager* self;
@@ -318,27 +320,55 @@ bool CDataOperationManager::runRequest(const Block& block) {
         }
     } close{this};
     if (block) block();
-    return true;
+    return Opening::Admitted;
 }
 
 uint32_t CDataOperationManager::request(bool async, bool newThread, Block block) {
-    if (!isCanRequest()) return kRequestRefused;
+    return request(async, newThread, std::move(block), {});
+}
+
+uint32_t CDataOperationManager::request(bool async, bool newThread, Block block, Block stopped) {
+    const bool here = !newThread && (!async || !isMainThread());
+    auto queue = [newThread](DispatchBlock task) {
+        if (newThread) {
+            dispatchGlobalQueueAsync(std::move(task));
+        } else {
+            dispatchOffMainThread(std::move(task));
+        }
+    };
+    if (!isCanRequest()) {
+        // A stopping manager still answers a caller that waits, where the block would have
+        // answered; a rejected one (tested again when the answer runs) stays silent.
+        if (!stopped || isRejectRequest()) return kRequestRefused;
+        if (here) {
+            stopped();
+        } else {
+            queue([self = shared_from_this(), delegate = delegate(), stopped = std::move(stopped)] {
+                if (!self->isRejectRequest()) stopped();
+            });
+        }
+        return kRequestRefused;
+    }
     // Run here (inline, or off the main thread when already off it): the answer is what the
     // opening step found, since a stop or termination may have come in since the test above.
-    if (!newThread && (!async || !isMainThread()))
-        return runRequest(block) ? kRequestAccepted : kRequestRefused;
-    auto self = shared_from_this();
-    auto task = [self, delegate = delegate(), block = std::move(block)] { self->request(block); };
-    if (newThread) {
-        dispatchGlobalQueueAsync(std::move(task));
-    } else {
-        dispatchOffMainThread(std::move(task));
+    if (here) {
+        const Opening opening = runRequest(block);
+        if (opening == Opening::Stopping && stopped) stopped();
+        return opening == Opening::Admitted ? kRequestAccepted : kRequestRefused;
     }
+    queue([self = shared_from_this(), delegate = delegate(), block = std::move(block),
+           stopped = std::move(stopped)] {
+        if (self->runRequest(block) == Opening::Stopping && stopped) stopped();
+    });
     return kRequestAccepted;
 }
 
 uint32_t CDataOperationManager::requestAsyncComplete(Block block) {
     return request(true, false, std::move(block));
+}
+
+uint32_t CDataOperationManager::requestAsyncComplete(Block block, Block stopped) {
+    return request(true, false, std::move(block), std::move(stopped));
 }
 
 uint32_t CDataOperationManager::requestSyncComplete(Block block) {

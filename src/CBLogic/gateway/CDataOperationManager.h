@@ -102,7 +102,14 @@ public:
     // thread (queued from the main thread, inline elsewhere); otherwise inline. A block run
     // inline answers 9 too when its opening step refused it.
     uint32_t request(bool async, bool newThread, Block block);
+    // The same for operations whose caller waits for an answer: when the block is refused
+    // because the manager is stopping (not rejected), `stopped` runs in its place, once, on
+    // the thread the block would have run on (before the call returns when it runs inline;
+    // also when a queued block meets a stopping manager at its opening step). A rejected
+    // manager runs neither. The answer stays 9 or 2 as above.
+    uint32_t request(bool async, bool newThread, Block block, Block stopped);
     uint32_t requestAsyncComplete(Block block);
+    uint32_t requestAsyncComplete(Block block, Block stopped);
     uint32_t requestSyncComplete(Block block);
     uint32_t requestThreadComplete(Block block);
     // On the single queue (one at a time, in order), each under the bookkeeping.
@@ -137,9 +144,11 @@ protected:
     bool _detachDataOperationManager();
 
 private:
-    // request() that tells whether the opening step admitted the block.
-    bool runRequest(const Block& block);
-    bool openRequest();
+    // What the opening step of a request found.
+    enum class Opening { Admitted, Rejected, Stopping };
+    // request() that tells what the opening step found.
+    Opening runRequest(const Block& block);
+    Opening openRequest();
     void closeRequest();
     void signalRequestsEnded();
     bool runsRequestOnThisThread() const;

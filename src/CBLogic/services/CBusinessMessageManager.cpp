@@ -227,63 +227,70 @@ CBusinessMessageManager::ListAnswer CBusinessMessageManager::fetchList(int32_t e
 uint32_t CBusinessMessageManager::GetBusinessDirectory(int32_t enterprise,
                                                        const std::string& nodecode, bool local,
                                                        bool isswitch, DirectoryComplete complete) {
+    auto stopped = answerStopped(complete);
     return requestAsyncComplete(
         [this, enterprise, nodecode, local, isswitch, complete = std::move(complete)] {
             withProgress(*this, [&] {
                 DirectoryAnswer answer = fetchDirectory(enterprise, nodecode, local, isswitch);
                 if (complete) complete(answer.result, answer.directory, answer.error);
             });
-        });
+        },
+        std::move(stopped));
 }
 
 uint32_t CBusinessMessageManager::GetBusinessList(int32_t enterprise, int32_t status,
                                                   const std::string& nodecode, bool local,
                                                   bool isswitch, ListComplete complete) {
+    auto stopped = answerStopped(complete);
     return requestAsyncComplete(
         [this, enterprise, status, nodecode, local, isswitch, complete = std::move(complete)] {
             withProgress(*this, [&] {
                 ListAnswer answer = fetchList(enterprise, status, nodecode, local, isswitch);
                 if (complete) complete(answer.result, answer.list, answer.error);
             });
-        });
+        },
+        std::move(stopped));
 }
 
 uint32_t CBusinessMessageManager::GetBusiness(int32_t enterprise, const _GUID& extendid, bool local,
                                               bool isswitch, WorkflowComplete complete) {
-    return requestAsyncComplete([this, enterprise, extendid, local, isswitch,
-                                 complete = std::move(complete)] {
-        progressViewBegin();
-        progressViewReleaseDelay();
-        int32_t result = 0;
-        std::shared_ptr<CWorkflowObj> workflow;
-        if (local) {
-            workflow = KeyedUnarchiver::unarchiveObjectWithFile(workflowFile(enterprise, extendid))
-                           .objectAs<CWorkflowObj>();
-            if (workflow) result = GR::kSuccess;
-            if (complete) complete(result, workflow, nullptr);
-        } else if (isOffline()) {
-            // Without the stored copy and offline there is nothing to fetch: the caller still
-            // hears once, so that nobody waits for an answer that never comes.
-            if (complete) complete(GR::kOffline, nullptr, nullptr);
-        }
-        if (!isOffline() && (!local || (isswitch && result != GR::kSuccess))) {
-            ErrorPtr error;
-            std::shared_ptr<CWorkflowObj> fetched;
-            result =
-                businessExchange({.endpoint = Endpoint::EnterpriseServer, .offlineTest = false},
-                                 [&](CGWService& service, const CContextFields& f) {
-                                     return service.GetBusiness(f.m_sessionid, enterprise, extendid,
-                                                                &fetched, &error);
-                                 });
-            if (result == GR::kSuccess && fetched) {
-                CFileHelper::createDir(workflowFolder(enterprise, extendid));
-                KeyedArchiver::archiveRootObject(Value(fetched),
-                                                 workflowFile(enterprise, extendid));
+    auto stopped = answerStopped(complete);
+    return requestAsyncComplete(
+        [this, enterprise, extendid, local, isswitch, complete = std::move(complete)] {
+            progressViewBegin();
+            progressViewReleaseDelay();
+            int32_t result = 0;
+            std::shared_ptr<CWorkflowObj> workflow;
+            if (local) {
+                workflow =
+                    KeyedUnarchiver::unarchiveObjectWithFile(workflowFile(enterprise, extendid))
+                        .objectAs<CWorkflowObj>();
+                if (workflow) result = GR::kSuccess;
+                if (complete) complete(result, workflow, nullptr);
+            } else if (isOffline()) {
+                // Without the stored copy and offline there is nothing to fetch: the caller
+                // still hears once, so that nobody waits for an answer that never comes.
+                if (complete) complete(GR::kOffline, nullptr, nullptr);
             }
-            if (complete) complete(result, fetched, error);
-        }
-        progressViewEnd();
-    });
+            if (!isOffline() && (!local || (isswitch && result != GR::kSuccess))) {
+                ErrorPtr error;
+                std::shared_ptr<CWorkflowObj> fetched;
+                result =
+                    businessExchange({.endpoint = Endpoint::EnterpriseServer, .offlineTest = false},
+                                     [&](CGWService& service, const CContextFields& f) {
+                                         return service.GetBusiness(f.m_sessionid, enterprise,
+                                                                    extendid, &fetched, &error);
+                                     });
+                if (result == GR::kSuccess && fetched) {
+                    CFileHelper::createDir(workflowFolder(enterprise, extendid));
+                    KeyedArchiver::archiveRootObject(Value(fetched),
+                                                     workflowFile(enterprise, extendid));
+                }
+                if (complete) complete(result, fetched, error);
+            }
+            progressViewEnd();
+        },
+        std::move(stopped));
 }
 
 uint32_t CBusinessMessageManager::GetBusiness(int32_t enterprise, const _GUID& extendid,
@@ -419,43 +426,48 @@ int32_t CBusinessMessageManager::DownLoadAffaitList(int32_t enterprise, bool loc
 
 uint32_t CBusinessMessageManager::GetAffairList(int32_t enterprise, const std::string& nodename,
                                                 bool local, bool isswitch, ListComplete complete) {
-    return requestAsyncComplete([this, enterprise, nodename, local, isswitch,
-                                 complete = std::move(complete)] {
-        int32_t result;
-        std::optional<ObjectArray<CWorkflowObj>> workflows;
-        DirectoryAnswer directory;
-        withProgress(
-            *this, [&] { directory = fetchDirectory(enterprise, kRootNodecode, local, isswitch); });
-        result = directory.result;
-        if (result == GR::kSuccess) {
-            std::shared_ptr<CDirectoryObj> node;
-            for (const auto& candidate :
-                 directory.directory.value_or(ObjectArray<CDirectoryObj>{})) {
-                if (candidate->szNodename() == nodename) {
-                    node = candidate;
-                    break;
+    auto stopped = answerStopped(complete);
+    return requestAsyncComplete(
+        [this, enterprise, nodename, local, isswitch, complete = std::move(complete)] {
+            int32_t result;
+            std::optional<ObjectArray<CWorkflowObj>> workflows;
+            DirectoryAnswer directory;
+            withProgress(*this, [&] {
+                directory = fetchDirectory(enterprise, kRootNodecode, local, isswitch);
+            });
+            result = directory.result;
+            if (result == GR::kSuccess) {
+                std::shared_ptr<CDirectoryObj> node;
+                for (const auto& candidate :
+                     directory.directory.value_or(ObjectArray<CDirectoryObj>{})) {
+                    if (candidate->szNodename() == nodename) {
+                        node = candidate;
+                        break;
+                    }
                 }
-            }
-            if (node) {
-                int32_t status = 1;
-                if (auto context = CContext::GetContext()) status = listStatus(context->snapshot());
-                ListAnswer list;
-                withProgress(*this, [&] {
-                    list = fetchList(enterprise, status, kRootNodecode, local, isswitch);
-                });
-                result = list.result;
-                if (result == GR::kSuccess) {
-                    workflows.emplace();
-                    for (const auto& workflow : list.list.value_or(ObjectArray<CWorkflowObj>{})) {
-                        if (workflow->szNodecode() == node->szNodecode())
-                            workflows->push_back(workflow);
+                if (node) {
+                    int32_t status = 1;
+                    if (auto context = CContext::GetContext())
+                        status = listStatus(context->snapshot());
+                    ListAnswer list;
+                    withProgress(*this, [&] {
+                        list = fetchList(enterprise, status, kRootNodecode, local, isswitch);
+                    });
+                    result = list.result;
+                    if (result == GR::kSuccess) {
+                        workflows.emplace();
+                        for (const auto& workflow :
+                             list.list.value_or(ObjectArray<CWorkflowObj>{})) {
+                            if (workflow->szNodecode() == node->szNodecode())
+                                workflows->push_back(workflow);
+                        }
                     }
                 }
             }
-        }
-        detachManagerService();
-        if (complete) complete(result, workflows, nullptr);
-    });
+            detachManagerService();
+            if (complete) complete(result, workflows, nullptr);
+        },
+        std::move(stopped));
 }
 
 int32_t CBusinessMessageManager::SaveWorkflow(int32_t enterprise, const _GUID& workflowid,

@@ -85,22 +85,25 @@ CContactMessageManager::CContactMessageManager(std::weak_ptr<CManagerServiceDele
 
 uint32_t CContactMessageManager::SynchronizeDownload(const std::optional<std::string>& teamname,
                                                      bool getdetial, SynchronizeComplete complete) {
-    return requestAsyncComplete([this, teamname, getdetial, complete = std::move(complete)] {
-        std::optional<ObjectArray<CContactObj>> list;
-        std::shared_ptr<NSError> error;
-        const int32_t code =
-            businessExchange({.endpoint = Endpoint::Gateway, .offlineTest = false},
-                             [&](CGWService& service, const CContextFields& f) {
-                                 // The records are always asked for; the caller's flag only decides
-                                 // whether they are stored.
-                                 return service.SynchronizeDownload(f.m_sessionid, f.m_nUsernumber,
-                                                                    teamname, true, &list, &error);
-                             });
-        // Without a list every stored enterprise would count as gone, taking its unsent
-        // submissions and databases with it: a reply without one changes nothing.
-        if (code == GatewayResultCode::kSuccess && list) applyEnterpriseList(*list, getdetial);
-        if (complete) complete(code, std::move(list), std::move(error));
-    });
+    auto stopped = answerStopped(complete);
+    return requestAsyncComplete(
+        [this, teamname, getdetial, complete = std::move(complete)] {
+            std::optional<ObjectArray<CContactObj>> list;
+            std::shared_ptr<NSError> error;
+            const int32_t code = businessExchange(
+                {.endpoint = Endpoint::Gateway, .offlineTest = false},
+                [&](CGWService& service, const CContextFields& f) {
+                    // The records are always asked for; the caller's flag only decides
+                    // whether they are stored.
+                    return service.SynchronizeDownload(f.m_sessionid, f.m_nUsernumber, teamname,
+                                                       true, &list, &error);
+                });
+            // Without a list every stored enterprise would count as gone, taking its unsent
+            // submissions and databases with it: a reply without one changes nothing.
+            if (code == GatewayResultCode::kSuccess && list) applyEnterpriseList(*list, getdetial);
+            if (complete) complete(code, std::move(list), std::move(error));
+        },
+        std::move(stopped));
 }
 
 void CContactMessageManager::applyEnterpriseList(const ObjectArray<CContactObj>& list,

@@ -116,39 +116,52 @@ void CInformationMessageManager::GetInfoNotiComment(const _GUID& infonotiid,
 
 uint32_t CInformationMessageManager::GetInfoDirectoryAsyncComplete(
     const std::optional<std::string>& nodecode, DirectoryComplete complete) {
+    auto stopped = answerStopped(complete);
     return requestAsyncComplete(
-        [this, nodecode, complete = std::move(complete)] { GetInfoDirectory(nodecode, complete); });
+        [this, nodecode, complete = std::move(complete)] { GetInfoDirectory(nodecode, complete); },
+        std::move(stopped));
 }
 
 uint32_t CInformationMessageManager::GetInfoFileListAsyncComplete(FileListComplete complete) {
+    auto stopped = answerStopped(complete);
     return requestAsyncComplete(
-        [this, complete = std::move(complete)] { GetInfoFileList(complete); });
+        [this, complete = std::move(complete)] { GetInfoFileList(complete); }, std::move(stopped));
 }
 
 uint32_t CInformationMessageManager::GetInfoNotiListAsyncComplete(NotiListComplete complete) {
+    auto stopped = answerStopped(complete);
     return requestAsyncComplete(
-        [this, complete = std::move(complete)] { GetInfoNotiList(complete); });
+        [this, complete = std::move(complete)] { GetInfoNotiList(complete); }, std::move(stopped));
 }
 
 uint32_t CInformationMessageManager::GetInfoNoticationDetailAsyncComplete(const _GUID& infonotiid,
                                                                           DetailComplete complete) {
-    return requestAsyncComplete([this, infonotiid, complete = std::move(complete)] {
-        GetInfoNoticationDetail(infonotiid, complete);
-    });
+    auto stopped = answerStopped(complete);
+    return requestAsyncComplete(
+        [this, infonotiid, complete = std::move(complete)] {
+            GetInfoNoticationDetail(infonotiid, complete);
+        },
+        std::move(stopped));
 }
 
 uint32_t CInformationMessageManager::GetInfoNotiCommentCountAsyncComplete(const _GUID& infonotiid,
                                                                           CountComplete complete) {
-    return requestAsyncComplete([this, infonotiid, complete = std::move(complete)] {
-        GetInfoNotiCommentCount(infonotiid, complete);
-    });
+    auto stopped = answerStopped(complete);
+    return requestAsyncComplete(
+        [this, infonotiid, complete = std::move(complete)] {
+            GetInfoNotiCommentCount(infonotiid, complete);
+        },
+        std::move(stopped));
 }
 
 uint32_t CInformationMessageManager::GetInfoNotiCommentAsyncComplete(
     const _GUID& infonotiid, const std::optional<Date>& dateflag, CommentComplete complete) {
-    return requestAsyncComplete([this, infonotiid, dateflag, complete = std::move(complete)] {
-        GetInfoNotiComment(infonotiid, dateflag, complete);
-    });
+    auto stopped = answerStopped(complete);
+    return requestAsyncComplete(
+        [this, infonotiid, dateflag, complete = std::move(complete)] {
+            GetInfoNotiComment(infonotiid, dateflag, complete);
+        },
+        std::move(stopped));
 }
 
 std::string CInformationMessageManager::noticeFolder(const _GUID& infonotiid) {
@@ -161,34 +174,40 @@ std::string CInformationMessageManager::noticeFolder(const _GUID& infonotiid) {
 
 uint32_t CInformationMessageManager::getInfoNoticationDetailWithInfoID(
     const _GUID& infonotiid, bool isNeedRefresh, CachedDetailComplete complete) {
-    return requestAsyncComplete([this, infonotiid, isNeedRefresh, complete = std::move(complete)] {
-        const std::string folder = noticeFolder(infonotiid);
-        if (folder.empty()) {
-            // Without an enterprise folder there is nowhere to keep the notice: nothing is
-            // read, fetched or written.
-            ConsoleLog::write("notice detail: no enterprise folder inside the documents");
-            if (complete) complete(false, std::string(), nullptr);
-            return;
-        }
-        const std::string file = folder + "/" + CGUID::GUIDStringWithGUIDBytes(infonotiid);
-        std::shared_ptr<CInfoNotiDetailObj> detail;
-        if (!isNeedRefresh && CFileHelper::isFileExist(file))
-            detail = KeyedUnarchiver::unarchiveObjectWithFile(file).objectAs<CInfoNotiDetailObj>();
-        bool success = detail != nullptr;
-        if (!success || isNeedRefresh) {
-            int32_t result = GatewayResultCode::kNotSent;
-            std::shared_ptr<CInfoNotiDetailObj> fetched;
-            GetInfoNoticationDetail(infonotiid, [&](int32_t code, auto reply, auto) {
-                result = code;
-                fetched = std::move(reply);
-            });
-            success = result == GatewayResultCode::kSuccess && fetched;
-            detail = success ? fetched : nullptr;
-            if (success && isCanRequest()) {
-                FileManager::createDirectory(folder, true);
-                FileManager::writeFile(KeyedArchiver::archivedData(Value(fetched)), file, true);
+    auto stopped = [complete] {
+        if (complete) complete(false, std::string(), nullptr);
+    };
+    return requestAsyncComplete(
+        [this, infonotiid, isNeedRefresh, complete = std::move(complete)] {
+            const std::string folder = noticeFolder(infonotiid);
+            if (folder.empty()) {
+                // Without an enterprise folder there is nowhere to keep the notice: nothing is
+                // read, fetched or written.
+                ConsoleLog::write("notice detail: no enterprise folder inside the documents");
+                if (complete) complete(false, std::string(), nullptr);
+                return;
             }
-        }
-        if (complete) complete(success, folder, detail);
-    });
+            const std::string file = folder + "/" + CGUID::GUIDStringWithGUIDBytes(infonotiid);
+            std::shared_ptr<CInfoNotiDetailObj> detail;
+            if (!isNeedRefresh && CFileHelper::isFileExist(file))
+                detail =
+                    KeyedUnarchiver::unarchiveObjectWithFile(file).objectAs<CInfoNotiDetailObj>();
+            bool success = detail != nullptr;
+            if (!success || isNeedRefresh) {
+                int32_t result = GatewayResultCode::kNotSent;
+                std::shared_ptr<CInfoNotiDetailObj> fetched;
+                GetInfoNoticationDetail(infonotiid, [&](int32_t code, auto reply, auto) {
+                    result = code;
+                    fetched = std::move(reply);
+                });
+                success = result == GatewayResultCode::kSuccess && fetched;
+                detail = success ? fetched : nullptr;
+                if (success && isCanRequest()) {
+                    FileManager::createDirectory(folder, true);
+                    FileManager::writeFile(KeyedArchiver::archivedData(Value(fetched)), file, true);
+                }
+            }
+            if (complete) complete(success, folder, detail);
+        },
+        std::move(stopped));
 }

@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "CBusinessDataRequestManager.h"
@@ -98,6 +99,17 @@ protected:
         bool lateTest = false;
     };
     using Sender = std::function<int32_t(CGWService& service, const CContextFields& context)>;
+
+    // The answer of an asynchronous operation that this manager refuses while it stops: the
+    // operation's block with 30005, no reply and no error. Given as the second block of
+    // requestAsyncComplete, so that a caller waiting for the block (a refresh indicator, a
+    // worker on a semaphore) is answered once; a terminated manager still answers nobody.
+    template <class... Args>
+    static Block answerStopped(const std::function<void(int32_t, Args...)>& complete) {
+        return [complete] {
+            if (complete) complete(GatewayResultCode::kNotCompleted, std::decay_t<Args>{}...);
+        };
+    }
 
     // The steps of one business operation: the offline test, the endpoint from the context,
     // the exchange through serviceWith (the sender gets the context's fields as they were

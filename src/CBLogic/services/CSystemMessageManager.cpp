@@ -37,30 +37,34 @@ CSystemMessageManager::CSystemMessageManager(std::weak_ptr<CManagerServiceDelega
 
 uint32_t CSystemMessageManager::CheckVersion(
     const std::optional<ObjectArray<CDictionaryObj>>& param, VersionComplete complete) {
-    return requestAsyncComplete([this, param, complete = std::move(complete)] {
-        std::shared_ptr<CUpdateSoftwareObj> reply;
-        std::shared_ptr<NSError> error;
-        auto context = CContext::GetContext();
-        int32_t code = GatewayResultCode::kOffline;
-        if (!context || !context->m_bIsoffline()) {
-            int32_t clientBuild = 0;
-            const int32_t result = lastingServiceExchange(
-                {.offlineTest = false}, [&](CGWService& service, const CContextFields& f) {
-                    clientBuild = f.m_nBuildno;
-                    ObjectArray<CDictionaryObj> items = {
-                        CDictionaryObj::InitWithItemcode("clienttype",
-                                                         std::to_string(f.m_nClienttypeno)),
-                        CDictionaryObj::InitWithItemcode("osversion", DeviceInfo::systemVersion()),
-                        CDictionaryObj::InitWithItemcode("versionname", f.m_szVersionname),
-                    };
-                    if (param) items.insert(items.end(), param->begin(), param->end());
-                    return service.CheckVersion(f.m_nUsernumber, f.m_nBuildno, f.m_nVersionno,
-                                                f.m_nClienttypeno, items, &reply, &error);
-                });
-            code = versionResult(result, reply, clientBuild);
-        }
-        if (complete) complete(code, std::move(reply), std::move(error));
-    });
+    auto stopped = answerStopped(complete);
+    return requestAsyncComplete(
+        [this, param, complete = std::move(complete)] {
+            std::shared_ptr<CUpdateSoftwareObj> reply;
+            std::shared_ptr<NSError> error;
+            auto context = CContext::GetContext();
+            int32_t code = GatewayResultCode::kOffline;
+            if (!context || !context->m_bIsoffline()) {
+                int32_t clientBuild = 0;
+                const int32_t result = lastingServiceExchange(
+                    {.offlineTest = false}, [&](CGWService& service, const CContextFields& f) {
+                        clientBuild = f.m_nBuildno;
+                        ObjectArray<CDictionaryObj> items = {
+                            CDictionaryObj::InitWithItemcode("clienttype",
+                                                             std::to_string(f.m_nClienttypeno)),
+                            CDictionaryObj::InitWithItemcode("osversion",
+                                                             DeviceInfo::systemVersion()),
+                            CDictionaryObj::InitWithItemcode("versionname", f.m_szVersionname),
+                        };
+                        if (param) items.insert(items.end(), param->begin(), param->end());
+                        return service.CheckVersion(f.m_nUsernumber, f.m_nBuildno, f.m_nVersionno,
+                                                    f.m_nClienttypeno, items, &reply, &error);
+                    });
+                code = versionResult(result, reply, clientBuild);
+            }
+            if (complete) complete(code, std::move(reply), std::move(error));
+        },
+        std::move(stopped));
 }
 
 uint32_t CSystemMessageManager::CheckVersionAsyncComplete(VersionComplete complete) {

@@ -12,37 +12,43 @@ using GR = GatewayResultCode;
 
 template <class Output, class Complete, class Send>
 uint32_t CUserManager::accountRequest(Complete complete, Send send) {
-    return requestAsyncComplete([this, complete = std::move(complete), send = std::move(send)] {
-        Output output{};
-        ErrorPtr error;
-        const int32_t result =
-            businessExchange({.endpoint = Endpoint::Gateway, .offlineTest = false},
-                             [&](CGWService& service, const CContextFields& fields) {
-                                 return send(service, fields, &output, &error);
-                             });
-        if (complete) complete(result, output, error);
-    });
+    auto stopped = answerStopped(complete);
+    return requestAsyncComplete(
+        [this, complete = std::move(complete), send = std::move(send)] {
+            Output output{};
+            ErrorPtr error;
+            const int32_t result =
+                businessExchange({.endpoint = Endpoint::Gateway, .offlineTest = false},
+                                 [&](CGWService& service, const CContextFields& fields) {
+                                     return send(service, fields, &output, &error);
+                                 });
+            if (complete) complete(result, output, error);
+        },
+        std::move(stopped));
 }
 
 uint32_t CUserManager::ChangePasswordWithNewPassword(const std::string& newPassword,
                                                      const std::string& oldPassword,
                                                      FlagComplete complete) {
-    return requestAsyncComplete([this, newPassword, oldPassword, complete = std::move(complete)] {
-        int32_t changed = 0;
-        ErrorPtr error;
-        const int32_t result =
-            businessExchange({.endpoint = Endpoint::Gateway, .offlineTest = true},
-                             [&](CGWService& service, const CContextFields& f) {
-                                 return service.ChangePassword(f.m_nUsernumber, newPassword,
-                                                               oldPassword, &changed, &error);
-                             });
-        // The next offline login must take the new password.
-        if (result == GR::kSuccess) {
-            if (auto context = CContext::GetContext()) context->setM_szPsw(newPassword);
-            SavePsw(newPassword);
-        }
-        if (complete) complete(result, changed != 0, error);
-    });
+    auto stopped = answerStopped(complete);
+    return requestAsyncComplete(
+        [this, newPassword, oldPassword, complete = std::move(complete)] {
+            int32_t changed = 0;
+            ErrorPtr error;
+            const int32_t result =
+                businessExchange({.endpoint = Endpoint::Gateway, .offlineTest = true},
+                                 [&](CGWService& service, const CContextFields& f) {
+                                     return service.ChangePassword(f.m_nUsernumber, newPassword,
+                                                                   oldPassword, &changed, &error);
+                                 });
+            // The next offline login must take the new password.
+            if (result == GR::kSuccess) {
+                if (auto context = CContext::GetContext()) context->setM_szPsw(newPassword);
+                SavePsw(newPassword);
+            }
+            if (complete) complete(result, changed != 0, error);
+        },
+        std::move(stopped));
 }
 
 uint32_t CUserManager::resetPasswordWithUserName(const std::string& userName,
@@ -84,18 +90,21 @@ uint32_t CUserManager::quickRegisterWithEnterpriseNumber(int32_t enterpriseNumbe
                                                          const std::string& mobileNumber,
                                                          const std::string& quickCode, Params param,
                                                          RegisterComplete complete) {
-    return requestAsyncComplete([this, enterpriseNumber, roleCode, mobileNumber, quickCode,
-                                 param = std::move(param), complete = std::move(complete)] {
-        std::shared_ptr<CRegisterObj> registered;
-        ErrorPtr error;
-        const int32_t result = lastingServiceExchange(
-            {.offlineTest = false}, [&](CGWService& service, const CContextFields&) {
-                return service.quickRegisterWithEnterpriseNumber(enterpriseNumber, roleCode,
-                                                                 mobileNumber, quickCode, param,
-                                                                 &registered, &error);
-            });
-        if (complete) complete(result, registered, error);
-    });
+    auto stopped = answerStopped(complete);
+    return requestAsyncComplete(
+        [this, enterpriseNumber, roleCode, mobileNumber, quickCode, param = std::move(param),
+         complete = std::move(complete)] {
+            std::shared_ptr<CRegisterObj> registered;
+            ErrorPtr error;
+            const int32_t result = lastingServiceExchange(
+                {.offlineTest = false}, [&](CGWService& service, const CContextFields&) {
+                    return service.quickRegisterWithEnterpriseNumber(enterpriseNumber, roleCode,
+                                                                     mobileNumber, quickCode, param,
+                                                                     &registered, &error);
+                });
+            if (complete) complete(result, registered, error);
+        },
+        std::move(stopped));
 }
 
 uint32_t CUserManager::quickLoginWithQuickCode(const std::string& quickCode, Params param,
@@ -132,6 +141,7 @@ uint32_t CUserManager::userRegisterWithObj(std::shared_ptr<CUserRegisterObj> obj
 
 uint32_t CUserManager::setWebLoginKeyWithKeyTD(const std::string& keyTD, Params paras,
                                                FlagComplete complete) {
+    auto stopped = answerStopped(complete);
     return requestAsyncComplete(
         [this, keyTD, paras = std::move(paras), complete = std::move(complete)] {
             progressViewBegin("setWebLoginKeyWithKeyTD:paras:asyncComplete:");
@@ -145,5 +155,6 @@ uint32_t CUserManager::setWebLoginKeyWithKeyTD(const std::string& keyTD, Params 
                                  });
             if (complete) complete(result, set, error);
             progressViewEnd();
-        });
+        },
+        std::move(stopped));
 }

@@ -420,32 +420,44 @@ CUserManager::LoginFunction answerWith(std::shared_ptr<CRegisterObj> registerObj
 
 uint32_t CUserManager::loginByMobile(const std::string& account, const std::string& password,
                                      bool offline, LoginComplete complete) {
-    return requestAsyncComplete([this, account, password, offline, complete = std::move(complete)] {
-        progressViewBegin();
-        ErrorPtr error;
-        const int32_t result = LoginByMobile(account, password, offline, &error);
-        requestComplete(result, Value(), errorValue(error),
-                        [complete](int32_t code, const Value&, const Value& failure) {
-                            if (complete) complete(code, failure.objectAs<NSError>());
+    auto stopped = [this, complete] {
+        requestComplete(GatewayResultCode::kNotCompleted, Value(), Value(),
+                        [complete](int32_t code, const Value&, const Value&) {
+                            if (complete) complete(code, nullptr);
                         });
-        progressViewEnd();
-    });
+    };
+    return requestAsyncComplete(
+        [this, account, password, offline, complete = std::move(complete)] {
+            progressViewBegin();
+            ErrorPtr error;
+            const int32_t result = LoginByMobile(account, password, offline, &error);
+            requestComplete(result, Value(), errorValue(error),
+                            [complete](int32_t code, const Value&, const Value& failure) {
+                                if (complete) complete(code, failure.objectAs<NSError>());
+                            });
+            progressViewEnd();
+        },
+        std::move(stopped));
 }
 
 uint32_t CUserManager::LoginBySSOAsyncComplete(const std::string& account,
                                                const std::string& password, bool offline,
                                                LoginComplete complete) {
-    return requestAsyncComplete([this, account, password, offline, complete = std::move(complete)] {
-        progressViewBegin();
-        ErrorPtr error;
-        const int32_t result = LoginBySSO(account, password, offline, &error);
-        if (complete) complete(result, error);
-        progressViewEnd();
-    });
+    auto stopped = answerStopped(complete);
+    return requestAsyncComplete(
+        [this, account, password, offline, complete = std::move(complete)] {
+            progressViewBegin();
+            ErrorPtr error;
+            const int32_t result = LoginBySSO(account, password, offline, &error);
+            if (complete) complete(result, error);
+            progressViewEnd();
+        },
+        std::move(stopped));
 }
 
 uint32_t CUserManager::loginByRegisterObj(std::shared_ptr<CRegisterObj> registerObj,
                                           LoginComplete complete) {
+    auto stopped = answerStopped(complete);
     return requestAsyncComplete(
         [this, registerObj = std::move(registerObj), complete = std::move(complete)] {
             // Without an object there is nothing to log in with and no server was asked: no
@@ -459,26 +471,31 @@ uint32_t CUserManager::loginByRegisterObj(std::shared_ptr<CRegisterObj> register
             const int32_t result = Login("", "", false, answerWith(registerObj), &error);
             if (complete) complete(result, error);
             progressViewEnd();
-        });
+        },
+        std::move(stopped));
 }
 
 uint32_t CUserManager::loginByQuickCode(const std::string& quickCode, LoginComplete complete) {
-    return requestAsyncComplete([this, quickCode, complete = std::move(complete)] {
-        progressViewBegin();
-        ErrorPtr error;
-        const int32_t result = Login(
-            quickCode, "", false,
-            [this](const std::optional<std::string>& code, const std::string&,
-                   std::shared_ptr<CRegisterObj>* output, ErrorPtr* failure) {
-                return lastingServiceExchange(
-                    {.offlineTest = false}, [&](CGWService& service, const CContextFields&) {
-                        return service.quickLoginWithQuickCode(code, std::nullopt, output, failure);
-                    });
-            },
-            &error);
-        if (complete) complete(result, error);
-        progressViewEnd();
-    });
+    auto stopped = answerStopped(complete);
+    return requestAsyncComplete(
+        [this, quickCode, complete = std::move(complete)] {
+            progressViewBegin();
+            ErrorPtr error;
+            const int32_t result = Login(
+                quickCode, "", false,
+                [this](const std::optional<std::string>& code, const std::string&,
+                       std::shared_ptr<CRegisterObj>* output, ErrorPtr* failure) {
+                    return lastingServiceExchange({.offlineTest = false},
+                                                  [&](CGWService& service, const CContextFields&) {
+                                                      return service.quickLoginWithQuickCode(
+                                                          code, std::nullopt, output, failure);
+                                                  });
+                },
+                &error);
+            if (complete) complete(result, error);
+            progressViewEnd();
+        },
+        std::move(stopped));
 }
 
 int32_t CUserManager::SimpleLogin(const std::string& account, const std::string& password,
@@ -513,37 +530,46 @@ int32_t CUserManager::SimpleLogin(const std::string& account, const std::string&
 
 uint32_t CUserManager::SimpleLoginByMobile(const std::string& account, const std::string& password,
                                            bool offline, LoginComplete complete) {
-    return requestAsyncComplete([this, account, password, offline, complete = std::move(complete)] {
-        ErrorPtr error;
-        int32_t result = SimpleLogin(
-            account, password, offline,
-            [](CGWService& service, const std::optional<std::string>& mobile,
-               const std::string& psw, std::shared_ptr<CRegisterObj>* output,
-               ErrorPtr* failure) { return service.loginByMobile(mobile, psw, output, failure); },
-            &error);
-        if (!isCanRequest()) result = GR::kNotCompleted;
-        if (complete) complete(result, error);
-    });
+    auto stopped = answerStopped(complete);
+    return requestAsyncComplete(
+        [this, account, password, offline, complete = std::move(complete)] {
+            ErrorPtr error;
+            int32_t result = SimpleLogin(
+                account, password, offline,
+                [](CGWService& service, const std::optional<std::string>& mobile,
+                   const std::string& psw, std::shared_ptr<CRegisterObj>* output,
+                   ErrorPtr* failure) {
+                    return service.loginByMobile(mobile, psw, output, failure);
+                },
+                &error);
+            if (!isCanRequest()) result = GR::kNotCompleted;
+            if (complete) complete(result, error);
+        },
+        std::move(stopped));
 }
 
 uint32_t CUserManager::simpleLoginByQuickCode(const std::string& quickCode,
                                               LoginComplete complete) {
-    return requestAsyncComplete([this, quickCode, complete = std::move(complete)] {
-        ErrorPtr error;
-        int32_t result = SimpleLogin(
-            quickCode, "", false,
-            [](CGWService& service, const std::optional<std::string>& code, const std::string&,
-               std::shared_ptr<CRegisterObj>* output, ErrorPtr* failure) {
-                return service.quickLoginWithQuickCode(code, std::nullopt, output, failure);
-            },
-            &error);
-        if (!isCanRequest()) result = GR::kNotCompleted;
-        if (complete) complete(result, error);
-    });
+    auto stopped = answerStopped(complete);
+    return requestAsyncComplete(
+        [this, quickCode, complete = std::move(complete)] {
+            ErrorPtr error;
+            int32_t result = SimpleLogin(
+                quickCode, "", false,
+                [](CGWService& service, const std::optional<std::string>& code, const std::string&,
+                   std::shared_ptr<CRegisterObj>* output, ErrorPtr* failure) {
+                    return service.quickLoginWithQuickCode(code, std::nullopt, output, failure);
+                },
+                &error);
+            if (!isCanRequest()) result = GR::kNotCompleted;
+            if (complete) complete(result, error);
+        },
+        std::move(stopped));
 }
 
 uint32_t CUserManager::simpleLoginByRegisterObj(std::shared_ptr<CRegisterObj> registerObj,
                                                 LoginComplete complete) {
+    auto stopped = answerStopped(complete);
     return requestAsyncComplete(
         [this, registerObj = std::move(registerObj), complete = std::move(complete)] {
             ErrorPtr error;
@@ -556,7 +582,8 @@ uint32_t CUserManager::simpleLoginByRegisterObj(std::shared_ptr<CRegisterObj> re
                 &error);
             if (!isCanRequest()) result = GR::kNotCompleted;
             if (complete) complete(result, error);
-        });
+        },
+        std::move(stopped));
 }
 
 int32_t CUserManager::LoginByDummy(const std::string& usernumber,
@@ -582,12 +609,15 @@ int32_t CUserManager::LoginByDummy(const std::string& usernumber,
 }
 
 uint32_t CUserManager::logoutComplete(LoginComplete complete) {
-    return requestAsyncComplete([this, complete = std::move(complete)] {
-        ErrorPtr error;
-        const int32_t result = lastingServiceExchange(
-            {.offlineTest = false}, [&](CGWService& service, const CContextFields&) {
-                return service.logout(nullptr, &error);
-            });
-        if (complete) complete(result, error);
-    });
+    auto stopped = answerStopped(complete);
+    return requestAsyncComplete(
+        [this, complete = std::move(complete)] {
+            ErrorPtr error;
+            const int32_t result = lastingServiceExchange(
+                {.offlineTest = false}, [&](CGWService& service, const CContextFields&) {
+                    return service.logout(nullptr, &error);
+                });
+            if (complete) complete(result, error);
+        },
+        std::move(stopped));
 }

@@ -118,38 +118,41 @@ bool CUserManager::IsUserInfoExist() {
 }
 
 uint32_t CUserManager::GetUserInfo(bool local, bool isswitch, UserInfoComplete complete) {
-    return requestAsyncComplete([this, local, isswitch, complete = std::move(complete)] {
-        int32_t code = 0;
-        std::shared_ptr<CUserinfoObj> info;
-        std::shared_ptr<NSError> error;
-        auto context = CContext::GetContext();
-        const std::string userpath = context ? context->m_szUserpath() : std::string();
-        const std::string archive =
-            userpath.empty() ? std::string() : userpath + "/" + kUserInfoFileName;
+    auto stopped = answerStopped(complete);
+    return requestAsyncComplete(
+        [this, local, isswitch, complete = std::move(complete)] {
+            int32_t code = 0;
+            std::shared_ptr<CUserinfoObj> info;
+            std::shared_ptr<NSError> error;
+            auto context = CContext::GetContext();
+            const std::string userpath = context ? context->m_szUserpath() : std::string();
+            const std::string archive =
+                userpath.empty() ? std::string() : userpath + "/" + kUserInfoFileName;
 
-        if (local && !archive.empty()) {
-            // A corrupt archive, or one of another class, reads as nothing: no cache.
-            info = KeyedUnarchiver::unarchiveObjectWithFile(archive).objectAs<CUserinfoObj>();
-            if (info) code = 1;
-        }
-        const bool online = context && !context->m_bIsoffline();
-        if (online && (!local || (isswitch && !info))) {
-            std::shared_ptr<CUserinfoObj> fetched;
-            code = businessExchange({.endpoint = Endpoint::Gateway, .offlineTest = false},
-                                    [&](CGWService& service, const CContextFields& f) {
-                                        return service.GetUserInfo(f.m_sessionid, f.m_nUsernumber,
-                                                                   &fetched, &error);
-                                    });
-            // The block gets whatever the sender read, also with a failure code; only a
-            // success replaces the cached file.
-            info = fetched;
-            if (code == GatewayResultCode::kSuccess && info && !archive.empty()) {
-                const Data bytes = KeyedArchiver::archivedData(Value(info));
-                if (!bytes.empty()) writePrivateFile(bytes, archive);
+            if (local && !archive.empty()) {
+                // A corrupt archive, or one of another class, reads as nothing: no cache.
+                info = KeyedUnarchiver::unarchiveObjectWithFile(archive).objectAs<CUserinfoObj>();
+                if (info) code = 1;
             }
-        }
-        if (complete) complete(code, info, error);
-    });
+            const bool online = context && !context->m_bIsoffline();
+            if (online && (!local || (isswitch && !info))) {
+                std::shared_ptr<CUserinfoObj> fetched;
+                code = businessExchange({.endpoint = Endpoint::Gateway, .offlineTest = false},
+                                        [&](CGWService& service, const CContextFields& f) {
+                                            return service.GetUserInfo(
+                                                f.m_sessionid, f.m_nUsernumber, &fetched, &error);
+                                        });
+                // The block gets whatever the sender read, also with a failure code; only a
+                // success replaces the cached file.
+                info = fetched;
+                if (code == GatewayResultCode::kSuccess && info && !archive.empty()) {
+                    const Data bytes = KeyedArchiver::archivedData(Value(info));
+                    if (!bytes.empty()) writePrivateFile(bytes, archive);
+                }
+            }
+            if (complete) complete(code, info, error);
+        },
+        std::move(stopped));
 }
 
 bool CUserManager::SavePsw(const std::string& password) {

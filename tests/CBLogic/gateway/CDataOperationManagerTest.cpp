@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CDataOperationManager.h"
@@ -677,4 +678,112 @@ TEST(CSingleQueue, RunsBlocksOneAtATimeInOrderOfArrival) {
     for (int i = 0; i < 5; ++i) CSingleQueue::runAsyncComplete([&, i] { order.push_back(i); });
     CSingleQueue::runSyncComplete([&] { order.push_back(5); });
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+}
+
+// A start with an answer for a stopping manager: whenever the block is refused because the
+// manager stops (at once, or when a queued block meets its opening step), the answer runs
+// once, on the thread the block would have run on; a terminated manager runs nothing.
+TEST(CDataOperationManager, AStartRefusedWhileStoppingRunsItsAnswerOnce) {
+    enum class Caller { Main, Worker };
+    enum class State {
+        Running,
+        Stopping,
+        StoppedBeforeOpening,
+        Terminated,
+        TerminatedBeforeOpening
+    };
+    struct Case {
+        const char* name;
+        Caller caller;
+        State state;
+        uint32_t expected;
+        bool blockRuns;
+        bool answerRuns;
+    };
+    const Case cases[] = {
+        {"running, from main", Caller::Main, State::Running, M::kRequestAccepted, true, false},
+        {"running, from a worker", Caller::Worker, State::Running, M::kRequestAccepted, true,
+         false},
+        {"stopping, from main", Caller::Main, State::Stopping, M::kRequestRefused, false, true},
+        {"stopping, from a worker", Caller::Worker, State::Stopping, M::kRequestRefused, false,
+         true},
+        {"stopped after the start was queued", Caller::Main, State::StoppedBeforeOpening,
+         M::kRequestAccepted, false, true},
+        {"stopped between test and opening, on a worker", Caller::Worker,
+         State::StoppedBeforeOpening, M::kRequestRefused, false, true},
+        {"terminated, from main", Caller::Main, State::Terminated, M::kRequestRefused, false,
+         false},
+        {"terminated, from a worker", Caller::Worker, State::Terminated, M::kRequestRefused, false,
+         false},
+        {"terminated after the start was queued", Caller::Main, State::TerminatedBeforeOpening,
+         M::kRequestAccepted, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualClockScope clock;
+        auto m = std::make_shared<Interrupted>();
+        std::unique_ptr<HeldRequest> running;
+        std::atomic<int> stopped{-1};
+        if (c.state == State::Stopping || c.state == State::StoppedBeforeOpening)
+            running = std::make_unique<HeldRequest>(*m);
+        if (c.state == State::Stopping) {
+            DispatchQueue::global()->async([&] { stopped = m->stopRequest() ? 1 : 0; });
+            Clock::advance(0);  // settled: the stop waits
+            ASSERT_EQ(m->requestState(), kRequesting | kStopping);
+        }
+        if (c.state == State::Terminated) {
+            ASSERT_TRUE(m->terminateRequest());
+        }
+        if (c.state == State::StoppedBeforeOpening) m->action = Interrupted::kStop;
+        if (c.state == State::TerminatedBeforeOpening) m->action = Interrupted::kTerminate;
+
+        struct Seen {
+            std::atomic<int> blockRuns{0};
+            std::atomic<int> answers{0};
+            std::atomic<bool> answeredOnMain{false};
+            std::atomic<bool> answeredOnCaller{false};
+            std::atomic<bool> answeredBeforeReturn{false};
+            std::atomic<int64_t> result{-1};
+        };
+        auto seen = std::make_shared<Seen>();
+        auto start = [m, seen] {
+            const auto caller = std::this_thread::get_id();
+            auto returned = std::make_shared<std::atomic<bool>>(false);
+            const uint32_t result = m->requestAsyncComplete(
+                [seen] { ++seen->blockRuns; },
+                [seen, caller, returned] {
+                    ++seen->answers;
+                    seen->answeredOnMain = isMainThread();
+                    seen->answeredOnCaller = std::this_thread::get_id() == caller;
+                    seen->answeredBeforeReturn = !returned->load();
+                });
+            *returned = true;
+            seen->result = result;
+        };
+        if (c.caller == Caller::Main) {
+            start();
+        } else {
+            DispatchQueue::global()->async(start);
+        }
+        ASSERT_TRUE(pumpUntil([&] { return seen->result.load() >= 0; }));
+        Clock::advance(0);  // every queued start has met its opening step
+        RunLoop::main().runPending();
+        EXPECT_EQ(seen->result.load(), c.expected);
+        EXPECT_EQ(seen->blockRuns.load(), c.blockRuns ? 1 : 0);
+        EXPECT_EQ(seen->answers.load(), c.answerRuns ? 1 : 0);
+        if (c.answerRuns) {
+            // Where the block would have run: off the main thread, inline on a worker.
+            EXPECT_FALSE(seen->answeredOnMain.load());
+            EXPECT_EQ(seen->answeredOnCaller.load(), c.caller == Caller::Worker);
+            if (c.caller == Caller::Worker) {
+                EXPECT_TRUE(seen->answeredBeforeReturn.load());
+            }
+        }
+        if (running) {
+            running->release();
+            ASSERT_TRUE(pumpUntil([&] { return stopped.load() >= 0 || m->stopped.load() >= 0; }));
+            Clock::advance(0);
+            EXPECT_EQ(m->requestState(), kIdle);
+        }
+    }
 }
