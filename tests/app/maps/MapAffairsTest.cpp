@@ -566,6 +566,12 @@ TEST_F(MainMapDemoTest, ThePinListSelectsOnTheMapAndOpensTheForm) {
     auto first = list->ctable()->cellForRowAtIndexPath(NSIndexPath(0, 0));
     ASSERT_TRUE(first);
     EXPECT_EQ(first->textLabel()->text(), pins[0]->aliasName());
+    // The name and the address stop 55 points short of the table's right edge, where the
+    // row's button sits, also once the cell has laid itself out.
+    first->setNeedsLayout();
+    first->layoutIfNeeded();
+    for (UILabel* label : {first->textLabel(), first->detailTextLabel()})
+        EXPECT_DOUBLE_EQ(CGRectGetMaxX(label->frame()), list->ctable()->bounds().size.width - 55);
 
     // The row's button opens the store's visit form with the row's values.
     auto* button = HeadlessHost::findByAccessibilityLabel(*first, "打开表单");
