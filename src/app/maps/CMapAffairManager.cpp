@@ -40,11 +40,13 @@ void CMapAffairManager::load(const std::shared_ptr<CQueueDictionary>& param) {
 }
 
 void CMapAffairManager::addAffairWithParam(const Value& param) {
+    const bool handedOverPage = static_cast<bool>(param.objectAs<CRichTextFrameAtt>());
     auto data = CMapAffairData::initWithParam(param);
     const auto& source = data->affairDataSource();
-    // A page without a list (or a list without a data source) has no pins to give.
-    if (source && source->m_frameAtt() &&
-        (!source->m_listRTAtt() || !source->m_listRTAtt()->m_szDs())) {
+    // A page without a list has no pins to give, nor has a form whose list queries nothing. A
+    // page handed over by a form shows the rows its list already holds, data source or not.
+    const CListRTAtt* list = source ? source->m_listRTAtt() : nullptr;
+    if (source && source->m_frameAtt() && (!list || (!handedOverPage && !list->m_szDs()))) {
         ConsoleLog::write("map affair " + data->name().value_or(kUntitled) +
                           ": no list with a data source, skipped");
         return;

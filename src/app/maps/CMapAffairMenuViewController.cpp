@@ -1,5 +1,7 @@
 #include "CMapAffairMenuViewController.h"
 
+#include <algorithm>
+
 #include "CContext.h"
 #include "CSwitchViewParamForRT.h"
 #include "CTolvaMapViewController.h"
@@ -15,6 +17,26 @@
 namespace {
 // The row a cell's button stands for.
 constexpr long kMapAffairMenuButtonTag = 9001;
+// Room the name and the address leave at the right for the row's button.
+constexpr CGFloat kMapAffairMenuButtonRoom = 55;
+
+// A pin's row: the name and the address stop short of the row's button, also after the cell
+// lays its labels out again.
+class CMapAffairMenuCell : public UITableViewCell {
+public:
+    CMapAffairMenuCell() : UITableViewCell(UITableViewCellStyle::Subtitle, "Cell") {}
+
+    void layoutSubviews() override {
+        UITableViewCell::layoutSubviews();
+        const CGFloat width = bounds().size.width;
+        for (UILabel* label : {textLabel(), detailTextLabel()}) {
+            if (!label) continue;
+            CGRect f = label->frame();
+            f.size.width = std::max<CGFloat>(0, width - f.origin.x - kMapAffairMenuButtonRoom);
+            label->setFrame(f);
+        }
+    }
+};
 }  // namespace
 
 CMapAffairMenuViewController::CMapAffairMenuViewController(CGRect frame, ParamPtr param)
@@ -53,7 +75,7 @@ std::shared_ptr<UITableViewCell> CMapAffairMenuViewController::cellForRowAtIndex
     auto cell = table.dequeueReusableCellWithIdentifier("Cell");
     const CGFloat width = table.bounds().size.width;
     if (!cell) {
-        cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Subtitle, "Cell");
+        cell = std::make_shared<CMapAffairMenuCell>();
         auto button = UIButton::buttonWithType(UIButtonType::Custom);
         button->setFrame(CGRectMake(width - 50, 0, 50, 50));
         button->setImage(UIImage::imageNamed("gtv_cell_disclosure"), UIControlStateNormal);
@@ -76,11 +98,7 @@ std::shared_ptr<UITableViewCell> CMapAffairMenuViewController::cellForRowAtIndex
     cell->textLabel()->setText(m_pins[row]->aliasName());
     cell->detailTextLabel()->setText(m_pins[row]->address());
     cell->detailTextLabel()->setTextColor(UIColorExtend::colorWithHex(0x72767D));
-    for (UILabel* label : {cell->textLabel(), cell->detailTextLabel()}) {
-        CGRect f = label->frame();
-        f.size.width = width - f.origin.x - 55;
-        label->setFrame(f);
-    }
+    cell->setNeedsLayout();
     // The button stands for the row the cell shows now.
     for (const auto& sub : cell->subviews())
         if (auto button = std::dynamic_pointer_cast<UIButton>(sub))

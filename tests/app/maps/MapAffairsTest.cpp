@@ -298,6 +298,33 @@ TEST_F(MapAffairsDemoTest, APageHandedOverIsOneUntitledAffair) {
     EXPECT_EQ(manager->affairTitles(), (std::vector<std::string>{"地图"}));
 }
 
+TEST_F(MapAffairsDemoTest, APageHandedOverShowsTheRowsItsListHoldsWithOrWithoutADataSource) {
+    for (const bool namesDataSource : {true, false}) {
+        SCOPED_TRACE(namesDataSource ? "list with a data source" : "list without a data source");
+        // The rows the form shows when it sends its page to the map.
+        auto page = mapAffairsParsedForm("storemap.xml");
+        auto shown = std::make_shared<CUserMapAffairDataSource>(page);
+        int32_t result = 0;
+        std::thread worker(
+            [&] { shown->QueryUserMapAffairAnnotations(nullptr, [&](int32_t r) { result = r; }); });
+        {
+            ExternalWork serverAnswers;
+            worker.join();
+        }
+        ASSERT_EQ(result, 1);
+        auto* list = shown->m_listRTAtt();
+        ASSERT_TRUE(list && list->m_arGroupds() && !list->m_arGroupds()->empty());
+        if (!namesDataSource) list->setM_szDs(std::nullopt);
+
+        auto param = std::make_shared<CQueueDictionary>();
+        param->addKey(Value("地图"), Value("地图"));
+        param->addKey(Value("1"), Value(page));
+        auto manager = loaded(param);
+        ASSERT_EQ(manager->arMapAffairDatas().size(), 1u);
+        EXPECT_FALSE(manager->arMapAffairDatas()[0]->arAffairAnnotations().empty());
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -566,6 +593,12 @@ TEST_F(MainMapDemoTest, ThePinListSelectsOnTheMapAndOpensTheForm) {
     auto first = list->ctable()->cellForRowAtIndexPath(NSIndexPath(0, 0));
     ASSERT_TRUE(first);
     EXPECT_EQ(first->textLabel()->text(), pins[0]->aliasName());
+    // The name and the address stop 55 points short of the table's right edge, where the
+    // row's button sits, also once the cell has laid itself out.
+    first->setNeedsLayout();
+    first->layoutIfNeeded();
+    for (UILabel* label : {first->textLabel(), first->detailTextLabel()})
+        EXPECT_DOUBLE_EQ(CGRectGetMaxX(label->frame()), list->ctable()->bounds().size.width - 55);
 
     // The row's button opens the store's visit form with the row's values.
     auto* button = HeadlessHost::findByAccessibilityLabel(*first, "打开表单");
