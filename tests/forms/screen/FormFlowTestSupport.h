@@ -136,6 +136,9 @@ public:
             ADD_FAILURE() << "no page: " << ::testing::PrintToString(log->whats());
             return nullptr;
         }
+        // The definition's fetch showed the screen's progress panel, which holds the right
+        // button until it has gone: a person waits for it, and so does the test.
+        for (int i = 0; i < 20 && screen->progressViewHelper()->pvpanel(); ++i) slide();
         return screen;
     }
     static void slide() {
