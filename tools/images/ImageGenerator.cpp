@@ -1002,8 +1002,9 @@ const std::vector<Spec> kImages = {
     {"prt_btn_normal.png", 22, 22, Kind::Disc, kNavy, kNavy},
     {"sq_pause.png", 24, 24, Kind::Pause, kGreyDark, kGreyDark},
     {"sq_pause_sel.png", 24, 24, Kind::Pause, kSky, kSky},
-    {"sq_continue.png", 24, 24, Kind::Chevron, kGreyDark, kGreyDark},
-    {"sq_continue_sel.png", 24, 24, Kind::Chevron, kSky, kSky},
+    // Continue is a play mark beside the pause's two bars.
+    {"sq_continue.png", 24, 24, Kind::Play, kGreyDark, kGreyDark},
+    {"sq_continue_sel.png", 24, 24, Kind::Play, kSky, kSky},
 };
 
 }  // namespace

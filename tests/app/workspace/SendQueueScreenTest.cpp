@@ -179,9 +179,12 @@ TEST_F(SendQueueScreenTest, APersonPausesPreviewsAndSendsFromTheLists) {
     ASSERT_TRUE(result.ok) << result.message;
 
     // Offline, "继续" and "发送" say so and change nothing.
-    result =
-        play("tap " + at(inCell(*second, 290, 30)) + "\nwait 0.5\n" + "tap " +
-             at(menuItem(*second, CSendQueueSendingViewCell::kOperationContinue)) + "\nwait 0.5\n");
+    result = play("tap " + at(inCell(*second, 290, 30)) + "\nwait 0.5\n" +
+                  "snapshot \"send_queue_paused_menu.png\"\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(second->swipeView()->state(), 1);
+    result = play("tap " + at(menuItem(*second, CSendQueueSendingViewCell::kOperationContinue)) +
+                  "\nwait 0.5\n");
     ASSERT_TRUE(result.ok) << result.message;
     EXPECT_EQ(alertMessages(), std::vector<std::string>{"离线登录下不能进行重新发送操作！"});
     dismissAlerts();
