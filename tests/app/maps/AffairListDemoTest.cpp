@@ -7,12 +7,15 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "Base64.h"
 #include "CAffairBrowserViewController.h"
 #include "CAffairListViewController.h"
 #include "CAffairNewMessageManager.h"
+#include "CAffairTopic.h"
 #include "CContext.h"
 #include "CCurrentUser.h"
 #include "CCustomNumberKeyBoard.h"
@@ -23,6 +26,8 @@
 #include "CMessageInstanceObj.h"
 #include "CProtocolStream.h"
 #include "CTabViewController.h"
+#include "CTileUpView.h"
+#include "CTileView.h"
 #include "CVclClass.h"
 #include "Clock.h"
 #include "DemoAppTestSupport.h"
@@ -47,6 +52,43 @@ namespace {
 constexpr const char* kAffairDemoMobile = "13800138001";
 constexpr const char* kAffairDemoPassword = "demo1234";
 constexpr const char* kAffairDemoOrderForm = "f0000001-0000-4000-8000-000000000002";
+constexpr const char* kAffairDemoVisitForm = "f0000001-0000-4000-8000-000000000001";
+
+// The icon file workflow.txt of the topic folder names for the affair, or "" without an entry.
+std::string topicIconFileOf(const std::filesystem::path& folder, const std::string& affairId) {
+    std::ifstream in(folder / "workflow.txt", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = std::min(text.find(';', start), text.size());
+        const std::string entry = text.substr(start, end - start);
+        const size_t comma = entry.find(',');
+        if (comma != std::string::npos && entry.substr(0, comma) == affairId)
+            return entry.substr(comma + 1) + ".png";
+        start = end + 1;
+    }
+    return "";
+}
+
+// Whether two images have the same pixels, and the first is not wholly transparent.
+bool samePicture(const UIImage& shown, const UIImage& file) {
+    const int w = static_cast<int>(shown.size().width * shown.scale());
+    const int h = static_cast<int>(shown.size().height * shown.scale());
+    if (w <= 0 || w != static_cast<int>(file.size().width * file.scale()) ||
+        h != static_cast<int>(file.size().height * file.scale()))
+        return false;
+    bool seen = false;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const RGBA8 a = shown.pixelAt(x, y);
+            const RGBA8 b = file.pixelAt(x, y);
+            if (a.red != b.red || a.green != b.green || a.blue != b.blue || a.alpha != b.alpha)
+                return false;
+            if (a.alpha > 0) seen = true;
+        }
+    }
+    return seen;
+}
 
 class AffairListDemoTest : public ::testing::Test {
 protected:
@@ -170,6 +212,65 @@ TEST_F(AffairListDemoTest, LogInSeeTheTilesSwitchGroupsGetAPushOpenAFormAndComeB
         "snapshot \"demo_affair_list_back.png\"\n");
     ASSERT_TRUE(result.ok) << result.message;
     EXPECT_FALSE(frame->findViewControllerWithViewTag(CMainFrameController::kAffairBrowserId));
+}
+
+TEST_F(AffairListDemoTest, OnceTheTopicPackageArrivesEachTileShowsTheIconItNames) {
+    delegate = std::make_shared<ObrinAppDelegate>();
+    UIApplication::sharedApplication()->launch(delegate);
+    RunLoop::main().runFor(1);
+    auto result = play(demoapptest::demoLoginScript(kAffairDemoMobile, kAffairDemoPassword));
+    ASSERT_TRUE(result.ok) << result.message;
+
+    // The check after the login downloads the enterprise's package and expands it.
+    const std::filesystem::path topic = CAffairTopic::topicFolder();
+    ASSERT_TRUE(demoapptest::untilDemoServerAnswers(
+        [&] { return std::filesystem::exists(topic / "workflow.txt"); }, 30));
+
+    // The icons are cut at the next login.
+    auto firstFrame = CMainFrameController::GetMainFrameController();
+    firstFrame->switchViewPrev(CLoginViewController::kViewId, nullptr);
+    result = play("wait 2\ntap text \"登录\"\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    ASSERT_TRUE(demoapptest::untilDemoServerAnswers(
+        [&] {
+            auto frame = CMainFrameController::GetMainFrameController();
+            auto* window = HeadlessHost::mainWindow();
+            return frame && frame != firstFrame && window &&
+                   HeadlessHost::findByText(*window, "拜访管理") != nullptr;
+        },
+        60));
+
+    auto screen = std::dynamic_pointer_cast<CAffairListViewController>(
+        CTabViewController::GetTabViewController()->findViewControllerWithViewTag(
+            CAffairListViewController::kViewId));
+    ASSERT_TRUE(screen);
+    const auto tileIcon = [&]() -> std::shared_ptr<UIImage> {
+        if (screen->allTileView().size() != 1) return nullptr;
+        return screen->allTileView()[0]->upView()->iconView()->image();
+    };
+    struct Case {
+        const char* group;
+        const char* affairId;
+        const char* snapshot;
+    };
+    for (const Case& c : {Case{"拜访管理", kAffairDemoVisitForm, "demo_affair_list_topic_visit.png"},
+                          Case{"订单管理", kAffairDemoOrderForm, "demo_affair_list_topic_order.png"}}) {
+        SCOPED_TRACE(c.group);
+        if (std::string(c.group) != "拜访管理") {
+            result = play("tap text \"拜访管理\"\nwait 0.5\ntap text \"" + std::string(c.group) +
+                          "\"\nwait 1\n");
+            ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+        }
+        const std::string iconFile = topicIconFileOf(topic, c.affairId);
+        ASSERT_FALSE(iconFile.empty()) << "workflow.txt names no icon for " << c.affairId;
+        auto expected = UIImage::imageWithContentsOfFile((topic / "topicIcon" / iconFile).string());
+        ASSERT_TRUE(expected && !expected->isEmpty()) << iconFile;
+        auto shown = tileIcon();
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(samePicture(*shown, *expected)) << iconFile;
+        result = play("wait 1\nsnapshot \"" + std::string(c.snapshot) + "\"\n");
+        ASSERT_TRUE(result.ok) << result.message;
+    }
 }
 
 // The same road with the demo's prosody running: the login's push engine logs in to the user's
