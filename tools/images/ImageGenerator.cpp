@@ -758,7 +758,8 @@ void draw(cairo_t* cr, const Spec& s) {
 
 const std::vector<Spec> kImages = {
     // Bars and section backgrounds.
-    {"nav_navbg.png", 320, 44, Kind::Bar, kSky, kNavy},
+    // A light bar: the titles and the bar buttons' texts on it are dark grey.
+    {"nav_navbg.png", 320, 44, Kind::Bar, {0.98, 0.98, 0.99}, {0.91, 0.92, 0.94}},
     {"tabbar_bg.png", 320, 49, Kind::Bar, {0.25, 0.27, 0.30}, {0.10, 0.11, 0.12}},
     {"tabbarbg.png", 320, 49, Kind::Bar, {0.25, 0.27, 0.30}, {0.10, 0.11, 0.12}},
     {"tabview_bg.png", 320, 49, Kind::Bar, kWhite, kGreyLight},
@@ -783,10 +784,10 @@ const std::vector<Spec> kImages = {
     {"nkb_btnbg_white.png", 30, 30, Kind::Button, kWhite, kGreyLight},
     {"nkb_btnbg_gray.png", 30, 30, Kind::Button, kGrey, kGreyDark},
     {"newtag_bg.png", 24, 16, Kind::Button, kRed, {0.7, 0.1, 0.1}, false, "new"},
-    {"barleftbtn_normal.png", 50, 30, Kind::Button, kSky, kNavy},
-    {"barleftbtn_press.png", 50, 30, Kind::Button, kNavy, kNavy},
-    {"barrightbtn_normal.png", 50, 30, Kind::Button, kSky, kNavy},
-    {"barrightbtn_press.png", 50, 30, Kind::Button, kNavy, kNavy},
+    {"barleftbtn_normal.png", 50, 30, Kind::Button, kWhite, kGreyLight},
+    {"barleftbtn_press.png", 50, 30, Kind::Button, kGreyLight, kGrey},
+    {"barrightbtn_normal.png", 50, 30, Kind::Button, kWhite, kGreyLight},
+    {"barrightbtn_press.png", 50, 30, Kind::Button, kGreyLight, kGrey},
     {"searchbar_btn_normal.png", 50, 30, Kind::Button, kWhite, kGreyLight},
     {"MessageEntrySendButton.png", 60, 30, Kind::Button, kSky, kNavy, false, "发送"},
     {"infocollecttbr_btn_normal.png", 50, 30, Kind::Button, kWhite, kGreyLight},
