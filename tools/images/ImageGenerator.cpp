@@ -802,7 +802,7 @@ const std::vector<Spec> kImages = {
     {"cellarrow.png", 10, 14, Kind::Chevron, kGreyDark, kGreyDark},
     {"gtv_cell_disclosure.png", 10, 14, Kind::Chevron, kGreyDark, kGreyDark},
     {"ddbtn_button_arrow.png", 14, 10, Kind::DownChevron, kGreyDark, kGreyDark},
-    // Shown on white table rows and on the navy title bar: dark ink with a white halo.
+    // Shown on white table rows and on title bars light or dark: dark ink with a white halo.
     {"img_dropdowninstruct.png", 14, 10, Kind::DownChevron, kInk, kWhite},
     {"nav_back.png", 14, 22, Kind::BackArrow, kWhite, kWhite},
     {"pb_backarrow_normal.png", 30, 30, Kind::BackArrow, kGreyDark, kGreyDark},
