@@ -19,8 +19,8 @@
 #include "CAffairNewMessageManager.h"
 #include "CAffairTopic.h"
 #include "CContext.h"
-#include "CCustomNavigationBar.h"
 #include "CCurrentUser.h"
+#include "CCustomNavigationBar.h"
 #include "CCustomNumberKeyBoard.h"
 #include "CFileHelper.h"
 #include "CHeartBeatEngine.h"
@@ -292,8 +292,9 @@ TEST_F(AffairListDemoTest, OnceTheTopicPackageArrivesEachTileShowsTheIconItNames
         const char* affairId;
         const char* snapshot;
     };
-    for (const Case& c : {Case{"拜访管理", kAffairDemoVisitForm, "demo_affair_list_topic_visit.png"},
-                          Case{"订单管理", kAffairDemoOrderForm, "demo_affair_list_topic_order.png"}}) {
+    for (const Case& c :
+         {Case{"拜访管理", kAffairDemoVisitForm, "demo_affair_list_topic_visit.png"},
+          Case{"订单管理", kAffairDemoOrderForm, "demo_affair_list_topic_order.png"}}) {
         SCOPED_TRACE(c.group);
         if (std::string(c.group) != "拜访管理") {
             result = play("tap text \"拜访管理\"\nwait 0.5\ntap text \"" + std::string(c.group) +
