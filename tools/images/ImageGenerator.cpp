@@ -1022,7 +1022,8 @@ void draw(cairo_t* cr, const Spec& s) {
 
 const std::vector<Spec> kImages = {
     // Bars and section backgrounds.
-    {"nav_navbg.png", 320, 44, Kind::Bar, kSky, kNavy},
+    // A light bar: the titles and the bar buttons' texts on it are dark grey.
+    {"nav_navbg.png", 320, 44, Kind::Bar, {0.98, 0.98, 0.99}, {0.91, 0.92, 0.94}},
     {"tabbar_bg.png", 320, 49, Kind::Bar, {0.25, 0.27, 0.30}, {0.10, 0.11, 0.12}},
     {"tabbarbg.png", 320, 49, Kind::Bar, {0.25, 0.27, 0.30}, {0.10, 0.11, 0.12}},
     {"tabview_bg.png", 320, 49, Kind::Bar, kWhite, kGreyLight},
@@ -1047,10 +1048,10 @@ const std::vector<Spec> kImages = {
     {"nkb_btnbg_white.png", 30, 30, Kind::Button, kWhite, kGreyLight},
     {"nkb_btnbg_gray.png", 30, 30, Kind::Button, kGrey, kGreyDark},
     {"newtag_bg.png", 24, 16, Kind::Button, kRed, {0.7, 0.1, 0.1}, false, "new"},
-    {"barleftbtn_normal.png", 50, 30, Kind::Button, kSky, kNavy},
-    {"barleftbtn_press.png", 50, 30, Kind::Button, kNavy, kNavy},
-    {"barrightbtn_normal.png", 50, 30, Kind::Button, kSky, kNavy},
-    {"barrightbtn_press.png", 50, 30, Kind::Button, kNavy, kNavy},
+    {"barleftbtn_normal.png", 50, 30, Kind::Button, kWhite, kGreyLight},
+    {"barleftbtn_press.png", 50, 30, Kind::Button, kGreyLight, kGrey},
+    {"barrightbtn_normal.png", 50, 30, Kind::Button, kWhite, kGreyLight},
+    {"barrightbtn_press.png", 50, 30, Kind::Button, kGreyLight, kGrey},
     {"searchbar_btn_normal.png", 50, 30, Kind::Button, kWhite, kGreyLight},
     {"MessageEntrySendButton.png", 60, 30, Kind::Button, kSky, kNavy, false, "发送"},
     {"infocollecttbr_btn_normal.png", 50, 30, Kind::Button, kWhite, kGreyLight},
@@ -1065,7 +1066,7 @@ const std::vector<Spec> kImages = {
     {"cellarrow.png", 10, 14, Kind::Chevron, kGreyDark, kGreyDark},
     {"gtv_cell_disclosure.png", 10, 14, Kind::Chevron, kGreyDark, kGreyDark},
     {"ddbtn_button_arrow.png", 14, 10, Kind::DownChevron, kGreyDark, kGreyDark},
-    // Shown on white table rows and on the navy title bar: dark ink with a white halo.
+    // Shown on white table rows and on title bars light or dark: dark ink with a white halo.
     {"img_dropdowninstruct.png", 14, 10, Kind::DownChevron, kInk, kWhite},
     {"nav_back.png", 14, 22, Kind::BackArrow, kWhite, kWhite},
     {"pb_backarrow_normal.png", 30, 30, Kind::BackArrow, kGreyDark, kGreyDark},
@@ -1287,8 +1288,9 @@ const std::vector<Spec> kImages = {
     {"prt_btn_normal.png", 22, 22, Kind::Disc, kNavy, kNavy},
     {"sq_pause.png", 24, 24, Kind::Pause, kGreyDark, kGreyDark},
     {"sq_pause_sel.png", 24, 24, Kind::Pause, kSky, kSky},
-    {"sq_continue.png", 24, 24, Kind::Chevron, kGreyDark, kGreyDark},
-    {"sq_continue_sel.png", 24, 24, Kind::Chevron, kSky, kSky},
+    // Continue is a play mark beside the pause's two bars.
+    {"sq_continue.png", 24, 24, Kind::Play, kGreyDark, kGreyDark},
+    {"sq_continue_sel.png", 24, 24, Kind::Play, kSky, kSky},
 };
 
 }  // namespace

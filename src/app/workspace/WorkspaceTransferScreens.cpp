@@ -12,8 +12,6 @@
 #include "CSegmentedControl.h"
 #include "CSendQueueManagerController.h"
 #include "CVclClass.h"
-#include "UIColor.h"
-#include "UIColorExtend.h"
 
 void registerTransferScreens() {
     static std::once_flag once;
@@ -36,9 +34,8 @@ std::shared_ptr<CSegmentedControl> makeTransferListSegments(std::vector<std::str
                                                             std::function<void(int)> changed) {
     auto segmented = std::make_shared<CSegmentedControl>(std::move(titles));
     segmented->setFrame(CGRectMake(0, 0, 160, 32));
-    // White on the blue bar: the selected segment filled white, its title in the bar's blue.
-    segmented->setRenderColor(UIColor::whiteColor());
-    segmented->setSelectedColor(UIColorExtend::colorWithHex(0x2083C3));
+    // The control's own colours: blue titles and border, the selected segment filled blue
+    // with a white title, as they read on the light bar.
     segmented->setSelectedSegmentIndex(0);
     segmented->addTarget(
         target,

@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "CCustomButtonEx.h"
 #include "CCustomNavigationBar.h"
 #include "CUIStyleSkinManager.h"
 #include "NSStringExtend.h"
 #include "ScreenTestSupport.h"
 #include "UIFont.h"
+#include "UIImage.h"
 #include "UILabel.h"
 
 namespace {
@@ -259,6 +263,55 @@ TEST_F(NavigationBarTest, TheBackgroundReachesUnderAStatusBarAbove) {
     EXPECT_EQ(
         std::make_shared<CCustomNavigationBar>(CGRectMake(0, 0, 320, 44))->m_backgroundimage(),
         image);
+}
+
+// Contrast of a text colour over the pictures it is drawn on, as the ratio of relative
+// luminances (1 to 21; 4.5 reads comfortably).
+double channelLuminance(double c) {
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+double relativeLuminance(double r, double g, double b) {
+    return 0.2126 * channelLuminance(r) + 0.7152 * channelLuminance(g) +
+           0.0722 * channelLuminance(b);
+}
+double contrastRatio(double a, double b) {
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+// The weakest contrast of the colour over the picture's middle column, between the rows at the
+// given fractions of its height.
+double weakestContrast(const UIColor& text, const UIImage& picture, double from, double to) {
+    CGFloat r = 0, g = 0, b = 0, a = 0;
+    text.getRed(&r, &g, &b, &a);
+    const double textLuminance = relativeLuminance(r, g, b);
+    const int w = static_cast<int>(picture.size().width * picture.scale());
+    const int h = static_cast<int>(picture.size().height * picture.scale());
+    double weakest = 21;
+    for (int y = static_cast<int>(h * from); y < static_cast<int>(h * to); ++y) {
+        const RGBA8 p = picture.pixelAt(w / 2, y);
+        const double alpha = p.alpha / 255.0;
+        // Over the screen's white ground where the picture lets it through.
+        auto over = [&](uint8_t c) { return (c * alpha + 255 * (1 - alpha)) / 255.0; };
+        weakest = std::min(
+            weakest, contrastRatio(textLuminance,
+                                   relativeLuminance(over(p.red), over(p.green), over(p.blue))));
+    }
+    return weakest;
+}
+
+TEST_F(NavigationBarTest, TheLaunchSkinsTitlesAndButtonTextsReadOnTheBarsPictures) {
+    registerLaunchStyleSkins();
+    auto skin = CUIStyleSkinManager::getNavigationBarStyleSkin();
+    ASSERT_TRUE(skin && skin->titleColor() && skin->navBtnTextColor());
+    auto background = UIImage::imageNamed("nav_navbg.png");
+    ASSERT_FALSE(background->isEmpty());
+    // The title sits in the middle of the bar; the hairline at its foot is no ground for text.
+    EXPECT_GE(weakestContrast(*skin->titleColor(), *background, 0.2, 0.8), 4.5);
+    for (const char* name : {"barleftbtn_normal.png", "barleftbtn_press.png",
+                             "barrightbtn_normal.png", "barrightbtn_press.png"}) {
+        auto button = UIImage::imageNamed(name);
+        ASSERT_FALSE(button->isEmpty()) << name;
+        EXPECT_GE(weakestContrast(*skin->navBtnTextColor(), *button, 0.25, 0.75), 4.5) << name;
+    }
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "CAlertView.h"
 #include "CBusinessDataRequestManager.h"
@@ -19,6 +21,7 @@
 #include "ScreenTestSupport.h"
 #include "Snapshot.h"
 #include "UIFont.h"
+#include "UIImage.h"
 #include "UILabel.h"
 #include "UINotifications.h"
 #include "UITextField.h"
@@ -522,15 +525,30 @@ TEST_F(ScreenServicesTest, SnapshotsOfABarAProgressPanelAndAnAlert) {
     auto image = UIImage::imageWithContentsOfFile(path);
     ASSERT_TRUE(image);
     // The box is dark left of its texts (where the indicator spins); the screen stays light
-    // at its edge below the bar, and the bar is blue all the way up under the status bar.
+    // at its edge below the bar, and the bar's picture reaches all the way up under the status
+    // bar: stretched from 44 to 64 points about its middle, its top rows are at the top and its
+    // bottom rows at the bottom.
     const CGRect box = root->progressViewHelper()->pvpanel()->progressView()->frame();
     const RGBA8 dark = image->pixelAt(int(box.origin.x) + 4, int(CGRectGetMidY(box)) + 64);
     const RGBA8 edge = image->pixelAt(5, 400);
     EXPECT_LT(dark.red, 80);
     EXPECT_GT(edge.red, 200);
-    for (int y : {2, 30, 60}) {
-        const RGBA8 bar = image->pixelAt(160, y);
-        EXPECT_GT(bar.blue, bar.red + 40) << y;
+    auto picture = UIImage::imageNamed("nav_navbg.png");
+    ASSERT_FALSE(picture->isEmpty());
+    ASSERT_EQ(picture->size().height, 44);
+    auto near = [](RGBA8 a, RGBA8 b) {
+        return std::abs(a.red - b.red) <= 2 && std::abs(a.green - b.green) <= 2 &&
+               std::abs(a.blue - b.blue) <= 2;
+    };
+    struct Row {
+        int y;
+        std::vector<int> pictureRows;
+    };
+    for (const Row& row : {Row{2, {2}}, Row{30, {21, 22}}, Row{60, {40}}}) {
+        const RGBA8 bar = image->pixelAt(160, row.y);
+        bool matched = false;
+        for (int r : row.pictureRows) matched = matched || near(bar, picture->pixelAt(160, r));
+        EXPECT_TRUE(matched) << row.y;
     }
 
     UIAlertViewExtend::showAskMsg("提交后不能修改，确定提交吗？", {});

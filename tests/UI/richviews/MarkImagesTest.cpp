@@ -60,6 +60,27 @@ int opaqueRunsAcrossTheMiddle(const UIImage& image) {
     return runs;
 }
 
+// The opaque runs down one column.
+int opaqueRunsDownColumn(const UIImage& image, int x) {
+    const int h = static_cast<int>(image.size().height * image.scale());
+    int runs = 0;
+    bool inside = false;
+    for (int y = 0; y < h; ++y) {
+        const bool opaque = image.pixelAt(x, y).alpha > 128;
+        if (opaque && !inside) ++runs;
+        inside = opaque;
+    }
+    return runs;
+}
+
+int opaqueHeightOfColumn(const UIImage& image, int x) {
+    const int h = static_cast<int>(image.size().height * image.scale());
+    int count = 0;
+    for (int y = 0; y < h; ++y)
+        if (image.pixelAt(x, y).alpha > 128) ++count;
+    return count;
+}
+
 TEST(MarkImagesTest, TheDropDownChevronReadsOnWhiteRowsAndOnTheTitleBar) {
     auto chevron = UIImage::imageNamed("img_dropdowninstruct");
     ASSERT_FALSE(chevron->isEmpty());
@@ -125,6 +146,32 @@ TEST(MarkImagesTest, ButtonsSideBySideOnAnEditingBoardHaveShapesOfTheirOwn) {
         ASSERT_FALSE(second->isEmpty()) << p.second;
         EXPECT_LT(overlap(shapeAt(first, 20), shapeAt(second, 20)), 0.5)
             << p.first << " and " << p.second;
+    }
+}
+
+// Continue stands beside pause as a play mark: a filled triangle pointing right, tallest at
+// its left edge and narrowing to its tip; a chevron's open arms cut a column twice.
+TEST(MarkImagesTest, TheContinueMarksArePlayTrianglesPointingRight) {
+    for (const char* name : {"sq_continue", "sq_continue_sel"}) {
+        auto play = UIImage::imageNamed(name);
+        ASSERT_FALSE(play->isEmpty()) << name;
+        const int w = static_cast<int>(play->size().width * play->scale());
+        const int h = static_cast<int>(play->size().height * play->scale());
+        EXPECT_EQ(opaqueRunsAcrossTheMiddle(*play), 1) << name;
+        int first = -1;
+        int last = -1;
+        for (int x = 0; x < w; ++x) {
+            if (opaqueHeightOfColumn(*play, x) == 0) continue;
+            if (first < 0) first = x;
+            last = x;
+            EXPECT_EQ(opaqueRunsDownColumn(*play, x), 1) << name << " column " << x;
+        }
+        ASSERT_GE(first, 0) << name;
+        ASSERT_GT(last, first + w / 3) << name;
+        EXPECT_GT(opaqueHeightOfColumn(*play, first + 1), h / 2) << name;
+        EXPECT_GT(opaqueHeightOfColumn(*play, first + 1), 3 * opaqueHeightOfColumn(*play, last - 1))
+            << name;
+        EXPECT_GT(strongestContrast(*play, kWhiteRow), 60) << name;
     }
 }
 

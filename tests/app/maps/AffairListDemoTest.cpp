@@ -5,16 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "Base64.h"
 #include "CAffairBrowserViewController.h"
 #include "CAffairListViewController.h"
 #include "CAffairNewMessageManager.h"
+#include "CAffairTopic.h"
 #include "CContext.h"
 #include "CCurrentUser.h"
+#include "CCustomNavigationBar.h"
 #include "CCustomNumberKeyBoard.h"
 #include "CFileHelper.h"
 #include "CHeartBeatEngine.h"
@@ -23,6 +29,8 @@
 #include "CMessageInstanceObj.h"
 #include "CProtocolStream.h"
 #include "CTabViewController.h"
+#include "CTileUpView.h"
+#include "CTileView.h"
 #include "CVclClass.h"
 #include "Clock.h"
 #include "DemoAppTestSupport.h"
@@ -47,6 +55,67 @@ namespace {
 constexpr const char* kAffairDemoMobile = "13800138001";
 constexpr const char* kAffairDemoPassword = "demo1234";
 constexpr const char* kAffairDemoOrderForm = "f0000001-0000-4000-8000-000000000002";
+constexpr const char* kAffairDemoVisitForm = "f0000001-0000-4000-8000-000000000001";
+
+// The icon file workflow.txt of the topic folder names for the affair, or "" without an entry.
+std::string topicIconFileOf(const std::filesystem::path& folder, const std::string& affairId) {
+    std::ifstream in(folder / "workflow.txt", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = std::min(text.find(';', start), text.size());
+        const std::string entry = text.substr(start, end - start);
+        const size_t comma = entry.find(',');
+        if (comma != std::string::npos && entry.substr(0, comma) == affairId)
+            return entry.substr(comma + 1) + ".png";
+        start = end + 1;
+    }
+    return "";
+}
+
+// The weakest contrast (ratio of relative luminances, 1 to 21) of a text colour over the
+// picture's middle column, between the rows at the given fractions of its height.
+double weakestContrastOver(const UIColor& text, const UIImage& picture, double from, double to) {
+    auto channel = [](double c) {
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    auto luminance = [&](double r, double g, double b) {
+        return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
+    };
+    CGFloat r = 0, g = 0, b = 0, a = 0;
+    text.getRed(&r, &g, &b, &a);
+    const double textLuminance = luminance(r, g, b);
+    const int w = static_cast<int>(picture.size().width * picture.scale());
+    const int h = static_cast<int>(picture.size().height * picture.scale());
+    double weakest = 21;
+    for (int y = static_cast<int>(h * from); y < static_cast<int>(h * to); ++y) {
+        const RGBA8 p = picture.pixelAt(w / 2, y);
+        const double ground = luminance(p.red / 255.0, p.green / 255.0, p.blue / 255.0);
+        weakest = std::min(weakest, (std::max(textLuminance, ground) + 0.05) /
+                                        (std::min(textLuminance, ground) + 0.05));
+    }
+    return weakest;
+}
+
+// Whether two images have the same pixels, and the first is not wholly transparent.
+bool samePicture(const UIImage& shown, const UIImage& file) {
+    const int w = static_cast<int>(shown.size().width * shown.scale());
+    const int h = static_cast<int>(shown.size().height * shown.scale());
+    if (w <= 0 || w != static_cast<int>(file.size().width * file.scale()) ||
+        h != static_cast<int>(file.size().height * file.scale()))
+        return false;
+    bool seen = false;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const RGBA8 a = shown.pixelAt(x, y);
+            const RGBA8 b = file.pixelAt(x, y);
+            if (a.red != b.red || a.green != b.green || a.blue != b.blue || a.alpha != b.alpha)
+                return false;
+            if (a.alpha > 0) seen = true;
+        }
+    }
+    return seen;
+}
 
 class AffairListDemoTest : public ::testing::Test {
 protected:
@@ -137,6 +206,18 @@ TEST_F(AffairListDemoTest, LogInSeeTheTilesSwitchGroupsGetAPushOpenAFormAndComeB
     result = play("wait 1\nsnapshot \"demo_affair_list_tiles.png\"\n");
     ASSERT_TRUE(result.ok) << result.message;
 
+    // The group drop-down is the bar's title: its text reads on the bar.
+    auto screen = std::dynamic_pointer_cast<CAffairListViewController>(
+        CTabViewController::GetTabViewController()->findViewControllerWithViewTag(
+            CAffairListViewController::kViewId));
+    ASSERT_TRUE(screen && screen->navBar());
+    const auto& tip = screen->affairGroupTipBtn();
+    ASSERT_EQ(tip->superview(), static_cast<UIView*>(screen->navBar().get()));
+    EXPECT_EQ(tip->textLabel()->text(), "订单管理");
+    auto bar = screen->navBar()->m_backgroundimage();
+    ASSERT_TRUE(bar && !bar->isEmpty());
+    EXPECT_GE(weakestContrastOver(*tip->textLabel()->textColor(), *bar, 0.2, 0.8), 4.5);
+
     // A new-affair push for the order form reaches the running push engine's dispatch: the
     // tile and the application's icon carry the count.
     auto engine = CHeartBeatEngine::GetHeartBeatEngine();
@@ -170,6 +251,66 @@ TEST_F(AffairListDemoTest, LogInSeeTheTilesSwitchGroupsGetAPushOpenAFormAndComeB
         "snapshot \"demo_affair_list_back.png\"\n");
     ASSERT_TRUE(result.ok) << result.message;
     EXPECT_FALSE(frame->findViewControllerWithViewTag(CMainFrameController::kAffairBrowserId));
+}
+
+TEST_F(AffairListDemoTest, OnceTheTopicPackageArrivesEachTileShowsTheIconItNames) {
+    delegate = std::make_shared<ObrinAppDelegate>();
+    UIApplication::sharedApplication()->launch(delegate);
+    RunLoop::main().runFor(1);
+    auto result = play(demoapptest::demoLoginScript(kAffairDemoMobile, kAffairDemoPassword));
+    ASSERT_TRUE(result.ok) << result.message;
+
+    // The check after the login downloads the enterprise's package and expands it.
+    const std::filesystem::path topic = CAffairTopic::topicFolder();
+    ASSERT_TRUE(demoapptest::untilDemoServerAnswers(
+        [&] { return std::filesystem::exists(topic / "workflow.txt"); }, 30));
+
+    // The icons are cut at the next login.
+    auto firstFrame = CMainFrameController::GetMainFrameController();
+    firstFrame->switchViewPrev(CLoginViewController::kViewId, nullptr);
+    result = play("wait 2\ntap text \"登录\"\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    ASSERT_TRUE(demoapptest::untilDemoServerAnswers(
+        [&] {
+            auto frame = CMainFrameController::GetMainFrameController();
+            auto* window = HeadlessHost::mainWindow();
+            return frame && frame != firstFrame && window &&
+                   HeadlessHost::findByText(*window, "拜访管理") != nullptr;
+        },
+        60));
+
+    auto screen = std::dynamic_pointer_cast<CAffairListViewController>(
+        CTabViewController::GetTabViewController()->findViewControllerWithViewTag(
+            CAffairListViewController::kViewId));
+    ASSERT_TRUE(screen);
+    const auto tileIcon = [&]() -> std::shared_ptr<UIImage> {
+        if (screen->allTileView().size() != 1) return nullptr;
+        return screen->allTileView()[0]->upView()->iconView()->image();
+    };
+    struct Case {
+        const char* group;
+        const char* affairId;
+        const char* snapshot;
+    };
+    for (const Case& c :
+         {Case{"拜访管理", kAffairDemoVisitForm, "demo_affair_list_topic_visit.png"},
+          Case{"订单管理", kAffairDemoOrderForm, "demo_affair_list_topic_order.png"}}) {
+        SCOPED_TRACE(c.group);
+        if (std::string(c.group) != "拜访管理") {
+            result = play("tap text \"拜访管理\"\nwait 0.5\ntap text \"" + std::string(c.group) +
+                          "\"\nwait 1\n");
+            ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+        }
+        const std::string iconFile = topicIconFileOf(topic, c.affairId);
+        ASSERT_FALSE(iconFile.empty()) << "workflow.txt names no icon for " << c.affairId;
+        auto expected = UIImage::imageWithContentsOfFile((topic / "topicIcon" / iconFile).string());
+        ASSERT_TRUE(expected && !expected->isEmpty()) << iconFile;
+        auto shown = tileIcon();
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(samePicture(*shown, *expected)) << iconFile;
+        result = play("wait 1\nsnapshot \"" + std::string(c.snapshot) + "\"\n");
+        ASSERT_TRUE(result.ok) << result.message;
+    }
 }
 
 // The same road with the demo's prosody running: the login's push engine logs in to the user's

@@ -10,9 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
+#include "CCustomNavigationBar.h"
 #include "CNetworkExceptionListener.h"
 #include "CNetworkStatusBar.h"
 #include "CNetworkStatusView.h"
+#include "CSegmentedControl.h"
+#include "CSegmentedControlItem.h"
 #include "CSendQueueFinishedViewController.h"
 #include "CSendQueueManagerController.h"
 #include "CSendQueueSendingViewController.h"
@@ -24,6 +30,8 @@
 #include "SendQueueTestSupport.h"
 #include "Snapshot.h"
 #include "UIAlertView.h"
+#include "UIImage.h"
+#include "UILabel.h"
 #include "UIWindow.h"
 
 namespace {
@@ -127,6 +135,41 @@ protected:
     std::shared_ptr<CSendQueueSendingViewController> list;
 };
 
+// The contrast (ratio of relative luminances, 1 to 21) of a colour over the bar picture's
+// middle row.
+double contrastOverTheBar(const UIColor& text, const UIImage& bar) {
+    auto channel = [](double c) {
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    auto luminance = [&](double r, double g, double b) {
+        return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
+    };
+    CGFloat r = 0, g = 0, b = 0, a = 0;
+    text.getRed(&r, &g, &b, &a);
+    const RGBA8 p = bar.pixelAt(static_cast<int>(bar.size().width * bar.scale() / 2),
+                                static_cast<int>(bar.size().height * bar.scale() / 2));
+    const double one = luminance(r, g, b);
+    const double two = luminance(p.red / 255.0, p.green / 255.0, p.blue / 255.0);
+    return (std::max(one, two) + 0.05) / (std::min(one, two) + 0.05);
+}
+
+TEST_F(SendQueueScreenTest, TheListSwitchsTitlesReadOnTheBar) {
+    manager = start();
+    open();
+    const auto& segments = screen->segmentedControl();
+    ASSERT_TRUE(segments);
+    ASSERT_EQ(segments->items().size(), 2u);
+    auto bar = screen->navBar()->m_backgroundimage();
+    ASSERT_TRUE(bar && !bar->isEmpty());
+    // The unselected title lies on the bar itself; the selected one on its segment's fill.
+    const auto& unselected = segments->items()[1]->textLabel();
+    ASSERT_TRUE(unselected);
+    EXPECT_EQ(unselected->text(), "完成列表");
+    EXPECT_GE(contrastOverTheBar(*unselected->textColor(), *bar), 3.0);
+    auto result = play("wait 0.5\nsnapshot \"send_queue_switch.png\"\n");
+    ASSERT_TRUE(result.ok) << result.message;
+}
+
 TEST_F(SendQueueScreenTest, APersonPausesPreviewsAndSendsFromTheLists) {
     setOffline(true);
     manager = start();
@@ -179,9 +222,12 @@ TEST_F(SendQueueScreenTest, APersonPausesPreviewsAndSendsFromTheLists) {
     ASSERT_TRUE(result.ok) << result.message;
 
     // Offline, "继续" and "发送" say so and change nothing.
-    result =
-        play("tap " + at(inCell(*second, 290, 30)) + "\nwait 0.5\n" + "tap " +
-             at(menuItem(*second, CSendQueueSendingViewCell::kOperationContinue)) + "\nwait 0.5\n");
+    result = play("tap " + at(inCell(*second, 290, 30)) + "\nwait 0.5\n" +
+                  "snapshot \"send_queue_paused_menu.png\"\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(second->swipeView()->state(), 1);
+    result = play("tap " + at(menuItem(*second, CSendQueueSendingViewCell::kOperationContinue)) +
+                  "\nwait 0.5\n");
     ASSERT_TRUE(result.ok) << result.message;
     EXPECT_EQ(alertMessages(), std::vector<std::string>{"离线登录下不能进行重新发送操作！"});
     dismissAlerts();

@@ -371,10 +371,17 @@ void Server::serveTopic() {
     TopicPackageContents contents;
     contents.build = t.get("build").intValue();
     contents.published = t.get("published").stringValue();
+    // The client looks icons up by affair id: a form named by its key goes out as its id.
+    auto affairIdOf = [&](const std::string& key) {
+        for (const Directory& d : m_data->catalogue)
+            for (const Form& f : d.forms)
+                if (f.key == key) return guidText(f.id);
+        return key;
+    };
     if (const Array* logos = t.get("logos").array())
         for (const Value& pair : *logos)
             if (pair.array() && pair.array()->size() == 2)
-                contents.logos.emplace_back((*pair.array())[0].stringValue(),
+                contents.logos.emplace_back(affairIdOf((*pair.array())[0].stringValue()),
                                             (*pair.array())[1].stringValue());
     auto colour = [](const Value& v, const char* key) {
         return static_cast<uint32_t>(std::strtoul(
