@@ -317,8 +317,8 @@ void CPositioningHelper::publicAddr(const std::shared_ptr<MapAddrResult>& result
         if (m_arAddrPositioningObjs.empty()) return;
         // Without a search of its own (a publication from outside) the first request is the
         // one answered. A cancelled searched request is in the queue no more.
-        const auto searched =
-            m_addrSearched ? std::exchange(m_addrSearched, nullptr) : m_arAddrPositioningObjs.front();
+        const auto searched = m_addrSearched ? std::exchange(m_addrSearched, nullptr)
+                                             : m_arAddrPositioningObjs.front();
         answered = takeIf(m_arAddrPositioningObjs, [&](const auto& obj) {
             return obj == searched || (result && obj->m_coord == result->geoPt());
         });

@@ -7,8 +7,8 @@
 // waiting request it fits: a fix answers every coordinate request, an address answers the
 // address request it was started for and every other one at exactly the same point, a route
 // answers the route request it was started for. A request cancelled while its search runs
-// leaves that search's answer to nobody it does not fit. Each fix is also reported to the enterprise server as a one-sample
-// position batch.
+// leaves that search's answer to nobody it does not fit. Each fix is also reported to the
+// enterprise server as a one-sample position batch.
 //
 // Receivers are held weakly; cancellation is by receiver. A request with a block is answered
 // through the block (also when its receiver is gone), one without through the receiver's

@@ -250,8 +250,7 @@ TEST_F(CPositioningHelperTest, AnAnswerForACancelledRequestReachesOnlyRequestsIt
                                                 .delay = 2};
     });
     searches->scriptRoute([](const MapRouteRequest& r) {
-        return ScriptedMapSearchProvider::Reply{.text = r.startCity + ">" + r.endCity,
-                                                .delay = 2};
+        return ScriptedMapSearchProvider::Reply{.text = r.startCity + ">" + r.endCity, .delay = 2};
     });
     const CLLocationCoordinate2D there{31.1, 121.1};
     const CLLocationCoordinate2D here{31.2, 121.2};
