@@ -1,6 +1,7 @@
 #include "CPositioningHelper.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "CDispatchHelpers.h"
 #include "CGISMessageManager.h"
@@ -273,7 +274,8 @@ void CPositioningHelper::beginGetAddress() {
         _bGettingAddr = true;
         search = searchLocked();
     }
-    if (!search->reverseGeocode(m_arAddrPositioningObjs.front()->m_coord)) {
+    m_addrSearched = m_arAddrPositioningObjs.front();
+    if (!search->reverseGeocode(m_addrSearched->m_coord)) {
         // A search that does not start fails like one the map service refused.
         std::weak_ptr<CPositioningHelper> weak = weak_from_this();
         DispatchQueue::main()->async([weak, search] {
@@ -283,6 +285,7 @@ void CPositioningHelper::beginGetAddress() {
 }
 
 void CPositioningHelper::cancelGetAddress() {
+    m_addrSearched.reset();
     std::lock_guard lock(m_searchMutex);
     _bGettingAddr = false;
     if (!_bGettingRoute && _search) {
@@ -312,9 +315,12 @@ void CPositioningHelper::publicAddr(const std::shared_ptr<MapAddrResult>& result
     {
         LockGuard guard(m_addrLock);
         if (m_arAddrPositioningObjs.empty()) return;
-        const auto first = m_arAddrPositioningObjs.front();
+        // Without a search of its own (a publication from outside) the first request is the
+        // one answered. A cancelled searched request is in the queue no more.
+        const auto searched = m_addrSearched ? std::exchange(m_addrSearched, nullptr)
+                                             : m_arAddrPositioningObjs.front();
         answered = takeIf(m_arAddrPositioningObjs, [&](const auto& obj) {
-            return obj == first || (result && obj->m_coord == result->geoPt());
+            return obj == searched || (result && obj->m_coord == result->geoPt());
         });
     }
     for (const auto& obj : answered) {
@@ -366,7 +372,8 @@ void CPositioningHelper::beginGetRoute() {
         _bGettingRoute = true;
         search = searchLocked();
     }
-    const CPositioningObj& obj = *m_arRoutePositioningObjs.front();
+    m_routeSearched = m_arRoutePositioningObjs.front();
+    const CPositioningObj& obj = *m_routeSearched;
     const MapPlanNode& start = obj.m_startNode;
     const MapPlanNode& end = obj.m_endNode;
     bool started = false;
@@ -394,6 +401,7 @@ void CPositioningHelper::beginGetRoute() {
 }
 
 void CPositioningHelper::cancelGetRoute() {
+    m_routeSearched.reset();
     std::lock_guard lock(m_searchMutex);
     _bGettingRoute = false;
     if (!_bGettingAddr && _search) {
@@ -441,6 +449,9 @@ void CPositioningHelper::publicRoute(const std::shared_ptr<MapRouteResult>& resu
     {
         LockGuard guard(m_routeLock);
         if (m_arRoutePositioningObjs.empty()) return;
+        const auto searched = std::exchange(m_routeSearched, nullptr);
+        // The route of a request cancelled while it was searched is no one else's.
+        if (searched && searched != m_arRoutePositioningObjs.front()) return;
         first = m_arRoutePositioningObjs.front();
         m_arRoutePositioningObjs.erase(m_arRoutePositioningObjs.begin());
     }

@@ -5,9 +5,10 @@
 // Requests are queued per kind with their receiver. One platform operation of each kind runs
 // at a time (a locating, a reverse geocode, a route search), and its answer serves every
 // waiting request it fits: a fix answers every coordinate request, an address answers the
-// first address request and every other one at exactly the same point, a route answers the
-// first route request. Each fix is also reported to the enterprise server as a one-sample
-// position batch.
+// address request it was started for and every other one at exactly the same point, a route
+// answers the route request it was started for. A request cancelled while its search runs
+// leaves that search's answer to nobody it does not fit. Each fix is also reported to the
+// enterprise server as a one-sample position batch.
 //
 // Receivers are held weakly; cancellation is by receiver. A request with a block is answered
 // through the block (also when its receiver is gone), one without through the receiver's
@@ -185,4 +186,9 @@ private:
     bool _bGettingAddr = false;
     bool _bGettingRoute = false;
     std::shared_ptr<MapSearch> _search;
+    // The request each running search was started for (under its queue's lock). When that
+    // request is cancelled while others wait, the search's answer is not theirs: an address
+    // still answers the requests at exactly its point, a route answers nobody.
+    std::shared_ptr<CPositioningObj> m_addrSearched;
+    std::shared_ptr<CPositioningObj> m_routeSearched;
 };

@@ -244,6 +244,42 @@ TEST_F(CPositioningHelperTest, CancellingTheOnlyRouteDropsTheSearchUnlessAnAddre
     EXPECT_EQ(c->calls()[0].text, "addr");
 }
 
+TEST_F(CPositioningHelperTest, AnAnswerForACancelledRequestReachesOnlyRequestsItFits) {
+    searches->scriptAddr([](const CLLocationCoordinate2D& p) {
+        return ScriptedMapSearchProvider::Reply{.text = "at " + std::to_string(p.latitude),
+                                                .delay = 2};
+    });
+    searches->scriptRoute([](const MapRouteRequest& r) {
+        return ScriptedMapSearchProvider::Reply{.text = r.startCity + ">" + r.endCity, .delay = 2};
+    });
+    const CLLocationCoordinate2D there{31.1, 121.1};
+    const CLLocationCoordinate2D here{31.2, 121.2};
+
+    // The search for a's point runs; a leaves. Its address still fits c at the same point,
+    // but b, at another point, gets a search of its own.
+    CPositioningHelper::getAddrWithReceiver(a, there, a->resultBlock());
+    CPositioningHelper::getAddrWithReceiver(b, here, b->resultBlock());
+    CPositioningHelper::getAddrWithReceiver(c, there, c->resultBlock());
+    EXPECT_TRUE(CPositioningHelper::cancelGetAddrWithReceiver(a));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return b->count() == 1; }));
+    ASSERT_EQ(c->count(), 1u);
+    EXPECT_EQ(c->calls()[0].text, "at 31.100000");
+    EXPECT_EQ(b->calls()[0].text, "at 31.200000");
+    EXPECT_EQ(searches->addrSearches(), 2u);
+    EXPECT_EQ(a->count(), 1u) << "only the cancel answer";
+
+    // The route searched for a is no route for b.
+    CPositioningHelper::getRouteWithReceiver(a, from, to, 0, a->resultBlock());
+    CPositioningHelper::getRouteWithReceiver(b, to, from, 0, b->resultBlock());
+    EXPECT_TRUE(CPositioningHelper::cancelGetRouteWithReceiver(a));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return b->count() == 2; }));
+    EXPECT_TRUE(b->calls()[1].success);
+    EXPECT_EQ(b->calls()[1].text, "Suzhou>Shanghai");
+    EXPECT_EQ(searches->routeSearches(), 2u);
+    EXPECT_EQ(a->count(), 2u) << "only the cancel answers";
+    EXPECT_EQ(helper()->m_search(), nullptr);
+}
+
 TEST_F(CPositioningHelperTest, AnUnusableServiceAnswersAtOnce) {
     struct Case {
         const char* name;
