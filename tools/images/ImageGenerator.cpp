@@ -103,6 +103,22 @@ enum class Kind {
     Backspace,   // a key pointing left with a cross in it (remove the last input)
     SignSingle,  // one character in a box (character by character)
     SignJoined,  // a running scribble (joined-up writing)
+    // The "more" list's row icons: a disc of the row's colour with a white mark of its own.
+    MoreSend,      // a paper plane (the send queue)
+    MoreAccount,   // a head and shoulders (the account)
+    MoreKey,       // a key (the password)
+    MoreData,      // a stacked cylinder (offline data)
+    MoreRefresh,   // an open circular arrow (update the topic)
+    MoreDownload,  // a downward arrow onto a line (downloads)
+    MoreBin,       // a bin with its lid (clear local data)
+    MoreAbout,     // a lower-case i (about)
+    MoreAdvice,    // a speech bubble (feedback)
+    MoreSwitch,    // two arrows, one each way (change enterprise)
+    MorePhone,     // a telephone handset (the hotline)
+    // The login fields' head images: a field background with a grey mark in it.
+    FieldPerson,  // a head and shoulders (the account field)
+    FieldLock,    // a padlock (the password field)
+    Logo,         // a disc with a rising chart line over a base line
 };
 
 struct Spec {
@@ -601,6 +617,249 @@ void drawState(cairo_t* cr, const Spec& s) {
     }
 }
 
+// An ellipse's arc around (cx, cy), from angle a0 to a1, as a new sub-path.
+void ellipseArc(cairo_t* cr, double cx, double cy, double rx, double ry, double a0, double a1) {
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_scale(cr, rx, ry);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, 0, 0, 1, a0, a1);
+    cairo_restore(cr);
+}
+
+// A filled arrow head with its tip at (x, y), pointing along (dx, dy) (a unit vector).
+void arrowHead(cairo_t* cr, double x, double y, double dx, double dy, double size) {
+    cairo_move_to(cr, x, y);
+    cairo_line_to(cr, x - dx * size - dy * size * 0.8, y - dy * size + dx * size * 0.8);
+    cairo_line_to(cr, x - dx * size + dy * size * 0.8, y - dy * size - dx * size * 0.8);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+
+// The "more" list's row icons. The marks are laid out on a 30-point square and scaled to the
+// image; they stay inside a circle of about 9 points around the middle, clear of the rim.
+void drawMoreIcon(cairo_t* cr, const Spec& s) {
+    const double w = s.width, h = s.height, m = std::fmin(w, h);
+    cairo_arc(cr, w / 2, h / 2, m / 2 - 1, 0, 2 * M_PI);
+    setRgb(cr, s.a);
+    cairo_fill_preserve(cr);
+    setRgb(cr, s.b);
+    cairo_set_line_width(cr, 1.5);
+    cairo_stroke(cr);
+    cairo_save(cr);
+    cairo_translate(cr, (w - m) / 2, (h - m) / 2);
+    cairo_scale(cr, m / 30, m / 30);
+    setRgb(cr, kWhite);
+    cairo_set_line_width(cr, 2);
+    switch (s.kind) {
+        case Kind::MoreSend:
+            // A paper plane flying up to the right, its fold in the disc's colour.
+            cairo_move_to(cr, 7, 14.5);
+            cairo_line_to(cr, 23, 8);
+            cairo_line_to(cr, 17, 23);
+            cairo_line_to(cr, 14, 17);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+            setRgb(cr, s.a);
+            cairo_set_line_width(cr, 1.2);
+            cairo_move_to(cr, 14, 17);
+            cairo_line_to(cr, 21, 10);
+            cairo_stroke(cr);
+            break;
+        case Kind::MoreAccount:
+            cairo_arc(cr, 15, 11.5, 4, 0, 2 * M_PI);
+            cairo_fill(cr);
+            cairo_arc(cr, 15, 23, 7, M_PI, 2 * M_PI);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+            break;
+        case Kind::MoreKey:
+            cairo_arc(cr, 11, 12, 3.6, 0, 2 * M_PI);
+            cairo_stroke(cr);
+            cairo_move_to(cr, 13.6, 14.6);
+            cairo_line_to(cr, 21.5, 22.5);
+            cairo_move_to(cr, 18.3, 19.3);
+            cairo_line_to(cr, 20.6, 17);
+            cairo_move_to(cr, 20.4, 21.4);
+            cairo_line_to(cr, 22.4, 19.4);
+            cairo_stroke(cr);
+            break;
+        case Kind::MoreData:
+            // A cylinder of three layers: the body in white, the layers' edges in the disc's
+            // colour.
+            cairo_rectangle(cr, 8.5, 9.5, 13, 11);
+            cairo_fill(cr);
+            for (const double y : {9.5, 20.5}) {
+                ellipseArc(cr, 15, y, 6.5, 2.5, 0, 2 * M_PI);
+                cairo_fill(cr);
+            }
+            setRgb(cr, s.a);
+            cairo_set_line_width(cr, 1.1);
+            for (const double y : {9.5, 13.5, 17.5}) {
+                ellipseArc(cr, 15, y, 6.5, 2.5, 0.1, M_PI - 0.1);
+                cairo_stroke(cr);
+            }
+            break;
+        case Kind::MoreRefresh: {
+            // Most of a ring, clockwise, with the head at its end pointing into the gap.
+            const double r = 6.5, start = -0.3 * M_PI, end = 1.15 * M_PI;
+            cairo_set_line_width(cr, 2.2);
+            cairo_arc(cr, 15, 15, r, start, end);
+            cairo_stroke(cr);
+            const double dx = -std::sin(end), dy = std::cos(end);
+            const double x = 15 + r * std::cos(end), y = 15 + r * std::sin(end);
+            arrowHead(cr, x + dx * 3.5, y + dy * 3.5, dx, dy, 5);
+            break;
+        }
+        case Kind::MoreDownload:
+            cairo_set_line_width(cr, 2.2);
+            cairo_move_to(cr, 15, 7.5);
+            cairo_line_to(cr, 15, 18.5);
+            cairo_move_to(cr, 10.5, 14.5);
+            cairo_line_to(cr, 15, 19);
+            cairo_line_to(cr, 19.5, 14.5);
+            cairo_move_to(cr, 9, 22.5);
+            cairo_line_to(cr, 21, 22.5);
+            cairo_stroke(cr);
+            break;
+        case Kind::MoreBin:
+            cairo_move_to(cr, 8.5, 10);
+            cairo_line_to(cr, 21.5, 10);
+            cairo_move_to(cr, 13, 7.8);
+            cairo_line_to(cr, 17, 7.8);
+            cairo_stroke(cr);
+            cairo_move_to(cr, 10, 12);
+            cairo_line_to(cr, 20, 12);
+            cairo_line_to(cr, 19, 23);
+            cairo_line_to(cr, 11, 23);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+            setRgb(cr, s.a);
+            cairo_set_line_width(cr, 1.2);
+            for (const double x : {13.4, 16.6}) {
+                cairo_move_to(cr, x, 14.5);
+                cairo_line_to(cr, x, 20.5);
+            }
+            cairo_stroke(cr);
+            break;
+        case Kind::MoreAbout:
+            cairo_arc(cr, 15, 9, 2, 0, 2 * M_PI);
+            cairo_fill(cr);
+            cairo_set_line_width(cr, 3);
+            cairo_move_to(cr, 15, 13.5);
+            cairo_line_to(cr, 15, 21.5);
+            cairo_stroke(cr);
+            break;
+        case Kind::MoreAdvice:
+            roundedRect(cr, 7.5, 8, 15, 11, 3);
+            cairo_fill(cr);
+            cairo_move_to(cr, 10.5, 18);
+            cairo_line_to(cr, 10.5, 23);
+            cairo_line_to(cr, 15.5, 18);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+            setRgb(cr, s.a);
+            for (const double x : {11.3, 15.0, 18.7}) {
+                cairo_arc(cr, x, 13.5, 1.2, 0, 2 * M_PI);
+                cairo_fill(cr);
+            }
+            break;
+        case Kind::MoreSwitch:
+            cairo_move_to(cr, 8, 11);
+            cairo_line_to(cr, 20, 11);
+            cairo_move_to(cr, 22, 19);
+            cairo_line_to(cr, 10, 19);
+            cairo_stroke(cr);
+            arrowHead(cr, 23, 11, 1, 0, 4);
+            arrowHead(cr, 7, 19, -1, 0, 4);
+            break;
+        case Kind::MorePhone: {
+            // A handset: a bent handle with a wider pad at each end.
+            const double cx = 20.5, cy = 9.5, r = 11, from = 0.52 * M_PI, to = 1.02 * M_PI;
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+            cairo_set_line_width(cr, 3);
+            cairo_arc(cr, cx, cy, r, from, to);
+            cairo_stroke(cr);
+            cairo_set_line_width(cr, 5.5);
+            cairo_arc(cr, cx, cy, r, from, from + 0.12 * M_PI);
+            cairo_stroke(cr);
+            cairo_arc(cr, cx, cy, r, to - 0.12 * M_PI, to);
+            cairo_stroke(cr);
+            break;
+        }
+        default:
+            break;
+    }
+    cairo_restore(cr);
+}
+
+// The login fields' head images: the field's rounded square with a grey mark in it.
+void drawFieldMark(cairo_t* cr, const Spec& s) {
+    const double w = s.width, h = s.height, m = std::fmin(w, h);
+    roundedRect(cr, 0.5, 0.5, w - 1, h - 1, m / 4);
+    setRgb(cr, s.a);
+    cairo_fill_preserve(cr);
+    setRgb(cr, s.b);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    cairo_save(cr);
+    cairo_translate(cr, (w - m) / 2, (h - m) / 2);
+    cairo_scale(cr, m / 30, m / 30);
+    setRgb(cr, kGreyDark);
+    if (s.kind == Kind::FieldPerson) {
+        cairo_arc(cr, 15, 11, 4.2, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_arc(cr, 15, 23.5, 7.5, M_PI, 2 * M_PI);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    } else {
+        cairo_set_line_width(cr, 2.2);
+        cairo_arc(cr, 15, 12.5, 4, M_PI, 2 * M_PI);
+        cairo_line_to(cr, 19, 15);
+        cairo_move_to(cr, 11, 15);
+        cairo_line_to(cr, 11, 12.5);
+        cairo_stroke(cr);
+        roundedRect(cr, 9, 14.5, 12, 9.5, 1.5);
+        cairo_fill(cr);
+        setRgb(cr, s.a);
+        cairo_arc(cr, 15, 18.3, 1.4, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_set_line_width(cr, 1.2);
+        cairo_move_to(cr, 15, 18.5);
+        cairo_line_to(cr, 15, 21.5);
+        cairo_stroke(cr);
+    }
+    cairo_restore(cr);
+}
+
+// The login screen's logo: a disc with a white line rising to the right over a base line.
+void drawLogo(cairo_t* cr, const Spec& s) {
+    const double w = s.width, h = s.height, m = std::fmin(w, h);
+    cairo_arc(cr, w / 2, h / 2, m / 2 - 1, 0, 2 * M_PI);
+    setRgb(cr, s.a);
+    cairo_fill_preserve(cr);
+    setRgb(cr, s.b);
+    cairo_set_line_width(cr, 1.5);
+    cairo_stroke(cr);
+    cairo_save(cr);
+    cairo_translate(cr, (w - m) / 2, (h - m) / 2);
+    cairo_scale(cr, m / 100, m / 100);
+    setRgb(cr, kWhite);
+    cairo_set_line_width(cr, 4);
+    cairo_move_to(cr, 24, 73);
+    cairo_line_to(cr, 76, 73);
+    cairo_stroke(cr);
+    cairo_set_line_width(cr, 7);
+    cairo_move_to(cr, 25, 62);
+    cairo_line_to(cr, 40, 47);
+    cairo_line_to(cr, 53, 56);
+    cairo_line_to(cr, 68, 38);
+    cairo_stroke(cr);
+    const double len = std::hypot(10.0, -12.0);
+    arrowHead(cr, 78, 26, 10 / len, -12 / len, 13);
+    cairo_restore(cr);
+}
+
 void draw(cairo_t* cr, const Spec& s) {
     const double w = s.width, h = s.height, m = std::fmin(w, h);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -919,6 +1178,26 @@ void draw(cairo_t* cr, const Spec& s) {
         case Kind::StateDone:
             drawState(cr, s);
             break;
+        case Kind::MoreSend:
+        case Kind::MoreAccount:
+        case Kind::MoreKey:
+        case Kind::MoreData:
+        case Kind::MoreRefresh:
+        case Kind::MoreDownload:
+        case Kind::MoreBin:
+        case Kind::MoreAbout:
+        case Kind::MoreAdvice:
+        case Kind::MoreSwitch:
+        case Kind::MorePhone:
+            drawMoreIcon(cr, s);
+            break;
+        case Kind::FieldPerson:
+        case Kind::FieldLock:
+            drawFieldMark(cr, s);
+            break;
+        case Kind::Logo:
+            drawLogo(cr, s);
+            break;
         case Kind::TopicStore:
         case Kind::TopicMoney:
         case Kind::TopicCheck:
@@ -1039,8 +1318,8 @@ const std::vector<Spec> kImages = {
     // Resizable fields and buttons.
     {"searchbar_input_bg.png", 30, 30, Kind::Field, kWhite, kGrey},
     {"MessageEntryInputField.png", 30, 30, Kind::Frame, kWhite, kGrey},
-    {"loginusername.png", 30, 30, Kind::Field, kWhite, kGrey},
-    {"loginpassword.png", 30, 30, Kind::Field, kWhite, kGrey},
+    {"loginusername.png", 30, 30, Kind::FieldPerson, kWhite, kGrey},
+    {"loginpassword.png", 30, 30, Kind::FieldLock, kWhite, kGrey},
     {"login_table_border.png", 30, 30, Kind::Field, kWhite, kGrey},
     {"ddbtn_bg_normal.png", 30, 30, Kind::Field, kWhite, kGrey},
     {"gtv_group_bg.png", 30, 30, Kind::Field, kWhite, kGrey},
@@ -1104,12 +1383,12 @@ const std::vector<Spec> kImages = {
     {"img_hotline.png", 30, 30, Kind::Disc, kGreen, kGreen},
     {"btn_msp.png", 30, 30, Kind::Disc, kSky, kNavy},
     {"btn_infonoticomment.png", 30, 30, Kind::Disc, kSky, kNavy},
-    {"moreViewAccount.png", 30, 30, Kind::Disc, kSky, kNavy},
-    {"moreViewSendingQueue.png", 30, 30, Kind::Disc, kOrange, kOrange},
+    {"moreViewAccount.png", 30, 30, Kind::MoreAccount, kSky, kNavy},
+    {"moreViewSendingQueue.png", 30, 30, Kind::MoreSend, kOrange, kOrange},
     {"nkb_hidekeyboard.png", 30, 30, Kind::DownChevron, kGreyDark, kGreyDark},
     {"nkb_deletechar.png", 30, 30, Kind::BackArrow, kGreyDark, kGreyDark},
     {"nkb_clearall.png", 30, 30, Kind::Cross, kGreyDark, kGreyDark},
-    {"logo.png", 100, 100, Kind::Disc, kSky, kNavy},
+    {"logo.png", 100, 100, Kind::Logo, kSky, kNavy},
     {"defaultenterprise.png", 60, 60, Kind::Disc, kSky, kNavy},
     {"btn_favorite.png", 30, 30, Kind::Star, kGold, kGold, true},
     {"btn_unfavorite.png", 30, 30, Kind::Star, kGreyDark, kGreyDark, false},
@@ -1216,15 +1495,15 @@ const std::vector<Spec> kImages = {
     {"tab_map_selected.png", 30, 30, Kind::Pin, kSky, kSky},
     {"tab_more.png", 30, 30, Kind::ThemeAdd, kGreyDark, kGreyDark},
     {"tab_more_selected.png", 30, 30, Kind::ThemeAdd, kSky, kSky},
-    {"moreViewChangePassword.png", 30, 30, Kind::Disc, kGreen, kGreen},
-    {"moreViewEnterpriseData.png", 30, 30, Kind::Disc, kNavy, kNavy},
-    {"moreViewUpdateTopic.png", 30, 30, Kind::Disc, kGold, kGold},
-    {"moreViewDownload.png", 30, 30, Kind::Disc, kSky, kSky},
-    {"moreViewClearData.png", 30, 30, Kind::Disc, kRed, kRed},
-    {"moreViewChangeEnterprise.png", 30, 30, Kind::Disc, kGreyDark, kGreyDark},
-    {"moreViewPhoneNumber.png", 30, 30, Kind::Disc, kGreen, kGreen},
-    {"moreViewAboutUs.png", 30, 30, Kind::Disc, kSky, kNavy},
-    {"moreViewAdvice.png", 30, 30, Kind::Disc, kOrange, kOrange},
+    {"moreViewChangePassword.png", 30, 30, Kind::MoreKey, kGreen, kGreen},
+    {"moreViewEnterpriseData.png", 30, 30, Kind::MoreData, kNavy, kNavy},
+    {"moreViewUpdateTopic.png", 30, 30, Kind::MoreRefresh, kGold, kGold},
+    {"moreViewDownload.png", 30, 30, Kind::MoreDownload, kSky, kSky},
+    {"moreViewClearData.png", 30, 30, Kind::MoreBin, kRed, kRed},
+    {"moreViewChangeEnterprise.png", 30, 30, Kind::MoreSwitch, kGreyDark, kGreyDark},
+    {"moreViewPhoneNumber.png", 30, 30, Kind::MorePhone, kGreen, kGreen},
+    {"moreViewAboutUs.png", 30, 30, Kind::MoreAbout, kSky, kNavy},
+    {"moreViewAdvice.png", 30, 30, Kind::MoreAdvice, kOrange, kOrange},
     {"netstatusbar_upload.png", 14, 14, Kind::Disc, kSky, kSky},
     {"netstatusbar_upload_fail.png", 14, 14, Kind::Cross, kRed, kRed},
     {"netstatusbar_download.png", 14, 14, Kind::Arrow, kSky, kSky},
