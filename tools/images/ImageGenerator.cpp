@@ -636,9 +636,9 @@ void arrowHead(cairo_t* cr, double x, double y, double dx, double dy, double siz
     cairo_fill(cr);
 }
 
-// The "more" list's row icons. The marks are laid out on a 30-point square and scaled to the
-// image; they stay inside a circle of about 9 points around the middle, clear of the rim.
-void drawMoreIcon(cairo_t* cr, const Spec& s) {
+// A disc of the first colour with a rim of the second, then the context saved and set up for a
+// white mark laid out on a square of `grid` points (the caller restores it).
+void discForMark(cairo_t* cr, const Spec& s, double grid) {
     const double w = s.width, h = s.height, m = std::fmin(w, h);
     cairo_arc(cr, w / 2, h / 2, m / 2 - 1, 0, 2 * M_PI);
     setRgb(cr, s.a);
@@ -648,8 +648,14 @@ void drawMoreIcon(cairo_t* cr, const Spec& s) {
     cairo_stroke(cr);
     cairo_save(cr);
     cairo_translate(cr, (w - m) / 2, (h - m) / 2);
-    cairo_scale(cr, m / 30, m / 30);
+    cairo_scale(cr, m / grid, m / grid);
     setRgb(cr, kWhite);
+}
+
+// The "more" list's row icons. The marks are laid out on a 30-point square and scaled to the
+// image; they stay inside a circle of about 9 points around the middle, clear of the rim.
+void drawMoreIcon(cairo_t* cr, const Spec& s) {
+    discForMark(cr, s, 30);
     cairo_set_line_width(cr, 2);
     switch (s.kind) {
         case Kind::MoreSend:
@@ -834,17 +840,7 @@ void drawFieldMark(cairo_t* cr, const Spec& s) {
 
 // The login screen's logo: a disc with a white line rising to the right over a base line.
 void drawLogo(cairo_t* cr, const Spec& s) {
-    const double w = s.width, h = s.height, m = std::fmin(w, h);
-    cairo_arc(cr, w / 2, h / 2, m / 2 - 1, 0, 2 * M_PI);
-    setRgb(cr, s.a);
-    cairo_fill_preserve(cr);
-    setRgb(cr, s.b);
-    cairo_set_line_width(cr, 1.5);
-    cairo_stroke(cr);
-    cairo_save(cr);
-    cairo_translate(cr, (w - m) / 2, (h - m) / 2);
-    cairo_scale(cr, m / 100, m / 100);
-    setRgb(cr, kWhite);
+    discForMark(cr, s, 100);
     cairo_set_line_width(cr, 4);
     cairo_move_to(cr, 24, 73);
     cairo_line_to(cr, 76, 73);

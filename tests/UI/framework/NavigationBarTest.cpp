@@ -11,6 +11,7 @@
 #include "CUIStyleSkinManager.h"
 #include "NSStringExtend.h"
 #include "ScreenTestSupport.h"
+#include "TextContrast.h"
 #include "UIFont.h"
 #include "UIImage.h"
 #include "UILabel.h"
@@ -265,38 +266,7 @@ TEST_F(NavigationBarTest, TheBackgroundReachesUnderAStatusBarAbove) {
         image);
 }
 
-// Contrast of a text colour over the pictures it is drawn on, as the ratio of relative
-// luminances (1 to 21; 4.5 reads comfortably).
-double channelLuminance(double c) {
-    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-double relativeLuminance(double r, double g, double b) {
-    return 0.2126 * channelLuminance(r) + 0.7152 * channelLuminance(g) +
-           0.0722 * channelLuminance(b);
-}
-double contrastRatio(double a, double b) {
-    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-}
-// The weakest contrast of the colour over the picture's middle column, between the rows at the
-// given fractions of its height.
-double weakestContrast(const UIColor& text, const UIImage& picture, double from, double to) {
-    CGFloat r = 0, g = 0, b = 0, a = 0;
-    text.getRed(&r, &g, &b, &a);
-    const double textLuminance = relativeLuminance(r, g, b);
-    const int w = static_cast<int>(picture.size().width * picture.scale());
-    const int h = static_cast<int>(picture.size().height * picture.scale());
-    double weakest = 21;
-    for (int y = static_cast<int>(h * from); y < static_cast<int>(h * to); ++y) {
-        const RGBA8 p = picture.pixelAt(w / 2, y);
-        const double alpha = p.alpha / 255.0;
-        // Over the screen's white ground where the picture lets it through.
-        auto over = [&](uint8_t c) { return (c * alpha + 255 * (1 - alpha)) / 255.0; };
-        weakest = std::min(
-            weakest, contrastRatio(textLuminance,
-                                   relativeLuminance(over(p.red), over(p.green), over(p.blue))));
-    }
-    return weakest;
-}
+using textcontrast::weakestContrast;
 
 TEST_F(NavigationBarTest, TheLaunchSkinsTitlesAndButtonTextsReadOnTheBarsPictures) {
     registerLaunchStyleSkins();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ShapeOverlap.h"
 #include "UIGraphics.h"
 #include "UIImage.h"
 
@@ -114,17 +115,6 @@ std::vector<bool> shapeAt(const std::shared_ptr<UIImage>& image, int side) {
     return shape;
 }
 
-// How much two shapes overlap: shared pixels over the pixels of either (1 for the same
-// shape).
-double overlap(const std::vector<bool>& a, const std::vector<bool>& b) {
-    int both = 0, either = 0;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
-        both += a[i] && b[i];
-        either += a[i] || b[i];
-    }
-    return either == 0 ? 1 : static_cast<double>(both) / either;
-}
-
 TEST(MarkImagesTest, ButtonsSideBySideOnAnEditingBoardHaveShapesOfTheirOwn) {
     struct Pair {
         const char* first;
@@ -144,7 +134,7 @@ TEST(MarkImagesTest, ButtonsSideBySideOnAnEditingBoardHaveShapesOfTheirOwn) {
         auto second = UIImage::imageNamed(p.second);
         ASSERT_FALSE(first->isEmpty()) << p.first;
         ASSERT_FALSE(second->isEmpty()) << p.second;
-        EXPECT_LT(overlap(shapeAt(first, 20), shapeAt(second, 20)), 0.5)
+        EXPECT_LT(shapeOverlap(shapeAt(first, 20), shapeAt(second, 20)), 0.5)
             << p.first << " and " << p.second;
     }
 }

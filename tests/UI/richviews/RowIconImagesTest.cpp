@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ShapeOverlap.h"
 #include "UIImage.h"
 
 namespace {
@@ -49,16 +50,6 @@ int count(const std::vector<bool>& mask) {
     return n;
 }
 
-// Shared pixels over the pixels of either mask (1 for the same mark).
-double overlap(const std::vector<bool>& a, const std::vector<bool>& b) {
-    int both = 0, either = 0;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
-        both += a[i] && b[i];
-        either += a[i] || b[i];
-    }
-    return either == 0 ? 1 : static_cast<double>(both) / either;
-}
-
 // Each row of the "more" list shows a coloured disc with a white mark saying what the row
 // does; no two rows share a mark.
 TEST(RowIconImagesTest, TheMoreRowsCarryWhiteMarksOfTheirOwnInsideTheirDiscs) {
@@ -87,7 +78,7 @@ TEST(RowIconImagesTest, TheMoreRowsCarryWhiteMarksOfTheirOwnInsideTheirDiscs) {
     }
     for (size_t i = 0; i < marks.size(); ++i) {
         for (size_t j = i + 1; j < marks.size(); ++j) {
-            EXPECT_LT(overlap(marks[i], marks[j]), 0.6) << names[i] << " and " << names[j];
+            EXPECT_LT(shapeOverlap(marks[i], marks[j]), 0.6) << names[i] << " and " << names[j];
         }
     }
 }
@@ -106,7 +97,7 @@ TEST(RowIconImagesTest, TheLoginFieldHeadsShowDistinctMarks) {
     const auto lockMark = maskInsideCircle(*lock, 0.8, dark);
     EXPECT_GT(count(personMark), 60);
     EXPECT_GT(count(lockMark), 60);
-    EXPECT_LT(overlap(personMark, lockMark), 0.6);
+    EXPECT_LT(shapeOverlap(personMark, lockMark), 0.6);
 }
 
 // The logo above the login fields is a disc with a white mark across its middle.

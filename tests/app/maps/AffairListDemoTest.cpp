@@ -46,6 +46,7 @@
 #include "Reachability.h"
 #include "RunLoop.h"
 #include "Snapshot.h"
+#include "TextContrast.h"
 #include "UIAlertView.h"
 #include "UIApplication.h"
 #include "XMPPStream.h"
@@ -71,30 +72,6 @@ std::string topicIconFileOf(const std::filesystem::path& folder, const std::stri
         start = end + 1;
     }
     return "";
-}
-
-// The weakest contrast (ratio of relative luminances, 1 to 21) of a text colour over the
-// picture's middle column, between the rows at the given fractions of its height.
-double weakestContrastOver(const UIColor& text, const UIImage& picture, double from, double to) {
-    auto channel = [](double c) {
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    auto luminance = [&](double r, double g, double b) {
-        return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
-    };
-    CGFloat r = 0, g = 0, b = 0, a = 0;
-    text.getRed(&r, &g, &b, &a);
-    const double textLuminance = luminance(r, g, b);
-    const int w = static_cast<int>(picture.size().width * picture.scale());
-    const int h = static_cast<int>(picture.size().height * picture.scale());
-    double weakest = 21;
-    for (int y = static_cast<int>(h * from); y < static_cast<int>(h * to); ++y) {
-        const RGBA8 p = picture.pixelAt(w / 2, y);
-        const double ground = luminance(p.red / 255.0, p.green / 255.0, p.blue / 255.0);
-        weakest = std::min(weakest, (std::max(textLuminance, ground) + 0.05) /
-                                        (std::min(textLuminance, ground) + 0.05));
-    }
-    return weakest;
 }
 
 // Whether two images have the same pixels, and the first is not wholly transparent.
@@ -216,7 +193,7 @@ TEST_F(AffairListDemoTest, LogInSeeTheTilesSwitchGroupsGetAPushOpenAFormAndComeB
     EXPECT_EQ(tip->textLabel()->text(), "订单管理");
     auto bar = screen->navBar()->m_backgroundimage();
     ASSERT_TRUE(bar && !bar->isEmpty());
-    EXPECT_GE(weakestContrastOver(*tip->textLabel()->textColor(), *bar, 0.2, 0.8), 4.5);
+    EXPECT_GE(textcontrast::weakestContrast(*tip->textLabel()->textColor(), *bar, 0.2, 0.8), 4.5);
 
     // A new-affair push for the order form reaches the running push engine's dispatch: the
     // tile and the application's icon carry the count.

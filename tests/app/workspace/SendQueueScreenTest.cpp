@@ -29,6 +29,7 @@
 #include "KeyedArchive.h"
 #include "SendQueueTestSupport.h"
 #include "Snapshot.h"
+#include "TextContrast.h"
 #include "UIAlertView.h"
 #include "UIImage.h"
 #include "UILabel.h"
@@ -135,24 +136,6 @@ protected:
     std::shared_ptr<CSendQueueSendingViewController> list;
 };
 
-// The contrast (ratio of relative luminances, 1 to 21) of a colour over the bar picture's
-// middle row.
-double contrastOverTheBar(const UIColor& text, const UIImage& bar) {
-    auto channel = [](double c) {
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    auto luminance = [&](double r, double g, double b) {
-        return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
-    };
-    CGFloat r = 0, g = 0, b = 0, a = 0;
-    text.getRed(&r, &g, &b, &a);
-    const RGBA8 p = bar.pixelAt(static_cast<int>(bar.size().width * bar.scale() / 2),
-                                static_cast<int>(bar.size().height * bar.scale() / 2));
-    const double one = luminance(r, g, b);
-    const double two = luminance(p.red / 255.0, p.green / 255.0, p.blue / 255.0);
-    return (std::max(one, two) + 0.05) / (std::min(one, two) + 0.05);
-}
-
 TEST_F(SendQueueScreenTest, TheListSwitchsTitlesReadOnTheBar) {
     manager = start();
     open();
@@ -165,7 +148,7 @@ TEST_F(SendQueueScreenTest, TheListSwitchsTitlesReadOnTheBar) {
     const auto& unselected = segments->items()[1]->textLabel();
     ASSERT_TRUE(unselected);
     EXPECT_EQ(unselected->text(), "完成列表");
-    EXPECT_GE(contrastOverTheBar(*unselected->textColor(), *bar), 3.0);
+    EXPECT_GE(textcontrast::weakestContrast(*unselected->textColor(), *bar, 0.45, 0.55), 3.0);
     auto result = play("wait 0.5\nsnapshot \"send_queue_switch.png\"\n");
     ASSERT_TRUE(result.ok) << result.message;
 }
