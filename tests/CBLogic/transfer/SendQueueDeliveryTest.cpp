@@ -390,12 +390,14 @@ TEST_F(Delivery, AWorkflowSubmissionIsSentUnderItsProcessId) {
         CSubmitBussiness::kCommandID,
         {GatewayReply::closeConnection(), GatewayReply::ok(FrameWriter().guid(PeerGuid{}).take())});
     server.servePackages(files);
+    // Running before the folder is written: a folder with a whole record and no row would be
+    // queued by the load itself, and sent before the state log could hear its first attempt.
+    auto manager = start();
     Submission s(1, 1);
     s.attach("w.jpg", bytesOf(400, 4));
     auto workflow = std::make_shared<CWorkflowMessageObj>();
     workflow->setSzWorkflowContent(std::string("visit report 42"));
     ASSERT_TRUE(KeyedArchiver::archiveRootObject(Value(workflow), s.path(s.id() + ".wsaffairkv")));
-    auto manager = start();
     add(*manager, s);
     ASSERT_TRUE(runQueue(
         *manager, [&] { return listOf(*manager).empty(); }, 400));
@@ -410,8 +412,9 @@ TEST_F(Delivery, AWorkflowSubmissionIsSentUnderItsProcessId) {
                                 process.data().end()) != request.body.end());
     }
     EXPECT_EQ(files.requestsFor(kPackage).size(), 1u);
-    EXPECT_EQ(log->statesOf(s.id()), (std::vector<int32_t>{kSendItemSending, kSendItemFailed,
-                                                           kSendItemSending, kSendItemSent}));
+    EXPECT_EQ(log->statesOf(s.id()),
+              (std::vector<int32_t>{kSendItemWaiting, kSendItemSending, kSendItemFailed,
+                                    kSendItemSending, kSendItemSent}));
     auto row = rowOf(s.id());
     ASSERT_TRUE(row);
     EXPECT_EQ(row->nReadstatus(), kSendItemSent);

@@ -19,6 +19,41 @@ namespace {
 
 using namespace sqtest;
 
+// The record's bytes written in the attempt under way. Each attempt runs on an item of its
+// own, which hears nobody once the previous attempt ended: the attempt log hands this to the
+// item as it starts. Everything here is told on "uilockqueue", in the order it happened.
+class WrittenBytes : public CSendItemDelegate {
+public:
+    void attemptStarted() {
+        std::lock_guard lock(m_mutex);
+        m_underWay = true;
+        m_bytes = 0;
+    }
+    void attemptEnded() {
+        std::lock_guard lock(m_mutex);
+        m_underWay = false;
+    }
+    void sendItemWillSendFileNumsAtIndex(CSendItem&, int32_t, int32_t,
+                                         const std::optional<std::string>&) override {
+        std::lock_guard lock(m_mutex);
+        m_bytes = 0;
+    }
+    void sendItemHadSendedBytes(CSendItem&, uint32_t bytes) override {
+        std::lock_guard lock(m_mutex);
+        m_bytes += bytes;
+    }
+    // Whether the attempt under way has written some of its record.
+    bool wroteInThisAttempt() const {
+        std::lock_guard lock(m_mutex);
+        return m_underWay && m_bytes > 0;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    bool m_underWay = false;
+    uint64_t m_bytes = 0;
+};
+
 // The states told, with what each failed attempt said of itself.
 class AttemptLog : public CSendQueueManagerDelegate {
 public:
@@ -28,8 +63,18 @@ public:
         CSendFailure kind;
         double at;  // monotonic
     };
+    explicit AttemptLog(std::shared_ptr<WrittenBytes> written = nullptr)
+        : m_written(std::move(written)) {}
     void exchangeManagerSendItemStatus(CSendQueueManager&, const std::shared_ptr<CSendItem>& item,
                                        int32_t state) override {
+        if (m_written) {
+            if (state == kSendItemSending) {
+                m_written->attemptStarted();
+                item->addSendItemDelegate(m_written);
+            } else if (finishes(state)) {
+                m_written->attemptEnded();
+            }
+        }
         std::lock_guard lock(m_mutex);
         m_events.push_back({state, item->failure(), item->failureKind(), Clock::monotonic()});
     }
@@ -42,24 +87,22 @@ public:
         return static_cast<size_t>(std::count_if(m_events.begin(), m_events.end(),
                                                  [&](const Event& e) { return e.state == state; }));
     }
+    // Attempts that have ended (as far as told).
+    size_t finished() const {
+        std::lock_guard lock(m_mutex);
+        return static_cast<size_t>(std::count_if(m_events.begin(), m_events.end(),
+                                                 [](const Event& e) { return finishes(e.state); }));
+    }
 
 private:
+    static bool finishes(int32_t state) {
+        return state == kSendItemInterrupted || state == kSendItemFailed ||
+               state == kSendItemRefused;
+    }
+
     mutable std::mutex m_mutex;
     std::vector<Event> m_events;
-};
-
-// The record's bytes written in the current attempt.
-class WrittenBytes : public CSendItemDelegate {
-public:
-    void sendItemWillSendFileNumsAtIndex(CSendItem&, int32_t, int32_t,
-                                         const std::optional<std::string>&) override {
-        m_bytes = 0;
-    }
-    void sendItemHadSendedBytes(CSendItem&, uint32_t bytes) override { m_bytes += bytes; }
-    uint64_t bytes() const { return m_bytes.load(); }
-
-private:
-    std::atomic<uint64_t> m_bytes{0};
+    std::shared_ptr<WrittenBytes> m_written;
 };
 
 class SendQueueRetry : public SendQueueTest {
@@ -100,6 +143,9 @@ protected:
         while (!done()) {
             if (Clock::monotonic() - start > limit || stuck()) return false;
             if (sending(manager)) {
+                // What the queue told of the attempts before this one reaches the test first:
+                // `peerHasIt` judges this attempt by what it has heard of the earlier ones.
+                drainNotifications(manager);
                 {
                     ExternalWork peerWorks;
                     RunLoop::main().runUntil(
@@ -197,7 +243,8 @@ TEST_F(SendQueueRetry, EachOutcomeIsTriedAgainAsWhatItMayHaveLeftAtTheServerAllo
         CSendQueueManager::releaseSendQueueManager();
         enterprise.clearScript();
         enterprise.script(kRecordCommand, GatewayReply::ok(mgrtest::rowsReply({{"ok", "1"}})));
-        attempts = std::make_shared<AttemptLog>();
+        auto written = std::make_shared<WrittenBytes>();
+        attempts = std::make_shared<AttemptLog>(written);
         auto manager = start();
         row.fail();
         manager->addSendQueueManagerDelegate(attempts);
@@ -206,18 +253,14 @@ TEST_F(SendQueueRetry, EachOutcomeIsTriedAgainAsWhatItMayHaveLeftAtTheServerAllo
 
         Submission s(++n, 2);
         s.record({{"n", row.bigRecord ? std::string(8u << 20, 'x') : std::to_string(n)}});
-        auto written = std::make_shared<WrittenBytes>();
-        ASSERT_TRUE(manager->addSendItem(s.message(), written));
+        ASSERT_TRUE(manager->addSendItem(s.message()));
         const size_t requestsBefore = enterprise.requestCount();
         auto peerHasIt = [&] {
             // The whole record of this attempt (the time-outs after it: one more than the
             // attempts finished), or the first bytes of one the peer does not read (the send
             // time-out).
-            const size_t finished = attempts->count(kSendItemInterrupted) +
-                                    attempts->count(kSendItemFailed) +
-                                    attempts->count(kSendItemRefused);
-            return enterprise.requestCount() > requestsBefore + finished ||
-                   (row.bigRecord && written->bytes() > 0);
+            return enterprise.requestCount() > requestsBefore + attempts->finished() ||
+                   (row.bigRecord && written->wroteInThisAttempt());
         };
         auto kept = [&] {
             auto list = listOf(*manager);
@@ -242,11 +285,7 @@ TEST_F(SendQueueRetry, EachOutcomeIsTriedAgainAsWhatItMayHaveLeftAtTheServerAllo
             if (e.state == kSendItemInterrupted || e.state == kSendItemFailed ||
                 (e.state == kSendItemRefused && row.kind != CSendFailure::Other)) {
                 EXPECT_EQ(e.kind, row.kind);
-                // A time-out while the record is written may come as the connection's own
-                // time-out on a loaded machine: either leaves nothing at the server.
-                if (row.failure == 30003) {
-                    EXPECT_TRUE(e.failure == 30003 || e.failure == 30012) << e.failure;
-                } else if (row.failure != 0) {
+                if (row.failure != 0) {
                     EXPECT_EQ(e.failure, row.failure);
                 }
             }
