@@ -860,6 +860,15 @@ TEST_F(FormScreenTest, AFormWhoseDataSourcesAreStillDownloadingWaitsWithAProgres
     EXPECT_EQ(log->count("CreateDSDownloadProgressView"), 0u);
 }
 
+// The wait row shown in the wait list's cell at the index; none when there is no such row.
+std::shared_ptr<CRichTextViewDSDLView> waitRowAt(CNoReusableCellTableView& list, size_t index) {
+    if (list.AllCell().size() <= index) return nullptr;
+    const auto& content = list.AllCell()[index]->contentView();
+    return content->subviews().empty()
+               ? nullptr
+               : std::dynamic_pointer_cast<CRichTextViewDSDLView>(content->subviews().front());
+}
+
 // The rows' reports as the download manager's expander sends them.
 CMessageInstanceObj formScreenExpanded(const std::string& url) {
     CMessageInstanceObj mi;
@@ -877,10 +886,7 @@ TEST_F(FormScreenTest, TheWaitListLosesARowPerExpansionAndThePageComesAfterTheLa
     }));
     const auto list = screen->dsDownloadWaitList();
     EXPECT_EQ(list->tag(), screen->view()->tag() + CRichTextViewController::kWaitListTagOffset);
-    const auto rowAt = [&](size_t i) {
-        return std::dynamic_pointer_cast<CRichTextViewDSDLView>(
-            list->AllCell()[i]->contentView()->subviews().front());
-    };
+    const auto rowAt = [&](size_t i) { return waitRowAt(*list, i); };
     const auto src = rowAt(0);
     const auto dst = rowAt(1);
     ASSERT_TRUE(src && dst);
@@ -918,10 +924,7 @@ TEST_F(FormScreenTest, ARowEndedWithoutAMergeLeavesAnotherRowsMergePanelUp) {
         return list && list->Count() == 2;
     }));
     const auto list = screen->dsDownloadWaitList();
-    const auto rowAt = [&](size_t i) {
-        return std::dynamic_pointer_cast<CRichTextViewDSDLView>(
-            list->AllCell()[i]->contentView()->subviews().front());
-    };
+    const auto rowAt = [&](size_t i) { return waitRowAt(*list, i); };
     const auto src = rowAt(0);
     const auto dst = rowAt(1);
     ASSERT_TRUE(src && dst);
@@ -1193,11 +1196,7 @@ protected:
     static std::shared_ptr<CRichTextViewDSDLView> waitRow(
         const std::shared_ptr<RecordingFormScreen>& screen, size_t index) {
         const auto list = waitList(screen);
-        if (!list || list->AllCell().size() <= index) return nullptr;
-        const auto& content = list->AllCell()[index]->contentView();
-        return content->subviews().empty()
-                   ? nullptr
-                   : std::dynamic_pointer_cast<CRichTextViewDSDLView>(content->subviews().front());
+        return list ? waitRowAt(*list, index) : nullptr;
     }
     // The bytes the running download of the URL has received; -1 while the download manager
     // does not hold it yet (it takes a new download on a thread of its own).
