@@ -185,6 +185,15 @@ protected:
         AlbumPickerController::setAlbumImages({});
         settleAndResetHeadlessUi();
     }
+    // The album picker opened from the photo button's sheet; none when it did not open.
+    std::shared_ptr<AlbumPickerController> openAlbum(FB& screen) {
+        screen.takePhoto();
+        RunLoop::main().runFor(0.5);
+        auto result = HostScript::run("tap text \"从手机相册选择\"\nwait 0.5\n", window.get(),
+                                      Snapshot::directory());
+        EXPECT_TRUE(result.ok) << result.message;
+        return std::dynamic_pointer_cast<AlbumPickerController>(screen.presentedViewController());
+    }
     // The screen in a window under a holder that records the way back.
     std::shared_ptr<FB> show() {
         window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 568));
@@ -225,13 +234,7 @@ TEST_F(FeedbackScreenTest, FeedbackWithTwoPhotosIsQueuedAndDeliveredWithTheUploa
     AlbumPickerController::setAlbumImages({feedbackPicture(2000, 1000, 0.2),
                                            feedbackPicture(1000, 3000, 0.9),
                                            feedbackPicture(800, 800, 0.5)});
-    screen->takePhoto();
-    RunLoop::main().runFor(0.5);
-    auto result = HostScript::run("tap text \"从手机相册选择\"\nwait 0.5\n", window.get(),
-                                  Snapshot::directory());
-    ASSERT_TRUE(result.ok) << result.message;
-    auto picker =
-        std::dynamic_pointer_cast<AlbumPickerController>(screen->presentedViewController());
+    auto picker = openAlbum(*screen);
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->maximumCount(), 9);
     picker->choose({0, 1, 2});
@@ -241,7 +244,7 @@ TEST_F(FeedbackScreenTest, FeedbackWithTwoPhotosIsQueuedAndDeliveredWithTheUploa
     Keyboard::type("拜访记录里希望能直接拍照 photo-in-visit");
     // The type is picked from the button's menu, which closes the keyboard first.
     EXPECT_EQ(screen->chosenType(), "现有功能改进");
-    result = HostScript::run(
+    auto result = HostScript::run(
         "tap label \"反馈类型\"\nwait 0.5\n"
         "snapshot \"feedback_type_menu.png\"\n"
         "tap text \"程序报错\"\nwait 0.5\n",
@@ -330,13 +333,7 @@ TEST_F(FeedbackScreenTest, FeedbackNoQueueTakesLeavesNoPhotoBehind) {
     auto screen = show();
     ASSERT_FALSE(CSendQueueManager::getSendQueueManager());
     AlbumPickerController::setAlbumImages({feedbackPicture(600, 400, 0.3)});
-    screen->takePhoto();
-    RunLoop::main().runFor(0.5);
-    auto result = HostScript::run("tap text \"从手机相册选择\"\nwait 0.5\n", window.get(),
-                                  Snapshot::directory());
-    ASSERT_TRUE(result.ok) << result.message;
-    auto picker =
-        std::dynamic_pointer_cast<AlbumPickerController>(screen->presentedViewController());
+    auto picker = openAlbum(*screen);
     ASSERT_TRUE(picker);
     picker->choose({0});
     RunLoop::main().runFor(1);
@@ -358,13 +355,7 @@ TEST_F(FeedbackScreenTest, AnAlbumPictureThatDoesNotDecodeIsSkippedWithAMessage)
     auto screen = show();
     AlbumPickerController::setAlbumImages(
         {UIImage::imageWithData(Data{1, 2, 3}), feedbackPicture(1, 5000, 0.3)});
-    screen->takePhoto();
-    RunLoop::main().runFor(0.5);
-    ASSERT_TRUE(HostScript::run("tap text \"从手机相册选择\"\nwait 0.5\n", window.get(),
-                                Snapshot::directory())
-                    .ok);
-    auto picker =
-        std::dynamic_pointer_cast<AlbumPickerController>(screen->presentedViewController());
+    auto picker = openAlbum(*screen);
     ASSERT_TRUE(picker);
     picker->choose({0, 1});
     RunLoop::main().runFor(1);

@@ -21,6 +21,7 @@
 #include "HttpPeer.h"
 #include "SendQueueTestSupport.h"
 #include "Snapshot.h"
+#include "TransferScreenTeardown.h"
 #include "UIAlertView.h"
 #include "UIWindow.h"
 
@@ -82,18 +83,8 @@ protected:
         CDownloadManager::getDownloadManager()->setMaxDownloadingIndex(0);
     }
     ~OfflineDataScreenTest() override {
-        for (const auto& alert : UIAlertView::visibleAlerts())
-            alert->dismissWithClickedButtonIndex(0, false);
-        RunLoop::main().runPending();
-        if (screen) screen->removeDownloadDelegate();
-        if (holder && screen) holder->deallocViewController(screen);
-        screen.reset();
-        if (window) window->setRootViewController(nullptr);
-        if (auto manager = CDownloadManager::getDownloadManager()) manager->releaseDownloads();
-        CDownloadManager::releaseDownloadManager();
-        RunLoop::main().runUntil(
-            [] { return COperationQueueShell::operationQueue()->operationCount() == 0; }, 5);
-        COperationQueueShell::ReleaseOperationQueue();
+        closeTransferScreen<OfflineDataScreenHolder, Screen>(
+            window, holder, screen, [](Screen& shown) { shown.removeDownloadDelegate(); });
         CDataSourceHelper::CloseDataSourceHelperDSHandler(0);
         settleAndResetHeadlessUi();
     }

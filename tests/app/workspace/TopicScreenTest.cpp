@@ -18,6 +18,7 @@
 #include "SendQueueTestSupport.h"
 #include "Snapshot.h"
 #include "TopicPackage.h"
+#include "TransferScreenTeardown.h"
 #include "UIAlertView.h"
 #include "UIWindow.h"
 
@@ -45,17 +46,7 @@ protected:
         peer.script("GET", "/topic/pkg.dat", HttpReply::ok(demo::TopicPackage::write(topic)));
     }
     ~TopicScreenTest() override {
-        for (const auto& alert : UIAlertView::visibleAlerts())
-            alert->dismissWithClickedButtonIndex(0, false);
-        RunLoop::main().runPending();
-        if (holder && screen) holder->deallocViewController(screen);
-        screen.reset();
-        if (window) window->setRootViewController(nullptr);
-        if (auto manager = CDownloadManager::getDownloadManager()) manager->releaseDownloads();
-        CDownloadManager::releaseDownloadManager();
-        RunLoop::main().runUntil(
-            [] { return COperationQueueShell::operationQueue()->operationCount() == 0; }, 5);
-        COperationQueueShell::ReleaseOperationQueue();
+        closeTransferScreen(window, holder, screen);
         settleAndResetHeadlessUi();
     }
     void reply(const std::string& address) {
