@@ -47,6 +47,20 @@ protected:
             [&] { return !linesStarting(console, "application: background task ended").empty(); },
             5);
     }
+    // A logged-in session with background location whose next fix is due, at one in the
+    // morning: inside the all-day location window.
+    static std::shared_ptr<CBGLocation> dueLocation() {
+        auto context = CContext::GetContext();
+        context->setM_bLogined(true);
+        context->setM_bBglocation(true);
+        CBGLocation::InitGBLocation();
+        auto location = CBGLocation::GetBGLocation();
+        if (!location) return nullptr;
+        Clock::advance(3600);
+        location->updateConfig("600;00:00;23:59");
+        location->setNextTime(Clock::now() - 1);
+        return location;
+    }
 };
 
 const std::vector<std::string> kBackgroundSuspension = {
@@ -387,15 +401,8 @@ namespace {
 TEST_F(LifeCycleTest,
        AKeepAliveTickInsideTheLocationWindowOpensAWakeWindowThatClosesAfter7Seconds) {
     auto delegate = launch();
-    auto context = CContext::GetContext();
-    context->setM_bLogined(true);
-    context->setM_bBglocation(true);
-    CBGLocation::InitGBLocation();
-    auto location = CBGLocation::GetBGLocation();
+    auto location = dueLocation();
     ASSERT_TRUE(location);
-    Clock::advance(3600);  // one in the morning: inside the window
-    location->updateConfig("600;00:00;23:59");
-    location->setNextTime(Clock::now() - 1);
     ASSERT_TRUE(location->isNeedGetUserLocation());
     auto app = UIApplication::sharedApplication();
     app->enterBackground();
@@ -425,15 +432,8 @@ TEST_F(LifeCycleTest,
 // under the running application.
 TEST_F(LifeCycleTest, TheForegroundInsideAWakeWindowKeepsTheRunLoopRunning) {
     auto delegate = launch();
-    auto context = CContext::GetContext();
-    context->setM_bLogined(true);
-    context->setM_bBglocation(true);
-    CBGLocation::InitGBLocation();
-    auto location = CBGLocation::GetBGLocation();
+    auto location = dueLocation();
     ASSERT_TRUE(location);
-    Clock::advance(3600);
-    location->updateConfig("600;00:00;23:59");
-    location->setNextTime(Clock::now() - 1);
     auto app = UIApplication::sharedApplication();
     app->enterBackground();
     letBackgroundRun();
@@ -458,13 +458,8 @@ TEST_F(LifeCycleTest, TheForegroundInsideAWakeWindowKeepsTheRunLoopRunning) {
 
 TEST_F(LifeCycleTest, WithoutASessionAKeepAliveTickClearsTheHandler) {
     auto delegate = launch();
-    CContext::GetContext()->setM_bLogined(true);
-    CContext::GetContext()->setM_bBglocation(true);
-    CBGLocation::InitGBLocation();
-    auto location = CBGLocation::GetBGLocation();
-    Clock::advance(3600);  // one in the morning: inside the window
-    location->updateConfig("600;00:00;23:59");
-    location->setNextTime(Clock::now() - 1);
+    auto location = dueLocation();
+    ASSERT_TRUE(location);
     auto app = UIApplication::sharedApplication();
     app->enterBackground();
     letBackgroundRun();
