@@ -190,6 +190,21 @@ protected:
     // A login that runs starts the network monitor; it goes with the test.
     ~StoppingManager() override { Reachability::releaseReachability(); }
     size_t sent() const { return gateway.requestCount() + enterprise.requestCount(); }
+    // The answer of a refusal while stopping: 30005, no reply object, no error.
+    static void expectAnsweredStopped(const Reply& reply) {
+        EXPECT_EQ(reply.get<0>(), GR::kNotCompleted);
+        EXPECT_FALSE(reply.get<1>());
+        EXPECT_FALSE(reply.get<2>());
+    }
+    // Once the running request has ended: answered once in all, nothing sent since `before`,
+    // and the manager takes requests again.
+    void expectSettledOnce(const Reply& reply, CManagerService& manager, size_t before) const {
+        Clock::advance(0);
+        RunLoop::main().runPending();
+        EXPECT_EQ(reply.calls(), 1);
+        EXPECT_EQ(sent(), before);
+        EXPECT_TRUE(manager.isCanRequest());
+    }
 };
 
 // Stopping (a request of its own runs while a stop waits for it): 9 at once, and the block
@@ -222,9 +237,7 @@ TEST_F(StoppingManager, AStoppingManagerAnswersEachOperationOnceWith30005) {
             ASSERT_TRUE(started.wait());
             EXPECT_EQ(started.get<0>(), CDataOperationManager::kRequestRefused);
             ASSERT_TRUE(reply.wait());
-            EXPECT_EQ(reply.get<0>(), GR::kNotCompleted);
-            EXPECT_FALSE(reply.get<1>());
-            EXPECT_FALSE(reply.get<2>());
+            expectAnsweredStopped(reply);
             if (op.answersOnMain) {
                 EXPECT_EQ(reply.thread(), std::this_thread::get_id());
             } else if (fromWorker) {
@@ -236,11 +249,7 @@ TEST_F(StoppingManager, AStoppingManagerAnswersEachOperationOnceWith30005) {
 
             running->release();
             ASSERT_TRUE(RunLoop::main().runUntil([&] { return *stopped >= 0; }, 60));
-            Clock::advance(0);
-            RunLoop::main().runPending();
-            EXPECT_EQ(reply.calls(), 1);
-            EXPECT_EQ(sent(), before);
-            EXPECT_TRUE(manager->isCanRequest());
+            expectSettledOnce(reply, *manager, before);
         }
     }
 }
@@ -257,20 +266,14 @@ TEST_F(StoppingManager, AQueuedStartThatMeetsAStopIsAnsweredWith30005) {
         Reply reply;
         EXPECT_EQ(op.start(*manager, reply), CDataOperationManager::kRequestAccepted);
         ASSERT_TRUE(reply.wait());
-        EXPECT_EQ(reply.get<0>(), GR::kNotCompleted);
-        EXPECT_FALSE(reply.get<1>());
-        EXPECT_FALSE(reply.get<2>());
+        expectAnsweredStopped(reply);
         if (op.answersOnMain) {
             EXPECT_EQ(reply.thread(), std::this_thread::get_id());
         } else {
             EXPECT_NE(reply.thread(), std::this_thread::get_id());
         }
         running->release();
-        Clock::advance(0);
-        RunLoop::main().runPending();
-        EXPECT_EQ(reply.calls(), 1);
-        EXPECT_EQ(sent(), before);
-        EXPECT_TRUE(manager->isCanRequest());
+        expectSettledOnce(reply, *manager, before);
     }
 }
 
