@@ -14,6 +14,7 @@
 #include "CScrollView.h"
 #include "HeadlessHost.h"
 #include "HostScript.h"
+#include "NSStringExtend.h"
 #include "Snapshot.h"
 #include "UIImageExtend.h"
 #include "ViewsTestSupport.h"
@@ -582,6 +583,27 @@ TEST_F(GroupTableTest, CellLaysOutImageTitleAndAccessory) {
     EXPECT_EQ(cell->subviews()[0], cell->backgroundView());
     EXPECT_EQ(cell->subviews()[1], cell->selectedBackgroundView());
     EXPECT_EQ(cell->selectedBackgroundView()->alpha(), 0);
+}
+
+// Parts filled in after the row got its size take their places with the row's next frame,
+// also one that only moves it (as every restack does).
+TEST_F(GroupTableTest, ARowMovedWithoutResizingLaysItsPartsOutAgain) {
+    auto cell = std::make_shared<CGroupTableViewCell>();
+    cell->imageView();
+    cell->titleLable();
+    cell->setFrame(CGRectMake(0, 0, 300, 50));
+    EXPECT_EQ(cell->titleLable()->frame(), CGRectMake(30, 25, 255, 0));
+    auto image = UIImage::imageNamed("btn_favorite.png");
+    ASSERT_TRUE(image);
+    cell->imageView()->setImage(image);
+    cell->titleLable()->setText("Filled later");
+    const CGSize text =
+        NSStringExtend::stringSizeWithFont("Filled later", cell->titleLable()->font());
+    ASSERT_GT(text.height, 0);
+    cell->setFrame(CGRectMake(0, 80, 300, 50));
+    EXPECT_EQ(cell->imageView()->frame(), CGRectMake(15, 10, 30, 30));
+    EXPECT_EQ(cell->titleLable()->frame(),
+              CGRectMake(60, (50 - text.height) / 2, 300 - 60 - 15, text.height));
 }
 
 TEST_F(GroupTableTest, TheBaseScreenMakesItsTableOnFirstRead) {
