@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "CFileHelper.h"
 #include "CViewBaseViewController.h"
+#include "FileManager.h"
 #include "UIApplication.h"
 #include "UIImage.h"
 #include "UINotifications.h"
@@ -60,7 +60,8 @@ int CFileView::fileViewTypeOfFilePath(const std::string& path) {
 
 void CFileView::loadWithPath(const std::string& path) {
     auto view = getFileView();
-    if (!CFileHelper::isFileExist(path)) {
+    // Anything at the path counts as there, a folder too.
+    if (!FileManager::fileExists(path)) {
         view->loadFailWithMessage(kFileNotExistMessage);
         return;
     }

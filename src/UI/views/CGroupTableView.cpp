@@ -205,8 +205,8 @@ void CGroupTableView::reloadData() {
     scroll.setContentSize(CGSizeMake(width, y));
 }
 
-CGFloat CGroupTableView::restack(Update update, const InsertRows& inserted,
-                                 const DeleteRows& deleted, UITableViewRowAnimation animation) {
+void CGroupTableView::restack(Update update, const InsertRows& inserted, const DeleteRows& deleted,
+                              UITableViewRowAnimation animation) {
     CGFloat y = m_borderEdgeInsets.top;
     for (size_t g = 0; g < m_groups.size(); ++g) {
         const int index = static_cast<int>(g);
@@ -236,30 +236,51 @@ CGFloat CGroupTableView::restack(Update update, const InsertRows& inserted,
         }
         y += g + 1 == m_groups.size() ? m_borderEdgeInsets.bottom : m_groupSpacing;
     }
+}
+
+CGFloat CGroupTableView::stackHeight() const {
+    CGFloat y = m_borderEdgeInsets.top;
+    for (size_t g = 0; g < m_groups.size(); ++g) {
+        const int index = static_cast<int>(g);
+        if (auto header = m_dicHeaderView.find(index); header != m_dicHeaderView.end())
+            y += header->second->frame().size.height;
+        y += m_groups[g]->frame().size.height;
+        if (auto footer = m_dicFooterView.find(index); footer != m_dicFooterView.end())
+            y += footer->second->frame().size.height;
+        y += g + 1 == m_groups.size() ? m_borderEdgeInsets.bottom : m_groupSpacing;
+    }
     return y;
 }
 
 void CGroupTableView::runRestack(Update update, InsertRows inserted, DeleteRows deleted,
                                  UITableViewRowAnimation animation, bool atOnce, double duration,
                                  Complete complete) {
-    auto height = std::make_shared<CGFloat>(m_borderEdgeInsets.top);
-    auto block = [this, update, inserted, deleted, animation, height] {
-        *height = restack(update, inserted, deleted, animation);
+    auto block = [this, update, inserted, deleted, animation] {
+        restack(update, inserted, deleted, animation);
     };
+    // The groups that lose rows now: a reload while they slide away replaces them, and
+    // the groups that take their places have no part in this deletion.
+    std::vector<std::pair<std::weak_ptr<CGroupTableViewGroup>, CGroupTableViewGroup::RowSet>>
+        shrinking;
+    if (update == Update::Delete) {
+        for (const auto& [group, rows] : deleted) {
+            if (group < static_cast<int>(m_groups.size()))
+                shrinking.emplace_back(m_groups[group], rows);
+        }
+    }
     // The table may be gone when an animation ends: the last steps then only report.
     std::weak_ptr<CGroupTableView> weakSelf =
         std::static_pointer_cast<CGroupTableView>(weak_from_this().lock());
     CGroupTableView* const unowned = weakSelf.expired() ? this : nullptr;
-    auto finish = [weakSelf, unowned, update, deleted, height, complete](bool finished) {
+    auto finish = [weakSelf, unowned, shrinking, complete](bool finished) {
         auto owned = weakSelf.lock();
         if (CGroupTableView* self = owned ? owned.get() : unowned) {
-            self->scrollView()->setContentSize(CGSizeMake(self->frame().size.width, *height));
-            if (update == Update::Delete) {
-                for (const auto& [group, rows] : deleted) {
-                    if (group < static_cast<int>(self->m_groups.size())) {
-                        self->m_groups[group]->deleteRowsAnimationComplete(rows);
-                    }
-                }
+            // The stack as it stands now: a reload or another update may have changed it
+            // while this one was animating.
+            self->scrollView()->setContentSize(
+                CGSizeMake(self->frame().size.width, self->stackHeight()));
+            for (const auto& [weakGroup, rows] : shrinking) {
+                if (auto group = weakGroup.lock()) group->deleteRowsAnimationComplete(rows);
             }
         }
         if (complete) complete(finished);

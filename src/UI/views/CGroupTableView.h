@@ -177,10 +177,11 @@ private:
     std::shared_ptr<CGroupTableViewDelegate> owner() const { return m_delegate.lock(); }
     bool answers(CGroupTableViewDelegateOp op) const;
     bool isValidRow(const NSIndexPath& indexPath) const;
-    // Restacks headers, groups and footers (the update's group step included) and answers
-    // the content height.
-    CGFloat restack(Update update, const InsertRows& inserted, const DeleteRows& deleted,
-                    UITableViewRowAnimation animation);
+    // Restacks headers, groups and footers (the update's group step included).
+    void restack(Update update, const InsertRows& inserted, const DeleteRows& deleted,
+                 UITableViewRowAnimation animation);
+    // The content height of the stack as it stands.
+    CGFloat stackHeight() const;
     // Runs the restack animated (or at once for code None) and then the completion steps.
     void runRestack(Update update, InsertRows inserted, DeleteRows deleted,
                     UITableViewRowAnimation animation, bool atOnce, double duration,

@@ -4,10 +4,18 @@
 
 #include "CGroupTableView.h"
 #include "NSStringExtend.h"
+#include "PropertyObserver.h"
 #include "UIImageExtend.h"
 
 CGroupTableViewCell::CGroupTableViewCell(CGRect frame) : UIView(frame) {
     setClipsToBounds(true);
+    // Every new frame lays the parts out again, also one that only moves the cell.
+    PropertyObserver::observe(this, *this, "frame",
+                              [this](Object&, const std::string&) { layoutCellParts(); });
+}
+
+CGroupTableViewCell::~CGroupTableViewCell() {
+    PropertyObserver::removeObserver(this, *this);
 }
 
 UIImageView* CGroupTableViewCell::imageView() {
@@ -134,10 +142,5 @@ void CGroupTableViewCell::layoutCellParts() {
 
 void CGroupTableViewCell::layoutSubviews() {
     UIView::layoutSubviews();
-    layoutCellParts();
-}
-
-void CGroupTableViewCell::resizeSubviewsWithOldSize(CGSize oldSize) {
-    UIView::resizeSubviewsWithOldSize(oldSize);
     layoutCellParts();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A row of a group table: an optional image and title, a background and a highlight view,
-// and an optional disclosure accessory. The cell lays its parts out whenever its size
-// changes; a cell that is not selectable never highlights and never reports taps.
+// and an optional disclosure accessory. The cell lays its parts out whenever its frame is
+// set; a cell that is not selectable never highlights and never reports taps.
 
 #include <memory>
 #include <string>
@@ -19,6 +19,7 @@ public:
     static constexpr double kSelectDuration = 0.3;
 
     explicit CGroupTableViewCell(CGRect frame = CGRect{});
+    ~CGroupTableViewCell() override;
     std::string className() const override { return "CGroupTableViewCell"; }
 
     bool selectable() const { return m_selectable; }
@@ -62,9 +63,6 @@ public:
     // Places the image, title and accessory for the cell's size.
     void layoutCellParts();
     void layoutSubviews() override;
-
-protected:
-    void resizeSubviewsWithOldSize(CGSize oldSize) override;
 
 private:
     size_t highlightIndex() const { return m_backgroundView ? 1 : 0; }

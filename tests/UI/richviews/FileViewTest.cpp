@@ -7,6 +7,7 @@
 #include "BrowserTestSupport.h"
 #include "CFileView.h"
 #include "CImageBrowserView.h"
+#include "FileManager.h"
 #include "MPMoviePlayerViewController.h"
 #include "UINotifications.h"
 
@@ -202,8 +203,10 @@ TEST_F(FileViewTest, TheSharedInstanceIsMadeAgainAfterRelease) {
     CFileView::loadWithPath(path);
     EXPECT_EQ(CFileView::getFileView()->filePath(), path);
     EXPECT_EQ(CFileView::getFileView()->curRootViewController(), root.get());
-    // A folder is no file.
+    // A folder exists, but is no kind of file.
     UIAlertView::resetRecord();
-    CFileView::loadWithPath(dir.str());
-    EXPECT_EQ(lastAlertMessage(), "文件不存在！");
+    const std::string folder = (dir / "folder").string();
+    ASSERT_TRUE(FileManager::createDirectory(folder, false));
+    CFileView::loadWithPath(folder);
+    EXPECT_EQ(lastAlertMessage(), "未知文件类型！");
 }

@@ -275,6 +275,18 @@ TEST_F(FormViewTest, TapPressesThenSelectsAndClicks) {
     EXPECT_EQ(grid->calls("click"), (Log{"click 1行2列", "click 0行0列"}));
 }
 
+TEST_F(FormViewTest, AReloadUnderTheFingerForgetsThePressedCell) {
+    auto grid = std::make_shared<RecordingGrid>(10, 4);
+    auto pane = paneInWindow(grid);
+    HeadlessHost::touchDown(centreOf(*pane, 1, 2));
+    ASSERT_TRUE(pane->curHighlightIndex());
+    pane->reload();
+    EXPECT_EQ(pane->curHighlightIndex(), nullptr);
+    HeadlessHost::touchUp();
+    EXPECT_EQ(pane->curSelectedIndex(), nullptr);
+    EXPECT_TRUE(grid->calls("click").empty());
+}
+
 TEST_F(FormViewTest, TapsOnAScrolledPaneFindTheCellUnderTheFinger) {
     auto grid = std::make_shared<RecordingGrid>(50, 10);
     auto pane = paneInWindow(grid);
@@ -412,9 +424,15 @@ TEST_F(FormViewTest, AnimatedResizeMovesCellsThenLoadsTheNewlyVisible) {
 
 TEST_F(FormViewTest, AnimatedResizeOutlivedByItsPaneDoesNothing) {
     auto grid = std::make_shared<RecordingGrid>(10, 2);
-    auto pane = loosePane(grid);
-    pane->setWidthForCol(10, 0, true);
+    auto pane = loosePane(grid);  // rows 0-2 loaded
+    // Row 3 would come into view when the animation ends.
+    pane->setHeightForRow(0, 1, true);
+    // The pane's memory stays allocated, so that a load left behind would still reach the
+    // delegate instead of only reading freed memory.
+    const std::weak_ptr<CFormView> storage = pane;
     pane.reset();
+    ASSERT_TRUE(storage.expired());
+    const Log asked = grid->log;
     AnimationEngine::advance(0.3);
-    SUCCEED();
+    EXPECT_EQ(grid->log, asked);
 }

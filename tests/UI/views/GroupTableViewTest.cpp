@@ -2,6 +2,7 @@
 // footers, the four row updates (animated, interrupted and at once), touches on rows, and
 // the screen base with its demonstration screen.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "CScrollView.h"
 #include "HeadlessHost.h"
 #include "HostScript.h"
+#include "NSStringExtend.h"
 #include "Snapshot.h"
 #include "UIImageExtend.h"
 #include "ViewsTestSupport.h"
@@ -406,6 +408,79 @@ TEST_F(GroupTableTest, AnimatedInterruptedAndImmediateUpdatesEndAlike) {
     EXPECT_EQ(animated.back(), "delete YES");
 }
 
+// An update whose animation ends after a reload leaves the content size of the rows the
+// reload shows.
+TEST_F(GroupTableTest, AnUpdateEndingAfterAReloadKeepsTheContentSizeOfTheRowsShown) {
+    using Start = std::function<void(CGroupTableView&, GroupOwner&, CGroupTableView::Complete)>;
+    const std::pair<const char*, Start> updates[] = {
+        {"delete",
+         [](CGroupTableView& table, GroupOwner& owner, CGroupTableView::Complete done) {
+             owner.rowsPerGroup = {2, 2};
+             table.deleteRowsAtIndexPaths({NSIndexPath(0, 2)}, UITableViewRowAnimation::Fade,
+                                          std::move(done));
+         }},
+        {"insert",
+         [](CGroupTableView& table, GroupOwner& owner, CGroupTableView::Complete done) {
+             owner.rowsPerGroup = {3, 3};
+             table.insertRowsAtIndexPaths({NSIndexPath(1, 2)}, UITableViewRowAnimation::Fade,
+                                          std::move(done));
+         }},
+        {"resize",
+         [](CGroupTableView& table, GroupOwner& owner, CGroupTableView::Complete done) {
+             owner.heights[NSIndexPath(0, 0)] = 100;
+             table.resizeRowsAtIndexPaths({NSIndexPath(0, 0)}, UITableViewRowAnimation::Fade,
+                                          std::move(done));
+         }},
+        {"reload rows",
+         [](CGroupTableView& table, GroupOwner& owner, CGroupTableView::Complete done) {
+             owner.heights[NSIndexPath(0, 1)] = 70;
+             table.reloadRowsAtIndexPaths({NSIndexPath(0, 1)}, UITableViewRowAnimation::Fade,
+                                          std::move(done));
+         }},
+    };
+    for (const auto& [name, start] : updates) {
+        SCOPED_TRACE(name);
+        auto owner = std::make_shared<GroupOwner>(
+            std::vector<int>{3, 2},
+            std::initializer_list<GOp>{GOp::NumberOfGroups, GOp::HeightForRow});
+        auto table = makeTable(owner);
+        bool done = false;
+        start(*table, *owner, [&](bool) { done = true; });
+        AnimationEngine::advance(0.1);
+        owner->rowsPerGroup = {1};
+        owner->heights.clear();
+        table->reloadData();
+        // One group of one row.
+        const double shown = 10 + 46.5 + 10;
+        EXPECT_DOUBLE_EQ(table->scrollView()->contentSize().height, shown);
+        AnimationEngine::advance(0.3);
+        EXPECT_TRUE(done);
+        EXPECT_DOUBLE_EQ(table->scrollView()->contentSize().height, shown);
+        table->removeFromSuperview();
+    }
+}
+
+// A deletion that ends after a reload leaves the rows of a later deletion sliding.
+TEST_F(GroupTableTest, ADeletionEndingAfterAReloadLeavesTheNextDeletionsRows) {
+    auto owner = std::make_shared<GroupOwner>(std::vector<int>{3}, std::initializer_list<GOp>{});
+    auto table = makeTable(owner);
+    owner->rowsPerGroup = {2};
+    table->deleteRowsAtIndexPaths({NSIndexPath(0, 2)}, UITableViewRowAnimation::Fade, [](bool) {});
+    AnimationEngine::advance(0.1);
+    owner->rowsPerGroup = {3};
+    table->reloadData();
+    const auto leaving = table->cellAtIndexPath(NSIndexPath(0, 0));
+    const auto& group = table->groups()[0];
+    owner->rowsPerGroup = {2};
+    table->deleteRowsAtIndexPaths({NSIndexPath(0, 0)}, UITableViewRowAnimation::Fade, [](bool) {});
+    // The first deletion ends; the second one's row still slides away.
+    AnimationEngine::advance(0.25);
+    EXPECT_EQ(leaving->superview(), group->contentView().get());
+    AnimationEngine::advance(0.1);
+    EXPECT_EQ(leaving->superview(), nullptr);
+    EXPECT_EQ(group->contentView()->subviews().size(), 4u);
+}
+
 TEST_F(GroupTableTest, TouchesHighlightAndSelectRows) {
     auto owner = std::make_shared<GroupOwner>(std::vector<int>{3},
                                               std::initializer_list<GOp>{GOp::DidSelectRow});
@@ -452,6 +527,18 @@ TEST_F(GroupTableTest, TouchesHighlightAndSelectRows) {
     EXPECT_EQ(owner->selected.size(), 2u);
 }
 
+TEST_F(GroupTableTest, AReloadUnderTheFingerForgetsThePressedRow) {
+    auto owner = std::make_shared<GroupOwner>(std::vector<int>{3},
+                                              std::initializer_list<GOp>{GOp::DidSelectRow});
+    auto table = makeTable(owner);
+    HeadlessHost::touchDown(CGPointMake(100, 70));
+    EXPECT_EQ(table->curSelectedIndexPath(), NSIndexPath(0, 1));
+    table->reloadData();
+    EXPECT_FALSE(table->curSelectedIndexPath());
+    HeadlessHost::touchUp();
+    EXPECT_TRUE(owner->selected.empty());
+}
+
 TEST_F(GroupTableTest, TouchesFindRowsInAScrolledTable) {
     auto owner = std::make_shared<GroupOwner>(std::vector<int>{20},
                                               std::initializer_list<GOp>{GOp::DidSelectRow});
@@ -496,6 +583,27 @@ TEST_F(GroupTableTest, CellLaysOutImageTitleAndAccessory) {
     EXPECT_EQ(cell->subviews()[0], cell->backgroundView());
     EXPECT_EQ(cell->subviews()[1], cell->selectedBackgroundView());
     EXPECT_EQ(cell->selectedBackgroundView()->alpha(), 0);
+}
+
+// Parts filled in after the row got its size take their places with the row's next frame,
+// also one that only moves it (as every restack does).
+TEST_F(GroupTableTest, ARowMovedWithoutResizingLaysItsPartsOutAgain) {
+    auto cell = std::make_shared<CGroupTableViewCell>();
+    cell->imageView();
+    cell->titleLable();
+    cell->setFrame(CGRectMake(0, 0, 300, 50));
+    EXPECT_EQ(cell->titleLable()->frame(), CGRectMake(30, 25, 255, 0));
+    auto image = UIImage::imageNamed("btn_favorite.png");
+    ASSERT_TRUE(image);
+    cell->imageView()->setImage(image);
+    cell->titleLable()->setText("Filled later");
+    const CGSize text =
+        NSStringExtend::stringSizeWithFont("Filled later", cell->titleLable()->font());
+    ASSERT_GT(text.height, 0);
+    cell->setFrame(CGRectMake(0, 80, 300, 50));
+    EXPECT_EQ(cell->imageView()->frame(), CGRectMake(15, 10, 30, 30));
+    EXPECT_EQ(cell->titleLable()->frame(),
+              CGRectMake(60, (50 - text.height) / 2, 300 - 60 - 15, text.height));
 }
 
 TEST_F(GroupTableTest, TheBaseScreenMakesItsTableOnFirstRead) {

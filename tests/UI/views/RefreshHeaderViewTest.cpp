@@ -540,6 +540,9 @@ TEST_F(RefreshHeaderTest, RefreshScrollScreenHasTheHooksOnly) {
     EXPECT_EQ(screen->scrollView()->frame(), screen->view()->bounds());
     EXPECT_EQ(screen->scrollView()->superview(), screen->view().get());
     EXPECT_FALSE(screen->scrollView()->m_refreshtableheaderview());
+    // The screen leaves both of the scroller's delegates to its subclasses.
+    EXPECT_TRUE(screen->scrollView()->delegate().expired());
+    EXPECT_TRUE(screen->scrollView()->m_delegate().expired());
     EXPECT_FALSE(screen->ScrollRefreshDataSourceIsLoading(*screen->scrollView()));
     EXPECT_FALSE(screen->ScrollRefreshViewCloseAtOnce(*screen->scrollView()));
     screen->scrollView()->setM_bEnablerefreshhead(true);

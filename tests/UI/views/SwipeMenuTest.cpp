@@ -75,6 +75,23 @@ TEST_F(SwipeMenuTest, ItemsAreLaidFromTheRightEdge) {
     EXPECT_TRUE(menu->rightHiddenView()->subviews().empty());
 }
 
+// A row that changes width after its items were set keeps its items at the right edge and
+// slides open by the whole strip.
+TEST_F(SwipeMenuTest, AMenuResizedAfterItsItemsKeepsTheStripAtTheRightEdge) {
+    auto menu = makeMenu({menuItem("编辑"), menuItem("删除")});
+    menu->setFrame(CGRectMake(0, 100, 400, 60));
+    EXPECT_EQ(menu->menuItems()[0]->frame().origin.x, 330);
+    EXPECT_EQ(menu->menuItems()[1]->frame().origin.x, 260);
+    EXPECT_EQ(menu->scrollView()->contentSize(), CGSizeMake(540, 60));
+    menu->setState(1, true);
+    AnimationEngine::advance(0.5);
+    EXPECT_EQ(menu->scrollView()->contentOffset().x, 140);
+    EXPECT_EQ(menu->contentView()->frame(), CGRectMake(0, 0, 400, 60));
+    // Item 1 sits at x 260 to 330 of the row.
+    HeadlessHost::tap(CGPointMake(280, 130));
+    EXPECT_EQ(owner->log, (std::vector<std::string>{"state 1", "item 1"}));
+}
+
 TEST_F(SwipeMenuTest, ItemShowsItsImageAboveATwelvePointTitle) {
     auto item = menuItem("删除", 70, 60);
     const auto& button = item->itemBtn();

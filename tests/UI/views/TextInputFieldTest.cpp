@@ -176,6 +176,11 @@ TEST_F(TextInputFieldTest, AnAttributedPlaceholderShowsUntilTextIsTyped) {
     const CGFloat h = label->attributedStringSize().height;
     EXPECT_EQ(label->frame().size.height, h);
     EXPECT_EQ(label->frame().origin.y, (40 - h) / 2);
+    // Asking for the placeholder's rectangle frames the label across the bounds given.
+    field->placeholderRectForBounds(CGRectMake(6, 0, 200, 30));
+    EXPECT_EQ(label->frame(), CGRectMake(6, (30 - h) / 2, 200, h));
+    field->placeholderRectForBounds(field->bounds());
+    EXPECT_EQ(label->frame(), CGRectMake(0, (40 - h) / 2, 280, h));
     Snapshot::save(*field, "text_input_field_attributed_placeholder", 2);
     ASSERT_TRUE(HeadlessHost::tapView(*field));
     ASSERT_TRUE(Keyboard::type("a"));
@@ -261,14 +266,31 @@ TEST_F(TextInputFieldTest, NoNotificationReachesAFieldThatWentWhileEditing) {
     Keyboard::type("a");
     const void* identity =
         NotificationObject(static_cast<const UITextField*>(field.get())).identity();
+    // The title outlives the field; the field's memory stays allocated, so that a handler
+    // left behind would still move the title instead of only reading freed memory.
+    const auto title = field->floatPlaceholderLabel();
+    ASSERT_TRUE(title);
+    const std::weak_ptr<CTextInputField> storage = field;
     field->removeFromSuperview();
     field.reset();
+    ASSERT_TRUE(storage.expired());
+    AnimationEngine::advance(1);
+    const CGRect frame = title->frame();
+    const double alpha = title->alpha();
+    const auto colour = title->textColor();
+    const size_t animations = AnimationEngine::log().size();
+    // Each of them would move, fade or recolour the title of a field still observing.
     for (const char* name :
-         {UITextFieldTextDidChangeNotification, UITextFieldTextDidBeginEditingNotification,
-          UITextFieldTextDidEndEditingNotification})
+         {UITextFieldTextDidEndEditingNotification, UITextFieldTextDidBeginEditingNotification,
+          UITextFieldTextDidEndEditingNotification, UITextFieldTextDidChangeNotification}) {
+        SCOPED_TRACE(name);
         NotificationCenter::defaultCenter().postNotificationName(name,
                                                                  NotificationObject(identity));
-    SUCCEED();
+        EXPECT_EQ(title->frame(), frame);
+        EXPECT_EQ(title->alpha(), alpha);
+        EXPECT_TRUE(title->textColor()->isEqual(*colour));
+        EXPECT_EQ(AnimationEngine::log().size(), animations);
+    }
 }
 
 TEST_F(TextInputFieldTest, TheTextViewPlaceholderFollowsItsOwnEditingOnly) {
