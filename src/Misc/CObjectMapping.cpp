@@ -88,8 +88,9 @@ bool PropertyObject::setValueForKey(std::string_view name, const Value& value) {
 // ---- Introspection ----
 
 std::string NSObjectProperty::descriptionWithSpace(const Value& object, std::string_view indent) {
-    const std::string braced =
-        text::stringByReplacingOccurrencesOfString(object.description(), "{", "\n{");
+    // A text describes itself, without the quotes a value's description puts around it.
+    const std::string own = object.isString() ? *object.string() : object.description();
+    const std::string braced = text::stringByReplacingOccurrencesOfString(own, "{", "\n{");
     return text::stringByReplacingOccurrencesOfString(braced, "\n", "\n" + std::string(indent));
 }
 

@@ -173,7 +173,8 @@ struct NSObjectProperty {
     }
 
     // The value's description laid out at an indent: a line break before every "{", and
-    // the indent after every line break. How a key-value list prints the values it holds.
+    // the indent after every line break; a text is its own description. How a key-value
+    // list prints the values it holds.
     static std::string descriptionWithSpace(const Value& object, std::string_view indent);
 
     // Key-value access on any value: a declared property of a mapped object, the entry of a

@@ -314,7 +314,10 @@ int CSQLiteHelper::exec(std::string_view sql, std::function<int(const SQLRowPair
     std::string text(sql);
     if (!callback) return sqlite3_exec(m_handle, text.c_str(), nullptr, nullptr, nullptr);
     m_execcallback = std::move(callback);
-    SQLiteHelperExecContext context{&m_execcallback, nullptr};
+    // The rows go to a copy of its own: a callback that runs another execution on this
+    // helper replaces the kept one while it is still running.
+    std::function<int(const SQLRowPairs&)> running = m_execcallback;
+    SQLiteHelperExecContext context{&running, nullptr};
     int rc = sqlite3_exec(m_handle, text.c_str(), sqliteHelperRowHook, &context, nullptr);
     if (context.failure) std::rethrow_exception(context.failure);
     return rc;

@@ -269,7 +269,8 @@ TEST(ObjectMappingIntrospection, IndentedDescription) {
         {Value(std::make_shared<Multiline>()), "    ", "first\n    second\n    {x}\n    third"},
         {Value(Dictionary{{"a", 1}}), "  ", "\n  {a = 1}"},
         {Value(Dictionary{{"a", Dictionary{{"b", 2}}}}), "", "\n{a = \n{b = 2}}"},
-        {Value("plain"), "    ", "\"plain\""},
+        {Value("plain"), "    ", "plain"},
+        {Value("two\nlines"), "  ", "two\n  lines"},
         {Value(), "    ", "nil"},
     };
     for (const auto& c : cases)
@@ -278,7 +279,7 @@ TEST(ObjectMappingIntrospection, IndentedDescription) {
     // A pair lays out the values it holds at its own indent plus four blanks.
     EXPECT_EQ(CKvPair::kvPairWithKey("k", Value(std::make_shared<Multiline>()))
                   ->descriptionWithSpace("  "),
-              "\n  {\n      key = \"k\"\n      value = first\n      second\n      {x}\n"
+              "\n  {\n      key = k\n      value = first\n      second\n      {x}\n"
               "      third\n  }");
 }
 

@@ -39,7 +39,7 @@ TEST(CKvPair, PairsAndStringPairs) {
     auto p = CKvPair::kvPairWithKey("k", 5);
     EXPECT_EQ(p->idKey(), Value("k"));
     EXPECT_EQ(p->idValue(), Value(5));
-    EXPECT_EQ(p->description(), "\n{\n    key = \"k\"\n    value = 5\n}");
+    EXPECT_EQ(p->description(), "\n{\n    key = k\n    value = 5\n}");
 
     CStringKv empty;
     EXPECT_EQ(empty.szKey(), "");
@@ -321,9 +321,9 @@ TEST(CQueueDictionary, EnumerationAndConversion) {
     EXPECT_EQ(d.keys(), (std::vector<std::string>{"a", "b", "c"}));
 
     EXPECT_EQ(q.descriptionWithSpace(""),
-              "\n{\n    {\n        key = \"a\"\n        value = 1\n    }"
-              "\n    {\n        key = \"b\"\n        value = 2\n    }"
-              "\n    {\n        key = \"c\"\n        value = 3\n    }\n}");
+              "\n{\n    {\n        key = a\n        value = 1\n    }"
+              "\n    {\n        key = b\n        value = 2\n    }"
+              "\n    {\n        key = c\n        value = 3\n    }\n}");
     EXPECT_NE(q.description().find(",\r\n3,\r\n("), std::string::npos);
 }
 

@@ -217,6 +217,39 @@ TEST_F(SqlHelperTest, CellLoopAndRowCallback) {
     EXPECT_EQ(count("t"), 3);
 }
 
+// A row callback may run another execution on the same helper: the callback that is running
+// stays whole (here: the token it holds stays alive) and still gets the rest of its rows.
+TEST_F(SqlHelperTest, ARowCallbackMayRunAnotherExecution) {
+    run("create table t (a integer)");
+    run("insert into t values (1)");
+    run("insert into t values (2)");
+
+    auto token = std::make_shared<int>(7);
+    const std::weak_ptr<int> watch = token;
+    std::vector<std::string> outer;
+    std::vector<std::string> inner;
+    bool tokenAliveInside = false;
+    int innerCode = -1;
+    const int code = db.exec(
+        "select a from t order by a", [&, token = std::move(token)](const SQLRowPairs& row) {
+            outer.push_back(row.at(0).second.stringValue());
+            if (outer.size() == 1) {
+                innerCode = db.exec("select a * 10 from t order by a",
+                                    [&inner, &tokenAliveInside, watch](const SQLRowPairs& r) {
+                                        inner.push_back(r.at(0).second.stringValue());
+                                        tokenAliveInside = !watch.expired();
+                                        return 0;
+                                    });
+            }
+            return 0;
+        });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(innerCode, 0);
+    EXPECT_TRUE(tokenAliveInside);
+    EXPECT_EQ(outer, (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(inner, (std::vector<std::string>{"10", "20"}));
+}
+
 TEST_F(SqlHelperTest, TransactionsCommitOrRollBackByTheWorksAnswer) {
     run("create table t (a integer)");
     struct Case {

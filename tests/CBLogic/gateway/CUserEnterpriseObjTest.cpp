@@ -208,16 +208,13 @@ TEST(CUserinfoObjTest, RequestLayoutIsItsOwn) {
         .str("remark");
     EXPECT_EQ(envelopeHex(someUser()), request.enveloped());
 
-    // Read back with the reply reader it is not the same object.
+    // The reply reader cannot read it back: it first passes over a 16-byte GUID that the
+    // request does not have, so it takes a text length from the middle of the fields, one far
+    // past the end of the body.
     CProtocolStream stream(hexBytes(request.enveloped()));
     std::shared_ptr<CUserinfoObj> back;
-    try {
-        CUserinfoObj::readObj(stream, back);
-        ASSERT_TRUE(back);
-        EXPECT_NE(back->szUsername(), "张三");
-    } catch (const RangeError&) {
-        // Or it does not even fit the reply layout.
-    }
+    EXPECT_THROW(CUserinfoObj::readObj(stream, back), RangeError);
+    EXPECT_FALSE(back);
 
     // The list writer writes each element with the request layout.
     std::string list = hexOf([](CProtocolStream& s) {

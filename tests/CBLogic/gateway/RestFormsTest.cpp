@@ -185,4 +185,45 @@ TEST_F(RestFormsTest, RefusedRepliesLeaveOutputAndSessionAlone) {
     EXPECT_EQ(time.nErrorcode(), 0);
 }
 
+// A reply whose error code is not a number has no error code: it is refused as malformed,
+// even when the text reads as success, and neither the request nor the session takes
+// anything from it.
+TEST_F(RestFormsTest, AnErrorCodeGivenAsTextIsNoErrorCode) {
+    const std::string params = std::string("\"response_params\":{\"sessionid\":\"") + kSession +
+                               "\",\"accountno\":\"138\"}";
+    const struct {
+        const char* name;
+        std::string body;
+    } cases[] = {
+        {"success as text", "{\"error_code\":\"0\",\"error_msg\":\"\"," + params + "}"},
+        {"failure as text", "{\"error_code\":\"7\",\"error_msg\":\"no\"," + params + "}"},
+        {"empty text", "{\"error_code\":\"\",\"error_msg\":\"\"," + params + "}"},
+        {"null", "{\"error_code\":null,\"error_msg\":\"\"," + params + "}"},
+        {"missing", "{\"error_msg\":\"no\"," + params + "}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CProtocolBase::setProtocolSessionID(CGUID::emptyGUID());
+        CQuickLoginByMobileProtocol login("q1", std::nullopt);
+        CProtocolHTTPSREST response;
+        response.setBody(Data(c.body.begin(), c.body.end()));
+        Value output("untouched");
+        EXPECT_THROW(login.readHTTPSREESTOutput(response, output), RestReplyError);
+        EXPECT_EQ(output, Value("untouched"));
+        EXPECT_EQ(login.nErrorcode(), 0);
+        EXPECT_EQ(login.szErrormsg(), std::nullopt);
+        EXPECT_EQ(CProtocolBase::getProtocolSessionID(), CGUID::emptyGUID());
+        EXPECT_THROW(login.readHTTPSREEST(response), RestReplyError);
+    }
+
+    // The same reply with a number logs in.
+    const std::string accepted = "{\"error_code\":0,\"error_msg\":\"\"," + params + "}";
+    CQuickLoginByMobileProtocol login("q1", std::nullopt);
+    CProtocolHTTPSREST response;
+    response.setBody(Data(accepted.begin(), accepted.end()));
+    Value output;
+    login.readHTTPSREESTOutput(response, output);
+    isLogin(output);
+}
+
 }  // namespace

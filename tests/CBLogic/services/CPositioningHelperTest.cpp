@@ -1,6 +1,7 @@
 #include "CPositioningHelper.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -278,6 +279,85 @@ TEST_F(CPositioningHelperTest, AnAnswerForACancelledRequestReachesOnlyRequestsIt
     EXPECT_EQ(searches->routeSearches(), 2u);
     EXPECT_EQ(a->count(), 2u) << "only the cancel answers";
     EXPECT_EQ(helper()->m_search(), nullptr);
+}
+
+// A cancel while other requests wait leaves its kind's search running: a request added
+// meanwhile queues behind it instead of starting a second search on the shared search object,
+// and the waiting requests are answered one search after another.
+TEST_F(CPositioningHelperTest, ACancelWhileOthersWaitLeavesItsKindsSearchRunning) {
+    searches->scriptAddr([](const CLLocationCoordinate2D& p) {
+        return ScriptedMapSearchProvider::Reply{.text = "at " + std::to_string(p.latitude),
+                                                .delay = 5};
+    });
+    searches->scriptRoute([](const MapRouteRequest& r) {
+        return ScriptedMapSearchProvider::Reply{.text = r.startCity + ">" + r.endCity, .delay = 5};
+    });
+    const MapPlanNode elsewhere{"Hangzhou", "Lake", {30.2, 120.1}};
+    struct Kind {
+        const char* name;
+        std::function<void(const std::shared_ptr<Receiver>&, int)> request;
+        std::function<bool(const std::shared_ptr<Receiver>&)> cancel;
+        std::function<bool()> running;
+        std::function<size_t()> searched;
+        std::function<size_t()> waiting;
+        std::vector<std::string> answers;  // the waiting request's, then the later one's
+    };
+    const Kind kinds[] = {
+        {"address",
+         [](const std::shared_ptr<Receiver>& r, int n) {
+             CPositioningHelper::getAddrWithReceiver(r, {31.0 + n / 10.0, 121.0}, r->resultBlock());
+         },
+         [](const std::shared_ptr<Receiver>& r) {
+             return CPositioningHelper::cancelGetAddrWithReceiver(r);
+         },
+         [] { return helper()->m_bGettingAddr(); },
+         [&] { return searches->addrSearches(); },
+         [] { return helper()->addrRequestCount(); },
+         {"at 31.200000", "at 31.300000"}},
+        {"route",
+         [&](const std::shared_ptr<Receiver>& r, int n) {
+             const MapPlanNode* ends[] = {&from, &to, &elsewhere};
+             CPositioningHelper::getRouteWithReceiver(r, from, *ends[n - 1], 0, r->resultBlock());
+         },
+         [](const std::shared_ptr<Receiver>& r) {
+             return CPositioningHelper::cancelGetRouteWithReceiver(r);
+         },
+         [] { return helper()->m_bGettingRoute(); },
+         [&] { return searches->routeSearches(); },
+         [] { return helper()->routeRequestCount(); },
+         {"Shanghai>Suzhou", "Shanghai>Hangzhou"}},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        auto gone = std::make_shared<Receiver>();
+        auto waits = std::make_shared<Receiver>();
+        auto later = std::make_shared<Receiver>();
+        const size_t before = k.searched();
+        k.request(gone, 1);
+        k.request(waits, 2);
+        ASSERT_EQ(k.searched(), before + 1);
+        EXPECT_TRUE(k.cancel(gone));
+        ASSERT_EQ(gone->count(), 1u);
+        EXPECT_FALSE(gone->calls()[0].success);
+        EXPECT_TRUE(k.running()) << "another request still waits";
+        EXPECT_EQ(k.waiting(), 1u);
+
+        k.request(later, 3);
+        EXPECT_EQ(k.searched(), before + 1) << "no second search while the first runs";
+        EXPECT_EQ(k.waiting(), 2u);
+
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return later->count() == 1; }));
+        ASSERT_EQ(waits->count(), 1u);
+        EXPECT_TRUE(waits->calls()[0].success);
+        EXPECT_EQ(waits->calls()[0].text, k.answers[0]);
+        EXPECT_TRUE(later->calls()[0].success);
+        EXPECT_EQ(later->calls()[0].text, k.answers[1]);
+        EXPECT_EQ(gone->count(), 1u) << "only the cancel answer";
+        EXPECT_EQ(k.searched(), before + 3);
+        EXPECT_FALSE(k.running());
+        EXPECT_EQ(k.waiting(), 0u);
+        EXPECT_EQ(helper()->m_search(), nullptr);
+    }
 }
 
 TEST_F(CPositioningHelperTest, AnUnusableServiceAnswersAtOnce) {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -784,6 +785,36 @@ TEST_F(LoginTest, AnOfflineLoginRunsTheRefreshWhoseOperationsFailFast) {
     EXPECT_TRUE(log->contains("offline messages"));
     EXPECT_TRUE(log->contains("offline data files after 0+0"));
     EXPECT_EQ(gateway.requestCount() + enterprise.requestCount(), 0u);
+}
+
+// A context that already marks an offline login (the login screen sets the mark once an
+// offline login is through) starts every engine and skips the refresh: nothing of the three
+// groups runs, and the enterprise server is not asked.
+TEST_F(LoginTest, AContextMarkedOfflineStartsTheEnginesAndSkipsTheRefresh) {
+    for (const bool offline : {false, true}) {
+        SCOPED_TRACE(offline ? "offline login" : "online login");
+        forgetEverything();
+        if (offline) {
+            leaveEarlierLogin("secret");
+            freshContext(storedRecord("mobilenumber"));
+        }
+        CHeartBeatEngine::setHeartBeatEngine(std::make_shared<LoggingHeartBeatEngine>(log));
+        context()->setM_bBgrecvmsg(true);
+        context()->setM_bIsofflinelogin(true);
+        const size_t enterpriseBefore = enterprise.requestCount();
+        ASSERT_EQ(login(kMobile, "secret", offline), 1);
+
+        const std::vector<std::string> calls = log->calls();
+        const auto start = std::find(calls.begin(), calls.end(), "will start services");
+        ASSERT_NE(start, calls.end());
+        EXPECT_EQ(std::vector<std::string>(start, calls.end()),
+                  (std::vector<std::string>{
+                      "will start services", "status 启动服务中，请稍候！", "data sources 2001 0",
+                      "data-source expander", "topic expander", "expander list", "download manager",
+                      "send queue", "push engine", "information", "did start services"}));
+        EXPECT_EQ(enterprise.requestCount(), enterpriseBefore);
+        EXPECT_NE(CUpdateSession::sharedUpdateSession(), nullptr);
+    }
 }
 
 // --- The other ways in ------------------------------------------------------------------------

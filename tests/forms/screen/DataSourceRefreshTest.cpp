@@ -206,6 +206,38 @@ TEST_F(DataSourceRefresh, UpdateTimesAreWholeSecondsAndDefaultToTheEpoch) {
                                                   "tb||" + dsText(2) + "|1970-01-01 08:00:01"}));
 }
 
+// The answer is that of the last table worked on: a known table that needs no change is no
+// work, so a failure before it is still answered (a table whose name the store refuses fails
+// here).
+TEST_F(DataSourceRefresh, AFailedTableFollowedByAnUnchangedOneAnswersTheFailure) {
+    knownStores({"code"}, {"'1'"});
+    run("insert into obrin_sqlite_master(tablename,dsname,dsid,modifydate) "
+        "values('sqlite_stat1','','" +
+        dsText(2) + "','2023-01-01 00:00:00')");
+    const auto before = master();
+    const struct {
+        const char* what;
+        std::vector<Definition> definitions;
+    } cases[] = {
+        {"failed, then unchanged",
+         {def(2, "b", "sqlite_stat1", {"x"}, kT), def(1, "Stores", "stores", {"code"}, kT)}},
+        {"unchanged, then failed",
+         {def(1, "Stores", "stores", {"code"}, kT), def(2, "b", "sqlite_stat1", {"x"}, kT)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        serve(c.definitions);
+        EXPECT_EQ(refresh(), kDSNoTable);
+        EXPECT_EQ(columns("stores"), (std::vector<std::string>{"code"}));
+        EXPECT_EQ(query("select * from stores"), (std::vector<std::string>{"1"}));
+        EXPECT_EQ(master(), before) << "the failed table keeps its row for the next refresh";
+    }
+
+    // Without the failure the unchanged table answers the request's success.
+    serve({def(1, "Stores", "stores", {"code"}, kT)});
+    EXPECT_EQ(refresh(), 1);
+}
+
 TEST_F(DataSourceRefresh, AMasterRowWithoutItsTableIsBuiltEmpty) {
     run("insert into obrin_sqlite_master(tablename,dsname,dsid,modifydate) values('gone','','" +
         dsText(1) + "','2023-01-01 00:00:00')");
