@@ -127,7 +127,9 @@ TEST_F(ViewTest, ASentMessageIsWrittenToTheMessagesFolder) {
     composer->finishWithResult(MessageComposeResult::Sent);
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(home / "Messages")) files.push_back(entry);
-    std::sort(files.begin(), files.end());
+    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
+        return a.string().size() < b.string().size();
+    });
     ASSERT_EQ(files.size(), 2u);
     // Two messages sent in one second keep both.
     const std::string first = files[0].stem().string();
