@@ -1,8 +1,14 @@
 #include "MFMessageComposeViewController.h"
 
 #include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
 
 #include "AutomaticAnswer.h"
+#include "Clock.h"
+#include "FileManager.h"
 #include "RecordedList.h"
 #include "StandInScreen.h"
 #include "UIButton.h"
@@ -19,6 +25,9 @@ AutomaticAnswer<MessageComposeResult> g_messageAnswer;
 
 RecordedList<SentTextMessage> g_sentMessages;
 
+std::mutex g_folderMutex;
+std::string g_messagesFolder;
+
 // Whether the text holds anything but spaces, tabs, line breaks and ideographic spaces.
 bool isBlank(const std::string& text) {
     for (size_t i = 0; i < text.size(); ++i) {
@@ -31,6 +40,44 @@ bool isBlank(const std::string& text) {
         return false;
     }
     return true;
+}
+
+// The clock's local date and time, as a file name takes it.
+std::string sendingTime() {
+    const std::time_t t = static_cast<std::time_t>(Clock::now());
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
+
+// Writes the message to a new file of the messages folder; false when it cannot.
+bool keepMessage(const SentTextMessage& message) {
+    namespace fs = std::filesystem;
+    const fs::path folder = MFMessageComposeViewController::messagesFolder();
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error && !fs::is_directory(folder, error)) return false;
+    std::string text = "收件人：";
+    for (size_t i = 0; i < message.recipients.size(); ++i)
+        text += (i ? "，" : "") + message.recipients[i];
+    text += "\n\n" + message.body + "\n";
+    const std::string stamp = sendingTime();
+    for (int n = 1; n < 1000; ++n) {
+        const fs::path file = folder / (stamp + (n == 1 ? "" : "-" + std::to_string(n)) + ".txt");
+        // Never over an earlier message: "x" fails when the name is taken.
+        std::FILE* out = std::fopen(file.c_str(), "wbx");
+        if (!out) {
+            if (fs::exists(file, error)) continue;
+            return false;
+        }
+        const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+        if (std::fclose(out) == 0 && written) return true;
+        fs::remove(file, error);
+        return false;
+    }
+    return false;
 }
 
 }  // namespace
@@ -81,8 +128,9 @@ void MFMessageComposeViewController::setCanSendText(bool can) {
 void MFMessageComposeViewController::finishWithResult(MessageComposeResult result) {
     if (m_bodyView && m_bodyView->isFirstResponder()) m_bodyView->resignFirstResponder();
     if (result == MessageComposeResult::Sent) {
-        if (canSendText() && hasMessageToSend()) {
-            g_sentMessages.add(SentTextMessage{m_recipients, m_body});
+        SentTextMessage message{m_recipients, m_body};
+        if (canSendText() && hasMessageToSend() && keepMessage(message)) {
+            g_sentMessages.add(std::move(message));
         } else {
             result = MessageComposeResult::Failed;
         }
@@ -142,6 +190,17 @@ void MFMessageComposeViewController::viewDidAppear(bool animated) {
     // finishes it instead.
     if (!automaticResult() && m_bodyView && !isBeingDismissed()) m_bodyView->becomeFirstResponder();
     g_messageAnswer.answerLater(*this);
+}
+
+std::string MFMessageComposeViewController::messagesFolder() {
+    std::lock_guard lock(g_folderMutex);
+    if (!g_messagesFolder.empty()) return g_messagesFolder;
+    return (std::filesystem::path(FileManager::homeDirectory()) / "Messages").string();
+}
+
+void MFMessageComposeViewController::setMessagesFolder(std::string folder) {
+    std::lock_guard lock(g_folderMutex);
+    g_messagesFolder = std::move(folder);
 }
 
 std::vector<SentTextMessage> MFMessageComposeViewController::sentMessages() {

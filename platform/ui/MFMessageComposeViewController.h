@@ -3,7 +3,10 @@
 // cancels and the delegate hears the result (the presenter dismisses the composer).
 //
 // A stand-in that records: whether the device can send text is settable, the user's
-// choice is made with finishWithResult, and sent messages are kept for tests to read.
+// choice is made with finishWithResult, and sent messages are kept for tests to read. Each
+// sent message is also written, as a small UTF-8 text file (a line "收件人：" with the
+// recipients, an empty line, the body), to the messages folder (default $OBRIN_HOME/Messages),
+// where a person can read it; a message that cannot be written there is not sent.
 // For scripted runs an automatic result can be set: every composer that appears then
 // finishes by itself with it, on the main queue. Its screen: a bar "新信息" with 取消 and
 // 发送, the recipients, the body in a field the user types in (grey "短信内容" while it is
@@ -62,9 +65,10 @@ public:
     // Whether there is a message to send: a recipient and a body that is not blank.
     bool hasMessageToSend() const;
 
-    // The user's choice: a sent message is recorded, then the delegate hears the result.
-    // Sent becomes Failed, and nothing is recorded, when the device cannot send text or
-    // there is no message to send (the platform's send key cannot be pressed then).
+    // The user's choice: a sent message is written to the messages folder and recorded, then
+    // the delegate hears the result. Sent becomes Failed, and nothing is recorded, when the
+    // device cannot send text, there is no message to send (the platform's send key cannot
+    // be pressed then) or the message cannot be written.
     void finishWithResult(MessageComposeResult result);
 
     // The result composers answer with by themselves once they appear; none: they wait.
@@ -72,6 +76,12 @@ public:
     static void setAutomaticResult(std::optional<MessageComposeResult> result);
     void viewDidAppear(bool animated) override;
     void loadView() override;
+
+    // $OBRIN_HOME/Messages unless set; an empty text restores the default. Made when the
+    // first message is written. Files are named by the clock's local date and time of
+    // sending ("20260105-093000.txt", then "20260105-093000-2.txt", …).
+    static std::string messagesFolder();
+    static void setMessagesFolder(std::string folder);
 
     // Messages sent since the last clear.
     static std::vector<SentTextMessage> sentMessages();

@@ -83,15 +83,7 @@ void CDownloadManager::deleteDownloadingIndexWithCondition(
                 for (size_t i = 0; i < self->_arDlingindex.size(); ++i) {
                     auto op = self->_arDlingindex[i];
                     if (!compare(key, *op->mi())) continue;
-                    op->stopDownload();
-                    const std::string partial = CDownloadOperation::temporaryPath(
-                        self->defaultStorePath(), op->mi()->szContent().value_or(""));
-                    CFileHelper::deleteFileDir(partial);
-                    CFileHelper::deleteFileDir(CDownloadOperation::validatorPath(partial));
-                    self->removeAt(i);
-                    self->_commonindex->DeleteIndexOnTable(
-                        CCommonIndex::kDownload, "id=?",
-                        {text(op->mi()->szExtendid().value_or(""))});
+                    self->deleteDownloadingIndex(i, op);
                     CMessageInstanceObj gone;
                     gone.setExtendid(op->mi()->extendid());
                     gone.setSzExtendid(op->mi()->szExtendid());
@@ -105,6 +97,26 @@ void CDownloadManager::deleteDownloadingIndexWithCondition(
         });
         if (complete) complete(deleted);
     });
+}
+
+bool CDownloadManager::deleteDownloadingIndex(
+    size_t index, const std::shared_ptr<CDownloadOperation>& operation) {
+    bool deleted = false;
+    _dlingIndexQueue->dispatchThreadSync([&] {
+        if (!operation || index >= _arDlingindex.size() || _arDlingindex[index] != operation) {
+            return;
+        }
+        operation->stopDownload();
+        const std::string partial = CDownloadOperation::temporaryPath(
+            defaultStorePath(), operation->mi()->szContent().value_or(""));
+        CFileHelper::deleteFileDir(partial);
+        CFileHelper::deleteFileDir(CDownloadOperation::validatorPath(partial));
+        removeAt(index);
+        deleted = _commonindex->DeleteIndexOnTable(
+                      CCommonIndex::kDownload, "id=?",
+                      {text(operation->mi()->szExtendid().value_or(""))}) == kSQLiteOK;
+    });
+    return deleted;
 }
 
 void CDownloadManager::deleteFinishedFiles(const std::vector<std::string>& URLs) {

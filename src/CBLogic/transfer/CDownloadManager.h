@@ -138,6 +138,10 @@ public:
         const std::vector<std::string>& keys,
         const std::function<bool(const std::string&, const CMessageInstanceObj&)>& compare,
         KeysComplete complete);
+    // Removes one item of the list: stops its operation, deletes its partial file, closes the
+    // gap in the list and deletes its row. Whether the row was deleted; false, and nothing
+    // done, when the item at the index is not the operation. Takes the list guard.
+    bool deleteDownloadingIndex(size_t index, const std::shared_ptr<CDownloadOperation>& operation);
     void deleteDownloadFinishedIndexWithGUIDs(const std::vector<std::string>& ids,
                                               KeysComplete complete);
     void deleteDownloadFinishedIndexWithURLs(const std::vector<std::string>& URLs,

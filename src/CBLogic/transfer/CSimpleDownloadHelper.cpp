@@ -1,6 +1,7 @@
 #include "CSimpleDownloadHelper.h"
 
 #include <filesystem>
+#include <set>
 
 #include "CDispatchQueueWrapper.h"
 #include "CRequestChannelPool.h"
@@ -10,6 +11,26 @@ namespace {
 
 std::string connectionErrorText(int64_t code) {
     return "网络连接错误：" + std::to_string(code);
+}
+
+// The temporary files running transfers write, each by its absolute, normal form.
+std::mutex g_temporaryMutex;
+std::set<std::string> g_temporaryPaths;
+
+std::string temporaryKey(const std::string& path) {
+    std::error_code error;
+    const auto absolute = std::filesystem::absolute(path, error);
+    return (error ? std::filesystem::path(path) : absolute).lexically_normal().string();
+}
+
+// "<target>.tmp" when no running transfer writes it, else "<target>.<n>.tmp" with the
+// smallest n that none writes; the name is taken until it is released.
+std::string claimTemporaryPath(const std::string& target) {
+    std::lock_guard lock(g_temporaryMutex);
+    for (size_t n = 0;; ++n) {
+        std::string path = target + (n == 0 ? "" : "." + std::to_string(n)) + ".tmp";
+        if (g_temporaryPaths.insert(temporaryKey(path)).second) return path;
+    }
 }
 
 }  // namespace
@@ -31,6 +52,7 @@ CSimpleDownloadHelper::CSimpleDownloadHelper()
 CSimpleDownloadHelper::~CSimpleDownloadHelper() {
     if (_connection) _connection->cancel();
     if (_fileStream) std::fclose(_fileStream);
+    releaseTemporaryPath();
 }
 
 std::shared_ptr<CSimpleDownloadHelper> CSimpleDownloadHelper::self() {
@@ -143,7 +165,10 @@ void CSimpleDownloadHelper::receiveDidStart() {
         stopReceiveWithStatus("保存路径不存在");
         return;
     }
-    _fileStream = std::fopen(temporaryPath().c_str(), "wb");
+    closeFileStream();
+    releaseTemporaryPath();
+    m_temporaryPath = claimTemporaryPath(_filePath);
+    _fileStream = std::fopen(m_temporaryPath.c_str(), "wb");
     if (!_fileStream) {
         stopReceiveWithStatus("写文件失败！");
         return;
@@ -186,7 +211,7 @@ void CSimpleDownloadHelper::connectionDidFinishLoading(URLConnection&) {
             return;
         }
         std::error_code error;
-        std::filesystem::rename(s->temporaryPath(), s->_filePath, error);
+        std::filesystem::rename(s->m_temporaryPath, s->_filePath, error);
         s->stopReceiveWithStatus(error ? std::optional<std::string>("写文件失败！") : std::nullopt);
     });
 }
@@ -210,6 +235,7 @@ void CSimpleDownloadHelper::stopReceiveWithStatus(const std::optional<std::strin
         if (m_loop) _connection->unscheduleFromRunLoop(*m_loop, RunLoopMode::Default);
     }
     closeFileStream();
+    releaseTemporaryPath();
     stopWaiting();
 }
 
@@ -226,6 +252,13 @@ void CSimpleDownloadHelper::receiveDidStopWithStatus(const std::optional<std::st
         auto error = NSError::errorWithDomain(*status, 0);
         tellDelegate([s, error](auto& d) { d.simpleDownloadHelperError(*s, error); });
     }
+}
+
+void CSimpleDownloadHelper::releaseTemporaryPath() {
+    if (m_temporaryPath.empty()) return;
+    std::lock_guard lock(g_temporaryMutex);
+    g_temporaryPaths.erase(temporaryKey(m_temporaryPath));
+    m_temporaryPath.clear();
 }
 
 void CSimpleDownloadHelper::closeFileStream() {

@@ -3,7 +3,9 @@
 // request channel pool. The body is written to "<target>.tmp"; a complete transfer renames it
 // over the target (replacing an old file), so a finished download always leaves the new content
 // at the path. A failed or cancelled transfer leaves the ".tmp" with what arrived and the target
-// untouched.
+// untouched. Transfers to one target that run at the same time each write a temporary file of
+// their own ("<target>.tmp", then "<target>.1.tmp", …): none writes into a file that another
+// renames, and the last to finish leaves its content at the path.
 //
 // Statuses: 0 idle, 1 receiving, 2 finished, 3 failed, 4 cancelled. Failures carry an error
 // whose domain is the text ("网络错误 404", "保存路径不存在", "写文件失败！",
@@ -95,7 +97,8 @@ private:
     void stopReceiveWithStatus(const std::optional<std::string>& status);
     void receiveDidStopWithStatus(const std::optional<std::string>& status);
     void closeFileStream();
-    std::string temporaryPath() const { return _filePath + ".tmp"; }
+    // Lets another transfer to the same target take this one's temporary name again.
+    void releaseTemporaryPath();
     // Runs the block on the delegate queue with the delegate, when there is one.
     void tellDelegate(std::function<void(CSimpleDownloadHelperDelegate&)> call);
 
@@ -103,6 +106,8 @@ private:
     std::shared_ptr<URLConnection> _connection;
     std::string _filePath;
     std::FILE* _fileStream = nullptr;
+    // The temporary file this transfer writes while it runs; empty before and after.
+    std::string m_temporaryPath;
     std::atomic<uint32_t> _netStatus{kStatusIdle};
     Value _attachment;
     int64_t _fileTotalSize = -1;

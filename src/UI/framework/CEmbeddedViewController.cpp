@@ -1,6 +1,7 @@
 #include "CEmbeddedViewController.h"
 
 #include <cmath>
+#include <utility>
 
 #include "CUIStyleSkinManager.h"
 #include "UIDynamicAnimatorWithBlock.h"
@@ -24,6 +25,36 @@ void setScale(UIView& view, double s) {
 
 void setBlackAlpha(UIView* view, double alpha) {
     if (view) view->setBackgroundColor(UIColor::colorWithWhite(0, alpha));
+}
+
+// The root view a panel's opening or closing keeps from touches. It takes them again when the
+// transition ends, whether or not the container is still there; should that end never come
+// because the container went away first (its simulation going with its view), when the
+// transition's end is let go.
+class RootHold {
+public:
+    RootHold(std::weak_ptr<UIView> root, std::weak_ptr<Object> container)
+        : m_root(std::move(root)), m_container(std::move(container)) {}
+    ~RootHold() {
+        if (m_container.expired()) release();
+    }
+    RootHold(const RootHold&) = delete;
+    RootHold& operator=(const RootHold&) = delete;
+
+    void release() {
+        if (auto root = std::exchange(m_root, {}).lock()) root->setUserInteractionEnabled(true);
+    }
+
+private:
+    std::weak_ptr<UIView> m_root;
+    std::weak_ptr<Object> m_container;
+};
+
+std::shared_ptr<RootHold> holdRoot(std::weak_ptr<Object> container) {
+    auto root = CViewBaseViewController::getRootViewController();
+    std::shared_ptr<UIView> view = root && root->isViewLoaded() ? root->view() : nullptr;
+    if (view) view->setUserInteractionEnabled(false);
+    return std::make_shared<RootHold>(view, std::move(container));
 }
 
 }  // namespace
@@ -378,11 +409,6 @@ void CEmbeddedViewController::dragEnded() {
 
 // --- Opening and closing -----------------------------------------------------------------------
 
-void CEmbeddedViewController::setRootInteraction(bool enabled) {
-    auto root = getRootViewController();
-    if (root && root->isViewLoaded()) root->view()->setUserInteractionEnabled(enabled);
-}
-
 void CEmbeddedViewController::physics(bool left, bool opening, std::function<void()> paused) {
     const CGFloat width = _scroll->bounds().size.width;
     // Opening falls towards the panel's side of the centre; closing falls back.
@@ -417,20 +443,19 @@ void CEmbeddedViewController::open(bool left) {
     if (other) other->view()->setHidden(true);
     _scroll->setClipsToBounds(false);
     tellCenter(left ? CEmbeddedCenterOp::FinalOpenToRight : CEmbeddedCenterOp::FinalOpenToLeft);
-    setRootInteraction(false);
     const float distance = left ? _nLeftMoveDistance : -_nRightMoveDistance;
     std::weak_ptr<Object> weak = weak_from_this();
-    auto opened = [weak, left, distance](bool physicsEnded) {
-        auto me = std::static_pointer_cast<CEmbeddedViewController>(weak.lock());
-        if (!me) return;
-        if (physicsEnded) {
-            setLeftOf(*me->_scroll, distance);
-            if (me->uses(me->_embedShadowAlpha)) setBlackAlpha(me->_embedShadow.get(), 0);
+    auto opened = [weak, hold = holdRoot(weak), left, distance](bool physicsEnded) {
+        if (auto me = std::static_pointer_cast<CEmbeddedViewController>(weak.lock())) {
+            if (physicsEnded) {
+                setLeftOf(*me->_scroll, distance);
+                if (me->uses(me->_embedShadowAlpha)) setBlackAlpha(me->_embedShadow.get(), 0);
+            }
+            me->ensureCenterMask();
+            me->_scroll->addSubview(me->_centerMask);
+            me->m_centerdirectiontype = left ? 1 : 2;
         }
-        me->ensureCenterMask();
-        me->_scroll->addSubview(me->_centerMask);
-        me->m_centerdirectiontype = left ? 1 : 2;
-        me->setRootInteraction(true);
+        hold->release();
     };
     if (has(CEmbeddedTypePhysics)) {
         physics(left, true, [opened] { opened(true); });
@@ -454,21 +479,20 @@ void CEmbeddedViewController::open(bool left) {
 void CEmbeddedViewController::close(bool left) {
     const Ptr& panel = left ? _leftVcl : _rightVcl;
     if (!panel || !_scroll) return;
-    setRootInteraction(false);
     std::weak_ptr<Object> weak = weak_from_this();
-    auto closed = [weak](bool physicsEnded) {
-        auto me = std::static_pointer_cast<CEmbeddedViewController>(weak.lock());
-        if (!me) return;
-        if (physicsEnded) {
-            setLeftOf(*me->_scroll, 0);
-            if (me->uses(me->_embedShadowAlpha)) {
-                setBlackAlpha(me->_embedShadow.get(), me->_embedShadowAlpha);
+    auto closed = [weak, hold = holdRoot(weak)](bool physicsEnded) {
+        if (auto me = std::static_pointer_cast<CEmbeddedViewController>(weak.lock())) {
+            if (physicsEnded) {
+                setLeftOf(*me->_scroll, 0);
+                if (me->uses(me->_embedShadowAlpha)) {
+                    setBlackAlpha(me->_embedShadow.get(), me->_embedShadowAlpha);
+                }
             }
+            if (me->_centerMask) me->_centerMask->removeFromSuperview();
+            me->m_centerdirectiontype = 0;
+            me->_scroll->setClipsToBounds(true);
         }
-        if (me->_centerMask) me->_centerMask->removeFromSuperview();
-        me->m_centerdirectiontype = 0;
-        me->_scroll->setClipsToBounds(true);
-        me->setRootInteraction(true);
+        hold->release();
     };
     if (has(CEmbeddedTypePhysics)) {
         physics(left, false, [closed] { closed(true); });

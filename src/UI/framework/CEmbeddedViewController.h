@@ -47,8 +47,20 @@ public:
     virtual void centerViewControllerFinalOpenToLeft(CViewBaseViewController& /*center*/) {}
 };
 
+// The panel operations of a side-panel container, for a caller that holds one by them.
+class CEmbeddedViewControllerDelegate {
+public:
+    virtual ~CEmbeddedViewControllerDelegate() = default;
+    virtual void openLeftEmbeddedViewController() {}
+    virtual void closeLeftEmbeddedViewController() {}
+    virtual void openRightEmbeddedViewController() {}
+    virtual void closeRightEmbeddedViewController() {}
+    virtual void setEnableEmbedGesture(bool /*enable*/) {}
+};
+
 class CEmbeddedViewController : public CViewBaseViewController,
-                                public GestureRecognizerVclDelegate {
+                                public GestureRecognizerVclDelegate,
+                                public CEmbeddedViewControllerDelegate {
 public:
     static constexpr double kDuration = 0.25;
     static constexpr float kDefaultReboundDistance = 20;
@@ -73,13 +85,14 @@ public:
     // Stores the alpha; 0 or less drops the overlay over the panels, more makes it.
     void setM_nEmbedshadowalpha(float alpha);
 
-    void openLeftEmbeddedViewController();
-    void closeLeftEmbeddedViewController();
-    void openRightEmbeddedViewController();
-    void closeRightEmbeddedViewController();
+    // Each does nothing when that side has no panel.
+    void openLeftEmbeddedViewController() override;
+    void closeLeftEmbeddedViewController() override;
+    void openRightEmbeddedViewController() override;
+    void closeRightEmbeddedViewController() override;
 
     bool enableEmbedGesture() const;
-    void setEnableEmbedGesture(bool enable);
+    void setEnableEmbedGesture(bool enable) override;
     // The drag recognisers of every side-panel container below the root.
     static void enableEmbeddedVclGestureRecognizer(bool enable);
 
@@ -152,7 +165,6 @@ private:
     void close(bool left);
     void physics(bool left, bool opening, std::function<void()> paused);
     void ensureCenterMask();
-    void setRootInteraction(bool enabled);
     bool uses(float value) const { return value > 0 && value < 1; }
     bool has(int32_t flag) const { return (_embeddedViewControllerType & flag) != 0; }
     void tellCenter(CEmbeddedCenterOp op);

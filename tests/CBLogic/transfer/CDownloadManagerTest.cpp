@@ -861,6 +861,84 @@ TEST_F(CDownloadManagerTest, StoppingSkipsOfflineDataFilesAndDetachesDelegates) 
     ASSERT_TRUE(waitFor([&] { return recorder->heard(url("/data.db"), 4); }));
 }
 
+// Two download rows following one URL: one finished before, one listed again. Stopping the URL
+// stops the listed one, keyed by its id: its row is stopped, the finished row stays finished.
+// With no delegate given, every progress delegate lets go.
+TEST_F(CDownloadManagerTest, StoppingAURLFinishedBeforeStopsOnlyItsListedRow) {
+    const std::string u = url("/again.bin");
+    peer.script("GET", "/again.bin", HttpReply::ok(bytesOf(2000, 15)).honourRange());
+    start();
+    ASSERT_TRUE(add(u));
+    ASSERT_TRUE(waitFor([&] { return recorder->heard(u, 4) && list().empty(); }));
+    const std::string finishedId = rowOf(u)->szExtendid().value_or("");
+
+    peer.script("GET", "/again.bin",
+                HttpReply::ok(bytesOf(2000, 15)).honourRange().stallAfterBody(10));
+    auto mine = std::make_shared<Progress>();
+    auto other = std::make_shared<Progress>();
+    ASSERT_TRUE(add(u, 0, mine));
+    keysOf([&](auto done) { manager->resumeDownloadStatusWithURLs({u}, other, done); });
+    ASSERT_TRUE(peer.waitForStalls(1));
+    EXPECT_EQ(
+        keysOf([&](auto done) { manager->stopDownloadingIndexsWithURLs({u}, nullptr, done); }),
+        std::vector<std::string>{u});
+    EXPECT_EQ(stateOf(u), 2);
+
+    std::optional<ObjectArray<CMessageInstanceObj>> out;
+    manager->getDownloadIndexs(&out, "where contents=?", {CSQLKv("", Value(u), kSQLKvText)});
+    ASSERT_TRUE(out);
+    ASSERT_EQ(out->size(), 2u);
+    for (const auto& row : *out) {
+        const bool finished = row->szExtendid() == finishedId;
+        SCOPED_TRACE(finished ? "finished row" : "listed row");
+        EXPECT_EQ(row->nMessagetype(), finished ? 1 : 0);
+        EXPECT_EQ(row->nReadstatus(), finished ? 4 : 2);
+    }
+    manager->enumDownloadingIndex([&](size_t, const std::shared_ptr<CDownloadOperation>& op,
+                                      bool&) { EXPECT_TRUE(op->arUIdelegate().empty()); });
+    peer.releaseStalls();
+}
+
+// A failed and a suspended item are stopped, and a suspended one deleted, with the list's
+// ranges kept whole (each call checks them); the finished deletes leave listed items alone.
+TEST_F(CDownloadManagerTest, FailedAndSuspendedItemsAreStoppedAndDeletedInPlace) {
+    peer.script("GET", "/bad.bin", HttpReply::status(404, "missing"));
+    peer.script("GET", "/s1.bin", stallFirst(bytesOf(2000, 16), 100));
+    peer.script("GET", "/s2.bin", HttpReply::ok(bytesOf(2000, 17)).honourRange());
+    start();
+    manager->setMaxDownloadingIndex(1);
+    const std::string bad = url("/bad.bin"), s1 = url("/s1.bin"), s2 = url("/s2.bin");
+    ASSERT_TRUE(add(bad));
+    ASSERT_TRUE(waitFor([&] { return stateOf(bad) == 3; }));
+    ASSERT_TRUE(add(s1));
+    ASSERT_TRUE(add(s2));
+    ASSERT_TRUE(peer.waitForStalls(1));
+    manager->suspendDownloadManager();
+    expectInvariants();
+    ASSERT_EQ(stateOf(s2), 6);
+
+    for (const auto& u : {bad, s1}) {
+        EXPECT_EQ(
+            keysOf([&](auto done) { manager->stopDownloadingIndexsWithURLs({u}, nullptr, done); }),
+            std::vector<std::string>{u});
+    }
+    EXPECT_EQ(keysOf([&](auto done) { manager->deleteDownloadingIndexWithURLs({s2}, done); }),
+              std::vector<std::string>{s2});
+    EXPECT_EQ(list(), (std::vector<std::pair<std::string, int32_t>>{{bad, 2}, {s1, 2}}));
+    EXPECT_EQ(rowOf(s2), nullptr);
+
+    const std::string id = rowOf(s1)->szExtendid().value_or("");
+    EXPECT_TRUE(keysOf([&](auto done) {
+                    manager->deleteDownloadFinishedIndexWithURLs({bad}, done);
+                }).empty());
+    EXPECT_TRUE(keysOf([&](auto done) {
+                    manager->deleteDownloadFinishedIndexWithGUIDs({id}, done);
+                }).empty());
+    EXPECT_NE(rowOf(bad), nullptr);
+    EXPECT_NE(rowOf(s1), nullptr);
+    peer.releaseStalls();
+}
+
 TEST_F(CDownloadManagerTest, DuplicateChecksOnFinishedRows) {
     start();
     auto store = CCommonIndex::initWithSQL();

@@ -218,6 +218,33 @@ TEST_F(SimpleDownloadTest, TwoRunAtATimeAndTheSameURLTwiceIsTwoTransfers) {
         10));
 }
 
+// A second transfer to a target while the first is held part-way: each writes a temporary
+// file of its own, so each "finished" leaves that transfer's whole body at the path, and the
+// first, finishing last, is not told of a failed write.
+TEST_F(SimpleDownloadTest, TwoTransfersToOneTargetEachLeaveTheirWholeBody) {
+    peer.script(
+        "GET", "/same.png",
+        std::vector<HttpReply>{HttpReply::ok(std::string_view("AAAAAAAAAA")).stallAfterBody(4),
+                               HttpReply::ok(std::string_view("BBBBBBBBBB"))});
+    const fs::path target = documents / "same.png";
+    manager->addDownloadTask(url("/same.png"), target.string(), Value("first"));
+    ASSERT_TRUE(peer.waitForStalls(1));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return delegate->written() == 4; }, 10));
+    manager->addDownloadTask(url("/same.png"), target.string(), Value("second"));
+    ASSERT_TRUE(delegate->waitForEnds(1));
+    EXPECT_EQ(delegate->lastEnd(), "finished " + url("/same.png"));
+    EXPECT_EQ(contents(target), "BBBBBBBBBB");
+    peer.releaseStalls();
+    ASSERT_TRUE(delegate->waitForEnds(2));
+    EXPECT_EQ(delegate->lastEnd(), "finished " + url("/same.png"));
+    EXPECT_EQ(contents(target), "AAAAAAAAAA");
+    // No temporary file is left behind.
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(documents.path()))
+        files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, (std::vector<std::string>{"same.png"}));
+}
+
 TEST_F(SimpleDownloadTest, CancellingAllKeepsWhatArrivedInTheTemporaryFileAndSaysNothing) {
     peer.script("GET", "/big", HttpReply::ok(std::string_view("0123456789")).stallAfterBody(6));
     const fs::path target = documents / "big";

@@ -222,6 +222,47 @@ TEST_F(EmbeddedTest, WithPhysicsTheCentreFallsOpenAndBack) {
     EXPECT_TRUE(c->scroll()->clipsToBounds());
 }
 
+// The root takes no touches while a panel opens or closes; a container taken away before its
+// animation or simulation ends leaves the root taking touches again.
+TEST_F(EmbeddedTest, TheRootTakesTouchesAgainWhenTheContainerGoesMidway) {
+    struct Case {
+        const char* what;
+        int32_t type;
+        bool opening;
+    };
+    const Case cases[] = {
+        {"opening", 0, true},
+        {"closing", 0, false},
+        {"opening with physics", CEmbeddedTypePhysics, true},
+        {"closing with physics", CEmbeddedTypePhysics, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto c =
+            container([&](CEmbeddedViewController& s) { s.setEmbeddedViewControllerType(k.type); });
+        // Driven as a caller that holds the container by its panel operations.
+        CEmbeddedViewControllerDelegate& panels = *c;
+        if (!k.opening) {
+            panels.openLeftEmbeddedViewController();
+            AnimationEngine::advance(1);
+            ASSERT_EQ(c->centerDirectionType(), 1);
+        }
+        ASSERT_TRUE(root->view()->isUserInteractionEnabled());
+        if (k.opening) {
+            panels.openLeftEmbeddedViewController();
+        } else {
+            panels.closeLeftEmbeddedViewController();
+        }
+        EXPECT_FALSE(root->view()->isUserInteractionEnabled());
+        root->removeViewControllerWithView(c->view().get());
+        std::weak_ptr<CEmbeddedViewController> gone = c;
+        c.reset();
+        ASSERT_TRUE(gone.expired());
+        AnimationEngine::advance(1);
+        EXPECT_TRUE(root->view()->isUserInteractionEnabled());
+    }
+}
+
 TEST(UIDynamicAnimatorWithBlock, LivesUntilItsFirstPause) {
     ManualClockScope clock;
     EXPECT_EQ(UIDynamicAnimatorWithBlock::initWithReferenceView(

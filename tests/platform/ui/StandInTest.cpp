@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -7,9 +10,11 @@
 
 #include "AlbumPickerController.h"
 #include "ExternalAccessory.h"
+#include "FileManager.h"
 #include "MFMessageComposeViewController.h"
 #include "NotificationCenter.h"
 #include "Snapshot.h"
+#include "TestSupport.h"
 #include "UIActionSheet.h"
 #include "UIActivityIndicatorView.h"
 #include "UIDocumentInteractionController.h"
@@ -102,6 +107,52 @@ TEST_F(ViewTest, MessageComposerRecordsWhatIsSent) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].recipients, std::vector<std::string>{"13800138000"});
     EXPECT_EQ(sent[0].body, "hello");
+    MFMessageComposeViewController::clearSentMessages();
+}
+
+// "Sent" is true: each sent message is a text file a person can open in the messages folder,
+// and a message that cannot be written there fails.
+TEST_F(ViewTest, ASentMessageIsWrittenToTheMessagesFolder) {
+    namespace fs = std::filesystem;
+    ManualClockScope clock;
+    TempDir home;
+    MFMessageComposeViewController::clearSentMessages();
+    MFMessageComposeViewController::setMessagesFolder((home / "Messages").string());
+    auto composer = std::make_shared<MFMessageComposeViewController>();
+    auto delegate = std::make_shared<Composer>();
+    composer->setMessageComposeDelegate(delegate);
+    composer->setRecipients({"13800138000", "10086"});
+    composer->setBody("明天九点拜访\n带上样品");
+    composer->finishWithResult(MessageComposeResult::Sent);
+    composer->finishWithResult(MessageComposeResult::Sent);
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(home / "Messages")) files.push_back(entry);
+    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
+        return a.string().size() < b.string().size();
+    });
+    ASSERT_EQ(files.size(), 2u);
+    // Two messages sent in one second keep both.
+    const std::string first = files[0].stem().string();
+    EXPECT_EQ(files[0].extension(), ".txt");
+    EXPECT_EQ(files[1].filename(), first + "-2.txt");
+    for (const auto& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+                  "收件人：13800138000，10086\n\n明天九点拜访\n带上样品\n");
+    }
+
+    // Where no folder can be made, nothing is sent.
+    std::ofstream(home / "taken") << "a file";
+    MFMessageComposeViewController::setMessagesFolder((home / "taken").string());
+    composer->finishWithResult(MessageComposeResult::Sent);
+    EXPECT_EQ(delegate->results, (std::vector<MessageComposeResult>{MessageComposeResult::Sent,
+                                                                    MessageComposeResult::Sent,
+                                                                    MessageComposeResult::Failed}));
+    EXPECT_EQ(MFMessageComposeViewController::sentMessages().size(), 2u);
+
+    MFMessageComposeViewController::setMessagesFolder("");
+    EXPECT_EQ(MFMessageComposeViewController::messagesFolder(),
+              (fs::path(FileManager::homeDirectory()) / "Messages").string());
     MFMessageComposeViewController::clearSentMessages();
 }
 
