@@ -20,8 +20,8 @@
 #include "CEditAreaRTDelegate.h"
 #include "CEditRT.h"
 #include "CEditRTDelegate.h"
-#include "CImageRTAtt.h"
 #include "CGContext.h"
+#include "CImageRTAtt.h"
 #include "CPickerPanelViewController.h"
 #include "CQueueDictionary+RichText.h"
 #include "CRichTextKv.h"
@@ -752,8 +752,8 @@ TEST_F(InputControlsTest, DialMessageAndImageValuesAreReadOnAnotherQueueWhileThe
     for (int i = 0; i < 200; ++i) change(i % 2 != 0);
     {
         ExternalWork queries;
-        ASSERT_TRUE(RunLoop::main().runUntil([&] { return whole->load() + torn->load() == kReads; },
-                                             10));
+        ASSERT_TRUE(
+            RunLoop::main().runUntil([&] { return whole->load() + torn->load() == kReads; }, 10));
     }
     EXPECT_EQ(torn->load(), 0);
     EXPECT_EQ(dial->GetText(kRTValueSheet), "dial://111|1") << "the last value";

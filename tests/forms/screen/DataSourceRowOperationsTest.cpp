@@ -492,10 +492,11 @@ TEST_F(DataSourceRowOperations, AFailingRowUndoesAMergeWholeAndASaveOnlyItsInser
 
     auto ikv = rowOpsPairs({{"k", ""}});
     auto okv = rowOpsPairs({{"v", ""}});
-    EXPECT_NE(mix(CDataSourceHelper::kRowSave,
-                  {{{"k", "b"}, {"v", "8"}}, {{"k", "n1"}, {"v", "7"}}, {{"k", "n2"}, {"v", "bad"}}},
-                  &ikv, &okv),
-              kDSSuccess);
+    EXPECT_NE(
+        mix(CDataSourceHelper::kRowSave,
+            {{{"k", "b"}, {"v", "8"}}, {{"k", "n1"}, {"v", "7"}}, {{"k", "n2"}, {"v", "bad"}}},
+            &ikv, &okv),
+        kDSSuccess);
     EXPECT_EQ(rowsOfT(), (Texts{"a|1|x", "b|8|y", "c|3|z"}))
         << "the update stays; neither insert does";
 }
