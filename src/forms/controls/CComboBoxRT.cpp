@@ -16,9 +16,9 @@ CComboBoxRT::CComboBoxRT(CGRect frame, std::shared_ptr<CRichTextCtrlAtt> attribu
     m_button->setFont(UIFont::systemFontOfSize(14));
     m_button->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     addSubview(m_button);
-    // The chosen item's text, else the pending text: a value set before the rows came shows
-    // on a rebuilt view as it did before.
-    showChoice();
+    // With a list: the chosen item's text, else the pending text. Without one the button
+    // starts without a title until the rows come (a pending value is a key, not a text).
+    if (const auto combo = att(); combo && !combo->m_arDropdownlist().empty()) showChoice();
     setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
 }
 

@@ -147,7 +147,7 @@ void CImageRT::downloadImage(const std::string& url, const std::string& storePat
     const auto image = att();
     if (url.find(kLocalImagePrefix) != std::string::npos) {
         if (!image) return;
-        const auto& urls = image->m_arImageUrls();
+        const RTTextList urls = image->m_arImageUrls();
         if (std::find(urls.begin(), urls.end(), url) == urls.end()) return;
         const auto receiver = std::dynamic_pointer_cast<CImageRTDelegate>(m_delegate().lock());
         if (!receiver || !receiver->responds(CImageRTDelegateOp::SearchLocalImagePath)) return;

@@ -1,6 +1,7 @@
 #include "CRecordProgressBar.h"
 
 #include "NSStringExtend.h"
+#include "Text.h"
 #include "UIColorExtend.h"
 #include "UIFont.h"
 #include "UITouch.h"
@@ -52,7 +53,8 @@ void CRecordProgressBar::setRightTitle(const std::string& title) {
 }
 
 void CRecordProgressBar::setRateTitle(const std::string& title) {
-    if (title.size() != m_bubbleLabel->text().size()) {
+    // Lengths in characters, as the label counts them.
+    if (text::utf16Length(title) != text::utf16Length(m_bubbleLabel->text())) {
         const CGFloat textWidth =
             NSStringExtend::stringSizeWithFont(title, m_bubbleLabel->font()).width;
         CGRect bubble = m_bubble->frame();

@@ -17,8 +17,9 @@ std::shared_ptr<CSimpelDownloadRTAtt> CSimpleDownloadRT::m_att() const {
 
 std::optional<std::string> CSimpleDownloadRT::FileFullPath() const {
     const auto att = m_att();
-    if (!att || !att->m_szDlurl() || att->m_szDlurl()->empty()) return std::nullopt;
-    const std::string& url = *att->m_szDlurl();
+    const auto address = att ? att->m_szDlurl() : std::nullopt;
+    if (!address || address->empty()) return std::nullopt;
+    const std::string& url = *address;
     const auto slash = url.find_last_of('/');
     const std::string name = slash == std::string::npos ? url : url.substr(slash + 1);
     if (name.empty() || name == "." || name == "..") return std::nullopt;
@@ -35,7 +36,8 @@ void CSimpleDownloadRT::Load(const FoundBlock& found, const AttachmentBlock& att
         return;
     }
     m_downloads->initDownloadQueue(std::dynamic_pointer_cast<CSimpleDownloadRT>(sharedCtrl()));
-    m_downloads->addDownloadTask(*m_att()->m_szDlurl(), *path, attachment ? attachment() : Value());
+    m_downloads->addDownloadTask(m_att()->m_szDlurl().value_or(""), *path,
+                                 attachment ? attachment() : Value());
 }
 
 void CSimpleDownloadRT::Cancel() {

@@ -16,10 +16,10 @@ public:
 
     // True when the topic package maps affair ids to icons.
     virtual bool hasEnterpriseTopic() = 0;
-    // The mapped icon of an affair; an empty id or one without an icon file gives the next
-    // built-in icon in turn.
+    // The mapped icon of an affair; one without an icon file gets a built-in icon in turn the
+    // first time and keeps it; an empty id gives the next built-in icon in turn.
     virtual std::shared_ptr<UIImage> topiceIconForAffair(const std::string& affairId) = 0;
-    // The built-in icon named for an affair's title, else the next one in turn.
+    // The built-in icon named for an affair's title, else one handed to the title as above.
     virtual std::shared_ptr<UIImage> topiceIconForAffairName(const std::string& affairName) = 0;
     // The tile colour for a position on the wall.
     virtual std::shared_ptr<UIColor> topiceIconBackgroundColorForAffairIndex(unsigned index) = 0;

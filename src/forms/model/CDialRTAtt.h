@@ -2,6 +2,9 @@
 // The attribute of a dial control (and of the bluetooth print element): a telephone number
 // and a duration carried with it. The value text is "dial://<number>|<duration>" for the
 // sheet, expressions and data sources (value types 0 to 4) and the bare number for others.
+//
+// The number and the duration are guarded by the value lock: the page shows a value on the
+// main thread while data-source parameters and the sheet read it on other threads.
 
 #include <optional>
 #include <string>
@@ -23,6 +26,12 @@ public:
     // last "/" (without "|" nothing changes); any other text is the number.
     void SetText(const std::optional<std::string>& text, int type) override;
 
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szPhoneNumber, setM_szPhoneNumber)
-    OBRIN_RT_FIELD(unsigned, m_nDuration, setM_nDuration, 0)
+    std::optional<std::string> m_szPhoneNumber() const;
+    void setM_szPhoneNumber(std::optional<std::string> number);
+    unsigned m_nDuration() const;
+    void setM_nDuration(unsigned duration);
+
+private:
+    std::optional<std::string> m_number;
+    unsigned m_duration = 0;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // The attribute of an image control: the pictures' addresses in document order and the wanted
-// size of a single thumbnail. Its value is the addresses joined by "|".
+// size of a single thumbnail. Its value is the addresses joined by "|"; the addresses are
+// guarded by the value lock.
 
 #include <optional>
 #include <string>
@@ -21,5 +22,9 @@ public:
     // "w" and "h" of the definition.
     OBRIN_RT_FIELD(float, m_nWidth, setM_nWidth, 0)
     OBRIN_RT_FIELD(float, m_nHeight, setM_nHeight, 0)
-    OBRIN_RT_FIELD(RTTextList, m_arImageUrls, setM_arImageUrls)
+    RTTextList m_arImageUrls() const;
+    void setM_arImageUrls(RTTextList urls);
+
+private:
+    RTTextList m_imageUrls;
 };

@@ -267,7 +267,9 @@ struct CRichTextParse::Reader {
                 entries.push_back(CDropDownListKv::initWithKey(richtextxml::attribute(child, "v"),
                                                                elementText(child)));
             }
-            combo->setM_arOrigdropdownlist(entries);
+            CDropDownList originals;
+            for (const auto& entry : entries) originals.push_back(entry->copyWithZone());
+            combo->setM_arOrigdropdownlist(std::move(originals));
             combo->setM_arDropdownlist(std::move(entries));
             auto in = richtextxml::attribute(element, "in");
             int selected = -1;

@@ -72,14 +72,13 @@ bool CSMSRTAtt::sendMessage() {
     if (!MFMessageComposeViewController::canSendText()) return false;
     auto root = CViewBaseViewController::getRootViewController();
     if (!root) return false;
-    std::string phone;
+    const std::string phone = m_szPhoneNumber().value_or("");
     std::string body;
     {
         LockGuard<Condition> guard(m_condition);
         m_finished = false;
         m_sendSuccess = false;
         m_rootViewController = root;
-        phone = m_szPhoneNumber().value_or("");
         body = m_message.value_or("");
     }
     auto self = std::static_pointer_cast<CSMSRTAtt>(shared_from_this());
@@ -136,6 +135,16 @@ void CSMSRTAtt::messageComposeViewController(MFMessageComposeViewController& /*c
 
 void CSMSRTAtt::SetText(const std::optional<std::string>& text, int /*type*/) {
     setM_szPhoneNumber(text);
+}
+
+std::optional<std::string> CSMSRTAtt::m_szPhoneNumber() const {
+    std::lock_guard lock(valueMutex());
+    return m_phoneNumber;
+}
+
+void CSMSRTAtt::setM_szPhoneNumber(std::optional<std::string> number) {
+    std::lock_guard lock(valueMutex());
+    m_phoneNumber = std::move(number);
 }
 
 std::optional<std::string> CSMSRTAtt::m_szMessage() const {

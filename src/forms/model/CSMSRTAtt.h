@@ -67,7 +67,9 @@ public:
     // The recipient; the value type is ignored.
     void SetText(const std::optional<std::string>& text, int type) override;
 
-    OBRIN_RT_FIELD(std::optional<std::string>, m_szPhoneNumber, setM_szPhoneNumber)
+    // The recipient, the control's value (guarded by the value lock).
+    std::optional<std::string> m_szPhoneNumber() const;
+    void setM_szPhoneNumber(std::optional<std::string> number);
     OBRIN_RT_FIELD(std::optional<std::string>, m_szBindContentForDS, setM_szBindContentForDS)
     OBRIN_RT_FIELD(std::optional<std::string>, m_szBindContentForCtrl, setM_szBindContentForCtrl)
     OBRIN_RT_FIELD(std::optional<std::string>, m_szSendMessageEffectiveExp,
@@ -79,6 +81,7 @@ public:
     bool m_bSendMessageSuccess() const;
 
 private:
+    std::optional<std::string> m_phoneNumber;
     // Guards the message, the result and the finished flag.
     mutable Condition m_condition;
     std::optional<std::string> m_message;

@@ -134,7 +134,7 @@ void CAffairTopic::updateTopicIconMap() {
             const auto fields = text::componentsSeparatedByString(entry, ",");
             if (fields.size() < 2) continue;
             // Only a plain number names an icon, so the map never reaches outside topicIcon.
-            if (fields[0].empty() || !affairTopicIsNumber(fields[1])) continue;
+            if (!affairTopicIsNumber(fields[1])) continue;
             map.set(fields[0], Value(fields[1] + ".png"));
         }
     }
@@ -164,13 +164,27 @@ std::shared_ptr<UIImage> CAffairTopic::topiceIconForAffair(const std::string& af
             if (auto image = UIImage::imageWithContentsOfFile(path)) return image;
         }
     }
-    return defTopiceIcon();
+    return UIImage::imageNamed(defTopiceIconNameForAffair(affairId));
+}
+
+std::string CAffairTopic::defTopiceIconNameForAffair(const std::string& affairId) {
+    return handedOutIconName(m_iconOfAffair, affairId);
 }
 
 std::string CAffairTopic::topiceIconNameForAffairName(const std::string& affairName) {
     for (const auto& [name, icon] : affairTopicNamedIcons())
         if (name == affairName) return icon;
-    return defTopiceIconName();
+    return handedOutIconName(m_iconOfAffairName, affairName);
+}
+
+std::string CAffairTopic::handedOutIconName(std::map<std::string, std::string>& handedOut,
+                                            const std::string& key) {
+    if (key.empty()) return defTopiceIconName();
+    std::lock_guard lock(m_mutex);
+    auto [at, fresh] = handedOut.try_emplace(key);
+    // The first time an affair asks it takes the next icon in turn, and keeps it.
+    if (fresh) at->second = defTopiceIconName();
+    return at->second;
 }
 
 std::shared_ptr<UIImage> CAffairTopic::topiceIconForAffairName(const std::string& affairName) {

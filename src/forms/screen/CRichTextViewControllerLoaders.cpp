@@ -512,13 +512,9 @@ int CRichTextViewController::fillComboBox(const std::shared_ptr<CRichTextFrameAt
         value = pending;
         if (pending.empty() && !list.empty()) value = list.front()->m_szValue().value_or("");
     } else if (!current.empty()) {
-        std::string remembered;
-        for (const auto& item : current) {
-            if (item && item->m_nCheck() == 1) {
-                remembered = item->m_szValue().value_or("");
-                break;
-            }
-        }
+        // The check marks change under the attribute's lock when the person picks.
+        const auto chosenItem = combo->selectedItem();
+        const std::string remembered = chosenItem ? chosenItem->m_szValue().value_or("") : "";
         list = richTextLoadersCopies(combo->m_arOrigdropdownlist());
         list.insert(list.end(), items.begin(), items.end());
         if (!pending.empty()) {

@@ -15,6 +15,8 @@
 #include "CHeartBeatEngine.h"
 #include "CMessageInstanceObj.h"
 #include "CSwitchViewParamForRT.h"
+#include "CTileUpView.h"
+#include "CTileView.h"
 #include "CVclClass.h"
 #include "DemoEnterpriseTestSupport.h"
 #include "HeadlessHost.h"
@@ -256,6 +258,70 @@ TEST_F(AffairListScreenTest, UpdateReportsEachFormAndAFailedPullStillEnds) {
     ASSERT_TRUE(untilServer([&] { return !UIAlertView::visibleAlerts().empty(); }));
     EXPECT_EQ(UIAlertView::visibleAlerts().front()->message(), CAffairDataManager::kListFailedText);
     EXPECT_EQ(screen->allTileView().size(), 1u) << "the screen keeps what it showed";
+}
+
+// A salesperson finds a tile by its icon: the visit tile shows the same icon after a switch
+// of group, after "更新" and after a pull, and the order tile keeps its own as well.
+TEST_F(AffairListScreenTest, ATileKeepsItsIconAcrossGroupSwitchesAndRefreshes) {
+    open();
+    const auto tileIcon = [&]() -> std::shared_ptr<UIImage> {
+        if (screen->allTileView().size() != 1) return nullptr;
+        return screen->allTileView()[0]->upView()->iconView()->image();
+    };
+    const auto samePixels = [](const UIImage& a, const UIImage& b) {
+        const int w = static_cast<int>(a.size().width * a.scale());
+        const int h = static_cast<int>(a.size().height * a.scale());
+        if (w <= 0 || w != static_cast<int>(b.size().width * b.scale()) ||
+            h != static_cast<int>(b.size().height * b.scale()))
+            return false;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const RGBA8 p = a.pixelAt(x, y);
+                const RGBA8 q = b.pixelAt(x, y);
+                if (p.red != q.red || p.green != q.green || p.blue != q.blue || p.alpha != q.alpha)
+                    return false;
+            }
+        }
+        return true;
+    };
+    const auto visit = tileIcon();
+    ASSERT_TRUE(visit && visit->size().width > 0) << "the visit tile shows an icon";
+    ASSERT_TRUE(play("snapshot \"affair_tile_icon_first.png\"\n").ok);
+    chooseGroup("拜访管理", "订单管理");
+    const auto order = tileIcon();
+    ASSERT_TRUE(order && order->size().width > 0) << "the order tile shows an icon";
+    EXPECT_FALSE(samePixels(*order, *visit)) << "two affairs, two icons";
+    chooseGroup("订单管理", "拜访管理");
+    ASSERT_TRUE(tileIcon());
+    EXPECT_TRUE(samePixels(*tileIcon(), *visit)) << "back from the other group";
+
+    // "更新" ends once the panel told the last form and the manager is idle again.
+    ASSERT_TRUE(play("tap text \"更新\"\n").ok);
+    const std::regex progress("已更新([0-9]+)个表单，共需更新([0-9]+)个");
+    bool lastForm = false;
+    ASSERT_TRUE(untilServer([&] {
+        for (UIView* label : HeadlessHost::findViews(*screen->view(), [](UIView& view) {
+                 return HeadlessHost::textOf(view).rfind("已更新", 0) == 0;
+             })) {
+            const std::string text = HeadlessHost::textOf(*label);
+            std::smatch match;
+            if (std::regex_match(text, match, progress) && match[1].str() == match[2].str())
+                lastForm = true;
+        }
+        return lastForm && screen->dataManager()->requestCount() == 0;
+    }));
+    settle(0.6);
+    ASSERT_TRUE(tileIcon());
+    EXPECT_TRUE(samePixels(*tileIcon(), *visit)) << "after 更新";
+    screen->tileWallViewStartRefreshing(*screen->tileWallView());
+    ASSERT_TRUE(untilServer([&] { return screen->dataManager()->requestCount() == 0; }));
+    settle(0.6);
+    ASSERT_TRUE(tileIcon());
+    EXPECT_TRUE(samePixels(*tileIcon(), *visit)) << "after a pull";
+    chooseGroup("拜访管理", "订单管理");
+    ASSERT_TRUE(tileIcon());
+    EXPECT_TRUE(samePixels(*tileIcon(), *order)) << "the order tile again";
+    ASSERT_TRUE(play("snapshot \"affair_tile_icon_again.png\"\n").ok);
 }
 
 TEST_F(AffairListScreenTest, TheMapAndInformationKeysGoToTheirScreens) {

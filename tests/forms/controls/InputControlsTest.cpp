@@ -21,9 +21,11 @@
 #include "CEditRT.h"
 #include "CEditRTDelegate.h"
 #include "CGContext.h"
+#include "CImageRTAtt.h"
 #include "CPickerPanelViewController.h"
 #include "CQueueDictionary+RichText.h"
 #include "CRichTextKv.h"
+#include "CSMSRTAtt.h"
 #include "CSelectGroupRT.h"
 #include "CSelectGroupRTDelegate.h"
 #include "CViewBaseViewController.h"
@@ -533,6 +535,42 @@ TEST_F(InputControlsTest, SettingAComboChoosesByKeyThenTextElseThePlaceholder) {
     }
 }
 
+// The original list keeps items of its own: a pick checks only the shown items. A copy holds
+// copies of both lists' items and not the pending text; a missing text chooses the first item.
+TEST_F(InputControlsTest, TheOriginalListAndACopyKeepTheirOwnItems) {
+    auto model = parse(R"(<f><s i="s" k="s" vi="1" in="0"><o v="k1">一</o><o v="k2">二</o></s>
+                          <s i="n" k="n" vi="1" ds="shops"/></f>)");
+    auto combo = std::dynamic_pointer_cast<CComboBoxRTAtt>(inputAttOfID(*model, "s"));
+    ASSERT_TRUE(combo);
+    const auto checked = [](const CDropDownList& list) {
+        std::string marks;
+        for (const auto& item : list) marks += item->m_nCheck() == 1 ? '1' : '0';
+        return marks;
+    };
+    EXPECT_EQ(checked(combo->m_arDropdownlist()), "010");
+    EXPECT_EQ(checked(combo->m_arOrigdropdownlist()), "00");
+    std::string text;
+    EXPECT_TRUE(combo->chooseItemAtIndex(2, &text));
+    EXPECT_EQ(checked(combo->m_arOrigdropdownlist()), "00");
+
+    const auto copy = std::dynamic_pointer_cast<CComboBoxRTAtt>(combo->copyWithZone());
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(copy->m_arDropdownlist().size(), 3u);
+    EXPECT_NE(copy->m_arDropdownlist()[2], combo->m_arDropdownlist()[2]);
+    EXPECT_NE(copy->m_arOrigdropdownlist()[0], combo->m_arOrigdropdownlist()[0]);
+    EXPECT_EQ(copy->GetText(kRTValueSheet), "k2");
+    copy->SetText(std::nullopt, kRTValueSheet);
+    EXPECT_EQ(checked(copy->m_arDropdownlist()), "100") << "no text: the first item";
+    EXPECT_EQ(checked(combo->m_arDropdownlist()), "001");
+
+    auto pending = std::dynamic_pointer_cast<CComboBoxRTAtt>(inputAttOfID(*model, "n"));
+    ASSERT_TRUE(pending);
+    pending->SetText("s7", kRTValueSheet);
+    const auto pendingCopy = std::dynamic_pointer_cast<CComboBoxRTAtt>(pending->copyWithZone());
+    EXPECT_FALSE(pendingCopy->m_szTmptext());
+    EXPECT_EQ(pendingCopy->GetText(kRTValueSheet), "");
+}
+
 TEST_F(InputControlsTest, AValueBeforeTheRowsIsPendingUntilTheyCome) {
     auto page = show(R"(<f><s i="s" k="s" vi="1" ds="shops" bk="id" kn="name"/></f>)");
     auto combo = ctrl<CComboBoxRT>(*page, "s");
@@ -553,25 +591,38 @@ TEST_F(InputControlsTest, AValueBeforeTheRowsIsPendingUntilTheyCome) {
     EXPECT_FALSE(combo->att()->m_szTmptext());
 }
 
-TEST_F(InputControlsTest, APendingValueShowsOnAViewBuiltAfterIt) {
+TEST_F(InputControlsTest, AViewBuiltWhileAValueIsPendingShowsNoTitleUntilTheRowsCome) {
     // A value set before the rows came (a previous sheet, another page's key) is what the
-    // combo reports, so a view built or rebuilt while it is pending shows it too.
+    // combo reports; a view built while it is pending starts without a title, since the
+    // value is a key and not a shown text, and shows the choice once the rows arrive.
     auto model = parse(R"(<f><s i="s" k="s" vi="1" ds="shops" bk="id" kn="name"/>
-                          <s i="n" k="n" vi="1" ds="shops"/></f>)");
+                          <s i="n" k="n" vi="1" ds="shops"/>
+                          <s i="p" k="p" vi="1" ds="shops"/></f>)");
     auto pending = std::dynamic_pointer_cast<CComboBoxRTAtt>(inputAttOfID(*model, "s"));
-    ASSERT_TRUE(pending);
+    auto placeholder = std::dynamic_pointer_cast<CComboBoxRTAtt>(inputAttOfID(*model, "p"));
+    ASSERT_TRUE(pending && placeholder);
     pending->SetText("s7", kRTValueSheet);
+    // Rows that came back empty leave the placeholder alone, unchosen; a value is pending.
+    placeholder->setM_arDropdownlist({});
+    placeholder->SetText("s9", kRTValueSheet);
     auto page = showModel(model);
     auto combo = ctrl<CComboBoxRT>(*page, "s");
     auto empty = ctrl<CComboBoxRT>(*page, "n");
-    ASSERT_TRUE(combo && empty);
+    auto withList = ctrl<CComboBoxRT>(*page, "p");
+    ASSERT_TRUE(combo && empty && withList);
     EXPECT_EQ(combo->GetText(kRTValueSheet), "s7");
-    EXPECT_EQ(combo->m_ddbtn()->title(), "s7");
+    EXPECT_EQ(combo->m_ddbtn()->title(), "") << "no list: no title";
     EXPECT_EQ(empty->m_ddbtn()->title(), "") << "no list and no value: no title";
-    // The page is built again: the value still shows.
+    EXPECT_EQ(withList->m_ddbtn()->title(), "s9") << "a list without a choice shows the value";
+    // The rows arrive and the value is set again: its shown text.
+    combo->att()->setM_arDropdownlist(
+        {CDropDownListKv::initWithKey("s1", "一店"), CDropDownListKv::initWithKey("s7", "七店")});
+    combo->SetText(*combo->att()->m_szTmptext(), kRTValueSheet);
+    EXPECT_EQ(combo->m_ddbtn()->title(), "七店");
+    // The page is built again: the choice shows at once.
     page->removeFromSuperview();
     page = showModel(model);
-    EXPECT_EQ(ctrl<CComboBoxRT>(*page, "s")->m_ddbtn()->title(), "s7");
+    EXPECT_EQ(ctrl<CComboBoxRT>(*page, "s")->m_ddbtn()->title(), "七店");
 }
 
 TEST_F(InputControlsTest, WithOnlyThePlaceholderAValueIsPendingWhileTheButtonKeepsThePlaceholder) {
@@ -660,6 +711,54 @@ TEST_F(InputControlsTest, ValuesAreReadOnAnotherQueueWhileThePersonPicks) {
     }
     EXPECT_EQ(combo->GetText(kRTValueSheet), "k2") << "the last pick, row 2";
     EXPECT_EQ(group->GetText(kRTValueSheet), "a");
+}
+
+// The dial, text-message and image values are written on the main thread and read by sheet
+// gathering and data-source parameters on other queues; a read never sees half a value.
+TEST_F(InputControlsTest, DialMessageAndImageValuesAreReadOnAnotherQueueWhileTheyChange) {
+    auto page = show(R"(<f><d i="d" k="d" vi="1"/>
+                          <sms i="m" k="m" vi="1" ct="111"/>
+                          <i i="pic" k="pic" vi="1"><ic s="http://h/1.png"/></i></f>)");
+    auto dial = ctrl<CDialRT>(*page, "d");
+    auto message = ctrl<CRichTextCtrl>(*page, "m");
+    auto image = ctrl<CRichTextCtrl>(*page, "pic");
+    ASSERT_TRUE(dial && message && image);
+    const auto recipient = std::dynamic_pointer_cast<CSMSRTAtt>(message->m_att());
+    const auto pictures = std::dynamic_pointer_cast<CImageRTAtt>(image->m_att());
+    ASSERT_TRUE(recipient && pictures);
+    const auto change = [&](bool odd) {
+        dial->SetText(std::string(odd ? "dial://111|1" : "dial://222|2"), kRTValueSheet);
+        recipient->SetText(std::string(odd ? "111" : "222"), kRTValueSheet);
+        pictures->SetText(std::string(odd ? "http://h/1.png" : "http://h/2.png|http://h/3.png"),
+                          kRTValueSheet);
+    };
+    change(true);
+    auto whole = std::make_shared<std::atomic<int>>(0);
+    auto torn = std::make_shared<std::atomic<int>>(0);
+    const auto model = page->m_attribute();
+    constexpr int kReads = 50;
+    for (int i = 0; i < kReads; ++i) {
+        DispatchQueue::global()->async([model, recipient, pictures, whole, torn] {
+            const auto sheet = model->GetAllKeyValueForSheet(true, false);
+            const auto number = sheet->kvPairAtKey(Value("d"))->idValue().stringValue();
+            const auto to = recipient->m_szPhoneNumber().value_or("");
+            const auto urls = pictures->GetText(kRTValueSheet);
+            const bool ok = (number == "dial://111|1" || number == "dial://222|2") &&
+                            (to == "111" || to == "222") &&
+                            (urls == "http://h/1.png" || urls == "http://h/2.png|http://h/3.png");
+            (ok ? whole : torn)->fetch_add(1);
+        });
+    }
+    for (int i = 0; i < 200; ++i) change(i % 2 != 0);
+    {
+        ExternalWork queries;
+        ASSERT_TRUE(
+            RunLoop::main().runUntil([&] { return whole->load() + torn->load() == kReads; }, 10));
+    }
+    EXPECT_EQ(torn->load(), 0);
+    EXPECT_EQ(dial->GetText(kRTValueSheet), "dial://111|1") << "the last value";
+    EXPECT_EQ(recipient->m_szPhoneNumber(), "111");
+    EXPECT_EQ(pictures->m_arImageUrls(), (RTTextList{"http://h/1.png"}));
 }
 
 // ---- Select group ----------------------------------------------------------------------

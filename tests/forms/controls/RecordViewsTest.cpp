@@ -167,4 +167,28 @@ TEST_F(RecordViewsTest, TheBubbleFitsItsTextAndStaysOnTheBar) {
     EXPECT_FLOAT_EQ(bar->rate(), 0.25f);
 }
 
+// The bubble is resized only when the text's length in characters changes; a bubble that
+// grows past the bar's end moves left to end at it.
+TEST_F(RecordViewsTest, TheBubbleKeepsItsWidthForATextOfTheSameLength) {
+    auto bar = makeBar();
+    bar->setShowRateTitle(true);
+    bar->setRateTitle("ab");
+    const CGRect first = bar->rateTitleBgView()->frame();
+    struct Case {
+        const char* title;
+        bool resized;
+    };
+    for (const Case& c : {Case{"cd", false}, Case{"一二", false}, Case{"一二三", true}}) {
+        SCOPED_TRACE(c.title);
+        const CGFloat before = bar->rateTitleBgView()->frame().size.width;
+        bar->setRateTitle(c.title);
+        EXPECT_EQ(bar->rateTitleLable()->text(), c.title);
+        EXPECT_EQ(bar->rateTitleBgView()->frame().size.width != before, c.resized);
+    }
+    EXPECT_NE(bar->rateTitleBgView()->frame().size.width, first.size.width);
+    bar->setRate(1);
+    bar->setRateTitle("一二三四五六七八");
+    EXPECT_NEAR(CGRectGetMaxX(bar->rateTitleBgView()->frame()), 280, 1e-4);
+}
+
 }  // namespace

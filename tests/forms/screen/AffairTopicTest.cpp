@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -78,6 +79,8 @@ TEST_F(AffairTopicTest, TheMapTakesNumberedEntriesOnly) {
         {"A,../x;B,2a;C,7", Dictionary{{"C", Value("7.png")}}},
         {"", Dictionary{}},
         {";;,", Dictionary{}},
+        // An entry of two fields counts even with an empty affair id.
+        {",3", Dictionary{{"", Value("3.png")}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -179,6 +182,32 @@ TEST_F(AffairTopicTest, BuiltInIconsByNameAndInTurn) {
     EXPECT_EQ(topic->topiceIconNameForAffairName("无名三"), "topic_icon_add");
     for (int i = 3; i < 10; ++i) topic->defTopiceIconName();
     EXPECT_EQ(topic->defTopiceIconName(), "topic_icon_store") << "the eleventh starts again";
+}
+
+// An affair keeps the built-in icon it was handed, whatever else asks in between; the turn
+// goes on only for affairs not seen before. Nothing named takes the next icon every time.
+TEST_F(AffairTopicTest, AnAffairKeepsTheBuiltInIconItWasHanded) {
+    CAffairTopic::initAffairTopic();
+    const auto topic = CAffairTopic::affairTopic();
+    const std::string visit = topic->defTopiceIconNameForAffair("f-visit");
+    const std::string order = topic->defTopiceIconNameForAffair("f-order");
+    const std::string byName = topic->topiceIconNameForAffairName("门店拜访");
+    EXPECT_NE(visit, order);
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        topic->defTopiceIconName();
+        topic->topiceIconNameForAffairName("无名" + std::to_string(round));
+        EXPECT_EQ(topic->defTopiceIconNameForAffair("f-visit"), visit);
+        EXPECT_EQ(topic->defTopiceIconNameForAffair("f-order"), order);
+        EXPECT_EQ(topic->topiceIconNameForAffairName("门店拜访"), byName);
+    }
+    const auto& names = CAffairTopic::arDefTopicIconName();
+    const std::string next = topic->defTopiceIconNameForAffair("");
+    const auto at = std::find(names.begin(), names.end(), next) - names.begin();
+    EXPECT_EQ(topic->defTopiceIconNameForAffair(""), names[(at + 1) % names.size()]);
+    // A new login keeps what was handed out.
+    CAffairTopic::initAffairTopic();
+    EXPECT_EQ(CAffairTopic::affairTopic()->defTopiceIconNameForAffair("f-visit"), visit);
 }
 
 TEST_F(AffairTopicTest, EveryBuiltInIconIsADrawableBundleImage) {

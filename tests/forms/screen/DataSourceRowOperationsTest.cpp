@@ -476,6 +476,31 @@ TEST_F(DataSourceRowOperations, MergingByKeyUpdatesKnownKeysAndInsertsNewOnes) {
     EXPECT_EQ(rowsOfT().size(), 4u);
 }
 
+// A row that fails part-way: a merge is one transaction, so the rows before it are undone too;
+// a save commits its updates before its inserts, so only the inserts are undone.
+TEST_F(DataSourceRowOperations, AFailingRowUndoesAMergeWholeAndASaveOnlyItsInserts) {
+    makeABC();
+    db().run(
+        "create trigger refuse before insert on t when new.v = 'bad' "
+        "begin select raise(abort, 'refused'); end");
+    CDataSourceHelper helper(kRowOpsEnt, rowOpsSource());
+    EXPECT_NE(helper.UpdateDataSourceFromOtherDataSource(
+                  rowOpsReceived({{{"k", "b"}, {"v", "20"}}, {{"k", "d"}, {"v", "bad"}}}), 1,
+                  rowOpsSource(), nullptr, rowOpsSource()),
+              kDSSuccess);
+    EXPECT_EQ(rowsOfT(), (Texts{"a|1|x", "b|2|y", "c|3|z"})) << "b's update is undone";
+
+    auto ikv = rowOpsPairs({{"k", ""}});
+    auto okv = rowOpsPairs({{"v", ""}});
+    EXPECT_NE(
+        mix(CDataSourceHelper::kRowSave,
+            {{{"k", "b"}, {"v", "8"}}, {{"k", "n1"}, {"v", "7"}}, {{"k", "n2"}, {"v", "bad"}}},
+            &ikv, &okv),
+        kDSSuccess);
+    EXPECT_EQ(rowsOfT(), (Texts{"a|1|x", "b|8|y", "c|3|z"}))
+        << "the update stays; neither insert does";
+}
+
 TEST_F(DataSourceRowOperations, ReplacingByConditionsSwapsOnlyTheMatchingRowsInOneTransaction) {
     makeT({{{"k", "a"}, {"v", "1"}, {"w", "east"}},
            {{"k", "b"}, {"v", "2"}, {"w", "east"}},
