@@ -387,13 +387,16 @@ void Server::serveTopic() {
         return static_cast<uint32_t>(std::strtoul(
             v.dictionary() ? v.dictionary()->get(key).stringValue().c_str() : "0", nullptr, 16));
     };
-    auto picture = [&](const Value& v, int width, int height) {
-        return demoPicture(width, height, colour(v, "top"), colour(v, "bottom"), colour(v, "band"));
+    auto picture = [&](const Value& v, int width, int height, int iconSet = -1) {
+        return demoPicture(width, height, colour(v, "top"), colour(v, "bottom"), colour(v, "band"),
+                           iconSet);
     };
     contents.loginBackground = picture(t.get("login"), 320, 480);
     contents.aboutBackground = picture(t.get("about"), 320, 480);
     if (const Array* tiles = t.get("tiles").array())
-        for (const Value& tile : *tiles) contents.tiles.push_back(picture(tile, 120, 120));
+        for (const Value& tile : *tiles)
+            contents.tiles.push_back(
+                picture(tile, 120, 120, static_cast<int>(contents.tiles.size())));
     const std::string path = "/topic/" + std::to_string(m_data->defaultEnterprise) +
                              "/topic-build" + std::to_string(contents.build) + ".pkg";
     s.topicBuild = contents.build;

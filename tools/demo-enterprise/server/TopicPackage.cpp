@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "CBitConvert.h"
@@ -82,19 +83,45 @@ Data TopicPackage::write(const TopicPackageContents& c) {
     return out.data();
 }
 
-Data demoPicture(int width, int height, uint32_t top, uint32_t bottom, uint32_t band) {
+namespace {
+
+constexpr int kIconCell = 30;  // the client cuts tiles into icons of a quarter of their width
+
+// Whether point (u, v) of a 30-point icon cell lies in shape `shape` (of six).
+bool inIconShape(int shape, int u, int v) {
+    const int dx = 2 * u + 1 - kIconCell, dy = 2 * v + 1 - kIconCell;  // doubled, from the centre
+    const int adx = std::abs(dx), ady = std::abs(dy), r2 = dx * dx + dy * dy;
+    switch (shape % 6) {
+        case 0: return r2 <= 18 * 18;                                      // disc
+        case 1: return dy >= -18 && dy <= 16 && adx <= (dy + 18) * 9 / 17;  // triangle
+        case 2: return adx + ady <= 20;                                    // diamond
+        case 3: return (adx <= 5 && ady <= 18) || (ady <= 5 && adx <= 18); // cross
+        case 4: return r2 <= 18 * 18 && r2 >= 10 * 10;                     // ring
+        default: return adx <= 18 && (ady <= 3 || (ady >= 11 && ady <= 17));  // lines
+    }
+}
+
+}  // namespace
+
+Data demoPicture(int width, int height, uint32_t top, uint32_t bottom, uint32_t band,
+                 int iconSet) {
     auto channel = [](uint32_t colour, int shift) {
         return static_cast<int>((colour >> shift) & 0xFF);
     };
+    const int cellsPerRow = std::max(1, width / kIconCell);
     Data raw;
     raw.reserve(static_cast<size_t>(height) * (static_cast<size_t>(width) * 3 + 1));
     for (int y = 0; y < height; ++y) {
         raw.push_back(0);  // no filter
         const bool inBand = y > height * 2 / 5 && y < height * 3 / 5;
         for (int x = 0; x < width; ++x) {
+            const int cell = (y / kIconCell) * cellsPerRow + x / kIconCell;
+            const bool inShape =
+                iconSet >= 0 && inIconShape(iconSet + cell, x % kIconCell, y % kIconCell);
             for (int shift : {16, 8, 0}) {
                 const int value =
-                    inBand ? channel(band, shift)
+                    inShape  ? 0xFF
+                    : inBand ? channel(band, shift)
                            : channel(top, shift) + (channel(bottom, shift) - channel(top, shift)) *
                                                        y / std::max(1, height - 1);
                 raw.push_back(static_cast<uint8_t>(value));

@@ -42,7 +42,11 @@ public:
 };
 
 // A PNG of this size: a vertical gradient between two colours (0xRRGGBB) with a band of a third
-// colour across the middle; for the demo's backgrounds and tiles.
-Data demoPicture(int width, int height, uint32_t top, uint32_t bottom, uint32_t band);
+// colour across the middle; for the demo's backgrounds and tiles. With `iconSet` of 0 or more the
+// picture is a tile: every 30-point cell the client cuts an icon from carries a white shape of its
+// own (circle, triangle, diamond, cross, ring, lines), starting with shape `iconSet` in the top-left
+// cell, so the first icons of the six tiles differ in shape as well as colour.
+Data demoPicture(int width, int height, uint32_t top, uint32_t bottom, uint32_t band,
+                 int iconSet = -1);
 
 }  // namespace demo
