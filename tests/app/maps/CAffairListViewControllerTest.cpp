@@ -252,8 +252,12 @@ TEST_F(AffairListScreenTest, UpdateReportsEachFormAndAFailedPullStillEnds) {
 
     // The server goes away: a pull ends refreshing and shows the list text.
     server.reset();
-    screen->tileWallViewStartRefreshing(*screen->tileWallView());
+    auto header = screen->tileWallView()->refreshHeaderView();
+    ASSERT_TRUE(header);
+    header->beginRefreshing();
+    EXPECT_TRUE(header->isRefreshing());
     ASSERT_TRUE(untilServer([&] { return !UIAlertView::visibleAlerts().empty(); }));
+    EXPECT_FALSE(header->isRefreshing());
     EXPECT_EQ(UIAlertView::visibleAlerts().front()->message(), CAffairDataManager::kListFailedText);
     EXPECT_EQ(screen->allTileView().size(), 1u) << "the screen keeps what it showed";
 }
