@@ -710,7 +710,11 @@ TEST_F(AddressBookScreen, ThePanelShowsWhileTheServerIsAsked) {
         }
         RunLoop::main().runPending();
         ASSERT_TRUE(book->progressViewHelper());
-        EXPECT_TRUE(book->progressViewHelper()->pvpanel());
+        // The panel fades in, and stays while the answer is awaited.
+        pump(1);
+        auto panel = book->progressViewHelper()->pvpanel();
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(panel->alpha(), 1);
         EXPECT_EQ(HeadlessHost::findByClass<CProgressViewPanel>(*book->view()).size(), 1u);
         snapshot(std::string("addressbook_panel_") + c.name);
         enterprise.release();
