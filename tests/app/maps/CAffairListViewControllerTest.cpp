@@ -257,7 +257,10 @@ TEST_F(AffairListScreenTest, UpdateReportsEachFormAndAFailedPullStillEnds) {
     header->beginRefreshing();
     EXPECT_TRUE(header->isRefreshing());
     ASSERT_TRUE(untilServer([&] { return !UIAlertView::visibleAlerts().empty(); }));
+    // The header gives its room back, then rests.
+    settle(0.6);
     EXPECT_FALSE(header->isRefreshing());
+    EXPECT_EQ(header->refreshingState(), CRefreshHeaderView::Pull);
     EXPECT_EQ(UIAlertView::visibleAlerts().front()->message(), CAffairDataManager::kListFailedText);
     EXPECT_EQ(screen->allTileView().size(), 1u) << "the screen keeps what it showed";
 }

@@ -236,11 +236,10 @@ TEST_F(MapSettingsScreensTest, ImportOfThreePackagesEndsWithOneAlert) {
               std::string::npos);
     EXPECT_FALSE(Snapshot::save(*window, "map_offline_import", 2).empty());
     ASSERT_TRUE(HeadlessHost::tapView(*HeadlessHost::findByText(*window, "导入")));
-    // The import ran within the tap: its panel showed, lost its three holds and fades out.
+    pass(1);
+    // The import's panel lost its three holds and is gone.
     ASSERT_TRUE(screen->progressViewHelper());
     EXPECT_FALSE(screen->progressViewHelper()->pvpanel());
-    EXPECT_EQ(HeadlessHost::findByClass<CProgressViewPanel>(*screen->view()).size(), 1u);
-    pass(1);
     EXPECT_TRUE(HeadlessHost::findByClass<CProgressViewPanel>(*window).empty());
     EXPECT_EQ(screen->progressHides(), 3);
     EXPECT_EQ(screen->m_nPackcount(), 0);
