@@ -42,6 +42,9 @@ using UIReturnKeyType = int;
 inline constexpr UIReturnKeyType UIReturnKeyDefault = 0;
 inline constexpr UIReturnKeyType UIReturnKeySearch = 6;
 inline constexpr UIReturnKeyType UIReturnKeyDone = 9;
+// Whether the keyboard corrects words as they are typed; the headless keyboard never corrects,
+// so the setting is only kept.
+enum class UITextAutocorrectionType { Default = 0, No = 1, Yes = 2 };
 
 enum class UITextFieldDelegateOp {
     ShouldBeginEditing,
@@ -118,6 +121,8 @@ public:
     void setKeyboardType(UIKeyboardType type) { m_keyboardType = type; }
     UIReturnKeyType returnKeyType() const { return m_returnKeyType; }
     void setReturnKeyType(UIReturnKeyType type) { m_returnKeyType = type; }
+    UITextAutocorrectionType autocorrectionType() const { return m_autocorrectionType; }
+    void setAutocorrectionType(UITextAutocorrectionType type) { m_autocorrectionType = type; }
     // A secure field shows one dot for each character of its text (a password).
     bool isSecureTextEntry() const { return m_secureTextEntry; }
     void setSecureTextEntry(bool secure);
@@ -184,6 +189,7 @@ private:
     std::function<void(UITextField&)> m_clearAction;
     UIKeyboardType m_keyboardType = UIKeyboardTypeDefault;
     UIReturnKeyType m_returnKeyType = UIReturnKeyDefault;
+    UITextAutocorrectionType m_autocorrectionType = UITextAutocorrectionType::Default;
     bool m_secureTextEntry = false;
     std::shared_ptr<UIView> m_leftView;
     UITextFieldViewMode m_leftViewMode = UITextFieldViewMode::Never;

@@ -187,17 +187,23 @@ void CInfoRichTextViewController::viewControllerWillMoveLeftToCenter() {
 std::string CInfoRichTextViewController::infoFolder() const {
     auto context = CContext::GetContext();
     if (!context || !_notiData) return {};
-    return context->m_szUserpath() + "/ent/" + std::to_string(context->m_nEnterprisenumber()) +
-           "/infodir/" + CGUID::GUIDStringWithGUIDBytes(_notiData->m_notiObj()->infonotiid());
-}
-
-std::string CInfoRichTextViewController::infoDetailFilePath() const {
-    return infoFolder() + "/" +
+    // Without a user folder there is no folder: the path would otherwise start at the root of
+    // the file system.
+    const std::string userPath = context->m_szUserpath();
+    if (userPath.empty()) return {};
+    return userPath + "/ent/" + std::to_string(context->m_nEnterprisenumber()) + "/infodir/" +
            CGUID::GUIDStringWithGUIDBytes(_notiData->m_notiObj()->infonotiid());
 }
 
+std::string CInfoRichTextViewController::infoDetailFilePath() const {
+    const std::string folder = infoFolder();
+    if (folder.empty()) return {};
+    return folder + "/" + CGUID::GUIDStringWithGUIDBytes(_notiData->m_notiObj()->infonotiid());
+}
+
 std::string CInfoRichTextViewController::infoCommentFilePath() const {
-    return infoDetailFilePath() + "_comment";
+    const std::string detail = infoDetailFilePath();
+    return detail.empty() ? std::string() : detail + "_comment";
 }
 
 // --- Content ------------------------------------------------------------------------------------
@@ -518,6 +524,7 @@ bool CInfoRichTextViewController::keyboardFrameWillChange(const Notification& no
     const CGFloat change = nKboffSet() - before;
     if (auto page = m_rt()) page->keyboardWillShow(change, notification);
     m_formKeyboardRoom += change;
+    // A hidden panel is placed afresh when it is raised: only a raised one follows.
     if (m_panelRaised && _msgpanel) {
         auto panel = _msgpanel;
         UIView::animateWithDuration(kFrameChangeAnimation, [panel, change] {

@@ -37,6 +37,8 @@ void ImportOfflineMapViewController::barLeftBtnClick(Object*) {
 void ImportOfflineMapViewController::barRightBtnClick(Object*) {
     if (!m_offlineMap) m_offlineMap = MapOfflineMap::create();
     m_offlineMap->setDelegate(std::static_pointer_cast<ImportOfflineMapViewController>(self()));
+    // A scan that cannot read the documents finds no package either: the person is told where
+    // the packages go rather than left with a tap that does nothing.
     if (!m_offlineMap->scan(true)) UIAlertViewExtend::showInfoMsg(kNoPackage);
 }
 

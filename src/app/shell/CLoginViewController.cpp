@@ -24,6 +24,7 @@
 #include "UIFont.h"
 #include "UINotifications.h"
 #include "UITextFieldExtend.h"
+#include "UIWebView.h"
 
 namespace {
 
@@ -335,6 +336,7 @@ void CLoginViewController::createAllCells() {
         // Scripts and assistive tools find the fields by what they ask for.
         field->setAccessibilityLabel(placeholder);
         field->setFont(UIFont::systemFontOfSize(16));
+        field->setAutocorrectionType(UITextAutocorrectionType::No);
         field->setClearButtonMode(UITextFieldViewMode::WhileEditing);
         field->setDelegate(std::weak_ptr<UITextFieldDelegate>(selfLogin()));
     };
@@ -580,8 +582,8 @@ void CLoginViewController::segmentChanged(int index) {
             presentScreenNamed("CAboutViewController", true);
             break;
         case kHotline:
-            UIApplication::sharedApplication()->openURL("tel://" +
-                                                        KMoraUIConfig::config()->hotlineNumber());
+            if (!_hotLineCallView) _hotLineCallView = std::make_shared<UIWebView>(CGRectZero);
+            _hotLineCallView->loadRequest("tel://" + KMoraUIConfig::config()->hotlineNumber());
             break;
         case kRegister:
             presentScreenNamed("CRegistViewController", false);

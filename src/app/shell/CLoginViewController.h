@@ -21,6 +21,7 @@
 #include "UITextField.h"
 
 class KMoraUIConfig;
+class UIWebView;
 
 class CLoginViewController : public CViewBaseViewController,
                              public CCommonTableViewDelegate,
@@ -160,4 +161,6 @@ private:
     std::shared_ptr<UIButton> m_forgetButton;
     std::shared_ptr<CStaticSegmentedControl> m_segmentedControl;
     std::string m_lastPresentedClass;
+    // Never shown: it takes the hotline's "tel://" address and the platform offers the call.
+    std::shared_ptr<UIWebView> _hotLineCallView;
 };

@@ -252,7 +252,11 @@ void CAddressBookController::viewDidLoad() {
         table->setBackgroundView(nullptr);
         table->setBackgroundColor(UIColor::clearColor());
     }
+    // The manager reports to this screen: its panel shows while the book is fetched from the
+    // server or refreshed.
     m_ecm = std::make_shared<CEntContactMessageManager2>();
+    m_ecm->setDelegate(std::weak_ptr<CDataOperationManagerDelegate>(
+        std::static_pointer_cast<CBusinessDataRequestManagerDelegate>(weakSelf().lock())));
     m_lock = std::make_shared<Lock>();
     startLoad();
     addKeyboardObserver();

@@ -111,6 +111,8 @@ void CEnterpriseLocalDSUpdateViewController::viewDidLoad() {
     createCustomTableView(CustomTableViewRefreshHead | CustomTableViewPlain);
     if (m_ctable) m_ctable->setSeparatorColor(UIColorExtend::colorWithHex(0xD2D8DF));
     _localdsupdate = std::make_shared<CEnterpriseDataUpdate>();
+    _localdsupdate->setDelegate(std::weak_ptr<CDataOperationManagerDelegate>(
+        std::static_pointer_cast<CBusinessDataRequestManagerDelegate>(me())));
     MainThreadHold self(me());
     COperationQueueShell::AddOperationWithBlock([self] { self->CheckEnterpriseLocalDSUpdate(); });
 }
@@ -151,8 +153,11 @@ void CEnterpriseLocalDSUpdateViewController::CheckEnterpriseLocalDSUpdate() {
     std::vector<std::shared_ptr<CDataFileObj>> files;
     std::shared_ptr<CDataSourceMessageOutputObj> output;
     std::shared_ptr<NSError> error;
+    // The screen's own panel says what runs: the service's panel stays off meanwhile.
+    update->setMaskOffProgressView(true);
     const int32_t result =
         update->CheckEnterpriseLocalDSUpdate(enterprise, &files, &output, &error);
+    update->setMaskOffProgressView(false);
     MainThreadHold self(me());
     dispatchMainQueueAsync([self, result, files, output, error] {
         if (auto table = self->customTable()) table->hideRefreshView();
@@ -308,7 +313,9 @@ void CEnterpriseLocalDSUpdateViewController::GetEnterpriseLocalDSFilePath() {
     std::vector<std::shared_ptr<CDataFileObj>> kept;
     for (const auto& file : files) {
         std::shared_ptr<NSError> error;
+        update->setMaskOffProgressView(true);
         const int32_t result = update->GetEnterpriseLocalDSFilePath(enterprise, file, &error);
+        update->setMaskOffProgressView(false);
         if (result == GatewayResultCode::kSuccess) {
             // A file the server gave no address for cannot be downloaded; the others still are,
             // and the person is told that an address could not be had.

@@ -139,6 +139,40 @@ TEST_F(DetailScreen, TheDetailIsFetchedOnceKeptAndFetchedAgainWhenItsCopyGoes) {
     EXPECT_EQ(detailRequests(), 3u);
 }
 
+// Without a user folder the notice has no folder of its own (none is made from the root of
+// the file system): the detail is fetched and shown all the same, and the count too.
+TEST_F(DetailScreen, WithoutAUserFolderTheNoticeHasNoFolder) {
+    CContext::GetContext()->update([](CContextFields& f) { f.m_szUserpath.clear(); });
+    serveDetail(detailDefinition("static_texts.xml"), 4);
+    open();
+    ASSERT_TRUE(rendered());
+    EXPECT_EQ(screen->infoFolder(), "");
+    EXPECT_EQ(screen->GetImagePath(), "");
+    EXPECT_EQ(screen->infoDetailFilePath(), "");
+    EXPECT_EQ(screen->infoCommentFilePath(), "");
+    ASSERT_TRUE(until([&] { return screen->m_badge()->text() == "4"; }));
+    EXPECT_EQ(detailRequests(), 1u);
+}
+
+// A detail the server refuses: the panel goes, the server's text shows in an error alert and
+// nothing is rendered; the count still comes.
+TEST_F(DetailScreen, ARefusedDetailShowsTheServersTextAndTheCountStillComes) {
+    enterprise.script(kDetailCommand, GatewayReply::error(-5, "公告已撤回"));
+    enterprise.script(kCountCommand, GatewayReply::ok(demo::wire::intReply(2)));
+    open();
+    ASSERT_TRUE(until([&] { return !UIAlertView::visibleAlerts().empty(); }));
+    EXPECT_EQ(alertMessages(), (std::vector<std::string>{"公告已撤回"}));
+    ASSERT_TRUE(until([&] { return screen->m_badge()->text() == "2"; }));
+    pump(1);
+    ASSERT_TRUE(screen->progressViewHelper());
+    EXPECT_FALSE(screen->progressViewHelper()->pvpanel());
+    EXPECT_TRUE(HeadlessHost::findByClass<CProgressViewPanel>(*screen->view()).empty());
+    EXPECT_FALSE(screen->m_rt());
+    EXPECT_FALSE(FileManager::fileExists(screen->infoDetailFilePath()));
+    snapshot("info_detail_refused");
+    dismissAlerts();
+}
+
 // The detail and the count are asked at once: while the count's answer is still on its way
 // the detail must be fetched and rendered all the same, and the count shows when it comes.
 TEST_F(DetailScreen, TheDetailRendersWhileTheCountIsStillOnItsWay) {

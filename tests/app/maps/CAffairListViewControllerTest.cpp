@@ -254,8 +254,15 @@ TEST_F(AffairListScreenTest, UpdateReportsEachFormAndAFailedPullStillEnds) {
 
     // The server goes away: a pull ends refreshing and shows the list text.
     server.reset();
-    screen->tileWallViewStartRefreshing(*screen->tileWallView());
+    auto header = screen->tileWallView()->refreshHeaderView();
+    ASSERT_TRUE(header);
+    header->beginRefreshing();
+    EXPECT_TRUE(header->isRefreshing());
     ASSERT_TRUE(untilServer([&] { return !UIAlertView::visibleAlerts().empty(); }));
+    // The header gives its room back, then rests.
+    settle(0.6);
+    EXPECT_FALSE(header->isRefreshing());
+    EXPECT_EQ(header->refreshingState(), CRefreshHeaderView::Pull);
     EXPECT_EQ(UIAlertView::visibleAlerts().front()->message(), CAffairDataManager::kListFailedText);
     EXPECT_EQ(screen->allTileView().size(), 1u) << "the screen keeps what it showed";
 }

@@ -237,6 +237,10 @@ TEST_F(MapSettingsScreensTest, ImportOfThreePackagesEndsWithOneAlert) {
     EXPECT_FALSE(Snapshot::save(*window, "map_offline_import", 2).empty());
     ASSERT_TRUE(HeadlessHost::tapView(*HeadlessHost::findByText(*window, "导入")));
     pass(1);
+    // The import's panel lost its three holds and is gone.
+    ASSERT_TRUE(screen->progressViewHelper());
+    EXPECT_FALSE(screen->progressViewHelper()->pvpanel());
+    EXPECT_TRUE(HeadlessHost::findByClass<CProgressViewPanel>(*window).empty());
     EXPECT_EQ(screen->progressHides(), 3);
     EXPECT_EQ(screen->m_nPackcount(), 0);
     EXPECT_EQ(alertMessages(), (std::vector<std::string>{"离线地图包导入完毕！"}));

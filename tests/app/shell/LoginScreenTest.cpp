@@ -25,6 +25,7 @@
 #include "ShellTestSupport.h"
 #include "Snapshot.h"
 #include "UIColorExtend.h"
+#include "UIWebView.h"
 #include "UIWindow.h"
 
 using namespace shelltest;
@@ -117,6 +118,9 @@ TEST_F(LoginScreenTest, WithoutALastUserTheFieldsAreEmptyAndOfflineIsOff) {
     EXPECT_EQ(login->userNameField()->text(), "");
     EXPECT_EQ(login->passwordField()->text(), "");
     EXPECT_FALSE(login->offlineLoginSelector()->isSelected());
+    // Account numbers and passwords are not words: the keyboard leaves them as typed.
+    for (const auto& field : {login->userNameField(), login->passwordField()})
+        EXPECT_EQ(field->autocorrectionType(), UITextAutocorrectionType::No);
 }
 
 TEST_F(LoginScreenTest, ALastUserWithoutUserConfigurationFillsOnlyTheAccount) {
@@ -332,11 +336,18 @@ TEST_F(LoginScreenTest, TheHotlineSegmentDialsAndOtherSegmentsAskTheRegistry) {
     auto login = launch();
     const auto& items = login->segmentItems();
     ASSERT_EQ(items, (std::vector<int>{0, 1, 2, 3, 4}));
-    auto result =
-        HostScript::run("tap text \"服务热线\"\ntap text \"关于我们\"\n", delegate->window().get());
+    auto result = HostScript::run("tap text \"服务热线\"\n", delegate->window().get());
     ASSERT_TRUE(result.ok) << result.message;
+    // The platform offers the call first; it is placed once the person accepts.
+    const std::string hotline = KMoraUIConfig::config()->hotlineNumber();
+    EXPECT_EQ(UIWebView::dialPromptNumber(), hotline);
+    EXPECT_TRUE(UIApplication::sharedApplication()->dialledNumbers().empty());
+    EXPECT_TRUE(UIWebView::answerDialPrompt(true));
+    pump();
     EXPECT_EQ(UIApplication::sharedApplication()->dialledNumbers(),
-              std::vector<std::string>{KMoraUIConfig::config()->hotlineNumber()});
+              std::vector<std::string>{hotline});
+    result = HostScript::run("tap text \"关于我们\"\n", delegate->window().get());
+    ASSERT_TRUE(result.ok) << result.message;
     // The about screen is presented; without a previous view id its "返回" dismisses it.
     EXPECT_EQ(login->lastPresentedClass(), "CAboutViewController");
     auto about = std::dynamic_pointer_cast<CAboutViewController>(login->presentedViewController());

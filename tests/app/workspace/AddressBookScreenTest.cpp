@@ -618,17 +618,26 @@ TEST_F(AddressBookScreen, NodeRefreshPostsTheCountDifference) {
     settle();
     EXPECT_EQ(posted, (std::vector<int64_t>{1, -3}));
 
-    // A failing server shows its text and keeps the list.
-    enterprise.clearScript();
-    enterprise.script(kBookCount, {GatewayReply::error(-5, "服务器忙")});
-    book->refreshTableContent(*book->customTable());
-    settle();
-    ASSERT_EQ(UIAlertView::visibleAlerts().size(), 1u);
-    EXPECT_FALSE(alertMessages().front().empty());
-    dismissAlerts();
-    count = 0;
-    for (const auto& group : book->arEntContacts()) count += group.size();
-    EXPECT_EQ(count, 27u);
+    // A failing server shows its text, or the time-out text when it gives none, and the list
+    // stays.
+    struct Failure {
+        std::string serverText;
+        std::string shown;
+    };
+    for (const Failure& f :
+         {Failure{"服务器忙", "服务器忙"}, Failure{"", CAddressBookController::kTimeoutMessage}}) {
+        SCOPED_TRACE(f.shown);
+        enterprise.clearScript();
+        enterprise.script(kBookCount, {GatewayReply::error(-5, f.serverText)});
+        book->refreshTableContent(*book->customTable());
+        settle();
+        EXPECT_EQ(alertMessages(), (std::vector<std::string>{f.shown}));
+        dismissAlerts();
+        count = 0;
+        for (const auto& group : book->arEntContacts()) count += group.size();
+        EXPECT_EQ(count, 27u);
+        EXPECT_EQ(posted, (std::vector<int64_t>{1, -3}));
+    }
 }
 
 TEST_F(AddressBookScreen, TypingWhileARefreshRuns) {
@@ -670,6 +679,51 @@ TEST_F(AddressBookScreen, TabRefreshPostsNothing) {
     for (const auto& group : book->arEntContacts()) count += group.size();
     EXPECT_EQ(count, 27u);
     EXPECT_TRUE(posted.empty());
+}
+
+// While the server is asked the screen's panel lies over the book, and it goes once the answer
+// is in: a first load from an empty store, a pull in the tab (the tree and every contact) and
+// a pull in a node's book.
+TEST_F(AddressBookScreen, ThePanelShowsWhileTheServerIsAsked) {
+    struct Case {
+        const char* name;
+        bool node;  // the book of a node, else the tab
+        bool pull;  // a pull once loaded, else the first load
+    };
+    for (const Case& c : {Case{"tab_first_load", false, false}, Case{"tab_pull", false, true},
+                          Case{"node_pull", true, true}}) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<CAddressBookController> book;
+        if (c.pull) {
+            book = c.node ? openNode("1.1.1", "销售部") : openTab();
+            ASSERT_TRUE(book);
+        }
+        directory.holdNextPage();
+        if (c.pull)
+            book->refreshTableContent(*book->customTable());
+        else
+            book = std::dynamic_pointer_cast<CAddressBookController>(frame->open(370000, nullptr));
+        ASSERT_TRUE(book);
+        {
+            ExternalWork peerHolds;
+            ASSERT_TRUE(enterprise.waitForHeld(1));
+        }
+        RunLoop::main().runPending();
+        ASSERT_TRUE(book->progressViewHelper());
+        // The panel fades in, and stays while the answer is awaited.
+        pump(1);
+        auto panel = book->progressViewHelper()->pvpanel();
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(panel->alpha(), 1);
+        EXPECT_EQ(HeadlessHost::findByClass<CProgressViewPanel>(*book->view()).size(), 1u);
+        snapshot(std::string("addressbook_panel_") + c.name);
+        enterprise.release();
+        settle();
+        EXPECT_FALSE(book->progressViewHelper()->pvpanel());
+        EXPECT_TRUE(HeadlessHost::findByClass<CProgressViewPanel>(*window).empty());
+        EXPECT_FALSE(book->arEntContacts().empty());
+        EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
+    }
 }
 
 TEST_F(AddressBookScreen, OrganisationTreeWalksLevelByLevel) {

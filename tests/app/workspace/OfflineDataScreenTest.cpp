@@ -8,9 +8,11 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 #include "CDataSourceHelper.h"
 #include "CDownloadManager.h"
+#include "CEntDSDataCell.h"
 #include "CEnterpriseDataUpdate.h"
 #include "CEnterpriseLocalDSUpdateViewController.h"
 #include "CFileProtocols.h"
@@ -156,6 +158,39 @@ TEST_F(OfflineDataScreenTest, AFileWithoutAddressIsToldAndTheOthersStillDownload
     EXPECT_NE(titles[0].find(kGoodsDs), std::string::npos) << titles[0];
     EXPECT_EQ(titles[0].find(kStoresDs), std::string::npos) << titles[0];
     auto result = HostScript::run("wait 1\nsnapshot \"offline_data_address_missing.png\"\n",
+                                  window.get(), Snapshot::directory());
+    ASSERT_TRUE(result.ok) << result.message;
+}
+
+// A source whose file held no rows says "空数据" beside its date; the others say nothing there.
+TEST_F(OfflineDataScreenTest, AnEmptySourceSaysSoBesideItsDate) {
+    // Both files were taken before; the stores' one was empty.
+    ASSERT_EQ(CEnterpriseDataUpdate::InsertOfflineDSList(sqtest::kEnt, kStoresDs, "stores",
+                                                         "2030-01-01 00:00:00", "", "", true),
+              1);
+    ASSERT_EQ(CEnterpriseDataUpdate::InsertOfflineDSList(sqtest::kEnt, kGoodsDs, "goods",
+                                                         "2030-01-01 00:00:00", "", "", false),
+              1);
+    enterprise.script(
+        CGetDataFiles::kCommandID,
+        GatewayReply::ok(offlineDataFilesReply({{kStoresDs, "stores"}, {kGoodsDs, "goods"}})));
+    open();
+    ASSERT_TRUE(until([&] {
+        return screen->m_output() && screen->m_output()->arOutput() &&
+               screen->m_output()->arOutput()->size() == 2;
+    }));
+    EXPECT_TRUE(alertMessages().empty());
+    window->layoutIfNeeded();
+    std::map<std::string, std::string> besideDate;
+    for (int row = 0; row < 2; ++row) {
+        auto cell = std::dynamic_pointer_cast<CEntDSDataCell>(
+            screen->customTable()->cellForRowAtIndexPath(NSIndexPath(0, row)));
+        ASSERT_TRUE(cell);
+        besideDate[cell->titleLable()->text()] = cell->abnormalInfoLable()->text();
+    }
+    EXPECT_EQ(besideDate,
+              (std::map<std::string, std::string>{{"stores", Screen::kEmptyData}, {"goods", ""}}));
+    auto result = HostScript::run("wait 1\nsnapshot \"offline_data_empty_source.png\"\n",
                                   window.get(), Snapshot::directory());
     ASSERT_TRUE(result.ok) << result.message;
 }
