@@ -168,8 +168,8 @@ TEST_F(TopicScreenTest, QuestionsQueueAndReplaceTheDownload) {
 }
 
 // 更新 pressed two and three times, 0-120 ms apart, while the server holds the answer: one
-// check reaches it and one answer is shown (a check started before the cover came finds the
-// screen's manager busy and asks nothing).
+// check reaches it and one answer is shown. The screen's cover comes only once the check runs
+// on its queue, which a quick second tap does not wait for.
 TEST_F(TopicScreenTest, UpdatePressedAgainChecksOnce) {
     reply("");
     open();
@@ -208,7 +208,7 @@ TEST_F(TopicScreenTest, UpdatePressedAgainChecksOnce) {
                 ExternalWork peerAnswers;
                 RunLoop::main().runUntil(
                     [&] {
-                        return enterprise.heldCount() == 0 &&
+                        return enterprise.heldCount() == 0 && !screen->isChecking() &&
                                UIAlertView::visibleAlerts().size() >=
                                    enterprise.requestsFor(13967).size() - before;
                     },
