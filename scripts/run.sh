@@ -67,18 +67,6 @@ if [ "$keep_home" = 1 ] && [ "$fresh" = 0 ]; then
   exit 2
 fi
 
-bash scripts/deps.sh
-
-san="${OBRIN_SANITIZE:-}"
-build="${OBRIN_BUILD_DIR:-build${san:+-${san//,/-}}}"
-jobs="${OBRIN_JOBS:-$(nproc)}"
-cmake -S . -B "$build" -G Ninja \
-  -DCMAKE_BUILD_TYPE=Debug \
-  -DOBRIN_SANITIZE="$san" \
-  -DOBRIN_UNITY="${OBRIN_UNITY:-OFF}" \
-  -DOBRIN_WERROR=ON >/dev/null
-cmake --build "$build" -j "$jobs" --target obrin demo-enterprise
-
 # What the script started or made, undone when it ends however it ends.
 server_pid=""
 fresh_home=""
@@ -113,14 +101,44 @@ if [ "$fresh" = 1 ]; then
   fi
 fi
 export OBRIN_HOME="${OBRIN_HOME:-$HOME/.obrin}"
+# The home is checked before anything is built: one that cannot be written is named with the
+# system's reason (the last part of the failing command's message, e.g. "Read-only file
+# system", "Permission denied"; a file where the folder should be is "Not a directory").
+home_reason() {
+  local message
+  if [ -e "$OBRIN_HOME" ] && [ ! -d "$OBRIN_HOME" ]; then
+    echo "Not a directory"
+    return 0
+  fi
+  if ! message="$(mkdir -p -- "$OBRIN_HOME" 2>&1)" ||
+    ! message="$(touch -- "$OBRIN_HOME/.run-write-check" 2>&1)"; then
+    message="${message%%$'\n'*}"
+    echo "${message##*: }"
+    return 0
+  fi
+  rm -f -- "$OBRIN_HOME/.run-write-check"
+  return 1
+}
+if reason="$(home_reason)"; then
+  echo "run.sh: the home folder $OBRIN_HOME cannot be written ($reason); set OBRIN_HOME to a folder you can write." >&2
+  exit 1
+fi
+
+bash scripts/deps.sh
+
+san="${OBRIN_SANITIZE:-}"
+build="${OBRIN_BUILD_DIR:-build${san:+-${san//,/-}}}"
+jobs="${OBRIN_JOBS:-$(nproc)}"
+cmake -S . -B "$build" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Debug \
+  -DOBRIN_SANITIZE="$san" \
+  -DOBRIN_UNITY="${OBRIN_UNITY:-OFF}" \
+  -DOBRIN_WERROR=ON >/dev/null
+cmake --build "$build" -j "$jobs" --target obrin demo-enterprise
+
 export OBRIN_BUNDLE="$root/$build/resources"
 # The location stand-in reports a position in the demo city (青禾大道 at 中山路).
 export OBRIN_POSITION="${OBRIN_POSITION:-23.1250,113.2850}"
-if ! mkdir -p "$OBRIN_HOME" 2>/dev/null || ! touch "$OBRIN_HOME/.run-write-check" 2>/dev/null; then
-  echo "run.sh: the home folder $OBRIN_HOME cannot be written; set OBRIN_HOME to a folder you can write." >&2
-  exit 1
-fi
-rm -f "$OBRIN_HOME/.run-write-check"
 
 # The demo enterprise on the ports of the bundle's configuration (and its push server on 5222).
 ports=(17001 17002 17004 17005 17006 17080)

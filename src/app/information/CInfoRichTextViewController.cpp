@@ -358,15 +358,20 @@ void CInfoRichTextViewController::updateCollectBtn(bool favourite) {
 }
 
 void CInfoRichTextViewController::FavoriteClick() {
+    // One change per tap: the state flips only when the change has answered, and a tap before
+    // that would write the same change again.
+    if (m_changingFavourite) return;
+    m_changingFavourite = true;
     const bool favourite = !_notiData->m_bCollected();
     const _GUID id = _notiData->m_notiObj()->infonotiid();
     std::weak_ptr<CInfoRichTextViewController> weak = me();
     _localDataManager->updateCollectState(
         favourite, id, kInfoContentNoti, [weak, favourite, id](bool ok) {
-            if (!ok) return;
-            dispatchMainQueueAsync([weak, favourite, id] {
+            dispatchMainQueueAsync([weak, ok, favourite, id] {
                 auto screen = weak.lock();
                 if (!screen) return;
+                screen->m_changingFavourite = false;
+                if (!ok) return;
                 screen->_notiData->setM_bCollected(favourite);
                 auto& center = NotificationCenter::defaultCenter();
                 center.postNotificationName(infonotice::kNotiCollectStateUpdate);

@@ -67,6 +67,9 @@ public:
     void CommentClick();
     void FavoriteClick();
     void updateCollectBtn(bool favourite);
+    // A favourite change has been asked for and has not answered yet (main thread): 收藏
+    // changes nothing more meanwhile, so a quick second tap does not write it again.
+    bool isChangingFavourite() const { return m_changingFavourite; }
     void messageEditFinish();
     void MessagePanelSendText(CMessageSendPanel& panel, const std::string& text) override;
     // The panel grows or shrinks with its text: the form makes room for the difference.
@@ -127,4 +130,5 @@ private:
     // whether the comment panel rode up with it.
     CGFloat m_formKeyboardRoom = 0;
     bool m_panelRaised = false;
+    bool m_changingFavourite = false;
 };

@@ -96,7 +96,9 @@ void ChangePSWViewController::barLeftBtnClick(Object*) {
 }
 
 void ChangePSWViewController::barRightBtnClick(Object*) {
-    if (!m_fieldPSWOld) return;
+    // One change per tap: a tap while one runs would send it again and, the password being
+    // changed meanwhile, answer over its success with an error.
+    if (!m_fieldPSWOld || m_changing) return;
     endEditing();
     auto context = CContext::GetContext();
     const std::string current = context ? context->m_szPsw() : "";
@@ -115,6 +117,7 @@ void ChangePSWViewController::barRightBtnClick(Object*) {
             std::weak_ptr<CManagerServiceDelegate>(selfChange()));
     std::weak_ptr<ChangePSWViewController> weak = selfChange();
     auto manager = m_userManager;
+    m_changing = true;
     DispatchQueue::global()->async([manager, weak, newPassword, oldPassword] {
         manager->ChangePasswordWithNewPassword(
             newPassword, oldPassword, [weak](int32_t result, bool, std::shared_ptr<NSError> error) {
@@ -134,6 +137,7 @@ std::string ChangePSWViewController::resultMessage(int32_t result,
 }
 
 void ChangePSWViewController::finished(int32_t result, const std::shared_ptr<NSError>& error) {
+    m_changing = false;
     const std::string message = resultMessage(result, error);
     if (result == 1)
         UIAlertViewExtend::showInfoMsg(message);

@@ -31,6 +31,9 @@ public:
 
     // The message shown for a result of the change.
     static std::string resultMessage(int32_t result, const std::shared_ptr<NSError>& error);
+    // Whether a change has been sent and its answer not yet shown (main thread): 修改 and
+    // return on the confirmation do nothing meanwhile, so a quick second tap sends nothing.
+    bool isChanging() const { return m_changing; }
 
     const std::shared_ptr<CCommonTableView>& groupView() const { return m_groupView; }
     const std::shared_ptr<UITextField>& fieldPSWOld() const { return m_fieldPSWOld; }
@@ -60,4 +63,5 @@ private:
     std::shared_ptr<UITextField> m_fieldPSWReNew;
     std::vector<std::shared_ptr<CCommonTableViewCell>> m_cells;
     std::shared_ptr<CUserManager> m_userManager;
+    bool m_changing = false;
 };

@@ -52,7 +52,8 @@ std::string CDownloadOKController::titleForTarget(int32_t targetType, const std:
 
 std::string CDownloadOKController::timeText(const CMessageInstanceObj& mi) {
     if (!mi.replytime()) return {};
-    return NSDateExtend::formatNSDate(*mi.replytime(), "yyyy-MM-dd hh:mm");
+    // The 24-hour clock, as every other time on the screens: a row carries no AM/PM mark.
+    return NSDateExtend::formatNSDate(*mi.replytime(), "yyyy-MM-dd HH:mm");
 }
 
 CDownloadOKController::CDownloadOKController(CGRect frame, ParamPtr param)
@@ -171,7 +172,10 @@ void CDownloadOKController::ExpandDataPackage(
     MainThreadHold self(me());
     auto fail = [self] {
         self->endProgressViewPanel();
-        dispatchMainThread(false, [] { UIAlertViewExtend::showErrorMsg(kExpandFailed); });
+        dispatchMainThread(false, [self] {
+            self->m_expanding = false;
+            UIAlertViewExtend::showErrorMsg(kExpandFailed);
+        });
     };
     const auto& mi = row->m_mi();
     std::shared_ptr<CExpandDataPackageDelegate> expander;
@@ -195,6 +199,7 @@ void CDownloadOKController::ExpandDataPackage(
     const int32_t targetType = mi->nTargettype();
     const int32_t enterprise = mi->nEnterprisenumber();
     dispatchMainThread(false, [self, row, targetType, enterprise] {
+        self->m_expanding = false;
         auto& rows = self->m_arAttchment;
         auto at = std::find(rows.begin(), rows.end(), row);
         if (at != rows.end()) self->DeleteSelectRowOnMainThread(size_t(at - rows.begin()));
@@ -276,6 +281,11 @@ void CDownloadOKController::didSelectRowAtIndexPath(UITableView& table, const NS
         CFileView::loadWithPath(path.value_or(""));
         return;
     }
+    // One package at a time: the panel comes only once the expansion runs on its queue, and a
+    // tap before that would expand the same package again and report a failure over its
+    // success.
+    if (m_expanding) return;
+    m_expanding = true;
     MainThreadHold self(me());
     COperationQueueShell::AddOperationWithBlock([self, row] { self->ExpandDataPackage(row); });
 }

@@ -47,6 +47,9 @@ public:
     // On the shared operation queue: expands the row's package.
     void ExpandDataPackage(const std::shared_ptr<CDownloadOKTableCellAttachment>& row);
     void DeleteSelectRowOnMainThread(size_t index);
+    // A package is being expanded (main thread, from the tap until it has ended): the rows
+    // of packages expand nothing more meanwhile.
+    bool isExpanding() const { return m_expanding; }
 
     int numberOfRowsInSection(UITableView& table, int section) override;
     std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& table,
@@ -66,4 +69,5 @@ private:
     std::vector<std::shared_ptr<CDownloadOKTableCellAttachment>> m_arAttchment;
     std::shared_ptr<TableRestGate> m_gate = std::make_shared<TableRestGate>();
     bool m_observing = false;
+    bool m_expanding = false;
 };

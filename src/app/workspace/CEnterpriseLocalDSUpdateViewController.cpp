@@ -291,7 +291,10 @@ void CEnterpriseLocalDSUpdateViewController::barRightBtnClick(Object*) {
 
 void CEnterpriseLocalDSUpdateViewController::chooseAndFetch(
     std::vector<std::shared_ptr<CDataFileObj>> files) {
-    if (files.empty()) return;
+    // One choice at a time: the panel comes only once the fetch runs on its queue, and a tap
+    // before that would ask for the addresses and queue the downloads twice.
+    if (files.empty() || m_fetching) return;
+    m_fetching = true;
     _arDldatafile = std::move(files);
     MainThreadHold self(me());
     COperationQueueShell::AddOperationWithBlock([self] { self->GetEnterpriseLocalDSFilePath(); });
@@ -306,7 +309,11 @@ void CEnterpriseLocalDSUpdateViewController::GetEnterpriseLocalDSFilePath() {
         update = _localdsupdate;
         enterprise = _nEnterprisenumber;
     });
-    if (!update) return;
+    MainThreadHold self(me());
+    if (!update) {
+        dispatchMainQueueAsync([self] { self->m_fetching = false; });
+        return;
+    }
     beginProgressViewPanel("数据加载");
     bool ended = false;
     bool addressMissing = false;
@@ -338,9 +345,9 @@ void CEnterpriseLocalDSUpdateViewController::GetEnterpriseLocalDSFilePath() {
     endProgressViewPanel();
     if (addressMissing && !ended)
         dispatchMainQueueAsync([] { UIAlertViewExtend::showErrorMsg(kAddressFailed); });
-    MainThreadHold self(me());
     dispatchMainQueueAsync([self, ended, kept] {
         if (ended || kept.empty()) {
+            self->m_fetching = false;
             self->_arDldatafile.clear();
             return;
         }
@@ -358,6 +365,7 @@ void CEnterpriseLocalDSUpdateViewController::alertViewDidDismissWithButtonIndex(
         _arGuiddownloadtask.clear();
         _arGuiddownloadok.clear();
     }
+    m_fetching = true;
     MainThreadHold self(me());
     COperationQueueShell::AddOperationWithBlock([self, what] { self->answer(what); });
 }
@@ -377,6 +385,8 @@ void CEnterpriseLocalDSUpdateViewController::answer(int what) {
         dispatchMainQueueAsync([self, ids, running] {
             (running ? self->_arGuiddownloadtask : self->_arGuiddownloadok) = ids;
             self->_nAlertviewdowhat = 2;
+            // The question holds the screen until it is answered.
+            self->m_fetching = false;
             std::weak_ptr<CEnterpriseLocalDSUpdateViewController> weak = self.get();
             CAlertView::InitWithAlertView("询问", running ? kAskAgainTask : kAskAgainFile, "取消",
                                           {"确定"}, [weak](int index) {
@@ -412,7 +422,10 @@ void CEnterpriseLocalDSUpdateViewController::answer(int what) {
     }
     std::make_shared<CEnterpriseDataUpdate>()->AddEnterpriseOfflineDataFileDownloadIndex(
         enterprise, files, self.get());
-    dispatchMainQueueAsync([self] { self->_nAlertviewdowhat = 3; });
+    dispatchMainQueueAsync([self] {
+        self->_nAlertviewdowhat = 3;
+        self->m_fetching = false;
+    });
 }
 
 void CEnterpriseLocalDSUpdateViewController::barLeftBtnClick(Object*) {

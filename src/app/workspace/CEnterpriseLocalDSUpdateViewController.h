@@ -56,6 +56,10 @@ public:
     int32_t m_nEnterprisenumber() const { return _nEnterprisenumber; }
     const std::shared_ptr<CDataSourceMessageOutputObj>& m_output() const { return _output; }
     int32_t m_nAlertviewdowhat() const { return _nAlertviewdowhat; }
+    // Chosen files are on their way to the download queue (main thread, from the tap until
+    // they are queued, a question is asked or the fetch of their addresses failed): "更新" and
+    // the rows choose nothing more meanwhile.
+    bool isFetching() const { return m_fetching; }
     const std::vector<std::shared_ptr<CDataFileObj>>& m_arDldatafile() const {
         return _arDldatafile;
     }
@@ -106,4 +110,5 @@ private:
     std::shared_ptr<CEnterpriseDataUpdate> _localdsupdate;
     int32_t _nAlertviewdowhat = 0;
     bool m_observing = false;
+    bool m_fetching = false;
 };

@@ -36,6 +36,10 @@ void CEnterpriseTopicUpdateViewController::viewDidLoad() {
 }
 
 void CEnterpriseTopicUpdateViewController::queueCheck() {
+    // One check at a time: the panel that covers the screen comes only once the check runs on
+    // its queue, and a tap before that would ask the server twice and ask the question twice.
+    if (m_checking) return;
+    m_checking = true;
     // A manager of its own for each check: cutting one leaves the next one free to run.
     _topicupdate = std::make_shared<CEnterpriseTopicUpdate>();
     _downloadpath.clear();
@@ -53,14 +57,18 @@ void CEnterpriseTopicUpdateViewController::CheckEnterprisenumberTopicUpdate() {
         enterprise = _nEnterprisenumber;
         build = _nBuildno;
     });
-    if (!update) return;
+    MainThreadHold self(me());
+    if (!update) {
+        dispatchMainQueueAsync([self] { self->m_checking = false; });
+        return;
+    }
     beginProgressViewPanel("检查更新中");
     std::string address;
     std::shared_ptr<NSError> error;
     const int32_t result = update->CheckTopicVersion(enterprise, build, &address, &error);
     endProgressViewPanel();
-    MainThreadHold self(me());
     dispatchMainQueueAsync([self, result, address, error] {
+        self->m_checking = false;
         switch (result) {
             case GatewayResultCode::kNotCompleted:
                 return;

@@ -39,6 +39,9 @@ public:
     const std::string& m_downloadtaskurl() const { return _downloadtaskurl; }
     const std::string& m_downloadfinishurl() const { return _downloadfinishurl; }
     int32_t m_nAlertviewdowhat() const { return _nAlertviewdowhat; }
+    // A check has been started and has not answered yet (main thread): "更新" starts no
+    // second one meanwhile.
+    bool isChecking() const { return m_checking; }
 
     void viewDidLoad() override;
     void barRightBtnClick(Object* sender) override;
@@ -74,4 +77,5 @@ private:
     std::string _downloadfinishurl;
     std::shared_ptr<CEnterpriseTopicUpdate> _topicupdate;
     int32_t _nAlertviewdowhat = 0;
+    bool m_checking = false;
 };

@@ -9,6 +9,7 @@
 #include "CMoreViewNetworkQueueCell.h"
 #include "COperationQueueShell.h"
 #include "CQueueDictionary.h"
+#include "CSendQueueManager.h"
 #include "CSwitchViewParam.h"
 #include "ConsoleLog.h"
 #include "Dispatch.h"
@@ -349,9 +350,21 @@ void CMoreViewController::moreViewLogout() {
     if (auto tabView = container()) tabView->switchViewPrev(20000, nullptr);
 }
 
+std::string CMoreViewController::clearQuestion(int unsent) {
+    const std::string question = "确定删除全部本地文件吗？";
+    if (unsent <= 0) return question;
+    return "有" + std::to_string(unsent) + "条提交尚未发送，清除后将丢失。" + question;
+}
+
+int CMoreViewController::unsentSubmissions() {
+    // Every item the queue lists is still to be delivered: a delivered one leaves the list.
+    auto queue = CSendQueueManager::getSendQueueManager();
+    return queue ? queue->enumeSendItem([](int32_t, bool, const auto&, bool*) {}) : 0;
+}
+
 void CMoreViewController::moreViewClearLocalData() {
     m_confirmAlert = std::make_shared<UIAlertView>(
-        "系统信息", "确定删除全部本地文件吗？",
+        "系统信息", clearQuestion(unsentSubmissions()),
         std::weak_ptr<UIAlertViewDelegate>(std::static_pointer_cast<CMoreViewController>(self())),
         "否", std::vector<std::string>{"是"});
     m_confirmAlert->show();

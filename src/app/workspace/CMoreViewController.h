@@ -73,6 +73,11 @@ public:
     // Removes what clearing removes under the folders; failures are logged and skipped.
     // Answers the number of entries that could not be removed.
     static int removeLocalFiles(const ClearFolders& folders);
+    // The question asked before clearing: it names the submissions the send queue still
+    // holds, which clearing loses.
+    static std::string clearQuestion(int unsent);
+    // The submissions the send queue still holds (none without a queue).
+    static int unsentSubmissions();
 
     CMoreViewController(CGRect frame, ParamPtr param);
     ~CMoreViewController() override;

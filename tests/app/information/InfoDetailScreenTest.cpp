@@ -313,6 +313,45 @@ TEST_F(DetailScreen, TheFavouriteButtonTogglesAndTellsBothLists) {
     NotificationCenter::defaultCenter().removeObserver(this);
 }
 
+// 收藏 tapped two and three times at once changes the mark once per round: one change is
+// written and told, and the button shows it.
+TEST_F(DetailScreen, TheFavouriteButtonTappedAgainChangesOnce) {
+    serveDetail(detailDefinition("static_texts.xml"), 0);
+    std::vector<std::string> posted;
+    NotificationCenter::defaultCenter().addObserver(
+        this, [&posted](const Notification& n) { posted.push_back(n.name); },
+        infonotice::kNotiCollectStateUpdate);
+    open();
+    ASSERT_TRUE(rendered());
+    storeNotice();
+    const struct {
+        int taps;
+        bool favourite;
+        const char* image;
+    } rounds[] = {{2, true, "btn_favorite.png"}, {3, false, "btn_unfavorite.png"}};
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(std::to_string(round.taps) + " taps");
+        const size_t before = posted.size();
+        // The taps come one after the other, before the main loop runs again.
+        auto* window = screen->m_collectBtn()->window();
+        ASSERT_TRUE(window);
+        const CGPoint point = HeadlessHost::centerInWindow(*screen->m_collectBtn());
+        for (int i = 0; i < round.taps; ++i) {
+            HeadlessHost::touchDown(point, 0, window);
+            HeadlessHost::touchUp(0);
+        }
+        ASSERT_TRUE(until([&] { return posted.size() > before; }));
+        // Time for a second change to be told, had one been written.
+        RunLoop::main().runFor(1);
+        EXPECT_EQ(posted.size(), before + 1);
+        EXPECT_FALSE(screen->isChangingFavourite());
+        EXPECT_EQ(notice->m_bCollected(), round.favourite);
+        EXPECT_EQ(screen->m_collectBtn()->backgroundImageForState(UIControlStateNormal),
+                  UIImage::imageNamed(round.image));
+    }
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
 TEST_F(DetailScreen, WithoutTheMultiUserGatewayOnlyTheSummaryShows) {
     context()->setM_bMultiUserGateway(false);
     open();

@@ -632,4 +632,56 @@ TEST_F(AccountScreensTest, ChangingThePasswordChecksInOrderAndReportsEachResult)
     root->deallocViewController(change);
 }
 
+// 修改 pressed two and three times, 0-120 ms apart, while the gateway holds the answer to the
+// first change: one change reaches the gateway and one answer is shown. A second change would
+// find the password changed and answer over the success with the server's refusal.
+TEST_F(AccountScreensTest, ChangePressedAgainSendsOnceAndShowsOneAnswer) {
+    auto context = CContext::GetContext();
+    ASSERT_TRUE(context);
+    context->setM_nUsernumber(5201001);
+    auto root = delegate->obrinViewController();
+    auto change = std::make_shared<ChangePSWViewController>(root->view()->bounds(), nullptr);
+    root->addViewController(change);
+    pump();
+    UIView* button = HeadlessHost::findByText(*delegate->window(), "修改");
+    ASSERT_TRUE(button);
+    const CGPoint point = HeadlessHost::centerInWindow(*button);
+    for (const int presses : {2, 3}) {
+        for (const double gap : {0.0, 0.040, 0.080, 0.120}) {
+            SCOPED_TRACE(std::to_string(presses) + " presses " + std::to_string(int(gap * 1000)) +
+                         " ms apart");
+            context->setM_szPsw("demo1234");
+            change->fieldPSWOld()->setText("demo1234");
+            change->fieldPSWNew()->setText("abc123");
+            change->fieldPSWReNew()->setText("abc123");
+            gateway.clearScript();
+            gateway.script(kAccountScreensChange, {GatewayReply::ok(accountScreensFlag()).held(),
+                                                   GatewayReply::error(-25058, "原密码不正确")});
+            const size_t before = gateway.requestsFor(kAccountScreensChange).size();
+            const auto changes = [&] {
+                return gateway.requestsFor(kAccountScreensChange).size() - before;
+            };
+            for (int i = 0; i < presses; ++i) {
+                // The gap passes with the change in flight: the main loop runs meanwhile, the
+                // clock standing still (the held change would keep it from settling).
+                if (i > 0 && gap > 0) RunLoop::main().runUntil([] { return false; }, gap);
+                HeadlessHost::touchDown(point, 0, delegate->window().get());
+                HeadlessHost::touchUp(0);
+            }
+            ASSERT_TRUE(gateway.waitForHeld(1));
+            EXPECT_TRUE(alertMessages().empty());
+            gateway.release();
+            // Every change that reached the gateway has its answer shown.
+            ASSERT_TRUE(untilAnswered(
+                [&] { return !alertMessages().empty() && alertMessages().size() >= changes(); }));
+            EXPECT_EQ(changes(), 1u);
+            EXPECT_EQ(alertMessages(), std::vector<std::string>{"修改成功"});
+            EXPECT_EQ(context->m_szPsw(), "abc123");
+            EXPECT_FALSE(change->isChanging());
+            dismissAlerts();
+        }
+    }
+    root->deallocViewController(change);
+}
+
 }  // namespace

@@ -88,9 +88,12 @@ TEST(DownloadRows, SizesPercentagesAndTitles) {
         EXPECT_EQ(CDownloadingTableViewCell::titleForTarget(type, "报表"), unfinished) << type;
         EXPECT_EQ(CDownloadOKController::titleForTarget(type, "报表"), finished) << type;
     }
-    // The finished row's time is written on the 12-hour clock.
+    // The finished row's time is written on the 24-hour clock: an afternoon time keeps its hour.
     for (const auto& [stored, shown] : std::vector<std::pair<std::string, std::string>>{
-             {"2026-03-01 14:30", "2026-03-01 02:30"}, {"2026-03-01 09:05", "2026-03-01 09:05"}}) {
+             {"2026-03-01 21:41", "2026-03-01 21:41"},
+             {"2026-03-01 12:05", "2026-03-01 12:05"},
+             {"2026-03-01 00:20", "2026-03-01 00:20"},
+             {"2026-03-01 09:05", "2026-03-01 09:05"}}) {
         CMessageInstanceObj finishedRow;
         finishedRow.setReplytime(NSDateExtend::formatNSStringDate(stored, "yyyy-MM-dd HH:mm"));
         EXPECT_EQ(CDownloadOKController::timeText(finishedRow), shown) << stored;
@@ -286,9 +289,13 @@ TEST_F(DownloadScreenTest, APersonStopsRestartsExpandsAndDeletes) {
     result = play("wait 0.5\nsnapshot \"downloads_finished.png\"\n");
     ASSERT_TRUE(result.ok) << result.message;
 
-    // Tapping the topic package expands it; "确定" goes back to the login.
+    // Tapping the topic package expands it, once however quickly it is tapped again (its cover
+    // comes only once the expansion runs on its queue); "确定" goes back to the login.
+    ASSERT_TRUE(finished->customTable()->tapRow(NSIndexPath(0, 0)));
     ASSERT_TRUE(finished->customTable()->tapRow(NSIndexPath(0, 0)));
     ASSERT_TRUE(until([&] { return !UIAlertView::visibleAlerts().empty(); }));
+    // Time for a second expansion's answer, had one started.
+    RunLoop::main().runFor(0.5);
     EXPECT_EQ(alertMessages(),
               std::vector<std::string>{"企业1007607主题包已解压缩成功，请重新登录！"});
     const fs::path topicFolder = CEntTopicDataExpand::topicFolder(kDownloadEnt);

@@ -17,6 +17,7 @@
 #include "Clock.h"
 #include "HeadlessUiState.h"
 #include "RunLoop.h"
+#include "SendQueueTestSupport.h"
 #include "Snapshot.h"
 #include "TempDir.h"
 #include "UIAlertView.h"
@@ -211,6 +212,68 @@ TEST_F(MoreMenuTest, ClearingAsksFirstAndRefusesWithoutAUserNumber) {
     // Nothing was released: the session goes on.
     EXPECT_FALSE(released);
     EXPECT_TRUE(holder->prev.empty());
+}
+
+// Submissions captured offline wait in the send queue: the question before clearing says how
+// many would be lost, and asks as before when none wait.
+class MoreMenuUnsentTest : public sqtest::SendQueueTest {
+protected:
+    MoreMenuUnsentTest() { resetHeadlessUi(); }
+    ~MoreMenuUnsentTest() override {
+        for (const auto& alert : UIAlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        if (holder && menu) holder->deallocViewController(menu);
+        menu.reset();
+        holder.reset();
+        settleAndResetHeadlessUi();
+    }
+    // Opens the menu, taps 清除本地数据 and answers 否: the question asked.
+    std::string question() {
+        holder = std::make_shared<MoreMenuHolder>(CGRectMake(0, 0, 320, 480));
+        holder->view();
+        menu = std::make_shared<CMoreViewController>(CGRectMake(0, 0, 320, 431), nullptr);
+        holder->addViewController(menu);
+        menu->view()->layoutIfNeeded();
+        auto path = menu->indexPathForItemType(CMoreViewController::kClearData);
+        if (!path) return "(no row)";
+        menu->commonTableViewDidSelectRowAtIndexPath(*menu->groupTableView(), *path);
+        RunLoop::main().runPending();
+        auto alerts = UIAlertView::visibleAlerts();
+        const std::string asked = alerts.size() == 1 ? alerts[0]->message() : "(no question)";
+        for (const auto& alert : alerts) alert->tapButtonAtIndex(0);
+        RunLoop::main().runPending();
+        holder->deallocViewController(menu);
+        menu.reset();
+        holder.reset();
+        return asked;
+    }
+
+    std::shared_ptr<MoreMenuHolder> holder;
+    std::shared_ptr<CMoreViewController> menu;
+};
+
+TEST_F(MoreMenuUnsentTest, TheQuestionNamesTheSubmissionsNotYetSent) {
+    EXPECT_EQ(CMoreViewController::unsentSubmissions(), 0);
+    EXPECT_EQ(question(), "确定删除全部本地文件吗？") << "no send queue";
+    setOffline(true);
+    auto manager = start();
+    const std::vector<std::string> asked = {
+        "确定删除全部本地文件吗？",
+        "有1条提交尚未发送，清除后将丢失。确定删除全部本地文件吗？",
+        "有2条提交尚未发送，清除后将丢失。确定删除全部本地文件吗？",
+    };
+    for (size_t waiting = 0; waiting < asked.size(); ++waiting) {
+        SCOPED_TRACE(std::to_string(waiting) + " waiting");
+        if (waiting > 0) {
+            sqtest::Submission submission(static_cast<uint8_t>(waiting), 0);
+            submission.record({{"seq", submission.id()}});
+            add(*manager, submission);
+        }
+        EXPECT_EQ(CMoreViewController::unsentSubmissions(), static_cast<int>(waiting));
+        EXPECT_EQ(question(), asked[waiting]);
+    }
+    // Nothing was cleared: the submissions still wait.
+    EXPECT_EQ(CMoreViewController::unsentSubmissions(), 2);
 }
 
 TEST(MoreMenuClearing, FoldersAreOnlyEverInsideTheHome) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "CFileProtocols.h"
 #include "CGUID.h"
 #include "COperationQueueShell.h"
+#include "HeadlessHost.h"
 #include "HeadlessUiState.h"
 #include "HostScript.h"
 #include "HttpPeer.h"
@@ -193,6 +195,70 @@ TEST_F(OfflineDataScreenTest, AnEmptySourceSaysSoBesideItsDate) {
     auto result = HostScript::run("wait 1\nsnapshot \"offline_data_empty_source.png\"\n",
                                   window.get(), Snapshot::directory());
     ASSERT_TRUE(result.ok) << result.message;
+}
+
+// 更新 pressed two and three times, 0-120 ms apart, while the server holds the first address:
+// each chosen file's address is asked for once and the files are queued once. The screen's
+// cover comes only once the fetch runs on its queue, which a quick second tap does not wait for.
+TEST_F(OfflineDataScreenTest, UpdatePressedAgainFetchesOnce) {
+    enterprise.script(
+        CGetDataFiles::kCommandID,
+        GatewayReply::ok(offlineDataFilesReply({{kStoresDs, "stores"}, {kGoodsDs, "goods"}})));
+    const std::string base = peer.baseURL();
+    auto asked = std::make_shared<std::atomic<int>>(0);
+    enterprise.script(CGetFilePathByType::kCommandID, [base, asked](const GatewayRequest& request) {
+        const std::string address =
+            base + (requestNames(request, kStoresDs) ? "/ds/stores.db" : "/ds/goods.db");
+        FrameWriter out;
+        auto reply = GatewayReply::ok(
+            mgrtest::items(out, {{"filepath", address}, {"filetime", "ft"}}).take());
+        // The first address of each round waits for the test.
+        if (asked->fetch_add(1) % 2 == 0) reply.held();
+        return reply;
+    });
+    open();
+    ASSERT_TRUE(until([&] {
+        return screen->m_output() && screen->m_output()->arOutput() &&
+               screen->m_output()->arOutput()->size() == 2 && !screen->isFetching();
+    }));
+    RunLoop::main().runFor(1);
+    UIView* button = HeadlessHost::findByText(*window, "更新");
+    ASSERT_TRUE(button);
+    const CGPoint point = HeadlessHost::centerInWindow(*button);
+    struct Round {
+        int presses;
+        double gap;
+    };
+    for (const Round round : {Round{2, 0.0}, Round{3, 0.0}, Round{2, 0.080}, Round{3, 0.120}}) {
+        SCOPED_TRACE(std::to_string(round.presses) + " presses " +
+                     std::to_string(int(round.gap * 1000)) + " ms apart");
+        asked->store(0);
+        const size_t before = enterprise.requestsFor(CGetFilePathByType::kCommandID).size();
+        for (int i = 0; i < round.presses; ++i) {
+            // The gap passes with the first request in flight: the main loop runs meanwhile,
+            // the clock standing still (the held answer would keep it from settling).
+            if (i > 0 && round.gap > 0) RunLoop::main().runUntil([] { return false; }, round.gap);
+            HeadlessHost::touchDown(point, 0, window.get());
+            HeadlessHost::touchUp(0);
+        }
+        // The fetch reads the screen on the main thread before it asks: the loop runs.
+        ASSERT_TRUE(until([&] { return enterprise.heldCount() == 1; }));
+        enterprise.release();
+        // Queued (the first round) or asked whether to download again (the later ones), with
+        // every address that was asked for answered.
+        ASSERT_TRUE(until([&] {
+            return enterprise.heldCount() == 0 && !screen->isFetching() &&
+                   (screen->m_nAlertviewdowhat() == 3 || !UIAlertView::visibleAlerts().empty());
+        })) << testing::PrintToString(alertMessages());
+        EXPECT_EQ(enterprise.requestsFor(CGetFilePathByType::kCommandID).size() - before, 2u);
+        EXPECT_LE(alertMessages().size(), 1u) << testing::PrintToString(alertMessages());
+        for (const auto& alert : UIAlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        RunLoop::main().runPending();
+        EXPECT_EQ(queuedTitles().size(), 2u);
+        // The cover fades and gives the button back.
+        RunLoop::main().runFor(1);
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "CEntTopicDataExpand.h"
 #include "CEnterpriseTopicUpdateViewController.h"
 #include "COperationQueueShell.h"
+#include "HeadlessHost.h"
 #include "HeadlessUiState.h"
 #include "HostScript.h"
 #include "HttpPeer.h"
@@ -164,6 +165,61 @@ TEST_F(TopicScreenTest, QuestionsQueueAndReplaceTheDownload) {
     EXPECT_EQ(nextAlert(), "企业端已发布新的企业主题包，是否更新？");
     answer(0);
     EXPECT_EQ(screen->m_nAlertviewdowhat(), 1);
+}
+
+// 更新 pressed two and three times, 0-120 ms apart, while the server holds the answer: one
+// check reaches it and one answer is shown. The screen's cover comes only once the check runs
+// on its queue, which a quick second tap does not wait for.
+TEST_F(TopicScreenTest, UpdatePressedAgainChecksOnce) {
+    reply("");
+    open();
+    EXPECT_EQ(nextAlert(), "当前企业主题已经是最新！");
+    answer(0);
+    // The cover fades and gives the button back.
+    RunLoop::main().runFor(1);
+    UIView* button = HeadlessHost::findByText(*window, "更新");
+    ASSERT_TRUE(button);
+    const CGPoint point = HeadlessHost::centerInWindow(*button);
+    for (const int presses : {2, 3}) {
+        for (const double gap : {0.0, 0.040, 0.080, 0.120}) {
+            SCOPED_TRACE(std::to_string(presses) + " presses " + std::to_string(int(gap * 1000)) +
+                         " ms apart");
+            enterprise.clearScript();
+            const Data current = FrameWriter().string("").take();
+            enterprise.script(13967, {GatewayReply::ok(current).held(), GatewayReply::ok(current)});
+            const size_t before = enterprise.requestsFor(13967).size();
+            for (int i = 0; i < presses; ++i) {
+                // The gap passes with the first request in flight: the main loop runs meanwhile,
+                // the clock standing still (the held answer would keep it from settling).
+                if (i > 0 && gap > 0) RunLoop::main().runUntil([] { return false; }, gap);
+                HeadlessHost::touchDown(point, 0, window.get());
+                HeadlessHost::touchUp(0);
+            }
+            // The check reads the screen on the main thread before it asks: the loop runs.
+            {
+                ExternalWork peerAnswers;
+                ASSERT_TRUE(
+                    RunLoop::main().runUntil([&] { return enterprise.heldCount() == 1; }, 30));
+            }
+            enterprise.release();
+            EXPECT_EQ(nextAlert(), "当前企业主题已经是最新！");
+            // Every check that reached the server has answered.
+            {
+                ExternalWork peerAnswers;
+                RunLoop::main().runUntil(
+                    [&] {
+                        return enterprise.heldCount() == 0 && !screen->isChecking() &&
+                               UIAlertView::visibleAlerts().size() >=
+                                   enterprise.requestsFor(13967).size() - before;
+                    },
+                    30);
+            }
+            EXPECT_EQ(enterprise.requestsFor(13967).size() - before, 1u);
+            EXPECT_EQ(UIAlertView::visibleAlerts().size(), 1u);
+            answer(0);
+            RunLoop::main().runFor(1);
+        }
+    }
 }
 
 }  // namespace
