@@ -98,7 +98,8 @@ TEST_F(SystemMessageRefreshTest, TheRefreshAsksForTheMessagesEnterpriseCatalogue
         ASSERT_EQ(requests.size(), 1u) << command;
     }
     // The catalogue of the message's enterprise, not the context's.
-    FrameReader directory = enterprise.requestsFor(kDirectoryByNode)[0].bodyReader();
+    const auto asked = enterprise.requestsFor(kDirectoryByNode);
+    FrameReader directory = asked[0].bodyReader();
     directory.guid();
     EXPECT_EQ(directory.i32(), kMessageEnterprise);
     const auto alerts = UIAlertView::visibleAlerts();

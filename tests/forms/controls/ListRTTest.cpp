@@ -843,7 +843,8 @@ TEST_F(ListRTTest, StoreCardLayoutFollowsTheSlots) {
     ASSERT_TRUE(att && att->m_template());
     att->setM_datasource(rowsResult(
         {{"name", "state", "addr"}, {"一家名字很长很长很长很长很长很长很长的门店", "", ""}}));
-    const auto& store = att->m_arGroupds()->front().front();
+    const auto groups = att->m_arGroupds();
+    const auto& store = groups->front().front();
     const auto frames =
         CListRTTmpStoreDistanceCell::itemsFrameWithData(*store, att->m_template(), 320);
     // No visit state: the title has the whole width; the slot key's case does not matter here.
