@@ -128,9 +128,11 @@ TEST(DispatchQueue, QueueSpecificValuesAreReadOnTheCurrentQueue) {
         SCOPED_TRACE(c.name);
         std::atomic<int> result{-1};
         std::atomic<bool> otherKey{false};
+        // The result is written last: once it is seen, the block touches nothing of this
+        // iteration (whose variables the next one reuses).
         c.run([&] {
-            result = DispatchQueue::getSpecific(&key) == q.get() ? 1 : 0;
             otherKey = DispatchQueue::getSpecific(&other) != nullptr;
+            result = DispatchQueue::getSpecific(&key) == q.get() ? 1 : 0;
         });
         EXPECT_TRUE(pumpUntil([&] { return result.load() >= 0; }));
         EXPECT_EQ(result.load(), c.expectMarked ? 1 : 0);
