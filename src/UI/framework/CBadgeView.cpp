@@ -53,15 +53,22 @@ void CBadgeView::setBadgeViewType(unsigned type) {
 void CBadgeView::setText(const std::string& text) {
     if (_badgeViewType == CBadgeViewTypePoint) return;
     _text = text;
-    if (!_stringLabel) return;
-    _stringLabel->setText(text);
-    CGRect label = _stringLabel->frame();
-    label.size.width = NSStringExtend::stringSizeWithFont(text, _stringLabel->font()).width;
-    _stringLabel->setFrame(label);
+    // A badge of another kind has no label: its text measures nothing, and the badge still
+    // takes the narrowest width.
+    CGFloat labelWidth = 0;
+    if (_stringLabel) {
+        _stringLabel->setText(text);
+        CGRect label = _stringLabel->frame();
+        label.size.width = NSStringExtend::stringSizeWithFont(text, _stringLabel->font()).width;
+        _stringLabel->setFrame(label);
+        labelWidth = label.size.width;
+    }
     CGRect f = frame();
-    f.size.width = std::max(label.size.width + kTextPadding, kMinTextWidth);
+    f.size.width = std::max(labelWidth + kTextPadding, kMinTextWidth);
     setFrame(f);
-    _stringLabel->setCenter(CGPointMake(f.size.width / 2, _stringLabel->center().y));
+    if (_stringLabel) {
+        _stringLabel->setCenter(CGPointMake(f.size.width / 2, _stringLabel->center().y));
+    }
     setNeedsDisplay();
     setNeedsLayout();
 }
@@ -96,13 +103,25 @@ void CBadgeView::drawRect(CGRect rect) {
 void CBadgeView::layoutSubviews() {
     UIView::layoutSubviews();
     CGPoint point = center();
+    bool aligned = false;
     if (UIView* parent = superview()) {
         const CGRect pb = parent->bounds();
         if (_badgeViewAlignment == CBadgeViewAlignmentRightMiddle) {
             point = CGPointMake(pb.size.width, pb.size.height / 2);
+            aligned = true;
         } else if (_badgeViewAlignment == CBadgeViewAlignmentTopRight) {
             point = CGPointMake(pb.size.width, 0);
+            aligned = true;
         }
     }
-    setCenter(CGPointMake(point.x + _badgeViewCenterOffset.x, point.y + _badgeViewCenterOffset.y));
+    if (!aligned && _placedCenter && CGPointEqualToPoint(*_placedCenter, point)) {
+        // Still where the last layout put it: its own place is that less the offset given
+        // then, so laying out again does not carry it further each time.
+        point = CGPointMake(point.x - _placedOffset.x, point.y - _placedOffset.y);
+    }
+    const CGPoint placed =
+        CGPointMake(point.x + _badgeViewCenterOffset.x, point.y + _badgeViewCenterOffset.y);
+    setCenter(placed);
+    _placedCenter = placed;
+    _placedOffset = _badgeViewCenterOffset;
 }

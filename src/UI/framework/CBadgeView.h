@@ -4,6 +4,7 @@
 // of its superview plus an offset each time it lays out.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "UILabel.h"
@@ -33,7 +34,8 @@ public:
     // Text: 20 high with a new label; dot: 12 × 12; other types only stored.
     void setBadgeViewType(unsigned type);
     const std::string& text() const { return _text; }
-    // Ignored by a dot. The badge becomes max(text width + 9, 20) wide, the text centred.
+    // Ignored by a dot. The badge becomes max(text width + 9, 20) wide, the text centred (a
+    // badge of another kind has no text label and becomes 20 wide).
     void setText(const std::string& text);
     unsigned badgeViewAlignment() const { return _badgeViewAlignment; }
     // Used from the next layout on.
@@ -54,4 +56,7 @@ private:
     std::string _text;
     unsigned _badgeViewAlignment = 0;
     CGPoint _badgeViewCenterOffset{};
+    // Where the last layout put the badge and the offset it added then.
+    std::optional<CGPoint> _placedCenter;
+    CGPoint _placedOffset{};
 };

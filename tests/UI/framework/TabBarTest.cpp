@@ -193,6 +193,34 @@ TEST_F(TabBarTest, ABadgeAlignsInItsParent) {
     dot->setText("12");
     EXPECT_EQ(dot->text(), "");
     EXPECT_EQ(dot->frame().size, CGSizeMake(12, 12));
+    // A badge of another kind has no label; a text still gives it the narrowest width.
+    auto plain = std::make_shared<CBadgeView>(9);
+    plain->setText("12");
+    EXPECT_EQ(plain->text(), "12");
+    EXPECT_EQ(plain->frame().size, CGSizeMake(20, 0));
+}
+
+TEST_F(TabBarTest, ABadgeAtItsOwnPlaceStaysThereOverManyLayouts) {
+    auto parent = std::make_shared<UIView>(CGRectMake(0, 0, 100, 40));
+    auto badge = CBadgeView::badgeViewWithBadgeViewType(CBadgeViewTypePoint, parent.get(), 0);
+    badge->setFrame(CGRectMake(30, 10, 12, 12));  // centre (36, 16)
+    badge->setBadgeViewCenterOffset(CGPointMake(-5, 3));
+    for (int pass = 0; pass < 4; ++pass) {
+        badge->setNeedsLayout();
+        badge->layoutIfNeeded();
+        EXPECT_EQ(badge->center(), CGPointMake(31, 19)) << "layout " << pass;
+    }
+    // A new offset replaces the old one; a badge moved by its owner takes the offset from there.
+    badge->setBadgeViewCenterOffset(CGPointMake(2, 0));
+    badge->layoutIfNeeded();
+    EXPECT_EQ(badge->center(), CGPointMake(38, 16));
+    badge->setCenter(CGPointMake(60, 20));
+    badge->setNeedsLayout();
+    badge->layoutIfNeeded();
+    EXPECT_EQ(badge->center(), CGPointMake(62, 20));
+    badge->setNeedsLayout();
+    badge->layoutIfNeeded();
+    EXPECT_EQ(badge->center(), CGPointMake(62, 20));
 }
 
 // A tab container whose factory makes recording screens named by the tab's tag.
