@@ -361,8 +361,10 @@ void CCustomNavigationBar::didMoveToSuperview() {
     if (UIDevice::currentDevice()->systemMajorVersion() < 7) return;
     auto skin = CUIStyleSkinManager::getNavigationBarStyleSkin();
     if (skin && skin->bBackgroundTopAttach() != 1) return;
+    // Placed from the bar's own height, not moved from where it is: a bar that enters a
+    // screen again keeps its background under the status bar instead of drifting up.
     CGRect b = m_background->frame();
-    b.origin.y -= kStatusBarHeight;
-    b.size.height += kStatusBarHeight;
+    b.origin.y = -kStatusBarHeight;
+    b.size.height = f.size.height + kStatusBarHeight;
     m_background->setFrame(b);
 }

@@ -248,6 +248,19 @@ TEST_F(NavigationBarTest, TheBackgroundReachesUnderAStatusBarAbove) {
         s->view()->addSubview(navBar);
         EXPECT_EQ(navBar->m_backgroundview()->frame(), row.background);
     }
+    // A bar that leaves its screen and enters it again keeps its background in place.
+    {
+        CUIStyleSkinManager::resetForTesting();
+        UIDevice::currentDevice()->setSystemVersion("7.0");
+        auto s = screen("again");
+        auto navBar = std::make_shared<CCustomNavigationBar>(CGRectMake(0, 20, 320, 44));
+        for (int entry = 0; entry < 3; ++entry) {
+            s->view()->addSubview(navBar);
+            EXPECT_EQ(navBar->m_backgroundview()->frame(), CGRectMake(0, -20, 320, 64))
+                << "entry " << entry;
+            navBar->removeFromSuperview();
+        }
+    }
     // Outside a screen nothing moves.
     UIDevice::currentDevice()->setSystemVersion("7.0");
     auto plain = std::make_shared<UIView>(CGRectMake(0, 0, 320, 480));
