@@ -191,6 +191,9 @@ void CTabRT::createRichTextViewAtIndex(unsigned index, PageComplete complete) {
                                  workflow = found;
                                  error = failure;
                              });
+        // A reply that says found but brings no form is a form that cannot be shown: the
+        // person is told so, as for a form that is missing, and the tab stays as it was
+        // rather than turning into an empty page that looks like a form without fields.
         if (result != kFound || !workflow) {
             const std::string message =
                 result == kServerMessageCode && error ? error->domain() : std::string(kMissingForm);

@@ -872,6 +872,8 @@ bool CRichTextLogicExpress::ExpressionResultLeftString(std::string_view left,
 
 bool CRichTextLogicExpress::AnalysisLogicExpressString(
     std::string_view link, const std::function<void(const std::string&)>& analysisresult) const {
+    // Only a text that starts with "le:" names a logic expression: an address that merely
+    // holds those letters ("http://host/file:1") is a target like any other, not an id.
     if (link.starts_with("le:")) {
         Error error;
         const auto value =
