@@ -178,7 +178,9 @@ void CPopupView::tapBgView(UIGestureRecognizer& recognizer) {
     if (!parent) return;
     const CGPoint p = recognizer.locationInView(parent.get());
     if (CGRectContainsPoint(_contentView->frame(), p)) return;
-    if (!CGRectContainsPoint(parent->frame(), p)) return;
+    // The point is in the parent's own space: its bounds, not its frame, say whether the
+    // tap was on it (a screen below the status bar has a frame that starts lower down).
+    if (!CGRectContainsPoint(parent->bounds(), p)) return;
     // The delegate may drop the popup: keep it for the close.
     const auto keep = sharedView(this);
     sendOptional(_delegate, CPopupViewDelegateOp::ClickMaskWillClose,

@@ -351,6 +351,27 @@ TEST_F(PopupTest, AMenuReportsTheChosenRowAndClosesOnAnOutsideTap) {
     EXPECT_EQ(menu->superview(), nullptr);
 }
 
+TEST_F(PopupTest, AnOutsideTapAnywhereOnTheScreenBelowTheStatusBarClosesTheMenu) {
+    // Before system 7 the root screen starts below the status bar, so its frame is not its
+    // bounds: a tap at the top of the screen is still a tap outside the menu.
+    UIDevice::currentDevice()->setSystemVersion("6.1");
+    showRoot();
+    ASSERT_EQ(root->view()->frame().origin.y, 20);
+    auto delegate = std::make_shared<RecordingMenuDelegate>(trace);
+    auto anchor = anchorAt(CGRectMake(20, 60, 120, 36));
+    auto menu =
+        std::make_shared<CPopupMenuView>(std::vector<std::string>{"Visit plan", "Order"}, anchor);
+    menu->setDelegate(delegate);
+    menu->show();
+    AnimationEngine::advance(CPopupView::kFadeDuration);
+    RunLoop::main().runPending();
+    HeadlessHost::tap(CGPointMake(300, 25));  // 5 points into the root screen
+    EXPECT_EQ(trace, (Trace{"will close, shown yes"}));
+    AnimationEngine::advance(CPopupView::kFadeDuration);
+    RunLoop::main().runPending();
+    EXPECT_EQ(menu->superview(), nullptr);
+}
+
 TEST_F(PopupTest, AMenuOpenedAgainWhileItClosesStaysOpen) {
     // The person picks a row and at once taps the drop-down button again: the new opening
     // wins over the closing still under way.
