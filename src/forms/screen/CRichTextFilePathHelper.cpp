@@ -56,8 +56,12 @@ std::optional<std::string> CRichTextFilePathHelper::findFileStoreFullPath(const 
 }
 
 std::string CRichTextFilePathHelper::fileNameWithURL(const std::string& url) {
-    const auto slash = url.find_last_of('/');
-    return slash == std::string::npos ? url : url.substr(slash + 1);
+    // The last path component: trailing slashes name no empty component ("a/b.jpg/" is
+    // "b.jpg"), and a text of slashes alone is the root, "/".
+    const auto end = url.find_last_not_of('/');
+    if (end == std::string::npos) return url.empty() ? url : "/";
+    const auto slash = url.find_last_of('/', end);
+    return slash == std::string::npos ? url.substr(0, end + 1) : url.substr(slash + 1, end - slash);
 }
 
 std::optional<std::string> CRichTextFilePathHelper::uploadBinaryFileNameFor(const std::string& path,

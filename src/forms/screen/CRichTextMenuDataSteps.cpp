@@ -193,11 +193,12 @@ int CRichTextMenu::checkRequiredFields(const std::shared_ptr<CRichTextFrameAtt>&
     if (!page) return result;
     page->EnumRichTextCtrlAtt([&](const std::shared_ptr<CRichTextCtrlAtt>& att, bool& goOn) {
         if (!att || !isAttributeLive(*att)) return;
-        if (auto fold = std::dynamic_pointer_cast<CFoldListRTAtt>(att)) {
-            if (fold->hasSectionWarning()) {
-                result = kMenuDataSectionWarning;
-                goOn = false;
-            }
+        // A fold list with a section warning stops the check; one without is checked as any
+        // other attribute marked required.
+        if (auto fold = std::dynamic_pointer_cast<CFoldListRTAtt>(att);
+            fold && fold->hasSectionWarning()) {
+            result = kMenuDataSectionWarning;
+            goOn = false;
             return;
         }
         if (!att->m_bNA() || !menuDataHasRows(output)) return;

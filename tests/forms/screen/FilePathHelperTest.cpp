@@ -74,8 +74,21 @@ TEST(RichTextFilePathHelper, UploadNamesFormValuesAndTypes) {
     EXPECT_EQ(CRichTextFilePathHelper::fileTypeForCtrlType(24), 1);
     EXPECT_EQ(CRichTextFilePathHelper::fileTypeForCtrlType(16), 0);
     EXPECT_EQ(CRichTextFilePathHelper::fileTypeForCtrlType(10), 2);
-    EXPECT_EQ(CRichTextFilePathHelper::fileNameWithURL("img://2026/a.jpg"), "a.jpg");
-    EXPECT_EQ(CRichTextFilePathHelper::fileNameWithURL("a.jpg"), "a.jpg");
+    const std::pair<string, string> names[] = {
+        {"img://2026/a.jpg", "a.jpg"},
+        {"a.jpg", "a.jpg"},
+        {"img://a.jpg/", "a.jpg"},
+        {"img://a.jpg//", "a.jpg"},
+        {"a.jpg/", "a.jpg"},
+        {"/", "/"},
+        {"//", "/"},
+        {"", ""},
+        {"img://", "img:"},
+    };
+    for (const auto& [url, name] : names) {
+        SCOPED_TRACE(url);
+        EXPECT_EQ(CRichTextFilePathHelper::fileNameWithURL(url), name);
+    }
 }
 
 TEST_F(FilePathHelperTest, FoldersPerTypeEndInTheTypesSubFolder) {

@@ -177,6 +177,17 @@ TEST_F(MenuDataStepsTest, ARequiredEmptyFieldStopsTheStepBeforeTheTable) {
     EXPECT_EQ(rowsOfT(), (std::vector<std::string>{"a|7|螺丝"}));
 }
 
+TEST_F(MenuDataStepsTest, AFoldListMarkedRequiredIsCheckedByItsKey) {
+    // A fold list without a section warning is checked like any other required attribute: its
+    // key's cell is empty, so the update stops before the table.
+    makeT({{{"k", "a"}, {"v", "1"}, {"w", "x"}}});
+    auto page = show(dataStepsPage("<s op=\"18\" ds=\"d\"/>", false,
+                                   "<fl i=\"fl\" k=\"w\" c=\"清单\" vi=\"1\" na=\"1\"/>"));
+    runSteps(page);
+    EXPECT_EQ(shownAlertTexts(), (std::vector<std::string>{"提示: 请填写“清单”！ [确定]"}));
+    EXPECT_EQ(rowsOfT(), (std::vector<std::string>{"a|1|x"}));
+}
+
 TEST_F(MenuDataStepsTest, DeletesShowTheirTipEvenWhenNothingMatched) {
     struct Row {
         bool table;
