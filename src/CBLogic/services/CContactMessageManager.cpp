@@ -85,8 +85,20 @@ CContactMessageManager::CContactMessageManager(std::weak_ptr<CManagerServiceDele
 
 uint32_t CContactMessageManager::SynchronizeDownload(const std::optional<std::string>& teamname,
                                                      bool getdetial, SynchronizeComplete complete) {
+    return synchronizeDownload(true, teamname, getdetial, std::move(complete));
+}
+
+uint32_t CContactMessageManager::SynchronizeDownloadSyncComplete(
+    const std::optional<std::string>& teamname, bool getdetial, SynchronizeComplete complete) {
+    return synchronizeDownload(false, teamname, getdetial, std::move(complete));
+}
+
+uint32_t CContactMessageManager::synchronizeDownload(bool async,
+                                                     const std::optional<std::string>& teamname,
+                                                     bool getdetial, SynchronizeComplete complete) {
     auto stopped = answerStopped(complete);
-    return requestAsyncComplete(
+    return request(
+        async, false,
         [this, teamname, getdetial, complete = std::move(complete)] {
             std::optional<ObjectArray<CContactObj>> list;
             std::shared_ptr<NSError> error;

@@ -55,6 +55,11 @@ public:
     // (2; 9 when the manager is terminated, and the block is not called).
     uint32_t SynchronizeDownload(const std::optional<std::string>& teamname, bool getdetial,
                                  SynchronizeComplete complete);
+    // The same on the calling thread, whatever thread that is, for a caller that waits for
+    // the answer (the login): the block has run, once, when the call returns, unless the
+    // manager is terminated.
+    uint32_t SynchronizeDownloadSyncComplete(const std::optional<std::string>& teamname,
+                                             bool getdetial, SynchronizeComplete complete);
 
     // The stored enterprises in table order, each with its enterprise record (the first one of
     // that number) in m_enterprise. 1 with a new list (possibly empty) when the table could be
@@ -101,5 +106,8 @@ private:
     // failure.
     static bool rewriteEnterpriseList(const ObjectArray<CContactObj>& list, bool withDetails);
     // The local part of a successful synchronisation.
+    // The enterprise list, off the main thread when `async`, else on the calling thread.
+    uint32_t synchronizeDownload(bool async, const std::optional<std::string>& teamname,
+                                 bool getdetial, SynchronizeComplete complete);
     void applyEnterpriseList(const ObjectArray<CContactObj>& list, bool getdetial);
 };

@@ -45,6 +45,8 @@ void CServiceTime::startService() {
 }
 
 void CServiceTime::endService() {
+    // Forgotten first, then stopped outside the lock: the stop waits for a running
+    // verification, and a reader meanwhile gets the device's time, as it would right after.
     std::shared_ptr<CServiceTime> clock;
     {
         std::lock_guard lock(g_serviceTimeMutex);

@@ -37,8 +37,14 @@ CSystemMessageManager::CSystemMessageManager(std::weak_ptr<CManagerServiceDelega
 
 uint32_t CSystemMessageManager::CheckVersion(
     const std::optional<ObjectArray<CDictionaryObj>>& param, VersionComplete complete) {
+    return checkVersion(true, param, std::move(complete));
+}
+
+uint32_t CSystemMessageManager::checkVersion(
+    bool async, const std::optional<ObjectArray<CDictionaryObj>>& param, VersionComplete complete) {
     auto stopped = answerStopped(complete);
-    return requestAsyncComplete(
+    return request(
+        async, false,
         [this, param, complete = std::move(complete)] {
             std::shared_ptr<CUpdateSoftwareObj> reply;
             std::shared_ptr<NSError> error;
@@ -71,13 +77,21 @@ uint32_t CSystemMessageManager::CheckVersionAsyncComplete(VersionComplete comple
     return CheckVersion(std::nullopt, std::move(complete));
 }
 
-uint32_t CSystemMessageManager::CheckVersionAndAuthenticationAsyncComplete(
-    VersionComplete complete) {
-    ObjectArray<CDictionaryObj> items = {
+ObjectArray<CDictionaryObj> CSystemMessageManager::authenticationItems() {
+    return {
         CDictionaryObj::InitWithItemcode("devicetoken", std::string()),
         CDictionaryObj::InitWithItemcode("imei", std::nullopt),
     };
-    return CheckVersion(items, std::move(complete));
+}
+
+uint32_t CSystemMessageManager::CheckVersionAndAuthenticationAsyncComplete(
+    VersionComplete complete) {
+    return checkVersion(true, authenticationItems(), std::move(complete));
+}
+
+uint32_t CSystemMessageManager::CheckVersionAndAuthenticationSyncComplete(
+    VersionComplete complete) {
+    return checkVersion(false, authenticationItems(), std::move(complete));
 }
 
 int32_t CSystemMessageManager::GetCertificates(int32_t enterprisenumber,

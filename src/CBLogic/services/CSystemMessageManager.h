@@ -43,6 +43,10 @@ public:
     // With the items of the login's form: "devicetoken" (the empty text) and "imei" (no
     // name).
     uint32_t CheckVersionAndAuthenticationAsyncComplete(VersionComplete complete);
+    // The same check on the calling thread, whatever thread that is, for a caller that waits
+    // for the answer (the login): the block has run, once, when the call returns, unless the
+    // manager is terminated.
+    uint32_t CheckVersionAndAuthenticationSyncComplete(VersionComplete complete);
 
     // Synchronous, on the enterprise server; 10001 offline.
     int32_t GetCertificates(int32_t enterprisenumber,
@@ -52,4 +56,10 @@ public:
                                const std::optional<ObjectArray<CDictionaryObj>>& param,
                                std::optional<ObjectArray<CCertificateObj>>* output,
                                ErrorPtr* protocolerror);
+
+private:
+    // The check, off the main thread when `async`, else on the calling thread.
+    uint32_t checkVersion(bool async, const std::optional<ObjectArray<CDictionaryObj>>& param,
+                          VersionComplete complete);
+    static ObjectArray<CDictionaryObj> authenticationItems();
 };

@@ -32,6 +32,8 @@ void CUpdateSession::initUpdateSessionTimer() {
 }
 
 void CUpdateSession::releaseUpdateSessionTimer() {
+    // Forgotten first, then stopped outside the lock: the stop waits for a running update,
+    // and a caller meanwhile finds no keep-alive, as it would right after.
     std::shared_ptr<CUpdateSession> session;
     {
         std::lock_guard lock(g_updateSessionMutex);

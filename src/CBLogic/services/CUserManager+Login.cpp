@@ -295,9 +295,13 @@ int32_t CUserManager::checkVersion() {
     auto self = std::static_pointer_cast<CManagerService>(shared_from_this());
     auto checker = initWithManagerServiceDelegate<CSystemMessageManager>(delegate, self);
     if (!checker) return GR::kNotCompleted;
-    int32_t code = GR::kSuccess;
+    // A check that never ran (its manager terminated meanwhile) did not find the client up
+    // to date.
+    int32_t code = GR::kNotCompleted;
     std::shared_ptr<CUpdateSoftwareObj> update;
-    checker->CheckVersionAndAuthenticationAsyncComplete(
+    // On this thread whatever thread the login runs on: the login waits for the answer, and
+    // the block writes into this frame.
+    checker->CheckVersionAndAuthenticationSyncComplete(
         [&](int32_t answer, std::shared_ptr<CUpdateSoftwareObj> reply, ErrorPtr) {
             code = answer;
             update = std::move(reply);
@@ -340,7 +344,9 @@ int32_t CUserManager::prepareUserData(const std::string& password,
         auto users = initWithManagerServiceDelegate<CUserManager>(delegate, self);
         if (!users) return GR::kNotCompleted;
         int32_t code = kUserInfoFailed;
-        users->GetUserInfo(false, false, [&](int32_t answer, auto, auto) { code = answer; });
+        // In place, as the version check: the block writes into this frame.
+        users->GetUserInfoSyncComplete(false, false,
+                                       [&](int32_t answer, auto, auto) { code = answer; });
         if (code != GR::kSuccess && code != GR::kNotCompleted) code = kUserInfoFailed;
         if (code != GR::kSuccess) return code;
     }
@@ -354,10 +360,11 @@ int32_t CUserManager::prepareUserData(const std::string& password,
     if (!sync) return GR::kNotCompleted;
     int32_t code = kEnterpriseListFailed;
     std::optional<ObjectArray<CContactObj>> list;
-    sync->SynchronizeDownload(kEnterpriseTeam, true, [&](int32_t answer, auto enterprises, auto) {
-        code = answer;
-        list = std::move(enterprises);
-    });
+    sync->SynchronizeDownloadSyncComplete(kEnterpriseTeam, true,
+                                          [&](int32_t answer, auto enterprises, auto) {
+                                              code = answer;
+                                              list = std::move(enterprises);
+                                          });
     if (code != GR::kSuccess && code != GR::kNotCompleted) code = kEnterpriseListFailed;
     // The configuration may name the enterprise the user starts in.
     const std::string epinfo = context->m_szGetepinfo();

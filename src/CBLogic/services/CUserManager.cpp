@@ -118,8 +118,19 @@ bool CUserManager::IsUserInfoExist() {
 }
 
 uint32_t CUserManager::GetUserInfo(bool local, bool isswitch, UserInfoComplete complete) {
+    return getUserInfo(true, local, isswitch, std::move(complete));
+}
+
+uint32_t CUserManager::GetUserInfoSyncComplete(bool local, bool isswitch,
+                                               UserInfoComplete complete) {
+    return getUserInfo(false, local, isswitch, std::move(complete));
+}
+
+uint32_t CUserManager::getUserInfo(bool async, bool local, bool isswitch,
+                                   UserInfoComplete complete) {
     auto stopped = answerStopped(complete);
-    return requestAsyncComplete(
+    return request(
+        async, false,
         [this, local, isswitch, complete = std::move(complete)] {
             int32_t code = 0;
             std::shared_ptr<CUserinfoObj> info;

@@ -141,6 +141,10 @@ public:
     // fetched. The block runs on the worker thread. Answers the request's acceptance (2; 9
     // when the manager is terminated, and the block is not called).
     uint32_t GetUserInfo(bool local, bool isswitch, UserInfoComplete complete);
+    // The same on the calling thread, whatever thread that is, for a caller that waits for
+    // the answer (the login): the block has run, once, when the call returns, unless the
+    // manager is terminated.
+    uint32_t GetUserInfoSyncComplete(bool local, bool isswitch, UserInfoComplete complete);
 
     // Writes the password file of the context's user folder. False when it could not be
     // written.
@@ -248,6 +252,8 @@ private:
     // The login sequence between the progress hooks.
     int32_t runLogin(const std::string& account, const std::string& password, bool offline,
                      const LoginFunction& loginfun, ErrorPtr* protocolerror);
+    // The user information, off the main thread when `async`, else on the calling thread.
+    uint32_t getUserInfo(bool async, bool local, bool isswitch, UserInfoComplete complete);
     // The version check of an online login: 1 to go on, else the login's result.
     int32_t checkVersion();
     // The user's folder, password file, user information and enterprise list after an

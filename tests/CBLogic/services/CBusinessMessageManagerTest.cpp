@@ -232,7 +232,10 @@ TEST_F(BusinessManager, AMissingStoredWorkflowAnswersTwiceAndOfflineOnce) {
     manager->GetBusiness(kEnt, wf(7), false, true, offline.block());
     manager->GetBusinessDirectory(kEnt, "3.1", false, true,
                                   [done](int32_t, const auto&, const auto&) { done.block()(); });
+    // Both requests leave the main thread on queues of their own: the second one's answer
+    // says nothing about the first, which is waited for by itself.
     ASSERT_TRUE(done.wait());
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return offline.count() >= 1; }, 600));
     ASSERT_EQ(offline.count(), 1u);
     EXPECT_EQ(offline.calls()[0].first, 10001);
     EXPECT_FALSE(offline.calls()[0].second);

@@ -489,6 +489,31 @@ TEST_F(LoginTest, TheVersionAnswerDecidesWhetherTheLoginGoesOn) {
     }
 }
 
+// The synchronous login called on the main thread itself: the version check still runs in
+// place, so its answer (here a refusal) decides the login, and no late answer is left behind.
+TEST_F(LoginTest, TheVersionCheckRunsInPlaceEvenOnTheMainThread) {
+    ASSERT_TRUE(isMainThread());
+    scriptGateway({{kCheckVersion, GatewayReply::error(-3, "old")},
+                   {kGetUserInfo, GatewayReply::closeConnection()}});
+    EXPECT_EQ(manager->LoginByMobile(kMobile, "secret", false, nullptr),
+              GatewayResultCode::kServerError);
+    EXPECT_EQ(gateway.requestsFor(kCheckVersion).size(), 1u);
+    EXPECT_TRUE(gateway.requestsFor(kGetUserInfo).empty());
+    EXPECT_FALSE(FileManager::isDirectory(userFolder()));
+    EXPECT_FALSE(context()->m_bLogined());
+
+    // Answered: the user information and the enterprise list are fetched in place as well,
+    // and the login goes on to its end.
+    forgetEverything();
+    const size_t infos = gateway.requestsFor(kGetUserInfo).size();
+    const size_t lists = gateway.requestsFor(kSynchronizeDownload).size();
+    EXPECT_EQ(manager->LoginByMobile(kMobile, "secret", false, nullptr), 1);
+    EXPECT_EQ(gateway.requestsFor(kGetUserInfo).size(), infos + 1);
+    EXPECT_EQ(gateway.requestsFor(kSynchronizeDownload).size(), lists + 1);
+    EXPECT_TRUE(FileManager::fileExists(userFolder() + "/userinfo"));
+    EXPECT_TRUE(context()->m_bLogined());
+}
+
 TEST_F(LoginTest, AScreenThatDoesNotAskAboutVersionsSkipsTheCheck) {
     delegate->answers = {LoginOp::loginStatus};
     ASSERT_EQ(login(kMobile, "secret", false), 1);
