@@ -83,10 +83,11 @@ void CInfoNotiCommentSubmitter::submitNow(const std::string& text, const _GUID& 
     comment->setCommentid(CGUID::GUIDBytes());
     comment->setM_infonotiid(notiId);
 
-    // The cached user information answers on this thread before the call returns.
+    // The cached user information answers on this thread before the call returns, whichever
+    // thread this is: the block writes a local of this frame.
     std::string userName;
     auto users = std::make_shared<CUserManager>();
-    users->GetUserInfo(
+    users->GetUserInfoSyncComplete(
         true, false,
         [&userName](int32_t, std::shared_ptr<CUserinfoObj> info, std::shared_ptr<NSError>) {
             if (info) userName = info->szUsername().value_or("");
