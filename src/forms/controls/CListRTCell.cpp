@@ -132,6 +132,7 @@ CListRTCell::CListRTCell(const std::string& reuseIdentifier, int type, bool with
         m_textField->setFont(UIFont::systemFontOfSize(kListRTCellFirstFont));
         m_textField->setTextAlignment(NSTextAlignment::Right);
         m_textField->setContentVerticalAlignment(UIControlContentVerticalAlignment::Center);
+        m_textField->setAutocorrectionType(UITextAutocorrectionType::No);
         m_textField->setReturnKeyType(UIReturnKeyDone);
         m_textField->setClearButtonMode(UITextFieldViewMode::WhileEditing);
         contentView()->addSubview(m_textField);

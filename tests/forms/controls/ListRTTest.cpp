@@ -219,6 +219,8 @@ TEST(ListRTCellLayout, HeightsAndPlacesOfTitlesTicksAndFields) {
     EXPECT_NEAR(entry->contentHeight(), height(1, two), 0.01);
     EXPECT_GE(entry->textField()->frame().origin.y,
               CGRectGetMaxY(entry->arTitleLabels()[0]->frame()));
+    // Quantities and codes are typed there: the keyboard corrects nothing.
+    EXPECT_EQ(entry->textField()->autocorrectionType(), UITextAutocorrectionType::No);
     // The tick box and the head image stay centred on many lines.
     const std::vector<std::string> tall = {
         "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十", "右", "第二行的标题",

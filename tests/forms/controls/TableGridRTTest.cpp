@@ -221,11 +221,13 @@ TEST_F(TableGridRTTest, TypingThroughTheInputBarRecalculatesAtOnce) {
     EXPECT_EQ(rowValue(*control, 2, "price"), "3");
     EXPECT_EQ(cell(*control, 3, 3)->textLable()->text(), "9.00");
 
-    // A click on a cell that is not edited ends the editing.
+    // A click on a cell that is not edited ends the editing, and the columns can be resized
+    // again: nothing is being typed any more.
     tapCell(*control, 1, 0);
     EXPECT_FALSE(control->m_bEditingText());
     EXPECT_FALSE(control->m_textInputField());
     EXPECT_EQ(control->formView()->frame().origin.y, 0);
+    EXPECT_TRUE(control->formView()->isResizeable());
 }
 
 TEST_F(TableGridRTTest, ARecomputedCellShowsItsTextWhenScrolledIntoViewLater) {
