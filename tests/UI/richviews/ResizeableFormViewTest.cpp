@@ -358,7 +358,7 @@ TEST_F(ResizeableFormViewTest, DraggingARowsGripWithinItsLimits) {
               (Log{"start", "row 2 height 196", "end", "start", "row 2 height 16", "end"}));
 }
 
-TEST_F(ResizeableFormViewTest, ATouchOutsideTheGripStartsNothingAndEndsNothing) {
+TEST_F(ResizeableFormViewTest, ATouchOutsideTheGripStartsNothingButItsEndTellsTheSize) {
     auto view = resizeableInWindow();
     showStrips(*view);
     tapHandle(*view->topControlView(), 0, 2);
@@ -372,8 +372,10 @@ TEST_F(ResizeableFormViewTest, ATouchOutsideTheGripStartsNothingAndEndsNothing) 
     HeadlessHost::touchMove(CGPointMake(far.x + 20, far.y));
     HeadlessHost::touchUp();
     EXPECT_FALSE(ctrl->resizeing());
-    EXPECT_TRUE(owner->log.empty());
+    // No drag began, yet the lifted finger still ends a resize: the unchanged width and the end.
+    EXPECT_EQ(owner->log, (Log{"col 2 width 80", "end"}));
     EXPECT_EQ(view->formView()->widthForCol(2), 80);
+    owner->log.clear();
     // A cancelled drag ends like a lifted one.
     const CGPoint grip = ctrlPoint(*ctrl, CGPointMake(ctrl->bounds().size.width - 8, 10));
     HeadlessHost::touchDown(grip);
