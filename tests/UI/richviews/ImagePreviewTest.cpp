@@ -356,3 +356,17 @@ TEST_F(ImagePreviewTest, AThumbnailOpensTheBrowserAndTheBrowserClosesIntoIt) {
     EXPECT_FALSE(grid->imageBrowserView());
     EXPECT_FALSE(cell->isHidden());
 }
+
+TEST_F(ImagePreviewTest, WithoutAKeyWindowATappedThumbnailStaysInTheGrid) {
+    auto grid = makeGrid(320, 2);
+    auto cell = grid->cellAtIndex(0);
+    ASSERT_TRUE(cell);
+    // The application has lost its key window: there is nowhere to show the browser.
+    UIApplication::sharedApplication()->reset();
+    HeadlessHost::tapView(*cell);
+    EXPECT_TRUE(owner->heard("did show 0"));
+    wait(0.6);
+    // The thumbnail hidden for the zoom comes back, as no zoom takes its place.
+    EXPECT_FALSE(cell->isHidden());
+    EXPECT_FALSE(UIApplication::sharedApplication()->isStatusBarHidden());
+}
