@@ -252,8 +252,8 @@ void CFormResizeCtrlView::touchesCancelled(const UITouchSet&, UIEvent*) {
 }
 
 void CFormResizeCtrlView::endDrag() {
-    // A touch that began no drag ends none: begin and end always come in pairs.
-    if (!m_resizeing) return;
+    // Every touch on the control ends with the notice, also one that began no drag: the owner
+    // is told the size the row or column has now, changed or not.
     m_resizeing = false;
     const auto keep = weak_from_this().lock();
     if (const auto d = m_delegate.lock()) d->formResizeCtrlViewSizeChangeEnd(*this);

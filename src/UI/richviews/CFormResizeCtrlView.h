@@ -21,7 +21,7 @@ public:
     virtual ~CFormResizeCtrlViewDelegate() = default;
     // A touch started in the grip zone: a drag begins.
     virtual void formResizeCtrlViewSizeChangeBegin(CFormResizeCtrlView& ctrl) = 0;
-    // The touch of a drag ended or was cancelled; always after a begin.
+    // A touch on the control ended or was cancelled, also one that began no drag.
     virtual void formResizeCtrlViewSizeChangeEnd(CFormResizeCtrlView& ctrl) = 0;
     // An accepted drag step, in points (positive: larger).
     virtual void formResizeCtrlViewSizeChangeWithOffset(CFormResizeCtrlView& ctrl,

@@ -275,8 +275,12 @@ void CImageBrowserView::showWithAnchorView(UIView* anchorView, std::shared_ptr<U
 void CImageBrowserView::showWithSupperView(UIView* superview, UIView* anchorView,
                                            std::shared_ptr<UIImage> image, unsigned index,
                                            int fillStyle, std::function<void()> complete) {
-    // Nowhere to show it.
-    if (!superview) return;
+    // Nowhere to show it: nothing is shown, and the caller's block runs at once, so that an
+    // owner waiting for the zoom (a thumbnail hidden for it) is not left waiting.
+    if (!superview) {
+        if (complete) complete();
+        return;
+    }
     UIApplication::sharedApplication()->setStatusBarHidden(true, UIStatusBarAnimation::Slide);
     setFrame(superview->bounds());
     superview->addSubview(std::static_pointer_cast<UIView>(shared_from_this()));

@@ -107,7 +107,8 @@ public:
     void showWithAnchorView(UIView* anchorView, std::shared_ptr<UIImage> image, unsigned index,
                             int fillStyle, std::function<void()> complete);
     // Hides the status bar, fills the superview, turns to the page and grows the image out
-    // of the anchor (fades in without one); the block runs at the end.
+    // of the anchor (fades in without one); the block runs at the end. Without a superview
+    // nothing is shown and the block runs at once.
     void showWithSupperView(UIView* superview, UIView* anchorView, std::shared_ptr<UIImage> image,
                             unsigned index, int fillStyle, std::function<void()> complete);
     // Shows the status bar, hides the toolbar and shrinks the current page into the anchor

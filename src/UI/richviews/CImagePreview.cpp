@@ -145,6 +145,8 @@ void CImagePreview::update(unsigned expectedItems, const std::vector<NSIndexPath
         fits = fits && path.item() >= 0 && path.item() < static_cast<int>(now);
     if (!fits) {
         reloadImages();
+        // With the last image gone there is nothing left to edit, batch or not.
+        if (m_editing && imageNum() == 0) setEditing(false);
         return;
     }
     std::weak_ptr<Object> weak = weak_from_this();

@@ -36,9 +36,10 @@ public:
 
     // A drag on a grip began.
     virtual void resizeableFormViewDidStartResize(CResizeableFormView&) {}
-    // The drag's touch ended, after the new size was told.
+    // A touch on the resize control ended (a drag or not), after the size was told.
     virtual void resizeableFormViewDidEndResize(CResizeableFormView&) {}
-    // The row's height (column's width) now held by its handle strip, when a drag ends.
+    // The row's height (column's width) now held by its handle strip, when a touch on the
+    // resize control ends.
     virtual void resizeableFormViewRowAtIndexHeightDidChange(CResizeableFormView&, uint32_t /*row*/,
                                                              CGFloat /*height*/) {}
     virtual void resizeableFormViewColAtIndexWidthDidChange(CResizeableFormView&, uint32_t /*col*/,

@@ -49,6 +49,7 @@ public:
     bool imagePreviewWillDeleteImageAtIndex(CImagePreview&, unsigned index) override {
         log.push_back("will delete " + std::to_string(index));
         if (!allowDelete) return false;
+        if (clearOnDelete) images.clear();
         if (removeOnDelete && index < images.size()) images.erase(images.begin() + index);
         return true;
     }
@@ -66,6 +67,7 @@ public:
     bool allowShow = true;
     bool allowDelete = true;
     bool removeOnDelete = true;
+    bool clearOnDelete = false;
     bool addOnTake = true;
 };
 
@@ -355,4 +357,41 @@ TEST_F(ImagePreviewTest, AThumbnailOpensTheBrowserAndTheBrowserClosesIntoIt) {
     EXPECT_FALSE(browser->superview());
     EXPECT_FALSE(grid->imageBrowserView());
     EXPECT_FALSE(cell->isHidden());
+}
+
+TEST_F(ImagePreviewTest, WithoutAKeyWindowATappedThumbnailStaysInTheGrid) {
+    auto grid = makeGrid(320, 2);
+    auto cell = grid->cellAtIndex(0);
+    ASSERT_TRUE(cell);
+    // The application has lost its key window: there is nowhere to show the browser.
+    UIApplication::sharedApplication()->reset();
+    HeadlessHost::tapView(*cell);
+    EXPECT_TRUE(owner->heard("did show 0"));
+    wait(0.6);
+    // The thumbnail hidden for the zoom comes back, as no zoom takes its place.
+    EXPECT_FALSE(cell->isHidden());
+    EXPECT_FALSE(UIApplication::sharedApplication()->isStatusBarHidden());
+}
+
+TEST_F(ImagePreviewTest, AnOwnerThatDropsEveryImageAtOneDeleteEndsTheEditMode) {
+    auto grid = makeGrid(320, 3);
+    grid->setEditing(true);
+    wait(0.3);
+    // The owner empties its whole list on one delete: the grid reloads instead of updating.
+    owner->clearOnDelete = true;
+    HeadlessHost::tapView(*grid->cellAtIndex(1));
+    settle();
+    wait(0.3);
+    EXPECT_TRUE(owner->heard("did delete 1"));
+    EXPECT_EQ(items(*grid), 1);
+    EXPECT_FALSE(grid->isEditing());
+    // The next photo the owner adds comes without a delete mark, and a tap opens it.
+    owner->images.push_back(picture(120, 90));
+    grid->insertImageAtIndex(0);
+    settle();
+    auto cell = grid->cellAtIndex(0);
+    ASSERT_TRUE(cell);
+    EXPECT_FALSE(cell->isEditing());
+    HeadlessHost::tapView(*cell);
+    EXPECT_TRUE(owner->heard("did show 0"));
 }

@@ -358,7 +358,7 @@ TEST_F(ResizeableFormViewTest, DraggingARowsGripWithinItsLimits) {
               (Log{"start", "row 2 height 196", "end", "start", "row 2 height 16", "end"}));
 }
 
-TEST_F(ResizeableFormViewTest, ATouchOutsideTheGripStartsNothingAndEndsNothing) {
+TEST_F(ResizeableFormViewTest, ATouchOutsideTheGripStartsNothingButItsEndTellsTheSize) {
     auto view = resizeableInWindow();
     showStrips(*view);
     tapHandle(*view->topControlView(), 0, 2);
@@ -372,8 +372,10 @@ TEST_F(ResizeableFormViewTest, ATouchOutsideTheGripStartsNothingAndEndsNothing) 
     HeadlessHost::touchMove(CGPointMake(far.x + 20, far.y));
     HeadlessHost::touchUp();
     EXPECT_FALSE(ctrl->resizeing());
-    EXPECT_TRUE(owner->log.empty());
+    // No drag began, yet the lifted finger still ends a resize: the unchanged width and the end.
+    EXPECT_EQ(owner->log, (Log{"col 2 width 80", "end"}));
     EXPECT_EQ(view->formView()->widthForCol(2), 80);
+    owner->log.clear();
     // A cancelled drag ends like a lifted one.
     const CGPoint grip = ctrlPoint(*ctrl, CGPointMake(ctrl->bounds().size.width - 8, 10));
     HeadlessHost::touchDown(grip);
@@ -467,4 +469,29 @@ TEST_F(ResizeableFormViewTest, WithoutAnOwnerNothingBreaks) {
     view->scrollToIndex(nullptr, false);
     view->setCurSelectedIndex(at(9, 9));
     EXPECT_EQ(view->curSelectedIndex(), nullptr);
+}
+
+TEST_F(ResizeableFormViewTest, AReloadDuringADragLeavesTheNextDragFree) {
+    auto view = resizeableInWindow();
+    showStrips(*view);
+    tapHandle(*view->topControlView(), 0, 2);
+    const auto& ctrl = view->resizeCtrlView();
+    ASSERT_TRUE(ctrl);
+    // The owner reloads while the finger is still on the grip, then the finger lifts.
+    CGPoint finger = ctrlPoint(*ctrl, CGPointMake(ctrl->bounds().size.width - 8, 10));
+    HeadlessHost::touchDown(finger);
+    Clock::advance(0.02);
+    finger.x += 10;
+    HeadlessHost::touchMove(finger);
+    EXPECT_EQ(view->formView()->widthForCol(2), 90);
+    view->reload();
+    EXPECT_TRUE(ctrl->isHidden());
+    HeadlessHost::touchUp();
+    EXPECT_FALSE(ctrl->resizeing());
+    // The next handle takes a drag as the first did.
+    owner->log.clear();
+    tapHandle(*view->topControlView(), 0, 1);
+    ASSERT_FALSE(ctrl->isHidden());
+    dragGrip(*ctrl, {{10, 0}});
+    EXPECT_EQ(owner->log, (Log{"start", "col 1 width 90", "end"}));
 }
