@@ -204,6 +204,7 @@ void CCascadeListFrameView::hideSearchBar() {
         },
         [weak = weakSelf(), list](bool) {
             auto self = weak.lock();
+            // A pull may have uncovered the field again meanwhile: it stays connected.
             if (self && !self->_navView->isSearchBarVisible()) {
                 const auto& bar = self->_navView->searchBar();
                 bar->setDelegate({});

@@ -13,7 +13,7 @@ constexpr uint32_t kCommonCellTitleHex = 0x494E56;
 constexpr CGFloat kCommonCellMargin = 15;
 
 CGFloat commonCellLineHeight(UILabel* label) {
-    return label ? NSStringExtend::charSizeWithFont(label->font()).height : 0;
+    return label && label->font() ? label->font()->lineHeight() : 0;
 }
 
 }  // namespace
@@ -88,10 +88,9 @@ UITextField* CCommonTableViewCell::infoTextField() {
 
 void CCommonTableViewCell::setRetract(CGFloat retract) {
     m_retract = retract;
-    for (const auto& view : {backgroundView(), selectedBackgroundView()}) {
-        if (auto* lines = dynamic_cast<CCommonTableViewCellBackgroundView*>(view.get())) {
-            lines->setRetract(retract);
-        }
+    // The row lines are the background view's; the highlight draws none.
+    if (auto* lines = dynamic_cast<CCommonTableViewCellBackgroundView*>(backgroundView().get())) {
+        lines->setRetract(retract);
     }
 }
 

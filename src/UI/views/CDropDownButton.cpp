@@ -345,6 +345,8 @@ void CDropdownTipButton::setArrowImage(const std::shared_ptr<UIImage>& image, bo
     setUserInteractionEnabled(false);
     _arrow = next;
     next->setAlpha(0);
+    // The fade ends after the button may have gone (a title bar replaced meanwhile).
+    auto weak = weak_from_this();
     UIView::animateWithDuration(
         kAnimationDuration,
         [this, next, old] {
@@ -352,8 +354,9 @@ void CDropdownTipButton::setArrowImage(const std::shared_ptr<UIImage>& image, bo
             next->setAlpha(1);
             if (old) old->setAlpha(0);
         },
-        [this, old](bool) {
-            setUserInteractionEnabled(true);
+        [weak, old](bool) {
+            if (auto self = std::static_pointer_cast<UIView>(weak.lock()))
+                self->setUserInteractionEnabled(true);
             if (old) old->removeFromSuperview();
         });
 }

@@ -261,6 +261,10 @@ void CPickerPanelViewController::show() {
 void CPickerPanelViewController::closeSending(CPickerPanelViewDelegateOp message) {
     if (m_closing) return;
     m_closing = true;
+    slideOut(message);
+}
+
+void CPickerPanelViewController::slideOut(CPickerPanelViewDelegateOp message) {
     auto me = std::static_pointer_cast<CPickerPanelViewController>(self());
     if (!isViewLoaded()) return;
     UIView::animateWithDuration(
@@ -292,6 +296,11 @@ void CPickerPanelViewController::close() {
 
 void CPickerPanelViewController::done() {
     if (m_closing) return;
+    // Closing from here on: a data source that answers the value by closing the panel, or
+    // by pressing Done again, neither gets the value twice nor turns the finish into a
+    // cancel.
+    m_closing = true;
+    auto keep = self();
     auto source = _dataSource.lock();
     if (_pickerPanelType == PickerPanelTypeList) {
         if (_pickerView) {
@@ -300,7 +309,7 @@ void CPickerPanelViewController::done() {
             const long row = _pickerView->selectedRowInComponent(0);
             // No row to report: the data source must not be handed a row it cannot index.
             if (row < 0 || row >= count) {
-                close();
+                slideOut(CPickerPanelViewDelegateOp::DidCancel);
                 return;
             }
             source->pickerPanelViewControllerSelectedRowAtIndex(*this, static_cast<int>(row));
@@ -308,7 +317,7 @@ void CPickerPanelViewController::done() {
     } else if (_datePicker) {
         if (source) source->pickerPanelViewControllerSelectedDate(*this, currentPickerDate());
     }
-    closeSending(CPickerPanelViewDelegateOp::DidFinish);
+    slideOut(CPickerPanelViewDelegateOp::DidFinish);
 }
 
 void CPickerPanelViewController::tapGestureRecognizer(UIGestureRecognizer& /*recognizer*/) {

@@ -176,6 +176,8 @@ private:
     void slide(CGFloat dy);
     // Closes: slides out and fades, then the delegate message, then the root drops the panel.
     void closeSending(CPickerPanelViewDelegateOp message);
+    // The slide and fade out, then the message; the panel is closing already.
+    void slideOut(CPickerPanelViewDelegateOp message);
     void buildToolBar();
     void buildListWheel();
     void buildDatePicker();

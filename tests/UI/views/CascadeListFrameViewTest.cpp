@@ -184,6 +184,29 @@ TEST_F(CascadeFrameTest, DrillsDownAndBackWithButtonAndSwipe) {
     EXPECT_TRUE(delegate->log.empty());
 }
 
+// Back before the opening slide has ended: the level returned to stays shown.
+TEST_F(CascadeFrameTest, GoingBackDuringTheOpeningSlideKeepsTheLevelShown) {
+    auto tree = buildRegionTree(CascadeNodeTypeSingleChoice);
+    show(tree.data);
+    auto rootList = top();
+    auto cell = cellOf(tree.province(0));
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(HeadlessHost::tapView(*cell));
+    AnimationEngine::advance(0.1);
+    ASSERT_EQ(frame->arListViews().size(), 2u);
+    ASSERT_TRUE(HeadlessHost::tapView(*frame->navView()->popBtn()));
+    AnimationEngine::advance(0.4);
+    EXPECT_EQ(top(), rootList);
+    EXPECT_FALSE(rootList->isHidden());
+    EXPECT_EQ(rootList->frame().origin.x, 0);
+    EXPECT_EQ(rowTitles().size(), 12u);
+    expectPathMatchesLevels();
+    // The level can be opened again as usual.
+    tapNode(tree.province(1));
+    EXPECT_TRUE(rootList->isHidden());
+    EXPECT_EQ(rowTitles().front(), "江苏1市");
+}
+
 TEST_F(CascadeFrameTest, TheCloseButtonTellsTheOwner) {
     auto tree = buildRegionTree(CascadeNodeTypeSingleChoice);
     show(tree.data);
@@ -426,6 +449,33 @@ TEST_F(CascadeFrameTest, OpeningALevelWhileSearchingHidesTheSearch) {
     EXPECT_FALSE(frame->navView()->isSearchBarVisible());
     EXPECT_EQ(top(), rootList);
     EXPECT_EQ(rowTitles().size(), 12u);
+}
+
+// A pull that uncovers the search field again before it has finished hiding: the field
+// still filters the open level.
+TEST_F(CascadeFrameTest, APullRightAfterTheSearchHidesKeepsTheFieldWorking) {
+    auto tree = buildRegionTree(CascadeNodeTypeSingleChoice);
+    show(tree.data);
+    pull(-30);
+    AnimationEngine::advance(1);
+    const auto& field = frame->navView()->searchBar()->searchfield();
+    ASSERT_TRUE(HeadlessHost::tapView(*field));
+    ASSERT_TRUE(Keyboard::type("浙"));
+    auto cell = cellOf(tree.province(0));
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(HeadlessHost::tapView(*cell));
+    EXPECT_FALSE(frame->navView()->isSearchBarVisible());
+    AnimationEngine::advance(0.1);
+    pull(-30);
+    EXPECT_TRUE(frame->navView()->isSearchBarVisible());
+    AnimationEngine::advance(1);
+    EXPECT_TRUE(frame->navView()->isSearchBarVisible());
+    EXPECT_EQ(frame->navView()->searchBar()->delegate().lock().get(),
+              static_cast<CCustomSearchBarDelegate*>(frame.get()));
+    ASSERT_TRUE(HeadlessHost::tapView(*field));
+    while (!field->text().empty()) ASSERT_TRUE(Keyboard::deleteBackward());
+    ASSERT_TRUE(Keyboard::type("宁"));
+    EXPECT_EQ(rowTitles(), std::vector<std::string>{"宁波市"});
 }
 
 // Changing a list's insets keeps what it shows in place.

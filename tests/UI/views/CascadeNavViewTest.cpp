@@ -315,3 +315,28 @@ TEST_F(CascadeNavViewTest, TheBackButtonStaysOnTheTitleRow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Back to the first level and, before the button has faded, a level opened again: the new
+// level keeps its way back.
+TEST_F(CascadeNavViewTest, ALevelOpenedWhileTheBackButtonFadesKeepsIt) {
+    bar->pushTitle("选择地区", false);
+    bar->pushTitle("浙江省", true);
+    AnimationEngine::advance(0.4);
+    ASSERT_TRUE(HeadlessHost::tapView(*bar->popBtn()));
+    EXPECT_EQ(bar->titles(), std::vector<std::string>{"选择地区"});
+    AnimationEngine::advance(0.1);
+    bar->pushTitle("江苏省", true);
+    AnimationEngine::advance(0.4);
+    EXPECT_EQ(bar->titles(), (std::vector<std::string>{"选择地区", "江苏省"}));
+    EXPECT_FALSE(bar->popBtn()->isHidden());
+    EXPECT_EQ(bar->popBtn()->alpha(), 1);
+    EXPECT_EQ(bar->popImageView()->alpha(), 1);
+    ASSERT_TRUE(HeadlessHost::tapView(*bar->popBtn()));
+    AnimationEngine::advance(0.4);
+    EXPECT_EQ(bar->titles(), std::vector<std::string>{"选择地区"});
+    EXPECT_TRUE(bar->popBtn()->isHidden());
+}
+
+}  // namespace

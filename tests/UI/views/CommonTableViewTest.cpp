@@ -286,8 +286,14 @@ TEST_F(CommonTableTest, CellLayoutsTable) {
         const CGRect title = cell->titleLable()->frame();
         EXPECT_EQ(title.origin.x, c.titleX);
         EXPECT_EQ(title.size.width, c.titleWidth);
+        // One line of the label's font, centred in the row.
+        const CGFloat line = cell->titleLable()->font()->lineHeight();
+        EXPECT_DOUBLE_EQ(title.size.height, line);
+        EXPECT_DOUBLE_EQ(title.origin.y, (44 - line) * 0.5);
         EXPECT_EQ(cell->retract(), c.retract);
         EXPECT_EQ(dynamic_cast<Location*>(cell->backgroundView().get())->retract(), c.retract);
+        // The highlight draws no row lines: its indent is left as it was made.
+        EXPECT_EQ(dynamic_cast<Location*>(cell->selectedBackgroundView().get())->retract(), 15);
         if (c.style == 2 || c.style == 3) {
             ASSERT_NE(cell->sepLineView(), nullptr);
             EXPECT_EQ(cell->sepLineView()->frame(), CGRectMake(106, 5, 0.5, 34));

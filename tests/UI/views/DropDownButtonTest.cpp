@@ -282,6 +282,21 @@ TEST_F(DropDownTest, TipButtonArrowAndTaps) {
     EXPECT_FALSE(first->superview());
     EXPECT_EQ(tip->arrow()->alpha(), 1);
 
+    // A title bar replaced while its arrow fades: the fade ends without it.
+    {
+        auto gone = std::make_shared<CDropdownTipButton>(CGRectMake(0, 0, 200, 44), 0);
+        window->addSubview(gone);
+        gone->setArrowImage(imageOfSize(CGSizeMake(12, 8)), true);
+        std::weak_ptr<UIView> oldArrow = gone->arrow();
+        gone->setArrowImage(imageOfSize(CGSizeMake(14, 9)), true);
+        gone->removeFromSuperview();
+        std::weak_ptr<CDropdownTipButton> watch = gone;
+        gone.reset();
+        EXPECT_TRUE(watch.expired());
+        AnimationEngine::advance(0.3);
+        EXPECT_TRUE(oldArrow.expired());
+    }
+
     // A new text slides the title and arrow into place over 0.3 s.
     AnimationEngine::clearLog();
     const CGFloat arrowBefore = tip->arrow()->frame().origin.x;

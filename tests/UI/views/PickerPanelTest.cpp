@@ -306,6 +306,64 @@ TEST_F(PickerPanelTest, DoneTwiceReportsOnce) {
     EXPECT_EQ(source->log, (std::vector<std::string>{"defaultRow", "row:1", "didFinish"}));
 }
 
+// A data source that, told of the value, closes the panel itself: by Cancel or by Done again
+// (as an owner that moves on at once does). Done is pressed at most a few times, so that a
+// panel that asked again would show in the log instead of without end.
+class ClosingSource : public RecordingSource {
+public:
+    ClosingSource(std::vector<std::string> rows, bool pressDone)
+        : RecordingSource(std::move(rows), 0), m_pressDone(pressDone) {}
+    void pickerPanelViewControllerSelectedRowAtIndex(CPickerPanelViewController& panel,
+                                                     int row) override {
+        RecordingSource::pickerPanelViewControllerSelectedRowAtIndex(panel, row);
+        answerByClosing(panel);
+    }
+    void pickerPanelViewControllerSelectedDate(CPickerPanelViewController& panel,
+                                               Date date) override {
+        RecordingSource::pickerPanelViewControllerSelectedDate(panel, date);
+        answerByClosing(panel);
+    }
+
+private:
+    void answerByClosing(CPickerPanelViewController& panel) {
+        if (++m_answers > 3) return;
+        if (m_pressDone) {
+            panel.done();
+        } else {
+            panel.close();
+        }
+    }
+    bool m_pressDone;
+    int m_answers = 0;
+};
+
+TEST_F(PickerPanelTest, ADataSourceThatClosesThePanelWhenToldGetsTheValueOnceAndAFinish) {
+    struct Case {
+        const char* name;
+        int type;
+        bool pressDone;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"list, Done again", PickerPanelTypeList, true, "row:0"},
+        {"list, Cancel", PickerPanelTypeList, false, "row:0"},
+        {"date, Done again", PickerPanelTypeDate, true, "date:2014-05-20 10:30:45"},
+        {"date, Cancel", PickerPanelTypeDate, false, "date:2014-05-20 10:30:45"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto source =
+            std::make_shared<ClosingSource>(std::vector<std::string>{"甲", "乙"}, c.pressDone);
+        auto panel = open(c.type, source);
+        settle();
+        source->log.clear();
+        tapItem(panel, "完成");
+        settle();
+        EXPECT_EQ(source->log, (std::vector<std::string>{c.value, "didFinish"}));
+        EXPECT_FALSE(kept(panel));
+    }
+}
+
 TEST_F(PickerPanelTest, WithTheToolbarHiddenItMovesExactly216AndEndsBehindThePicker) {
     auto source = std::make_shared<RecordingSource>(std::vector<std::string>{"a"});
     auto panel = std::make_shared<CPickerPanelViewController>(PickerPanelTypeList);
