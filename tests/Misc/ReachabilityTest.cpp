@@ -212,7 +212,7 @@ TEST_F(ReachabilityTest, PostsItsNotificationOnTheMainThreadWhenTheFlagsChange) 
 }
 
 TEST_F(ReachabilityTest, TheUnmadeSharedMonitorPostsNothing) {
-    // Nothing makes the shared Reachability: addressing it does nothing.
+    // Until the login makes the shared Reachability, addressing it does nothing.
     ASSERT_FALSE(Reachability::getReachability());
     if (auto shared = Reachability::getReachability()) shared->startNotifier();
     int posted = 0;
