@@ -83,10 +83,12 @@ void CBackgroundMaintain::onMainThread(std::function<void(CBackgroundMaintain&)>
         block(*this);
         return;
     }
-    std::weak_ptr<CBackgroundMaintain> weak = weak_from_this();
-    dispatchMainQueueAsync([weak, block = std::move(block)] {
-        if (const auto self = weak.lock()) block(*self);
-    });
+    // The queued work holds the keep-alive until it has run: released meanwhile (the last
+    // holder letting go off the main thread), it would otherwise never stop its audio, and it
+    // would go, with its player, on that other thread.
+    auto self = weak_from_this().lock();
+    if (!self) return;  // already going
+    dispatchMainQueueAsync([self, block = std::move(block)] { block(*self); });
 }
 
 void CBackgroundMaintain::startPlayMuteSound() {

@@ -99,7 +99,8 @@ private:
     void onLockQueue(const std::function<void()>& block) const;
     void resetMaintainLocked();
     void stopMaintainLocked();
-    // Runs on the main thread: inline there, else queued on the main queue.
+    // Runs on the main thread: inline there, else queued on the main queue, holding the
+    // keep-alive until it has run.
     void onMainThread(std::function<void(CBackgroundMaintain&)> block);
 
     std::shared_ptr<AVAudioPlayer> _player;

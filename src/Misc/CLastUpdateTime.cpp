@@ -21,17 +21,22 @@ void CLastUpdateTime::storePath(const std::string& directory) {
     g_directory = directory;
 }
 
-std::string CLastUpdateTime::filePath() {
+std::optional<std::string> CLastUpdateTime::filePath() {
     std::lock_guard guard(g_pathLock);
+    // Without a directory the joined path would name the file system's root.
+    if (g_directory.empty()) return std::nullopt;
     return g_directory + "/" + kFileName;
 }
 
 Dictionary CLastUpdateTime::loadLastUpdateTime() {
-    return PropertyList::readDictionary(filePath()).value_or(Dictionary{});
+    const auto path = filePath();
+    if (!path) return {};
+    return PropertyList::readDictionary(*path).value_or(Dictionary{});
 }
 
 bool CLastUpdateTime::saveLastUpdateTime(const Dictionary& dictionary) {
-    return PropertyList::writeDictionary(dictionary, filePath(), true);
+    const auto path = filePath();
+    return path && PropertyList::writeDictionary(dictionary, *path, true);
 }
 
 std::optional<Date> CLastUpdateTime::getUpdateTime(const std::string& key) {
@@ -44,7 +49,9 @@ std::optional<Date> CLastUpdateTime::getUpdateTime(const std::string& key) {
 bool CLastUpdateTime::setUpdateTime(const std::string& key, Date dateTime) {
     // Read, change and write under the file's lock, so that concurrent setters keep each
     // other's keys.
+    const auto path = filePath();
+    if (!path) return false;
     const std::string text = NSDateExtend::formatNSDate(dateTime, kDateFormat);
     return PropertyList::updateDictionary(
-        filePath(), [&](Dictionary& dictionary) { dictionary.set(key, Value(text)); });
+        *path, [&](Dictionary& dictionary) { dictionary.set(key, Value(text)); });
 }

@@ -9,7 +9,8 @@
 
 class CLastUpdateTime {
 public:
-    // The directory of the file (replacing the previous one).
+    // The directory of the file (replacing the previous one). Until one is stored there is no
+    // file: loading gives nothing and storing fails.
     static void storePath(const std::string& directory);
     // The file's dictionary; empty when the file is missing or unreadable.
     static Dictionary loadLastUpdateTime();
@@ -21,5 +22,6 @@ public:
     static bool setUpdateTime(const std::string& key, Date dateTime);
 
 private:
-    static std::string filePath();
+    // Nothing while no directory is stored.
+    static std::optional<std::string> filePath();
 };

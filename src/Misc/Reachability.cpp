@@ -68,8 +68,14 @@ template <class Self>
 ReachabilityMonitor<Self>::~ReachabilityMonitor() {
     stopNotifier();
     if (_reachabilityRef) _reachabilityRef->setCallback(nullptr);
-    NotificationCenter::defaultCenter().removeObserver(this, Self::notificationName(),
-                                                       NotificationObject(this));
+    auto& center = NotificationCenter::defaultCenter();
+    center.removeObserver(this, Self::notificationName(), NotificationObject(this));
+    std::vector<std::shared_ptr<NotificationToken>> observations;
+    {
+        std::lock_guard lock(m_blockObservationsMutex);
+        observations.swap(m_blockObservations);
+    }
+    for (const auto& token : observations) center.removeObserver(token);
 }
 
 template <class Self>
@@ -139,12 +145,14 @@ void ReachabilityMonitor<Self>::reachabilityChangedBlock(
     auto& center = NotificationCenter::defaultCenter();
     center.removeObserver(this, Self::notificationName(), NotificationObject(this));
     std::weak_ptr<Object> weak = weak_from_this();
-    // The registration is not kept: it lasts as long as the process.
-    center.addObserverForName(Self::notificationName(), NotificationObject(this),
-                              [weak, block](const Notification&) {
-                                  auto monitor = std::static_pointer_cast<Self>(weak.lock());
-                                  if (monitor && block) block(monitor);
-                              });
+    auto token = center.addObserverForName(
+        Self::notificationName(), NotificationObject(this), [weak, block](const Notification&) {
+            auto monitor = std::static_pointer_cast<Self>(weak.lock());
+            if (monitor && block) block(monitor);
+        });
+    // Kept, so that the observation ends with the monitor.
+    std::lock_guard lock(m_blockObservationsMutex);
+    m_blockObservations.push_back(std::move(token));
 }
 
 template <class Self>

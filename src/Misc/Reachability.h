@@ -11,8 +11,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "NetworkReachability.h"
+#include "NotificationCenter.h"
 #include "Value.h"
 
 using ReachabilityStatus = int32_t;
@@ -56,7 +58,7 @@ public:
     // The status of the current flags; 0 when they cannot be read. Any thread.
     ReachabilityStatus currentReachabilityStatus() const;
     // Calls the block (on the main queue) with this monitor at each of its notifications,
-    // for as long as the process lives.
+    // for as long as the monitor lives; a later call adds another block.
     void reachabilityChangedBlock(std::function<void(const std::shared_ptr<Self>&)> block);
     bool isNotReachable() const;
 
@@ -78,6 +80,10 @@ private:
     bool _localWiFiRef = false;
     std::shared_ptr<NetworkReachability> _reachabilityRef;
     Value _changednotiblock;
+    // The block observations of reachabilityChangedBlock, ended with the monitor: left to the
+    // process, every monitor that was given a block would leave one behind for good.
+    std::mutex m_blockObservationsMutex;
+    std::vector<std::shared_ptr<NotificationToken>> m_blockObservations;
 
     static std::recursive_mutex s_sharedMutex;
     static std::shared_ptr<Self> s_shared;

@@ -7,6 +7,7 @@
 #include "AVAudioSession.h"
 #include "CBackgroundMaintain.h"
 #include "Clock.h"
+#include "Dispatch.h"
 #include "UIApplication.h"
 
 namespace {
@@ -198,4 +199,22 @@ TEST_F(BackgroundMaintainTest, StopAndTerminate) {
     EXPECT_EQ(suspended, 1);
     EXPECT_FALSE(maintain->isMaintaining());
     EXPECT_FALSE(maintain->player());
+}
+
+TEST_F(BackgroundMaintainTest, ReleasedFromAWorkerItStillStopsItsAudioOnTheMainThread) {
+    auto& session = AVAudioSession::sharedInstance();
+    CBackgroundMaintain::initBackgroundMaintain();
+    UIApplication::sharedApplication()->enterBackground();
+    std::shared_ptr<AVAudioPlayer> player =
+        CBackgroundMaintain::sharedBackgroundMaintain()->player();
+    ASSERT_TRUE(player);
+    ASSERT_TRUE(player->isPlaying());
+    ASSERT_TRUE(session.isActive());
+
+    // The transfer queues' workers are the ones that may let go of it.
+    DispatchQueue::global()->async([] { CBackgroundMaintain::releaseBackgroundMaintain(); });
+    settle();
+    EXPECT_FALSE(CBackgroundMaintain::sharedBackgroundMaintain());
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_FALSE(session.isActive());
 }

@@ -212,7 +212,7 @@ TEST_F(ReachabilityTest, PostsItsNotificationOnTheMainThreadWhenTheFlagsChange) 
 }
 
 TEST_F(ReachabilityTest, TheUnmadeSharedMonitorPostsNothing) {
-    // Nothing makes the shared Reachability: addressing it does nothing.
+    // Until the login makes the shared Reachability, addressing it does nothing.
     ASSERT_FALSE(Reachability::getReachability());
     if (auto shared = Reachability::getReachability()) shared->startNotifier();
     int posted = 0;
@@ -223,4 +223,23 @@ TEST_F(ReachabilityTest, TheUnmadeSharedMonitorPostsNothing) {
     RunLoop::main().runPending();
     EXPECT_EQ(posted, 0);
     NotificationCenter::defaultCenter().removeObserver(&observer);
+}
+
+TEST_F(ReachabilityTest, ChangeBlocksEndWithTheirMonitor) {
+    // What a block holds is let go once its monitor is gone: each monitor given a block would
+    // otherwise leave an observation behind for the rest of the process.
+    auto held = std::make_shared<int>(0);
+    auto monitor = Reachability::reachabilityForInternetConnection();
+    monitor->reachabilityChangedBlock([held](const std::shared_ptr<Reachability>&) { ++*held; });
+    monitor->reachabilityChangedBlock([held](const std::shared_ptr<Reachability>&) { ++*held; });
+    EXPECT_EQ(held.use_count(), 3);
+
+    // While the monitor lives, every block it was given hears its notifications.
+    NotificationCenter::defaultCenter().postNotificationName(
+        kNetworkReachabilityChangedNotification, NotificationObject(monitor));
+    RunLoop::main().runPending();
+    EXPECT_EQ(*held, 2);
+
+    monitor.reset();
+    EXPECT_EQ(held.use_count(), 1);
 }

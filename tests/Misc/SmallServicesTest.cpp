@@ -118,6 +118,15 @@ TEST_F(CLastUpdateTimeTest, BadFileOrTextReadsAsNothing) {
     EXPECT_FALSE(CLastUpdateTime::setUpdateTime("a", Date{kMarch5}));
 }
 
+TEST_F(CLastUpdateTimeTest, WithoutADirectoryNothingIsStored) {
+    // No directory stored: the file would otherwise be looked for at the root.
+    CLastUpdateTime::storePath("");
+    EXPECT_FALSE(CLastUpdateTime::setUpdateTime("contacts", Date{kMarch5}));
+    EXPECT_FALSE(CLastUpdateTime::saveLastUpdateTime(Dictionary{}));
+    EXPECT_TRUE(CLastUpdateTime::loadLastUpdateTime().empty());
+    EXPECT_FALSE(CLastUpdateTime::getUpdateTime("contacts"));
+}
+
 TEST(CGlobalParam, StoresNothing) {
     CGlobalParam::initGlobalParam();
     CGlobalParam::setParamForKey("k", Value(std::string("v")));

@@ -121,9 +121,11 @@ void CBusinessDataRequestManager::requestComplete(const std::string& funcationNa
                                                   const Value& output, const Value& error) {
     auto delegate = businessDelegate();
     if (!delegate || !delegate->respondsTo(Op::requestComplete)) return;
-    // A terminated manager calls nobody back: its screen may be gone.
+    // A terminated manager calls nobody back: its screen may be gone. Asked again when the
+    // call runs, for a screen that terminates it while the call waits on the main queue.
     if (isRejectRequest()) return;
     dispatchMainQueueAsync([delegate, manager = self(), funcationName, result, output, error] {
+        if (manager->isRejectRequest()) return;
         delegate->requestComplete(manager, funcationName, result, output, error);
     });
 }
@@ -131,9 +133,11 @@ void CBusinessDataRequestManager::requestComplete(const std::string& funcationNa
 void CBusinessDataRequestManager::requestComplete(int32_t result, const Value& output,
                                                   const Value& error, CompleteBlock complete) {
     if (isRejectRequest() || !complete) return;
-    dispatchMainQueueAsync([complete = std::move(complete), result, output, error] {
-        complete(result, output, error);
-    });
+    dispatchMainQueueAsync(
+        [manager = self(), complete = std::move(complete), result, output, error] {
+            if (manager->isRejectRequest()) return;
+            complete(result, output, error);
+        });
 }
 
 double CBusinessDataRequestManager::progressViewReleaseDelayTime() const {

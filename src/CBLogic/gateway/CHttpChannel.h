@@ -18,10 +18,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "CRequestChannel.h"
 #include "NSError.h"
 #include "URLConnection.h"
+#include "Value.h"
 
 class CDispatchQueueWrapper;
 class CHttpChannel;
@@ -82,6 +84,9 @@ public:
     // The response body received so far.
     Data data() const;
 
+    // The connection may use the stored credentials.
+    bool connectionShouldUseCredentialStorage(URLConnection&) const { return true; }
+
     // URLConnectionDelegate (request run-loop thread).
     void connectionDidReceiveResponse(URLConnection&, const HTTPURLResponse& response) override;
     void connectionDidReceiveData(URLConnection&, const Data& data) override;
@@ -125,4 +130,17 @@ private:
     // Delegate-queue state.
     std::weak_ptr<CHttpChannelDelegate> delegate_;
     std::shared_ptr<CDispatchQueueWrapper> delegatequeue;
+};
+
+// Shortcuts for the head fields handed to setHTTPHeaderFields.
+class NSMutableDictionaryCHttpChannel {
+public:
+    NSMutableDictionaryCHttpChannel() = delete;
+    // "Content-Length" and "Content-Type", replacing a value already there.
+    static void setContentLengthValue(Dictionary& fields, Value value) {
+        fields.set("Content-Length", std::move(value));
+    }
+    static void setContentTypeValue(Dictionary& fields, Value value) {
+        fields.set("Content-Type", std::move(value));
+    }
 };

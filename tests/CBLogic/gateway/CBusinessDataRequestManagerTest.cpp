@@ -236,3 +236,22 @@ TEST(CBusinessDataRequestManager, QueuedHooksHoldTheScreenAndTheManager) {
     screen.reset();
     EXPECT_TRUE(watchScreen.expired());
 }
+
+TEST(CBusinessDataRequestManager, ResultsWaitingForTheMainQueueAreDroppedWhenTheScreenTerminates) {
+    ManualClockScope clock;
+    auto screen = std::make_shared<FakeScreen>(kEverything);
+    auto m = std::make_shared<CBusinessDataRequestManager>(screen);
+    bool called = false;
+    // A worker delivers the results; the screen closes before the main queue runs them.
+    DispatchGroup group;
+    group.async(DispatchQueue::global(), [&] {
+        m->requestComplete(0, Value(), Value(),
+                           [&](int32_t, const Value&, const Value&) { called = true; });
+        m->requestComplete("load", 0, Value(), Value());
+    });
+    group.wait();
+    m->terminateRequest();
+    drain();
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(screen->calls().empty());
+}

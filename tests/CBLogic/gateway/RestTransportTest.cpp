@@ -13,6 +13,7 @@
 #include "CFsfilesObj.h"
 #include "CGUID.h"
 #include "CGWServiceTestSupport.h"
+#include "CHttpChannel.h"
 #include "CProtocolTransformType.h"
 #include "CSessionProtocols.h"
 #include "HttpPeer.h"
@@ -383,3 +384,17 @@ TEST_F(RestTransportTest, HttpsVerifiesTheServerCertificate) {
 }
 
 }  // namespace
+
+TEST(HttpChannelHeadFieldsTest, ContentLengthAndTypeShortcutsReplaceTheirFields) {
+    Dictionary fields;
+    fields.set("Content-Type", "text/plain");
+    NSMutableDictionaryCHttpChannel::setContentLengthValue(fields, "42");
+    NSMutableDictionaryCHttpChannel::setContentTypeValue(fields, "application/json;charset=utf-8");
+    EXPECT_EQ(fields.size(), 2u);
+
+    auto channel = CHttpChannel::initWithURLString("http://127.0.0.1:1/x");
+    channel->setHTTPHeaderFields(fields);
+    const URLRequest request = channel->request();
+    EXPECT_EQ(request.valueForHTTPHeaderField("Content-Length"), "42");
+    EXPECT_EQ(request.valueForHTTPHeaderField("Content-Type"), "application/json;charset=utf-8");
+}
