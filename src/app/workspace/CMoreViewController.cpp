@@ -375,6 +375,7 @@ void CMoreViewController::alertView(UIAlertView& alert, long clickedButtonIndex)
     m_confirmAlert.reset();
     if (clickedButtonIndex != 1) return;
     std::weak_ptr<CMoreViewController> weak = std::static_pointer_cast<CMoreViewController>(self());
+    COperationQueueShell::InitOperationQueue();
     COperationQueueShell::AddOperationWithBlock([weak] { clearLocalData(weak); });
 }
 

@@ -369,14 +369,14 @@ TEST_F(LifeCycleTest, ABackgroundTripDuringTheCheckLeavesNoConnectingAlert) {
     auto answered = [&] {
         return linesStarting(console, "application: foreground: check answered").size();
     };
-    auto checksAsked = [&](size_t count) {
-        return gateway.waitFor([&] { return gateway.requestsFor(kUpdateSession).size() >= count; });
-    };
+    // The peer holds the answers in the order the checks came (a request is logged before its
+    // answer is held); none is let go before the last.
+    auto checksHeld = [&](size_t count) { return gateway.waitForHeld(count); };
     UIApplication::sharedApplication()->enterBackground();
     letBackgroundRun();
     console.clear();
     UIApplication::sharedApplication()->enterForeground();
-    ASSERT_TRUE(checksAsked(1));
+    ASSERT_TRUE(checksHeld(1));
     pump();
     ASSERT_EQ(connecting(), 1u);
     ASSERT_EQ(answered(), 0u);
@@ -390,7 +390,7 @@ TEST_F(LifeCycleTest, ABackgroundTripDuringTheCheckLeavesNoConnectingAlert) {
     EXPECT_EQ(answered(), 1u);
     EXPECT_EQ(connecting(), 0u);
     UIApplication::sharedApplication()->enterForeground();
-    ASSERT_TRUE(checksAsked(2));
+    ASSERT_TRUE(checksHeld(2));
     pump();
     EXPECT_EQ(connecting(), 1u);
     EXPECT_EQ(answered(), 1u);

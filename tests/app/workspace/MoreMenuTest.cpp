@@ -228,6 +228,8 @@ TEST_F(MoreMenuTest, ClearingAsksFirstAndRefusesWithoutAUserNumber) {
 // the operation queue, while the main thread shows "数据删除中" and answers; once the files are
 // gone the panel goes.
 TEST_F(MoreMenuTest, ClearingReleasesTheSessionOffTheMainThreadBehindItsPanel) {
+    // The documents of the test's home (OBRIN_HOME), as the application's start sets them.
+    CFileHelper::initPath();
     const fs::path user = fs::path(CFileHelper::getDocumentPath()) / "5201001";
     moreMenuWrite(user / "usercfg.plist");
     moreMenuWrite(user / "ent" / "marker.dat");
@@ -256,12 +258,15 @@ TEST_F(MoreMenuTest, ClearingReleasesTheSessionOffTheMainThreadBehindItsPanel) {
         EXPECT_FALSE(onMain);
     }
     // The release still waits: the main thread shows the panel meanwhile.
+    // (The manual clock stays: moving it waits for the queue's work, which waits for the test.)
     RunLoop::main().runPending();
-    Clock::advance(0.5);
-    RunLoop::main().runPending();
-    auto panels = HeadlessHost::findByClass<CProgressViewPanel>(*menu->view());
-    ASSERT_EQ(panels.size(), 1u);
-    EXPECT_EQ(panels[0]->title()->text(), "数据删除中");
+    ASSERT_TRUE(menu->progressViewHelper());
+    auto panel = menu->progressViewHelper()->pvpanel();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->superview());
+    auto box = panel->progressView();
+    ASSERT_TRUE(box && box->title());
+    EXPECT_EQ(box->title()->text(), "数据删除中");
     EXPECT_TRUE(fs::exists(user / "ent" / "marker.dat"));
     {
         std::lock_guard lock(mutex);
@@ -274,7 +279,8 @@ TEST_F(MoreMenuTest, ClearingReleasesTheSessionOffTheMainThreadBehindItsPanel) {
             [] { return COperationQueueShell::operationQueue()->operationCount() == 0; }, 30));
     }
     RunLoop::main().runFor(2);
-    EXPECT_TRUE(HeadlessHost::findByClass<CProgressViewPanel>(*menu->view()).empty());
+    EXPECT_FALSE(menu->progressViewHelper()->pvpanel());
+    EXPECT_FALSE(panel->superview());
     EXPECT_FALSE(fs::exists(user / "ent"));
     EXPECT_TRUE(fs::exists(user / "usercfg.plist"));
 }
