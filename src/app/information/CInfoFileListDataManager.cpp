@@ -156,7 +156,10 @@ void CInfoFileListDataManager::filterWithCondition(const std::string& condition)
 void CInfoFileListDataManager::GetInfoDataFromLocalAsyncComplete(LoadComplete complete) {
     m_localDataManager->getInfoFileListAsyncComplete(
         [complete = std::move(complete)](bool ok, CInfoFileList files) {
-            if (!ok) return complete(0, {}, nullptr);
+            if (!ok)
+                return complete(0, {},
+                                NSError::errorWithDescription(kLoadFailed, kLoadFailedCode,
+                                                              "the cached file list was not read"));
             complete(kLoadSuccess, std::move(files), nullptr);
         });
 }

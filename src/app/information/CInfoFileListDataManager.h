@@ -39,6 +39,9 @@ public:
     // Reported after a reload whose list could not be written to the cache.
     static constexpr const char* kStoreFailed = "文件列表更新失败";
     static constexpr int64_t kStoreFailedCode = 1;
+    // Reported when the cached list cannot be read: the screen has nothing else to show.
+    static constexpr const char* kLoadFailed = "文件列表获取失败";
+    static constexpr int64_t kLoadFailedCode = 2;
 
     CInfoFileListDataManager();
     ~CInfoFileListDataManager() override;

@@ -117,9 +117,12 @@ bool CMapFavorriteDBOperation::getFavoriteAnnotations(
         return false;
     auto list = std::make_shared<FavoriteAnnotationList>();
     bool ok = db.selectTable("select * from annotationfavorite", [&](bool&) {
-        double latitude = 0, longitude = 0;
-        if (!mapFavoriteNumber(db.getFieldNSString(8), latitude) ||
-            !mapFavoriteNumber(db.getFieldNSString(9), longitude)) {
+        // The numbers are taken as stored; their text (SQLite writes fifteen digits) only
+        // tells whether a number is there at all.
+        double latitude = db.getFieldDouble(8), longitude = db.getFieldDouble(9);
+        double checked = 0;
+        if (!mapFavoriteNumber(db.getFieldNSString(8), checked) ||
+            !mapFavoriteNumber(db.getFieldNSString(9), checked)) {
             CWriteLog::sharedWriteLog("map favourite " + db.getFieldNSString(1) +
                                       " skipped: its position is not a number");
             return;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "CBGLocation.h"
+#include "CDispatchHelpers.h"
 #include "CDownloadManager.h"
 #include "CHeartBeatEngine.h"
 #include "CInfoLocalDataManager.h"
@@ -105,7 +106,9 @@ void CSessionEngines::releaseForClearing() {
     sessionEnginesTrace("stop request run loop");
     CRequestChannelPoolShell::stopRequestRunLoop();
     sessionEnginesTrace("close information store");
-    CInfoMsgManager::releaseInfoMsgManager();
+    // The information manager answers notifications that the main thread posts: it is let
+    // go there, never while one of its handlers runs.
+    dispatchMainQueueSync([] { CInfoMsgManager::releaseInfoMsgManager(); });
     CInfoLocalDataManager::releaseSqlHelper();
     sessionEnginesTrace("close data-source database");
     if (auto forms = CFormDataServices::shared()) forms->releaseDataSourceHandler();

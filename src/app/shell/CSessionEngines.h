@@ -33,6 +33,7 @@ public:
     // engine, the downloads and the send queue are released and the request run loop stops;
     // then the session's stores are closed (the information store, the data-source
     // database, the contact database), so no open connection writes into a deleted file.
-    // The teardown that follows finds them gone.
+    // The teardown that follows finds them gone. Runs on the clearing's worker (any thread
+    // but one the main thread waits for).
     static void releaseForClearing();
 };

@@ -230,15 +230,10 @@ void CAddressBookController::viewDidLoad() {
         createNavigationBar(Value(m_currententorg->szNodename()), "返回", "");
     else {
         createNavigationBar(Value("通讯录"), "", "查看组织架构");
-        // The right button's title is longer than a bar button's usual width.
-        if (auto button = rbtnItem() ? rbtnItem()->customview() : nullptr) {
-            CGRect f = button->frame();
-            const double wider = 96;
-            f.origin.x -= wider - f.size.width;
-            f.size.width = wider;
-            button->setFrame(f);
-            if (navBar()) navBar()->setNeedsLayout();
-        }
+        // The right button's title is longer than a bar button's usual width. The bar widens
+        // the button's slot with it: a button wider than its slot would answer only the taps
+        // that fall inside the slot.
+        if (auto item = rbtnItem()) item->modifyCustomViewWidth(kTreeButtonWidth);
     }
     createCustomTableView(CustomTableViewRefreshHead | CustomTableViewPlain |
                           CustomTableViewSearchBar);

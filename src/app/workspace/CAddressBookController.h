@@ -40,6 +40,8 @@ public:
     static constexpr int32_t kTabViewId = 40000;
     static constexpr double kRowHeight = 50;
     static constexpr double kSectionHeaderHeight = 16;
+    // The width of the right button "查看组织架构" in the tab mode.
+    static constexpr double kTreeButtonWidth = 96;
     static constexpr const char* kOrgContactCountNotification = "orgcontactcount";
     static constexpr const char* kNoNumberMessage = "手机号码为空！";
     static constexpr const char* kTimeoutMessage = "网络连接超时！";

@@ -56,12 +56,12 @@ public:
         m_pos += n;
         return true;
     }
-    // A length-prefixed field; an empty one (length 0) is followed by its marker byte and
-    // gives an empty cursor. A negative length is taken as hostile.
+    // A length-prefixed field; an empty one (a length of 0 or less, as the server writes a
+    // missing value) is followed by its marker byte and gives an empty cursor.
     bool readField(CEntTopicCursor& out, bool& empty) {
         int32_t n = 0;
-        if (!readInt32(n) || n < 0) return false;
-        empty = n == 0;
+        if (!readInt32(n)) return false;
+        empty = n <= 0;
         if (empty) {
             out = CEntTopicCursor(nullptr, 0);
             return skip(1);
@@ -84,18 +84,17 @@ std::string entTopicLower(std::string text) {
     return text;
 }
 
-// A GB18030 string field; false for a malformed field or bytes that do not decode.
-bool entTopicReadString(CEntTopicCursor& cursor, std::string& out) {
+// A GB18030 string field; false for a malformed field. Bytes that do not decode give no
+// text: the item that holds them is passed over, the rest of the package still counts.
+bool entTopicReadString(CEntTopicCursor& cursor, std::optional<std::string>& out) {
     CEntTopicCursor field(nullptr, 0);
     bool empty = false;
     if (!cursor.readField(field, empty)) return false;
     if (empty) {
-        out.clear();
+        out = std::string();
         return true;
     }
-    auto text = decodeText(field.data(), field.size(), TextEncoding::GB18030);
-    if (!text) return false;
-    out = std::move(*text);
+    out = decodeText(field.data(), field.size(), TextEncoding::GB18030);
     return true;
 }
 
@@ -111,18 +110,18 @@ bool entTopicReadItem(CEntTopicCursor& cursor, CEntTopicPackage& package) {
         return false;
     // The body: int32, code, name, then fields this reader skips with the rest of the body.
     int32_t unused = 0;
-    std::string code;
+    std::optional<std::string> code;
     if (!body.readInt32(unused) || !entTopicReadString(body, code)) return false;
-    const std::string lower = entTopicLower(code);
+    if (!code) return true;
+    const std::string lower = entTopicLower(*code);
     std::optional<std::string>* slot = nullptr;
     if (lower == "qzlastupdatetime") slot = &package.lastUpdateTime;
     if (lower == "qzbuildno") slot = &package.buildNo;
     if (lower == "qzworkflowlogos") slot = &package.workflowLogos;
-    std::string name;
-    if (slot) {
-        if (!entTopicReadString(body, name)) return false;
-        *slot = std::move(name);
-    }
+    if (!slot) return true;
+    std::optional<std::string> name;
+    if (!entTopicReadString(body, name)) return false;
+    if (name) *slot = std::move(name);
     return true;
 }
 

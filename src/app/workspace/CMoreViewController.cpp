@@ -373,10 +373,13 @@ void CMoreViewController::moreViewClearLocalData() {
 void CMoreViewController::alertView(UIAlertView& alert, long clickedButtonIndex) {
     if (&alert != m_confirmAlert.get()) return;
     m_confirmAlert.reset();
-    if (clickedButtonIndex == 1) clearLocalData();
+    if (clickedButtonIndex != 1) return;
+    std::weak_ptr<CMoreViewController> weak = std::static_pointer_cast<CMoreViewController>(self());
+    COperationQueueShell::InitOperationQueue();
+    COperationQueueShell::AddOperationWithBlock([weak] { clearLocalData(weak); });
 }
 
-void CMoreViewController::clearLocalData() {
+void CMoreViewController::clearLocalData(const std::weak_ptr<CMoreViewController>& menu) {
     auto context = CContext::GetContext();
     // The folders are settled before anything is released: a refusal leaves the session as
     // it was.
@@ -386,19 +389,18 @@ void CMoreViewController::clearLocalData() {
                        : std::nullopt;
     if (!folders) {
         moreViewTrace("clearing refused: no user folder inside the home");
-        moreViewShowAlert("删除失败！");
+        DispatchQueue::main()->async([] { moreViewShowAlert("删除失败！"); });
         return;
     }
-    startClear();
+    DispatchQueue::main()->async([menu] {
+        if (auto self = menu.lock()) self->startClear();
+    });
     moreViewTrace("clearing: release the session's engines and stores");
     if (auto release = moreViewCurrentHooks().releaseSession) release();
-    std::weak_ptr<CMoreViewController> weak = std::static_pointer_cast<CMoreViewController>(self());
-    COperationQueueShell::AddOperationWithBlock([weak, folders = *folders] {
-        const int failed = removeLocalFiles(folders);
-        moreViewTrace("clearing: files removed, " + std::to_string(failed) + " left");
-        DispatchQueue::main()->async([weak] {
-            if (auto self = weak.lock()) self->endClear();
-        });
+    const int failed = removeLocalFiles(*folders);
+    moreViewTrace("clearing: files removed, " + std::to_string(failed) + " left");
+    DispatchQueue::main()->async([menu] {
+        if (auto self = menu.lock()) self->endClear();
     });
 }
 

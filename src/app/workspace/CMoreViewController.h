@@ -102,8 +102,10 @@ public:
     void moreViewSwitchToViewId(int32_t vclId);
     void moreViewLogout();
     void moreViewClearLocalData();
-    // The clearing after the confirmation.
-    void clearLocalData();
+    // The clearing after the confirmation, on the shared operation queue: releasing the
+    // session's engines may wait for their workers, and the main thread must go on drawing
+    // the progress panel meanwhile. The menu is reached only on the main thread.
+    static void clearLocalData(const std::weak_ptr<CMoreViewController>& menu);
     void startClear();
     void endClear();
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 
 #include "CBundleResource.h"
 #include "CDownloadManager.h"
@@ -26,7 +27,21 @@ public:
     void infoDataFilterStateChange(bool filtering) override {
         note(filtering ? "filter on" : "filter off");
     }
-    void infoDataError(const std::shared_ptr<NSError>&) override { note("error"); }
+    void infoDataError(const std::shared_ptr<NSError>& error) override {
+        {
+            std::lock_guard lock(m_errorMutex);
+            m_errorText = error ? error->domain() : "(none)";
+        }
+        note("error");
+    }
+    std::string errorText() const {
+        std::lock_guard lock(m_errorMutex);
+        return m_errorText;
+    }
+
+private:
+    mutable std::mutex m_errorMutex;
+    std::string m_errorText;
 };
 
 // Records the download states an item passes to its screen, with the thread.
@@ -284,6 +299,19 @@ TEST_F(CInfoFileListDataManagerTest, AFailedCacheWriteShowsTheCacheAndReportsIt)
     ASSERT_TRUE(calls(2));
     EXPECT_EQ(recorder->calls(), (std::vector<std::string>{"update", "error"}));
     EXPECT_EQ(titles(), (std::vector<std::string>{"file 1"}));
+}
+
+// A cache that cannot be read leaves the first build of the list with nothing to show: the
+// screen is given a text to say so.
+TEST_F(CInfoFileListDataManagerTest, AnUnreadableCacheReportsTheFailureWithAText) {
+    const std::string command = "sqlite3 '" + entFolder(kFileListEnterprise) +
+                                "/information.db' \"drop table infodocument;\"";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    open(false);
+    ASSERT_TRUE(calls(1));
+    EXPECT_EQ(recorder->calls(), (std::vector<std::string>{"error"}));
+    EXPECT_EQ(recorder->errorText(), CInfoFileListDataManager::kLoadFailed);
+    EXPECT_TRUE(manager->allData().empty());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // "information.db".
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 
 #include "CDownloadOperation.h"
@@ -101,6 +102,18 @@ TEST_F(FilesPage, ATapDownloadsPausesOrOpensByTheState) {
 // Every state a row can be in shows a picture of the bundle whose colour a person reads at a
 // glance: waiting grey, in progress blue, stopped amber, failed red, downloaded green (the
 // snapshot shows them one under the other).
+// The list built from the cache on a day already updated: a cache that cannot be read says so
+// instead of leaving an empty page without a word.
+TEST_F(FilesPage, AnUnreadableCacheSaysSo) {
+    const std::string command =
+        "sqlite3 '" + ent() + "/information.db' \"drop table infodocument;\"";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    auto page = show<CInfoFileListViewController>(false);
+    ASSERT_TRUE(until([] { return !UIAlertView::visibleAlerts().empty(); }));
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"文件列表获取失败"});
+    EXPECT_EQ(page->ctable()->numberOfRowsInSection(0), 0);
+}
+
 TEST_F(FilesPage, EachDownloadStateShowsAPictureInItsOwnColour) {
     touch(copyOf("e.pdf"));
     auto page = open({fileRow(1, "a.bin"), fileRow(2, "b.bin"), fileRow(3, "c.bin"),

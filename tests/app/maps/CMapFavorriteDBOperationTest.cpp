@@ -170,6 +170,20 @@ TEST_F(MapFavoriteStoreTest, DeleteRemovesTheRowAndAMissingIdIsSuccess) {
     EXPECT_EQ(shell(7, "select title from annotationfavorite"), "keep\n");
 }
 
+// A position comes back exactly as it was stored, not rounded to the fifteen digits of its
+// text.
+TEST_F(MapFavoriteStoreTest, APositionComesBackWithEveryDigit) {
+    const double latitude = 23.132456789012345, longitude = 113.26443456789012;
+    ASSERT_TRUE(
+        CMapFavorriteDBOperation::insertAnnotation(7, place("precise", latitude, longitude)));
+    std::shared_ptr<FavoriteAnnotationList> list;
+    ASSERT_TRUE(CMapFavorriteDBOperation::getFavoriteAnnotations(7, list));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->size(), 1u);
+    EXPECT_EQ((*list)[0]->m_latitude(), latitude);
+    EXPECT_EQ((*list)[0]->m_longitude(), longitude);
+}
+
 TEST_F(MapFavoriteStoreTest, RowsWithoutANumericPositionAreSkipped) {
     ASSERT_TRUE(CMapFavorriteDBOperation::insertAnnotation(7, place("good", 5, 6)));
     shell(7,

@@ -17,6 +17,7 @@
 #include "CUpdateSession.h"
 #include "Dispatch.h"
 #include "FileManager.h"
+#include "GatewayPeer.h"
 #include "LoadBalance.h"
 #include "NetworkReachability.h"
 #include "ObrinAppDelegate.h"
@@ -28,6 +29,8 @@
 using namespace shelltest;
 
 namespace {
+
+constexpr int16_t kUpdateSession = 13940;
 
 class LifeCycleTest : public ShellTest {
 protected:
@@ -349,7 +352,12 @@ TEST_F(LifeCycleTest, AForegroundCheckThatCannotReachTheGatewayLeavesTheApplicat
 // own. No alert is left over once the checks have answered (an alert without buttons left on
 // the screen would hold it).
 TEST_F(LifeCycleTest, ABackgroundTripDuringTheCheckLeavesNoConnectingAlert) {
+    // The gateway holds every check's answer until the test lets it go, so the screen is read
+    // while the check runs whatever the machine's speed.
+    GatewayPeer gateway;
+    gateway.script(kUpdateSession, GatewayReply::error(-1, "held").held());
     auto delegate = launch();
+    CContext::GetContext()->update([&](CContextFields& f) { f.m_nVport = gateway.port(); });
     CContext::GetContext()->setM_bLogined(true);
     CUpdateSession::initUpdateSessionTimer();
     auto connecting = [] {
@@ -358,28 +366,41 @@ TEST_F(LifeCycleTest, ABackgroundTripDuringTheCheckLeavesNoConnectingAlert) {
             if (alert->message() == "\r\n连接中，请稍候！") ++n;
         return n;
     };
+    auto answered = [&] {
+        return linesStarting(console, "application: foreground: check answered").size();
+    };
+    // The peer holds the answers in the order the checks came (a request is logged before its
+    // answer is held); none is let go before the last.
+    auto checksHeld = [&](size_t count) { return gateway.waitForHeld(count); };
     UIApplication::sharedApplication()->enterBackground();
     letBackgroundRun();
     console.clear();
     UIApplication::sharedApplication()->enterForeground();
+    ASSERT_TRUE(checksHeld(1));
     pump();
     ASSERT_EQ(connecting(), 1u);
-    ASSERT_TRUE(linesStarting(console, "application: foreground: check answered").empty());
+    ASSERT_EQ(answered(), 0u);
     UIApplication::sharedApplication()->enterBackground();
     letBackgroundRun();
+    {
+        ExternalWork suspensionEndsTheCheck;
+        RunLoop::main().runUntil([&] { return answered() >= 1; }, 30);
+    }
     pump();
-    EXPECT_EQ(linesStarting(console, "application: foreground: check answered").size(), 1u);
+    EXPECT_EQ(answered(), 1u);
     EXPECT_EQ(connecting(), 0u);
     UIApplication::sharedApplication()->enterForeground();
+    ASSERT_TRUE(checksHeld(2));
     pump();
     EXPECT_EQ(connecting(), 1u);
-    RunLoop::main().runUntil(
-        [&] {
-            return linesStarting(console, "application: foreground: check answered").size() >= 2;
-        },
-        30);
+    EXPECT_EQ(answered(), 1u);
+    gateway.release();
+    {
+        ExternalWork gatewayAnswers;
+        RunLoop::main().runUntil([&] { return answered() >= 2; }, 30);
+    }
     pump();
-    EXPECT_EQ(linesStarting(console, "application: foreground: check answered").size(), 2u);
+    EXPECT_EQ(answered(), 2u);
     EXPECT_EQ(connecting(), 0u);
     EXPECT_FALSE(delegate->loginingtip());
     dismissAlerts();

@@ -726,6 +726,31 @@ TEST_F(AddressBookScreen, ThePanelShowsWhileTheServerIsAsked) {
     }
 }
 
+// The right button is wider than a bar button's slot: a tap anywhere on its words opens the
+// tree, from their left end to their right.
+TEST_F(AddressBookScreen, TheWholeTreeButtonOpensTheTree) {
+    auto book = openTab();
+    ASSERT_TRUE(book);
+    for (const double along : {0.05, 0.2, 0.35, 0.5, 0.65, 0.8, 0.95}) {
+        SCOPED_TRACE(along);
+        auto* words = HeadlessHost::findByText(*window, "查看组织架构");
+        ASSERT_TRUE(words);
+        const CGRect bounds = words->bounds();
+        const size_t before = frame->nexts.size();
+        ASSERT_TRUE(HeadlessHost::tapView(
+            *words, CGPointMake(bounds.size.width * along, bounds.size.height / 2)));
+        settle();
+        ASSERT_EQ(frame->nexts.size(), before + 1);
+        EXPECT_EQ(frame->nexts.back(), (std::pair<int32_t, int32_t>{430000, 40000}));
+        auto browser = std::dynamic_pointer_cast<COrganizationBrowserController>(
+            frame->getTopViewController());
+        ASSERT_TRUE(browser);
+        browser->switchViewPrev(430000, nullptr);
+        settle();
+        ASSERT_EQ(frame->getTopViewController(), book);
+    }
+}
+
 TEST_F(AddressBookScreen, OrganisationTreeWalksLevelByLevel) {
     auto book = openTab();
     ASSERT_TRUE(book);

@@ -5,16 +5,23 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include "CContext.h"
 #include "CFileHelper.h"
 #include "CMoreViewController.h"
 #include "CMoreViewNetworkQueueCell.h"
+#include "COperationQueueShell.h"
+#include "CProgressViewPanelHelper.h"
 #include "CQueueDictionary.h"
 #include "CSwitchViewParam.h"
 #include "Clock.h"
+#include "Dispatch.h"
+#include "HeadlessHost.h"
 #include "HeadlessUiState.h"
 #include "RunLoop.h"
 #include "SendQueueTestSupport.h"
@@ -204,14 +211,78 @@ TEST_F(MoreMenuTest, ClearingAsksFirstAndRefusesWithoutAUserNumber) {
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0]->message(), "确定删除全部本地文件吗？");
     alerts[0]->tapButtonAtIndex(1);
-    Clock::advance(0.5);
-    RunLoop::main().runPending();
+    {
+        // The clearing and its refusal run on the operation queue.
+        ExternalWork clearing;
+        RunLoop::main().runUntil([] { return !UIAlertView::visibleAlerts().empty(); }, 30);
+    }
     alerts = UIAlertView::visibleAlerts();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0]->message(), "删除失败！");
     // Nothing was released: the session goes on.
     EXPECT_FALSE(released);
     EXPECT_TRUE(holder->prev.empty());
+}
+
+// Releasing the session's engines may wait for their workers: the clearing releases them on
+// the operation queue, while the main thread shows "数据删除中" and answers; once the files are
+// gone the panel goes.
+TEST_F(MoreMenuTest, ClearingReleasesTheSessionOffTheMainThreadBehindItsPanel) {
+    // The documents of the test's home (OBRIN_HOME), as the application's start sets them.
+    CFileHelper::initPath();
+    const fs::path user = fs::path(CFileHelper::getDocumentPath()) / "5201001";
+    moreMenuWrite(user / "usercfg.plist");
+    moreMenuWrite(user / "ent" / "marker.dat");
+    open();
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false, letGo = false, onMain = true;
+    CMoreViewController::setHooks({[] { return std::string(); },
+                                   [&] {
+                                       std::unique_lock lock(mutex);
+                                       entered = true;
+                                       onMain = isMainThread();
+                                       changed.notify_all();
+                                       // Bounded, so that a release on the main thread ends.
+                                       changed.wait_for(lock, std::chrono::seconds(5),
+                                                        [&] { return letGo; });
+                                   }});
+    select(CMoreViewController::kClearData);
+    RunLoop::main().runPending();
+    auto alerts = UIAlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    alerts[0]->tapButtonAtIndex(1);
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return entered; }));
+        EXPECT_FALSE(onMain);
+    }
+    // The release still waits: the main thread shows the panel meanwhile.
+    // (The manual clock stays: moving it waits for the queue's work, which waits for the test.)
+    RunLoop::main().runPending();
+    ASSERT_TRUE(menu->progressViewHelper());
+    auto panel = menu->progressViewHelper()->pvpanel();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->superview());
+    auto box = panel->progressView();
+    ASSERT_TRUE(box && box->title());
+    EXPECT_EQ(box->title()->text(), "数据删除中");
+    EXPECT_TRUE(fs::exists(user / "ent" / "marker.dat"));
+    {
+        std::lock_guard lock(mutex);
+        letGo = true;
+        changed.notify_all();
+    }
+    {
+        ExternalWork clearing;
+        ASSERT_TRUE(RunLoop::main().runUntil(
+            [] { return COperationQueueShell::operationQueue()->operationCount() == 0; }, 30));
+    }
+    RunLoop::main().runFor(2);
+    EXPECT_FALSE(menu->progressViewHelper()->pvpanel());
+    EXPECT_FALSE(panel->superview());
+    EXPECT_FALSE(fs::exists(user / "ent"));
+    EXPECT_TRUE(fs::exists(user / "usercfg.plist"));
 }
 
 // Submissions captured offline wait in the send queue: the question before clearing says how

@@ -216,33 +216,102 @@ TEST_F(TopicPackageExpandTest, PackagesWriteWhatTheyCarry) {
     EXPECT_EQ(topicRead(folder / "workflowBackgroud0.png"), std::string("\x05"));
 }
 
-TEST_F(TopicPackageExpandTest, MalformedPackagesChangeNothing) {
-    const Data good = demo::TopicPackage::write(topicContents(3));
-    Data truncated(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
-    Data beforeFifth = topicNoListPackage(4);
-    auto hugeCount = TopicBytes().i32(100000).item("qzbuildno", Data{'1'}).bytes();
-    auto negativeBlock = TopicBytes().i32(0).i8(1).block(Data{1}).i32(-5).i8(0x30).bytes();
-    auto hugeBlock = TopicBytes().i32(0).i8(1).block(Data{1}).i32(0x7FFFFFF0).bytes();
-    auto negativeBody = TopicBytes().i32(1).i8(1).i32(1).i32(-1).bytes();
+// A length of 0 or less marks an empty value, as the server writes a missing one; an item
+// whose text does not decode is passed over while the rest of the package still counts.
+TEST_F(TopicPackageExpandTest, EmptyMarkersAndUndecodableItemsLeaveTheRestToExpand) {
     // 0x81 0x20 is no GB18030 sequence.
+    const Data undecodable{0x81, 0x20};
+    auto negativeLengths = TopicBytes()
+                               .i32(1)
+                               .item("qzbuildno", Data{'5'})
+                               .block(Data{1})
+                               .i32(-1)
+                               .i8(0x30)
+                               .block(Data{2})
+                               .i32(-5)
+                               .i8(0x30)
+                               .block(topicTile(0))
+                               .bytes();
     auto badName = TopicBytes()
-                       .i32(1)
-                       .item("qzbuildno", Data{0x81, 0x20})
+                       .i32(2)
+                       .item("qzworkflowlogos", undecodable)
+                       .item("qzbuildno", Data{'6'})
                        .block(Data{1})
                        .block({})
                        .block(Data{2})
                        .block({})
                        .block({})
                        .bytes();
+    FrameWriter badCodeBody;
+    badCodeBody.i32(0)
+        .i32(2)
+        .raw(undecodable)
+        .string("x")
+        .i32(0)
+        .string("")
+        .string("")
+        .i32(0)
+        .i8(0);
+    auto badCode = TopicBytes()
+                       .i32(2)
+                       .i8(1)
+                       .i32(1)
+                       .i32(int32_t(badCodeBody.bytes().size()))
+                       .raw(badCodeBody.bytes())
+                       .item("qzbuildno", Data{'4'})
+                       .block(Data{1})
+                       .block({})
+                       .block(Data{2})
+                       .block({})
+                       .block({})
+                       .bytes();
+    struct Case {
+        const char* what;
+        Data package;
+        std::string build;
+        std::vector<std::string> files;
+    };
+    const std::vector<Case> cases = {
+        {"negative lengths are empty values",
+         negativeLengths,
+         "5",
+         {"BuildNO.txt", "aboutBackground.png", "hpcfg.plist", "loginBackground.png",
+          "workflowBackgroud0.png"}},
+        {"a name that does not decode",
+         badName,
+         "6",
+         {"BuildNO.txt", "aboutBackground.png", "hpcfg.plist", "loginBackground.png"}},
+        {"a code that does not decode",
+         badCode,
+         "4",
+         {"BuildNO.txt", "aboutBackground.png", "hpcfg.plist", "loginBackground.png"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        oldTopic();
+        ASSERT_TRUE(CEntTopicDataExpand::readTopicPackage(c.package));
+        ASSERT_EQ(expand(c.package), 1);
+        EXPECT_EQ(topicNames(folder), c.files);
+        EXPECT_EQ(topicRead(folder / "BuildNO.txt"), c.build);
+        EXPECT_EQ(topicRead(folder / "aboutBackground.png"), std::string("\x02"));
+    }
+}
+
+TEST_F(TopicPackageExpandTest, MalformedPackagesChangeNothing) {
+    const Data good = demo::TopicPackage::write(topicContents(3));
+    Data truncated(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
+    Data beforeFifth = topicNoListPackage(4);
+    auto hugeCount = TopicBytes().i32(100000).item("qzbuildno", Data{'1'}).bytes();
+    auto hugeBlock = TopicBytes().i32(0).i8(1).block(Data{1}).i32(0x7FFFFFF0).bytes();
+    auto negativeBody = TopicBytes().i32(1).i8(1).i32(1).i32(-1).bytes();
     const std::vector<std::pair<const char*, Data>> cases = {
         {"empty", Data{}},
         {"truncated", truncated},
         {"ends before the fifth block", beforeFifth},
         {"a count beyond the data", hugeCount},
-        {"a negative block length", negativeBlock},
         {"a block longer than the data", hugeBlock},
         {"a negative body length", negativeBody},
-        {"a name that does not decode", badName},
     };
     for (const auto& [what, package] : cases) {
         SCOPED_TRACE(what);
