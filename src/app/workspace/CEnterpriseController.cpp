@@ -89,16 +89,15 @@ void CEnterpriseController::RefreshList() {
         std::lock_guard lock(m_refreshMutex);
         m_refreshing = manager;
     }
-    auto done = std::make_shared<DispatchSemaphore>(0);
+    // The download runs here, on this queue's thread, and has answered when the call returns
+    // (a refused or stopped one leaves the result not completed): no wait on a block that a
+    // terminated manager might never run.
     int32_t result = GatewayResultCode::kNotCompleted;
-    const uint32_t accepted = manager->SynchronizeDownload(
+    manager->SynchronizeDownloadSyncComplete(
         std::string("ENTERPRISE_TEAM"), true,
-        [&result, done](int32_t code, std::optional<ObjectArray<CContactObj>>,
-                        std::shared_ptr<NSError>) {
+        [&result](int32_t code, std::optional<ObjectArray<CContactObj>>, std::shared_ptr<NSError>) {
             result = code;
-            done->signal();
         });
-    if (accepted != 9) done->wait();
     MainThreadHold self(me());
     if (result == GatewayResultCode::kSuccess) {
         std::optional<ObjectArray<CContactObj>> list;

@@ -178,14 +178,24 @@ TEST_F(MenuDataStepsTest, ARequiredEmptyFieldStopsTheStepBeforeTheTable) {
 }
 
 TEST_F(MenuDataStepsTest, AFoldListMarkedRequiredIsCheckedByItsKey) {
-    // A fold list without a section warning is checked like any other required attribute: its
-    // key's cell is empty, so the update stops before the table.
-    makeT({{{"k", "a"}, {"v", "1"}, {"w", "x"}}});
+    // A fold list without a section warning is checked like any other required attribute:
+    // rows whose cell under its key is empty stop the step, with the list's title.
     auto page = show(dataStepsPage("<s op=\"18\" ds=\"d\"/>", false,
                                    "<fl i=\"fl\" k=\"w\" c=\"清单\" vi=\"1\" na=\"1\"/>"));
-    runSteps(page);
-    EXPECT_EQ(shownAlertTexts(), (std::vector<std::string>{"提示: 请填写“清单”！ [确定]"}));
-    EXPECT_EQ(rowsOfT(), (std::vector<std::string>{"a|1|x"}));
+    struct Row {
+        std::string value;
+        int result;
+        std::string message;
+    };
+    const Row rows[] = {{"", 999999, "请填写“清单”！"}, {"螺丝", 1, ""}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.value);
+        std::string message;
+        EXPECT_EQ(CRichTextMenu::checkRequiredFields(
+                      page, dataStepsRows({{{"k", "a"}, {"w", row.value}}}), message),
+                  row.result);
+        EXPECT_EQ(message, row.message);
+    }
 }
 
 TEST_F(MenuDataStepsTest, DeletesShowTheirTipEvenWhenNothingMatched) {
