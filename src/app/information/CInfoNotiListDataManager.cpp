@@ -55,10 +55,13 @@ bool CInfoNotiListDataManager::getMoreData() {
     }
     std::weak_ptr<CInfoNotiListDataManager> weak = self();
     m_localDataManager->getInfoNotiListTop100BeforeDate(
-        date, id, [weak](bool, CInfoNotiList page, bool more) {
+        date, id, [weak](bool ok, CInfoNotiList page, bool more) {
             auto manager = weak.lock();
             if (!manager) return;
-            {
+            // A page that could not be read leaves the older notices to a later try; the
+            // screen is still told, so that its footer ends its load.
+            if (!ok) page.clear();
+            if (ok) {
                 std::lock_guard lock(manager->m_mutex);
                 manager->m_bHasMoreData = more;
             }
@@ -110,7 +113,10 @@ void CInfoNotiListDataManager::filterWithCondition(const std::string& condition)
 void CInfoNotiListDataManager::GetInfoNotiDataFromLocalAsyncComplete(LoadComplete complete) {
     std::weak_ptr<CInfoNotiListDataManager> weak = self();
     m_localDataManager->getInfoNotiListTop100BeforeDate(
-        std::nullopt, [weak, complete = std::move(complete)](bool, CInfoNotiList page, bool more) {
+        std::nullopt,
+        [weak, complete = std::move(complete)](bool ok, CInfoNotiList page, bool more) {
+            // A cache that cannot be read is no list: the list shown stays.
+            if (!ok) return complete(0, {}, nullptr);
             if (auto manager = weak.lock()) {
                 std::lock_guard lock(manager->m_mutex);
                 manager->m_bHasMoreData = more;

@@ -74,9 +74,22 @@ void CMapRoutePlanData::prepareSearchRoutePlanComplete(PrepareComplete complete)
         if (complete) complete(true);
         return;
     }
-    mine->updateAddrComplete([complete = std::move(complete)](bool success, CTolvaMapAnnotation&) {
-        if (complete) complete(success);
-    });
+    if (mine->searchingAddr()) {
+        // This plan's own lookup answers the request that started it.
+        if (m_ownLookupRunning) return;
+        // A lookup started elsewhere (the map's callout) never answers here: go on with the
+        // components the annotation has, as after a failed lookup.
+        if (complete) complete(false);
+        return;
+    }
+    m_ownLookupRunning = true;
+    std::weak_ptr<Object> weakSelf = weak_from_this();
+    mine->updateAddrComplete(
+        [weakSelf, complete = std::move(complete)](bool success, CTolvaMapAnnotation&) {
+            if (auto self = std::static_pointer_cast<CMapRoutePlanData>(weakSelf.lock()))
+                self->m_ownLookupRunning = false;
+            if (complete) complete(success);
+        });
 }
 
 void CMapRoutePlanData::updateRoutePlanComplete(RouteComplete complete) {

@@ -89,4 +89,6 @@ private:
     std::map<std::string, std::shared_ptr<MapRouteResult>> m_dicHistoryPlanResult;
     std::map<std::string, bool> m_dicHistoryPlanResultState;
     PositioningReceiver m_routeReceiver;
+    // An address lookup started by prepareSearchRoutePlanComplete is running.
+    bool m_ownLookupRunning = false;
 };

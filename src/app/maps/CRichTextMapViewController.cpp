@@ -88,8 +88,9 @@ void CRichTextMapViewController::mapViewLongPressAtCoordinate(
     if (!_bCanModifyAddr) return;
     auto map = mapView();
     const auto old = m_mapData->insertedAnnotation();
-    // A lookup that fails keeps what the screen showed before.
-    auto pin = makePin(coordinate, old ? old->address() : std::string());
+    // The new place's address is unknown until the lookup answers; the old place's address
+    // would otherwise be reported with the new coordinate when the lookup fails.
+    auto pin = makePin(coordinate, std::string());
     if (old) map->removeAnnotation(old);
     m_mapData->setInsertedAnnotation(pin);
     map->addAnnotation(pin);

@@ -1,5 +1,6 @@
 #include "CInfoNotiListDataManager.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <thread>
 
@@ -79,6 +80,11 @@ protected:
     void open(bool needUpdate) {
         manager = CInfoNotiListDataManager::initWithDelegate(recorder, needUpdate);
     }
+    void dropNoticeTable() {
+        const std::string command = "sqlite3 '" + entFolder(kNotiListEnterprise) +
+                                    "/information.db' 'drop table infonotification'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
     std::vector<std::string> titles() const {
         std::vector<std::string> out;
         for (const auto& item : manager->data()) out.push_back(*item->m_notiObj()->szTitle());
@@ -147,6 +153,40 @@ TEST_F(CInfoNotiListDataManagerTest, PagesComeFromTheCacheAfterAServerLoad) {
     EXPECT_EQ(ids.size(), 230u);
     EXPECT_FALSE(manager->hasMoreData());
     EXPECT_EQ(manager->allData().size(), 230u);
+}
+
+// A page the cache cannot read is no proof that nothing older is left: the footer finishes its
+// load and may ask again.
+TEST_F(CInfoNotiListDataManagerTest, APageTheCacheCannotReadLeavesMoreToPage) {
+    demo::wire::Rows rows;
+    for (int n = 1; n <= 130; ++n) rows.push_back(notiListRow(n, n));
+    serve(rows);
+    open(true);
+    ASSERT_TRUE(calls(1));
+    ASSERT_TRUE(manager->hasMoreData());
+    dropNoticeTable();
+    ASSERT_TRUE(manager->getMoreData());
+    ASSERT_TRUE(calls(2));
+    EXPECT_EQ(recorder->calls(), (std::vector<std::string>{"update", "add"}));
+    EXPECT_EQ(manager->allData().size(), 100u);
+    EXPECT_TRUE(manager->hasMoreData());
+}
+
+// A cache that cannot be read answers a failure, not an empty list.
+TEST_F(CInfoNotiListDataManagerTest, ACacheThatCannotBeReadIsAFailure) {
+    recorder = std::make_shared<EndingNotiListRecorder>();
+    dropNoticeTable();
+    open(false);
+    ASSERT_TRUE(calls(1));
+    RunLoop::main().runPending();
+    EXPECT_EQ(recorder->calls(), std::vector<std::string>{"end"});
+    // Answered on the store's worker thread.
+    auto answer = std::make_shared<std::atomic<int32_t>>(-1);
+    manager->GetInfoNotiDataFromLocalAsyncComplete(
+        [answer](int32_t result, CInfoNotiList, std::shared_ptr<NSError>) { *answer = result; });
+    ExternalWork peer;
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return *answer != -1; }, 600));
+    EXPECT_EQ(*answer, 0);
 }
 
 TEST_F(CInfoNotiListDataManagerTest, FiltersReplaceEachOtherAndAReloadEndsThem) {

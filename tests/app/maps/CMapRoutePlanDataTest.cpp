@@ -144,6 +144,47 @@ TEST_F(RoutePlanTest, TypeChangedDuringTheOwnAddressLookupSearchesTheNewType) {
               p->startAnnotation()->addressComponent()->streetName);
 }
 
+// The map's callout may be looking up the user's own address when a route is asked for; that
+// lookup's answer never reaches the plan, so the search must not wait for it.
+TEST_F(RoutePlanTest, AnOwnAddressLookupStartedElsewhereDoesNotHoldTheSearch) {
+    auto p = plan();
+    p->setMyPlaceId(1);
+    provider->addrDelay = 5;
+    int lookups = 0;
+    p->startAnnotation()->updateAddrComplete([&](bool, CTolvaMapAnnotation&) { ++lookups; });
+    ASSERT_TRUE(p->startAnnotation()->searchingAddr());
+    int answers = 0;
+    bool found = false;
+    p->updateRoutePlanComplete([&](bool ok, CMapRoutePlanData&) {
+        found = ok;
+        ++answers;
+    });
+    ASSERT_TRUE(settle([&] { return answers == 1; }));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(provider->requests().size(), 1u);
+    // The node carries the components the annotation had.
+    EXPECT_EQ(provider->requests()[0].start.name, "West Road");
+    ASSERT_TRUE(settle([&] { return lookups == 1; }));
+    pass(10);
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(provider->addrSearches(), 1);
+}
+
+// While the plan's own lookup runs, a second request waits for it: one search, one answer.
+TEST_F(RoutePlanTest, ASecondRequestDuringTheOwnLookupLeavesItToTheFirst) {
+    auto p = plan();
+    p->setMyPlaceId(1);
+    provider->addrDelay = 5;
+    int first = 0, second = 0;
+    p->updateRoutePlanComplete([&](bool, CMapRoutePlanData&) { ++first; });
+    p->updateRoutePlanComplete([&](bool, CMapRoutePlanData&) { ++second; });
+    ASSERT_TRUE(settle([&] { return first == 1; }));
+    pass(10);
+    EXPECT_EQ(second, 0);
+    EXPECT_EQ(provider->requests().size(), 1u);
+    EXPECT_EQ(provider->addrSearches(), 1);
+}
+
 TEST_F(RoutePlanTest, AnAnswerForAKeyNoLongerCurrentIsStoredButReportedToNobody) {
     auto p = plan();
     int answers = 0;

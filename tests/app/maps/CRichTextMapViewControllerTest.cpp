@@ -190,7 +190,9 @@ TEST_F(PositionScreenTest, OnlyTheLastOfTwoQuickLongPressesFillsThePanel) {
     EXPECT_EQ(provider->addrSearches(), 2);
 }
 
-TEST_F(PositionScreenTest, FailedLookupKeepsThePreviousAddress) {
+// The moved pin's place is not the opened one: when its address cannot be looked up, it is
+// unknown, and the opened place's address is never handed back with the new coordinate.
+TEST_F(PositionScreenTest, FailedLookupLeavesTheMovedPinWithoutAnAddress) {
     auto failing = std::make_shared<ScriptedMapSearchProvider>();
     failing->scriptAddr([](const CLLocationCoordinate2D&) {
         ScriptedMapSearchProvider::Reply reply;
@@ -203,11 +205,14 @@ TEST_F(PositionScreenTest, FailedLookupKeepsThePreviousAddress) {
     HeadlessHost::longPress(pointOf({23.128, 113.262}), 1.0, window.get());
     pass(2);
     EXPECT_EQ(failing->addrSearches(), 1u);
-    EXPECT_EQ(panelAddress(), "青禾市西湖区西关路8号");
+    auto moved = screen->mapData()->insertedAnnotation();
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(panelAddress(), "未知地点");
     ASSERT_TRUE(HeadlessHost::tapView(*HeadlessHost::findByText(*screen->view(), "保存")));
     pass(1);
     ASSERT_EQ(recorder->saved.size(), 1u);
-    EXPECT_EQ(recorder->saved[0].addr, "青禾市西湖区西关路8号");
+    EXPECT_DOUBLE_EQ(recorder->saved[0].coord.latitude, moved->coordinate().latitude);
+    EXPECT_EQ(recorder->saved[0].addr, "未知地点");
 
     // Opened without an address: "未知地点", never nothing.
     recorder->saved.clear();
