@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "ConsoleLog.h"
 #include "Dispatch.h"
 
 namespace {
@@ -15,6 +16,13 @@ std::mutex& queueMutex() {
 std::shared_ptr<OperationQueue>& sharedQueue() {
     static auto* q = new std::shared_ptr<OperationQueue>;
     return *q;
+}
+
+// The queue, or null after saying that the work is dropped.
+std::shared_ptr<OperationQueue> queueForWork() {
+    auto queue = COperationQueueShell::operationQueue();
+    if (!queue) ConsoleLog::write(COperationQueueShell::kDroppedText);
+    return queue;
 }
 
 }  // namespace
@@ -44,22 +52,27 @@ bool COperationQueueShell::ReleaseOperationQueue() {
     return true;
 }
 
-void COperationQueueShell::AddOperation(std::function<void(const Value&)> selector, Value pararm) {
-    auto queue = operationQueue();
-    if (!queue || !selector) return;
+bool COperationQueueShell::AddOperation(std::function<void(const Value&)> selector, Value pararm) {
+    if (!selector) return false;
+    auto queue = queueForWork();
+    if (!queue) return false;
     queue->addOperation(Operation::invocation(
         [selector = std::move(selector), pararm = std::move(pararm)] { selector(pararm); }));
+    return true;
 }
 
-void COperationQueueShell::AddOperationWithBlock(std::function<void()> block) {
-    auto queue = operationQueue();
-    if (!queue || !block) return;
+bool COperationQueueShell::AddOperationWithBlock(std::function<void()> block) {
+    if (!block) return false;
+    auto queue = queueForWork();
+    if (!queue) return false;
     queue->addOperationWithBlock(std::move(block));
+    return true;
 }
 
-void COperationQueueShell::AddOperations(const std::vector<std::shared_ptr<Operation>>& operations,
+bool COperationQueueShell::AddOperations(const std::vector<std::shared_ptr<Operation>>& operations,
                                          bool waitUntilFinished) {
-    auto queue = operationQueue();
-    if (!queue) return;
+    auto queue = queueForWork();
+    if (!queue) return false;
     queue->addOperations(operations, waitUntilFinished);
+    return true;
 }

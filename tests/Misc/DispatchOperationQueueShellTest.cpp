@@ -6,6 +6,7 @@
 
 #include "COperationQueueShell.h"
 #include "Clock.h"
+#include "ConsoleLog.h"
 #include "Dispatch.h"
 #include "RunLoop.h"
 
@@ -17,15 +18,39 @@ struct ShellScope {
 
 }  // namespace
 
-TEST(COperationQueueShell, AddsBeforeInitAreDropped) {
+TEST(COperationQueueShell, AddsWithoutAQueueAreDroppedButNeverSilently) {
     ManualClockScope clock;
     ASSERT_FALSE(COperationQueueShell::operationQueue());
     std::atomic<int> ran{0};
-    COperationQueueShell::AddOperationWithBlock([&] { ++ran; });
-    COperationQueueShell::AddOperation([&](const Value&) { ++ran; }, Value());
-    COperationQueueShell::AddOperations({Operation::block([&] { ++ran; })}, true);
-    Clock::advance(0);
-    EXPECT_EQ(ran.load(), 0);
+    const auto addAll = [&] {
+        std::vector<bool> queued;
+        queued.push_back(COperationQueueShell::AddOperationWithBlock([&] { ++ran; }));
+        queued.push_back(COperationQueueShell::AddOperation([&](const Value&) { ++ran; }, Value()));
+        queued.push_back(
+            COperationQueueShell::AddOperations({Operation::block([&] { ++ran; })}, true));
+        return queued;
+    };
+    {
+        // Before the queue exists, and again after it was released: the work does not run, the
+        // caller hears false and the console names each dropped add.
+        ConsoleCapture console;
+        EXPECT_EQ(addAll(), std::vector<bool>(3, false));
+        COperationQueueShell::InitOperationQueue();
+        ASSERT_TRUE(COperationQueueShell::ReleaseOperationQueue());
+        EXPECT_FALSE(COperationQueueShell::operationQueue()) << "release is not undone by an add";
+        EXPECT_EQ(addAll(), std::vector<bool>(3, false));
+        Clock::advance(0);
+        EXPECT_EQ(ran.load(), 0);
+        EXPECT_EQ(console.count(COperationQueueShell::kDroppedText), 6u);
+    }
+    ShellScope scope;
+    COperationQueueShell::InitOperationQueue();
+    ConsoleCapture console;
+    EXPECT_EQ(addAll(), std::vector<bool>(3, true));
+    COperationQueueShell::operationQueue()->waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(ran.load(), 3);
+    EXPECT_EQ(console.count(COperationQueueShell::kDroppedText), 0u);
+    EXPECT_FALSE(COperationQueueShell::AddOperationWithBlock({})) << "an empty block is no work";
 }
 
 TEST(COperationQueueShell, InitOnceWithSevenAtATime) {
