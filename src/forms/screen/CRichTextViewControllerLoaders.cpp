@@ -274,7 +274,13 @@ void CRichTextViewController::FoldListRTCtrlQueryDataSource(const Page& page, co
     loadAndReload(
         ctrl,
         [this, att, weakCtrl](const LoaderOutput& output) {
-            takeWhenStill(weakCtrl.lock(), [&] { att->setM_datasource(output); });
+            // The fold list reads its sections on the main thread (layout, taps, search): the
+            // new sections are built and set there, once the list stands still.
+            takeWhenStill(weakCtrl.lock(), [&] {
+                dispatchMainThread(true, [&] {
+                    if (!isLeaving()) att->setM_datasource(output);
+                });
+            });
         },
         [this, model, att](LoaderOutput& output) {
             const int result = loaderQuery(model, att->m_szDs(), output, nullptr, nullptr);

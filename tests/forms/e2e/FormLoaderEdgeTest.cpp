@@ -4,6 +4,7 @@
 // combos are cancelled, a list whose rows wait for the finger to let go, and screens or
 // controls that go while their load is under way.
 
+#include <chrono>
 #include <condition_variable>
 #include <set>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "CCascadeSelectorRTAtt.h"
 #include "CComboBoxRTAtt.h"
 #include "CDataSourceHelper.h"
+#include "CFoldListRTAtt.h"
 #include "CListRT.h"
 #include "CProgressViewPanelHelper.h"
 #include "CRichTextContainerAtts.h"
@@ -648,6 +650,39 @@ TEST_F(LoaderEdgeTest, AGridTakesItsRowsOnTheMainThreadOnceItStoodStill) {
     EXPECT_FALSE(takenWhileMoving);
     EXPECT_EQ(loaderEdgeCount(grid->m_datasource()), 5u);
     EXPECT_TRUE(ctrl->isUserInteractionEnabled());
+}
+
+// The fold list reads its sections on the main thread whenever it lays out, is tapped or
+// searched: a new result is set there, never from the loading thread between two turns of
+// the main loop. (The main thread reads the sections throughout the load, as the list does.)
+TEST_F(LoaderEdgeTest, AFoldListTakesItsSectionsOnTheMainThread) {
+    serve({{"dsRows", loaderEdgeRows("旧", 4)}});
+    auto screen = openSettled(kEdgeFold);
+    ASSERT_TRUE(screen);
+    const auto ctrl = screen->m_rt()->RichTextCtrlOfID("c");
+    ASSERT_TRUE(ctrl);
+    const auto fold = std::dynamic_pointer_cast<CFoldListRTAtt>(ctrl->m_att());
+    ASSERT_TRUE(fold);
+    ASSERT_EQ(loaderEdgeCount(fold->m_datasource()), 4u);
+    serve({{"dsRows", loaderEdgeRows("新", 2)}});
+
+    auto seen = fold->m_qdDatasource();
+    bool changedBetweenTurns = false;
+    ExternalWork peer;
+    startLoad([&] { screen->FoldListRTCtrlQueryDataSource(screen->m_rt(), ctrl); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!finished.load() && std::chrono::steady_clock::now() < deadline) {
+        if (fold->m_qdDatasource() != seen) changedBetweenTurns = true;
+        RunLoop::main().runPending();
+        seen = fold->m_qdDatasource();
+        if (seen) (void)seen->count();
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(endLoad());
+    EXPECT_FALSE(changedBetweenTurns);
+    EXPECT_EQ(loaderEdgeCount(fold->m_datasource()), 2u);
+    ASSERT_TRUE(fold->m_qdDatasource());
+    EXPECT_EQ(fold->m_qdDatasource()->count(), 2u);
 }
 
 TEST_F(LoaderEdgeTest, AScreenLeftWhileItsListIsHeldStopsTheWaitAndHandsNothing) {
