@@ -263,7 +263,21 @@ void CRichTextViewController::TableGridQueryDataSource(const Page& page, const C
 }
 
 void CRichTextViewController::TabRTCtrlQueryDataSource(const Page& page, const Ctrl& ctrl) {
-    loadWholeSource<CTabRTAtt>(page, ctrl);
+    const auto att = ctrl ? std::dynamic_pointer_cast<CTabRTAtt>(ctrl->m_att()) : nullptr;
+    if (!page || !att) return;
+    const auto model = page->m_attribute();
+    loadAndReload(
+        ctrl,
+        [this, att](const LoaderOutput& output) {
+            // The tab bar reads its items on the main thread (layout, taps): the new items are
+            // built and set there.
+            dispatchMainThread(true, [&] {
+                if (!isLeaving()) att->setM_datasource(output);
+            });
+        },
+        [this, model, att](LoaderOutput& output) {
+            return loaderQuery(model, att->m_szDs(), output, nullptr, nullptr);
+        });
 }
 
 void CRichTextViewController::FoldListRTCtrlQueryDataSource(const Page& page, const Ctrl& ctrl) {

@@ -652,37 +652,67 @@ TEST_F(LoaderEdgeTest, AGridTakesItsRowsOnTheMainThreadOnceItStoodStill) {
     EXPECT_TRUE(ctrl->isUserInteractionEnabled());
 }
 
-// The fold list reads its sections on the main thread whenever it lays out, is tapped or
-// searched: a new result is set there, never from the loading thread between two turns of
-// the main loop. (The main thread reads the sections throughout the load, as the list does.)
-TEST_F(LoaderEdgeTest, AFoldListTakesItsSectionsOnTheMainThread) {
-    serve({{"dsRows", loaderEdgeRows("旧", 4)}});
-    auto screen = openSettled(kEdgeFold);
-    ASSERT_TRUE(screen);
-    const auto ctrl = screen->m_rt()->RichTextCtrlOfID("c");
-    ASSERT_TRUE(ctrl);
-    const auto fold = std::dynamic_pointer_cast<CFoldListRTAtt>(ctrl->m_att());
-    ASSERT_TRUE(fold);
-    ASSERT_EQ(loaderEdgeCount(fold->m_datasource()), 4u);
-    serve({{"dsRows", loaderEdgeRows("新", 2)}});
+// A fold list reads its sections, a tab bar its items, on the main thread whenever they lay
+// out or are tapped: a new result is set there, never from the loading thread between two
+// turns of the main loop. (The main thread reads them throughout the load, as the controls do.)
+TEST_F(LoaderEdgeTest, AFoldListAndATabBarTakeTheirRowsOnTheMainThread) {
+    struct Case {
+        const char* name;
+        uint8_t form;
+        EdgeLoad load;
+        // What the control reads on the main thread: its sections or items, and their count.
+        std::function<std::pair<const void*, size_t>(const CRichTextCtrlAtt&)> shown;
+    };
+    const std::vector<Case> cases = {
+        {"fold list", kEdgeFold,
+         [](RecordingFormScreen& s, const auto& p, const auto& c) {
+             s.FoldListRTCtrlQueryDataSource(p, c);
+         },
+         [](const CRichTextCtrlAtt& att) {
+             const auto& sections = dynamic_cast<const CFoldListRTAtt&>(att).m_qdDatasource();
+             return std::make_pair(static_cast<const void*>(sections.get()),
+                                   sections ? sections->count() : size_t{0});
+         }},
+        {"tab", kEdgeTab,
+         [](RecordingFormScreen& s, const auto& p, const auto& c) {
+             s.TabRTCtrlQueryDataSource(p, c);
+         },
+         [](const CRichTextCtrlAtt& att) {
+             const auto& items = dynamic_cast<const CTabRTAtt&>(att).m_arTabitem();
+             return std::make_pair(
+                 static_cast<const void*>(items.empty() ? nullptr : items.front().get()),
+                 items.size());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        serve({{"dsRows", loaderEdgeRows("旧", 4)}});
+        auto screen = openSettled(c.form);
+        ASSERT_TRUE(screen);
+        const auto ctrl = screen->m_rt()->RichTextCtrlOfID("c");
+        ASSERT_TRUE(ctrl);
+        const auto att = ctrl->m_att();
+        ASSERT_EQ(loaderEdgeCount(loaderEdgeRowsOf(att)), 4u);
+        ASSERT_EQ(c.shown(*att).second, 4u);
+        serve({{"dsRows", loaderEdgeRows("新", 2)}});
 
-    auto seen = fold->m_qdDatasource();
-    bool changedBetweenTurns = false;
-    ExternalWork peer;
-    startLoad([&] { screen->FoldListRTCtrlQueryDataSource(screen->m_rt(), ctrl); });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!finished.load() && std::chrono::steady_clock::now() < deadline) {
-        if (fold->m_qdDatasource() != seen) changedBetweenTurns = true;
-        RunLoop::main().runPending();
-        seen = fold->m_qdDatasource();
-        if (seen) (void)seen->count();
-        std::this_thread::yield();
+        auto seen = c.shown(*att);
+        bool changedBetweenTurns = false;
+        ExternalWork peer;
+        startLoad([&] { c.load(*screen, screen->m_rt(), ctrl); });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!finished.load() && std::chrono::steady_clock::now() < deadline) {
+            if (c.shown(*att) != seen) changedBetweenTurns = true;
+            RunLoop::main().runPending();
+            seen = c.shown(*att);
+            std::this_thread::yield();
+        }
+        ASSERT_TRUE(endLoad());
+        EXPECT_FALSE(changedBetweenTurns);
+        EXPECT_EQ(loaderEdgeCount(loaderEdgeRowsOf(att)), 2u);
+        EXPECT_EQ(c.shown(*att).second, 2u);
+        leave();
     }
-    ASSERT_TRUE(endLoad());
-    EXPECT_FALSE(changedBetweenTurns);
-    EXPECT_EQ(loaderEdgeCount(fold->m_datasource()), 2u);
-    ASSERT_TRUE(fold->m_qdDatasource());
-    EXPECT_EQ(fold->m_qdDatasource()->count(), 2u);
 }
 
 TEST_F(LoaderEdgeTest, AScreenLeftWhileItsListIsHeldStopsTheWaitAndHandsNothing) {
