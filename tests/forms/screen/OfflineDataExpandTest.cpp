@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -584,14 +586,33 @@ public:
     explicit WaitingReports(std::string url) : m_url(std::move(url)) {}
     void exchangeManager(CDownloadManager&,
                          const std::shared_ptr<CDownloadOperationItem>& item) override {
-        if (item && item->URL() == m_url && item->operationType() == kDownloadItemWaiting)
-            ++m_count;
+        if (item && item->URL() == m_url && item->operationType() == kDownloadItemWaiting) add();
     }
-    int count() const { return m_count.load(); }
+    int count() const {
+        std::lock_guard lock(m_mutex);
+        return m_count;
+    }
+    // Whether more than `count` reports came within `seconds` of real time (the reports come
+    // on the manager's observer queue, whatever the main loop does).
+    bool moreThan(int count, double seconds) {
+        std::unique_lock lock(m_mutex);
+        return m_more.wait_for(lock, std::chrono::duration<double>(seconds),
+                               [&] { return m_count > count; });
+    }
 
 private:
+    void add() {
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_count;
+        }
+        m_more.notify_all();
+    }
+
     const std::string m_url;
-    std::atomic<int> m_count{0};
+    mutable std::mutex m_mutex;
+    std::condition_variable m_more;
+    int m_count = 0;
 };
 
 }  // namespace
@@ -612,11 +633,12 @@ TEST_F(OfflineDataExpand, AWaitRowOfAWaitingPackageFollowsItWithoutKeepingTheMan
     auto reports = std::make_shared<WaitingReports>(third);
     manager->addDownloadManagerDelegate(reports);
     CEnterpriseDataUpdate update;
+    // The additions run side by side: the third is added once the first two hold the slots.
     update.AddEnterpriseOfflineDataFileDownloadIndex(
         kOfflineEnt, {file("0A0B0C0D-0000-0000-0000-00000000AD11", "/first.db", "first"),
-                      file("0A0B0C0D-0000-0000-0000-00000000AD12", "/second.db", "second"),
-                      file(dsid, "/third.db")});
+                      file("0A0B0C0D-0000-0000-0000-00000000AD12", "/second.db", "second")});
     ASSERT_TRUE(peer.waitForStalls(2));
+    update.AddEnterpriseOfflineDataFileDownloadIndex(kOfflineEnt, {file(dsid, "/third.db")});
     ASSERT_TRUE(offlineWaitFor([&] { return reports->count() >= 1; }));
 
     const int before = reports->count();
@@ -624,13 +646,13 @@ TEST_F(OfflineDataExpand, AWaitRowOfAWaitingPackageFollowsItWithoutKeepingTheMan
     auto row = CRichTextViewDSDLView::initWithFrame(CGRectMake(10, 5, 300, 20), third);
     row->setM_delegate(watcher);
     // Five seconds of the clock while the peer holds both replies (the manager's scan wakes
-    // each second); the main loop runs a second of real time each.
+    // each second): the row's look at the present state and its one follow-up, no more.
+    ASSERT_FALSE(reports->moreThan(before + 2, 0.5)) << "at once";
     for (int second = 0; second < 5; ++second) {
         Clock::advance(1.0);
-        RunLoop::main().runUntil([] { return false; }, 1.0);
+        ASSERT_FALSE(reports->moreThan(before + 2, 0.2)) << "after " << second + 1 << " s";
     }
-    // The row's look at the present state and its one follow-up.
-    EXPECT_LE(reports->count() - before, 2);
+    RunLoop::main().runPending();
     EXPECT_EQ(row->m_pv()->progress(), 0.0f);
     EXPECT_TRUE(watcher->heard.empty());
 
