@@ -201,6 +201,8 @@ TEST_F(ImageRTTest, WithoutAPictureFolderNothingIsFetched) {
     auto control = ctrl<CImageRT>(*page, "pic");
     ASSERT_TRUE(control);
     control->att()->setM_szStorepath(std::string());
+    const std::string stray = std::filesystem::current_path().string() + "/n.png";
+    FileManager::removeItem(stray);  // what an earlier faulty run may have left
     control->Load();
     RunLoop::main().runFor(1);
     EXPECT_EQ(statuses(*control),
@@ -209,7 +211,7 @@ TEST_F(ImageRTTest, WithoutAPictureFolderNothingIsFetched) {
     // Pictures taken on this device are still found through the form screen.
     EXPECT_EQ(control->imagePaths()[1], documents.str() + "/store/taken.jpg");
     EXPECT_EQ(requestsFor("/p/n.png"), 0u);
-    EXPECT_FALSE(FileManager::fileExists(std::filesystem::current_path().string() + "/n.png"));
+    EXPECT_FALSE(FileManager::fileExists(stray));
 }
 
 TEST_F(ImageRTTest, ANewValueRebuildsThePicturesForItsAddresses) {
