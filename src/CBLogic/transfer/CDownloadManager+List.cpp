@@ -114,7 +114,7 @@ bool CDownloadManager::deleteDownloadingIndex(
         removeAt(index);
         deleted = _commonindex->DeleteIndexOnTable(
                       CCommonIndex::kDownload, "id=?",
-                      {text(operation->mi()->szExtendid().value_or(""))}) == kSQLiteOK;
+                      {text(operation->mi()->szExtendid().value_or(""))}) == kSQLiteDone;
     });
     return deleted;
 }

@@ -173,7 +173,50 @@ auto CSendQueueManager::withStore(Work&& work) {
 
 // --- Loading ----------------------------------------------------------------------------------
 
+bool CSendQueueManager::storeReadsWhole() {
+    return withStore([&](CCommonIndex& store) {
+        // The engine's own check of the pages first: a damaged page can read as rows that
+        // are not there, or lose rows that are, depending on what lies beyond it.
+        {
+            auto hold = store.m_sql().holdConnection();
+            CSQLiteHelper check(store.m_sql().m_sqlhandle());
+            if (check.prepareExecSQL("pragma quick_check") != kSQLiteOK) return false;
+            int code = kSQLiteOK;
+            std::vector<std::string> verdict;
+            while (check.selectRowContinue(code)) verdict.push_back(check.getFieldNSString(0));
+            check.finalizeStatement();
+            if (code != kSQLiteDone || verdict != std::vector<std::string>{"ok"}) {
+                logQueue("the store's check answered " +
+                         (verdict.empty() ? std::to_string(code) : verdict.front()));
+                return false;
+            }
+        }
+        // Then every row: each must read, and each must carry the id its folder is named by.
+        std::optional<ObjectArray<CMessageInstanceObj>> rows;
+        const int read = store.GetIndexsOnTable(CCommonIndex::kWaitingSend, &rows, "", {});
+        if (read != kSQLiteOK) {
+            logQueue("cannot read the rows (" + std::to_string(read) + ")");
+            return false;
+        }
+        for (const auto& row : rows.value_or(ObjectArray<CMessageInstanceObj>{})) {
+            if (row->szExtendid().value_or("").empty()) {
+                logQueue("a row without an id");
+                return false;
+            }
+        }
+        return true;
+    });
+}
+
 void CSendQueueManager::initSendQueueManagerInstance() {
+    // A store that does not read whole (under another key, a damaged header or page, rows
+    // without ids) is left as it is for repair: no folder is swept against it, the queue
+    // does not start on what it shows, and no submission is answered as queued into it.
+    if (!storeReadsWhole()) {
+        _storeDamaged = true;
+        logQueue("the store is damaged; not started, folders left as they are");
+        return;
+    }
     sweepFolders();
     std::optional<ObjectArray<CMessageInstanceObj>> rows;
     const int read = withStore([&](CCommonIndex& store) {
@@ -260,6 +303,11 @@ bool CSendQueueManager::addSendItem(const std::shared_ptr<CMessageInstanceObj>& 
                                     const std::shared_ptr<CSendItemDelegate>& uiTarget) {
     if (!mi || mi->szExtendid().value_or("").empty()) {
         logQueue("a submission without an id is not queued");
+        return false;
+    }
+    // It would never be sent: the caller tells the person it was not queued.
+    if (_storeDamaged) {
+        logQueue("the store is damaged; " + *mi->szExtendid() + " not queued");
         return false;
     }
     // A folder queued again at loading (its row was lost) has its row already, pending or,

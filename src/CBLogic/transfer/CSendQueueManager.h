@@ -21,9 +21,12 @@
 // telling the delegates continue off the main thread. A row found in state 4 at loading
 // (the process ended during an attempt) loads as interrupted, so the retry pass puts it
 // first. At loading, the folders of the enterprise's "historyaffair" are held against the
-// table: a whole folder without a row (the store was lost or cut) is queued again, one
-// without a row and without a whole record is removed (see sweepFolders); a deletion the
-// process did not finish (its folder renamed "<id>.deleted") is finished. A submission id
+// table: a whole folder without a row (the store was lost or cut to nothing) is queued
+// again, one without a row and without a whole record is removed (see sweepFolders); a
+// deletion the process did not finish (its folder renamed "<id>.deleted") is finished. A
+// store that does not read whole (another key, a damaged header or page, a row without an
+// id) is damaged: it is left for repair, nothing is swept against it, the queue does not
+// start and addSendItem answers NO. A submission id
 // has one row: adding one that has a row already answers YES and adds nothing. The manager
 // is published only once loaded; getSendQueueManager waits for a load in progress. See
 // CSendItem.h for what an attempt guarantees.
@@ -290,6 +293,8 @@ private:
     void forgetFailures(const CMessageInstanceObj& mi);
     // Keeps why the item is kept (20001 or CSendItem::kPermanent) for keptReasonOf.
     void noteKept(const CMessageInstanceObj& mi, int32_t result);
+    // Whether the engine finds the store's pages sound and every row reads with an id.
+    bool storeReadsWhole();
     // Folders of the enterprise's "historyaffair" held against the table (at loading).
     void sweepFolders();
     bool requeueFolder(const std::string& name, const std::string& folder,
@@ -313,6 +318,8 @@ private:
     double _resendIntervalTime = 300.0;
     DispatchGroup _scanEnded;
     std::atomic<bool> _bRunning{false};
+    // Set at loading when the store does not read whole; then nothing is queued into it.
+    std::atomic<bool> _storeDamaged{false};
     CCommonIndex _commonindex;
     Lock _storeLock;    // one statement or transaction at a time on the store's connection
     ItemList _arQueue;  // on "arraylockqueue"

@@ -235,6 +235,12 @@ void CSimpleDownloadHelper::stopReceiveWithStatus(const std::optional<std::strin
         if (m_loop) _connection->unscheduleFromRunLoop(*m_loop, RunLoopMode::Default);
     }
     closeFileStream();
+    // What arrived stays in "<target>.tmp"; the numbered file of a transfer that ran beside
+    // another to the same target is nobody's to resume and goes with the transfer.
+    if (status && !m_temporaryPath.empty() && m_temporaryPath != _filePath + ".tmp") {
+        std::error_code error;
+        std::filesystem::remove(m_temporaryPath, error);
+    }
     releaseTemporaryPath();
     stopWaiting();
 }

@@ -5,7 +5,8 @@
 // at the path. A failed or cancelled transfer leaves the ".tmp" with what arrived and the target
 // untouched. Transfers to one target that run at the same time each write a temporary file of
 // their own ("<target>.tmp", then "<target>.1.tmp", …): none writes into a file that another
-// renames, and the last to finish leaves its content at the path.
+// renames, and the last to finish leaves its content at the path; a numbered one is removed
+// when its transfer fails or is cancelled.
 //
 // Statuses: 0 idle, 1 receiving, 2 finished, 3 failed, 4 cancelled. Failures carry an error
 // whose domain is the text ("网络错误 404", "保存路径不存在", "写文件失败！",

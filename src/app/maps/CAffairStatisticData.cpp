@@ -47,20 +47,32 @@ void CAffairStatisticData::prepareStatisticComplete(const PrepareComplete& compl
         localWorkflowPath(context->m_szUserpath(), enterprise, workflow->workflowid()));
 
     // From a worker thread the business manager answers before it returns, or not at all
-    // (offline without a local copy).
-    int32_t result = 0;
-    std::shared_ptr<CWorkflowObj> loaded;
-    bool answered = false;
+    // (offline without a local copy). Called on the main thread it answers later, on a worker,
+    // after this call has answered NO: the block then holds the answer's place itself and
+    // touches nothing of this call.
+    struct Answer {
+        std::mutex mutex;
+        int32_t result = 0;
+        std::shared_ptr<CWorkflowObj> loaded;
+        bool answered = false;
+    };
+    auto answer = std::make_shared<Answer>();
     auto business = std::make_shared<CBusinessMessageManager>();
     business->GetBusiness(enterprise, workflow->workflowid(), local, true,
-                          [&](int32_t answer, const std::shared_ptr<CWorkflowObj>& form,
-                              const CBusinessMessageManager::ErrorPtr&) {
-                              if (answered && result == 1) return;
-                              answered = true;
-                              result = answer;
-                              loaded = form;
+                          [answer](int32_t result, const std::shared_ptr<CWorkflowObj>& form,
+                                   const CBusinessMessageManager::ErrorPtr&) {
+                              std::lock_guard lock(answer->mutex);
+                              if (answer->answered && answer->result == 1) return;
+                              answer->answered = true;
+                              answer->result = result;
+                              answer->loaded = form;
                           });
-    if (!answered || result != 1 || !loaded) {
+    std::shared_ptr<CWorkflowObj> loaded;
+    {
+        std::lock_guard lock(answer->mutex);
+        if (answer->answered && answer->result == 1) loaded = answer->loaded;
+    }
+    if (!loaded) {
         if (complete) complete(false);
         return;
     }

@@ -132,9 +132,17 @@ void CImageRT::Load() {
             setDownloadImageWithStatus(CImageDownloadParam::kFailed, kErrorImage, i);
             continue;
         }
-        const std::string path =
-            folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
-        {
+        const bool local = urls[i].find(kLocalImagePrefix) != std::string::npos;
+        if (folder.empty() && !local) {
+            // No folder to keep it in (a page shown without a user folder): a bare name
+            // would land in the process's working folder, so the picture is not fetched.
+            setDownloadImageWithStatus(CImageDownloadParam::kFailed, kErrorImage, i);
+            continue;
+        }
+        const std::string path = folder.empty()         ? std::string()
+                                 : folder.back() == '/' ? folder + name
+                                                        : folder + "/" + name;
+        if (!path.empty()) {
             std::lock_guard lock(m_stateMutex);
             if (i < m_arImagePaths.size()) m_arImagePaths[i] = path;
         }
@@ -155,6 +163,8 @@ void CImageRT::downloadImage(const std::string& url, const std::string& storePat
             setDownloadImageWithStatus(CImageDownloadParam::kAvailable, found, index);
         return;
     }
+    // An empty base names no file: nothing is fetched into the working folder.
+    if (storePath.empty()) return;
     if (FileManager::fileExists(storePath)) {
         setDownloadImageWithStatus(CImageDownloadParam::kAvailable, storePath, index);
         return;

@@ -89,7 +89,10 @@ void CRichTextViewDSDLView::exchangeManager(CDownloadManager&,
     if (!item || m_detached || item->URL() != m_szTag) return;
     // A row made while its download was still being added found nothing to follow; it
     // follows the download once the manager lists it (following twice is one follower).
-    if (item->operationType() == kDownloadItemWaiting) {
+    // Once only: following again makes the manager report the waiting state to everyone
+    // anew, and a row that followed again at every such report would keep the manager, the
+    // main queue and every download screen busy for as long as the download waits.
+    if (item->operationType() == kDownloadItemWaiting && !m_refollowed.exchange(true)) {
         if (auto manager = CDownloadManager::getDownloadManager()) {
             auto self = std::static_pointer_cast<CRichTextViewDSDLView>(shared_from_this());
             manager->resumeDownloadStatusWithURLs({m_szTag}, self,

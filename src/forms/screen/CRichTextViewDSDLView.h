@@ -88,5 +88,6 @@ private:
     std::shared_ptr<UILabel> m_labelView;
     std::atomic<bool> m_detached{false};
     std::atomic<bool> m_finished{false};
-    bool m_expanding = false;  // main thread only
+    std::atomic<bool> m_refollowed{false};  // followed again on a waiting report
+    bool m_expanding = false;               // main thread only
 };

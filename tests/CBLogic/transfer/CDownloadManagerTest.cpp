@@ -721,6 +721,33 @@ TEST_F(CDownloadManagerTest, LoadingRewritesSuspendedAndRunningRowsAndRenumbers)
     expectInvariants();
 }
 
+// Deleting one listed item by its place answers whether its row went: yes for the item at
+// that place, no (and nothing done) for an operation that is not there.
+TEST_F(CDownloadManagerTest, DeletingAListedItemByItsPlaceAnswersWhetherItsRowWent) {
+    peer.script("GET", "/held.bin",
+                HttpReply::ok(bytesOf(2000, 31)).honourRange().stallAfterBody(10));
+    start();
+    manager->setMaxDownloadingIndex(1);
+    ASSERT_TRUE(add(url("/held.bin")));
+    ASSERT_TRUE(peer.waitForStalls(1));
+    ASSERT_TRUE(add(url("/second.bin")));
+    std::vector<std::shared_ptr<CDownloadOperation>> listed;
+    manager->enumDownloadingIndex([&](size_t, const std::shared_ptr<CDownloadOperation>& op,
+                                      bool&) { listed.push_back(op); });
+    ASSERT_EQ(listed.size(), 2u);
+    // The operation at another place is left alone.
+    EXPECT_FALSE(manager->deleteDownloadingIndex(0, listed[1]));
+    EXPECT_NE(rowOf(url("/second.bin")), nullptr);
+    EXPECT_TRUE(manager->deleteDownloadingIndex(1, listed[1]));
+    EXPECT_EQ(rowOf(url("/second.bin")), nullptr);
+    EXPECT_TRUE(manager->deleteDownloadingIndex(0, listed[0]));
+    EXPECT_EQ(rowOf(url("/held.bin")), nullptr);
+    EXPECT_TRUE(list().empty());
+    // Gone already.
+    EXPECT_FALSE(manager->deleteDownloadingIndex(0, listed[0]));
+    peer.releaseStalls();
+}
+
 TEST_F(CDownloadManagerTest, DeleteLookUpAndDownloadAgain) {
     peer.script("GET", "/run.bin",
                 HttpReply::ok(bytesOf(2000, 12)).honourRange().stallAfterBody(10));

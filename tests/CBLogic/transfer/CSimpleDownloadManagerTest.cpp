@@ -245,6 +245,29 @@ TEST_F(SimpleDownloadTest, TwoTransfersToOneTargetEachLeaveTheirWholeBody) {
     EXPECT_EQ(files, (std::vector<std::string>{"same.png"}));
 }
 
+// A second transfer to a target that fails leaves nothing of its own behind: its numbered
+// temporary file goes, the first transfer's "<target>.tmp" stays with what arrived.
+TEST_F(SimpleDownloadTest, ASecondTransferToOneTargetThatFailsLeavesNoFileOfItsOwn) {
+    peer.script(
+        "GET", "/same.png",
+        std::vector<HttpReply>{HttpReply::ok(std::string_view("AAAAAAAAAA")).stallAfterBody(4),
+                               HttpReply::ok(std::string_view("BBBBBBBBBB")).closeAfterBody(3)});
+    const fs::path target = documents / "same.png";
+    manager->addDownloadTask(url("/same.png"), target.string(), Value("first"));
+    ASSERT_TRUE(peer.waitForStalls(1));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return delegate->written() == 4; }, 10));
+    manager->addDownloadTask(url("/same.png"), target.string(), Value("second"));
+    ASSERT_TRUE(delegate->waitForEnds(1));
+    EXPECT_EQ(delegate->lastEnd().rfind("error 网络连接错误：", 0), 0u) << delegate->lastEnd();
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(documents.path()))
+        files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, (std::vector<std::string>{"same.png.tmp"}));
+    peer.releaseStalls();
+    ASSERT_TRUE(delegate->waitForEnds(2));
+    EXPECT_EQ(contents(target), "AAAAAAAAAA");
+}
+
 TEST_F(SimpleDownloadTest, CancellingAllKeepsWhatArrivedInTheTemporaryFileAndSaysNothing) {
     peer.script("GET", "/big", HttpReply::ok(std::string_view("0123456789")).stallAfterBody(6));
     const fs::path target = documents / "big";

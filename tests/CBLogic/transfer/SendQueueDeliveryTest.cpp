@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <thread>
 
 #include "CFileHelper.h"
 #include "CModelBaseObj.h"
 #include "CProtocolStream.h"
+#include "CSQLiteHelper.h"
 #include "CWorkflowMessageObj.h"
 #include "SendQueueTestSupport.h"
 
@@ -441,6 +443,145 @@ TEST_F(Delivery, AStoreCutToNothingQueuesItsFoldersAgain) {
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_TRUE(holds(sent[0], "first") || holds(sent[1], "first"));
     EXPECT_TRUE(holds(sent[0], "second") || holds(sent[1], "second"));
+}
+
+// The ways the queue's table page is damaged below. The page is the table's only one (page 2
+// of 4096 bytes: its header at 4096, its two cell pointers at 4104).
+enum class PageDamage {
+    // 64 bytes of 0xFF from 4104: both pointers lead past the page, and what the rows read
+    // as then depends on the memory beyond the page (rows of NULLs, or a malformed image).
+    Garbage,
+    // The pointers lead to cells whose records have no columns: two rows, every column NULL.
+    RowsWithoutColumns,
+    // The pointers lead to cells whose record header is longer than the record: malformed.
+    HeaderPastRecord,
+};
+
+constexpr size_t kPage2 = 4096;
+
+void damageTablePage(const std::string& path, PageDamage damage) {
+    std::ifstream in(path, std::ios::binary);
+    Data bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    ASSERT_GE(bytes.size(), 2 * kPage2);
+    ASSERT_EQ(bytes[16] * 256 + bytes[17], 4096) << "page size";
+    ASSERT_EQ(bytes[kPage2], 0x0D) << "a table leaf page";
+    ASSERT_EQ(bytes[kPage2 + 3] * 256 + bytes[kPage2 + 4], 2) << "two rows";
+    ASSERT_GT(bytes[kPage2 + 5] * 256 + bytes[kPage2 + 6], 0xA0) << "room below the rows";
+    auto put = [&](size_t at, std::initializer_list<uint8_t> values) {
+        for (uint8_t v : values) bytes[at++] = v;
+    };
+    switch (damage) {
+        case PageDamage::Garbage:
+            std::fill(bytes.begin() + 4104, bytes.begin() + 4104 + 64, 0xFF);
+            break;
+        case PageDamage::RowsWithoutColumns:
+            // Payload 14, rowid 1 (2), a header of 14 bytes: 13 columns of type NULL.
+            put(kPage2 + 8, {0x00, 0x64, 0x00, 0x80});
+            put(kPage2 + 0x64, {14, 1, 14, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+            put(kPage2 + 0x80, {14, 2, 14, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+            break;
+        case PageDamage::HeaderPastRecord:
+            put(kPage2 + 8, {0x00, 0x64, 0x00, 0x68});
+            put(kPage2 + 0x64, {2, 1, 5, 0});  // payload 2, header said to be 5 bytes
+            put(kPage2 + 0x68, {2, 2, 5, 0});
+            break;
+    }
+    ASSERT_TRUE(FileManager::writeFile(bytes, path, true));
+}
+
+// How a plain connection reads the table: "malformed", "rows without ids" or "rows".
+std::string readingOf(const std::string& path) {
+    CSQLiteHelper db;
+    if (db.openTable(path, kSQLiteOpenReadWrite) != kSQLiteOK) return "not opened";
+    if (db.prepareExecSQL("select * from waitingsend") != kSQLiteOK) return "not prepared";
+    int code = kSQLiteOK;
+    size_t rows = 0, withoutId = 0;
+    while (db.selectRowContinue(code)) {
+        ++rows;
+        if (db.getFieldNSString(0).empty()) ++withoutId;
+    }
+    db.finalizeStatement();
+    if (code == 11) return "malformed";
+    if (rows > 0 && rows == withoutId) return "rows without ids";
+    return "rows";
+}
+
+void removeStore(const std::string& path) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        FileManager::removeItem(path + suffix);
+}
+
+// A store whose table page is damaged counts as damaged, like one under another key: the
+// queue does not start on it, no folder is swept against it, a new submission is refused
+// (its producer tells the person), and nothing is sent. Once the store is set aside (here:
+// cut to nothing), the queue is rebuilt from the folders and each arrives exactly once.
+TEST_F(Delivery, AStoreWithADamagedTablePageIsLeftForRepairAndNothingIsLostOrSentTwice) {
+    struct Case {
+        const char* name;
+        PageDamage damage;
+        const char* reading;  // how the damage reads, where it does not depend on memory
+    };
+    const Case cases[] = {
+        {"garbage over the cell pointers", PageDamage::Garbage, nullptr},
+        {"rows without columns", PageDamage::RowsWithoutColumns, "rows without ids"},
+        {"a record header past its record", PageDamage::HeaderPastRecord, "malformed"},
+    };
+    const std::string path = CCommonIndex::Path(kEnt, CCommonIndex::kWaitingSend);
+    auto sentHolding = [&](const std::string& tag) {
+        size_t count = 0;
+        for (const auto& body : records()) count += holds(body, tag) ? 1 : 0;
+        return count;
+    };
+    uint8_t n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSendQueueManager::releaseSendQueueManager();
+        removeStore(path);
+        CCommonIndex::CreateCommonIndexTable(kEnt, CCommonIndex::kWaitingSend);
+        setOffline(true);
+        auto manager = start();
+        Submission a(++n, 2), b(++n, 2), late(++n, 2);
+        const std::string tagA = "unsent-" + std::to_string(n) + "a";
+        const std::string tagB = "unsent-" + std::to_string(n) + "b";
+        const std::string tagLate = "unsent-" + std::to_string(n) + "c";
+        a.record({{"tag", tagA}});
+        b.record({{"tag", tagB}});
+        add(*manager, a);
+        add(*manager, b);
+        manager.reset();
+        CSendQueueManager::releaseSendQueueManager();
+        damageTablePage(path, c.damage);
+        if (c.reading) {
+            EXPECT_EQ(readingOf(path), c.reading);
+        }
+        const auto filesA = a.files();
+        const auto filesB = b.files();
+
+        setOffline(false);
+        manager = start();
+        EXPECT_TRUE(listOf(*manager).empty());
+        late.record({{"tag", tagLate}});
+        EXPECT_FALSE(manager->addSendItem(late.message()));
+        // Its producer removes the folder of a submission the queue did not take.
+        FileManager::removeItem(late.folder());
+        runQueue(
+            *manager, [] { return false; }, 30);
+        EXPECT_EQ(sentHolding(tagA) + sentHolding(tagB) + sentHolding(tagLate), 0u);
+        EXPECT_EQ(a.files(), filesA);
+        EXPECT_EQ(b.files(), filesB);
+
+        manager.reset();
+        CSendQueueManager::releaseSendQueueManager();
+        removeStore(path);
+        ASSERT_TRUE(FileManager::writeFile(Data{}, path, true));
+        manager = start();
+        ASSERT_TRUE(runQueue(*manager, [&] { return listOf(*manager).empty(); }));
+        drainNotifications(*manager);
+        EXPECT_EQ(sentHolding(tagA), 1u);
+        EXPECT_EQ(sentHolding(tagB), 1u);
+        EXPECT_EQ(sentHolding(tagLate), 0u);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "CAffairStatisticData.h"
 #include "Clock.h"
 #include "DemoEnterpriseTestSupport.h"
+#include "FileManager.h"
 #include "RunLoop.h"
 
 using namespace demotest;
@@ -146,6 +148,41 @@ TEST_F(AffairDataManagerTest, StatisticDataAnswersByKey) {
         EXPECT_EQ(answers[i].first, rows[i].success);
         EXPECT_EQ(answers[i].second, rows[i].figures);
     }
+}
+
+// Fills a stretch of this thread's stack with a pattern, runs the work deeper down and tells
+// whether the pattern is still whole: a write into a frame that has returned lands here.
+[[gnu::noinline]] bool stackStaysAsWritten(const std::function<void()>& work) {
+    volatile unsigned char fill[32768];
+    for (auto& byte : fill) byte = 0xA5;
+    work();
+    for (const auto& byte : fill)
+        if (byte != 0xA5) return false;
+    return true;
+}
+
+// Called on the main thread, the preparation answers NO at once (the form comes on a worker
+// later); that later answer touches nothing of the call that has returned.
+TEST_F(AffairDataManagerTest, APreparationOnTheMainThreadAnswersNoAndItsLateAnswerIsHarmless) {
+    auto manager = newManager();
+    ASSERT_FALSE(run([&](auto done) { manager->downloadAffairListComplete(done); }));
+    auto statistics = manager->data()->statisticData();
+    std::atomic<bool> ready{false};
+    DispatchQueue::global()->async(
+        [&] { statistics->prepareStatisticComplete([&](bool answer) { ready = answer; }); });
+    ASSERT_TRUE(affairManagerWait([&] { return ready.load(); }));
+    const auto workflow = statistics->workflowObj();
+    ASSERT_TRUE(workflow);
+    ASSERT_TRUE(FileManager::fileExists(CAffairStatisticData::localWorkflowPath(
+        context()->m_szUserpath(), kDemoEnterprise, workflow->workflowid())));
+
+    CAffairStatisticData fresh;
+    fresh.setWorkflowObj(workflow);
+    std::vector<bool> answers;
+    fresh.prepareStatisticComplete([&](bool answer) { answers.push_back(answer); });
+    EXPECT_EQ(answers, std::vector<bool>{false});
+    EXPECT_TRUE(stackStaysAsWritten([] { RunLoop::main().runFor(1); }));
+    EXPECT_EQ(answers, std::vector<bool>{false});
 }
 
 TEST_F(AffairDataManagerTest, WithoutStatisticsFormThePreparationAnswersNoAtOnce) {

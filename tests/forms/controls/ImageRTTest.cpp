@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "CImageRT.h"
 #include "CViewRT.h"
 #include "MediaTestSupport.h"
@@ -184,6 +186,32 @@ TEST_F(ImageRTTest, LocalPicturesComeFromTheFormScreen) {
     EXPECT_EQ(control->imagePaths()[0], documents.str() + "/store/taken.jpg");
     EXPECT_EQ(control->imagePaths()[1], media() + "/lost.jpg");
     EXPECT_EQ(peer.requests().size(), 0u);
+}
+
+// A page shown without a folder for its pictures (a notice without a user folder) fetches
+// none: a bare file name would put them in the process's working folder.
+TEST_F(ImageRTTest, WithoutAPictureFolderNothingIsFetched) {
+    peer.script("GET", "/p/n.png", HttpReply::ok(pngBytes(0x27AE60, documents.str() + "/x.png")));
+    auto local = std::make_shared<ImageRTLocalScreen>();
+    local->self = local;
+    local->known = "taken.jpg";
+    local->folder = documents.str() + "/store";
+    screen = local;
+    page = show(imagePage("", {url("/p/n.png"), "img://taken.jpg"}));
+    auto control = ctrl<CImageRT>(*page, "pic");
+    ASSERT_TRUE(control);
+    control->att()->setM_szStorepath(std::string());
+    const std::string stray = std::filesystem::current_path().string() + "/n.png";
+    FileManager::removeItem(stray);  // what an earlier faulty run may have left
+    control->Load();
+    RunLoop::main().runFor(1);
+    EXPECT_EQ(statuses(*control),
+              (std::vector<int>{CImageDownloadParam::kFailed, CImageDownloadParam::kAvailable}));
+    EXPECT_EQ(control->imagePaths()[0], CImageRT::kErrorImage);
+    // Pictures taken on this device are still found through the form screen.
+    EXPECT_EQ(control->imagePaths()[1], documents.str() + "/store/taken.jpg");
+    EXPECT_EQ(requestsFor("/p/n.png"), 0u);
+    EXPECT_FALSE(FileManager::fileExists(stray));
 }
 
 TEST_F(ImageRTTest, ANewValueRebuildsThePicturesForItsAddresses) {

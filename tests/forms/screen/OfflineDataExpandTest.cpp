@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -574,3 +577,90 @@ TEST_F(OfflineDataExpand, AWaitRowEndsAtOnceOnlyForAMergeAfterItsDownloadWasSeen
 }
 
 }  // namespace
+
+namespace {
+
+// Counts the waiting reports of one address that the manager gives its observers.
+class WaitingReports : public CDownloadManagerDeletage {
+public:
+    explicit WaitingReports(std::string url) : m_url(std::move(url)) {}
+    void exchangeManager(CDownloadManager&,
+                         const std::shared_ptr<CDownloadOperationItem>& item) override {
+        if (item && item->URL() == m_url && item->operationType() == kDownloadItemWaiting) add();
+    }
+    int count() const {
+        std::lock_guard lock(m_mutex);
+        return m_count;
+    }
+    // Whether more than `count` reports came within `seconds` of real time (the reports come
+    // on the manager's observer queue, whatever the main loop does).
+    bool moreThan(int count, double seconds) {
+        std::unique_lock lock(m_mutex);
+        return m_more.wait_for(lock, std::chrono::duration<double>(seconds),
+                               [&] { return m_count > count; });
+    }
+
+private:
+    void add() {
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_count;
+        }
+        m_more.notify_all();
+    }
+
+    const std::string m_url;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_more;
+    int m_count = 0;
+};
+
+}  // namespace
+
+// A form opened while its package is third in line (two downloads run at a time): the wait
+// row follows the waiting package without making the manager report its waiting state again
+// and again, and still follows it once a slot frees.
+TEST_F(OfflineDataExpand, AWaitRowOfAWaitingPackageFollowsItWithoutKeepingTheManagerBusy) {
+    // The two packages ahead carry the same row, so that their merges leave the table as the
+    // third one expects it.
+    const Data held =
+        package({"create table t(keyid text, name text, modistate text, changetime text)",
+                 "insert into t values('1','new','M','2026-02-01 08:00:00')"});
+    peer.script("GET", "/first.db", HttpReply::ok(held).honourRange().stallAfterBody(100));
+    peer.script("GET", "/second.db", HttpReply::ok(held).honourRange().stallAfterBody(100));
+    serveOneChangedRowStallingAtAQuarter("/third.db");
+    const std::string third = peer.baseURL() + "/third.db";
+    auto reports = std::make_shared<WaitingReports>(third);
+    manager->addDownloadManagerDelegate(reports);
+    CEnterpriseDataUpdate update;
+    // The additions run side by side: the third is added once the first two hold the slots.
+    update.AddEnterpriseOfflineDataFileDownloadIndex(
+        kOfflineEnt, {file("0A0B0C0D-0000-0000-0000-00000000AD11", "/first.db", "first"),
+                      file("0A0B0C0D-0000-0000-0000-00000000AD12", "/second.db", "second")});
+    ASSERT_TRUE(peer.waitForStalls(2));
+    update.AddEnterpriseOfflineDataFileDownloadIndex(kOfflineEnt, {file(dsid, "/third.db")});
+    ASSERT_TRUE(offlineWaitFor([&] { return reports->count() >= 1; }));
+
+    const int before = reports->count();
+    auto watcher = std::make_shared<OfflineRowWatcher>();
+    auto row = CRichTextViewDSDLView::initWithFrame(CGRectMake(10, 5, 300, 20), third);
+    row->setM_delegate(watcher);
+    // Five seconds of the clock while the peer holds both replies (the manager's scan wakes
+    // each second): the row's look at the present state and its one follow-up, no more.
+    ASSERT_FALSE(reports->moreThan(before + 2, 0.5)) << "at once";
+    for (int second = 0; second < 5; ++second) {
+        Clock::advance(1.0);
+        ASSERT_FALSE(reports->moreThan(before + 2, 0.2)) << "after " << second + 1 << " s";
+    }
+    RunLoop::main().runPending();
+    EXPECT_EQ(row->m_pv()->progress(), 0.0f);
+    EXPECT_TRUE(watcher->heard.empty());
+
+    peer.releaseStalls();
+    ASSERT_TRUE(offlineWaitFor([&] { return row->m_pv()->progress() > 0; }));
+    EXPECT_FLOAT_EQ(row->m_pv()->progress(), 0.25f);
+    EXPECT_EQ(row->m_label()->text(), "25.0%");
+    peer.releaseStalls();
+    ASSERT_TRUE(offlineWaitFor([&] { return watcher->heard.size() == 2; }));
+    EXPECT_EQ(watcher->heard, (OfflineTexts{"will " + third, "did " + third + " 1"}));
+}
