@@ -121,6 +121,29 @@ protected:
 
     std::string url(const std::string& path) const { return peer.baseURL() + path; }
 
+    // Two transfers to "same.png": the first holds after 4 bytes of "AAAAAAAAAA"; the second,
+    // answered with the reply given, is added then and has ended when this returns.
+    fs::path secondTransferBesideAHeldOne(HttpReply second) {
+        peer.script(
+            "GET", "/same.png",
+            std::vector<HttpReply>{HttpReply::ok(std::string_view("AAAAAAAAAA")).stallAfterBody(4),
+                                   std::move(second)});
+        const fs::path target = documents / "same.png";
+        manager->addDownloadTask(url("/same.png"), target.string(), Value("first"));
+        EXPECT_TRUE(peer.waitForStalls(1));
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return delegate->written() == 4; }, 10));
+        manager->addDownloadTask(url("/same.png"), target.string(), Value("second"));
+        EXPECT_TRUE(delegate->waitForEnds(1));
+        return target;
+    }
+
+    std::vector<std::string> documentNames() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(documents.path()))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
     ManualClockScope clock;
     HttpPeer peer;
     TempDir documents;
@@ -222,16 +245,9 @@ TEST_F(SimpleDownloadTest, TwoRunAtATimeAndTheSameURLTwiceIsTwoTransfers) {
 // file of its own, so each "finished" leaves that transfer's whole body at the path, and the
 // first, finishing last, is not told of a failed write.
 TEST_F(SimpleDownloadTest, TwoTransfersToOneTargetEachLeaveTheirWholeBody) {
-    peer.script(
-        "GET", "/same.png",
-        std::vector<HttpReply>{HttpReply::ok(std::string_view("AAAAAAAAAA")).stallAfterBody(4),
-                               HttpReply::ok(std::string_view("BBBBBBBBBB"))});
-    const fs::path target = documents / "same.png";
-    manager->addDownloadTask(url("/same.png"), target.string(), Value("first"));
-    ASSERT_TRUE(peer.waitForStalls(1));
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return delegate->written() == 4; }, 10));
-    manager->addDownloadTask(url("/same.png"), target.string(), Value("second"));
-    ASSERT_TRUE(delegate->waitForEnds(1));
+    const fs::path target =
+        secondTransferBesideAHeldOne(HttpReply::ok(std::string_view("BBBBBBBBBB")));
+    ASSERT_FALSE(HasFailure());
     EXPECT_EQ(delegate->lastEnd(), "finished " + url("/same.png"));
     EXPECT_EQ(contents(target), "BBBBBBBBBB");
     peer.releaseStalls();
@@ -239,30 +255,17 @@ TEST_F(SimpleDownloadTest, TwoTransfersToOneTargetEachLeaveTheirWholeBody) {
     EXPECT_EQ(delegate->lastEnd(), "finished " + url("/same.png"));
     EXPECT_EQ(contents(target), "AAAAAAAAAA");
     // No temporary file is left behind.
-    std::vector<std::string> files;
-    for (const auto& entry : fs::directory_iterator(documents.path()))
-        files.push_back(entry.path().filename().string());
-    EXPECT_EQ(files, (std::vector<std::string>{"same.png"}));
+    EXPECT_EQ(documentNames(), (std::vector<std::string>{"same.png"}));
 }
 
 // A second transfer to a target that fails leaves nothing of its own behind: its numbered
 // temporary file goes, the first transfer's "<target>.tmp" stays with what arrived.
 TEST_F(SimpleDownloadTest, ASecondTransferToOneTargetThatFailsLeavesNoFileOfItsOwn) {
-    peer.script(
-        "GET", "/same.png",
-        std::vector<HttpReply>{HttpReply::ok(std::string_view("AAAAAAAAAA")).stallAfterBody(4),
-                               HttpReply::ok(std::string_view("BBBBBBBBBB")).closeAfterBody(3)});
-    const fs::path target = documents / "same.png";
-    manager->addDownloadTask(url("/same.png"), target.string(), Value("first"));
-    ASSERT_TRUE(peer.waitForStalls(1));
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return delegate->written() == 4; }, 10));
-    manager->addDownloadTask(url("/same.png"), target.string(), Value("second"));
-    ASSERT_TRUE(delegate->waitForEnds(1));
+    const fs::path target = secondTransferBesideAHeldOne(
+        HttpReply::ok(std::string_view("BBBBBBBBBB")).closeAfterBody(3));
+    ASSERT_FALSE(HasFailure());
     EXPECT_EQ(delegate->lastEnd().rfind("error 网络连接错误：", 0), 0u) << delegate->lastEnd();
-    std::vector<std::string> files;
-    for (const auto& entry : fs::directory_iterator(documents.path()))
-        files.push_back(entry.path().filename().string());
-    EXPECT_EQ(files, (std::vector<std::string>{"same.png.tmp"}));
+    EXPECT_EQ(documentNames(), (std::vector<std::string>{"same.png.tmp"}));
     peer.releaseStalls();
     ASSERT_TRUE(delegate->waitForEnds(2));
     EXPECT_EQ(contents(target), "AAAAAAAAAA");
