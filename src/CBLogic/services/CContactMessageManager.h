@@ -105,9 +105,9 @@ private:
     // Replaces both tables by the list in one transaction; false (the old list kept) on any
     // failure.
     static bool rewriteEnterpriseList(const ObjectArray<CContactObj>& list, bool withDetails);
-    // The local part of a successful synchronisation.
     // The enterprise list, off the main thread when `async`, else on the calling thread.
     uint32_t synchronizeDownload(bool async, const std::optional<std::string>& teamname,
                                  bool getdetial, SynchronizeComplete complete);
+    // The local part of a successful synchronisation.
     void applyEnterpriseList(const ObjectArray<CContactObj>& list, bool getdetial);
 };
