@@ -231,7 +231,14 @@ void CRichTextViewController::loadWholeSource(const Page& page, const Ctrl& ctrl
     if (!page || !att) return;
     const auto model = page->m_attribute();
     loadAndReload(
-        ctrl, [att](const LoaderOutput& output) { att->setM_datasource(output); },
+        ctrl,
+        [this, att](const LoaderOutput& output) {
+            // The control reads its rows on the main thread (layout, taps): they are set
+            // there.
+            dispatchMainThread(true, [&] {
+                if (!isLeaving()) att->setM_datasource(output);
+            });
+        },
         [this, model, att](LoaderOutput& output) {
             return loaderQuery(model, att->m_szDs(), output, nullptr, nullptr);
         });
@@ -263,21 +270,7 @@ void CRichTextViewController::TableGridQueryDataSource(const Page& page, const C
 }
 
 void CRichTextViewController::TabRTCtrlQueryDataSource(const Page& page, const Ctrl& ctrl) {
-    const auto att = ctrl ? std::dynamic_pointer_cast<CTabRTAtt>(ctrl->m_att()) : nullptr;
-    if (!page || !att) return;
-    const auto model = page->m_attribute();
-    loadAndReload(
-        ctrl,
-        [this, att](const LoaderOutput& output) {
-            // The tab bar reads its items on the main thread (layout, taps): the new items are
-            // built and set there.
-            dispatchMainThread(true, [&] {
-                if (!isLeaving()) att->setM_datasource(output);
-            });
-        },
-        [this, model, att](LoaderOutput& output) {
-            return loaderQuery(model, att->m_szDs(), output, nullptr, nullptr);
-        });
+    loadWholeSource<CTabRTAtt>(page, ctrl);
 }
 
 void CRichTextViewController::FoldListRTCtrlQueryDataSource(const Page& page, const Ctrl& ctrl) {
