@@ -701,6 +701,23 @@ void CSendQueueManager::sweepFolders() {
     syncFolder(history, false);
 }
 
+int32_t CSendQueueManager::countUndeliveredFolders() {
+    auto context = CContext::GetContext();
+    if (!context || context->m_szUserpath().empty()) return 0;
+    const std::string history = context->m_szUserpath() + "/ent/" +
+                                std::to_string(context->m_nEnterprisenumber()) + "/historyaffair";
+    auto names = FileManager::contentsOfDirectory(history);
+    int32_t count = 0;
+    for (const auto& name : names.value_or(std::vector<std::string>{})) {
+        const std::string folder = history + "/" + name;
+        if (text::hasSuffix(name, kDeletedSuffix) || !FileManager::isDirectory(folder)) continue;
+        std::vector<std::string> files;
+        CFileHelper::isDirEmptyFiles(folder, &files);
+        if (std::any_of(files.begin(), files.end(), isQueueFile)) ++count;
+    }
+    return count;
+}
+
 // Whether the folder holds a record that reads whole; when it does, the folder is queued
 // again (`requeued` says whether that worked; a folder that cannot be queued is left alone).
 bool CSendQueueManager::holdsWholeRecord(const std::string& folder,

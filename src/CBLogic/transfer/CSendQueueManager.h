@@ -230,6 +230,13 @@ public:
     double resendIntervalTime() const;
     void setResendIntervalTime(double seconds);
     bool isRunning() const { return _bRunning.load(); }
+    // YES when the store did not read whole at loading (left for repair, the queue not
+    // started).
+    bool isStoreDamaged() const { return _storeDamaged.load(); }
+    // The enterprise's submission folders that still hold a record to send (a file of the
+    // "ws" set), whatever the store says of them: with a damaged store, what a clearing of
+    // the local data would lose.
+    static int32_t countUndeliveredFolders();
 
     // --- Used by the items ------------------------------------------------------------------
     // The submission's folder.

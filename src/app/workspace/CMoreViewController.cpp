@@ -358,8 +358,11 @@ std::string CMoreViewController::clearQuestion(int unsent) {
 
 int CMoreViewController::unsentSubmissions() {
     // Every item the queue lists is still to be delivered: a delivered one leaves the list.
+    // A damaged store lists none while its submissions wait in their folders for repair.
     auto queue = CSendQueueManager::getSendQueueManager();
-    return queue ? queue->enumeSendItem([](int32_t, bool, const auto&, bool*) {}) : 0;
+    if (!queue) return 0;
+    if (queue->isStoreDamaged()) return CSendQueueManager::countUndeliveredFolders();
+    return queue->enumeSendItem([](int32_t, bool, const auto&, bool*) {});
 }
 
 void CMoreViewController::moreViewClearLocalData() {

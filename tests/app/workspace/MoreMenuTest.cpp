@@ -347,6 +347,30 @@ TEST_F(MoreMenuUnsentTest, TheQuestionNamesTheSubmissionsNotYetSent) {
     EXPECT_EQ(CMoreViewController::unsentSubmissions(), 2);
 }
 
+// A damaged queue store lists nothing while its submissions wait in their folders for
+// repair: the question still names them, since clearing would lose them.
+TEST_F(MoreMenuUnsentTest, TheQuestionNamesTheSubmissionsADamagedStoreHolds) {
+    setOffline(true);
+    auto manager = start();
+    sqtest::Submission first(1, 0), second(2, 0);
+    first.record({{"seq", first.id()}});
+    second.record({{"seq", second.id()}});
+    add(*manager, first);
+    add(*manager, second);
+    manager.reset();
+    CSendQueueManager::releaseSendQueueManager();
+    sqtest::damageTablePage(CCommonIndex::Path(sqtest::kEnt, CCommonIndex::kWaitingSend),
+                            sqtest::PageDamage::HeaderPastRecord);
+
+    manager = start();
+    ASSERT_TRUE(manager->isStoreDamaged());
+    EXPECT_EQ(manager->enumeSendItem([](int32_t, bool, const auto&, bool*) {}), 0);
+    EXPECT_EQ(CMoreViewController::unsentSubmissions(), 2);
+    EXPECT_EQ(question(), "有2条提交尚未发送，清除后将丢失。确定删除全部本地文件吗？");
+    EXPECT_FALSE(first.files().empty());
+    EXPECT_FALSE(second.files().empty());
+}
+
 TEST(MoreMenuClearing, FoldersAreOnlyEverInsideTheHome) {
     TempDir home;
     const std::string docs = home.str() + "/Documents";
