@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "CDispatchHelpers.h"
 #include "CRTRowData.h"
 #include "CRichTextFrameAtt.h"
 #include "CRichTextLogicExpress.h"
@@ -309,16 +310,41 @@ bool CFoldListRTAtt::hasSectionWarningIn(size_t section) const {
 }
 
 bool CFoldListRTAtt::hasSectionWarning() const {
-    const auto list = GetDataSource();
-    if (!list) return false;
-    for (size_t section = 0; section < list->count(); ++section) {
-        if (hasSectionWarningIn(section)) return true;
-    }
-    return false;
+    // The sections belong to the main thread (a load sets them there, the control reads and
+    // edits them there); a menu step asks from its worker, so the walk runs there.
+    bool warned = false;
+    dispatchMainThread(true, [&] {
+        const auto list = GetDataSource();
+        for (size_t section = 0; list && section < list->count() && !warned; ++section)
+            warned = hasSectionWarningIn(section);
+    });
+    return warned;
 }
 
 std::shared_ptr<CDataSourceMessageOutputObj> CFoldListRTAtt::UpdataDataSourceForType(int type) {
     (void)type;
+    // The sections belong to the main thread: a load replaces them there, and the control
+    // reads and edits them there. A menu step collects from its worker, so the collection
+    // (which also marks the warnings and fills empty dates) runs there, after a result the
+    // load is handing over, never beside it.
+    std::shared_ptr<CDataSourceMessageOutputObj> result;
+    std::shared_ptr<CRichTextRuntimeCtrl> control;
+    dispatchMainThread(true, [&] {
+        result = collectChangedSections();
+        control = m_rtctrl();
+    });
+    if (!result) return nullptr;
+    const auto self = std::static_pointer_cast<CFoldListRTAtt>(this->self());
+    if (control) {
+        rtrowdata::onMainThread([control, self] {
+            if (auto delegate = std::dynamic_pointer_cast<CFoldListRTAttDelegate>(control))
+                delegate->FoldListWarningListUpdate(self);
+        });
+    }
+    return result;
+}
+
+std::shared_ptr<CDataSourceMessageOutputObj> CFoldListRTAtt::collectChangedSections() {
     if (!m_sections || m_sections->count() == 0) return nullptr;
     RTTextList keys;
     RTTextList required;
@@ -371,14 +397,6 @@ std::shared_ptr<CDataSourceMessageOutputObj> CFoldListRTAtt::UpdataDataSourceFor
                 values->set(*control->m_szKey(), Value(control->GetText(0)));
         }
         result->arOutput()->push_back(CRowObj::ToRowObj(*values));
-    }
-    const auto control = m_rtctrl();
-    const auto self = std::static_pointer_cast<CFoldListRTAtt>(this->self());
-    if (control) {
-        rtrowdata::onMainThread([control, self] {
-            if (auto delegate = std::dynamic_pointer_cast<CFoldListRTAttDelegate>(control))
-                delegate->FoldListWarningListUpdate(self);
-        });
     }
     return result;
 }

@@ -6,8 +6,9 @@
 // shows the sections and writes user changes back through GetText/TextChange; the menu steps
 // collect the changed sections with UpdataDataSourceForType.
 //
-// Threads: a result is set on the loading thread while the control does not interact; the
-// collection runs on the menu-step worker. The live control is only reached on the main thread.
+// Threads: the sections belong to the main thread. A load sets its result there (once the
+// control stands still); the warning walk and the collection of a menu-step worker run there
+// too. The live control is only reached on the main thread.
 
 #include <functional>
 #include <memory>
@@ -140,6 +141,8 @@ public:
     OBRIN_RT_FIELD(std::shared_ptr<CViewRTAtt>, contentViewRTAtt, setContentViewRTAtt)
 
 private:
+    // The collection itself, on the main thread.
+    std::shared_ptr<CDataSourceMessageOutputObj> collectChangedSections();
     // A statistic's value over section values: nothing when the expression gives no tree.
     Value statisticValue(const std::string& expression, const Dictionary& values) const;
     Dictionary* contentValues(size_t section) const;

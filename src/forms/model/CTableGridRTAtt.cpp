@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "CDispatchHelpers.h"
 #include "CRTRowData.h"
 #include "CRichTextFrameAtt.h"
 #include "CRichTextLogicExpress.h"
@@ -406,7 +407,11 @@ std::shared_ptr<CDataSourceMessageOutputObj> CTableGridRTAtt::UpdataDataSource(
     int type, bool isUpload) const {
     (void)type;
     auto result = CDataSourceMessageOutputObj::initWithArray();
-    if (m_data) {
+    // The grid data belongs to the main thread: a load replaces it there, and the grid reads
+    // and edits it there. A menu step collects from its worker, so the rows are copied there,
+    // after a result the load is handing over, never beside it.
+    dispatchMainThread(true, [&] {
+        if (!m_data) return;
         for (size_t group = 0; group < m_data->count(); ++group) {
             for (const auto& row : rowsOfGroup(m_data.get(), group)) {
                 if (!row->TGLP()) continue;
@@ -417,7 +422,7 @@ std::shared_ptr<CDataSourceMessageOutputObj> CTableGridRTAtt::UpdataDataSource(
                 result->arOutput()->push_back(std::make_shared<CRowObj>(std::move(cells)));
             }
         }
-    }
+    });
     if (!isUpload) return result;
     std::vector<std::string> required;
     for (const auto& column : m_arColumn()) {

@@ -8,8 +8,9 @@
 // Columns are bound per result: a data column that a result lacks is not shown for that result
 // and comes back with a later result that has it.
 //
-// Threads: the grid data is built on the loading thread before the control reads it; edits,
-// searches and the collection for saving run on the main thread.
+// Threads: the grid data belongs to the main thread. A load sets its result there (once the
+// grid stands still), edits and searches run there, and the rows a menu-step worker collects
+// for saving are copied there.
 
 #include <functional>
 #include <memory>

@@ -203,6 +203,45 @@ TEST(FoldListData, CollectingChangedSectionsAndTheirWarnings) {
     EXPECT_EQ(collected->arOutput()->size(), 1u);
 }
 
+TEST(FoldListData, AMenuStepCollectsAfterTheResultALoadIsSettingOnTheMainThread) {
+    // A load hands the list a new result on the main thread while a menu step, on its worker,
+    // asks for warnings and collects the changed sections: the step sees the new sections
+    // whole, never the old ones beside a half-built set, nor the set being replaced.
+    ManualClockScope clock;
+    auto made =
+        foldPage(R"(ti="$name#")", R"(<e i="n" k="name" na="1" vi="1"/><e i="c" k="code"/>)");
+    const auto fold = made.fold;
+    ASSERT_TRUE(fold);
+    fold->setM_datasource(result(kGoods));
+    // The old result has an edit and a warned section.
+    fold->TextChange(0, "name", "");
+    fold->TextChange(0, "code", "A2");
+    ASSERT_TRUE(fold->UpdataDataSourceForType(0));
+    ASSERT_TRUE(fold->hasSectionWarning());
+    Table fresh = {{"name", "code"}};
+    for (int i = 0; i < 300; ++i) fresh.push_back({"n" + std::to_string(i), std::to_string(i)});
+    const auto output = result(fresh);
+
+    std::atomic<bool> done = false;
+    bool warned = true;
+    std::shared_ptr<CDataSourceMessageOutputObj> collected;
+    // The load's result is on the main queue before the step starts.
+    DispatchQueue::main()->async([fold, output] { fold->setM_datasource(output); });
+    DispatchQueue::global()->async([&, fold] {
+        warned = fold->hasSectionWarning();
+        collected = fold->UpdataDataSourceForType(0);
+        done = true;
+    });
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return done.load(); }));
+    RunLoop::main().runPending();
+    EXPECT_FALSE(warned);
+    // Every new section is as it came: nothing to save.
+    ASSERT_TRUE(collected);
+    EXPECT_TRUE(collected->arOutput()->empty());
+    ASSERT_TRUE(fold->m_qdDatasource());
+    EXPECT_EQ(fold->m_qdDatasource()->count(), 300u);
+}
+
 TEST(FoldListData, ResultsWithoutRowsGiveNoSections) {
     auto [page, fold] = foldPage(R"(ti="$name#" stat="$amt#" gn="name")", R"(<e i="n" k="name"/>)");
     EXPECT_EQ(fold->UpdataDataSourceForType(0), nullptr);

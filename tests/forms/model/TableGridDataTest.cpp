@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "CTableGridRTAtt.h"
+#include "Clock.h"
 #include "RowDataFixtures.h"
+#include "RunLoop.h"
 
 using namespace rowdatafixtures;
 
@@ -254,6 +258,36 @@ TEST(TableGridData, SavingCollectsEveryRowAndChecksRequiredCellsOnUpload) {
         ASSERT_EQ(row->arRow()->size(), 3u);
         EXPECT_EQ((*row->arRow())[0]->szItemcode(), "g");
     }
+}
+
+TEST(TableGridData, AMenuStepCollectsAfterTheResultALoadIsSettingOnTheMainThread) {
+    // A load hands the grid a new result on the main thread while a menu step, on its worker,
+    // collects the rows for saving: the step gets the new rows whole, never the old ones
+    // beside a half-built grid, nor the grid data being replaced.
+    ManualClockScope clock;
+    std::shared_ptr<CRichTextFrameAtt> page;
+    const auto grid =
+        gridOf(page, R"(<tb i="t"><dc ci="name">n</dc><dc ci="qty" m="2">q</dc></tb>)");
+    ASSERT_TRUE(grid);
+    grid->setM_datasource(result({{"name", "qty"}, {"a", "1"}, {"b", "2"}}));
+    Table fresh = {{"name", "qty"}};
+    for (int i = 0; i < 300; ++i) fresh.push_back({"n" + std::to_string(i), std::to_string(i)});
+    const auto output = result(fresh);
+
+    std::atomic<bool> done = false;
+    std::shared_ptr<CDataSourceMessageOutputObj> collected;
+    // The load's result is on the main queue before the step starts.
+    DispatchQueue::main()->async([grid, output] { grid->setM_datasource(output); });
+    DispatchQueue::global()->async([&, grid] {
+        collected = grid->UpdataDataSource(3, false);
+        done = true;
+    });
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return done.load(); }));
+    RunLoop::main().runPending();
+    ASSERT_TRUE(collected);
+    ASSERT_EQ(collected->arOutput()->size(), 300u);
+    EXPECT_EQ(cellOf(*collected->arOutput()->front(), "name"), "n0");
+    EXPECT_EQ(cellOf(*collected->arOutput()->back(), "qty"), "299");
 }
 
 TEST(TableGridData, ColumnsAreBoundPerResult) {
