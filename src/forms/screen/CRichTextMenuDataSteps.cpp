@@ -8,6 +8,7 @@
 #include <filesystem>
 #include "CContext.h"
 #include "CDataSourceHelper.h"
+#include "CDispatchHelpers.h"
 #include "CFoldListRTAtt.h"
 #include "CListRTAtt.h"
 #include "CRichTextCtrlTypes.h"
@@ -221,11 +222,19 @@ int CRichTextMenu::checkRequiredFields(const std::shared_ptr<CRichTextFrameAtt>&
 }
 
 bool CRichTextMenu::isAttributeLive(const CRichTextCtrlAtt& attribute) {
-    auto control = attribute.m_rtctrl();
-    if (!control) return false;
-    auto view = std::dynamic_pointer_cast<UIView>(control);
-    if (!view) return attribute.m_bVisible() && !attribute.m_bDisable();
-    return !view->isHidden() && view->isUserInteractionEnabled();
+    // The live control and its hidden and touch states belong to the main thread: a build,
+    // a load or a rule shows, hides, enables and replaces controls there. The steps ask from
+    // their worker, so the control is read there, after whatever change is already queued,
+    // never beside it. No lock is held across the wait.
+    bool live = false;
+    dispatchMainThread(true, [&] {
+        const auto control = attribute.m_rtctrl();
+        if (!control) return;
+        const auto view = std::dynamic_pointer_cast<UIView>(control);
+        live = view ? !view->isHidden() && view->isUserInteractionEnabled()
+                    : attribute.m_bVisible() && !attribute.m_bDisable();
+    });
+    return live;
 }
 
 // ---- Table steps ----------------------------------------------------------------------------

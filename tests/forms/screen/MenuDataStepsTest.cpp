@@ -198,6 +198,65 @@ TEST_F(MenuDataStepsTest, AFoldListMarkedRequiredIsCheckedByItsKey) {
     }
 }
 
+// A delegate whose answer to the step before hands the main thread a change to the page, as
+// the form screen's answers do (a tab switch, a rebuild): queued there, not yet made.
+class PageChangingDelegate : public RecordingMenuDelegate {
+public:
+    explicit PageChangingDelegate(std::function<void()> change) : m_change(std::move(change)) {}
+    void RichtextMenuTabNextItem(CRichTextMenu& menu) override {
+        RecordingMenuDelegate::RichtextMenuTabNextItem(menu);
+        DispatchQueue::main()->async(m_change);
+    }
+
+private:
+    std::function<void()> m_change;
+};
+
+TEST_F(MenuDataStepsTest, ARequiredFieldIsCheckedAsTheMainThreadLastLeftIt) {
+    // The shown, hidden and touch states of a control are the main thread's. A step checks
+    // its required fields after every change the main thread already has in hand, never
+    // beside it: a field hidden or disabled by then is not asked for, one shown again is.
+    struct Row {
+        std::string what;
+        bool hiddenBefore;
+        std::function<void(UIView&)> change;
+        std::vector<std::string> alerts;
+        std::vector<std::string> rows;
+    };
+    const Row rows[] = {
+        {"hidden", false, [](UIView& v) { v.setHidden(true); }, {}, {"a|7|"}},
+        {"disabled", false, [](UIView& v) { v.setUserInteractionEnabled(false); }, {}, {"a|7|"}},
+        {"shown again",
+         true,
+         [](UIView& v) { v.setHidden(false); },
+         {"提示: 请填写“名称”！ [确定]"},
+         {"a|1|x"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        UIAlertView::resetRecord();
+        makeT({{{"k", "a"}, {"v", "1"}, {"w", "x"}}});
+        // The item's tab step comes first; the update then checks "名称", required and empty.
+        auto page = show(dataStepsPage("<s op=\"46\"/><s op=\"18\" ds=\"d\" se=\"2\"/>", true));
+        std::shared_ptr<UIView> field;
+        page->EnumRichTextCtrlAtt([&](const std::shared_ptr<CRichTextCtrlAtt>& att, bool& goOn) {
+            if (att->m_szKey() != "w") return;
+            field = std::dynamic_pointer_cast<UIView>(att->m_rtctrl());
+            goOn = false;
+        });
+        ASSERT_TRUE(field);
+        field->setHidden(row.hiddenBefore);
+        auto delegate = std::make_shared<PageChangingDelegate>(
+            [field, change = row.change] { change(*field); });
+        auto menu = std::make_shared<CRichTextMenu>();
+        menu->setM_delegate(delegate);
+        ASSERT_TRUE(run(menu, page, menuItem(page)));
+        EXPECT_TRUE(delegate->heard("tab next"));
+        EXPECT_EQ(shownAlertTexts(), row.alerts);
+        EXPECT_EQ(rowsOfT(), row.rows);
+    }
+}
+
 TEST_F(MenuDataStepsTest, DeletesShowTheirTipEvenWhenNothingMatched) {
     struct Row {
         bool table;
