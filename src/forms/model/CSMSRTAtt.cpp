@@ -1,5 +1,6 @@
 #include "CSMSRTAtt.h"
 
+#include "CDispatchHelpers.h"
 #include "CRichTextFrameAtt.h"
 #include "CViewBaseViewController.h"
 #include "ConsoleLog.h"
@@ -70,7 +71,10 @@ bool CSMSRTAtt::sendMessage() {
         return false;
     }
     if (!MFMessageComposeViewController::canSendText()) return false;
-    auto root = CViewBaseViewController::getRootViewController();
+    // The windows and their root screens belong to the main thread; this runs on a step's
+    // worker.
+    std::shared_ptr<UIViewController> root;
+    dispatchMainThread(true, [&] { root = CViewBaseViewController::getRootViewController(); });
     if (!root) return false;
     const std::string phone = m_szPhoneNumber().value_or("");
     std::string body;

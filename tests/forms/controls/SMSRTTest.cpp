@@ -143,6 +143,37 @@ TEST_F(SMSRTTest, SendingWaitsForTheComposerAndReportsItsAnswer) {
     EXPECT_FALSE(root->presentedViewController());
 }
 
+// The step sending the message runs on a worker while the main thread may be changing the
+// screens: the composer goes to the root the main thread last left, not one read beside it.
+TEST_F(SMSRTTest, TheComposerGoesToTheRootTheMainThreadLastLeft) {
+    auto before = std::make_shared<UIViewController>();
+    window->setRootViewController(before);
+    auto view = show(kSMSPage);
+    auto att = std::dynamic_pointer_cast<CSMSRTAtt>(ctrl<CSMSRT>(*view, "sms")->m_att());
+    att->setM_szMessage("hello");
+    auto after = std::make_shared<UIViewController>();
+    std::atomic<int> answer{-1};
+    // The change of root is queued on the main thread before the step asks for it.
+    DispatchQueue::main()->async([this, after] { window->setRootViewController(after); });
+    DispatchQueue::global()->async([&] { answer = att->sendMessage() ? 1 : 0; });
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] {
+            return before->presentedViewController() || after->presentedViewController() ||
+                   answer.load() >= 0;
+        },
+        5));
+    EXPECT_FALSE(before->presentedViewController());
+    auto shownOn = after->presentedViewController() ? after : before;
+    auto composer = std::dynamic_pointer_cast<MFMessageComposeViewController>(
+        shownOn->presentedViewController());
+    ASSERT_TRUE(composer);
+    // Answered wherever it went, so that the step does not wait for ever.
+    composer->finishWithResult(MessageComposeResult::Sent);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return answer.load() >= 0; }, 5));
+    EXPECT_EQ(shownOn, after);
+    EXPECT_EQ(answer.load(), 1);
+}
+
 TEST_F(SMSRTTest, ARootAlreadyShowingAScreenAnswersNoInsteadOfLeavingTheSenderWaiting) {
     auto root = std::make_shared<UIViewController>();
     window->setRootViewController(root);
