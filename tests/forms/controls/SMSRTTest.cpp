@@ -38,6 +38,7 @@ std::shared_ptr<CDataSourceMessageOutputObj> smsRows(
 class SMSRTTest : public FormControlsTest {
 protected:
     void TearDown() override {
+        page.reset();
         MFMessageComposeViewController::setCanSendText(true);
         MFMessageComposeViewController::setAutomaticResult(std::nullopt);
         MFMessageComposeViewController::clearSentMessages();
@@ -45,6 +46,16 @@ protected:
         CCustomNumberKeyBoard::releaseCustomNumberKeyBoard();
         FormControlsTest::TearDown();
     }
+    // The page shown with the given root screen, its message set: the control's attribute.
+    std::shared_ptr<CSMSRTAtt> readyToSend(const std::shared_ptr<UIViewController>& root) {
+        window->setRootViewController(root);
+        page = show(kSMSPage);
+        auto att = std::dynamic_pointer_cast<CSMSRTAtt>(ctrl<CSMSRT>(*page, "sms")->m_att());
+        att->setM_szMessage("hello");
+        return att;
+    }
+
+    std::shared_ptr<CRichText> page;
 };
 
 TEST_F(SMSRTTest, TemplatesFillFromRowsAndThePage) {
@@ -102,10 +113,7 @@ TEST_F(SMSRTTest, SetTextChangesTheRecipientOnlyAndTheSheetKeepsTheValue) {
 
 TEST_F(SMSRTTest, SendingWaitsForTheComposerAndReportsItsAnswer) {
     auto root = std::make_shared<UIViewController>();
-    window->setRootViewController(root);
-    auto view = show(kSMSPage);
-    auto att = std::dynamic_pointer_cast<CSMSRTAtt>(ctrl<CSMSRT>(*view, "sms")->m_att());
-    att->setM_szMessage("hello");
+    auto att = readyToSend(root);
     struct Row {
         MessageComposeResult result;
         bool sent;
@@ -147,10 +155,7 @@ TEST_F(SMSRTTest, SendingWaitsForTheComposerAndReportsItsAnswer) {
 // screens: the composer goes to the root the main thread last left, not one read beside it.
 TEST_F(SMSRTTest, TheComposerGoesToTheRootTheMainThreadLastLeft) {
     auto before = std::make_shared<UIViewController>();
-    window->setRootViewController(before);
-    auto view = show(kSMSPage);
-    auto att = std::dynamic_pointer_cast<CSMSRTAtt>(ctrl<CSMSRT>(*view, "sms")->m_att());
-    att->setM_szMessage("hello");
+    auto att = readyToSend(before);
     auto after = std::make_shared<UIViewController>();
     std::atomic<int> answer{-1};
     // The change of root is queued on the main thread before the step asks for it.
@@ -176,10 +181,7 @@ TEST_F(SMSRTTest, TheComposerGoesToTheRootTheMainThreadLastLeft) {
 
 TEST_F(SMSRTTest, ARootAlreadyShowingAScreenAnswersNoInsteadOfLeavingTheSenderWaiting) {
     auto root = std::make_shared<UIViewController>();
-    window->setRootViewController(root);
-    auto view = show(kSMSPage);
-    auto att = std::dynamic_pointer_cast<CSMSRTAtt>(ctrl<CSMSRT>(*view, "sms")->m_att());
-    att->setM_szMessage("hello");
+    auto att = readyToSend(root);
     // Another screen is up on the root, so the composer cannot be shown.
     auto other = std::make_shared<UIViewController>();
     root->presentViewController(other, false);
