@@ -221,6 +221,7 @@ struct URLConnection::Core : std::enable_shared_from_this<URLConnection::Core> {
         int what = 0;  // CURL_POLL_*
         bool readArmed = false;
         bool writeArmed = false;
+        uint64_t serial = 0;  // tells a wait of this watch from one of an earlier watch of the fd
     };
 
     std::mutex mutex;
@@ -238,6 +239,7 @@ struct URLConnection::Core : std::enable_shared_from_this<URLConnection::Core> {
     curl_slist* headers = nullptr;
     char errorText[CURL_ERROR_SIZE] = {};
     std::map<curl_socket_t, Watch> watches;
+    uint64_t lastWatch = 0;
     std::unique_ptr<asio::steady_timer> curlTimer;
     std::shared_ptr<Timer> idleTimer;
     std::shared_ptr<ExternalWork> external;
@@ -365,13 +367,15 @@ struct URLConnection::Core : std::enable_shared_from_this<URLConnection::Core> {
     static int socketCallback(CURL*, curl_socket_t fd, int what, void* user, void*) {
         auto* self = static_cast<Core*>(user);
         if (what == CURL_POLL_REMOVE) {
-            auto it = self->watches.find(fd);
-            if (it != self->watches.end()) it->second.what = 0;
+            // libcurl says so before it closes the socket: the watch goes now, while the number
+            // is still this socket's (once closed, it may be reused by another connection's).
+            self->dropWatch(fd);
             return 0;
         }
         Watch& watch = self->watches[fd];
         if (!watch.descriptor) {
             watch.descriptor = std::make_unique<asio::posix::stream_descriptor>(*self->io, fd);
+            watch.serial = ++self->lastWatch;
         }
         watch.what = what;
         self->arm(fd);
@@ -397,15 +401,21 @@ struct URLConnection::Core : std::enable_shared_from_this<URLConnection::Core> {
     }
 
     static int closeSocketCallback(void* user, curl_socket_t fd) {
-        auto* self = static_cast<Core*>(user);
-        auto it = self->watches.find(fd);
-        if (it != self->watches.end()) {
+        static_cast<Core*>(user)->dropWatch(fd);
+        return ::close(fd);
+    }
+
+    // Stops watching the socket (its waits end as cancelled) without closing it: the sockets
+    // are libcurl's.
+    void dropWatch(curl_socket_t fd) {
+        auto it = watches.find(fd);
+        if (it == watches.end()) return;
+        if (it->second.descriptor) {
             std::error_code ignored;
             it->second.descriptor->cancel(ignored);
             (void)it->second.descriptor->release();
-            self->watches.erase(it);
         }
-        return ::close(fd);
+        watches.erase(it);
     }
 
     static size_t headerCallback(char* bytes, size_t size, size_t count, void* user) {
@@ -473,26 +483,30 @@ struct URLConnection::Core : std::enable_shared_from_this<URLConnection::Core> {
         if (it == watches.end() || !it->second.descriptor) return;
         Watch& watch = it->second;
         std::weak_ptr<Core> weak = shared_from_this();
+        const uint64_t serial = watch.serial;
         if ((watch.what & CURL_POLL_IN) && !watch.readArmed) {
             watch.readArmed = true;
             watch.descriptor->async_wait(asio::posix::stream_descriptor::wait_read,
-                                         [weak, fd](std::error_code ec) {
-                                             if (auto s = weak.lock()) s->ready(fd, ec, true);
+                                         [weak, fd, serial](std::error_code ec) {
+                                             if (auto s = weak.lock())
+                                                 s->ready(fd, serial, ec, true);
                                          });
         }
         if ((watch.what & CURL_POLL_OUT) && !watch.writeArmed) {
             watch.writeArmed = true;
             watch.descriptor->async_wait(asio::posix::stream_descriptor::wait_write,
-                                         [weak, fd](std::error_code ec) {
-                                             if (auto s = weak.lock()) s->ready(fd, ec, false);
+                                         [weak, fd, serial](std::error_code ec) {
+                                             if (auto s = weak.lock())
+                                                 s->ready(fd, serial, ec, false);
                                          });
         }
     }
 
-    void ready(curl_socket_t fd, std::error_code ec, bool readable) {
+    void ready(curl_socket_t fd, uint64_t serial, std::error_code ec, bool readable) {
         ActivityScope activity;
         auto it = watches.find(fd);
-        if (it == watches.end()) return;
+        // A wait of a dropped watch: the number may be another socket's by now.
+        if (it == watches.end() || it->second.serial != serial) return;
         (readable ? it->second.readArmed : it->second.writeArmed) = false;
         if (ec) return;
         const int interest = readable ? CURL_POLL_IN : CURL_POLL_OUT;
@@ -591,6 +605,9 @@ struct URLConnection::Core : std::enable_shared_from_this<URLConnection::Core> {
         if (curlTimer) {
             curlTimer->cancel();
         }
+        // The watches go first, while their numbers still name libcurl's sockets; libcurl
+        // closes the sockets below.
+        while (!watches.empty()) dropWatch(watches.begin()->first);
         if (multi && easy) curl_multi_remove_handle(multi, easy);
         if (easy) curl_easy_cleanup(easy);
         easy = nullptr;
@@ -598,13 +615,6 @@ struct URLConnection::Core : std::enable_shared_from_this<URLConnection::Core> {
         multi = nullptr;
         if (headers) curl_slist_free_all(headers);
         headers = nullptr;
-        // The sockets are libcurl's: it closes them; only the watches are dropped.
-        for (auto& [fd, watch] : watches) {
-            std::error_code ignored;
-            if (!watch.descriptor) continue;
-            watch.descriptor->cancel(ignored);
-            (void)watch.descriptor->release();
-        }
         watches.clear();
         external.reset();
     }
