@@ -271,6 +271,32 @@ TEST_F(URLConnectionTest, CancelledConnectionTellsNothingMore) {
     EXPECT_FALSE(connection->start());
 }
 
+// Connections share a loop and reuse the socket numbers the others gave back; one that is
+// cancelled while the others wait leaves their sockets watched.
+TEST_F(URLConnectionTest, ConnectionsOnOneLoopEachHearTheirOwnAnswer) {
+    HttpPeer peer;
+    peer.script("GET", "/held", HttpReply::ok("held answer").stallAfterBody(4));
+    peer.script("GET", "/quick", HttpReply::ok("quick answer"));
+    peer.script("GET", "/never", HttpReply::never());
+    std::shared_ptr<Recorder> first, second, third, fourth;
+    auto held = start(get(peer.baseURLWithLocalhost() + "/held"), first);
+    ASSERT_TRUE(peer.waitForStalls(1));
+    auto quick = start(get(peer.baseURLWithLocalhost() + "/quick"), second);
+    ASSERT_TRUE(second->waitEnd());
+    EXPECT_EQ(second->body(), "quick answer");
+    auto never = start(get(peer.baseURLWithLocalhost() + "/never"), third);
+    ASSERT_TRUE(peer.waitForRequests(3));
+    // Ending this one leaves the others' sockets watched.
+    never->cancel();
+    auto last = start(get(peer.baseURLWithLocalhost() + "/quick"), fourth);
+    ASSERT_TRUE(fourth->waitEnd());
+    EXPECT_EQ(fourth->events(), kCompleted);
+    peer.releaseStalls();
+    ASSERT_TRUE(first->waitEnd());
+    EXPECT_EQ(first->events(), kCompleted);
+    EXPECT_EQ(first->body(), "held answer");
+}
+
 TEST_F(URLConnectionTest, TlsTrustsTheConfiguredAuthorityAndVerifiesChainAndName) {
     TempDir dir;
     TestCertificateAuthority ca;
