@@ -86,6 +86,16 @@ protected:
         table()->dragTo(CGPointMake(0, -inset + pullDistance));
         if (letGo) table()->endDrag(CGPointMake(0, 0));
     }
+    // Pulls the search field into view and taps it, as a person starts a search; whether the
+    // tap reached the field.
+    bool startSearch() {
+        pull(-30);
+        AnimationEngine::advance(1);
+        return HeadlessHost::tapView(*searchField());
+    }
+    const std::shared_ptr<CCustomSearchBarTextField>& searchField() const {
+        return frame->navView()->searchBar()->searchfield();
+    }
 
     std::shared_ptr<RecordingFrameDelegate> delegate = std::make_shared<RecordingFrameDelegate>();
     std::shared_ptr<CCascadeListFrameView> frame;
@@ -348,10 +358,8 @@ TEST_F(CascadeFrameTest, SearchFiltersTheOpenLevelLiterally) {
         makeNode(title, title, CascadeNodeTypeSingleChoice, letters);
     }
     show(tree.data);
-    pull(-30);
-    AnimationEngine::advance(1);
-    const auto& field = frame->navView()->searchBar()->searchfield();
-    ASSERT_TRUE(HeadlessHost::tapView(*field));
+    ASSERT_TRUE(startSearch());
+    const auto& field = searchField();
     ASSERT_TRUE(field->isFirstResponder());
 
     struct Case {
@@ -395,10 +403,8 @@ TEST_F(CascadeFrameTest, SearchFiltersTheOpenLevelLiterally) {
 TEST_F(CascadeFrameTest, TheClearButtonRestoresEveryRow) {
     auto tree = buildRegionTree(CascadeNodeTypeSingleChoice);
     show(tree.data);
-    pull(-30);
-    AnimationEngine::advance(1);
-    const auto& field = frame->navView()->searchBar()->searchfield();
-    ASSERT_TRUE(HeadlessHost::tapView(*field));
+    ASSERT_TRUE(startSearch());
+    const auto& field = searchField();
     ASSERT_TRUE(Keyboard::type("湖"));
     EXPECT_EQ(rowTitles(), (std::vector<std::string>{"湖北省", "湖南省"}));
     ASSERT_TRUE(Keyboard::deleteBackward());
@@ -423,9 +429,7 @@ TEST_F(CascadeFrameTest, OpeningALevelWhileSearchingHidesTheSearch) {
     auto tree = buildRegionTree(CascadeNodeTypeSingleChoice);
     show(tree.data);
     auto rootList = top();
-    pull(-30);
-    AnimationEngine::advance(1);
-    ASSERT_TRUE(HeadlessHost::tapView(*frame->navView()->searchBar()->searchfield()));
+    ASSERT_TRUE(startSearch());
     ASSERT_TRUE(Keyboard::type("浙"));
     EXPECT_EQ(rowTitles(), std::vector<std::string>{"浙江省"});
 
@@ -456,10 +460,8 @@ TEST_F(CascadeFrameTest, OpeningALevelWhileSearchingHidesTheSearch) {
 TEST_F(CascadeFrameTest, APullRightAfterTheSearchHidesKeepsTheFieldWorking) {
     auto tree = buildRegionTree(CascadeNodeTypeSingleChoice);
     show(tree.data);
-    pull(-30);
-    AnimationEngine::advance(1);
-    const auto& field = frame->navView()->searchBar()->searchfield();
-    ASSERT_TRUE(HeadlessHost::tapView(*field));
+    ASSERT_TRUE(startSearch());
+    const auto& field = searchField();
     ASSERT_TRUE(Keyboard::type("浙"));
     auto cell = cellOf(tree.province(0));
     ASSERT_NE(cell, nullptr);
