@@ -640,11 +640,9 @@ CSendKeptReason CSendQueueManager::keptReasonOf(const CMessageInstanceObj& mi) c
 //   ended while it was written) and is removed, unless it holds only files outside the
 //   "ws" set (a delivered submission whose history row the user deleted keeps its preview).
 void CSendQueueManager::sweepFolders() {
-    auto context = CContext::GetContext();
-    if (!context || context->m_szUserpath().empty()) return;
-    const int32_t enterprise = context->m_nEnterprisenumber();
-    const std::string history =
-        context->m_szUserpath() + "/ent/" + std::to_string(enterprise) + "/historyaffair";
+    const auto historyFolder = contextHistoryFolder();
+    if (!historyFolder) return;
+    const std::string& history = *historyFolder;
     auto names = FileManager::contentsOfDirectory(history);
     if (!names || names->empty()) return;
     std::optional<ObjectArray<CMessageInstanceObj>> rows;
@@ -701,11 +699,17 @@ void CSendQueueManager::sweepFolders() {
     syncFolder(history, false);
 }
 
-int32_t CSendQueueManager::countUndeliveredFolders() {
+std::optional<std::string> CSendQueueManager::contextHistoryFolder() {
     auto context = CContext::GetContext();
-    if (!context || context->m_szUserpath().empty()) return 0;
-    const std::string history = context->m_szUserpath() + "/ent/" +
-                                std::to_string(context->m_nEnterprisenumber()) + "/historyaffair";
+    if (!context || context->m_szUserpath().empty()) return std::nullopt;
+    return context->m_szUserpath() + "/ent/" + std::to_string(context->m_nEnterprisenumber()) +
+           "/historyaffair";
+}
+
+int32_t CSendQueueManager::countUndeliveredFolders() {
+    const auto historyFolder = contextHistoryFolder();
+    if (!historyFolder) return 0;
+    const std::string& history = *historyFolder;
     auto names = FileManager::contentsOfDirectory(history);
     int32_t count = 0;
     for (const auto& name : names.value_or(std::vector<std::string>{})) {

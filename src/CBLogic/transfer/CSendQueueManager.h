@@ -302,6 +302,8 @@ private:
     void noteKept(const CMessageInstanceObj& mi, int32_t result);
     // Whether the engine finds the store's pages sound and every row reads with an id.
     bool storeReadsWhole();
+    // The context enterprise's "historyaffair" folder; nothing without a user folder.
+    static std::optional<std::string> contextHistoryFolder();
     // Folders of the enterprise's "historyaffair" held against the table (at loading).
     void sweepFolders();
     bool requeueFolder(const std::string& name, const std::string& folder,
