@@ -6,6 +6,7 @@
 #include "CRichTextCtrlQuery.h"
 #include "CRichTextParse.h"
 #include "ConsoleLog.h"
+#include "Dispatch.h"
 #include "FileManager.h"
 
 std::shared_ptr<CWorkflowObj> CAffairStatisticData::workflowObj() const {
@@ -67,8 +68,11 @@ void CAffairStatisticData::prepareStatisticComplete(const PrepareComplete& compl
                               answer->result = result;
                               answer->loaded = form;
                           });
+    // On the main thread the request runs on a worker, which may already have answered by
+    // now: the answer is left to that worker whatever its timing, so this call's NO never
+    // depends on which thread came first.
     std::shared_ptr<CWorkflowObj> loaded;
-    {
+    if (!isMainThread()) {
         std::lock_guard lock(answer->mutex);
         if (answer->answered && answer->result == 1) loaded = answer->loaded;
     }
