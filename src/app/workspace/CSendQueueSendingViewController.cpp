@@ -380,8 +380,8 @@ void CSendQueueSendingViewController::applyStatus(const std::shared_ptr<CSendIte
                                         UITableViewRowAnimation::Fade);
         m_table->insertRowsAtIndexPaths({NSIndexPath(0, int(move.to))},
                                         UITableViewRowAnimation::Fade);
-        m_table->endUpdates();
         if (fromVisible && toVisible) m_table->reloadData();
+        m_table->endUpdates();
     } else {
         m_table->reloadData();
     }
