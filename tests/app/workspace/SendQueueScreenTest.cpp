@@ -278,8 +278,8 @@ TEST_F(SendQueueScreenTest, APersonPausesPreviewsAndSendsFromTheLists) {
     auto rt = std::dynamic_pointer_cast<CSwitchViewParamForRT>(holder->next[0].second);
     ASSERT_TRUE(rt);
     EXPECT_EQ(rt->m_previewSendMsgWorkFlowFileName(), std::optional<std::string>(s1.id()));
-    // The browser's back goes between the two topmost screens of the main frame.
-    EXPECT_EQ(rt->prevVclID(), 40000);
+    // The list's own id: the container gives the list its id when it slides in.
+    EXPECT_EQ(rt->prevVclID(), CSendQueueSendingViewController::kViewId);
     EXPECT_EQ(rt->qdParam()->getValueForKey(Value("shop")).stringValue(), "一号店");
 
     // Online: "继续" on the paused one, and every row leaves as it is delivered.
