@@ -139,30 +139,35 @@ void CDownloadOKController::exchangeManager(CDownloadManager&,
                                             const std::shared_ptr<CDownloadOperationItem>& item) {
     // Offline data-source packages are imported and removed by themselves.
     if (!item || item->operationType() != kDownloadItemFinished || item->sourceType() == 3) return;
-    m_gate->waitForRest();
-    // The new row carries what the finished list reads for it later (title, size, time), so
-    // it looks the same now as on the next visit.
-    auto mi = std::make_shared<CMessageInstanceObj>();
-    mi->setSzContent(item->URL());
-    mi->setSzTitle(item->title());
-    mi->setNTargettype(item->sourceType());
-    mi->setNReadstatus(kDownloadItemFinished);
-    mi->setSzExtendid(item->extendID());
-    mi->setNSender(static_cast<int32_t>(item->totalSize()));
-    mi->setReplytime(Date{Clock::now()});
-    auto context = CContext::GetContext();
-    mi->setNEnterprisenumber(context ? context->m_nEnterprisenumber() : 0);
-    MainThreadHold self(me());
-    dispatchMainQueueAsync([self, mi] {
-        if (!self->m_observing) return;
-        auto record = std::make_shared<CDownloadOKTableCellAttachment>();
-        record->setM_mi(mi);
-        self->m_arAttchment.insert(self->m_arAttchment.begin(), record);
-        if (auto table = self->customTable()) {
-            table->beginUpdates();
-            table->insertRowsAtIndexPaths({NSIndexPath(0, 0)}, UITableViewRowAnimation::Fade);
-            table->endUpdates();
-        }
+    // Waits on the gate's queue, not on the manager's notification queue, which the main
+    // thread may wait for (adding or removing a delegate) while only it can end a rest.
+    std::weak_ptr<CDownloadOKController> weak = me();
+    m_gate->afterRest([weak, item] {
+        // The new row carries what the finished list reads for it later (title, size, time),
+        // so it looks the same now as on the next visit.
+        auto mi = std::make_shared<CMessageInstanceObj>();
+        mi->setSzContent(item->URL());
+        mi->setSzTitle(item->title());
+        mi->setNTargettype(item->sourceType());
+        mi->setNReadstatus(kDownloadItemFinished);
+        mi->setSzExtendid(item->extendID());
+        mi->setNSender(static_cast<int32_t>(item->totalSize()));
+        mi->setReplytime(Date{Clock::now()});
+        auto context = CContext::GetContext();
+        mi->setNEnterprisenumber(context ? context->m_nEnterprisenumber() : 0);
+        MainThreadHold self(weak.lock());
+        if (!self) return;
+        dispatchMainQueueAsync([self, mi] {
+            if (!self->m_observing) return;
+            auto record = std::make_shared<CDownloadOKTableCellAttachment>();
+            record->setM_mi(mi);
+            self->m_arAttchment.insert(self->m_arAttchment.begin(), record);
+            if (auto table = self->customTable()) {
+                table->beginUpdates();
+                table->insertRowsAtIndexPaths({NSIndexPath(0, 0)}, UITableViewRowAnimation::Fade);
+                table->endUpdates();
+            }
+        });
     });
 }
 

@@ -145,11 +145,15 @@ void CDownloadingController::viewControllerDidMoveCenterToRight() {
 void CDownloadingController::exchangeManager(CDownloadManager&,
                                              const std::shared_ptr<CDownloadOperationItem>& item) {
     if (!item) return;
-    m_gate->waitForRest();
-    MainThreadHold self(me());
+    // Waits on the gate's queue, not on the manager's notification queue, which the main
+    // thread may wait for (adding or removing a delegate) while only it can end a rest.
+    std::weak_ptr<CDownloadingController> weak = me();
     const std::string id = item->extendID();
     const uint32_t state = item->operationType();
-    dispatchMainQueueAsync([self, id, state] { self->applyState(id, state); });
+    m_gate->afterRest([weak, id, state] {
+        MainThreadHold self(weak.lock());
+        if (self) dispatchMainQueueAsync([self, id, state] { self->applyState(id, state); });
+    });
 }
 
 void CDownloadingController::applyState(const std::string& extendid, uint32_t state) {

@@ -6,7 +6,8 @@
 // out; downloads added meanwhile are not shown until it is opened again.
 //
 // Threads: rows change on the main thread only; reports arrive on the manager's observer
-// queue and wait there until the table is at rest (TableRestGate).
+// queue and wait on the list's own gate queue until the table is at rest (TableRestGate), so
+// the observer queue never waits for the main thread.
 
 #include <cstdint>
 #include <memory>

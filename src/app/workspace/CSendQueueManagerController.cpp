@@ -71,8 +71,12 @@ void CSendQueueManagerController::barRightBtnClick(Object*) {
 
 void CSendQueueManagerController::viewControllerDidMoveRightToCenter() {
     CViewBaseViewController::viewControllerDidMoveRightToCenter();
-    if (auto list = findViewControllerWithViewTag(CSendQueueSendingViewController::kViewId))
+    if (auto list = findViewControllerWithViewTag(CSendQueueSendingViewController::kViewId)) {
+        // The sending list is made while this screen's view loads, before its container tags
+        // that view, so the switch gave it no previous id; it gets this screen's id now.
+        if (list->prevVclID() == 0) list->setPrevVclID(static_cast<int32_t>(view()->tag()));
         list->viewControllerDidMoveRightToCenter();
+    }
 }
 
 void CSendQueueManagerController::viewControllerDidMoveCenterToRight() {

@@ -291,22 +291,30 @@ void CSendQueueSendingViewController::viewControllerDidMoveCenterToRight() {
 
 // --- The queue's callbacks ----------------------------------------------------------------------
 
+// The change waits on the gate's queue until the table rests, never on the caller's thread:
+// that may be the main thread (a resumed queue tells its delegates in place), which alone ends
+// a rest, or the queue's notification thread, which the main thread may wait for.
 void CSendQueueSendingViewController::exchangeManagerSendItemStatus(
     CSendQueueManager&, const std::shared_ptr<CSendItem>& item, int32_t state) {
-    m_gate->waitForRest();
-    MainThreadHold self(me());
+    std::weak_ptr<CSendQueueSendingViewController> weak = me();
     const _GUID extendid = item->mi()->extendid();
-    const std::optional<std::string> kept = keptSummaryOf(*item->mi(), state);
-    dispatchMainQueueAsync([self, item, extendid, state, kept] {
-        self->applyStatus(item, extendid, static_cast<uint32_t>(state), kept);
+    m_gate->afterRest([weak, item, extendid, state] {
+        MainThreadHold self(weak.lock());
+        if (!self) return;
+        const std::optional<std::string> kept = keptSummaryOf(*item->mi(), state);
+        dispatchMainQueueAsync([self, item, extendid, state, kept] {
+            self->applyStatus(item, extendid, static_cast<uint32_t>(state), kept);
+        });
     });
 }
 
 void CSendQueueSendingViewController::exchangeManagerAllSendItemStatus(CSendQueueManager&,
                                                                        uint32_t from, uint32_t to) {
-    m_gate->waitForRest();
-    MainThreadHold self(me());
-    dispatchMainQueueAsync([self, from, to] { self->applyAllStatus(from, to); });
+    std::weak_ptr<CSendQueueSendingViewController> weak = me();
+    m_gate->afterRest([weak, from, to] {
+        MainThreadHold self(weak.lock());
+        if (self) dispatchMainQueueAsync([self, from, to] { self->applyAllStatus(from, to); });
+    });
 }
 
 std::optional<size_t> CSendQueueSendingViewController::rowOf(const _GUID& extendid) const {
@@ -372,8 +380,8 @@ void CSendQueueSendingViewController::applyStatus(const std::shared_ptr<CSendIte
                                         UITableViewRowAnimation::Fade);
         m_table->insertRowsAtIndexPaths({NSIndexPath(0, int(move.to))},
                                         UITableViewRowAnimation::Fade);
-        m_table->endUpdates();
         if (fromVisible && toVisible) m_table->reloadData();
+        m_table->endUpdates();
     } else {
         m_table->reloadData();
     }

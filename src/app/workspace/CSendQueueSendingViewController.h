@@ -11,8 +11,11 @@
 // back to waiting the failed rows move as one block (rowOrderForAllStatus).
 //
 // Threads: rows and the table change only on the main thread. The queue's callbacks arrive
-// on its own thread; each waits there until the table is at rest, which it learns from a flag
-// the main thread publishes (TableRestGate), then hands the change to the main thread.
+// on its own thread (a resumed queue's report of failed items waiting again on the thread
+// that resumed it, often the main one); each hands its change at once to the list's gate,
+// whose own queue waits until the table is at rest, which it learns from a flag the main
+// thread publishes (TableRestGate), then hands the change to the main thread in the order
+// the callbacks came. No caller waits for the table.
 
 #include <cstdint>
 #include <memory>

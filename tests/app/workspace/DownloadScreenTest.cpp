@@ -2,11 +2,14 @@
 // a 404, finishing files and a real topic package): the row rules as tables, then a person
 // stops and restarts downloads, is refused a restart offline, sees finishing downloads reach
 // the finished list, expands the topic package (and is sent back to the login), and deletes a
-// finished file, which the rest of the system hears of. PNG snapshots of both lists.
+// finished file, which the rest of the system hears of. PNG snapshots of both lists. Last, a
+// report that comes while the unfinished list is dragged holds up no one who asks the
+// manager for its observers.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <mutex>
 
 #include "CContext.h"
 #include "CDownloadManager.h"
@@ -19,6 +22,7 @@
 #include "CRequestChannelPoolShell.h"
 #include "Clock.h"
 #include "FileManager.h"
+#include "HangWatchdog.h"
 #include "HeadlessHost.h"
 #include "HeadlessUiState.h"
 #include "HostScript.h"
@@ -115,6 +119,24 @@ TEST(DownloadRows, SizesPercentagesAndTitles) {
     EXPECT_EQ(cell.m_img()->image(), UIImage::imageNamed("download_w.png"));
     settleAndResetHeadlessUi();
 }
+
+// The states the download manager reported, in order.
+class DownloadReports : public CDownloadManagerDeletage {
+public:
+    void exchangeManager(CDownloadManager&,
+                         const std::shared_ptr<CDownloadOperationItem>& item) override {
+        std::lock_guard lock(m_mutex);
+        if (item) m_states.push_back(item->operationType());
+    }
+    std::vector<uint32_t> states() const {
+        std::lock_guard lock(m_mutex);
+        return m_states;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<uint32_t> m_states;
+};
 
 class DownloadScreenHolder : public CViewBaseViewController {
 public:
@@ -324,6 +346,60 @@ TEST_F(DownloadScreenTest, APersonStopsRestartsExpandsAndDeletes) {
     EXPECT_TRUE(finished->arAttchment().empty());
     ASSERT_TRUE(until([&] { return !fs::exists(file); }));
     NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+// A download stops while the unfinished list is dragged: the report waits on the list's side
+// for the table to rest, not on the manager's observer queue, so the main thread can add an
+// observer meanwhile (as the finished list does when its tab is tapped while the unfinished
+// one still glides). The row changes once the list rests. A watchdog lets a wait go that
+// would otherwise never end.
+TEST_F(DownloadScreenTest, AReportWhileTheListIsDraggedHoldsUpNoObserver) {
+    peer.script("GET", "/files/big.bin", HttpReply::never());
+    CDownloadManager::initDownloadManager();
+    auto manager = CDownloadManager::getDownloadManager();
+    auto heard = std::make_shared<DownloadReports>();
+    manager->addDownloadManagerDelegate(heard);
+    add("/files/big.bin");
+    ASSERT_TRUE(until([&] { return manager->downloadingRange().length == 1; }));
+    open();
+    ASSERT_TRUE(until([&] { return unfinished->arCell().size() == 1; }));
+    using R = std::vector<std::pair<std::string, uint32_t>>;
+    ASSERT_EQ(rows(), (R{{"big.bin", 0}}));
+
+    auto table = unfinished->customTable();
+    const CGPoint from = table->convertPointToView(CGPointMake(160, 300), nullptr);
+    HeadlessHost::touchDown(from, 0, window.get());
+    for (int i = 1; i <= 5; ++i) {
+        Clock::advance(0.02);
+        HeadlessHost::touchMove(CGPointMake(from.x, from.y - 12 * i));
+    }
+    ASSERT_TRUE(table->isDragging());
+    const size_t reported = heard->states().size();
+    manager->stopDownloadingIndexsWithURLs({peer.baseURL() + "/files/big.bin"}, nullptr,
+                                           [](const std::vector<std::string>&) {});
+    ASSERT_TRUE(until([&] {
+        const auto states = heard->states();
+        return states.size() > reported && states.back() == kDownloadItemStopped;
+    }));
+
+    auto another = std::make_shared<DownloadReports>();
+    {
+        std::weak_ptr<CDownloadingController> weak = unfinished;
+        HangWatchdog watchdog([weak] {
+            if (auto held = weak.lock()) held->scrollViewDidEndDecelerating(*held->customTable());
+        });
+        manager->addDownloadManagerDelegate(another);
+        EXPECT_FALSE(watchdog.disarm()) << "adding an observer waited for the list to rest";
+    }
+    RunLoop::main().runFor(1);
+    EXPECT_EQ(rows(), (R{{"big.bin", 0}}));
+
+    HeadlessHost::touchUp(0);
+    ASSERT_TRUE(until([&] {
+        return rows() == R{{"big.bin", 2}};
+    })) << testing::PrintToString(rows());
+    EXPECT_FALSE(table->isDragging() || table->isDecelerating());
+    manager->removeDownloadManagerDelegate(another);
 }
 
 }  // namespace

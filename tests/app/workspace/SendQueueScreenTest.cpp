@@ -6,7 +6,9 @@
 // for the finished list, newest first. PNG snapshots of both lists are written. Then what a
 // person sees of a queue whose server does not answer: a submission that reached nothing of
 // the server waits ("等待发送", counted in progress on the status bar), one kept for the user
-// says why and how to send it again, and "继续" sends it.
+// says why and how to send it again, and "继续" sends it. Last, the list while a person drags
+// it: a report waits until the table rests, and the network coming back then (the queue
+// resumed on the main thread) holds up neither the main thread nor the queue.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,7 @@
 #include "CSendQueueManagerController.h"
 #include "CSendQueueSendingViewController.h"
 #include "CSwitchViewParamForRT.h"
+#include "HangWatchdog.h"
 #include "HeadlessHost.h"
 #include "HeadlessUiState.h"
 #include "HostScript.h"
@@ -122,6 +125,43 @@ protected:
         std::vector<std::string> out;
         for (const auto& alert : UIAlertView::visibleAlerts()) out.push_back(alert->message());
         return out;
+    }
+    // A pending row as a queue left it: its state and its place in the list.
+    static void leftQueued(const sqtest::Submission& s, int32_t state, int32_t status) {
+        auto mi = s.message();
+        mi->setNReadstatus(state);
+        mi->setNStatus(status);
+        mi->setNTargettype(1);
+        ASSERT_EQ(CCommonIndex::AddPushMessage(sqtest::kEnt, CCommonIndex::kWaitingSend, *mi), 101);
+    }
+    // A finger down on the list below its rows and moved up: the list is dragged until the
+    // finger lifts, and then springs back.
+    void beginDrag() {
+        const CGPoint from = list->table()->convertPointToView(CGPointMake(160, 300), nullptr);
+        HeadlessHost::touchDown(from, 0, window.get());
+        for (int i = 1; i <= 5; ++i) {
+            Clock::advance(0.02);
+            HeadlessHost::touchMove(CGPointMake(from.x, from.y - 12 * i));
+        }
+    }
+    bool tableMoves() const {
+        const auto& table = list->table();
+        return table->isTracking() || table->isDragging() || table->isDecelerating();
+    }
+    // Runs the main loop in small steps until the rows are `expected`; fails when they change
+    // while the table moves.
+    bool rowsOnceAtRest(const std::vector<std::pair<std::string, uint32_t>>& expected) {
+        const auto before = rows();
+        for (int i = 0; i < 250; ++i) {
+            if (rows() == expected) return true;
+            if (rows() != before && tableMoves()) {
+                ADD_FAILURE() << "the rows changed while the table moved: "
+                              << testing::PrintToString(rows());
+                return false;
+            }
+            RunLoop::main().runFor(0.02);
+        }
+        return rows() == expected;
     }
     static void dismissAlerts() {
         for (const auto& alert : UIAlertView::visibleAlerts())
@@ -238,8 +278,8 @@ TEST_F(SendQueueScreenTest, APersonPausesPreviewsAndSendsFromTheLists) {
     auto rt = std::dynamic_pointer_cast<CSwitchViewParamForRT>(holder->next[0].second);
     ASSERT_TRUE(rt);
     EXPECT_EQ(rt->m_previewSendMsgWorkFlowFileName(), std::optional<std::string>(s1.id()));
-    // The browser's back goes between the two topmost screens of the main frame.
-    EXPECT_EQ(rt->prevVclID(), 40000);
+    // The list's own id: the container gives the list its id when it slides in.
+    EXPECT_EQ(rt->prevVclID(), CSendQueueSendingViewController::kViewId);
     EXPECT_EQ(rt->qdParam()->getValueForKey(Value("shop")).stringValue(), "一号店");
 
     // Online: "继续" on the paused one, and every row leaves as it is delivered.
@@ -464,6 +504,101 @@ TEST_F(SendQueueScreenTest, AWaitingRowAndAKeptRowSayWhatComesNext) {
     }));
     EXPECT_EQ(enterprise.requestsFor(sqtest::kRecordCommand).size(),
               static_cast<size_t>(CSendQueueManager::kMaxFailures) + 1);
+}
+
+// The list applies the queue's reports only while its table rests: a report that comes while
+// the list is dragged, or while it springs back, waits on the list's side, and the row moves
+// once the table is still.
+TEST_F(SendQueueScreenTest, AChangeWaitsUntilTheDraggedListRests) {
+    setOffline(true);
+    manager = start();
+    sqtest::Submission s1(1, 0), s2(2, 0), s3(3, 0);
+    for (auto* s : {&s1, &s2, &s3}) {
+        s->record({{"seq", s->id()}});
+        add(*manager, *s);
+    }
+    open();
+    ASSERT_TRUE(until([&] { return list->arCell().size() == 3; }));
+    RunLoop::main().runFor(0.5);
+    using R = std::vector<std::pair<std::string, uint32_t>>;
+    const R waiting{{"submission 1", 1}, {"submission 2", 1}, {"submission 3", 1}};
+    ASSERT_EQ(rows(), waiting);
+
+    beginDrag();
+    ASSERT_TRUE(list->table()->isDragging());
+    // The first is paused (from elsewhere) while the list is dragged: the queue tells it.
+    auto pause = std::make_shared<sqtest::UserOperation>();
+    manager->stop(sqtest::submissionGuid(1), pause, pause->block());
+    ASSERT_TRUE(pause->wait());
+    ASSERT_TRUE(RunLoop::main().runUntil([&] {
+        const auto states = log->statesOf(s1.id());
+        return !states.empty() && states.back() == kSendItemStopped;
+    }));
+    RunLoop::main().runFor(1);
+    EXPECT_EQ(rows(), waiting);
+
+    HeadlessHost::touchUp(0);
+    ASSERT_TRUE(list->table()->isDecelerating());
+    EXPECT_TRUE(rowsOnceAtRest({{"submission 2", 1}, {"submission 3", 1}, {"submission 1", 3}}))
+        << testing::PrintToString(rows());
+    EXPECT_FALSE(tableMoves());
+}
+
+// The network comes back while the list is dragged, with a submission that reached nothing of
+// the server (8) and a failed one (5): the queue's resume runs on the main thread and tells
+// the list in place that the failed one waits again, and a pause is still on its way to the
+// list. The resume returns without waiting for the list (only the main thread can end the
+// drag), and the list shows both changes, in order, once it rests. A watchdog lets a wait go
+// that would otherwise never end.
+TEST_F(SendQueueScreenTest, TheNetworkComingBackWhileTheListIsDraggedNeverHoldsTheMainThread) {
+    sqtest::Submission s1(1, 0), s2(2, 0), s3(3, 0);
+    for (auto* s : {&s1, &s2, &s3}) s->record({{"seq", s->id()}});
+    leftQueued(s1, kSendItemInterrupted, 0);
+    leftQueued(s2, kSendItemWaiting, 1);
+    leftQueued(s3, kSendItemFailed, 2);
+    setOffline(true);
+    manager = start();
+    open();
+    ASSERT_TRUE(until([&] { return list->arCell().size() == 3; }));
+    RunLoop::main().runFor(0.5);
+    using R = std::vector<std::pair<std::string, uint32_t>>;
+    const R before{{"submission 1", 8}, {"submission 2", 1}, {"submission 3", 5}};
+    ASSERT_EQ(rows(), before);
+    // Nothing is sent once the queue runs: the rows change only as the test says.
+    manager->setMaxSendingCount(0);
+
+    beginDrag();
+    ASSERT_TRUE(list->table()->isDragging());
+    auto pause = std::make_shared<sqtest::UserOperation>();
+    manager->stop(sqtest::submissionGuid(2), pause, pause->block());
+    ASSERT_TRUE(pause->wait());
+    ASSERT_TRUE(RunLoop::main().runUntil([&] {
+        const auto states = log->statesOf(s2.id());
+        return !states.empty() && states.back() == kSendItemStopped;
+    }));
+
+    setOffline(false);
+    int32_t resumed = 0;
+    {
+        std::weak_ptr<CSendQueueSendingViewController> weak = list;
+        HangWatchdog watchdog([weak] {
+            if (auto held = weak.lock()) held->scrollViewDidEndDecelerating(*held->table());
+        });
+        resumed = manager->resumeSendQueueManager();
+        EXPECT_FALSE(watchdog.disarm()) << "the resume waited for the list to rest";
+    }
+    EXPECT_EQ(resumed, 1);
+    EXPECT_TRUE(list->table()->isDragging());
+    RunLoop::main().runFor(1);
+    EXPECT_EQ(rows(), before);
+
+    HeadlessHost::touchUp(0);
+    EXPECT_TRUE(rowsOnceAtRest({{"submission 1", 8}, {"submission 3", 1}, {"submission 2", 3}}))
+        << testing::PrintToString(rows());
+    const auto queued = sqtest::listOf(*manager);
+    ASSERT_EQ(queued.size(), 3u);
+    EXPECT_EQ(sqtest::idsOf(queued), (std::vector<std::string>{s1.id(), s3.id(), s2.id()}));
+    EXPECT_EQ(queued[0].state, kSendItemFirst);
 }
 
 }  // namespace
