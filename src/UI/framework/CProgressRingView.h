@@ -25,6 +25,9 @@ public:
 
     // The track colour (the view paints no background of its own).
     const std::shared_ptr<UIColor>& trackColor() const { return m_trackColor; }
+    // The background colour stands for the track colour. The getter hides UIView's, which is
+    // not virtual: callers must hold a CProgressRingView pointer to read the track colour.
+    const std::shared_ptr<UIColor>& backgroundColor() const { return m_trackColor; }
     void setBackgroundColor(std::shared_ptr<UIColor> color) override;
     // The arc and symbol colour.
     const std::shared_ptr<UIColor>& foregroundColor() const { return m_foregroundColor; }

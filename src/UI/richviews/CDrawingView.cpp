@@ -17,10 +17,7 @@ void CDrawingView::setM_toolColor(std::shared_ptr<UIColor> color) {
 
 void CDrawingView::setM_toolWidth(float width) {
     _toolWidth = width;
-    if (_curTool) {
-        _curTool->setM_toolWidth(width);
-        _curTool->setLineWidth(width);
-    }
+    if (_curTool) _curTool->setLineWidth(width);
 }
 
 void CDrawingView::setM_drawingToolType(int type) {

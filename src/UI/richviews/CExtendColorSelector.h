@@ -62,7 +62,9 @@ public:
     void extend();
     void shrink();
 
-    // Moves every button by the change of the origin.
+    // Moves every button by the change of the origin. setFrame and setAlpha hide UIView's,
+    // which are not virtual: callers must hold a CExtendColorSelector pointer, or the
+    // buttons that live beside the selector are left behind.
     void setFrame(CGRect frame);
     void setAlpha(double alpha);
     void setHidden(bool hidden) override;

@@ -60,7 +60,9 @@ public:
     // The action of every item.
     void extendSelectorItemClicked(UIControl& sender);
 
-    // Moves every item by the change of the origin.
+    // Moves every item by the change of the origin. It hides UIView's setFrame, which is not
+    // virtual: callers must hold a CExtendItemSelector pointer, or the items that live beside
+    // the selector are left behind.
     void setFrame(CGRect frame);
     void didMoveToSuperview() override;
 

@@ -2,6 +2,7 @@
 
 #include "CFileHelper.h"
 #include "Keyboard.h"
+#include "Text.h"
 #include "UIFont.h"
 #include "UIGestureRecognizer.h"
 #include "UINotifications.h"
@@ -98,7 +99,14 @@ void CPhotoBrowserViewCell::setRemark(const std::string& remark) {
     m_remarkView->setText(remark);
     if (!remark.empty()) {
         m_remarkView->internalTextView().scrollRangeToVisible(NSRange{0, 1});
-        if (!m_remarkView->superview()) addRemarkView();
+        if (!m_remarkView->superview()) {
+            addRemarkView();
+        } else if (m_remarkBgView->alpha() != kStripAlpha) {
+            // Set again while an earlier empty remark was taking the strip away: the removal
+            // keeps both views, and the strip comes back behind the text.
+            m_remarkBgView->layer()->removeAnimationForKey("opacity");
+            m_remarkBgView->setAlpha(kStripAlpha);
+        }
     } else if (m_remarkView->superview()) {
         removeRemarkView();
     }
@@ -164,9 +172,9 @@ void CPhotoBrowserViewCell::startEditRemark() {
     m_remarkView->internalTextView().setEditable(true);
     if (!m_remarkView->superview()) addRemarkView();
     m_remarkView->becomeFirstResponder();
-    if (!m_remark.empty())
-        m_remarkView->internalTextView().scrollRangeToVisible(
-            NSRange{static_cast<size_t>(m_remark.size() - 1), 1});
+    // The text view counts its positions in UTF-16 units.
+    if (const size_t length = text::utf16Length(m_remark); length > 0)
+        m_remarkView->internalTextView().scrollRangeToVisible(NSRange{length - 1, 1});
     insertSubviewBelow(m_tapBgView, m_remarkBgView.get());
     if (auto delegate = m_delegate.lock()) delegate->photoBrowserViewCellStartEditRemark(*this);
 }

@@ -46,7 +46,12 @@ const std::shared_ptr<CPhotoBrowserView>& CPhotoBrowserViewController::photoBrow
 void CPhotoBrowserViewController::showWithAnchorView(UIView* anchorView, unsigned index,
                                                      std::function<void()> complete) {
     UIWindow* keyWindow = UIApplication::sharedApplication()->keyWindow();
-    if (!keyWindow) return;
+    // Nowhere to show it: nothing is shown, and the caller's block runs at once, so that an
+    // owner waiting for the zoom is not left waiting.
+    if (!keyWindow) {
+        if (complete) complete();
+        return;
+    }
     view()->setFrame(keyWindow->bounds());
     keyWindow->addSubview(view());
     std::shared_ptr<UIImage> image;

@@ -4,8 +4,10 @@
 #include <cstdio>
 
 #include "AVAudioSession.h"
+#include "CContext.h"
 #include "CDispatchHelpers.h"
 #include "CDownloadManager.h"
+#include "CFileHelper.h"
 #include "FileManager.h"
 #include "UIColorExtend.h"
 #include "UIFont.h"
@@ -125,6 +127,29 @@ double CRecordRT::audioDurationForFile(const std::string& /*path*/) {
     const double duration = player->duration();
     player->stop();
     return std::max(0.0, duration - 1);
+}
+
+std::optional<std::string> CRecordRT::SearchLocalRecordPath(const std::string& name) {
+    if (CFileHelper::localFileName(name) != name) return std::nullopt;
+    if (const auto context = CContext::GetContext()) {
+        const std::string audio = context->m_szUserpath() + "/ent/" +
+                                  std::to_string(context->m_nEnterprisenumber()) +
+                                  "/dsmultimedia/Audio";
+        // Files lying in the audio folder itself are passed over.
+        if (const auto entries = FileManager::contentsOfDirectory(audio)) {
+            for (const auto& entry : *entries) {
+                const std::string folder = audio + "/" + entry;
+                if (!FileManager::isDirectory(folder)) continue;
+                const std::string candidate = folder + "/" + name;
+                if (FileManager::isFile(candidate)) return candidate;
+            }
+        }
+    }
+    std::string temporary = CFileHelper::getTempPath();
+    if (!temporary.empty() && temporary.back() != '/') temporary += '/';
+    temporary += name;
+    if (FileManager::isFile(temporary)) return temporary;
+    return std::nullopt;
 }
 
 void CRecordRT::setProcessBarShow(bool show) {
@@ -444,7 +469,13 @@ void CRecordRT::recordProgressBar(CRecordProgressBar& bar, float rate) {
         bar.setRate(0);
         return;
     }
-    if (!m_player || (m_recordState != kRecordPlaying && m_recordState != kRecordPaused)) return;
+    // Nothing is playing (a download under way, failed or paused): the bar shows no place in
+    // a record, so it goes back to 0 until the download reports again.
+    if (!m_player) {
+        bar.setRate(0);
+        return;
+    }
+    if (m_recordState != kRecordPlaying && m_recordState != kRecordPaused) return;
     m_player->setCurrentTime(rate * m_player->duration());
     updateProcessBarRateTitle();
     if (m_recordState == kRecordPaused) {

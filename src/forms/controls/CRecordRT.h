@@ -14,6 +14,7 @@
 // BeginProcessingRecording and EndProcessingRecording.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "AVAudioPlayer.h"
@@ -73,6 +74,11 @@ public:
     static std::string timeText(double seconds);
     // The play file's duration less 1 s (0 when it cannot be opened); the argument is not used.
     double audioDurationForFile(const std::string& path);
+    // A record kept on this device under the name: in the first sub-folder of the
+    // enterprise's audio folder that holds a file of that name, else in the temporary folder;
+    // nothing when neither has it or the name is no plain file name. The control itself does
+    // not look records up this way.
+    static std::optional<std::string> SearchLocalRecordPath(const std::string& name);
 
     void setProcessBarShow(bool show);
     int recordState() const { return m_recordState; }

@@ -166,7 +166,15 @@ TEST_F(SmallViewsTest, TheRingDrawsTheFractionFromTheTopClockwise) {
     EXPECT_EQ(ring->fontSize(), 16);
     EXPECT_EQ(ring->symbolFontSize(), 32);
     EXPECT_EQ(ring->processRate(), 0.3f);
-    EXPECT_EQ(ring->backgroundColor(), nullptr);  // no background of its own
+    // The ring's background colour is its track colour; the view paints no background of
+    // its own.
+    ASSERT_TRUE(ring->backgroundColor());
+    EXPECT_TRUE(ring->backgroundColor()->isEqual(*ring->normalBgColor()));
+    EXPECT_EQ(static_cast<UIView&>(*ring).backgroundColor(), nullptr);
+    ring->setBackgroundColor(UIColor::redColor());
+    EXPECT_EQ(ring->backgroundColor(), ring->trackColor());
+    EXPECT_TRUE(ring->trackColor()->isEqual(*UIColor::redColor()));
+    ring->setBackgroundColor(ring->normalBgColor());
     // On the ring (radius 19.25 about (20, 20)): upper right, lower right, lower left.
     const CGPoint upperRight{33.6, 6.4}, lowerRight{33.6, 33.6}, lowerLeft{6.4, 33.6};
     struct Case {

@@ -67,6 +67,10 @@ TEST_F(DrawingBoardTest, TheBoardStartsWithTheSelectorsColourAndWidthOnTheBrush)
     EXPECT_EQ(canvas->m_drawingToolType(), CDrawingView::kToolBrush);
     EXPECT_TRUE(canvas->m_toolColor()->isEqual(*UIColorExtend::colorWithHex(0x3498DB)));
     EXPECT_FLOAT_EQ(canvas->m_toolWidth(), 5);
+    // The canvas strokes with the path's own line width and leaves the tool's declared width
+    // as the tool was made.
+    EXPECT_DOUBLE_EQ(canvas->curTool()->lineWidth(), 5);
+    EXPECT_FLOAT_EQ(canvas->curTool()->m_toolWidth(), 0);
     EXPECT_EQ(board->colorSelector()->arColors().size(), 8u);
     EXPECT_EQ(board->colorSelector()->arWidths(), (std::vector<float>{3, 5, 10, 15}));
     // Shown places after the slide.
@@ -152,6 +156,9 @@ TEST_F(DrawingBoardTest, EdgeCasesOfTheCanvas) {
              EXPECT_TRUE(near(image->pixelAt(60, 240), 0x3498DB));
              EXPECT_TRUE(board.colorSelector()->isHidden());
          }},
+        // The pen chosen again while the colour selector still fades out after the eraser:
+        // the selector stays shown, as the pen draws in the colour and width chosen there and
+        // the person needs it to change them.
         {"the pen after the eraser takes the selector's colour and width",
          [](CDrawingBoardView& board) {
              board.colorSelector()->setCurColorIndex(0);

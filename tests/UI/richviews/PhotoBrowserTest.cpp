@@ -8,6 +8,7 @@
 #include "CPhotoBrowserViewController.h"
 #include "Keyboard.h"
 #include "PhotoBrowserOwner.h"
+#include "UIApplication.h"
 
 class PhotoBrowserTest : public BoardTest {
 protected:
@@ -95,6 +96,20 @@ TEST_F(PhotoBrowserTest, TheRemarkRidesAboveTheToolbarAndSlidesWithIt) {
     cell->setRemark("临期");
     wait(0.05);
     EXPECT_TRUE(cell->remarkView()->superview());
+    // The white text keeps its dark strip behind it.
+    EXPECT_TRUE(cell->remarkBgView()->superview());
+    EXPECT_DOUBLE_EQ(cell->remarkBgView()->alpha(), 0.5);
+}
+
+TEST_F(PhotoBrowserTest, WithoutAKeyWindowTheCallersBlockStillRuns) {
+    guidesSeen();
+    // The application has lost its key window: there is nowhere to show the browser.
+    UIApplication::sharedApplication()->reset();
+    controller = std::make_shared<CPhotoBrowserViewController>();
+    controller->setDelegate(owner);
+    controller->showWithAnchorView(nullptr, 0, [this] { owner->log.push_back("shown"); });
+    EXPECT_TRUE(owner->heard("shown"));
+    EXPECT_FALSE(controller->view()->superview());
 }
 
 TEST_F(PhotoBrowserTest, EditingARemarkCancelsOnThePhotoAndSavesOnDone) {

@@ -498,7 +498,10 @@ TEST_F(NumberKeyBoardTest, EditingChangedListenersHearOnlyTheFieldsOwnChanges) {
     ASSERT_TRUE(Keyboard::type("8"));
     EXPECT_EQ(heard, (std::vector<std::string>{"changed:98"}));
     heard.clear();
-    // The keypad's keys and setNumberText.
+    // The keypad's keys and setNumberText run only the actions registered for editing-changed
+    // alone. The actions under other events, a combined mask included, belong to those
+    // events: run on every change, an action meant for the end of editing would run at every
+    // key.
     field->setText("");
     press("3");
     field->setNumberText("31");

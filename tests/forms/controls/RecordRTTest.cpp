@@ -9,6 +9,7 @@
 #include "AmrFile.h"
 #include "CFileHelper.h"
 #include "CRecordRT.h"
+#include "HeadlessHost.h"
 #include "MediaTestSupport.h"
 #include "Snapshot.h"
 #include "Text.h"
@@ -129,6 +130,40 @@ TEST_F(RecordRTTest, FilePathsComeFromANewGuidOrTheRecordsName) {
         EXPECT_EQ(uploaded.empty() ? "" : uploaded.substr(uploaded.find_last_of('/') + 1), c.upload)
             << c.name;
     }
+}
+
+TEST_F(RecordRTTest, ARecordKeptOnTheDeviceIsFoundByItsName) {
+    const std::string audio = documents.str() + "/1001/ent/10/dsmultimedia/Audio";
+    const std::string temporary = CFileHelper::getTempPath();
+    const auto put = [](const std::string& path) {
+        FileManager::createDirectory(path.substr(0, path.find_last_of('/')), true);
+        const uint8_t byte = 0;
+        ASSERT_TRUE(FileManager::writeFile(&byte, 1, path, true)) << path;
+    };
+    put(audio + "/20140312/visit.amr");
+    put(audio + "/loose.amr");  // lies in the audio folder itself
+    put(temporary + "/loose.amr");
+    put(temporary + "/fresh.amr");
+    put(temporary + "/visit.amr");
+    FileManager::createDirectory(audio + "/20140313/folder.amr", true);
+    struct Case {
+        std::string name;
+        std::optional<std::string> found;
+    };
+    const Case cases[] = {
+        {"visit.amr", audio + "/20140312/visit.amr"},
+        {"loose.amr", temporary + "/loose.amr"},
+        {"fresh.amr", temporary + "/fresh.amr"},
+        {"folder.amr", std::nullopt},
+        {"absent.amr", std::nullopt},
+        {"", std::nullopt},
+        {"..", std::nullopt},
+        {"20140312/visit.amr", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CRecordRT::SearchLocalRecordPath(c.name), c.found) << c.name;
+    for (const char* name : {"loose.amr", "fresh.amr", "visit.amr"})
+        FileManager::removeItem(temporary + "/" + name);
 }
 
 TEST_F(RecordRTTest, ValuesByType) {
@@ -359,6 +394,16 @@ TEST_F(RecordRTTest, ADownloadedRecordFromAnotherClientPlays) {
     ASSERT_TRUE(
         waitUntil([&] { return control->recordState() == CRecordRT::kRecordDownloadPaused; }));
     EXPECT_EQ(control->progressBar()->rightTitleLable()->text(), CRecordRT::kDownloadPausedTitle);
+    // A drag on the bar of a download: there is no place in a record to go to, and the bar
+    // goes back to 0 where the finger leaves it.
+    const auto dragBar = [](CRecordRT& record) {
+        const CGPoint centre = HeadlessHost::centerInWindow(*record.progressBar());
+        const CGFloat quarter = record.progressBar()->bounds().size.width / 4;
+        HeadlessHost::drag(CGPointMake(centre.x - quarter, centre.y),
+                           CGPointMake(centre.x + quarter, centre.y));
+        return record.progressBar()->rate();
+    };
+    EXPECT_FLOAT_EQ(dragBar(*control), 0);
     control->leftButtonClicked();
     ASSERT_TRUE(waitUntil([&] { return control->recordState() == CRecordRT::kRecordStopped; }));
     EXPECT_EQ(control->m_att()->m_szPlayFileFullPath(), downloadFolder() + "/visit.amr");
@@ -374,6 +419,7 @@ TEST_F(RecordRTTest, ADownloadedRecordFromAnotherClientPlays) {
     ASSERT_TRUE(
         waitUntil([&] { return failing->recordState() == CRecordRT::kRecordDownloadFailed; }));
     EXPECT_EQ(failing->progressBar()->rightTitleLable()->text(), CRecordRT::kDownloadFailedTitle);
+    EXPECT_FLOAT_EQ(dragBar(*failing), 0);
     snapshot("record_download_failed");
 }
 
