@@ -1,6 +1,7 @@
 #include "CQuickExperienceIntroductionViewController.h"
 
 #include "AccountFormSupport.h"
+#include "CAboutViewController.h"
 #include "CGroupTableViewCell.h"
 #include "NSAttributedString.h"
 #include "NSStringExtend.h"
@@ -10,7 +11,8 @@
 
 const std::string& CQuickExperienceIntroductionViewController::notesText() {
     static const std::string text =
-        "欢迎体验岚舟移动CRM！\n\n\n"
+        std::string("欢迎体验") + CAboutViewController::kProductName +
+        "！\n\n\n"
         "1）体验帐号不能添加新用户，仅用于展示基础功能，如需全功能体验请注册并试用正式版，有15天的"
         "免费试用时间。\n\n"
         "2）体验帐号中请勿输入重要内容，系统定期将进行数据更新，并不另行通知。\n\n"

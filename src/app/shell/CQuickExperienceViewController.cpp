@@ -365,7 +365,20 @@ void CQuickExperienceViewController::barLeftBtnClick(Object*) {
 
 bool CQuickExperienceViewController::keyboardWillShow(const Notification& notification) {
     if (!CViewBaseViewController::keyboardWillShow(notification)) return false;
-    AccountForm::insetAboveKeyboard(notification, m_groupTableView, NSIndexPath(1, 0), false);
+    if (!m_groupTableView) return true;
+    // The submit row is brought up with the keyboard's height below it: the scroll view's
+    // visible rectangle does not leave out the bottom inset, and the row, a little higher
+    // than the keyboard, counts as visible behind it. Both the row and the code button above
+    // it then stand clear of the keyboard.
+    std::weak_ptr<CGroupTableView> weak = m_groupTableView;
+    const CGFloat keyboard = nKboffSet();
+    AccountForm::insetAboveKeyboard(notification, m_groupTableView->scrollView(), [weak, keyboard] {
+        auto table = weak.lock();
+        if (!table) return;
+        CGRect row = table->frameOfCellAtIndexPath(NSIndexPath(1, 0));
+        row.size.height += table->borderEdgeInsets().top + keyboard;
+        table->scrollView()->scrollRectToVisible(row, false);
+    });
     return true;
 }
 

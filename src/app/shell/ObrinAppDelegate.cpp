@@ -1,6 +1,7 @@
 #include "ObrinAppDelegate.h"
 
 #include "Bundle.h"
+#include "CAboutViewController.h"
 #include "CAffairTopic.h"
 #include "CAffairTopicIconServices.h"
 #include "CAlertView.h"
@@ -41,6 +42,11 @@ void appDelegateTrace(const std::string& step) {
 std::string appDelegateDocumentsFile(const char* name) {
     if (CFileHelper::getDocumentPath().empty()) CFileHelper::initPath();
     return CFileHelper::getDocumentPath() + "/" + name;
+}
+
+// The notice that the client works offline, after the reason.
+std::string offlineMessage(const char* reason) {
+    return std::string(reason) + CAboutViewController::kProductName + "处于离线操作状态！";
 }
 
 }  // namespace
@@ -217,13 +223,13 @@ void ObrinAppDelegate::foregroundCheckComplete(int32_t result, bool timedOut) {
         // Silently offline; the notifier runs again so the network's return is heard.
         CSessionEngines::startReachabilityNotifier();
     } else if (result == 10001) {
-        UIAlertViewExtend::showInfoMsg("当前网络不可用，岚舟快消处于离线操作状态！");
+        UIAlertViewExtend::showInfoMsg(offlineMessage("当前网络不可用，"));
         CSessionEngines::startReachabilityNotifier();
     } else if (result == 1 && !timedOut) {
         if (context) context->setM_bIsoffline(false);
         CSessionEngines::resume(CSessionEngines::Resume::ForegroundCheck);
     } else {
-        UIAlertViewExtend::showErrorMsg("登录超时，岚舟快消处于离线操作状态！");
+        UIAlertViewExtend::showErrorMsg(offlineMessage("登录超时，"));
     }
     if (m_loginingtip) {
         m_loginingtip->dismissWithClickedButtonIndex(0, true);

@@ -14,7 +14,8 @@
 class CAboutViewController : public CViewBaseViewController {
 public:
     static constexpr int32_t kViewId = 170000;
-    static constexpr const char* kProductName = "Obrin 移动销售";
+    // The product's one name, on this screen and wherever the client names itself.
+    static constexpr const char* kProductName = "Obrin";
     static constexpr const char* kRightsHolder = "Obrin 软件工作室 版权所有";
     static constexpr const char* kRightsStatement = "Copyright © 2026 Obrin. All rights reserved.";
 

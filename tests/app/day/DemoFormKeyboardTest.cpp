@@ -57,7 +57,7 @@ TEST_F(DemoFormKeyboardTest, LettersTypedOrPastedIntoTheOrderNumbersNeverReachTh
     if (HasFatalFailure()) return;
     openFromTile("订单管理", "订单录入", "送货日期");
     if (HasFatalFailure()) return;
-    pickInRow("门店", 1, "keyboard_order_store_picker.png");
+    pickInRow("门店", 2, "keyboard_order_store_picker.png");
     if (HasFatalFailure()) return;
     pickInRow("商品", 2, "keyboard_order_product_picker.png");
     if (HasFatalFailure()) return;

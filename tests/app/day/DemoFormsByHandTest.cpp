@@ -99,7 +99,7 @@ TEST_F(DemoFormsByHandTest, EveryDemoFormIsFilledAndSubmittedByHand) {
     openFromTile("订单管理", "订单录入", "送货日期");
     if (HasFatalFailure()) return;
     playOk("snapshot \"byhand_order_form.png\"\n");
-    pickInRow("门店", 1, "byhand_order_store_picker.png");
+    pickInRow("门店", 2, "byhand_order_store_picker.png");
     if (HasFatalFailure()) return;
     pickInRow("商品", 2, "byhand_order_product_picker.png");
     if (HasFatalFailure()) return;
@@ -131,7 +131,7 @@ TEST_F(DemoFormsByHandTest, EveryDemoFormIsFilledAndSubmittedByHand) {
     openFromTile("市场信息", "竞品上报", "货架照片");
     if (HasFatalFailure()) return;
     playOk("snapshot \"byhand_competitor_form.png\"\n");
-    pickInRow("门店", 3, "byhand_competitor_store_picker.png");
+    pickInRow("门店", 4, "byhand_competitor_store_picker.png");
     if (HasFatalFailure()) return;
     typeInto("竞品品牌", "康师傅");
     if (HasFatalFailure()) return;
@@ -175,7 +175,7 @@ TEST_F(DemoFormsByHandTest, EveryDemoFormIsFilledAndSubmittedByHand) {
     // keyboard.
     openFromTile("拜访管理", "门店拜访", "拜访备注");
     if (HasFatalFailure()) return;
-    pickInRow("门店", 1, "byhand_visit_store_picker.png");
+    pickInRow("门店", 2, "byhand_visit_store_picker.png");
     if (HasFatalFailure()) return;
     takePhotoWithCamera("byhand_camera.png");
     if (HasFatalFailure()) return;
@@ -248,6 +248,42 @@ TEST_F(DemoFormsByHandTest, EveryDemoFormIsFilledAndSubmittedByHand) {
               std::atof(ordersShown.second.c_str()) + 546.0)
         << tileValues("订单录入").second;
     playOk("wait 1\nsnapshot \"byhand_order_tile_grown.png\"\n");
+}
+
+// The demo forms with a store open at "--请选择--": sent without a store chosen, each is refused
+// by its required store, which is named; the form stays open and the enterprise files nothing.
+TEST_F(DemoFormsByHandTest, AFormSentWithoutAStoreIsRefusedByTheRequiredStore) {
+    logIn();
+    if (HasFatalFailure()) return;
+    struct Case {
+        const char* group;
+        const char* form;
+        const char* field;
+        const char* table;
+    };
+    const Case cases[] = {
+        {"订单管理", "订单录入", "送货日期", "orders"},
+        {"市场信息", "竞品上报", "货架照片", "competitors"},
+        {"拜访管理", "门店拜访", "拜访备注", "visits"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        openFromTile(c.group, c.form, c.field);
+        if (HasFatalFailure()) return;
+        EXPECT_TRUE(showing("--请选择--"));
+        const size_t before = server->rows(c.table).size();
+        playOk(std::string("snapshot \"byhand_no_store_") + c.table +
+               ".png\"\ntap text \"提交\"\nwait 1\n");
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(alertMessages(), std::vector<std::string>{"请填写“门店”！"});
+        dismissAlerts();
+        EXPECT_TRUE(showing(c.field)) << "the form stays open";
+        alternately([] { return false; }, 3);
+        EXPECT_EQ(server->rows(c.table).size(), before);
+        playOk("tap text \"返回\"\nwait 1\n");
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(alternately([&] { return topViewTag() == kTilesViewId; }, 10)) << topViewTag();
+    }
 }
 
 }  // namespace

@@ -88,11 +88,12 @@ protected:
         ASSERT_TRUE(CContext::GetContext());
         ASSERT_TRUE(CContext::GetContext()->m_bLogined());
     }
-    // On the open visit form: picks the second store of the list and takes the door photo with
-    // the scripted camera.
+    // On the open visit form: picks the second store of the list (two turns down from its
+    // "--请选择--") and takes the door photo with the scripted camera.
     void pickStoreAndTakePhoto() {
         auto result = play(
             "tap 200 93\nwait 1\n"
+            "drag 160 372 to 160 340 steps 4\nwait 1\n"
             "drag 160 372 to 160 340 steps 4\nwait 1\n"
             "snapshot \"day_02_store_list.png\"\n"
             "tap text \"完成\"\nwait 1\n"
@@ -245,13 +246,13 @@ TEST_F(SalespersonDayTest, TheDay) {
         },
         30));
     ASSERT_TRUE(untilServerAnswers([] { return showing("门头照片"); }, 30));
-    // The form's one menu item is the right button; a form without its photo is refused with
-    // the first required field left empty named (the store list picks its first store).
+    // The form's one menu item is the right button; a form left empty is refused with the
+    // first required field left empty named: the store list starts at "--请选择--".
     result = play(
         "wait 1\nsnapshot \"day_02_store_visit_form.png\"\n"
         "tap text \"提交\"\nwait 1\n");
     ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
-    EXPECT_EQ(alertMessages(), std::vector<std::string>{"请填写“门头照片”！"});
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"请填写“门店”！"});
     dismissAlerts();
     // Pick the second store of the list, take the door photo with the scripted camera, see the
     // position located, write a note and submit: the visit goes to the send queue.

@@ -19,6 +19,7 @@
 #include "CTabViewController.h"
 #include "DemoAppTestSupport.h"
 #include "DemoEnterprise.h"
+#include "HeadlessHost.h"
 #include "HostScript.h"
 #include "Keyboard.h"
 #include "NetworkReachability.h"
@@ -129,6 +130,55 @@ TEST_F(DemoAccountFormsTest, AVisitorSignsInThroughTheQuickExperienceAndLandsOnT
     EXPECT_EQ(context->userType(), 1);
     EXPECT_TRUE(context->m_bLogined());
     EXPECT_EQ(context->m_szAccountno(), "13900139077");
+}
+
+// A finger on the view's centre, where the desktop window sends it: into the front-most window
+// shown there, the keyboard's when the keyboard covers the view.
+void pressAsAPerson(const std::string& text) {
+    auto* window = HeadlessHost::mainWindow();
+    UIView* view = window ? HeadlessHost::findByText(*window, text) : nullptr;
+    ASSERT_TRUE(view) << text;
+    const CGPoint point = HeadlessHost::centerInWindow(*view);
+    UIWindow* front = window;
+    for (UIWindow* shown : UIApplication::sharedApplication()->windows())
+        if (!shown->isHidden() && CGRectContainsPoint(shown->frame(), point)) front = shown;
+    EXPECT_EQ(front, window) << text << " lies under another window";
+    HeadlessHost::tap(point, front);
+}
+
+// The number pad stays up while the number and the code are typed: the form scrolls so that
+// 获取验证码 and 提交 stand above it, and each answers a finger.
+TEST_F(DemoAccountFormsTest, WithThePadUpTheCodeButtonAndSubmitAnswer) {
+    auto result = play(
+        "tap text \"快速体验\"\nwait 0.5\ntap label \"手机号码\"\ntype \"13900139066\"\n"
+        "wait 0.5\nsnapshot \"demo_quick_experience_pad_number.png\"\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    ASSERT_TRUE(Keyboard::shared().isVisible());
+    pressAsAPerson("获取验证码");
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(untilServerAnswers([] { return !alertMessages().empty(); }, 10))
+        << "获取验证码 did not answer";
+    EXPECT_EQ(UIAlertView::visibleAlerts().front()->title(), "验证码申请已发出");
+    dismissAlerts();
+    result = play(
+        "wait 0.5\ntap label \"验证码\"\ntype \"246810\"\nwait 0.5\n"
+        "snapshot \"demo_quick_experience_pad_code.png\"\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    ASSERT_TRUE(Keyboard::shared().isVisible());
+    pressAsAPerson("提交");
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(untilServerAnswers(
+        [&] {
+            auto presented = login() ? login()->presentedViewController() : nullptr;
+            auto container = std::dynamic_pointer_cast<CQuickExperienceNavController>(presented);
+            return container &&
+                   container->findViewIndexWithTag(2) != CViewBaseViewController::kNotFound;
+        },
+        10))
+        << "提交 did not answer " << testing::PrintToString(alertMessages());
+    result = play("wait 1\nsnapshot \"demo_quick_experience_pad_submitted.png\"\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_TRUE(HeadlessHost::findByText(*HeadlessHost::mainWindow(), "马上进入体验"));
 }
 
 TEST_F(DemoAccountFormsTest, AProspectiveCustomerAppliesForATrial) {

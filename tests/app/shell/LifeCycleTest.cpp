@@ -344,7 +344,7 @@ TEST_F(LifeCycleTest, AForegroundCheckThatCannotReachTheGatewayLeavesTheApplicat
     EXPECT_TRUE(CContext::GetContext()->m_bIsoffline());
     EXPECT_TRUE(linesStarting(console, "engines: ").empty());
     EXPECT_FALSE(delegate->loginingtip());
-    EXPECT_EQ(alertMessages(), std::vector<std::string>{"登录超时，岚舟快消处于离线操作状态！"});
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"登录超时，Obrin处于离线操作状态！"});
 }
 
 // A second trip to the background while the first check still runs: the stopped run loop ends
@@ -502,14 +502,14 @@ TEST_F(LifeCycleTest, EachForegroundCheckAnswerLeavesTheApplicationOnlineOrOffli
     };
     const Case cases[] = {
         {1, false, false, {}, "engines: make session keep-alive"},
-        {1, true, true, {"登录超时，岚舟快消处于离线操作状态！"}, ""},
-        {30002, false, true, {"登录超时，岚舟快消处于离线操作状态！"}, ""},
+        {1, true, true, {"登录超时，Obrin处于离线操作状态！"}, ""},
+        {30002, false, true, {"登录超时，Obrin处于离线操作状态！"}, ""},
         // Sound behaviour: after 10001 and 30005 the notifier runs again, so the main frame
         // hears the network come back.
         {10001,
          false,
          true,
-         {"当前网络不可用，岚舟快消处于离线操作状态！"},
+         {"当前网络不可用，Obrin处于离线操作状态！"},
          "engines: start reachability notifier"},
         {30005, false, true, {}, "engines: start reachability notifier"},
     };

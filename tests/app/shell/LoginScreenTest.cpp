@@ -11,6 +11,7 @@
 #include "CAlertView.h"
 #include "CCustomNumberKeyBoard.h"
 #include "CLoginViewController.h"
+#include "CQuickExperienceIntroductionViewController.h"
 #include "CRegisterObj.h"
 #include "CUIStyleSkinManager.h"
 #include "CUserManager.h"
@@ -359,6 +360,29 @@ TEST_F(LoginScreenTest, TheHotlineSegmentDialsAndOtherSegmentsAskTheRegistry) {
     Clock::advance(1);
     pump();
     EXPECT_FALSE(login->presentedViewController());
+}
+
+// The about screen and the quick trial's notes name the product as the window title, the
+// bundle and the offline notices do: one name.
+TEST_F(LoginScreenTest, TheAboutScreenAndTheTrialNotesNameTheProductOneWay) {
+    auto login = launch();
+    ASSERT_TRUE(login);
+    auto result = HostScript::run("tap text \"关于我们\"\n", delegate->window().get());
+    ASSERT_TRUE(result.ok) << result.message;
+    auto about = std::dynamic_pointer_cast<CAboutViewController>(login->presentedViewController());
+    ASSERT_TRUE(about);
+    Clock::advance(1);
+    pump();
+    EXPECT_TRUE(HeadlessHost::findByText(*about->view(), "Obrin"));
+    const std::string& notes = CQuickExperienceIntroductionViewController::notesText();
+    EXPECT_EQ(notes.rfind("欢迎体验Obrin！", 0), 0u) << notes.substr(0, 40);
+    for (const std::string other : {"岚舟", "移动销售", "移动CRM"}) {
+        const auto naming = HeadlessHost::findViews(*about->view(), [&](UIView& view) {
+            return HeadlessHost::textOf(view).find(other) != std::string::npos;
+        });
+        EXPECT_TRUE(naming.empty()) << other;
+        EXPECT_EQ(notes.find(other), std::string::npos) << other;
+    }
 }
 
 TEST_F(LoginScreenTest, EachResultHasItsMessageAndClearedFields) {
