@@ -17,6 +17,8 @@ constexpr int32_t kCollectListReadStatus = 5;
 void collectListReplyRead(const std::string& messageId) {
     const _GUID id = CGUID::GUIDBytesWithGUIDString(messageId);
     if (CGUID::isEmptyGUID(id)) return;
+    // No service delegate: the outcome is not used, and this runs on the store's worker, where
+    // the hooks of the favourites' manager, which reach the page, must not run.
     auto messages = std::make_shared<CMessageMessageManager>();
     CGWService::ErrorPtr error;
     messages->ReplyMessageInstance({std::make_shared<CGUID>(id)}, {kCollectListReadStatus}, &error);

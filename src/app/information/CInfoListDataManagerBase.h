@@ -367,6 +367,8 @@ private:
         constexpr int32_t kReadStatus = 5;
         const _GUID id = CGUID::GUIDBytesWithGUIDString(messageId);
         if (CGUID::isEmptyGUID(id)) return;
+        // No service delegate: the outcome is not used, and this runs on the store's worker,
+        // where the hooks of the list's manager, which reach the screen, must not run.
         auto messages = std::make_shared<CMessageMessageManager>();
         CGWService::ErrorPtr error;
         messages->ReplyMessageInstance({std::make_shared<CGUID>(id)}, {kReadStatus}, &error);

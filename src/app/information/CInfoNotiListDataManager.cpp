@@ -115,8 +115,13 @@ void CInfoNotiListDataManager::GetInfoNotiDataFromLocalAsyncComplete(LoadComplet
     m_localDataManager->getInfoNotiListTop100BeforeDate(
         std::nullopt,
         [weak, complete = std::move(complete)](bool ok, CInfoNotiList page, bool more) {
-            // A cache that cannot be read is no list: the list shown stays.
-            if (!ok) return complete(0, {}, nullptr);
+            // A cache that cannot be read is no list: the list shown stays, and the screen is
+            // given a text to say so (a first build would otherwise stay empty without a word).
+            if (!ok)
+                return complete(
+                    0, {},
+                    NSError::errorWithDescription(kLoadFailed, kLoadFailedCode,
+                                                  "the cached notice list was not read"));
             if (auto manager = weak.lock()) {
                 std::lock_guard lock(manager->m_mutex);
                 manager->m_bHasMoreData = more;

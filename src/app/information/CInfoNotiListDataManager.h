@@ -37,6 +37,9 @@ class CInfoNotiListDataManager
 public:
     // The enterprise data source that lists notices without a multi-user gateway.
     static constexpr const char* kDataSourceName = "资讯通知";
+    // Reported when the cached list cannot be read: a first build has nothing else to show.
+    static constexpr const char* kLoadFailed = "通知列表获取失败";
+    static constexpr int64_t kLoadFailedCode = 2;
 
     CInfoNotiListDataManager();
     ~CInfoNotiListDataManager() override;

@@ -233,6 +233,7 @@ void CInfoTabViewController::clearCurrentNewTag() {
         RemoveNewTagForIndex(index);
         manager->setNewTag(false, static_cast<int32_t>(index));
     } else if (shown) {
+        // A marker whose flag is already off is stale: it goes too, once its page is seen.
         RemoveNewTagForIndex(index);
     }
 }

@@ -82,12 +82,13 @@ void CMapCollectionEditViewController::saveModify() {
     CMapFavorriteDBOperation::editAnnotationObj(
         edited, enterprise, [weak, shared, edited](bool ok) {
             auto self = weak.lock();
-            if (self) self->m_saving = false;
             if (!ok) {
+                if (self) self->m_saving = false;
                 UIAlertViewExtend::showErrorMsg(kSaveFailed);
                 return;
             }
-            // Stored: the favourite everybody shares takes the new texts.
+            // Stored: the favourite everybody shares takes the new texts. The screen is leaving
+            // and stays "saving", so a 确定 tapped meanwhile saves nothing more.
             shared->setM_title(edited->m_title());
             shared->setM_strAddress(edited->m_strAddress());
             Dictionary info;

@@ -67,5 +67,6 @@ private:
     std::shared_ptr<UITextField> _addrField;
     std::weak_ptr<CMapCollectionEditViewControllerDelegate> m_delegate;
     std::shared_ptr<FavoriteAnnotationObj> m_favObj;
+    // A save runs or has succeeded (the screen is leaving): 确定 does nothing.
     bool m_saving = false;
 };

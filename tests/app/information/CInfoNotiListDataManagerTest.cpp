@@ -172,14 +172,17 @@ TEST_F(CInfoNotiListDataManagerTest, APageTheCacheCannotReadLeavesMoreToPage) {
     EXPECT_TRUE(manager->hasMoreData());
 }
 
-// A cache that cannot be read answers a failure, not an empty list.
+// A cache that cannot be read answers a failure, not an empty list, with a text for the
+// screen.
 TEST_F(CInfoNotiListDataManagerTest, ACacheThatCannotBeReadIsAFailure) {
     recorder = std::make_shared<EndingNotiListRecorder>();
     dropNoticeTable();
     open(false);
-    ASSERT_TRUE(calls(1));
+    ASSERT_TRUE(calls(2));
     RunLoop::main().runPending();
-    EXPECT_EQ(recorder->calls(), std::vector<std::string>{"end"});
+    EXPECT_EQ(recorder->calls(),
+              (std::vector<std::string>{
+                  "error " + std::to_string(CInfoNotiListDataManager::kLoadFailedCode), "end"}));
     // Answered on the store's worker thread.
     auto answer = std::make_shared<std::atomic<int32_t>>(-1);
     manager->GetInfoNotiDataFromLocalAsyncComplete(

@@ -99,9 +99,6 @@ TEST_F(FilesPage, ATapDownloadsPausesOrOpensByTheState) {
     EXPECT_EQ(CFileView::getFileView()->filePath(), copyOf("a.pdf"));
 }
 
-// Every state a row can be in shows a picture of the bundle whose colour a person reads at a
-// glance: waiting grey, in progress blue, stopped amber, failed red, downloaded green (the
-// snapshot shows them one under the other).
 // The list built from the cache on a day already updated: a cache that cannot be read says so
 // instead of leaving an empty page without a word.
 TEST_F(FilesPage, AnUnreadableCacheSaysSo) {
@@ -114,6 +111,9 @@ TEST_F(FilesPage, AnUnreadableCacheSaysSo) {
     EXPECT_EQ(page->ctable()->numberOfRowsInSection(0), 0);
 }
 
+// Every state a row can be in shows a picture of the bundle whose colour a person reads at a
+// glance: waiting grey, in progress blue, stopped amber, failed red, downloaded green (the
+// snapshot shows them one under the other).
 TEST_F(FilesPage, EachDownloadStateShowsAPictureInItsOwnColour) {
     touch(copyOf("e.pdf"));
     auto page = open({fileRow(1, "a.bin"), fileRow(2, "b.bin"), fileRow(3, "c.bin"),

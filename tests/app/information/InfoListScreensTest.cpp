@@ -1,6 +1,8 @@
 // The information centre's list pages driven as a person uses them, against a real
 // "information.db", the loopback enterprise server and the real download manager.
 
+#include <fstream>
+
 #include "CHeartBeatEngine.h"
 #include "CInfoCollectListDataManager.h"
 #include "CInfoCollectListViewController.h"
@@ -343,6 +345,27 @@ TEST_F(NoticesPage, AFailedListShowsTheServersMessageAndKeepsTheRows) {
     EXPECT_TRUE(until([] { return !UIAlertView::visibleAlerts().empty(); }));
     EXPECT_EQ(alertMessages(), (std::vector<std::string>{"服务器忙"}));
     EXPECT_EQ(page->ctable()->numberOfRowsInSection(0), 2);
+}
+
+// The list built from the cache on a day already updated: a cache file that cannot be read
+// says so instead of leaving an empty page without a word.
+TEST_F(NoticesPage, ADamagedCacheSaysSoOnTheFirstOpen) {
+    {
+        std::ofstream damaged(ent() + "/information.db", std::ios::binary | std::ios::trunc);
+        for (int n = 0; n < 512; ++n) damaged << "not a notice store ";
+    }
+    auto page = show<CInfoNotiListViewController>(false);
+    EXPECT_TRUE(until([&] {
+        return !UIAlertView::visibleAlerts().empty() ||
+               !page->m_dataManager()->isDOMAttachRequesting();
+    }));
+    pump(0.5);
+    // What the person sees: the empty page under the alert.
+    window->layoutIfNeeded();
+    EXPECT_TRUE(Snapshot::writeScreenOfWindowPNG(
+        *window, Snapshot::directory() + "/info_notices_damaged_cache.png", 2));
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"通知列表获取失败"});
+    EXPECT_EQ(page->ctable()->numberOfRowsInSection(0), 0);
 }
 
 TEST_F(NoticesPage, SearchTextsOfAnyKindFilterWithoutHarm) {

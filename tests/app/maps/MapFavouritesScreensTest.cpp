@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,6 +121,26 @@ protected:
         ASSERT_NE(cell, nullptr);
         ASSERT_TRUE(HeadlessHost::tapView(*cell, CGPointMake(cell->bounds().size.width - 25, 30)));
         pass(0.5);
+    }
+    // Waits until the store has answered everything asked of it before: its work runs in
+    // order on one queue and the answers come to the main queue in the same order.
+    static void drainStore() {
+        bool answered = false;
+        CMapFavorriteDBOperation::getAnnotationObjsFor(
+            7, [&](bool, std::shared_ptr<FavoriteAnnotationList>) { answered = true; });
+        ASSERT_TRUE(settle([&] { return answered; }));
+    }
+    // A store file whose pages are not a database any more.
+    void damageStore() {
+        std::ofstream damaged(m_root / "ent/7/location.db", std::ios::binary | std::ios::trunc);
+        for (int n = 0; n < 512; ++n) damaged << "not a favourites store ";
+    }
+    std::vector<std::string> rowTexts() {
+        std::vector<std::string> out;
+        for (int row = 0; row < list->annotationsTableView()->numberOfRowsInSection(0); ++row)
+            if (auto* cell = dynamic_cast<CSwipeHiddenMenuCell*>(rowCell(row)))
+                out.push_back(cell->titleLable()->text());
+        return out;
     }
     std::shared_ptr<FavoriteAnnotationList> stored() {
         std::shared_ptr<FavoriteAnnotationList> out;
@@ -243,6 +264,65 @@ TEST_F(FavouritesScreensTest, DeleteRemovesTheRowAndTheStoredFavourite) {
     ASSERT_EQ(list->arCollectedObjs().size(), 2u);
     EXPECT_EQ(list->annotationsTableView()->numberOfRowsInSection(0), 2);
     EXPECT_EQ(stored()->size(), 2u);
+}
+
+// A store that cannot be read leaves the list empty, without an alert.
+TEST_F(FavouritesScreensTest, AFailedReadLeavesTheListEmpty) {
+    damageStore();
+    map = std::make_shared<CViewBaseViewController>(CGRectMake(0, 0, 320, 480));
+    container->addViewController(map);
+    list = std::make_shared<CMapCollectionListViewController>(CGRectMake(0, 0, 320, 480), nullptr);
+    container->addViewController(list);
+    drainStore();
+    pass(0.5);
+    EXPECT_TRUE(list->arCollectedObjs().empty());
+    EXPECT_EQ(list->annotationsTableView()->numberOfRowsInSection(0), 0);
+    EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
+    EXPECT_EQ(container->getTopViewController(), list);
+}
+
+// A delete the store refuses keeps the row, its favourite and the map's annotation.
+TEST_F(FavouritesScreensTest, AFailedDeleteKeepsTheRow) {
+    openList();
+    const auto before = rowTexts();
+    ASSERT_EQ(before.size(), 3u);
+    damageStore();
+    openMenu(1);
+    ASSERT_TRUE(HeadlessHost::tapView(*HeadlessHost::findByText(*rowCell(1), "删除")));
+    drainStore();
+    pass(0.5);
+    EXPECT_TRUE(posted.empty());
+    EXPECT_EQ(list->arCollectedObjs().size(), 3u);
+    EXPECT_EQ(rowTexts(), before);
+    EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
+}
+
+// 确定 tapped twice in quick succession: one save, one notice, and the screen goes once. The
+// second tap lands while the first save runs or as its answer starts the screen's departure.
+TEST_F(FavouritesScreensTest, ASecondConfirmDuringASaveSavesOnce) {
+    openList();
+    auto obj = list->arCollectedObjs()[0];
+    openMenu(0);
+    ASSERT_TRUE(HeadlessHost::tapView(*HeadlessHost::findByText(*rowCell(0), "编辑")));
+    pass(0.6);
+    auto edit = std::dynamic_pointer_cast<CMapCollectionEditViewController>(
+        list->presentedViewController());
+    ASSERT_TRUE(edit);
+    edit->aliasNameField()->setText("西关码头仓库");
+    auto* confirm = HeadlessHost::findByText(*edit->view(), "确定");
+    ASSERT_TRUE(confirm);
+    ASSERT_TRUE(HeadlessHost::tapView(*confirm));
+    ASSERT_TRUE(HeadlessHost::tapView(*confirm));
+    drainStore();
+    pass(1);
+    drainStore();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].first, kUserMapUpdateAnnotationData);
+    EXPECT_EQ(obj->m_title(), "西关码头仓库");
+    EXPECT_FALSE(list->presentedViewController());
+    EXPECT_EQ(container->getTopViewController(), list);
+    EXPECT_EQ(rowTexts()[0], "西关码头仓库");
+    EXPECT_EQ((*stored())[0]->m_title(), "西关码头仓库");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "CBGLocation.h"
+#include "CCurrentUser.h"
 #include "CDownloadManager.h"
 #include "CHeartBeatEngine.h"
 #include "CInfoMsgManager.h"
@@ -18,10 +19,15 @@
 #include "CRequestChannelPoolShell.h"
 #include "CSendQueueManager.h"
 #include "CUpdateSession.h"
+#include "CUserInfoManager.h"
+#include "CUserManager.h"
+#include "CUserinfoObj.h"
 #include "DemoAppTestSupport.h"
 #include "DemoEnterprise.h"
+#include "FileManager.h"
 #include "GatewayPeer.h"
 #include "HostScript.h"
+#include "KeyedArchive.h"
 #include "LoadBalance.h"
 #include "NetworkReachability.h"
 #include "ObrinAppDelegate.h"
@@ -199,6 +205,61 @@ TEST_F(DemoLoginTest, TheSalespersonLogsInGoesAwayComesBackAndLogsOut) {
     ASSERT_TRUE(login);
     // The new login screen shows the account that just logged in.
     EXPECT_EQ(login->userNameField()->text(), kSalesMobile);
+}
+
+// Each login hands the user information kept on the device to the current-user holder: after
+// an online login the one the server just gave, after an offline one the one kept before; a
+// missing name and a missing position read as empty texts.
+TEST_F(DemoLoginTest, EachLoginHandsItsUserToTheCurrentUserHolder) {
+    launch();
+    auto login = loginScreen();
+    ASSERT_TRUE(login);
+    login->userNameField()->setText(kSalesMobile);
+    login->passwordField()->setText(kSalesPassword);
+    auto result = play("tap text \"登录\"\nwait for label \"main frame\" timeout 120\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    ASSERT_TRUE(untilServerAnswers([] { return CCurrentUser::currentUser() != nullptr; }, 60));
+    auto online = std::dynamic_pointer_cast<CUserInfoManager>(CCurrentUser::currentUser());
+    ASSERT_TRUE(online);
+    EXPECT_EQ(CUserInfoManager::defaultManager(), online);
+    EXPECT_EQ(online->userNumber(), kSalesNumber);
+    EXPECT_EQ(online->userName(), "林晓峰");
+    // The login reads the user information kept on the device, which keeps no position.
+    ASSERT_TRUE(online->userInfo());
+    EXPECT_EQ(online->userInfo()->szPosition(), std::optional<std::string>(""));
+    EXPECT_EQ(online->position(), "");
+
+    result = play("perform \"logout\"\nwait for tag 20000 timeout 10\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    // The user kept on the device has neither a name nor a position.
+    auto kept = std::make_shared<CUserinfoObj>();
+    kept->setNUsernumber(std::atoi(kSalesNumber));
+    const Data bytes = KeyedArchiver::archivedData(Value(kept));
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_TRUE(FileManager::writeFile(
+        bytes, documents() + "/" + kSalesNumber + "/" + CUserManager::kUserInfoFileName, true));
+    login = loginScreen();
+    ASSERT_TRUE(login);
+    login->offlineLoginSelector()->setSelected(true);
+    login->userNameField()->setText(kSalesMobile);
+    login->passwordField()->setText(kSalesPassword);
+    result = play("tap text \"登录\"\nwait for label \"main frame\" timeout 120\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_TRUE(CContext::GetContext()->m_bIsofflinelogin());
+    ASSERT_TRUE(untilServerAnswers(
+        [&] {
+            auto user = CCurrentUser::currentUser();
+            return user && user != online;
+        },
+        60));
+    auto offline = std::dynamic_pointer_cast<CUserInfoManager>(CCurrentUser::currentUser());
+    ASSERT_TRUE(offline);
+    EXPECT_EQ(offline->userNumber(), kSalesNumber);
+    ASSERT_TRUE(offline->userInfo());
+    EXPECT_EQ(offline->userInfo()->szUsername(), std::optional<std::string>(""));
+    EXPECT_EQ(offline->userInfo()->szPosition(), std::optional<std::string>(""));
+    EXPECT_EQ(offline->userName(), "");
+    EXPECT_EQ(offline->position(), "");
 }
 
 // What each engine of a session says of itself.
