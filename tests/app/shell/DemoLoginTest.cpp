@@ -665,6 +665,18 @@ TEST_F(DemoLoginTest, TheLoginTellsOfASendQueueStoreThatCannotBeUsed) {
                           "”，并建立了新的发送队列。2条尚未发送的提交已保留，将重新发送；"
                           "完成列表中以前的记录不再显示。"});
         }
+        // As the person sees it: the alert over the main frame.
+        UIWindow* alertWindow = nullptr;
+        for (UIWindow* w : UIApplication::sharedApplication()->windows())
+            if (w && w->windowLevel() == UIWindowLevelAlert && !w->isHidden()) alertWindow = w;
+        ASSERT_TRUE(alertWindow);
+        const auto shot = HostScript::run(std::string("snapshot \"") +
+                                              (c.anotherKey ? "login_queue_store_unreadable.png"
+                                                            : "login_queue_store_set_aside.png") +
+                                              "\"\ntap text \"确定\"\nwait 0.5\n",
+                                          alertWindow, Snapshot::directory());
+        EXPECT_TRUE(shot.ok) << shot.message;
+        EXPECT_TRUE(alertMessages().empty()) << "closed by its button";
         dismissAlerts();
 
         // The next login.
