@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <thread>
@@ -53,6 +54,10 @@ std::shared_ptr<CSendQueueManager> g_shared;
 constexpr const char* kFailuresFile = "failures";
 // A deleted submission's folder, renamed so that no load queues it again.
 constexpr const char* kDeletedSuffix = ".deleted";
+// The store's file and the engine's journal files beside it.
+constexpr const char* kStoreFileSuffixes[] = {"", "-journal", "-wal", "-shm"};
+// The engine's code of a damaged database image.
+constexpr int kSQLiteCorrupt = 11;
 
 bool isAttachmentExtension(const std::string& ext) {
     return ext == "wsimage" || ext == "wsradio";
@@ -102,15 +107,20 @@ CSendQueueManager::CSendQueueManager()
     _queue->setName("sendqueue");
     _queue->setMaxConcurrentOperationCount(static_cast<int>(_maxSendingCount.load()));
     auto context = CContext::GetContext();
-    const int32_t enterprise = context ? context->m_nEnterprisenumber() : 0;
-    CCommonIndex::CreateCommonIndexTable(enterprise, CCommonIndex::kWaitingSend);
-    if (_commonindex.OpenCommonIndexTable(enterprise, CCommonIndex::kWaitingSend,
+    _enterprise = context ? context->m_nEnterprisenumber() : 0;
+    openStore();
+}
+
+bool CSendQueueManager::openStore() {
+    CCommonIndex::CreateCommonIndexTable(_enterprise, CCommonIndex::kWaitingSend);
+    if (_commonindex.OpenCommonIndexTable(_enterprise, CCommonIndex::kWaitingSend,
                                           kSQLiteOpenShared) != kSQLiteOK) {
-        logQueue("cannot open the store of enterprise " + std::to_string(enterprise));
-        return;
+        logQueue("cannot open the store of enterprise " + std::to_string(_enterprise));
+        return false;
     }
     // A queued submission must survive a power loss once addSendItem has answered.
     _commonindex.m_sql().immediateExecSQL("pragma synchronous=FULL");
+    return true;
 }
 
 CSendQueueManager::~CSendQueueManager() {
@@ -173,22 +183,35 @@ auto CSendQueueManager::withStore(Work&& work) {
 
 // --- Loading ----------------------------------------------------------------------------------
 
-bool CSendQueueManager::storeReadsWhole() {
+CSendQueueManager::StoreReading CSendQueueManager::readStore() {
+    // The engine's primary code: damage it reports (11) is told from a file it cannot read
+    // as a store at all (26: another key, or not a store) and from errors of the moment.
+    auto reading = [](int code) {
+        return (code & 0xFF) == kSQLiteCorrupt ? StoreReading::Damaged : StoreReading::Unreadable;
+    };
     return withStore([&](CCommonIndex& store) {
         // The engine's own check of the pages first: a damaged page can read as rows that
         // are not there, or lose rows that are, depending on what lies beyond it.
         {
             auto hold = store.m_sql().holdConnection();
             CSQLiteHelper check(store.m_sql().m_sqlhandle());
-            if (check.prepareExecSQL("pragma quick_check") != kSQLiteOK) return false;
+            const int prepared = check.prepareExecSQL("pragma quick_check");
+            if (prepared != kSQLiteOK) {
+                logQueue("the store's check cannot start (" + std::to_string(prepared) + ")");
+                return reading(prepared);
+            }
             int code = kSQLiteOK;
             std::vector<std::string> verdict;
             while (check.selectRowContinue(code)) verdict.push_back(check.getFieldNSString(0));
             check.finalizeStatement();
-            if (code != kSQLiteDone || verdict != std::vector<std::string>{"ok"}) {
+            if (code != kSQLiteDone) {
+                logQueue("the store's check stopped (" + std::to_string(code) + ")");
+                return reading(code);
+            }
+            if (verdict != std::vector<std::string>{"ok"}) {
                 logQueue("the store's check answered " +
-                         (verdict.empty() ? std::to_string(code) : verdict.front()));
-                return false;
+                         (verdict.empty() ? std::string("nothing") : verdict.front()));
+                return StoreReading::Damaged;
             }
         }
         // Then every row: each must read, and each must carry the id its folder is named by.
@@ -196,28 +219,85 @@ bool CSendQueueManager::storeReadsWhole() {
         const int read = store.GetIndexsOnTable(CCommonIndex::kWaitingSend, &rows, "", {});
         if (read != kSQLiteOK) {
             logQueue("cannot read the rows (" + std::to_string(read) + ")");
-            return false;
+            return reading(read);
         }
         for (const auto& row : rows.value_or(ObjectArray<CMessageInstanceObj>{})) {
             if (row->szExtendid().value_or("").empty()) {
                 logQueue("a row without an id");
-                return false;
+                return StoreReading::Damaged;
             }
         }
-        return true;
+        return StoreReading::Whole;
     });
 }
 
+std::string CSendQueueManager::setAsideName(const std::string& path, double now) {
+    const auto seconds = static_cast<time_t>(now);
+    struct tm parts {};
+    char stamp[32] = "unknown";
+    if (gmtime_r(&seconds, &parts)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &parts);
+    const std::string base = path + ".damaged-" + stamp;
+    for (int n = 1;; ++n) {
+        const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
+        bool taken = false;
+        for (const char* suffix : kStoreFileSuffixes)
+            taken = taken || FileManager::fileExists(name + suffix);
+        if (!taken) return name;
+    }
+}
+
+std::optional<std::string> CSendQueueManager::setStoreAside() {
+    const std::string path = CCommonIndex::Path(_enterprise, CCommonIndex::kWaitingSend);
+    if (path.empty()) return std::nullopt;
+    return withStore([&](CCommonIndex& store) -> std::optional<std::string> {
+        store.m_sql().closeTable();
+        const std::string target = setAsideName(path, Clock::now());
+        // The store first: a journal left behind beside no store is dropped by the engine
+        // when the fresh store is made, never played into it. The journal files go with the
+        // store they belong to, for its repair.
+        if (!FileManager::moveItem(path, target)) {
+            logQueue("cannot set the damaged store aside; left as it is");
+            openStore();
+            return std::nullopt;
+        }
+        for (const char* suffix : kStoreFileSuffixes) {
+            if (*suffix == '\0' || !FileManager::fileExists(path + suffix)) continue;
+            if (!FileManager::moveItem(path + suffix, target + suffix))
+                logQueue(std::string("cannot set the store's ") + suffix + " aside");
+        }
+        syncFolder(path.substr(0, path.rfind('/')), false);
+        logQueue("the damaged store was set aside as " + target);
+        openStore();
+        return target;
+    });
+}
+
+std::optional<CSendQueueManager::StoreSetAside> CSendQueueManager::takeStoreSetAside() {
+    std::lock_guard lock(m_setAsideMutex);
+    return std::exchange(m_setAside, std::nullopt);
+}
+
 void CSendQueueManager::initSendQueueManagerInstance() {
-    // A store that does not read whole (under another key, a damaged header or page, rows
-    // without ids) is left as it is for repair: no folder is swept against it, the queue
-    // does not start on what it shows, and no submission is answered as queued into it.
-    if (!storeReadsWhole()) {
-        _storeDamaged = true;
-        logQueue("the store is damaged; not started, folders left as they are");
+    // A damaged store is set aside and a fresh one built; the sweep below then queues every
+    // whole unsent folder again, as for a store cut to nothing. A store that cannot be read
+    // at all (under another key, not a store) is left as it is: no folder is swept against
+    // it, the queue does not start, and no submission is answered as queued into it.
+    std::optional<std::string> setAside;
+    StoreReading reading = readStore();
+    if (reading == StoreReading::Damaged) {
+        setAside = setStoreAside();
+        reading = setAside ? readStore() : StoreReading::Unreadable;
+    }
+    if (reading != StoreReading::Whole) {
+        _storeUnreadable = true;
+        logQueue("the store cannot be read; not started, left and folders kept as they are");
         return;
     }
-    sweepFolders();
+    const int32_t requeued = sweepFolders();
+    if (setAside) {
+        std::lock_guard lock(m_setAsideMutex);
+        m_setAside = StoreSetAside{*setAside, requeued};
+    }
     std::optional<ObjectArray<CMessageInstanceObj>> rows;
     const int read = withStore([&](CCommonIndex& store) {
         return store.GetIndexsOnTable(CCommonIndex::kWaitingSend, &rows, "where targettype=?",
@@ -306,8 +386,8 @@ bool CSendQueueManager::addSendItem(const std::shared_ptr<CMessageInstanceObj>& 
         return false;
     }
     // It would never be sent: the caller tells the person it was not queued.
-    if (_storeDamaged) {
-        logQueue("the store is damaged; " + *mi->szExtendid() + " not queued");
+    if (_storeUnreadable) {
+        logQueue("the store cannot be read; " + *mi->szExtendid() + " not queued");
         return false;
     }
     // A folder queued again at loading (its row was lost) has its row already, pending or,
@@ -639,12 +719,13 @@ CSendKeptReason CSendQueueManager::keptReasonOf(const CMessageInstanceObj& mi) c
 //   was lost with the store); one without either was never reported queued (the process
 //   ended while it was written) and is removed, unless it holds only files outside the
 //   "ws" set (a delivered submission whose history row the user deleted keeps its preview).
-void CSendQueueManager::sweepFolders() {
+int32_t CSendQueueManager::sweepFolders() {
     const auto historyFolder = contextHistoryFolder();
-    if (!historyFolder) return;
+    if (!historyFolder) return 0;
     const std::string& history = *historyFolder;
     auto names = FileManager::contentsOfDirectory(history);
-    if (!names || names->empty()) return;
+    if (!names || names->empty()) return 0;
+    int32_t requeuedFolders = 0;
     std::optional<ObjectArray<CMessageInstanceObj>> rows;
     const int read = withStore([&](CCommonIndex& store) {
         return store.GetIndexsOnTable(CCommonIndex::kWaitingSend, &rows, "", {});
@@ -652,7 +733,7 @@ void CSendQueueManager::sweepFolders() {
     // Without every row, a folder whose row was not read would pass for one without a row.
     if (read != kSQLiteOK) {
         logQueue("cannot read the rows (" + std::to_string(read) + "); folders left as they are");
-        return;
+        return 0;
     }
     std::map<std::string, int32_t> targets;
     for (const auto& row : rows.value_or(ObjectArray<CMessageInstanceObj>{}))
@@ -691,12 +772,15 @@ void CSendQueueManager::sweepFolders() {
             continue;
         }
         bool requeued = false;
-        if (holdsWholeRecord(folder, files, &requeued, name) || requeued) continue;
+        const bool whole = holdsWholeRecord(folder, files, &requeued, name);
+        if (requeued) ++requeuedFolders;
+        if (whole || requeued) continue;
         if (queued.empty() && !files.empty()) continue;
         logQueue(name + " was never queued; removing its folder");
         CFileHelper::deleteFileDir(folder);
     }
     syncFolder(history, false);
+    return requeuedFolders;
 }
 
 std::optional<std::string> CSendQueueManager::contextHistoryFolder() {

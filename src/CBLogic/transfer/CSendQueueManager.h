@@ -24,9 +24,15 @@
 // table: a whole folder without a row (the store was lost or cut to nothing) is queued
 // again, one without a row and without a whole record is removed (see sweepFolders); a
 // deletion the process did not finish (its folder renamed "<id>.deleted") is finished. A
-// store that does not read whole (another key, a damaged header or page, a row without an
-// id) is damaged: it is left for repair, nothing is swept against it, the queue does not
-// start and addSendItem answers NO. A submission id
+// store whose pages the engine's check refuses, or whose rows do not read whole or lack an
+// id, is damaged: it is set aside beside itself ("waitingsend.db.damaged-<UTC time>", never
+// over an earlier one, its journal files with it), never deleted, and a fresh store is built
+// and swept as one cut to nothing is, so every whole unsent folder is queued again; the load
+// keeps where it went and how many were queued again for the person to be told once
+// (takeStoreSetAside). A store the engine cannot read at all (under another key, or not a
+// store) is unreadable: it is left as it is, since the key may be what is wrong; nothing is
+// swept against it, the queue does not start and addSendItem answers NO (isStoreUnreadable).
+// A submission id
 // has one row: adding one that has a row already answers YES and adds nothing. The manager
 // is published only once loaded; getSendQueueManager waits for a load in progress. See
 // CSendItem.h for what an attempt guarantees.
@@ -230,12 +236,25 @@ public:
     double resendIntervalTime() const;
     void setResendIntervalTime(double seconds);
     bool isRunning() const { return _bRunning.load(); }
-    // YES when the store did not read whole at loading (left for repair, the queue not
-    // started).
-    bool isStoreDamaged() const { return _storeDamaged.load(); }
+    // YES when the store could not be read at loading (under another key, not a store, or
+    // damaged and not set aside): it is left as it is, the queue does not start and no
+    // submission is queued into it.
+    bool isStoreUnreadable() const { return _storeUnreadable.load(); }
+    // A damaged store set aside at loading: the file it went to and how many unsent
+    // submissions were queued again from their folders.
+    struct StoreSetAside {
+        std::string path;
+        int32_t requeued = 0;
+    };
+    // What this load set aside, once: nothing at later calls, or when nothing was set aside.
+    std::optional<StoreSetAside> takeStoreSetAside();
+    // The name a damaged store at `path` is set aside under at the time `now` (seconds since
+    // 1970): "<path>.damaged-<UTC yyyymmdd-hhmmss>", with "-2", "-3", ... added when a file of
+    // that name (or one of its journal files) is there already.
+    static std::string setAsideName(const std::string& path, double now);
     // The enterprise's submission folders that still hold a record to send (a file of the
-    // "ws" set), whatever the store says of them: with a damaged store, what a clearing of
-    // the local data would lose.
+    // "ws" set), whatever the store says of them: with an unreadable store, what a clearing
+    // of the local data would lose.
     static int32_t countUndeliveredFolders();
 
     // --- Used by the items ------------------------------------------------------------------
@@ -300,12 +319,21 @@ private:
     void forgetFailures(const CMessageInstanceObj& mi);
     // Keeps why the item is kept (20001 or CSendItem::kPermanent) for keptReasonOf.
     void noteKept(const CMessageInstanceObj& mi, int32_t result);
-    // Whether the engine finds the store's pages sound and every row reads with an id.
-    bool storeReadsWhole();
+    enum class StoreReading { Whole, Damaged, Unreadable };
+    // Whether the engine finds the store's pages sound and every row reads with an id
+    // (Whole), finds them damaged (Damaged), or cannot read the file (Unreadable: another
+    // key, not a store, or an error of the moment).
+    StoreReading readStore();
+    // Opens the store of _enterprise on _commonindex; false when it cannot be opened.
+    bool openStore();
+    // Moves the damaged store and its journal files aside and builds a fresh one; the name
+    // it went to, or nothing when it could not be moved (the store is then as it was).
+    std::optional<std::string> setStoreAside();
     // The context enterprise's "historyaffair" folder; nothing without a user folder.
     static std::optional<std::string> contextHistoryFolder();
-    // Folders of the enterprise's "historyaffair" held against the table (at loading).
-    void sweepFolders();
+    // Folders of the enterprise's "historyaffair" held against the table (at loading); the
+    // number of folders queued again.
+    int32_t sweepFolders();
     bool requeueFolder(const std::string& name, const std::string& folder,
                        const std::vector<std::string>& files);
     bool holdsWholeRecord(const std::string& folder, const std::vector<std::string>& files,
@@ -327,8 +355,12 @@ private:
     double _resendIntervalTime = 300.0;
     DispatchGroup _scanEnded;
     std::atomic<bool> _bRunning{false};
-    // Set at loading when the store does not read whole; then nothing is queued into it.
-    std::atomic<bool> _storeDamaged{false};
+    // Set at loading when the store cannot be read; then nothing is queued into it.
+    std::atomic<bool> _storeUnreadable{false};
+    // The enterprise whose store this is.
+    int32_t _enterprise = 0;
+    std::mutex m_setAsideMutex;
+    std::optional<StoreSetAside> m_setAside;  // guarded by m_setAsideMutex
     CCommonIndex _commonindex;
     Lock _storeLock;    // one statement or transaction at a time on the store's connection
     ItemList _arQueue;  // on "arraylockqueue"

@@ -9,6 +9,7 @@
 #include "CCurrentUser.h"
 #include "CFileHelper.h"
 #include "CMainFrameController.h"
+#include "CSendQueueManager.h"
 #include "CUserInfoManager.h"
 #include "CVclClass.h"
 #include "ConsoleLog.h"
@@ -505,6 +506,8 @@ void CLoginViewController::loginComplete(int32_t result, const std::shared_ptr<N
         std::weak_ptr<CLoginViewController> weak = selfLogin();
         DispatchQueue::main()->async([weak] {
             if (auto self = weak.lock()) self->SwitchView();
+            if (auto notice = takeSendQueueNotice())
+                UIAlertViewExtend::showMessageWithTitle("提示", *notice);
         });
         return;
     }
@@ -512,6 +515,28 @@ void CLoginViewController::loginComplete(int32_t result, const std::shared_ptr<N
     if (!action.alert) return;
     UIAlertViewExtend::showMessageWithTitle(action.title, action.message);
     if (action.clear != 0) EmptyField(action.clear);
+}
+
+std::optional<std::string> CLoginViewController::takeSendQueueNotice() {
+    auto queue = CSendQueueManager::getSendQueueManager();
+    if (!queue) return std::nullopt;
+    if (queue->isStoreUnreadable()) {
+        const int32_t unsent = CSendQueueManager::countUndeliveredFolders();
+        std::string notice = "发送队列的数据无法读取（可能是密钥不符），已原样保留。";
+        if (unsent > 0)
+            return notice + "其中有" + std::to_string(unsent) +
+                   "条提交尚未发送，在处理好之前无法发送，新的提交也无法保存。"
+                   "请联系管理员处理；处理好之前请勿清除本地数据，否则这些提交将丢失。";
+        return notice + "在处理好之前新的提交无法保存。请联系管理员处理。";
+    }
+    auto setAside = queue->takeStoreSetAside();
+    if (!setAside) return std::nullopt;
+    const std::string name = setAside->path.substr(setAside->path.rfind('/') + 1);
+    const std::string kept = setAside->requeued > 0 ? std::to_string(setAside->requeued) +
+                                                          "条尚未发送的提交已保留，将重新发送；"
+                                                    : std::string("没有尚未发送的提交；");
+    return "发送队列的数据已损坏，已另存为“" + name + "”，并建立了新的发送队列。" + kept +
+           "完成列表中以前的记录不再显示。";
 }
 
 void CLoginViewController::SwitchView() {

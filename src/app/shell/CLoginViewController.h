@@ -6,6 +6,7 @@
 // registration.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,11 @@ public:
         int clear = 0;
     };
     static ResultAction resultAction(int32_t result, const std::shared_ptr<NSError>& error);
+    // What a login tells of the send queue's store, once the session's services have loaded
+    // it: a store that cannot be read (with the submissions still unsent and what to do), or
+    // a damaged one set aside by this load (told once: a later call tells nothing of it).
+    // Nothing when the store is sound or there is no queue.
+    static std::optional<std::string> takeSendQueueNotice();
 
     // Sets auto-login from the parameter's "isAutoLogin" ("YES" only), runs the second
     // start-up step and reads "loginwithsso" from the documents "syscfg.plist".

@@ -358,10 +358,12 @@ std::string CMoreViewController::clearQuestion(int unsent) {
 
 int CMoreViewController::unsentSubmissions() {
     // Every item the queue lists is still to be delivered: a delivered one leaves the list.
-    // A damaged store lists none while its submissions wait in their folders for repair.
+    // A store that cannot be read lists none while its submissions wait in their folders.
+    // A damaged store was set aside at loading and its whole folders queued again: the
+    // list names them, and the file set aside goes with the rest of the local data.
     auto queue = CSendQueueManager::getSendQueueManager();
     if (!queue) return 0;
-    if (queue->isStoreDamaged()) return CSendQueueManager::countUndeliveredFolders();
+    if (queue->isStoreUnreadable()) return CSendQueueManager::countUndeliveredFolders();
     return queue->enumeSendItem([](int32_t, bool, const auto&, bool*) {});
 }
 

@@ -109,14 +109,18 @@ public:
     using ErrorPtr = std::shared_ptr<NSError>;
     // What an upload answers when its folder could not be written whole (and was removed).
     static constexpr int kSubmitWriteFailed = 999995;
+    // What an upload answers when the send queue's store cannot be read, so the queue took
+    // nothing (the folder was removed).
+    static constexpr int kSubmitQueueUnreadable = 999994;
     // 1 queued (op 15) or handed to the delegate (op 49); 0 nothing to submit (the error's
     // code 60010 when there were no rows); 60010, 999997, 999998, 999999 (the error's user
-    // info holds the required attribute under "999999"); kSubmitWriteFailed.
+    // info holds the required attribute under "999999"); kSubmitWriteFailed;
+    // kSubmitQueueUnreadable.
     int UploadSheetData(const std::shared_ptr<CRichTextFrameAtt>& page,
                         const std::shared_ptr<CMenuItemStep>& step, bool rightnow,
                         const std::optional<std::string>& title, ErrorPtr* protocolerror);
-    // The rows of a local table queued; 1, 60010 without rows, the table read's code, or
-    // kSubmitWriteFailed.
+    // The rows of a local table queued; 1, 60010 without rows, the table read's code,
+    // kSubmitWriteFailed or kSubmitQueueUnreadable.
     int UploadLocalDS(const std::shared_ptr<CRichTextFrameAtt>& page,
                       const std::shared_ptr<CMenuItemStep>& step,
                       const std::optional<std::string>& title);

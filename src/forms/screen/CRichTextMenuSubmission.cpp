@@ -32,6 +32,9 @@ constexpr int kSubmitSectionWarning = 999997;
 constexpr int kSubmitRecording = 999998;
 constexpr int kSubmitRequiredEmpty = 999999;
 constexpr const char* kSubmitRequiredKey = "999999";
+// The queue refused the submission: its store cannot be read (the person was told at login).
+constexpr const char* kQueueUnreadableMessage =
+    "发送队列的数据无法读取，本次提交未能保存！请联系管理员处理。";
 
 std::string submitLower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -302,6 +305,8 @@ int CRichTextMenu::UploadSheetData(const std::shared_ptr<CRichTextFrameAtt>& pag
 
     const std::string extendId = *message->szExtendid();
     const std::string folder = submissionFolder(extendId);
+    // Set when the queue refused the submission because its store cannot be read.
+    bool queueUnreadable = false;
     auto written = [&]() -> bool {
         std::error_code error;
         if (!std::filesystem::create_directory(folder, error) || error) return false;
@@ -341,14 +346,17 @@ int CRichTextMenu::UploadSheetData(const std::shared_ptr<CRichTextFrameAtt>& pag
             if (!KeyedArchiver::archiveRootObject(Value(input), sheet)) return false;
             if (!submitCopyFile(sheet, submissionFile(folder, extendId, "dskv"))) return false;
             auto queue = CSendQueueManager::getSendQueueManager();
-            if (!queue || !queue->addSendItem(message)) return false;
+            if (!queue || !queue->addSendItem(message)) {
+                queueUnreadable = queue && queue->isStoreUnreadable();
+                return false;
+            }
         }
         return true;
     };
     if (!written()) {
         std::error_code error;
         std::filesystem::remove_all(folder, error);
-        return kSubmitWriteFailed;
+        return queueUnreadable ? kSubmitQueueUnreadable : kSubmitWriteFailed;
     }
     if (op == kMenuOpHandSheetToDelegate) {
         const auto value = page->GetValueFromKey(step->m_szSr().value_or(""));
@@ -412,6 +420,8 @@ int CRichTextMenu::UploadLocalDS(const std::shared_ptr<CRichTextFrameAtt>& page,
     message->setNTargettype(1);
     const std::string extendId = *message->szExtendid();
     const std::string folder = submissionFolder(extendId);
+    // Set when the queue refused the submission because its store cannot be read.
+    bool queueUnreadable = false;
     auto written = [&]() -> bool {
         std::error_code error;
         if (!std::filesystem::create_directory(folder, error) || error) return false;
@@ -447,12 +457,14 @@ int CRichTextMenu::UploadLocalDS(const std::shared_ptr<CRichTextFrameAtt>& page,
             }
         }
         auto queue = CSendQueueManager::getSendQueueManager();
-        return queue && queue->addSendItem(message);
+        if (queue && queue->addSendItem(message)) return true;
+        queueUnreadable = queue && queue->isStoreUnreadable();
+        return false;
     };
     if (!written()) {
         std::error_code error;
         std::filesystem::remove_all(folder, error);
-        return kSubmitWriteFailed;
+        return queueUnreadable ? kSubmitQueueUnreadable : kSubmitWriteFailed;
     }
     return 1;
 }
@@ -491,6 +503,8 @@ CRichTextMenu::StepResult CRichTextMenu::stepUpload(RunState& run) {
         result.message = "数据已成功保存到队列！";
     } else if (code == kSubmitWriteFailed) {
         result.message = "事务上传失败！";
+    } else if (code == kSubmitQueueUnreadable) {
+        result.message = kQueueUnreadableMessage;
     } else if (op == kMenuOpSubmitNow) {
         result.message = code == kSubmitRecording       ? "录音过程中不能上传！"
                          : code == kSubmitRequiredEmpty ? requiredTitle()

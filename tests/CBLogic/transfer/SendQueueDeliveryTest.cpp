@@ -1,12 +1,13 @@
 // What counts as a delivery, and what the queue does with what it cannot deliver: an answer
 // without a description, attachments whose contents are gone, a removal that fails after the
 // delivered commit, failures bounded in number, the load and the suspension against the
-// scanning loop, folders without rows and a store cut to nothing, and the id every attempt
-// of a submission carries.
+// scanning loop, folders without rows, a store cut to nothing, a damaged store set aside and
+// one under another key left as it is, and the id every attempt of a submission carries.
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "CFileHelper.h"
@@ -462,11 +463,24 @@ std::string readingOf(const std::string& path) {
     return "rows";
 }
 
-// A store whose table page is damaged counts as damaged, like one under another key: the
-// queue does not start on it, no folder is swept against it, a new submission is refused
-// (its producer tells the person), and nothing is sent. Once the store is set aside (here:
-// cut to nothing), the queue is rebuilt from the folders and each arrives exactly once.
-TEST_F(Delivery, AStoreWithADamagedTablePageIsLeftForRepairAndNothingIsLostOrSentTwice) {
+// The names beside the store that a damaged store was set aside under, sorted.
+std::vector<std::string> setAsideStores(const std::string& path) {
+    const std::string folder = path.substr(0, path.rfind('/'));
+    const std::string prefix = path.substr(path.rfind('/') + 1) + ".damaged-";
+    std::vector<std::string> names;
+    for (const auto& name :
+         FileManager::contentsOfDirectory(folder).value_or(std::vector<std::string>{}))
+        if (name.rfind(prefix, 0) == 0) names.push_back(name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A store whose table page is damaged is set aside beside itself, byte for byte, never over
+// an earlier one; a fresh store is built and every whole unsent
+// folder queued again, as for a store cut to nothing: each unsent submission arrives exactly
+// once, a new one is taken, the load tells once how many were kept, and the next load sets
+// nothing aside.
+TEST_F(Delivery, AStoreWithADamagedTablePageIsSetAsideAndEachUnsentSubmissionIsSentOnce) {
     struct Case {
         const char* name;
         PageDamage damage;
@@ -483,6 +497,7 @@ TEST_F(Delivery, AStoreWithADamagedTablePageIsLeftForRepairAndNothingIsLostOrSen
         for (const auto& body : records()) count += holds(body, tag) ? 1 : 0;
         return count;
     };
+    std::map<std::string, Data> earlier;  // the stores set aside by the earlier cases
     uint8_t n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -491,7 +506,7 @@ TEST_F(Delivery, AStoreWithADamagedTablePageIsLeftForRepairAndNothingIsLostOrSen
         CCommonIndex::CreateCommonIndexTable(kEnt, CCommonIndex::kWaitingSend);
         setOffline(true);
         auto manager = start();
-        Submission a(++n, 2), b(++n, 2), late(++n, 2);
+        Submission a(++n, 2), b(++n, 2);
         const std::string tagA = "unsent-" + std::to_string(n) + "a";
         const std::string tagB = "unsent-" + std::to_string(n) + "b";
         const std::string tagLate = "unsent-" + std::to_string(n) + "c";
@@ -501,43 +516,109 @@ TEST_F(Delivery, AStoreWithADamagedTablePageIsLeftForRepairAndNothingIsLostOrSen
         add(*manager, b);
         manager.reset();
         CSendQueueManager::releaseSendQueueManager();
-        damageTablePage(path, c.damage);
+        ASSERT_NO_FATAL_FAILURE(damageTablePage(path, c.damage));
         if (c.reading) {
             EXPECT_EQ(readingOf(path), c.reading);
         }
-        const auto filesA = a.files();
-        const auto filesB = b.files();
+        const Data damaged = fileBytes(path);
 
-        setOffline(false);
         manager = start();
-        EXPECT_TRUE(listOf(*manager).empty());
+        EXPECT_FALSE(manager->isStoreUnreadable());
+        const auto setAside = manager->takeStoreSetAside();
+        ASSERT_TRUE(setAside);
+        EXPECT_FALSE(manager->takeStoreSetAside()) << "told once";
+        EXPECT_EQ(setAside->requeued, 2);
+        EXPECT_EQ(setAside->path.rfind(path + ".damaged-", 0), 0u) << setAside->path;
+        EXPECT_EQ(earlier.count(setAside->path), 0u) << "a new name";
+        EXPECT_EQ(fileBytes(setAside->path), damaged);
+        for (const auto& [name, bytes] : earlier) {
+            EXPECT_EQ(fileBytes(name), bytes) << name;
+        }
+        earlier[setAside->path] = damaged;
+        EXPECT_EQ(readingOf(path), "rows");
+        auto ids = idsOf(listOf(*manager));
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids, (std::vector<std::string>{a.id(), b.id()}));
+        Submission late(++n, 2);
         late.record({{"tag", tagLate}});
-        EXPECT_FALSE(manager->addSendItem(late.message()));
-        // Its producer removes the folder of a submission the queue did not take.
-        FileManager::removeItem(late.folder());
-        runQueue(
-            *manager, [] { return false; }, 30);
-        EXPECT_EQ(sentHolding(tagA) + sentHolding(tagB) + sentHolding(tagLate), 0u);
-        EXPECT_EQ(a.files(), filesA);
-        EXPECT_EQ(b.files(), filesB);
-        EXPECT_TRUE(manager->isStoreDamaged());
-        EXPECT_EQ(CSendQueueManager::countUndeliveredFolders(), 2);
+        add(*manager, late);
+        EXPECT_EQ(CSendQueueManager::countUndeliveredFolders(), 3);
 
+        // Online: each arrives once, and the load sets nothing more aside.
         manager.reset();
         CSendQueueManager::releaseSendQueueManager();
-        removeStore(path);
-        ASSERT_TRUE(FileManager::writeFile(Data{}, path, true));
+        setOffline(false);
         manager = start();
+        EXPECT_FALSE(manager->takeStoreSetAside());
         ASSERT_TRUE(runQueue(*manager, [&] { return listOf(*manager).empty(); }));
         drainNotifications(*manager);
         EXPECT_EQ(sentHolding(tagA), 1u);
         EXPECT_EQ(sentHolding(tagB), 1u);
-        EXPECT_EQ(sentHolding(tagLate), 0u);
-        EXPECT_FALSE(manager->isStoreDamaged());
+        EXPECT_EQ(sentHolding(tagLate), 1u);
+        EXPECT_EQ(setAsideStores(path).size(), earlier.size());
         // Delivered folders stay as history, without a record left to send.
         EXPECT_TRUE(FileManager::isDirectory(a.folder()));
         EXPECT_EQ(CSendQueueManager::countUndeliveredFolders(), 0);
     }
+}
+
+// The name a store is set aside under never takes one a file holds already, nor one whose
+// journal file is there.
+TEST_F(Delivery, ASetAsideNameIsNeverOneInUse) {
+    const std::string path = CCommonIndex::Path(kEnt, CCommonIndex::kWaitingSend);
+    const double at = 1704038400;  // 2023-12-31 16:00:00 UTC
+    const std::string first = path + ".damaged-20231231-160000";
+    EXPECT_EQ(CSendQueueManager::setAsideName(path, at), first);
+    ASSERT_TRUE(FileManager::writeFile(Data{1}, first, true));
+    EXPECT_EQ(CSendQueueManager::setAsideName(path, at), first + "-2");
+    ASSERT_TRUE(FileManager::writeFile(Data{2}, first + "-2-journal", true));
+    EXPECT_EQ(CSendQueueManager::setAsideName(path, at), first + "-3");
+    EXPECT_EQ(CSendQueueManager::setAsideName(path, at + 1), path + ".damaged-20231231-160001");
+}
+
+// A store the engine cannot read without its key is left byte for byte (the key may be what
+// is wrong): nothing is set aside or swept against it, nothing is sent, a new submission is
+// refused and the unsent ones wait whole in their folders.
+TEST_F(Delivery, AStoreUnderAnotherKeyIsLeftAsItIsAndTakesNothing) {
+    const std::string path = CCommonIndex::Path(kEnt, CCommonIndex::kWaitingSend);
+    const std::string entFolder = path.substr(0, path.rfind('/'));
+    setOffline(true);
+    auto manager = start();
+    Submission a(1, 2), b(2, 2), late(3, 2);
+    a.record({{"tag", "keyed-a"}});
+    b.record({{"tag", "keyed-b"}});
+    add(*manager, a);
+    add(*manager, b);
+    manager.reset();
+    CSendQueueManager::releaseSendQueueManager();
+    ASSERT_NO_FATAL_FAILURE(encryptStore(path, "another key"));
+    const Data stored = fileBytes(path);
+    auto beside = [&] {
+        auto names =
+            FileManager::contentsOfDirectory(entFolder).value_or(std::vector<std::string>{});
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto besideBefore = beside();
+    const auto filesA = a.files();
+    const auto filesB = b.files();
+
+    setOffline(false);
+    manager = start();
+    EXPECT_TRUE(manager->isStoreUnreadable());
+    EXPECT_FALSE(manager->takeStoreSetAside());
+    EXPECT_TRUE(listOf(*manager).empty());
+    late.record({{"tag", "keyed-late"}});
+    EXPECT_FALSE(manager->addSendItem(late.message()));
+    FileManager::removeItem(late.folder());
+    runQueue(
+        *manager, [] { return false; }, 30);
+    EXPECT_TRUE(records().empty());
+    EXPECT_EQ(fileBytes(path), stored);
+    EXPECT_EQ(beside(), besideBefore);
+    EXPECT_EQ(a.files(), filesA);
+    EXPECT_EQ(b.files(), filesB);
+    EXPECT_EQ(CSendQueueManager::countUndeliveredFolders(), 2);
 }
 
 }  // namespace

@@ -39,6 +39,7 @@
 #include "GatewayPeer.h"
 #include "KeyedArchive.h"
 #include "ManagerTestSupport.h"
+#include "QueueStoreFixtures.h"
 #include "RunLoop.h"
 #include "Text.h"
 
@@ -361,58 +362,6 @@ private:
     std::optional<bool> m_result;
     std::vector<std::string> m_calls;
 };
-
-// Ways to damage the queue store's table page, for the tests of a store left for repair. The page
-// is the table's only one (page 2 of 4096 bytes: its header at 4096, its two cell pointers at
-// 4104).
-enum class PageDamage {
-    // 64 bytes of 0xFF from 4104: both pointers lead past the page, and what the rows read
-    // as then depends on the memory beyond the page (rows of NULLs, or a malformed image).
-    Garbage,
-    // The pointers lead to cells whose records have no columns: two rows, every column NULL.
-    RowsWithoutColumns,
-    // The pointers lead to cells whose record header is longer than the record: malformed.
-    HeaderPastRecord,
-};
-
-inline constexpr size_t kPage2 = 4096;
-
-inline void damageTablePage(const std::string& path, PageDamage damage) {
-    std::ifstream in(path, std::ios::binary);
-    Data bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
-    ASSERT_GE(bytes.size(), 2 * kPage2);
-    ASSERT_EQ(bytes[16] * 256 + bytes[17], 4096) << "page size";
-    ASSERT_EQ(bytes[kPage2], 0x0D) << "a table leaf page";
-    ASSERT_EQ(bytes[kPage2 + 3] * 256 + bytes[kPage2 + 4], 2) << "two rows";
-    ASSERT_GT(bytes[kPage2 + 5] * 256 + bytes[kPage2 + 6], 0xA0) << "room below the rows";
-    auto put = [&](size_t at, std::initializer_list<uint8_t> values) {
-        for (uint8_t v : values) bytes[at++] = v;
-    };
-    switch (damage) {
-        case PageDamage::Garbage:
-            std::fill(bytes.begin() + 4104, bytes.begin() + 4104 + 64, 0xFF);
-            break;
-        case PageDamage::RowsWithoutColumns:
-            // Payload 14, rowid 1 (2), a header of 14 bytes: 13 columns of type NULL.
-            put(kPage2 + 8, {0x00, 0x64, 0x00, 0x80});
-            put(kPage2 + 0x64, {14, 1, 14, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-            put(kPage2 + 0x80, {14, 2, 14, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-            break;
-        case PageDamage::HeaderPastRecord:
-            put(kPage2 + 8, {0x00, 0x64, 0x00, 0x68});
-            put(kPage2 + 0x64, {2, 1, 5, 0});  // payload 2, header said to be 5 bytes
-            put(kPage2 + 0x68, {2, 2, 5, 0});
-            break;
-    }
-    ASSERT_TRUE(FileManager::writeFile(bytes, path, true));
-}
-
-// Removes a store with its journal files.
-inline void removeStore(const std::string& path) {
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-        FileManager::removeItem(path + suffix);
-}
 
 // The fixture: the manual clock, the channel pool, the three peers and a fresh user folder.
 class SendQueueTest : public ::testing::Test {

@@ -10,8 +10,11 @@
 #include <set>
 
 #include "CBGLocation.h"
+#include "CCommonIndex.h"
 #include "CCurrentUser.h"
+#include "CDataSourceMessageInputObj.h"
 #include "CDownloadManager.h"
+#include "CGUID.h"
 #include "CHeartBeatEngine.h"
 #include "CInfoMsgManager.h"
 #include "CLoginViewController.h"
@@ -33,6 +36,7 @@
 #include "ObrinAppDelegate.h"
 #include "ObrinViewController.h"
 #include "PropertyList.h"
+#include "QueueStoreFixtures.h"
 #include "Reachability.h"
 #include "ShellTestSupport.h"
 #include "Snapshot.h"
@@ -618,6 +622,143 @@ TEST_F(DemoLoginTest, ServerRefusalsOutsideTheDemoShowTheirMessagesAndClearTheir
     }
     for (const auto& entry : std::filesystem::recursive_directory_iterator(documents()))
         EXPECT_NE(entry.path().filename(), "usercfg.plist") << entry.path();
+}
+
+// The send queue's store of the salesperson at the demo enterprise, written before the
+// application starts as the queue writes it, with two unsent submissions and their folders.
+// The path of the store.
+std::string writeSalesQueueStore() {
+    constexpr int32_t kDemoEnterprise = 1007607;
+    CContext::clearContext();
+    CContext::GetContext()->update([](CContextFields& f) {
+        f.m_szUserpath = documents() + "/" + kSalesNumber;
+        f.m_nEnterprisenumber = kDemoEnterprise;
+    });
+    const std::string path = CCommonIndex::Path(kDemoEnterprise, CCommonIndex::kWaitingSend);
+    const std::string history = path.substr(0, path.rfind('/')) + "/historyaffair";
+    std::filesystem::create_directories(history);
+    CCommonIndex::CreateCommonIndexTable(kDemoEnterprise, CCommonIndex::kWaitingSend);
+    for (int32_t n = 0; n < 2; ++n) {
+        _GUID guid{};
+        guid.byte0 = 0x5E;
+        guid.byte15 = static_cast<uint8_t>(n + 1);
+        const std::string id = CGUID::GUIDLowStringWithGUIDBytes(guid);
+        std::filesystem::create_directories(history + "/" + id);
+        auto input = std::make_shared<CDataSourceMessageInputObj>();
+        input->setSzDatasurceid("6f9619ff-8b86-d011-b42d-00c04fc964ff");
+        EXPECT_TRUE(KeyedArchiver::archiveRootObject(Value(input),
+                                                     history + "/" + id + "/" + id + ".wsdskv"));
+        CMessageInstanceObj mi;
+        mi.setExtendid(guid);
+        mi.setSzExtendid(id);
+        mi.setNMessagetype(2);
+        mi.setNEnterprisenumber(kDemoEnterprise);
+        mi.setNReadstatus(1);
+        mi.setNStatus(n);
+        mi.setNTargettype(1);
+        EXPECT_EQ(CCommonIndex::AddPushMessage(kDemoEnterprise, CCommonIndex::kWaitingSend, mi),
+                  kSQLiteDone);
+    }
+    CContext::clearContext();
+    return path;
+}
+
+// A send-queue store the session cannot use is told at login. One under another key is left
+// byte for byte (the key may be what is wrong), and every login names the submissions still
+// unsent and what to do. A damaged one is set aside and a fresh one built: the first login
+// says so, with the number of submissions kept; the next says nothing.
+TEST_F(DemoLoginTest, TheLoginTellsOfASendQueueStoreThatCannotBeUsed) {
+    struct Case {
+        const char* what;
+        bool anotherKey;
+    };
+    for (const Case c : {Case{"another key", true}, Case{"a damaged page", false}}) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(documents() + "/" + kSalesNumber);
+        const std::string path = writeSalesQueueStore();
+        if (c.anotherKey)
+            ASSERT_NO_FATAL_FAILURE(sqtest::encryptStore(path, "another key"));
+        else
+            ASSERT_NO_FATAL_FAILURE(
+                sqtest::damageTablePage(path, sqtest::PageDamage::HeaderPastRecord));
+        const Data stored = sqtest::fileBytes(path);
+        const std::string folder = path.substr(0, path.rfind('/'));
+        auto setAside = [&] {
+            std::vector<std::string> names;
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+                if (entry.path().filename().string().rfind("waitingsend.db.damaged-", 0) == 0)
+                    names.push_back(entry.path().filename().string());
+            return names;
+        };
+        const std::string told =
+            c.anotherKey ? "发送队列的数据无法读取（可能是密钥不符），已原样保留。其中有2条提交尚"
+                           "未发送，在处理好之前无法发送，新的提交也无法保存。请联系管理员处理；"
+                           "处理好之前请勿清除本地数据，否则这些提交将丢失。"
+                         : "";
+
+        auto logIn = [&] {
+            auto login = loginScreen();
+            ASSERT_TRUE(login);
+            login->userNameField()->setText(kSalesMobile);
+            login->passwordField()->setText(kSalesPassword);
+            auto result =
+                play("tap text \"登录\"\nwait for label \"main frame\" timeout 120\nwait 1\n");
+            ASSERT_TRUE(result.ok) << result.message;
+        };
+        launch();
+        logIn();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(untilServerAnswers([] { return !alertMessages().empty(); }, 10));
+        ASSERT_EQ(UIAlertView::visibleAlerts().size(), 1u);
+        EXPECT_EQ(UIAlertView::visibleAlerts().front()->title(), "提示");
+        if (c.anotherKey) {
+            EXPECT_EQ(alertMessages(), std::vector<std::string>{told});
+            EXPECT_TRUE(setAside().empty());
+            EXPECT_EQ(sqtest::fileBytes(path), stored);
+        } else {
+            const auto names = setAside();
+            ASSERT_EQ(names.size(), 1u);
+            EXPECT_EQ(sqtest::fileBytes(folder + "/" + names[0]), stored);
+            EXPECT_EQ(alertMessages(),
+                      std::vector<std::string>{
+                          "发送队列的数据已损坏，已另存为“" + names[0] +
+                          "”，并建立了新的发送队列。2条尚未发送的提交已保留，将重新发送；"
+                          "完成列表中以前的记录不再显示。"});
+        }
+        // As the person sees it: the alert over the main frame.
+        UIWindow* alertWindow = nullptr;
+        for (UIWindow* w : UIApplication::sharedApplication()->windows())
+            if (w && w->windowLevel() == UIWindowLevelAlert && !w->isHidden()) alertWindow = w;
+        ASSERT_TRUE(alertWindow);
+        const auto shot = HostScript::run(std::string("snapshot \"") +
+                                              (c.anotherKey ? "login_queue_store_unreadable.png"
+                                                            : "login_queue_store_set_aside.png") +
+                                              "\"\ntap text \"确定\"\nwait 0.5\n",
+                                          alertWindow, Snapshot::directory());
+        EXPECT_TRUE(shot.ok) << shot.message;
+        EXPECT_TRUE(alertMessages().empty()) << "closed by its button";
+        dismissAlerts();
+
+        // The next login.
+        auto result = play("perform \"logout\"\nwait for tag 20000 timeout 10\nwait 1\n");
+        ASSERT_TRUE(result.ok) << result.message;
+        logIn();
+        if (HasFatalFailure()) return;
+        if (c.anotherKey) {
+            ASSERT_TRUE(untilServerAnswers([] { return !alertMessages().empty(); }, 10));
+            EXPECT_EQ(alertMessages(), std::vector<std::string>{told});
+            EXPECT_EQ(sqtest::fileBytes(path), stored);
+        } else {
+            EXPECT_FALSE(untilServerAnswers([] { return !alertMessages().empty(); }, 2))
+                << testing::PrintToString(alertMessages());
+            EXPECT_EQ(setAside().size(), 1u);
+        }
+        dismissAlerts();
+        result = play("perform \"logout\"\nwait for tag 20000 timeout 10\nwait 1\n");
+        ASSERT_TRUE(result.ok) << result.message;
+        delegate.reset();
+        UIApplication::sharedApplication()->reset();
+    }
 }
 
 }  // namespace

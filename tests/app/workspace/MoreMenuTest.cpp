@@ -347,28 +347,50 @@ TEST_F(MoreMenuUnsentTest, TheQuestionNamesTheSubmissionsNotYetSent) {
     EXPECT_EQ(CMoreViewController::unsentSubmissions(), 2);
 }
 
-// A damaged queue store lists nothing while its submissions wait in their folders for
-// repair: the question still names them, since clearing would lose them.
-TEST_F(MoreMenuUnsentTest, TheQuestionNamesTheSubmissionsADamagedStoreHolds) {
-    setOffline(true);
-    auto manager = start();
-    sqtest::Submission first(1, 0), second(2, 0);
-    first.record({{"seq", first.id()}});
-    second.record({{"seq", second.id()}});
-    add(*manager, first);
-    add(*manager, second);
-    manager.reset();
-    CSendQueueManager::releaseSendQueueManager();
-    sqtest::damageTablePage(CCommonIndex::Path(sqtest::kEnt, CCommonIndex::kWaitingSend),
-                            sqtest::PageDamage::HeaderPastRecord);
+// A damaged queue store is set aside at loading and its whole folders queued again, so the
+// list names them; a store under another key lists nothing while its submissions wait in
+// their folders. Either way the question names them, since clearing would lose them.
+TEST_F(MoreMenuUnsentTest, TheQuestionNamesTheSubmissionsADamagedOrUnreadableStoreHeld) {
+    const std::string path = CCommonIndex::Path(sqtest::kEnt, CCommonIndex::kWaitingSend);
+    struct Case {
+        const char* what;
+        bool unreadable;
+    };
+    uint8_t n = 0;
+    for (const Case c : {Case{"a damaged store", false}, Case{"another key", true}}) {
+        SCOPED_TRACE(c.what);
+        CSendQueueManager::releaseSendQueueManager();
+        sqtest::removeStore(path);
+        CCommonIndex::CreateCommonIndexTable(sqtest::kEnt, CCommonIndex::kWaitingSend);
+        setOffline(true);
+        auto manager = start();
+        sqtest::Submission first(++n, 0), second(++n, 0);
+        first.record({{"seq", first.id()}});
+        second.record({{"seq", second.id()}});
+        add(*manager, first);
+        add(*manager, second);
+        manager.reset();
+        CSendQueueManager::releaseSendQueueManager();
+        if (c.unreadable)
+            ASSERT_NO_FATAL_FAILURE(sqtest::encryptStore(path, "another key"));
+        else
+            ASSERT_NO_FATAL_FAILURE(
+                sqtest::damageTablePage(path, sqtest::PageDamage::HeaderPastRecord));
 
-    manager = start();
-    ASSERT_TRUE(manager->isStoreDamaged());
-    EXPECT_EQ(manager->enumeSendItem([](int32_t, bool, const auto&, bool*) {}), 0);
-    EXPECT_EQ(CMoreViewController::unsentSubmissions(), 2);
-    EXPECT_EQ(question(), "有2条提交尚未发送，清除后将丢失。确定删除全部本地文件吗？");
-    EXPECT_FALSE(first.files().empty());
-    EXPECT_FALSE(second.files().empty());
+        manager = start();
+        EXPECT_EQ(manager->isStoreUnreadable(), c.unreadable);
+        EXPECT_EQ(manager->enumeSendItem([](int32_t, bool, const auto&, bool*) {}),
+                  c.unreadable ? 0 : 2);
+        EXPECT_EQ(CMoreViewController::unsentSubmissions(), 2);
+        EXPECT_EQ(question(), "有2条提交尚未发送，清除后将丢失。确定删除全部本地文件吗？");
+        EXPECT_FALSE(first.files().empty());
+        EXPECT_FALSE(second.files().empty());
+        // Earlier cases' folders: delivered to nobody (offline), removed before the next.
+        manager.reset();
+        CSendQueueManager::releaseSendQueueManager();
+        FileManager::removeItem(first.folder());
+        FileManager::removeItem(second.folder());
+    }
 }
 
 TEST(MoreMenuClearing, FoldersAreOnlyEverInsideTheHome) {

@@ -350,6 +350,23 @@ TEST_F(MenuSubmissionTest, AFolderThatCannotBeWrittenWholeIsRemovedAndNothingQue
     EXPECT_TRUE(sqtest::listOf(*manager).empty());
 }
 
+// A queue whose store cannot be read (under another key) takes nothing: the person is told so
+// in words of its own, not as a failed upload, and the folder goes.
+TEST_F(MenuSubmissionTest, ASheetTheQueueCannotStoreSaysSo) {
+    ASSERT_NO_FATAL_FAILURE(sqtest::encryptStore(
+        CCommonIndex::Path(sqtest::kEnt, CCommonIndex::kWaitingSend), "another key"));
+    auto manager = start();
+    ASSERT_TRUE(manager->isStoreUnreadable());
+    setOffline(true);
+    auto page = show(submissionPage("<s op=\"15\" ds2=\"up\"/>", kSubmitControls));
+    runItem(page);
+    EXPECT_EQ(shownAlertTexts(),
+              (std::vector<std::string>{
+                  "提示: 发送队列的数据无法读取，本次提交未能保存！请联系管理员处理。 [确定]"}));
+    EXPECT_TRUE(submissions().empty());
+    EXPECT_TRUE(sqtest::listOf(*manager).empty());
+}
+
 TEST_F(MenuSubmissionTest, AQueuedSheetWithAPhotoIsDelivered) {
     // No multi-user gateway: the photo goes by packages and keeps its name.
     server.servePackages(files);
