@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <thread>
 #include <unordered_map>
@@ -10,6 +13,7 @@
 #include "Clock.h"
 #include "Dispatch.h"
 #include "DispatchInternal.h"
+#include "MainThreadWatchdog.h"
 #include "RunLoopAsio.h"
 
 namespace dispatch_internal {
@@ -133,7 +137,22 @@ void Parking::giveBackUnit(Waiter& w) {
     }
 }
 
-bool Parking::park(std::unique_lock<std::mutex>& lk, Waiter& w) {
+bool Parking::park(std::unique_lock<std::mutex>& lk, Waiter& w, const WaitName& name) {
+#ifndef NDEBUG
+    // A main thread parked for many seconds waits, in all likelihood, for work that waits for
+    // it: name the wait and stop, so that the hang fails instead of stalling. Real time, not
+    // the clock: a manual clock nobody advances stands still.
+    if (!w.woken && isMainThread()) {
+        const double limit = mainThreadWaitLimit();
+        const auto until = std::chrono::steady_clock::now() +
+                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                               std::chrono::duration<double>(limit));
+        while (!w.woken) {
+            if (w.cv.wait_until(lk, until) == std::cv_status::timeout && !w.woken)
+                mainThreadHeld(name, limit);
+        }
+    }
+#endif
     while (!w.woken) w.cv.wait(lk);
     if (w.timer && !w.timedOut) unschedule(w.timer);
     return !w.timedOut;
@@ -165,15 +184,34 @@ void Ticket::fire() {
     m_parking->wakeAll();
 }
 
-void Ticket::wait() {
-    wait(kNever);
+void Ticket::wait(const WaitName& name) {
+    wait(kNever, name);
 }
 
-bool Ticket::wait(double deadline) {
+bool Ticket::wait(double deadline, const WaitName& name) {
     std::unique_lock lk(m_parking->m);
     if (m_fired) return true;
-    m_parking->wait(lk, deadline);
+    m_parking->wait(lk, name, deadline);
     return m_fired;
+}
+
+// ---- main-thread watchdog -------------------------------------------------------------------
+
+namespace {
+
+constexpr double kDefaultMainThreadWaitLimit = 60;
+// Beyond this (about four months) the steady clock's arithmetic could overflow.
+constexpr double kLongestMainThreadWaitLimit = 1e7;
+std::atomic<double> g_mainThreadWaitLimit{kDefaultMainThreadWaitLimit};
+
+}  // namespace
+
+void mainThreadHeld(const WaitName& name, double limit) {
+    std::fprintf(stderr, "main thread held %g s in %s%s%s%s\n", limit, name.what,
+                 name.label ? " on queue \"" : "", name.label ? name.label->c_str() : "",
+                 name.label ? "\"" : "");
+    std::fflush(stderr);
+    std::abort();
 }
 
 bool Ticket::fired() {
@@ -353,6 +391,17 @@ ExternalWork::ExternalWork() {
 
 ExternalWork::~ExternalWork() {
     if (dispatch_internal::g_external.fetch_sub(1) == 1) dispatch_internal::wakeMainLoop();
+}
+
+void setMainThreadWaitLimit(double realSeconds) {
+    using namespace dispatch_internal;
+    g_mainThreadWaitLimit.store(std::isnan(realSeconds)
+                                    ? kDefaultMainThreadWaitLimit
+                                    : std::clamp(realSeconds, 0.0, kLongestMainThreadWaitLimit));
+}
+
+double mainThreadWaitLimit() {
+    return dispatch_internal::g_mainThreadWaitLimit.load();
 }
 
 ActivityScope::ActivityScope() {

@@ -171,7 +171,7 @@ void DispatchQueue::sync(const std::function<void()>& block) {
                 }
                 done->fire();
             });
-            done->wait();
+            done->wait({"DispatchQueue::sync", &m_impl->label});
             return;
         }
         case Kind::Global: {
@@ -190,7 +190,7 @@ void DispatchQueue::sync(const std::function<void()>& block) {
                     m_impl->items.push_back({nullptr, turn});
                 }
             }
-            if (turn) turn->wait();
+            if (turn) turn->wait({"DispatchQueue::sync", &m_impl->label});
             auto self = shared_from_this();
             struct Resume {
                 std::shared_ptr<DispatchQueue> q;
@@ -309,7 +309,7 @@ bool DispatchGroup::wait(double timeoutSeconds) {
                           : Clock::monotonic() + std::max(0.0, timeoutSeconds);
     std::unique_lock lk(m_state->m);
     while (m_state->count > 0) {
-        if (!m_state->wait(lk, deadline)) return m_state->count == 0;
+        if (!m_state->wait(lk, {"DispatchGroup::wait"}, deadline)) return m_state->count == 0;
     }
     return true;
 }
@@ -347,7 +347,7 @@ bool DispatchSemaphore::wait(double timeoutSeconds) {
         --m_state->value;
         return true;
     }
-    return m_state->wait(lk, deadline);
+    return m_state->wait(lk, {"DispatchSemaphore::wait"}, deadline);
 }
 
 // ---- once -----------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace dispatch_internal {
 
@@ -52,6 +53,17 @@ void waitActivityZeroOffMain();
 void notifyQuiet();
 
 // ---- parking --------------------------------------------------------------------------------
+// What a thread parks in: the call, and the label of the queue it waits on when there is one.
+// The label is read only with the parking's mutex held (see the main-thread watchdog).
+struct WaitName {
+    const char* what;
+    const std::string* label = nullptr;
+};
+
+// Debug builds: called on the main thread when it has been parked for `limit` seconds of real
+// time (see setMainThreadWaitLimit); names the wait and stops the process.
+[[noreturn]] void mainThreadHeld(const WaitName& name, double limit);
+
 // A list of parked threads under one mutex. The owner keeps it in a shared_ptr (time-outs
 // reach it from the scheduler).
 class Parking : public std::enable_shared_from_this<Parking> {
@@ -75,13 +87,14 @@ public:
     void enqueue(Waiter& w, double deadline, bool giveBack = true);
     void giveBackUnit(Waiter& w);
     // With `lk` holding m and `w` enqueued: waits until woken or the deadline passed. True when
-    // woken, false on time-out.
-    bool park(std::unique_lock<std::mutex>& lk, Waiter& w);
+    // woken, false on time-out. On the main thread of a Debug build a park longer than the
+    // main-thread wait limit (real time) names the wait and stops the process.
+    bool park(std::unique_lock<std::mutex>& lk, Waiter& w, const WaitName& name);
     // enqueue + park.
-    bool wait(std::unique_lock<std::mutex>& lk, double deadline = kNever) {
+    bool wait(std::unique_lock<std::mutex>& lk, const WaitName& name, double deadline = kNever) {
         Waiter w;
         enqueue(w, deadline);
-        return park(lk, w);
+        return park(lk, w, name);
     }
     // With m held: wakes the first parked thread; false when none.
     bool wakeOne();
@@ -98,8 +111,8 @@ class Ticket {
 public:
     Ticket() : m_parking(std::make_shared<Parking>()) {}
     void fire();
-    void wait();
-    bool wait(double deadline);
+    void wait(const WaitName& name = {"a one-shot event"});
+    bool wait(double deadline, const WaitName& name = {"a one-shot event"});
     bool fired();
 
 private:

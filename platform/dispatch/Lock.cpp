@@ -51,7 +51,7 @@ bool Lock::lockBeforeDate(double wallDate) {
         m_state->locked = true;
         return true;
     }
-    return m_state->wait(lk, deadline);
+    return m_state->wait(lk, {"Lock::lock"}, deadline);
 }
 
 struct Condition::State : Parking {};
@@ -89,7 +89,7 @@ bool Condition::waitUntilDate(double wallDate) {
         m_state->enqueue(w, deadline, false);
         m_lock.unlock();
         m_state->giveBackUnit(w);
-        signalled = m_state->park(lk, w);
+        signalled = m_state->park(lk, w, {"Condition::wait"});
     }
     m_lock.lock();
     return signalled;

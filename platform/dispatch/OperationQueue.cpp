@@ -139,7 +139,7 @@ bool Operation::isFinished() const {
 
 void Operation::waitUntilFinished() {
     std::unique_lock lk(m_state->m);
-    while (!m_state->finished) m_state->wait(lk);
+    while (!m_state->finished) m_state->wait(lk, {"Operation::waitUntilFinished"});
 }
 
 void Operation::setCompletionBlock(std::function<void()> block) {
@@ -244,7 +244,8 @@ void OperationQueue::addOperations(const std::vector<std::shared_ptr<Operation>>
 
 void OperationQueue::waitUntilAllOperationsAreFinished() {
     std::unique_lock lk(m_state->m);
-    while (m_state->count() > 0) m_state->wait(lk);
+    while (m_state->count() > 0)
+        m_state->wait(lk, {"OperationQueue::waitUntilAllOperationsAreFinished", &m_state->name});
 }
 
 void OperationQueue::cancelAllOperations() {

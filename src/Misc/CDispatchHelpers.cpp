@@ -1,6 +1,7 @@
 #include "CDispatchHelpers.h"
 
 #include "CTimerBlock.h"
+#include "Clock.h"
 
 void dispatchMainQueueAsync(DispatchBlock block) {
     DispatchQueue::main()->async(std::move(block));
@@ -34,15 +35,18 @@ void dispatchGlobalQueueAsync(DispatchBlock block) {
 }
 
 void dispatchMainThreadAfterDelay(double delay, DispatchBlock block) {
-    auto setup = [delay, block = std::move(block)] {
+    // The delay counts from the call, however late the main thread makes the timer.
+    const double asked = Clock::monotonic();
+    auto setup = [delay, asked, block = std::move(block)] {
         auto timer =
             CTimerBlock::initTimerWithTimeInterval(0, false, [block](CTimerBlock&) { block(); });
-        timer->setFireDateFromNowToTimeInterval(delay);
+        timer->setFireDateFromNowToTimeInterval(delay - (Clock::monotonic() - asked));
     };
     if (isMainThread()) {
         setup();
     } else {
-        DispatchQueue::main()->sync(setup);
+        // Queued, never waited for: the worker may run work that the main thread waits for.
+        DispatchQueue::main()->async(std::move(setup));
     }
 }
 

@@ -24,7 +24,8 @@ void dispatchOffMainThread(DispatchBlock block);
 // Queued on the default-priority global queue, from any thread.
 void dispatchGlobalQueueAsync(DispatchBlock block);
 // Runs the block once on the main thread at the first pass of the main run loop in the default
-// mode at or after now + delay; never inline, even for a delay of 0.
+// mode at or after now + delay; never inline, even for a delay of 0. From a worker it queues
+// the making of the timer on the main queue and returns without waiting for the main thread.
 void dispatchMainThreadAfterDelay(double delay, DispatchBlock block);
 // Main queue: sync runs inline on the main thread and as a synchronous run on the main queue
 // elsewhere; async queues on the main queue. Other queues: when the current queue carries a

@@ -260,3 +260,20 @@ TEST(DispatchHelpers, MainThreadAfterDelayFiresAtItsTimeInTheDefaultMode) {
     Clock::advance(5);
     EXPECT_EQ(ran.back(), 45);
 }
+
+TEST(DispatchHelpers, MainThreadAfterDelayFromAWorkerNeverWaitsForTheMainThread) {
+    ManualClockScope clock;
+    const double start = Clock::monotonic();
+    std::vector<double> ran;
+    // The main thread waits for the worker, as it waits when it stops work that runs there.
+    DispatchGroup worker;
+    worker.async(DispatchQueue::global(), [&] {
+        dispatchMainThreadAfterDelay(10, [&] { ran.push_back(Clock::monotonic() - start); });
+    });
+    worker.wait();
+    RunLoop::main().runPending();
+    Clock::advance(4);
+    EXPECT_TRUE(ran.empty());
+    Clock::advance(6);
+    EXPECT_EQ(ran, (std::vector<double>{10}));
+}
