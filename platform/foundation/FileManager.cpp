@@ -37,6 +37,14 @@ bool writeAll(int fd, const uint8_t* bytes, size_t length) {
     return true;
 }
 
+// The system's shared temporary folder: only for a home when there is no other.
+std::string systemTemporaryDirectory() {
+    std::error_code ec;
+    fs::path p = fs::temp_directory_path(ec);
+    if (ec || p.empty()) return "/tmp";
+    return p.string();
+}
+
 std::string parentOf(const std::string& path) {
     fs::path p(path);
     fs::path parent = p.parent_path();
@@ -53,7 +61,7 @@ std::string FileManager::homeDirectory() {
     } else if (const struct passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) {
         base = pw->pw_dir;
     } else {
-        base = temporaryDirectory();
+        base = systemTemporaryDirectory();
     }
     return (fs::path(base) / ".obrin").string();
 }
@@ -66,10 +74,23 @@ std::string FileManager::documentsDirectory() {
 }
 
 std::string FileManager::temporaryDirectory() {
+    if (const char* dir = std::getenv("TMPDIR"); dir && *dir && isDirectory(dir)) return dir;
+    return homeTemporaryDirectory();
+}
+
+std::string FileManager::homeTemporaryDirectory() {
+    const std::string home = homeDirectory();
+    const std::string path = (fs::path(home) / "tmp").string();
     std::error_code ec;
-    fs::path p = fs::temp_directory_path(ec);
-    if (ec || p.empty()) return "/tmp";
-    return p.string();
+    fs::create_directories(home, ec);
+    if (::mkdir(path.c_str(), 0700) == 0) return path;
+    // A folder left by an earlier version may be open to others: it is the home's own, so it
+    // is closed (a link the person put there is left as it is).
+    struct stat st;
+    if (lstatPath(path, st) && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+        (st.st_mode & 077) != 0)
+        ::chmod(path.c_str(), 0700);
+    return path;
 }
 
 bool FileManager::fileExists(const std::string& path) {

@@ -17,8 +17,14 @@ public:
     static std::string homeDirectory();
     // <home>/Documents, created (with its parents) on first use.
     static std::string documentsDirectory();
-    // The system's temporary directory ($TMPDIR, else /tmp).
+    // The application's temporary directory: $TMPDIR when it names a directory (the program
+    // points it at the home's own at start; tests point it at a folder of their own), else
+    // homeTemporaryDirectory().
     static std::string temporaryDirectory();
+    // <home>/tmp, made on first use, and kept readable, writable and searchable by its owner
+    // only (0700): photos and recordings wait there before they are sent, and clearing the
+    // local data empties it.
+    static std::string homeTemporaryDirectory();
 
     // Anything at the path (a dangling symbolic link counts as nothing).
     static bool fileExists(const std::string& path);

@@ -175,6 +175,10 @@ int main(int argc, char** argv) {
     if ((!bundle || !*bundle) && FileManager::isDirectory(OBRIN_BUILD_BUNDLE))
         setenv("OBRIN_BUNDLE", OBRIN_BUILD_BUNDLE, 1);
     const std::string home = FileManager::homeDirectory();
+    // Photos, recordings and whatever the libraries keep for a while go to the home's own
+    // "tmp" (the person's only, and emptied by clearing the local data), never to a folder the
+    // environment shares with other users. Set before any thread starts.
+    setenv("TMPDIR", FileManager::homeTemporaryDirectory().c_str(), 1);
     // A home that cannot be written would let nothing be stored (not even the login): it is
     // named at start, and the program ends.
     for (const std::string& folder :

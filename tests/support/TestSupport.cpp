@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 Data hexBytes(std::string_view hex) {
     Data out;
@@ -69,4 +70,20 @@ uint16_t unusedLoopbackPort() {
         return 0;
     }
     return ntohs(address.sin_port);
+}
+
+EnvironmentScope::EnvironmentScope(std::string name, const std::optional<std::string>& value)
+    : m_name(std::move(name)) {
+    if (const char* old = std::getenv(m_name.c_str())) m_old = old;
+    if (value)
+        ::setenv(m_name.c_str(), value->c_str(), 1);
+    else
+        ::unsetenv(m_name.c_str());
+}
+
+EnvironmentScope::~EnvironmentScope() {
+    if (m_old)
+        ::setenv(m_name.c_str(), m_old->c_str(), 1);
+    else
+        ::unsetenv(m_name.c_str());
 }

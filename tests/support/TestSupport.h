@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,3 +22,17 @@ std::string toHex(const uint8_t* bytes, size_t length);
 // that needs "nothing answers here" points its configuration at one of its own, never at a
 // well-known port, which a program of this machine (the demo enterprise) may be serving.
 uint16_t unusedLoopbackPort();
+
+// An environment variable set to a value, or unset when given none, for as long as the scope
+// lives; then it is as it was. Only where no other thread of the test reads it meanwhile.
+class EnvironmentScope {
+public:
+    EnvironmentScope(std::string name, const std::optional<std::string>& value);
+    ~EnvironmentScope();
+    EnvironmentScope(const EnvironmentScope&) = delete;
+    EnvironmentScope& operator=(const EnvironmentScope&) = delete;
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_old;
+};

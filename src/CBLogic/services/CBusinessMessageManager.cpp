@@ -301,8 +301,11 @@ uint32_t CBusinessMessageManager::GetBusiness(int32_t enterprise, const _GUID& e
 bool CBusinessMessageManager::IsUpdateAffair(int32_t enterprise, bool* local, bool* isswitch) {
     if (local) *local = false;
     if (isswitch) *isswitch = true;
-    auto written = FileManager::modificationDate(directoryCache(enterprise));
-    if (!written) return false;
+    const std::string cache = directoryCache(enterprise);
+    auto written = FileManager::modificationDate(cache);
+    // A cache that no longer reads counts as never written: choosing it would leave the
+    // catalogue empty until the next day.
+    if (!written || !readArrayArchive<CDirectoryObj>(cache)) return false;
     if (dayOf(*written) == dayOf(Calendar::now()) || isOffline()) {
         if (local) *local = true;
         if (isswitch) *isswitch = false;
@@ -314,7 +317,7 @@ bool CBusinessMessageManager::GetBusinessListByLocalFile(int32_t enterprise,
                                                          ObjectArray<CWorkflowObj>* output) {
     const std::string folder = affairFolder(enterprise);
     std::vector<std::string> entries;
-    if (CFileHelper::isDirEmptyContainFiles(folder, &entries) < 1) return false;
+    if (CFileHelper::isDirEmptyFiles(folder, &entries) < 1) return false;
     ObjectArray<CWorkflowObj> stored;
     for (const auto& entry : entries) {
         const std::string file = folder + "/" + entry + "/" + entry;

@@ -70,9 +70,9 @@ public:
                          WorkflowComplete complete);
     uint32_t GetBusiness(int32_t enterprise, const _GUID& extendid, const Date& datetime,
                          WorkflowComplete complete);
-    // The daily check: NO (local NO, switch YES) when the directory was never cached; else
-    // YES with local YES and switch NO when the cache was written today or the context is
-    // offline, local NO and switch YES otherwise.
+    // The daily check: NO (local NO, switch YES) when the directory was never cached or its
+    // cache no longer reads; else YES with local YES and switch NO when the cache was written
+    // today or the context is offline, local NO and switch YES otherwise.
     bool IsUpdateAffair(int32_t enterprise, bool* local, bool* isswitch);
     // The stored workflows; NO and the output untouched when there are none.
     bool GetBusinessListByLocalFile(int32_t enterprise, ObjectArray<CWorkflowObj>* output);
@@ -90,7 +90,7 @@ public:
     // The workflows of the first node with that name; 1 with no list when no node has it.
     uint32_t GetAffairList(int32_t enterprise, const std::string& nodename, bool local,
                            bool isswitch, ListComplete complete);
-    // Archives the workflow to its file; 1.
+    // Archives the workflow to its file, making its folder first; 1.
     int32_t SaveWorkflow(int32_t enterprise, const _GUID& workflowid,
                          const std::shared_ptr<CWorkflowObj>& workflow);
     // 1 for a name that begins with "<" or ends with ">".

@@ -180,7 +180,6 @@ int32_t LoadBalance::GetBestEnterpriseServers(int32_t usernumber,
                                               const std::vector<std::string>& input,
                                               CGetBestEnterpriseServers::ServerList* output,
                                               CGWService::ErrorPtr* error) {
-    if (output) output->reset();
     auto context = CContext::GetContext();
     auto manager = getBest();
     if (!context || !manager) return GatewayResultCode::kNotCompleted;
@@ -200,9 +199,13 @@ int32_t LoadBalance::GetBestEnterpriseServers(int32_t usernumber,
     });
     CGetBestEnterpriseServers::ServerList reply;
     CGWService::ErrorPtr replyError;
-    int32_t result =
-        manager->getBestEnterpriseServers(usernumber, host1, port1, param, &reply, &replyError);
-    if (result != GatewayResultCode::kSuccess && result != GatewayResultCode::kNotCompleted) {
+    bool sent = false;
+    int32_t result = manager->getBestEnterpriseServers(usernumber, host1, port1, param, &reply,
+                                                       &replyError, &sent);
+    // The first balancer's 30005 (its exchange cut short) ends the query; a query that could
+    // not be sent to it at all goes to the second, as any other failure does.
+    if (!sent ||
+        (result != GatewayResultCode::kSuccess && result != GatewayResultCode::kNotCompleted)) {
         reply.reset();
         replyError.reset();
         result =

@@ -63,7 +63,9 @@ public:
     // Asks for the context's enterprise and saves a non-empty answer.
     void GetBestServer();
     // Asks the first load balancer, and the second one when the first answered neither 1
-    // nor 30005. `output` gets the reply only when it is not empty.
+    // nor 30005, or when the query could not be sent to it (another query of this service
+    // runs; it then answers 30005 unless the second one takes it). `output` gets the reply
+    // only when it is not empty, and is left as it was otherwise.
     int32_t GetBestEnterpriseServers(int32_t usernumber, const std::vector<std::string>& input,
                                      CGetBestEnterpriseServers::ServerList* output,
                                      CGWService::ErrorPtr* error);

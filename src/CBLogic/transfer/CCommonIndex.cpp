@@ -349,7 +349,8 @@ int CCommonIndex::InsertPushMessage(int32_t enterprisenumber, int32_t type,
         std::optional<ObjectArray<CMessageInstanceObj>> existing;
         int rc = store.GetIndexsOnTable(type, &existing, "where id=?",
                                         CCommonIndex::idValue(mi.szExtendid().value_or("")));
-        // SQLite's generic error 1 must not pass for "written" (1).
+        // A read that failed cannot tell whether the row is there: nothing is added, which
+        // might make a second row. SQLite's generic error 1 must not pass for "written" (1).
         if (rc != kSQLiteOK) return rc == kSQLiteError ? kSQLiteStatementError : rc;
         if (!existing->empty()) return 0;
         rc = store.AddIndexOnTable(type, mi);

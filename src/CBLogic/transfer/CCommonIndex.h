@@ -104,7 +104,7 @@ public:
                               const CMessageInstanceObj& mi);
     // Adds the message unless a row with its extend id text exists: 1 when written, 0 when
     // the row existed, otherwise the failing engine code (SQLite's generic error 1 answered as
-    // kSQLiteStatementError, so that it never reads as "written").
+    // kSQLiteStatementError, so that it never reads as "written"). A failed read adds nothing.
     static int InsertPushMessage(int32_t enterprisenumber, int32_t type,
                                  const CMessageInstanceObj& mi);
     // GetIndexsOnTable with the condition and its values; its result.

@@ -201,6 +201,38 @@ TEST_F(BusinessManager, TheDailyCheckFetchesOncePerCalendarDay) {
     }
 }
 
+// A directory cache written today that no longer reads is as one never written: the check
+// fetches, and the catalogue comes from the server instead of staying empty until tomorrow.
+TEST_F(BusinessManager, TheDailyCheckFetchesWhenTodaysDirectoryCacheNoLongerReads) {
+    serveCatalogue({{"One", "N1"}}, {{1, "N1", 100}});
+    for (const std::string& damage : {std::string("not an archive"), std::string()}) {
+        SCOPED_TRACE(damage.empty() ? "empty file" : damage);
+        std::ofstream(directoryCache(), std::ios::binary | std::ios::trunc) << damage;
+        const double today = Clock::kDefaultManualStart + 30;
+        const timeval times[2] = {{static_cast<time_t>(today), 0}, {static_cast<time_t>(today), 0}};
+        ASSERT_EQ(::utimes(directoryCache().c_str(), times), 0);
+        bool local = true, isswitch = false;
+        EXPECT_FALSE(manager->IsUpdateAffair(kEnt, &local, &isswitch));
+        EXPECT_FALSE(local);
+        EXPECT_TRUE(isswitch);
+
+        std::shared_ptr<CDoubleArray> catalogue;
+        EXPECT_EQ(
+            manager->DownLoadAffaitList(kEnt, local, isswitch, false, &catalogue, nullptr, nullptr),
+            1);
+        ASSERT_TRUE(catalogue);
+        EXPECT_EQ(catalogue->Size(), 1);
+    }
+    // Fetched, the cache reads again: the rest of the day uses it.
+    const double later = Clock::kDefaultManualStart + 60;
+    const timeval times[2] = {{static_cast<time_t>(later), 0}, {static_cast<time_t>(later), 0}};
+    ASSERT_EQ(::utimes(directoryCache().c_str(), times), 0);
+    bool local = false, isswitch = true;
+    EXPECT_TRUE(manager->IsUpdateAffair(kEnt, &local, &isswitch));
+    EXPECT_TRUE(local);
+    EXPECT_FALSE(isswitch);
+}
+
 TEST_F(BusinessManager, AMissingStoredWorkflowAnswersTwiceAndOfflineOnce) {
     enterprise.script(CGetBusiness::kCommandID, GatewayReply::ok(workflowReply({7, "N1", 100})));
     WorkflowCalls calls;

@@ -17,6 +17,7 @@
 #include "CContactMessageManager.h"
 #include "CDispatchHelpers.h"
 #include "COperationQueueShell.h"
+#include "KeyedArchive.h"
 #include "LoginTestSupport.h"
 #include "NetworkReachability.h"
 #include "PropertyList.h"
@@ -149,7 +150,8 @@ protected:
         context()->setM_szUserpath(before);
         Dictionary cfg{{"defaultenterprise", Value(std::to_string(kEnt))}};
         ASSERT_TRUE(PropertyList::writeDictionary(cfg, userFolder() + "/usercfg.plist", true));
-        ASSERT_TRUE(FileManager::writeFile(Data{}, entFolder(kEnt) + "/affairnc", true));
+        ASSERT_TRUE(
+            KeyedArchiver::archiveRootObject(Value(Array{}), entFolder(kEnt) + "/affairnc"));
     }
 
     int32_t login(const std::string& account, const std::string& password, bool offline,
@@ -715,7 +717,7 @@ TEST_F(LoginTest, TheEnginesStartInOrderAndTheRefreshGroupsRunOneAfterAnother) {
             // The catalogue cache of the enterprise, written a minute after midnight today.
             ASSERT_TRUE(FileManager::createDirectory(entFolder(kEnt), true));
             const std::string cache = entFolder(kEnt) + "/affairnc";
-            ASSERT_TRUE(FileManager::writeFile(Data{}, cache, true));
+            ASSERT_TRUE(KeyedArchiver::archiveRootObject(Value(Array{}), cache));
             const time_t written = static_cast<time_t>(Clock::kDefaultManualStart + 60);
             const timeval times[2] = {{written, 0}, {written, 0}};
             ASSERT_EQ(::utimes(cache.c_str(), times), 0);

@@ -153,6 +153,63 @@ TEST_F(LoadBalanceTest, TheSecondBalancerIsAskedWhenTheFirstFailsButNotWhenItWas
     EXPECT_EQ(balancerB.requestCount(), 1u);
 }
 
+// While one query of the service waits for its balancer, another cannot be sent: it answers
+// 30005 at once, reaches no balancer and leaves the caller's list as it was.
+TEST_F(LoadBalanceTest, AQueryThatCannotBeSentAnswers30005AndLeavesTheCallersList) {
+    balancerA.script(kGetBestServers,
+                     GatewayReply::ok(serversReply({{"10.1.0.1", 9001, 1, 7}})).held());
+    auto service = std::make_shared<LoadBalance>();
+    Answer<int32_t> first;
+    dispatchGlobalQueueAsync([&, block = first.block()] {
+        block(service->GetBestEnterpriseServers(kUser, {"1234"}, nullptr, nullptr));
+    });
+    ASSERT_TRUE(balancerA.waitForHeld(1));
+
+    const auto kept = std::make_shared<CEnterpriseServerObj>();
+    CGetBestEnterpriseServers::ServerList servers = ObjectArray<CEnterpriseServerObj>{kept};
+    EXPECT_EQ(query(service, &servers), GatewayResultCode::kNotCompleted);
+    ASSERT_TRUE(servers);
+    EXPECT_EQ(*servers, ObjectArray<CEnterpriseServerObj>{kept});
+    EXPECT_EQ(balancerA.requestCount(), 1u);
+    EXPECT_EQ(balancerB.requestCount(), 0u);
+
+    balancerA.release();
+    ASSERT_TRUE(first.wait());
+    EXPECT_EQ(first.get<0>(), 1);
+}
+
+// The service's part in a stop and a termination of its request bookkeeping: a stop drops the
+// timer and leaves the service usable; a termination drops it for good.
+TEST_F(LoadBalanceTest, AStopKeepsTheServiceUsableAndATerminationEndsIt) {
+    balancerA.script(kGetBestServers, GatewayReply::ok(serversReply({})));
+    LoadBalance::initLoadBalance();
+    auto service = LoadBalance::sharedLoadBalance();
+    LoadBalance::startLoadBalance();
+    ASSERT_TRUE(balancerA.waitForRepliesSent(1));
+    waitQueries(service);
+    ASSERT_TRUE(service->isProbing());
+
+    EXPECT_TRUE(service->stopRequest());
+    EXPECT_FALSE(service->isProbing());
+    Clock::advance(600);
+    waitQueries(service);
+    EXPECT_EQ(balancerA.requestCount(), 1u) << "no timer after the stop";
+    EXPECT_EQ(query(service), 1);
+    EXPECT_EQ(balancerA.requestCount(), 2u);
+    LoadBalance::resumeGetBestServer();
+    ASSERT_TRUE(balancerA.waitForRepliesSent(3));
+    waitQueries(service);
+    EXPECT_TRUE(service->isProbing());
+
+    EXPECT_TRUE(service->terminateRequest());
+    EXPECT_FALSE(service->isProbing());
+    EXPECT_EQ(query(service), GatewayResultCode::kNotCompleted);
+    LoadBalance::resumeGetBestServer();
+    Clock::advance(600);
+    EXPECT_EQ(balancerA.requestCount(), 3u);
+    EXPECT_EQ(balancerB.requestCount(), 0u);
+}
+
 TEST_F(LoadBalanceTest, EmptyOrMalformedRepliesSaveNothing) {
     struct Case {
         const char* name;
@@ -174,6 +231,12 @@ TEST_F(LoadBalanceTest, EmptyOrMalformedRepliesSaveNothing) {
         CGetBestEnterpriseServers::ServerList servers;
         EXPECT_EQ(query(service, &servers), c.result);
         EXPECT_FALSE(servers);
+        // A list the caller holds stays as it was.
+        const auto kept = std::make_shared<CEnterpriseServerObj>();
+        servers = ObjectArray<CEnterpriseServerObj>{kept};
+        EXPECT_EQ(query(service, &servers), c.result);
+        ASSERT_TRUE(servers);
+        EXPECT_EQ(*servers, ObjectArray<CEnterpriseServerObj>{kept});
 
         // The service's own round saves nothing either.
         Answer<> done;

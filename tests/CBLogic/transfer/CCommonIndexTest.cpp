@@ -311,6 +311,9 @@ TEST_F(CCommonIndexTest, ATypeWithoutATableFailsAndLeavesTheOutputAlone) {
     EXPECT_NE(
         CCommonIndex::initWithSQL()->OpenCommonIndexTable(kEnt, 9, kSQLiteOpenReadWriteCreate),
         kOK);
+    // Creating them makes no file: one without a table would serve nothing.
+    CCommonIndex::CreateCommonIndexTable(kEnt, CCommonIndex::kHistoryAffair);
+    EXPECT_FALSE(FileManager::fileExists(CCommonIndex::Path(kEnt, CCommonIndex::kHistoryAffair)));
     // A statement that does not prepare.
     EXPECT_NE(store->ModifyIndexOnTable("update nothing set"), kDone);
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -216,6 +217,11 @@ TEST_F(ObrinProgramTest, ADisplayThatCannotBeOpenedIsNamedAndTheRunGoesHeadless)
         << run.err;
     EXPECT_NE(run.err.find("running headless"), std::string::npos) << run.err;
     EXPECT_TRUE(fs::exists(m_dir / "shots" / "short.png"));
+    // The home's own temporary folder, its owner's only, whatever TMPDIR the run was given.
+    struct stat tmp {};
+    ASSERT_EQ(::stat((m_dir / "home" / "tmp").c_str(), &tmp), 0);
+    EXPECT_TRUE(S_ISDIR(tmp.st_mode));
+    EXPECT_EQ(tmp.st_mode & 0777, 0700u);
 }
 
 // A private X server on a free display number, for as long as the test runs; none when Xvfb

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 
 #include "FileManager.h"
 #include "TestSupport.h"
@@ -36,6 +37,39 @@ TEST(FileManager, DocumentsLiveUnderTheApplicationHome) {
     EXPECT_EQ(FileManager::documentsDirectory(), (fs::path(home) / "Documents").string());
     EXPECT_TRUE(FileManager::isDirectory(FileManager::documentsDirectory()));
     EXPECT_TRUE(FileManager::isDirectory(FileManager::temporaryDirectory()));
+}
+
+// The application's temporary folder is the home's own "tmp", open to its owner only, unless
+// TMPDIR names another folder (as the test driver and the program itself do).
+TEST(FileManager, TheTemporaryFolderIsTheHomesOwnAndPrivate) {
+    const std::string home = FileManager::homeDirectory();
+    const fs::path tmp = fs::path(home) / "tmp";
+    auto mode = [](const fs::path& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    fs::remove_all(tmp);
+    {
+        EnvironmentScope unset("TMPDIR", std::nullopt);
+        EXPECT_EQ(FileManager::temporaryDirectory(), tmp.string()) << "made";
+        EXPECT_EQ(mode(tmp), 0700);
+        // A folder an earlier run left open is closed.
+        ASSERT_EQ(::chmod(tmp.c_str(), 0755), 0);
+        EXPECT_EQ(FileManager::temporaryDirectory(), tmp.string()) << "there";
+        EXPECT_EQ(mode(tmp), 0700);
+        EXPECT_EQ(FileManager::homeTemporaryDirectory(), tmp.string());
+    }
+    TempDir other;
+    {
+        EnvironmentScope set("TMPDIR", other.str());
+        EXPECT_EQ(FileManager::temporaryDirectory(), other.str());
+        EXPECT_EQ(FileManager::homeTemporaryDirectory(), tmp.string());
+    }
+    {
+        EnvironmentScope missing("TMPDIR", (other / "missing").string());
+        EXPECT_EQ(FileManager::temporaryDirectory(), tmp.string()) << "no such folder";
+    }
+    fs::remove_all(tmp);
 }
 
 TEST(FileManager, ExistenceTests) {
