@@ -145,7 +145,7 @@ TEST_F(OfflineCaptureTest, EveryDemoFormIsCapturedOfflineAndDeliveredOnceWhenThe
     openFromTile("订单管理", "订单录入", "送货日期");
     if (HasFatalFailure()) return;
     playOk("snapshot \"offline_order_form.png\"\n");
-    pickInRow("门店", 1, "offline_order_store_picker.png", stores);
+    pickInRow("门店", 2, "offline_order_store_picker.png", stores);
     if (HasFatalFailure()) return;
     pickInRow("商品", 2, "offline_order_product_picker.png", products);
     if (HasFatalFailure()) return;
@@ -161,7 +161,7 @@ TEST_F(OfflineCaptureTest, EveryDemoFormIsCapturedOfflineAndDeliveredOnceWhenThe
     // The competitor report: a store, the brand, the price.
     openFromTile("市场信息", "竞品上报", "货架照片");
     if (HasFatalFailure()) return;
-    pickInRow("门店", 3, "offline_competitor_store_picker.png", stores);
+    pickInRow("门店", 4, "offline_competitor_store_picker.png", stores);
     if (HasFatalFailure()) return;
     typeInto("竞品品牌", "统一");
     if (HasFatalFailure()) return;
@@ -183,7 +183,7 @@ TEST_F(OfflineCaptureTest, EveryDemoFormIsCapturedOfflineAndDeliveredOnceWhenThe
     // The store visit: a store, the door photo, the position located on the phone.
     openFromTile("拜访管理", "门店拜访", "拜访备注");
     if (HasFatalFailure()) return;
-    pickInRow("门店", 2, "offline_visit_store_picker.png", stores);
+    pickInRow("门店", 3, "offline_visit_store_picker.png", stores);
     if (HasFatalFailure()) return;
     takePhotoWithCamera();
     if (HasFatalFailure()) return;
