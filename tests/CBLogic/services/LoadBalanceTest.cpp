@@ -55,6 +55,15 @@ protected:
     static void waitQueries(const std::shared_ptr<LoadBalance>& service) {
         ASSERT_TRUE(settle({service}));
     }
+    // Starts the service; the first balancer's answer to its first query has come and the
+    // query has ended. Empty when that answer never came.
+    std::shared_ptr<LoadBalance> startAndAnswerFirst() {
+        LoadBalance::initLoadBalance();
+        auto service = LoadBalance::sharedLoadBalance();
+        LoadBalance::startLoadBalance();
+        if (!balancerA.waitForRepliesSent(1) || !settle({service})) return nullptr;
+        return service;
+    }
     static Dictionary stored() { return CContext::getDocumentSysCfgDictionary().value(); }
 
     GatewayPeer balancerA;
@@ -75,11 +84,8 @@ TEST_F(LoadBalanceTest, TheAnswerSetsBalancersEndpointsAndPushServerInContextAnd
                                           c,
                                           {"10.5.0.1", 5223, 0, 103, "@push"},
                                       })));
-    LoadBalance::initLoadBalance();
-    auto service = LoadBalance::sharedLoadBalance();
-    LoadBalance::startLoadBalance();
-    ASSERT_TRUE(balancerA.waitForRepliesSent(1));
-    waitQueries(service);
+    auto service = startAndAnswerFirst();
+    ASSERT_TRUE(service);
 
     int32_t user = 0;
     EXPECT_EQ(askedEnterprises(balancerA.request(0), &user), "1,1234");
@@ -182,11 +188,8 @@ TEST_F(LoadBalanceTest, AQueryThatCannotBeSentAnswers30005AndLeavesTheCallersLis
 // timer and leaves the service usable; a termination drops it for good.
 TEST_F(LoadBalanceTest, AStopKeepsTheServiceUsableAndATerminationEndsIt) {
     balancerA.script(kGetBestServers, GatewayReply::ok(serversReply({})));
-    LoadBalance::initLoadBalance();
-    auto service = LoadBalance::sharedLoadBalance();
-    LoadBalance::startLoadBalance();
-    ASSERT_TRUE(balancerA.waitForRepliesSent(1));
-    waitQueries(service);
+    auto service = startAndAnswerFirst();
+    ASSERT_TRUE(service);
     ASSERT_TRUE(service->isProbing());
 
     EXPECT_TRUE(service->stopRequest());
@@ -322,11 +325,8 @@ TEST_F(LoadBalanceTest, APushServerMovesTheSettingAndAConnectedStreamOnce) {
 
 TEST_F(LoadBalanceTest, StartSuspendAndResumeQueryAtOnceWithOneTimer) {
     balancerA.script(kGetBestServers, GatewayReply::ok(serversReply({})));
-    LoadBalance::initLoadBalance();
-    auto service = LoadBalance::sharedLoadBalance();
-    LoadBalance::startLoadBalance();
-    ASSERT_TRUE(balancerA.waitForRepliesSent(1));
-    waitQueries(service);
+    auto service = startAndAnswerFirst();
+    ASSERT_TRUE(service);
     LoadBalance::suspendGetBestServer();
     LoadBalance::resumeGetBestServer();
     ASSERT_TRUE(balancerA.waitForRepliesSent(2));

@@ -116,6 +116,15 @@ protected:
     UITableViewCell* rowCell(int row) {
         return list->annotationsTableView()->cellForRowAtIndexPath(NSIndexPath(0, row)).get();
     }
+    // The row's menu opened and its 编辑 tapped: the edit screen it presents, or none.
+    std::shared_ptr<CMapCollectionEditViewController> editFromMenu(int row) {
+        openMenu(row);
+        auto* edit = HeadlessHost::findByText(*rowCell(row), "编辑");
+        if (!edit || !HeadlessHost::tapView(*edit)) return nullptr;
+        pass(0.6);
+        return std::dynamic_pointer_cast<CMapCollectionEditViewController>(
+            list->presentedViewController());
+    }
     void openMenu(int row) {
         auto* cell = rowCell(row);
         ASSERT_NE(cell, nullptr);
@@ -205,11 +214,7 @@ TEST_F(FavouritesScreensTest, OneMenuOpenAtATimeAndScrollingClosesIt) {
 TEST_F(FavouritesScreensTest, EditFromTheListUpdatesTheRowTheStoreAndTellsTheMap) {
     openList();
     auto obj = list->arCollectedObjs()[0];
-    openMenu(0);
-    ASSERT_TRUE(HeadlessHost::tapView(*HeadlessHost::findByText(*rowCell(0), "编辑")));
-    pass(0.6);
-    auto edit = std::dynamic_pointer_cast<CMapCollectionEditViewController>(
-        list->presentedViewController());
+    auto edit = editFromMenu(0);
     ASSERT_TRUE(edit);
     EXPECT_EQ(edit->favObj(), obj);
     EXPECT_EQ(edit->aliasNameField()->text(), "西关码头");
@@ -302,11 +307,7 @@ TEST_F(FavouritesScreensTest, AFailedDeleteKeepsTheRow) {
 TEST_F(FavouritesScreensTest, ASecondConfirmDuringASaveSavesOnce) {
     openList();
     auto obj = list->arCollectedObjs()[0];
-    openMenu(0);
-    ASSERT_TRUE(HeadlessHost::tapView(*HeadlessHost::findByText(*rowCell(0), "编辑")));
-    pass(0.6);
-    auto edit = std::dynamic_pointer_cast<CMapCollectionEditViewController>(
-        list->presentedViewController());
+    auto edit = editFromMenu(0);
     ASSERT_TRUE(edit);
     edit->aliasNameField()->setText("西关码头仓库");
     auto* confirm = HeadlessHost::findByText(*edit->view(), "确定");
