@@ -436,6 +436,15 @@ public:
         }
     }
 
+    void waitForWork(double maxSeconds, RunLoopMode mode) {
+        if (Clock::isManual() || !(maxSeconds > 0)) return;
+        RunScope scope(*this, mode);
+        const unsigned bits = modeBits(mode);
+        const double now = Clock::monotonic();
+        if (hasPerforms() || hasDue(bits, now)) return;
+        waitForWake(std::min(now + clampWait(maxSeconds), nextFire(bits)));
+    }
+
     void run() {
         RunScope scope(*this, RunLoopMode::Default);
         // A stop asked for before the run began ends it at once.
@@ -593,6 +602,11 @@ bool RunLoop::isCurrent() const {
 
 asio::io_context& ioContextOf(RunLoop& loop) {
     return loop.impl().io();
+}
+
+void waitForLoopWork(RunLoop& loop, double maxSeconds, RunLoopMode mode) {
+    if (!loop.impl().onOwnThread()) return;
+    loop.impl().waitForWork(maxSeconds, mode);
 }
 
 // ---- Timer ----------------------------------------------------------------------------------

@@ -27,3 +27,11 @@ private:
     bool m_saved = false;
     bool m_active = false;
 };
+
+// Waits on the loop's own thread, without running blocks or timers, until the loop has work:
+// a block performed (from any thread), a timer of the mode due, or an event of the context
+// (whose handler runs in the wait, as it would in runPending), at most `maxSeconds`. Returns at
+// once when work is ready, on the manual clock (tests move time themselves) and off the loop's
+// thread. For a thread that waits for something else as well, such as a window's events, by
+// watching it in the context, between calls of runPending.
+void waitForLoopWork(RunLoop& loop, double maxSeconds, RunLoopMode mode = RunLoopMode::Default);

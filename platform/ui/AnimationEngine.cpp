@@ -7,6 +7,7 @@
 #include "CAAnimation.h"
 #include "CALayer.h"
 #include "Clock.h"
+#include "DisplayCycle.h"
 #include "RunLoop.h"
 #include "UIView.h"
 
@@ -113,6 +114,8 @@ void AnimationEngineSteps::stopRecord(size_t index, bool finished, bool queue) {
     e.records.erase(e.records.begin() + static_cast<std::ptrdiff_t>(index));
     r.animation->m_stopped = true;
     if (r.layer) {
+        // The layer shows its own values again (or the end kept by the animation).
+        DisplayCycle::noteChange();
         if (finished && r.animation->isRemovedOnCompletion()) {
             auto& list = r.layer->m_animations;
             auto it = std::find_if(list.begin(), list.end(),

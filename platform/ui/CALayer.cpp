@@ -34,6 +34,19 @@ const T* as(const AnimationValue& v) {
     return std::get_if<T>(&v);
 }
 
+// Whether a layer is a presentation copy: one whose model is set (see presentationLayer), even
+// if that model is gone since. Compares ownership only, without touching the count.
+bool isPresentationCopy(const std::weak_ptr<CALayer>& model) {
+    const std::weak_ptr<CALayer> none;
+    return model.owner_before(none) || none.owner_before(model);
+}
+
+// What a layer shows changed (see DisplayCycle::noteChange). A presentation copy is made to be
+// drawn: what it takes on is no change of the screen.
+void changed(const std::weak_ptr<CALayer>& model) {
+    if (!isPresentationCopy(model)) DisplayCycle::noteChange();
+}
+
 // Splits "a.b.c" into the first component and the rest.
 std::pair<std::string_view, std::string_view> head(std::string_view path) {
     auto dot = path.find('.');
@@ -89,6 +102,7 @@ std::string CALayer::description() const {
 void CALayer::setBounds(CGRect bounds) {
     if (!finite(bounds)) return;
     const CGSize old = m_bounds.size;
+    if (m_bounds != bounds) changed(m_model);
     m_bounds = bounds;
     if (old != bounds.size) boundsSizeChanged(old);
 }
@@ -100,16 +114,19 @@ void CALayer::boundsSizeChanged(CGSize oldSize) {
 
 void CALayer::setPosition(CGPoint position) {
     if (!finite(position)) return;
+    if (m_position != position) changed(m_model);
     m_position = position;
 }
 
 void CALayer::setAnchorPoint(CGPoint anchorPoint) {
     if (!finite(anchorPoint)) return;
+    if (m_anchorPoint != anchorPoint) changed(m_model);
     m_anchorPoint = anchorPoint;
 }
 
 void CALayer::setAffineTransform(const CGAffineTransform& transform) {
     if (!finite(transform)) return;
+    if (!(m_transform == transform)) changed(m_model);
     m_transform = transform;
 }
 
@@ -140,8 +157,8 @@ void CALayer::setFrame(CGRect frame) {
     }
     // The frame's box is centred on the anchor point when the anchor is the centre; in
     // general the anchor sits at the same unit position of the frame.
-    m_position = CGPoint{frame.origin.x + m_anchorPoint.x * frame.size.width,
-                         frame.origin.y + m_anchorPoint.y * frame.size.height};
+    setPosition(CGPoint{frame.origin.x + m_anchorPoint.x * frame.size.width,
+                        frame.origin.y + m_anchorPoint.y * frame.size.height});
     CGRect b = m_bounds;
     b.size = size;
     setBounds(b);
@@ -151,11 +168,14 @@ void CALayer::setFrame(CGRect frame) {
 
 void CALayer::setOpacity(double opacity) {
     if (!std::isfinite(opacity)) return;
-    m_opacity = std::clamp(opacity, 0.0, 1.0);
+    opacity = std::clamp(opacity, 0.0, 1.0);
+    if (m_opacity != opacity) changed(m_model);
+    m_opacity = opacity;
 }
 
 void CALayer::setHidden(bool hidden) {
     const bool shown = m_hidden && !hidden;
+    if (m_hidden != hidden) changed(m_model);
     m_hidden = hidden;
     // The display cycle passes hidden layers by: what they were asked to draw meanwhile is
     // drawn once they show.
@@ -171,39 +191,49 @@ void CALayer::setContentsScale(double scale) {
 }
 
 void CALayer::setBackgroundColor(std::optional<CGColor> color) {
+    if (m_backgroundColor != color) changed(m_model);
     m_backgroundColor = color;
 }
 
 void CALayer::setCornerRadius(double radius) {
     if (!std::isfinite(radius)) return;
-    m_cornerRadius = std::max(0.0, radius);
+    radius = std::max(0.0, radius);
+    if (m_cornerRadius != radius) changed(m_model);
+    m_cornerRadius = radius;
 }
 
 void CALayer::setMasksToBounds(bool masks) {
+    if (m_masksToBounds != masks) changed(m_model);
     m_masksToBounds = masks;
 }
 
 void CALayer::setBorderWidth(double width) {
     if (!std::isfinite(width)) return;
-    m_borderWidth = std::max(0.0, width);
+    width = std::max(0.0, width);
+    if (m_borderWidth != width) changed(m_model);
+    m_borderWidth = width;
 }
 
 void CALayer::setBorderColor(std::optional<CGColor> color) {
+    if (m_borderColor != color) changed(m_model);
     m_borderColor = color;
 }
 
 void CALayer::setBackgroundPattern(CGImageRef image, double scale) {
+    changed(m_model);
     m_backgroundPattern = std::move(image);
     m_backgroundPatternScale = std::isfinite(scale) && scale > 0 ? scale : 1;
 }
 
 void CALayer::setContents(CGImageRef image) {
+    changed(m_model);
     m_contents = std::move(image);
     m_contentsFromDisplay = false;
 }
 
 void CALayer::setMask(std::shared_ptr<CALayer> mask) {
     if (mask.get() == this) return;
+    if (m_mask != mask) changed(m_model);
     m_mask = std::move(mask);
 }
 
@@ -220,6 +250,7 @@ void CALayer::detachSublayer(CALayer* layer) {
     auto it = std::find_if(m_sublayers.begin(), m_sublayers.end(),
                            [layer](const auto& l) { return l.get() == layer; });
     if (it == m_sublayers.end()) return;
+    changed(m_model);
     (*it)->m_superlayer = nullptr;
     m_sublayers.erase(it);
 }
@@ -235,6 +266,7 @@ void CALayer::insertSublayer(const std::shared_ptr<CALayer>& layer, size_t index
     index = std::min(index, m_sublayers.size());
     m_sublayers.insert(m_sublayers.begin() + static_cast<std::ptrdiff_t>(index), layer);
     layer->m_superlayer = this;
+    changed(m_model);
 }
 
 void CALayer::insertSublayerBelow(const std::shared_ptr<CALayer>& layer, const CALayer* sibling) {
@@ -265,7 +297,8 @@ void CALayer::removeFromSuperlayer() {
 
 void CALayer::setNeedsDisplay() {
     m_needsDisplay = true;
-    DisplayCycle::schedule();
+    // A presentation copy displays when it is drawn; no pass is needed for it.
+    if (!isPresentationCopy(m_model)) DisplayCycle::schedule();
 }
 
 void CALayer::displayIfNeeded() {
@@ -379,6 +412,7 @@ bool CALayer::setValueForKeyPath(std::string_view keyPath, const AnimationValue&
             done = true;
         } else if (key == "shadowOffset" && (rest == "width" || rest == "height")) {
             (rest == "width" ? m_shadowOffset.width : m_shadowOffset.height) = *v;
+            changed(m_model);
             done = true;
         } else if (key == "transform") {
             auto p = TransformParts::of(m_transform);
@@ -455,10 +489,12 @@ bool CALayer::setValueForKey(std::string_view key, const AnimationValue& value) 
     auto number = as<double>(value);
     auto colorOf = [&](std::optional<CGColor>& slot) {
         if (auto c = as<CGColor>(value)) {
+            if (slot != *c) changed(m_model);
             slot = *c;
             return true;
         }
         if (isEmptyValue(value)) {
+            if (slot) changed(m_model);
             slot.reset();
             return true;
         }
@@ -489,20 +525,27 @@ bool CALayer::setValueForKey(std::string_view key, const AnimationValue& value) 
     } else if (key == "shadowColor") {
         return colorOf(m_shadowColor);
     } else if (key == "shadowOpacity" && number) {
+        changed(m_model);
         m_shadowOpacity = *number;
     } else if (key == "shadowRadius" && number) {
+        changed(m_model);
         m_shadowRadius = *number;
     } else if (key == "shadowOffset" && as<CGSize>(value)) {
+        changed(m_model);
         m_shadowOffset = *as<CGSize>(value);
     } else if (key == "shadowPath" && as<CGPath>(value)) {
+        changed(m_model);
         m_shadowPath = *as<CGPath>(value);
     } else if (key == "shadowPath" && isEmptyValue(value)) {
+        changed(m_model);
         m_shadowPath.reset();
     } else if (key == "contents" && (as<CGImageRef>(value) || isEmptyValue(value))) {
+        changed(m_model);
         m_contents = as<CGImageRef>(value) ? *as<CGImageRef>(value) : CGImageRef{};
     } else if (key == "contentsScale" && number) {
         setContentsScale(*number);
     } else if (key == "zPosition" && number) {
+        if (m_zPosition != *number) changed(m_model);
         m_zPosition = *number;
     } else {
         return false;
@@ -548,6 +591,7 @@ void CALayer::addAnimation(const std::shared_ptr<CAAnimation>& animation, const 
         m_animations.erase(it);
     }
     m_animations.emplace_back(key, copy);
+    changed(m_model);
     if (replaced) AnimationEngine::animationRemoved(*this, replaced);
     AnimationEngine::animationAdded(*this, copy, key);
 }
@@ -565,12 +609,14 @@ void CALayer::removeAnimationForKey(const std::string& key) {
     if (it == m_animations.end()) return;
     auto animation = it->second;
     m_animations.erase(it);
+    changed(m_model);
     AnimationEngine::animationRemoved(*this, animation);
 }
 
 void CALayer::removeAllAnimations() {
     auto animations = std::move(m_animations);
     m_animations.clear();
+    if (!animations.empty()) changed(m_model);
     for (const auto& [key, animation] : animations) {
         AnimationEngine::animationRemoved(*this, animation);
     }

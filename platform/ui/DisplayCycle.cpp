@@ -11,14 +11,29 @@
 
 namespace {
 std::atomic<bool> g_scheduled{false};
-}
+std::atomic<uint64_t> g_changes{0};
+}  // namespace
 
 void DisplayCycle::schedule() {
+    // What the pass lays out or redraws is a change of the screen.
+    noteChange();
     if (g_scheduled.exchange(true)) return;
     RunLoop::main().perform([] {
         g_scheduled = false;
         run();
     });
+}
+
+bool DisplayCycle::isScheduled() {
+    return g_scheduled.load();
+}
+
+void DisplayCycle::noteChange() {
+    g_changes.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint64_t DisplayCycle::changeCount() {
+    return g_changes.load(std::memory_order_relaxed);
 }
 
 void DisplayCycle::run() {

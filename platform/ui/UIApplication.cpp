@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "DisplayCycle.h"
 #include "NotificationCenter.h"
 #include "RunLoop.h"
 #include "UIDevice.h"
@@ -149,6 +150,8 @@ void UIApplication::registerWindow(UIWindow* window) {
 }
 
 void UIApplication::unregisterWindow(UIWindow* window) {
+    // A window that goes away leaves the screen.
+    DisplayCycle::noteChange();
     m_windows.erase(std::remove(m_windows.begin(), m_windows.end(), window), m_windows.end());
     if (m_keyWindow == window) m_keyWindow = nullptr;
 }

@@ -115,15 +115,20 @@ std::shared_ptr<UIImage> UIButton::backgroundImageForState(unsigned state) const
     return pick(m_backgroundImages, state);
 }
 
+// The insets lay the button out again only when they change: a layout that sets the same
+// insets (a subclass's rectangle methods may) would otherwise ask for itself for ever.
 void UIButton::setContentEdgeInsets(UIEdgeInsets insets) {
+    if (insets == m_contentInsets) return;
     m_contentInsets = insets;
     setNeedsLayout();
 }
 void UIButton::setTitleEdgeInsets(UIEdgeInsets insets) {
+    if (insets == m_titleInsets) return;
     m_titleInsets = insets;
     setNeedsLayout();
 }
 void UIButton::setImageEdgeInsets(UIEdgeInsets insets) {
+    if (insets == m_imageInsets) return;
     m_imageInsets = insets;
     setNeedsLayout();
 }

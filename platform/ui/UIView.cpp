@@ -141,6 +141,7 @@ void UIView::setBackingLayer(std::shared_ptr<CALayer> layer) {
     m_layer->m_view = nullptr;
     m_layer = std::move(layer);
     m_layer->m_view = this;
+    DisplayCycle::noteChange();
 }
 
 // --- Geometry ---------------------------------------------------------------------------
@@ -402,7 +403,10 @@ void UIView::exchangeSubviews(size_t index1, size_t index2) {
     auto& layers = m_layer->m_sublayers;
     auto a = std::find(layers.begin(), layers.end(), m_subviews[index1]->m_layer);
     auto b = std::find(layers.begin(), layers.end(), m_subviews[index2]->m_layer);
-    if (a != layers.end() && b != layers.end()) std::iter_swap(a, b);
+    if (a != layers.end() && b != layers.end()) {
+        std::iter_swap(a, b);
+        DisplayCycle::noteChange();
+    }
 }
 
 void UIView::detachFromSuperview(bool callHooks) {

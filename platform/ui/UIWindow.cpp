@@ -1,5 +1,6 @@
 #include "UIWindow.h"
 
+#include "DisplayCycle.h"
 #include "UIApplication.h"
 #include "UIDevice.h"
 #include "UIScreen.h"
@@ -35,6 +36,8 @@ void UIWindow::setHidden(bool hidden) {
 }
 
 void UIWindow::setWindowLevel(UIWindowLevel level) {
+    // The level orders the windows on the screen.
+    if (level != m_windowLevel) DisplayCycle::noteChange();
     m_windowLevel = level;
 }
 

@@ -2,21 +2,95 @@
 
 #include <SDL.h>
 #include <cairo.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
+#include "AnimationEngine.h"
 #include "CGContextCairo.h"
+#include "DisplayCycle.h"
 #include "DisplayLoss.h"
 #include "HeadlessHost.h"
 #include "Keyboard.h"
 #include "RunLoop.h"
+#include "RunLoopAsio.h"
 #include "Snapshot.h"
 #include "UIApplication.h"
 #include "UIScreen.h"
 #include "UIWindow.h"
+
+// Last: the window system's headers define short macro names (None, Status, ...).
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+// The pipe that interruptWait writes to, made with the first window and kept for the life of
+// the process (a signal handler may write to it at any time).
+std::atomic<int> g_interruptWrite{-1};
+int g_interruptRead = -1;
+
+// Whether the descriptor has something to read (or is closed) now.
+bool readable(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && p.revents != 0;
+}
+
+// Ends the main run loop's wait when a descriptor it does not own becomes readable; reading
+// it is its owner's business.
+class ReadWatch {
+public:
+    // Null when the loop cannot watch the descriptor.
+    static std::unique_ptr<ReadWatch> of(int fd) {
+        if (fd < 0) return nullptr;
+        std::error_code error;
+        auto watch = std::unique_ptr<ReadWatch>(new ReadWatch);
+        watch->m_descriptor.assign(fd, error);
+        if (error) return nullptr;
+        return watch;
+    }
+    ~ReadWatch() {
+        std::error_code ignored;
+        m_descriptor.cancel(ignored);
+        m_descriptor.release();
+    }
+    int fd() { return m_descriptor.native_handle(); }
+    // Asks to be woken at the descriptor's next data (once; again after it came).
+    void arm() {
+        if (*m_armed) return;
+        *m_armed = true;
+        // Asio makes a descriptor it waits on non-blocking; its owner's reads and writes keep
+        // the mode they chose (a wait reads nothing, so asio does not need it).
+        const int flags = ::fcntl(fd(), F_GETFL);
+        m_descriptor.async_wait(asio::posix::descriptor_base::wait_read,
+                                [armed = m_armed](const std::error_code&) { *armed = false; });
+        if (flags >= 0) ::fcntl(fd(), F_SETFL, flags);
+    }
+
+private:
+    ReadWatch() : m_descriptor(ioContextOf(RunLoop::main())) {}
+    asio::posix::stream_descriptor m_descriptor;
+    // Shared with the wait's handler, which may run after the watch is gone (cancelled).
+    std::shared_ptr<bool> m_armed = std::make_shared<bool>(false);
+};
+
+// Empties the interrupt pipe; true when anything was in it.
+bool takeInterrupts() {
+    if (g_interruptRead < 0) return false;
+    bool any = false;
+    char buffer[64];
+    while (::read(g_interruptRead, buffer, sizeof buffer) > 0) any = true;
+    return any;
+}
+
+}  // namespace
 
 struct DesktopWindow::Impl {
     SDL_Window* window = nullptr;
@@ -28,8 +102,18 @@ struct DesktopWindow::Impl {
     CGPoint touchOrigin;
     // Where the mouse pointer is (screen points), for the wheel.
     CGPoint pointer;
+    // The change count (DisplayCycle) the last frame showed.
+    uint64_t drawnChange = std::numeric_limits<uint64_t>::max();
+    // The connection to the display (null when the window system is not X11: then a wait
+    // lasts at most a frame's time, as it cannot see the window's events come) and the
+    // interrupt pipe.
+    std::unique_ptr<ReadWatch> display;
+    std::unique_ptr<ReadWatch> interrupt;
 
     ~Impl() {
+        // The watches go before the window system's connection does.
+        display.reset();
+        interrupt.reset();
         if (texture) SDL_DestroyTexture(texture);
         if (renderer) SDL_DestroyRenderer(renderer);
         if (window) SDL_DestroyWindow(window);
@@ -95,6 +179,18 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::string& title, dou
                                      SDL_TEXTUREACCESS_STREAMING, impl.width, impl.height);
     if (!impl.texture) return fail(std::string("texture: ") + SDL_GetError());
     SDL_StartTextInput();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(impl.window, &info) && info.subsystem == SDL_SYSWM_X11)
+        impl.display = ReadWatch::of(XConnectionNumber(info.info.x11.display));
+    if (g_interruptRead < 0) {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+            g_interruptRead = ends[0];
+            g_interruptWrite.store(ends[1]);
+        }
+    }
+    impl.interrupt = ReadWatch::of(g_interruptRead);
     host->redraw();
     return host;
 }
@@ -122,17 +218,53 @@ int DesktopWindow::pixelHeight() const {
 }
 
 bool DesktopWindow::pump() {
-    handleEvents();
+    const bool input = handleEvents();
     RunLoop::main().runPending();
-    redraw();
+    if (input || needsFrame()) redraw();
     return m_open;
 }
 
-void DesktopWindow::run() {
-    while (pump()) SDL_WaitEventTimeout(nullptr, 16);
+bool DesktopWindow::needsFrame() const {
+    return DisplayCycle::changeCount() != m_impl->drawnChange ||
+           AnimationEngine::runningCount() > 0;
 }
 
-void DesktopWindow::handleEvents() {
+void DesktopWindow::waitForWork(double maxSeconds) {
+    Impl& impl = *m_impl;
+    if (AnimationEngine::runningCount() > 0) {
+        maxSeconds = std::min(maxSeconds, kFrameSeconds);
+    } else if (needsFrame()) {
+        return;
+    }
+    // Events the window system already handed over (read while drawing, say) wait in the
+    // queue with nothing more to read on the connection.
+    SDL_PumpEvents();
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+    if (takeInterrupts()) return;
+    if (impl.display) {
+        if (readable(impl.display->fd())) return;
+        impl.display->arm();
+    } else {
+        maxSeconds = std::min(maxSeconds, kFrameSeconds);
+    }
+    if (impl.interrupt) impl.interrupt->arm();
+    waitForLoopWork(RunLoop::main(), maxSeconds);
+    takeInterrupts();
+}
+
+void DesktopWindow::interruptWait() {
+    const int fd = g_interruptWrite.load();
+    if (fd < 0) return;
+    const char byte = 1;
+    // A full pipe already holds an interrupt.
+    [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
+}
+
+void DesktopWindow::run() {
+    while (pump()) waitForWork();
+}
+
+bool DesktopWindow::handleEvents() {
     // Window pixels to points of the window the touch is in (it is shown at its frame).
     auto toWindow = [this](int x, int y) {
         return CGPoint{x / m_scale - m_impl->touchOrigin.x, y / m_scale - m_impl->touchOrigin.y};
@@ -142,10 +274,12 @@ void DesktopWindow::handleEvents() {
         m_mouseDown = false;
         HeadlessHost::touchCancel();
     };
+    bool any = false;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         // Once closed, the window's input no longer reaches the application.
         if (!m_open) continue;
+        any = true;
         switch (e.type) {
             case SDL_QUIT:
                 m_open = false;
@@ -206,6 +340,7 @@ void DesktopWindow::handleEvents() {
                 break;
         }
     }
+    return any;
 }
 
 void DesktopWindow::pinchAt(CGPoint screenPoint, int notches) {
@@ -246,6 +381,9 @@ void DesktopWindow::injectWheel(CGPoint screenPoint, int notches) {
 
 void DesktopWindow::redraw() {
     Impl& impl = *m_impl;
+    // What is marked is laid out and redrawn first: what that changes is in this frame.
+    DisplayCycle::run();
+    impl.drawnChange = DisplayCycle::changeCount();
     // Every visible window (the keyboard's among them) is drawn at its frame, back to
     // front, onto one screen image.
     cairo_surface_t* screen =

@@ -10,7 +10,11 @@
 // keyboard's; the mouse wheel pinches about the pointer (zooming a map); text is typed into the
 // first responder, backspace deletes backward and return presses the return key; Ctrl+V (and
 // Shift+Insert) pastes the desktop's clipboard text, through the same keys. Each pump handles
-// the window's events, runs the main loop's pending work and redraws the screen. Without a display
+// the window's events, runs the main loop's pending work and redraws the screen when what it
+// shows may have changed: input came, a layer changed (see DisplayCycle), an animation runs.
+// Between pumps waitForWork sleeps until there is something to do: a window event, work for
+// the main run loop (a block posted from any thread, a timer due, a socket event), the next
+// frame of an animation. A screen at rest draws nothing and costs nothing. Without a display
 // the host does not open and the application keeps running headless.
 
 #include <functional>
@@ -50,12 +54,22 @@ public:
     static KeyboardHandler simulatedKeyboard();
     void setKeyboardHandler(KeyboardHandler handler) { m_keyboard = std::move(handler); }
 
-    // Handles pending window events, runs the main loop's pending work, redraws. False
-    // once the user closed the window; from then on its input is dropped (a touch held at
-    // the close is cancelled).
+    // Handles pending window events, runs the main loop's pending work, redraws when
+    // something changed. False once the user closed the window; from then on its input is
+    // dropped (a touch held at the close is cancelled).
     bool pump();
+    // Waits until the next pump has something to do (see the top), at most `maxSeconds`;
+    // while an animation runs, at most one frame's time. Returns at once on the manual clock.
+    void waitForWork(double maxSeconds = kLongestWait);
+    // Ends a waitForWork in progress or the next one. Safe in a signal handler, from any
+    // thread.
+    static void interruptWait();
     // Pumps until the window is closed (a person using the application).
     void run();
+
+    // The time between two frames of an animation.
+    static constexpr double kFrameSeconds = 1.0 / 60;
+    static constexpr double kLongestWait = 3600;
 
     // Puts a mouse click (press and release) at a screen point into the window's event
     // queue, as the window system would; the next pump delivers it.
@@ -82,7 +96,10 @@ public:
 private:
     struct Impl;
     explicit DesktopWindow(double scale);
-    void handleEvents();
+    // True when any event came (the window's input or its own events).
+    bool handleEvents();
+    // Whether what the screen shows may differ from the last frame.
+    bool needsFrame() const;
     void redraw();
     void pinchAt(CGPoint screenPoint, int notches);
 

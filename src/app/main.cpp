@@ -10,7 +10,6 @@
 // frame goes back to a new login screen, as the more menu's logout row will.
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +17,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "Bundle.h"
 #include "CLoginViewController.h"
@@ -123,19 +121,17 @@ volatile std::sig_atomic_t g_stopSignal = 0;
 
 void obrinStopHandler(int signal) {
     g_stopSignal = signal;
+    DesktopWindow::interruptWait();
 }
 
 // Ctrl-C, SIGTERM and SIGHUP close the window as its close button does; the window host
-// then leaves its loop within a frame.
+// wakes and leaves its loop.
 void obrinCatchStopSignals() {
     struct sigaction action {};
     action.sa_handler = obrinStopHandler;
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
-
-// The window's frame time while waiting for input.
-constexpr std::chrono::milliseconds kFrame{16};
 
 // Typing goes to the simulated keyboard; Escape resigns the first responder, which closes the
 // keyboard.
@@ -226,7 +222,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr,
                          "obrin: window open on %s; closing it or Ctrl-C ends the program\n",
                          std::getenv("DISPLAY"));
-            while (!g_stopSignal && window->pump()) std::this_thread::sleep_for(kFrame);
+            while (!g_stopSignal && window->pump()) window->waitForWork();
             window.reset();
             if (g_stopSignal) {
                 std::fprintf(stderr, "obrin: stopped by signal %d\n", int(g_stopSignal));

@@ -62,8 +62,10 @@ private:
     // process however this process ends. The child exits with kNotStarted when there is no
     // Xvfb to run.
     static pid_t startXvfb(const std::string& name) {
-        const char* argv[] = {"Xvfb",         name.c_str(), "-screen", "0",
-                              "1024x1024x24", "-nolisten",  "tcp",     nullptr};
+        // -noreset: by default the server starts afresh when its last client leaves, and a
+        // window opened by the next test while it does is cut off a moment later.
+        const char* argv[] = {"Xvfb",      name.c_str(), "-screen",  "0",    "1024x1024x24",
+                              "-nolisten", "tcp",        "-noreset", nullptr};
         const pid_t pid = fork();
         if (pid != 0) return pid;
         prctl(PR_SET_PDEATHSIG, SIGTERM);

@@ -12,6 +12,7 @@ namespace {
 constexpr int kImageLeftType = 6;
 constexpr int kIconAboveTitleType = 7;
 constexpr int kFittedImageType = 8;
+constexpr UIEdgeInsets kImageLeftInsets{0, -10, 0, 0};
 }  // namespace
 
 CCustomButtonEx::CCustomButtonEx(CGRect frame) : UIButton(frame) {}
@@ -52,6 +53,9 @@ void CCustomButtonEx::setUpAsType(int type,
         setBackgroundColor(UIColor::clearColor());
         setTitleColor(UIColor::blackColor(), UIControlStateNormal);
     }
+    // Type 6's insets are in place before the first layout, which then places the image
+    // where it stays (the title rectangle sets them again only if someone changed them).
+    if (m_customBtnType == kImageLeftType) setImageEdgeInsets(kImageLeftInsets);
     if (type == kIconAboveTitleType) {
         titleLabel()->setFont(typeSevenFont());
         titleLabel()->setTextAlignment(NSTextAlignment::Center);
@@ -67,9 +71,10 @@ CGRect CCustomButtonEx::titleRectForContentRect(CGRect contentRect) const {
         return d->customButtonExTitleContentRect(self, contentRect);
     }
     if (m_customBtnType == kIconAboveTitleType) return iconAboveTitleLayout().title;
-    if (m_customBtnType == kImageLeftType) {
-        // The image is pulled 10 points left of where the platform puts it.
-        self.setImageEdgeInsets(UIEdgeInsets{0, -10, 0, 0});
+    if (m_customBtnType == kImageLeftType && imageEdgeInsets() != kImageLeftInsets) {
+        // The image is pulled 10 points left of where the platform puts it. Set only on a
+        // change: this runs inside the button's layout, which setting insets asks for again.
+        self.setImageEdgeInsets(kImageLeftInsets);
     }
     return UIButton::titleRectForContentRect(contentRect);
 }

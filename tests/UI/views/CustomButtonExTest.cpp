@@ -4,8 +4,10 @@
 
 #include "CCustomButtonEx.h"
 #include "Clock.h"
+#include "DisplayCycle.h"
 #include "HeadlessHost.h"
 #include "NSStringExtend.h"
+#include "RunLoop.h"
 #include "UIColor.h"
 #include "UIImage.h"
 #include "UIImageExtend.h"
@@ -205,6 +207,51 @@ TEST(CustomButtonExTest, BuiltInLayoutsOfTheCustomTypes) {
     EXPECT_EQ(kept.size, imageSize);
     EXPECT_NEAR(CGRectGetMidX(kept), CGRectGetMidX(large), 1e-6);
     EXPECT_NEAR(CGRectGetMidY(kept), CGRectGetMidY(large), 1e-6);
+}
+
+// A type-6 button shown in a window is laid out in one display pass: its layout finds the
+// insets already pulling the image left and asks for no further layout, so the main loop
+// comes to rest. Left-aligned, the
+// image moves by the whole 10 points; centred, the content is centred in a rectangle 10
+// points wider on the left, so it moves by half of that.
+TEST(CustomButtonExTest, AnImageLeftButtonSettlesInOneDisplayPass) {
+    auto image = UIImage::imageNamed("image_default.png");
+    ASSERT_TRUE(image);
+    UIWindow window(CGRectMake(0, 0, 320, 480));
+    window.makeKeyAndVisible();
+    struct Row {
+        UIControlContentHorizontalAlignment alignment;
+        CGFloat pulledLeft;
+    };
+    for (const Row& row : {Row{UIControlContentHorizontalAlignment::Left, 10},
+                           Row{UIControlContentHorizontalAlignment::Center, 5}}) {
+        SCOPED_TRACE(int(row.alignment));
+        std::vector<std::shared_ptr<CCustomButtonEx>> buttons;
+        for (int type : {0, 6}) {
+            auto button = CCustomButtonEx::customBtnWithType(type);
+            button->setFrame(CGRectMake(20, 100 + 60 * type, 240, 44));
+            button->setTitle("拜访", UIControlStateNormal);
+            button->setImage(image, UIControlStateNormal);
+            button->setContentHorizontalAlignment(row.alignment);
+            window.addSubview(button);
+            buttons.push_back(button);
+        }
+        const auto& plain = buttons[0];
+        const auto& six = buttons[1];
+        RunLoop::main().runPending();
+        EXPECT_FALSE(six->needsLayout());
+        EXPECT_EQ(six->imageEdgeInsets(), (UIEdgeInsets{0, -10, 0, 0}));
+        EXPECT_EQ(six->imageView()->frame().origin.x,
+                  plain->imageView()->frame().origin.x - row.pulledLeft);
+        // What the pass asked for itself (titles drawn at their new size) takes one more;
+        // then nothing is pending.
+        for (int i = 0; i < 3 && DisplayCycle::isScheduled(); ++i) RunLoop::main().runPending();
+        EXPECT_FALSE(DisplayCycle::isScheduled());
+        EXPECT_FALSE(six->needsLayout());
+        for (const auto& button : buttons) button->removeFromSuperview();
+        RunLoop::main().runPending();
+    }
+    window.setHidden(true);
 }
 
 }  // namespace

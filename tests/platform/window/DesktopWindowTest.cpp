@@ -13,8 +13,10 @@
 #include <fstream>
 #include <thread>
 
+#include "AnimationEngine.h"
 #include "Clock.h"
 #include "DesktopWindow.h"
+#include "Dispatch.h"
 #include "HeadlessHost.h"
 #include "ImageCodec.h"
 #include "Keyboard.h"
@@ -24,9 +26,14 @@
 #include "UIButton.h"
 #include "UIColor.h"
 #include "UIEvent.h"
+#include "UILabel.h"
 #include "UIScreen.h"
 #include "UITextField.h"
 #include "UIWindow.h"
+
+// Last: the window system's headers define short macro names (None, Status, ...).
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -415,4 +422,158 @@ TEST_F(DesktopWindowTest, TheMouseWheelPinchesAboutThePointer) {
     host->injectWheel({100, 200}, -1);
     host->pump();
     EXPECT_NEAR(probe->last / probe->first, 0.8, 0.02);
+}
+
+namespace {
+
+// Pumps until a pump draws nothing (a few pumps at most), so that what earlier steps changed
+// is on the screen.
+void settle(DesktopWindow& host) {
+    for (int i = 0; i < 20; ++i) {
+        const int before = host.framesDrawn();
+        host.pump();
+        if (host.framesDrawn() == before) return;
+    }
+}
+
+// The colour the window shows at a screen point.
+RGBA8 shownAt(CGImageRef shot, CGPoint point) {
+    return shot ? shot->pixelAt(int(point.x * 2), int(point.y * 2)) : RGBA8{};
+}
+
+}  // namespace
+
+TEST_F(DesktopWindowTest, AScreenAtRestDrawsNothingAndEachChangeDrawsOneFrame) {
+    ButtonScreen screen;
+    auto label = std::make_shared<UILabel>(CGRectMake(20, 200, 200, 30));
+    label->setText("拜访");
+    screen.window->addSubview(label);
+    auto layer = CALayer::layer();
+    layer->setFrame(CGRectMake(20, 250, 40, 40));
+    screen.window->layer()->addSublayer(layer);
+    auto second = std::make_shared<UIWindow>(CGRectMake(200, 300, 100, 100));
+    second->setBackgroundColor(UIColor::blueColor());
+    settle(*host);
+    const int settled = host->framesDrawn();
+    for (int i = 0; i < 100; ++i) host->pump();
+    EXPECT_EQ(host->framesDrawn(), settled);
+
+    struct Row {
+        const char* change;
+        std::function<void()> make;
+    };
+    const Row rows[] = {
+        {"a view's colour", [&] { screen.button->setBackgroundColor(UIColor::greenColor()); }},
+        {"a label's text", [&] { label->setText("签到"); }},
+        {"a view moved", [&] { label->setFrame(CGRectMake(20, 210, 200, 30)); }},
+        {"a view marked for display", [&] { label->setNeedsDisplay(); }},
+        {"a view marked for layout", [&] { screen.window->setNeedsLayout(); }},
+        {"a layer's colour",
+         [&] {
+             layer->setBackgroundColor(CGColor{1, 0, 1, 1});
+         }},
+        {"a layer's contents", [&] { layer->setContents(screen.button->layer()->contents()); }},
+        {"a layer removed", [&] { layer->removeFromSuperlayer(); }},
+        {"a window shown", [&] { second->setHidden(false); }},
+        {"a window hidden", [&] { second->setHidden(true); }},
+        {"a click",
+         [&] {
+             host->injectClick({250, 420});
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.change);
+        const int before = host->framesDrawn();
+        row.make();
+        host->pump();
+        EXPECT_EQ(host->framesDrawn(), before + 1);
+        for (int i = 0; i < 10; ++i) host->pump();
+        EXPECT_EQ(host->framesDrawn(), before + 1);
+    }
+    // What changed is what the window shows.
+    const RGBA8 green = shownAt(screenshot(), {80, 122});
+    EXPECT_EQ(green.red, 0);
+    EXPECT_GT(green.green, 200);
+    second->setHidden(false);
+    host->pump();
+    EXPECT_GT(shownAt(screenshot(), {250, 350}).blue, 200);
+    second.reset();
+    host->pump();
+    EXPECT_EQ(shownAt(screenshot(), {250, 350}), (RGBA8{255, 255, 255, 255}));
+}
+
+TEST_F(DesktopWindowTest, AnAnimationDrawsEveryPumpUntilItEnds) {
+    ManualClockScope clock;
+    ButtonScreen screen;
+    settle(*host);
+    UIView::animateWithDuration(1.0, [&] { screen.button->setAlpha(0); });
+    for (int i = 0; i < 5; ++i) {
+        const int before = host->framesDrawn();
+        AnimationEngine::advance(0.1);
+        host->pump();
+        EXPECT_EQ(host->framesDrawn(), before + 1);
+    }
+    // Half-way the button shows half faded.
+    const RGBA8 fading = shownAt(screenshot(), {80, 122});
+    EXPECT_GT(fading.green, 60);
+    EXPECT_LT(fading.green, 200);
+    AnimationEngine::advance(1.0);
+    EXPECT_EQ(AnimationEngine::runningCount(), 0u);
+    host->pump();
+    EXPECT_EQ(shownAt(screenshot(), {80, 122}), (RGBA8{255, 255, 255, 255}));
+    settle(*host);
+    const int settled = host->framesDrawn();
+    for (int i = 0; i < 100; ++i) host->pump();
+    EXPECT_EQ(host->framesDrawn(), settled);
+}
+
+// Each wait below would last until the test's time-out if nothing woke it.
+TEST_F(DesktopWindowTest, AWaitEndsForWorkPostedElsewhereAWindowEventOrAnInterrupt) {
+    ButtonScreen screen;
+    settle(*host);
+    // Wakes that are already spent end a short wait each.
+    host->waitForWork(0.001);
+    host->waitForWork(0.001);
+
+    // Work for the main queue from another thread, a moment after the wait began: it is
+    // drawn at the next pump.
+    bool ran = false;
+    DispatchQueue::global()->after(0.05, [&] {
+        DispatchQueue::main()->async([&] {
+            ran = true;
+            screen.button->setBackgroundColor(UIColor::greenColor());
+        });
+    });
+    while (!ran) {
+        host->waitForWork();
+        host->pump();
+    }
+    EXPECT_GT(shownAt(screenshot(), {80, 122}).green, 200);
+
+    // An event of the window system: one the window sends itself through the server.
+    SDL_Window* shown = nullptr;
+    for (Uint32 id = 1; id < 10000; ++id)
+        if (SDL_Window* w = SDL_GetWindowFromID(id)) shown = w;
+    ASSERT_TRUE(shown);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(shown, &info));
+    ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+    Display* display = info.info.x11.display;
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = info.info.x11.window;
+    message.xclient.message_type = XInternAtom(display, "OBRIN_TEST_WAKE", False);
+    message.xclient.format = 32;
+    settle(*host);
+    host->waitForWork(0.001);
+    XSendEvent(display, info.info.x11.window, False, NoEventMask, &message);
+    XFlush(display);
+    host->waitForWork();
+
+    // An interrupt (as a signal's handler sends), before the wait or during it.
+    DesktopWindow::interruptWait();
+    host->waitForWork();
+    DispatchQueue::global()->after(0.05, [] { DesktopWindow::interruptWait(); });
+    host->waitForWork();
 }
