@@ -58,6 +58,10 @@ std::pair<std::string_view, std::string_view> head(std::string_view path) {
 
 CALayer::CALayer() = default;
 
+void CALayer::noteShownChange() const {
+    changed(m_model);
+}
+
 CALayer::CALayer(const CALayer& other)
     : Object(),
       m_bounds(other.m_bounds),

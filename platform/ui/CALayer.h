@@ -100,15 +100,15 @@ public:
 
     // The shadow (see the top of the file); opaque black by default.
     const std::optional<CGColor>& shadowColor() const { return m_shadowColor; }
-    void setShadowColor(std::optional<CGColor> color) { m_shadowColor = color; }
+    void setShadowColor(std::optional<CGColor> color) { assignShown(m_shadowColor, color); }
     CGSize shadowOffset() const { return m_shadowOffset; }
-    void setShadowOffset(CGSize offset) { m_shadowOffset = offset; }
+    void setShadowOffset(CGSize offset) { assignShown(m_shadowOffset, offset); }
     double shadowOpacity() const { return m_shadowOpacity; }
-    void setShadowOpacity(double opacity) { m_shadowOpacity = opacity; }
+    void setShadowOpacity(double opacity) { assignShown(m_shadowOpacity, opacity); }
     double shadowRadius() const { return m_shadowRadius; }
-    void setShadowRadius(double radius) { m_shadowRadius = radius; }
+    void setShadowRadius(double radius) { assignShown(m_shadowRadius, radius); }
     const std::optional<CGPath>& shadowPath() const { return m_shadowPath; }
-    void setShadowPath(std::optional<CGPath> path) { m_shadowPath = std::move(path); }
+    void setShadowPath(std::optional<CGPath> path) { assignShown(m_shadowPath, std::move(path)); }
 
     // An image drawn over the background, scaled to fill the bounds. Display replaces it
     // with what drawInContext painted when the layer draws anything.
@@ -230,6 +230,17 @@ protected:
     // Copies properties, not the tree (the base of copyLayer).
     CALayer(const CALayer& other);
     CALayer& operator=(const CALayer&) = delete;
+
+    // What the layer shows changed: the window draws again (nothing for a presentation copy,
+    // which is made to be drawn).
+    void noteShownChange() const;
+    // Sets a property that only changes what is drawn, noting the change when the value is new.
+    template <typename Field, typename New>
+    void assignShown(Field& field, New&& value) {
+        if (field == value) return;
+        field = std::forward<New>(value);
+        noteShownChange();
+    }
 
     // Called by the base drawInContext when it had nothing to paint: the display keeps no
     // bitmap then.

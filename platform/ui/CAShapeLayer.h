@@ -22,25 +22,27 @@ public:
     std::string className() const override { return "CAShapeLayer"; }
 
     const std::optional<CGPath>& path() const { return m_path; }
-    void setPath(std::optional<CGPath> path) { m_path = std::move(path); }
+    void setPath(std::optional<CGPath> path) { assignShown(m_path, std::move(path)); }
     const std::optional<CGColor>& fillColor() const { return m_fillColor; }
-    void setFillColor(std::optional<CGColor> color) { m_fillColor = color; }
+    void setFillColor(std::optional<CGColor> color) { assignShown(m_fillColor, color); }
     CAFillRule fillRule() const { return m_fillRule; }
-    void setFillRule(CAFillRule rule) { m_fillRule = rule; }
+    void setFillRule(CAFillRule rule) { assignShown(m_fillRule, rule); }
     const std::optional<CGColor>& strokeColor() const { return m_strokeColor; }
-    void setStrokeColor(std::optional<CGColor> color) { m_strokeColor = color; }
+    void setStrokeColor(std::optional<CGColor> color) { assignShown(m_strokeColor, color); }
     double lineWidth() const { return m_lineWidth; }
     void setLineWidth(double width);
     CGLineCap lineCap() const { return m_lineCap; }
-    void setLineCap(CGLineCap cap) { m_lineCap = cap; }
+    void setLineCap(CGLineCap cap) { assignShown(m_lineCap, cap); }
     CGLineJoin lineJoin() const { return m_lineJoin; }
-    void setLineJoin(CGLineJoin join) { m_lineJoin = join; }
+    void setLineJoin(CGLineJoin join) { assignShown(m_lineJoin, join); }
     double miterLimit() const { return m_miterLimit; }
-    void setMiterLimit(double limit) { m_miterLimit = limit; }
+    void setMiterLimit(double limit) { assignShown(m_miterLimit, limit); }
     const std::vector<double>& lineDashPattern() const { return m_dashPattern; }
-    void setLineDashPattern(std::vector<double> pattern) { m_dashPattern = std::move(pattern); }
+    void setLineDashPattern(std::vector<double> pattern) {
+        assignShown(m_dashPattern, std::move(pattern));
+    }
     double lineDashPhase() const { return m_dashPhase; }
-    void setLineDashPhase(double phase) { m_dashPhase = phase; }
+    void setLineDashPhase(double phase) { assignShown(m_dashPhase, phase); }
     double strokeStart() const { return m_strokeStart; }
     void setStrokeStart(double start);
     double strokeEnd() const { return m_strokeEnd; }

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "AnimationEngine.h"
+#include "CAShapeLayer.h"
 #include "Clock.h"
 #include "DesktopWindow.h"
 #include "Dispatch.h"
@@ -23,6 +24,7 @@
 #include "PrivateXServer.h"
 #include "TestSupport.h"
 #include "UIAlertView.h"
+#include "UIBezierPath.h"
 #include "UIButton.h"
 #include "UIColor.h"
 #include "UIEvent.h"
@@ -451,6 +453,9 @@ TEST_F(DesktopWindowTest, AScreenAtRestDrawsNothingAndEachChangeDrawsOneFrame) {
     auto layer = CALayer::layer();
     layer->setFrame(CGRectMake(20, 250, 40, 40));
     screen.window->layer()->addSublayer(layer);
+    auto shape = CAShapeLayer::layer();
+    shape->setFrame(CGRectMake(80, 250, 40, 40));
+    screen.window->layer()->addSublayer(shape);
     auto second = std::make_shared<UIWindow>(CGRectMake(200, 300, 100, 100));
     second->setBackgroundColor(UIColor::blueColor());
     settle(*host);
@@ -473,6 +478,15 @@ TEST_F(DesktopWindowTest, AScreenAtRestDrawsNothingAndEachChangeDrawsOneFrame) {
              layer->setBackgroundColor(CGColor{1, 0, 1, 1});
          }},
         {"a layer's contents", [&] { layer->setContents(screen.button->layer()->contents()); }},
+        {"a layer's shadow", [&] { layer->setShadowOpacity(0.5); }},
+        {"a shape's path",
+         [&] {
+             shape->setPath(UIBezierPath::bezierPathWithRect(CGRectMake(0, 0, 20, 20))->cgPath());
+         }},
+        {"a shape's stroke",
+         [&] {
+             shape->setStrokeColor(CGColor{1, 0, 0, 1});
+         }},
         {"a layer removed", [&] { layer->removeFromSuperlayer(); }},
         {"a window shown", [&] { second->setHidden(false); }},
         {"a window hidden", [&] { second->setHidden(true); }},
@@ -490,6 +504,12 @@ TEST_F(DesktopWindowTest, AScreenAtRestDrawsNothingAndEachChangeDrawsOneFrame) {
         for (int i = 0; i < 10; ++i) host->pump();
         EXPECT_EQ(host->framesDrawn(), before + 1);
     }
+    // The same values set again change nothing on the screen.
+    const int unchanged = host->framesDrawn();
+    layer->setShadowOpacity(0.5);
+    shape->setStrokeColor(CGColor{1, 0, 0, 1});
+    for (int i = 0; i < 10; ++i) host->pump();
+    EXPECT_EQ(host->framesDrawn(), unchanged);
     // What changed is what the window shows.
     const RGBA8 green = shownAt(screenshot(), {80, 122});
     EXPECT_EQ(green.red, 0);
