@@ -86,12 +86,16 @@ void settle(DesktopWindow& window) {
     }
 }
 
-void BM_AtRest(benchmark::State& state) {
+// The window host, or none when there is no display (the benchmark is then skipped).
+DesktopWindow* hostOrSkip(benchmark::State& state) {
     DesktopWindow* window = host();
-    if (!window) {
-        state.SkipWithError("no display");
-        return;
-    }
+    if (!window) state.SkipWithError("no display");
+    return window;
+}
+
+void BM_AtRest(benchmark::State& state) {
+    DesktopWindow* window = hostOrSkip(state);
+    if (!window) return;
     Screen screen;
     settle(*window);
     const int frames = window->framesDrawn();
@@ -105,11 +109,8 @@ void BM_AtRest(benchmark::State& state) {
 }
 
 void BM_OneChangedFrame(benchmark::State& state) {
-    DesktopWindow* window = host();
-    if (!window) {
-        state.SkipWithError("no display");
-        return;
-    }
+    DesktopWindow* window = hostOrSkip(state);
+    if (!window) return;
     Screen screen;
     settle(*window);
     const int frames = window->framesDrawn();
@@ -126,11 +127,8 @@ void BM_OneChangedFrame(benchmark::State& state) {
 }
 
 void BM_Animation(benchmark::State& state) {
-    DesktopWindow* window = host();
-    if (!window) {
-        state.SkipWithError("no display");
-        return;
-    }
+    DesktopWindow* window = hostOrSkip(state);
+    if (!window) return;
     Screen screen;
     settle(*window);
     auto fade = CABasicAnimation::animationWithKeyPath("opacity");
