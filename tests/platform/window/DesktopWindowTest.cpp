@@ -585,11 +585,16 @@ TEST_F(DesktopWindowTest, AWaitEndsForWorkPostedElsewhereAWindowEventOrAnInterru
     message.xclient.window = info.info.x11.window;
     message.xclient.message_type = XInternAtom(display, "OBRIN_TEST_WAKE", False);
     message.xclient.format = 32;
+    // A message the window system reports (the event queue keeps it), so the wait ends
+    // whether the message is still on the connection or was already read into the queue.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     settle(*host);
     host->waitForWork(0.001);
     XSendEvent(display, info.info.x11.window, False, NoEventMask, &message);
     XFlush(display);
     host->waitForWork();
+    host->pump();
+    SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
 
     // An interrupt (as a signal's handler sends), before the wait or during it.
     DesktopWindow::interruptWait();
