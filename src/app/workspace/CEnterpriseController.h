@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "CAboutViewController.h"
 #include "CContactMessageManager.h"
 #include "CContactObj.h"
 #include "CTableViewBaseViewController.h"
@@ -24,8 +25,10 @@ public:
     static constexpr double kRowHeight = 50;
     static constexpr const char* kSaveFailed = "设置失败";
     static constexpr const char* kRefreshFailed = "刷新目录失败！";
-    static constexpr const char* kRelogin =
-        "默认企业设置成功！霁帆需要注销当前帐号，并自动为您重新登录！";
+    // Names the product with its one name, as the about screen does.
+    static inline const std::string kRelogin = std::string("默认企业设置成功！") +
+                                               CAboutViewController::kProductName +
+                                               "需要注销当前帐号，并自动为您重新登录！";
 
     CEnterpriseController(CGRect frame, ParamPtr param);
     std::string className() const override { return "CEnterpriseController"; }

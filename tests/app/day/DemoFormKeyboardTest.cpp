@@ -59,7 +59,7 @@ TEST_F(DemoFormKeyboardTest, LettersTypedOrPastedIntoTheOrderNumbersNeverReachTh
     if (HasFatalFailure()) return;
     pickInRow("门店", 2, "keyboard_order_store_picker.png");
     if (HasFatalFailure()) return;
-    pickInRow("商品", 2, "keyboard_order_product_picker.png");
+    pickInRow("商品", 3, "keyboard_order_product_picker.png");
     if (HasFatalFailure()) return;
 
     // 数量: the desktop keys "2x" after holding backspace; the pad takes the digit only.

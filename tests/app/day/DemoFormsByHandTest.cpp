@@ -8,13 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 
 #include "CCustomNumberKeyBoard.h"
 #include "CLLocationManager.h"
 #include "CLoginViewController.h"
 #include "CMainFrameController.h"
+#include "CSendQueueManager.h"
 #include "CTabViewController.h"
 #include "CTileDownView.h"
 #include "CTileView.h"
@@ -70,6 +74,43 @@ protected:
                "wait 0.5\n");
     }
 
+    // Whether the row whose title is the text shows the value beside it.
+    static bool rowShows(const std::string& title, const std::string& value) {
+        auto* window = HeadlessHost::mainWindow();
+        UIView* label = window ? HeadlessHost::findByText(*window, title) : nullptr;
+        if (!label) return false;
+        const CGFloat y = HeadlessHost::centerInWindow(*label).y;
+        return !HeadlessHost::findViews(*window, [&](UIView& v) {
+                    return HeadlessHost::textOf(v) == value && HeadlessHost::isShown(v) &&
+                           std::abs(HeadlessHost::centerInWindow(v).y - y) < 10;
+                }).empty();
+    }
+    // The chosen row of the first wheel of the picker showing now; -1 without a picker.
+    static long pickerChosenRow() {
+        std::vector<UIView*> found;
+        auto match = [](UIView& v) {
+            return dynamic_cast<UIPickerView*>(&v) != nullptr && HeadlessHost::isShown(v);
+        };
+        if (auto* window = HeadlessHost::mainWindow())
+            found = HeadlessHost::findViews(*window, match);
+        if (found.empty()) found = HeadlessHost::findViews(Keyboard::shared().hostView(), match);
+        return found.empty() ? -1
+                             : static_cast<UIPickerView*>(found.front())->selectedRowInComponent(0);
+    }
+    // Every submission the send queue holds: waiting, being sent or delivered.
+    size_t queued() {
+        auto queue = CSendQueueManager::getSendQueueManager();
+        if (!queue) return 0;
+        const auto waiting = queue->enumeSendItem([](int32_t, bool, const auto&, bool*) {});
+        auto delivered = std::make_shared<std::atomic<long>>(-1);
+        queue->getFinishSendItemsAsyncComplete(
+            [delivered](const ObjectArray<CMessageInstanceObj>& rows) {
+                delivered->store(static_cast<long>(rows.size()));
+            });
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return delivered->load() >= 0; }, 10));
+        return static_cast<size_t>(waiting) + static_cast<size_t>(std::max(0L, delivered->load()));
+    }
+
     // Submits the open form from its 提交 and waits until the demo enterprise holds one row
     // more in the table.
     void submitAndDeliver(const std::string& table, const std::string& shot) {
@@ -101,7 +142,7 @@ TEST_F(DemoFormsByHandTest, EveryDemoFormIsFilledAndSubmittedByHand) {
     playOk("snapshot \"byhand_order_form.png\"\n");
     pickInRow("门店", 2, "byhand_order_store_picker.png");
     if (HasFatalFailure()) return;
-    pickInRow("商品", 2, "byhand_order_product_picker.png");
+    pickInRow("商品", 3, "byhand_order_product_picker.png");
     if (HasFatalFailure()) return;
     typeOnPad("数量", "12");
     if (HasFatalFailure()) return;
@@ -284,6 +325,89 @@ TEST_F(DemoFormsByHandTest, AFormSentWithoutAStoreIsRefusedByTheRequiredStore) {
         if (HasFatalFailure()) return;
         ASSERT_TRUE(alternately([&] { return topViewTag() == kTilesViewId; }, 10)) << topViewTag();
     }
+}
+
+// The order opens with its product at "--请选择--", as its store. Sent with no product chosen it
+// is refused by the required product; a quantity under 1, typed as 0 or emptied on the number
+// pad, is refused by the form's own rule, which names the quantity. Neither reaches the send
+// queue or the enterprise, and the form stays open to be put right; the same order with a
+// product and a quantity of 1 then goes through once.
+TEST_F(DemoFormsByHandTest, AnOrderWithoutAProductOrWithAQuantityUnderOneIsRefused) {
+    logIn();
+    if (HasFatalFailure()) return;
+    openFromTile("订单管理", "订单录入", "送货日期");
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(rowShows("商品", "--请选择--"));
+    playOk("snapshot \"byhand_order_no_product.png\"\n");
+    // The product's wheel starts at the placeholder; 完成 there leaves the product unchosen.
+    {
+        const CGPoint row = rowOf("商品");
+        ASSERT_GE(row.y, 0);
+        playOk("tap " + at(row) + "\nwait 1\n");
+        ASSERT_TRUE(showing("完成"));
+        const auto titles = pickerTitles();
+        ASSERT_FALSE(titles.empty());
+        EXPECT_EQ(titles.front(), "--请选择--");
+        EXPECT_EQ(pickerChosenRow(), 0);
+        playOk("snapshot \"byhand_order_product_wheel.png\"\ntap text \"完成\"\nwait 1\n");
+        EXPECT_TRUE(rowShows("商品", "--请选择--"));
+    }
+    pickInRow("门店", 2, "");
+    if (HasFatalFailure()) return;
+    typeOnPad("单价", "4.5");
+    if (HasFatalFailure()) return;
+
+    const size_t orders = server->rows("orders").size();
+    const size_t inQueue = queued();
+    // Sends the form; the one alert it brings up must carry the message. The form stays.
+    auto refused = [&](const std::string& message, const std::string& shot) {
+        playOk("tap text \"提交\"\nwait 1\n");
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(untilServerAnswers([] { return !alertMessages().empty(); }, 10))
+            << "nothing refused it: " << queued() - inQueue << " more in the send queue";
+        EXPECT_EQ(alertMessages(), std::vector<std::string>{message});
+        playOk("snapshot \"" + shot + "\"\n");
+        dismissAlerts();
+        alternately([] { return false; }, 3);
+        EXPECT_TRUE(alertMessages().empty()) << testing::PrintToString(alertMessages());
+        EXPECT_TRUE(showing("送货日期")) << "the form stays open";
+        EXPECT_EQ(server->rows("orders").size(), orders);
+        EXPECT_EQ(queued(), inQueue);
+    };
+    {
+        SCOPED_TRACE("no product");
+        refused("请填写“商品”！", "byhand_order_refused_product.png");
+        if (HasFatalFailure()) return;
+    }
+    pickInRow("商品", 3, "");
+    if (HasFatalFailure()) return;
+    {
+        SCOPED_TRACE("a quantity of 0");
+        typeOnPad("数量", "0");
+        if (HasFatalFailure()) return;
+        refused("“数量”不能小于1！", "byhand_order_refused_quantity.png");
+        if (HasFatalFailure()) return;
+    }
+    {
+        SCOPED_TRACE("an emptied quantity");
+        typeOnPad("数量", "5");
+        if (HasFatalFailure()) return;
+        typeOnPad("数量", "");
+        if (HasFatalFailure()) return;
+        refused("“数量”不能小于1！", "byhand_order_refused_emptied.png");
+        if (HasFatalFailure()) return;
+    }
+    typeOnPad("数量", "1");
+    if (HasFatalFailure()) return;
+    submitAndDeliver("orders", "byhand_order_one.png");
+    if (HasFatalFailure()) return;
+    alternately([] { return false; }, 3);
+    ASSERT_EQ(server->rows("orders").size(), orders + 1);
+    const auto order = server->rows("orders").back();
+    EXPECT_EQ(order.at("productid"), "P003");
+    EXPECT_EQ(order.at("quantity"), "1");
+    EXPECT_EQ(std::atof(order.at("amount").c_str()), 4.5) << order.at("amount");
+    EXPECT_EQ(queued(), inQueue + 1);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "CAboutViewController.h"
 #include "CAlertView.h"
 #include "CCustomNumberKeyBoard.h"
+#include "CEnterpriseController.h"
 #include "CLoginViewController.h"
 #include "CQuickExperienceIntroductionViewController.h"
 #include "CRegisterObj.h"
@@ -362,8 +363,8 @@ TEST_F(LoginScreenTest, TheHotlineSegmentDialsAndOtherSegmentsAskTheRegistry) {
     EXPECT_FALSE(login->presentedViewController());
 }
 
-// The about screen and the quick trial's notes name the product as the window title, the
-// bundle and the offline notices do: one name.
+// The about screen, the quick trial's notes and the notice of a new default enterprise name the
+// product as the window title, the bundle and the offline notices do: one name.
 TEST_F(LoginScreenTest, TheAboutScreenAndTheTrialNotesNameTheProductOneWay) {
     auto login = launch();
     ASSERT_TRUE(login);
@@ -376,12 +377,15 @@ TEST_F(LoginScreenTest, TheAboutScreenAndTheTrialNotesNameTheProductOneWay) {
     EXPECT_TRUE(HeadlessHost::findByText(*about->view(), "Obrin"));
     const std::string& notes = CQuickExperienceIntroductionViewController::notesText();
     EXPECT_EQ(notes.rfind("欢迎体验Obrin！", 0), 0u) << notes.substr(0, 40);
-    for (const std::string other : {"岚舟", "移动销售", "移动CRM"}) {
+    const std::string relogin = CEnterpriseController::kRelogin;
+    EXPECT_NE(relogin.find("Obrin"), std::string::npos) << relogin;
+    for (const std::string other : {"岚舟", "霁帆", "移动销售", "移动CRM"}) {
         const auto naming = HeadlessHost::findViews(*about->view(), [&](UIView& view) {
             return HeadlessHost::textOf(view).find(other) != std::string::npos;
         });
         EXPECT_TRUE(naming.empty()) << other;
         EXPECT_EQ(notes.find(other), std::string::npos) << other;
+        EXPECT_EQ(relogin.find(other), std::string::npos) << other;
     }
 }
 

@@ -147,7 +147,7 @@ TEST_F(OfflineCaptureTest, EveryDemoFormIsCapturedOfflineAndDeliveredOnceWhenThe
     playOk("snapshot \"offline_order_form.png\"\n");
     pickInRow("门店", 2, "offline_order_store_picker.png", stores);
     if (HasFatalFailure()) return;
-    pickInRow("商品", 2, "offline_order_product_picker.png", products);
+    pickInRow("商品", 3, "offline_order_product_picker.png", products);
     if (HasFatalFailure()) return;
     typeOnPad("数量", "12");
     if (HasFatalFailure()) return;
