@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -137,19 +138,28 @@ void Parking::giveBackUnit(Waiter& w) {
     }
 }
 
-bool Parking::park(std::unique_lock<std::mutex>& lk, Waiter& w, const WaitName& name) {
+bool Parking::park(std::unique_lock<std::mutex>& lk, Waiter& w,
+                   [[maybe_unused]] const WaitName& name) {
 #ifndef NDEBUG
     // A main thread parked for many seconds waits, in all likelihood, for work that waits for
     // it: name the wait and stop, so that the hang fails instead of stalling. Real time, not
-    // the clock: a manual clock nobody advances stands still.
-    if (!w.woken && isMainThread()) {
+    // the clock: a manual clock nobody advances stands still. But only time the process ran:
+    // a debugger's breakpoint, Ctrl-Z or SIGSTOP holds every thread, the awaited work too. So
+    // the wait goes in short slices and counts those that took about what they asked for; a
+    // slice that took far longer spanned a stop of the process and counts nothing. In a real
+    // hang every slice takes its length.
+    if (!w.woken && isMainThread() && mainThreadWatchdogOn()) {
+        using std::chrono::steady_clock;
         const double limit = mainThreadWaitLimit();
-        const auto until = std::chrono::steady_clock::now() +
-                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                               std::chrono::duration<double>(limit));
+        const std::chrono::duration<double> slice(std::clamp(limit / 4, 0.01, 1.0));
+        double held = 0;
         while (!w.woken) {
-            if (w.cv.wait_until(lk, until) == std::cv_status::timeout && !w.woken)
-                mainThreadHeld(name, limit);
+            const auto start = steady_clock::now();
+            w.cv.wait_until(lk, start + std::chrono::duration_cast<steady_clock::duration>(slice));
+            if (w.woken) break;
+            const std::chrono::duration<double> took = steady_clock::now() - start;
+            if (took < 2 * slice) held += std::min(took, slice).count();
+            if (held >= limit) mainThreadHeld(name, limit);
         }
     }
 #endif
@@ -205,6 +215,15 @@ constexpr double kLongestMainThreadWaitLimit = 1e7;
 std::atomic<double> g_mainThreadWaitLimit{kDefaultMainThreadWaitLimit};
 
 }  // namespace
+
+bool mainThreadWatchdogOn() {
+    // Read once: whoever debugs the client sets it before starting it.
+    static const bool on = [] {
+        const char* value = std::getenv("OBRIN_MAIN_THREAD_WATCHDOG");
+        return !value || std::string_view(value) != "0";
+    }();
+    return on;
+}
 
 void mainThreadHeld(const WaitName& name, double limit) {
     std::fprintf(stderr, "main thread held %g s in %s%s%s%s\n", limit, name.what,

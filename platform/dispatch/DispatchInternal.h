@@ -61,8 +61,11 @@ struct WaitName {
 };
 
 // Debug builds: called on the main thread when it has been parked for `limit` seconds of real
-// time (see setMainThreadWaitLimit); names the wait and stops the process.
+// time that the process ran (see setMainThreadWaitLimit); names the wait and stops the process.
 [[noreturn]] void mainThreadHeld(const WaitName& name, double limit);
+// False when the environment's OBRIN_MAIN_THREAD_WATCHDOG is "0" (read once): a Debug build then
+// never stops a held main thread.
+bool mainThreadWatchdogOn();
 
 // A list of parked threads under one mutex. The owner keeps it in a shared_ptr (time-outs
 // reach it from the scheduler).

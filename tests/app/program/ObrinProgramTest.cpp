@@ -148,8 +148,9 @@ TEST_F(ObrinProgramTest, HelpPrintsOptionsEnvironmentPortsAndTheLoginAndStartsNo
     environment["DISPLAY"] = "";
     const ObrinRun run = this->run({"--help"}, environment, 20);
     EXPECT_EQ(run.status, 0) << run.err;
-    for (const char* text : {"--headless", "--script", "--snapshots", "OBRIN_HOME", "OBRIN_BUNDLE",
-                             "DISPLAY", "17001", "5222", "13800138001", "demo1234"})
+    for (const char* text :
+         {"--headless", "--script", "--snapshots", "OBRIN_HOME", "OBRIN_BUNDLE",
+          "OBRIN_MAIN_THREAD_WATCHDOG", "DISPLAY", "17001", "5222", "13800138001", "demo1234"})
         EXPECT_NE(run.out.find(text), std::string::npos) << text << " in:\n" << run.out;
     // Nothing was started: no home was made.
     EXPECT_FALSE(fs::exists(m_dir / "home"));
