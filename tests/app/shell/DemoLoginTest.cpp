@@ -722,8 +722,9 @@ TEST_F(DemoLoginTest, TheLoginTellsOfASendQueueStoreThatCannotBeUsed) {
             EXPECT_EQ(alertMessages(),
                       std::vector<std::string>{
                           "发送队列的数据已损坏，已另存为“" + names[0] +
-                          "”，并建立了新的发送队列。2条尚未发送的提交已保留，将重新发送；"
-                          "完成列表中以前的记录不再显示。"});
+                          "”，并建立了新的发送队列。2条尚未发送的提交已保留，并按提交的先后"
+                          "重新排队，原先暂停或被服务器拒收的也会重新发送；完成列表中以前的记录"
+                          "不再显示。"});
         }
         // As the person sees it: the alert over the main frame.
         UIWindow* alertWindow = nullptr;

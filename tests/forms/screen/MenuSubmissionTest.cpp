@@ -162,8 +162,8 @@ TEST_F(MenuSubmissionTest, AQueuedSheetWritesItsFolderWithExactlyTheListedKeys) 
     std::vector<std::string> expectedFiles{
         "a.wsimage",  "b.wsimage",   "c.wsimage",   id,
         id + ".dskv", id + ".prekv", id + ".wfobj", id + ".wsdskv"};
-    std::sort(expectedFiles.begin(), expectedFiles.end());
-    EXPECT_EQ(folderFiles(folder), expectedFiles);
+    // And the queue's copy of the row.
+    EXPECT_EQ(folderFiles(folder), sqtest::withRowCopy(expectedFiles));
     // The photos moved on to the permanent store.
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
         EXPECT_TRUE(fs::exists(*CRichTextFilePathHelper::fileStoreFullPath(name, 0))) << name;
@@ -476,9 +476,7 @@ TEST_F(MenuSubmissionTest, ALocalTableIsQueuedWithTheUploadTitleOfTheStepBefore)
     const std::string tableId = byType[2]->szExtendid().value_or("");
     EXPECT_EQ(tableId, text::uppercaseString(tableId));
     const std::string folder = sqtest::historyFolder() + "/" + tableId;
-    std::vector<std::string> expected{tableId + ".wsdskv", "shelf.wsimage"};
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(folderFiles(folder), expected);
+    EXPECT_EQ(folderFiles(folder), sqtest::withRowCopy({tableId + ".wsdskv", "shelf.wsimage"}));
     auto input = KeyedUnarchiver::unarchiveObjectWithFile(folder + "/" + tableId + ".wsdskv")
                      .objectAs<CDataSourceMessageInputObj>();
     ASSERT_TRUE(input && input->arBackupfield() && input->arBackupfield()->size() == 1u);
