@@ -268,6 +268,7 @@ std::optional<std::string> CSendQueueManager::setStoreAside() {
     return withStore([&](CCommonIndex& store) -> std::optional<std::string> {
         store.m_sql().closeTable();
         const std::string target = setAsideName(path, Clock::now());
+        reachPoint(CSendQueuePoint::StoreSettingAside);
         // The store first: a journal left behind beside no store is dropped by the engine
         // when the fresh store is made, never played into it. The journal files go with the
         // store they belong to, for its repair.
@@ -296,16 +297,24 @@ std::optional<CSendQueueManager::StoreSetAside> CSendQueueManager::takeStoreSetA
 void CSendQueueManager::initSendQueueManagerInstance() {
     // A damaged store is set aside and a fresh one built; the sweep below then queues every
     // whole unsent folder again, as for a store cut to nothing. A store that cannot be read
-    // at all (under another key, not a store) is left as it is: no folder is swept against
-    // it, the queue does not start, and no submission is answered as queued into it.
+    // at all (under another key, not a store), or a damaged one that cannot be moved aside,
+    // is left as it is: no folder is swept against it, the queue does not start, and no
+    // submission is answered as queued into it.
     std::optional<std::string> setAside;
     StoreReading reading = readStore();
     if (reading == StoreReading::Damaged) {
         setAside = setStoreAside();
-        reading = setAside ? readStore() : StoreReading::Unreadable;
+        if (!setAside) {
+            _storeState = CSendQueueStoreState::DamagedNotSetAside;
+            logQueue(
+                "the damaged store cannot be set aside; not started, left and folders "
+                "kept as they are");
+            return;
+        }
+        reading = readStore();
     }
     if (reading != StoreReading::Whole) {
-        _storeUnreadable = true;
+        _storeState = CSendQueueStoreState::Unreadable;
         logQueue("the store cannot be read; not started, left and folders kept as they are");
         return;
     }
@@ -418,8 +427,8 @@ bool CSendQueueManager::addSendItem(const std::shared_ptr<CMessageInstanceObj>& 
         return false;
     }
     // It would never be sent: the caller tells the person it was not queued.
-    if (_storeUnreadable) {
-        logQueue("the store cannot be read; " + *mi->szExtendid() + " not queued");
+    if (isStoreUnreadable()) {
+        logQueue("the store cannot be used; " + *mi->szExtendid() + " not queued");
         return false;
     }
     // A folder queued again at loading (its row was lost) has its row already, pending or,

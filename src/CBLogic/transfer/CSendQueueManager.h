@@ -36,10 +36,12 @@
 // beside itself ("waitingsend.db.damaged-<UTC time>", never over an earlier one, its journal
 // files with it), never deleted, and a fresh store is built and swept as one cut to nothing
 // is, so every whole unsent folder is queued again; the load keeps where it went and how
-// many were queued again for the person to be told once (takeStoreSetAside). A store the
-// engine cannot read at all (under another key, or not a store) is unreadable: it is left as
-// it is, since the key may be what is wrong; nothing is swept against it, the queue does not
-// start and addSendItem answers NO (isStoreUnreadable). A submission id
+// many were queued again for the person to be told once (takeStoreSetAside). A damaged
+// store that cannot be set aside (the rename fails) is left as it is (storeState()
+// DamagedNotSetAside). A store the engine cannot read at all (under another key, or not a
+// store) is unreadable: it is left as it is, since the key may be what is wrong (Unreadable).
+// In both cases nothing is swept against it, the queue does not start and addSendItem
+// answers NO (isStoreUnreadable). A submission id
 // has one row: adding one that has a row already answers YES and adds nothing. The manager
 // is published only once loaded; getSendQueueManager waits for a load in progress. See
 // CSendItem.h for what an attempt guarantees.
@@ -114,6 +116,14 @@ enum class CSendQueuePoint {
     DeliveredCommitted,      // the row is delivered, the record file is still there
     ListLoading,             // loading: the rows are read, the list is not made yet
     SubmissionRetired,       // deleting: the folder is out of the load's reach, the row is there
+    StoreSettingAside,       // loading: the damaged store is closed and named, not moved yet
+};
+
+// What the load found the store to be.
+enum class CSendQueueStoreState {
+    Usable,              // whole, or damaged and set aside with a fresh one built
+    Unreadable,          // the engine cannot read it (another key, not a store): left as it is
+    DamagedNotSetAside,  // damaged, and it could not be moved aside: left as it is
 };
 
 // What the send-queue screens hear. Both calls arrive on "uilockqueue". `state` is the
@@ -243,10 +253,11 @@ public:
     double resendIntervalTime() const;
     void setResendIntervalTime(double seconds);
     bool isRunning() const { return _bRunning.load(); }
-    // YES when the store could not be read at loading (under another key, not a store, or
-    // damaged and not set aside): it is left as it is, the queue does not start and no
-    // submission is queued into it.
-    bool isStoreUnreadable() const { return _storeUnreadable.load(); }
+    // YES when the store cannot be used since loading (under another key, not a store, or
+    // damaged and not set aside: storeState() tells which): it is left as it is, the queue
+    // does not start and no submission is queued into it.
+    bool isStoreUnreadable() const { return storeState() != CSendQueueStoreState::Usable; }
+    CSendQueueStoreState storeState() const { return _storeState.load(); }
     // A damaged store set aside at loading: the file it went to and how many unsent
     // submissions were queued again from their folders.
     struct StoreSetAside {
@@ -366,8 +377,8 @@ private:
     double _resendIntervalTime = 300.0;
     DispatchGroup _scanEnded;
     std::atomic<bool> _bRunning{false};
-    // Set at loading when the store cannot be read; then nothing is queued into it.
-    std::atomic<bool> _storeUnreadable{false};
+    // Set at loading when the store cannot be used; then nothing is queued into it.
+    std::atomic<CSendQueueStoreState> _storeState{CSendQueueStoreState::Usable};
     // The enterprise whose store this is.
     int32_t _enterprise = 0;
     std::mutex m_setAsideMutex;

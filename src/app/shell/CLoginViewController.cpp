@@ -522,7 +522,11 @@ std::optional<std::string> CLoginViewController::takeSendQueueNotice() {
     if (!queue) return std::nullopt;
     if (queue->isStoreUnreadable()) {
         const int32_t unsent = CSendQueueManager::countUndeliveredFolders();
-        std::string notice = "发送队列的数据无法读取（可能是密钥不符），已原样保留。";
+        // A damaged store that could not be moved aside says so; only one the engine cannot
+        // read at all may be under another key.
+        std::string notice = queue->storeState() == CSendQueueStoreState::DamagedNotSetAside
+                                 ? "发送队列的数据已损坏，且无法另存，已原样保留。"
+                                 : "发送队列的数据无法读取（可能是密钥不符），已原样保留。";
         if (unsent > 0)
             return notice + "其中有" + std::to_string(unsent) +
                    "条提交尚未发送，在处理好之前无法发送，新的提交也无法保存。"

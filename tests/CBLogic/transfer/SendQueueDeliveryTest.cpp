@@ -886,4 +886,63 @@ TEST_F(Delivery, ASubmissionKeptForTheUserIsKeptAgainWhenItsRowIsLost) {
     EXPECT_EQ(list[0].state, kSendItemRefused);
 }
 
+// A damaged store that cannot be set aside is kept byte for byte, and told as damaged, not as
+// unreadable: nothing is sent, a new submission is refused, the unsent ones wait whole in
+// their folders, and the load tries again at the next start.
+TEST_F(Delivery, ADamagedStoreThatCannotBeSetAsideIsKeptAndToldAsDamaged) {
+    const std::string path = CCommonIndex::Path(kEnt, CCommonIndex::kWaitingSend);
+    setOffline(true);
+    auto manager = start();
+    EXPECT_EQ(manager->storeState(), CSendQueueStoreState::Usable);
+    Submission a(1, 2), b(2, 2), late(3, 2);
+    a.record({{"tag", "damaged-a"}});
+    b.record({{"tag", "damaged-b"}});
+    add(*manager, a);
+    add(*manager, b);
+    manager.reset();
+    CSendQueueManager::releaseSendQueueManager();
+    ASSERT_NO_FATAL_FAILURE(damageTablePage(path, PageDamage::HeaderPastRecord));
+    const Data stored = fileBytes(path);
+    const auto filesA = a.files();
+    const auto filesB = b.files();
+
+    setOffline(false);
+    {
+        SetAsideNameTaken nameTaken(path);
+        manager = start();
+    }
+    EXPECT_EQ(manager->storeState(), CSendQueueStoreState::DamagedNotSetAside);
+    EXPECT_TRUE(manager->isStoreUnreadable()) << "the store cannot be used";
+    EXPECT_FALSE(manager->takeStoreSetAside());
+    EXPECT_TRUE(listOf(*manager).empty());
+    late.record({{"tag", "damaged-late"}});
+    EXPECT_FALSE(manager->addSendItem(late.message()));
+    FileManager::removeItem(late.folder());
+    runQueue(
+        *manager, [] { return false; }, 30);
+    EXPECT_TRUE(records().empty());
+    EXPECT_EQ(fileBytes(path), stored);
+    const auto aside = setAsideStores(path);
+    ASSERT_EQ(aside.size(), 1u) << "only the folder that took the name";
+    const std::string taken = path.substr(0, path.rfind('/')) + "/" + aside[0];
+    EXPECT_TRUE(FileManager::isDirectory(taken));
+    EXPECT_EQ(a.files(), filesA);
+    EXPECT_EQ(b.files(), filesB);
+    EXPECT_EQ(CSendQueueManager::countUndeliveredFolders(), 2);
+
+    // The next start sets it aside under another name and sends both, once.
+    manager.reset();
+    CSendQueueManager::releaseSendQueueManager();
+    manager = start();
+    EXPECT_EQ(manager->storeState(), CSendQueueStoreState::Usable);
+    const auto setAside = manager->takeStoreSetAside();
+    ASSERT_TRUE(setAside);
+    EXPECT_EQ(setAside->requeued, 2);
+    EXPECT_EQ(fileBytes(setAside->path), stored);
+    ASSERT_TRUE(runQueue(*manager, [&] { return listOf(*manager).empty(); }));
+    EXPECT_EQ(tagsReceived(records(), 0, {"damaged-a", "damaged-b"}),
+              (std::vector<std::string>{"damaged-a", "damaged-b"}));
+    EXPECT_EQ(fileBytes(taken + "/kept"), (Data{1, 2, 3}));
+}
+
 }  // namespace
