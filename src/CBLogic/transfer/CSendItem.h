@@ -8,7 +8,9 @@
 //   <name>.wsaffairkv                 the record of type 1: a CWorkflowMessageObj
 //   <extend id>.wsmultimedia          type 3: a plist {"wsimage": {name: address}, "wsradio": ...}
 //   <data-source id>.enc              marker: the record goes encrypted
-// Other files stay for the screens' preview of sent items.
+// Other files stay for the screens' preview of sent items, but for the queue's own ("row",
+// its copy of the pending row, and "failures"; see CSendQueueManager.h), which go once the
+// submission is delivered.
 //
 // An attempt sends the attachments first (the last listed first of all), then the record.
 // Every delivered file leaves the "ws" set durably (deleted, or renamed out of it when it

@@ -1,6 +1,7 @@
 #include "CSendQueueManager.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 #include "CContext.h"
@@ -18,6 +20,7 @@
 #include "CWorkflowMessageObj.h"
 #include "CWriteLog.h"
 #include "Clock.h"
+#include "DateFormat.h"
 #include "FileManager.h"
 #include "KeyedArchive.h"
 #include "Text.h"
@@ -33,6 +36,17 @@ void logQueue(const std::string& text) {
 
 bool inStates(int32_t state, std::initializer_list<int32_t> states) {
     return std::find(states.begin(), states.end(), state) != states.end();
+}
+
+// Where an addition goes in the list: behind everything waiting or sending, in front of the
+// trailing stopped, failed and refused items.
+template <typename List>
+size_t additionIndex(const List& list) {
+    size_t position = list.size();
+    while (position > 0 && inStates(list[position - 1]->mi()->nReadstatus(),
+                                    {kSendItemStopped, kSendItemFailed, kSendItemRefused}))
+        --position;
+    return position;
 }
 
 bool syncPath(const std::string& path, bool directory) {
@@ -52,6 +66,8 @@ std::thread::id g_queueLoadingThread;
 std::shared_ptr<CSendQueueManager> g_shared;
 
 constexpr const char* kFailuresFile = "failures";
+// The queue's copy of a pending submission's row, in its folder.
+constexpr const char* kRowCopyFile = "row";
 // A deleted submission's folder, renamed so that no load queues it again.
 constexpr const char* kDeletedSuffix = ".deleted";
 // The store's file and the engine's journal files beside it.
@@ -252,6 +268,7 @@ std::optional<std::string> CSendQueueManager::setStoreAside() {
     return withStore([&](CCommonIndex& store) -> std::optional<std::string> {
         store.m_sql().closeTable();
         const std::string target = setAsideName(path, Clock::now());
+        reachPoint(CSendQueuePoint::StoreSettingAside);
         // The store first: a journal left behind beside no store is dropped by the engine
         // when the fresh store is made, never played into it. The journal files go with the
         // store they belong to, for its repair.
@@ -280,16 +297,24 @@ std::optional<CSendQueueManager::StoreSetAside> CSendQueueManager::takeStoreSetA
 void CSendQueueManager::initSendQueueManagerInstance() {
     // A damaged store is set aside and a fresh one built; the sweep below then queues every
     // whole unsent folder again, as for a store cut to nothing. A store that cannot be read
-    // at all (under another key, not a store) is left as it is: no folder is swept against
-    // it, the queue does not start, and no submission is answered as queued into it.
+    // at all (under another key, not a store), or a damaged one that cannot be moved aside,
+    // is left as it is: no folder is swept against it, the queue does not start, and no
+    // submission is answered as queued into it.
     std::optional<std::string> setAside;
     StoreReading reading = readStore();
     if (reading == StoreReading::Damaged) {
         setAside = setStoreAside();
-        reading = setAside ? readStore() : StoreReading::Unreadable;
+        if (!setAside) {
+            _storeState = CSendQueueStoreState::DamagedNotSetAside;
+            logQueue(
+                "the damaged store cannot be set aside; not started, left and folders "
+                "kept as they are");
+            return;
+        }
+        reading = readStore();
     }
     if (reading != StoreReading::Whole) {
-        _storeUnreadable = true;
+        _storeState = CSendQueueStoreState::Unreadable;
         logQueue("the store cannot be read; not started, left and folders kept as they are");
         return;
     }
@@ -311,17 +336,33 @@ void CSendQueueManager::initSendQueueManagerInstance() {
     reachPoint(CSendQueuePoint::ListLoading);
     auto self = shared_from_this();
     onList([&] {
-        ItemList list;
+        ItemList list, unplaced;
         for (const auto& mi : rows.value_or(ObjectArray<CMessageInstanceObj>{})) {
             // The process ended during this item's attempt.
             if (mi->nReadstatus() == kSendItemSending) mi->setNReadstatus(kSendItemInterrupted);
-            list.push_back(CSendItem::initWhthSendQueueManager(self, mi));
+            auto item = CSendItem::initWhthSendQueueManager(self, mi);
+            (mi->nStatus() == kDeliveredStatus ? unplaced : list).push_back(item);
         }
         std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
             return a->mi()->nStatus() < b->mi()->nStatus();
         });
+        // Rows at 9999 were never placed: an addition cut off before its item was placed, or
+        // a folder queued again by the sweep. They are placed as additions are, in the order
+        // they were captured; one kept for the user goes to the end, where it holds back no
+        // waiting item.
+        auto captured = [](const std::shared_ptr<CSendItem>& item) {
+            return item->mi()->sendtime().value_or(Date{}).seconds;
+        };
+        std::stable_sort(unplaced.begin(), unplaced.end(),
+                         [&](const auto& a, const auto& b) { return captured(a) < captured(b); });
+        for (const auto& item : unplaced) {
+            if (item->mi()->nReadstatus() == kSendItemRefused) {
+                list.push_back(item);
+                continue;
+            }
+            list.insert(list.begin() + static_cast<std::ptrdiff_t>(additionIndex(list)), item);
+        }
         _arQueue = std::move(list);
-        // An addition cut off before its item was placed left its row at 9999.
         bool numbered = true;
         for (size_t i = 0; i < _arQueue.size(); ++i)
             numbered = numbered && _arQueue[i]->mi()->nStatus() == static_cast<int32_t>(i);
@@ -386,8 +427,8 @@ bool CSendQueueManager::addSendItem(const std::shared_ptr<CMessageInstanceObj>& 
         return false;
     }
     // It would never be sent: the caller tells the person it was not queued.
-    if (_storeUnreadable) {
-        logQueue("the store cannot be read; " + *mi->szExtendid() + " not queued");
+    if (isStoreUnreadable()) {
+        logQueue("the store cannot be used; " + *mi->szExtendid() + " not queued");
         return false;
     }
     // A folder queued again at loading (its row was lost) has its row already, pending or,
@@ -408,6 +449,11 @@ bool CSendQueueManager::addSendItem(const std::shared_ptr<CMessageInstanceObj>& 
     }
     reachPoint(CSendQueuePoint::FolderWritten);
     const std::string folder = folderOf(*mi);
+    // The row's copy, for a store that is lost or set aside to be rebuilt with this row.
+    if (!KeyedArchiver::archiveRootObject(Value(mi), folder + "/" + kRowCopyFile)) {
+        logQueue("cannot keep the row of " + *mi->szExtendid() + " in its folder; not queued");
+        return false;
+    }
     // The folder's entry in "historyaffair" must be as durable as the files in it, and so
     // must the pictures and voice records its attachments point to.
     if (!syncFolder(folder, true) || !syncAttachments(folder) ||
@@ -438,12 +484,7 @@ void CSendQueueManager::placeNewItem(const std::shared_ptr<CMessageInstanceObj>&
     auto item = CSendItem::initWhthSendQueueManager(self, mi);
     if (uiTarget) item->addSendItemDelegate(uiTarget);
     onList([&] {
-        // Behind everything waiting or sending, in front of the trailing stopped, failed and
-        // refused items.
-        size_t position = _arQueue.size();
-        while (position > 0 && inStates(_arQueue[position - 1]->mi()->nReadstatus(),
-                                        {kSendItemStopped, kSendItemFailed, kSendItemRefused}))
-            --position;
+        const size_t position = additionIndex(_arQueue);
         _arQueue.insert(_arQueue.begin() + static_cast<std::ptrdiff_t>(position), item);
         renumber(position, _arQueue.size() - 1, false);
         exchangeSendItemStatus(item);
@@ -712,13 +753,122 @@ CSendKeptReason CSendQueueManager::keptReasonOf(const CMessageInstanceObj& mi) c
 
 // --- Folders without rows ------------------------------------------------------------------------
 
+namespace {
+
+// The creation time the form producers put into each entry of a data-source record, as text
+// in the device's time zone.
+constexpr const char* kCreateTimeCode = "QZCREATETIME";
+constexpr const char* kCreateTimePattern = "yyyy-MM-dd HH:mm:ss";
+
+// A folder's own time: the earliest the file system knows of it. That is when it was made,
+// where the file system keeps that, since its entries change only later (an attempt that
+// delivered part of it, a failure counted beside it); a folder copied back from elsewhere is
+// made anew but may keep its earlier modification time, which is then the earlier.
+double folderTime(const std::string& folder) {
+    const auto seconds = [](const statx_timestamp& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+    };
+    struct statx st {};
+    if (::statx(AT_FDCWD, folder.c_str(), 0, STATX_BTIME | STATX_MTIME, &st) != 0)
+        return FileManager::modificationDate(folder).value_or(Date{}).seconds;
+    double earliest = (st.stx_mask & STATX_MTIME) ? seconds(st.stx_mtime) : 0;
+    if ((st.stx_mask & STATX_BTIME) &&
+        (!(st.stx_mask & STATX_MTIME) || seconds(st.stx_btime) < earliest))
+        earliest = seconds(st.stx_btime);
+    return earliest;
+}
+
+// The earliest creation time the record's entries carry.
+std::optional<double> recordCreationTime(const CDataSourceMessageInputObj& record) {
+    std::optional<double> earliest;
+    for (const auto& entry : record.arBackupfield().value_or(ObjectArray<CDictionaryObj>{})) {
+        if (!entry || !entry->arBackupfield()) continue;
+        for (const auto& cell : *entry->arBackupfield()) {
+            if (!cell || cell->szItemcode() != kCreateTimeCode) continue;
+            const auto date = parseDate(cell->szItemname().value_or(""), kCreateTimePattern);
+            if (date && (!earliest || date->seconds < *earliest)) earliest = date->seconds;
+        }
+    }
+    return earliest;
+}
+
+}  // namespace
+
+std::shared_ptr<CMessageInstanceObj> CSendQueueManager::rowOfFolder(
+    const std::string& name, const std::string& folder, const std::vector<std::string>& files,
+    bool* whole) {
+    int32_t type = -1;
+    bool attachments = false, preview = false;
+    std::optional<double> recorded;
+    for (const auto& file : files) {
+        const std::string ext = text::pathExtension(file);
+        const std::string path = folder + "/" + file;
+        if (ext == "wsdskv") {
+            auto record = KeyedUnarchiver::unarchiveObjectWithFile(path)
+                              .objectAs<CDataSourceMessageInputObj>();
+            if (!record) continue;
+            type = type < 0 ? 2 : type;
+            if (const auto time = recordCreationTime(*record);
+                time && (!recorded || *time < *recorded))
+                recorded = time;
+        } else if (ext == "wsaffairkv") {
+            auto workflow =
+                KeyedUnarchiver::unarchiveObjectWithFile(path).objectAs<CWorkflowMessageObj>();
+            if (!workflow) continue;
+            type = 1;
+            if (workflow->currentTime()) recorded = workflow->currentTime()->seconds;
+        } else if (isAttachmentExtension(ext)) {
+            attachments = true;
+        } else if (ext == "dskv") {
+            preview = true;
+        }
+    }
+    *whole = type >= 0;
+    if (!*whole) return nullptr;
+    const _GUID guid = CGUID::GUIDBytesWithGUIDString(name);
+    if (guid == _GUID{} || name.size() != 36) return nullptr;
+    auto mi = std::make_shared<CMessageInstanceObj>();
+    auto copy = KeyedUnarchiver::unarchiveObjectWithFile(folder + "/" + kRowCopyFile)
+                    .objectAs<CMessageInstanceObj>();
+    if (copy && copy->extendid() == guid) {
+        // The row as the producer gave it.
+        mi->setNMessagetype(copy->nMessagetype());
+        mi->setNSender(copy->nSender());
+        mi->setNReceiver(copy->nReceiver());
+        mi->setSendtime(copy->sendtime());
+        mi->setSzTitle(copy->szTitle());
+        mi->setSzContent(copy->szContent());
+    } else {
+        // Queued before the queue kept a copy: the kind the files show; a sheet (with its
+        // preview copy or its pictures) has its attachments' names patched.
+        mi->setNMessagetype(type == 2 && (attachments || preview) ? 0 : type);
+    }
+    // The capture time orders the submissions queued again, as it did when they were added.
+    if (!mi->sendtime()) mi->setSendtime(Date{recorded.value_or(folderTime(folder))});
+    mi->setExtendid(guid);
+    mi->setSzExtendid(name);
+    auto context = CContext::GetContext();
+    mi->setNEnterprisenumber(context ? context->m_nEnterprisenumber() : 0);
+    mi->setReplytime(Date{Clock::now()});
+    // Failures of one kind that reached the bound kept it for the user: it waits for them
+    // again, rather than going out by itself (its record may have reached the server).
+    int32_t kind = 0, count = 0;
+    std::ifstream failures(folder + "/" + kFailuresFile);
+    const bool kept = (failures >> kind >> count) && count >= kMaxFailures;
+    mi->setNReadstatus(kept ? kSendItemRefused : kSendItemWaiting);
+    mi->setNStatus(kDeliveredStatus);
+    mi->setNTargettype(kPending);
+    return mi;
+}
+
 // At loading, every folder of the enterprise's "historyaffair" is held against the table:
 //   a folder with a delivered row keeps no file in the "ws" set (one a failed removal left
-//   after the delivered commit is taken out now);
+//   after the delivered commit is taken out now), nor the row's copy;
 //   a folder without a row but with a record that reads whole is queued again (the row
-//   was lost with the store); one without either was never reported queued (the process
-//   ended while it was written) and is removed, unless it holds only files outside the
-//   "ws" set (a delivered submission whose history row the user deleted keeps its preview).
+//   was lost with the store), the folders in the order their submissions were captured;
+//   one without either was never reported queued (the process ended while it was written)
+//   and is removed, unless it holds only files outside the "ws" set (a delivered
+//   submission whose history row the user deleted keeps its preview).
 int32_t CSendQueueManager::sweepFolders() {
     const auto historyFolder = contextHistoryFolder();
     if (!historyFolder) return 0;
@@ -738,6 +888,15 @@ int32_t CSendQueueManager::sweepFolders() {
     std::map<std::string, int32_t> targets;
     for (const auto& row : rows.value_or(ObjectArray<CMessageInstanceObj>{}))
         targets[row->szExtendid().value_or("")] = row->nTargettype();
+    struct Unrowed {
+        std::string name;
+        std::shared_ptr<CMessageInstanceObj> row;  // the row it is queued again with
+        bool whole = false;                        // it holds a record that reads whole
+        bool preview = false;                      // it holds only files outside the "ws" set
+        double captured = 0;
+        double made = 0;
+    };
+    std::vector<Unrowed> unrowed;
     for (const auto& name : *names) {
         const std::string folder = history + "/" + name;
         if (!FileManager::isDirectory(folder)) continue;
@@ -761,23 +920,52 @@ int32_t CSendQueueManager::sweepFolders() {
             if (isQueueFile(file)) queued.push_back(file);
         auto row = targets.find(name);
         if (row != targets.end()) {
-            if (row->second == kDelivered && !queued.empty()) {
-                logQueue(name + " was delivered; taking its files out of the queue");
-                for (const auto& file : queued) {
-                    const std::string path = folder + "/" + file;
-                    if (!FileManager::removeItem(path)) FileManager::moveItem(path, path + ".sent");
+            if (row->second == kDelivered) {
+                bool changed = FileManager::removeItem(folder + "/" + kRowCopyFile);
+                if (!queued.empty()) {
+                    logQueue(name + " was delivered; taking its files out of the queue");
+                    for (const auto& file : queued) {
+                        const std::string path = folder + "/" + file;
+                        if (!FileManager::removeItem(path))
+                            FileManager::moveItem(path, path + ".sent");
+                    }
+                    changed = true;
                 }
-                syncFolder(folder, false);
+                if (changed) syncFolder(folder, false);
             }
             continue;
         }
-        bool requeued = false;
-        const bool whole = holdsWholeRecord(folder, files, &requeued, name);
-        if (requeued) ++requeuedFolders;
-        if (whole || requeued) continue;
-        if (queued.empty() && !files.empty()) continue;
-        logQueue(name + " was never queued; removing its folder");
-        CFileHelper::deleteFileDir(folder);
+        Unrowed entry;
+        entry.name = name;
+        entry.row = rowOfFolder(name, folder, files, &entry.whole);
+        entry.preview =
+            queued.empty() && std::any_of(files.begin(), files.end(),
+                                          [](const auto& f) { return f != kRowCopyFile; });
+        entry.made = folderTime(folder);
+        entry.captured = entry.row ? entry.row->sendtime().value_or(Date{}).seconds : entry.made;
+        unrowed.push_back(std::move(entry));
+    }
+    // The directory lists its folders in an order of its own.
+    std::sort(unrowed.begin(), unrowed.end(), [](const Unrowed& a, const Unrowed& b) {
+        return std::tie(a.captured, a.made, a.name) < std::tie(b.captured, b.made, b.name);
+    });
+    for (const auto& entry : unrowed) {
+        if (entry.row) {
+            const int rc = withStore([&](CCommonIndex& store) {
+                return store.AddIndexOnTable(CCommonIndex::kWaitingSend, *entry.row);
+            });
+            if (rc == kSQLiteDone) {
+                logQueue(
+                    entry.name + " had no row; queued again" +
+                    (entry.row->nReadstatus() == kSendItemRefused ? ", kept for the user" : ""));
+                ++requeuedFolders;
+                continue;
+            }
+        }
+        // A whole record that cannot be queued is left alone.
+        if (entry.whole || entry.preview) continue;
+        logQueue(entry.name + " was never queued; removing its folder");
+        CFileHelper::deleteFileDir(history + "/" + entry.name);
     }
     syncFolder(history, false);
     return requeuedFolders;
@@ -804,67 +992,6 @@ int32_t CSendQueueManager::countUndeliveredFolders() {
         if (std::any_of(files.begin(), files.end(), isQueueFile)) ++count;
     }
     return count;
-}
-
-// Whether the folder holds a record that reads whole; when it does, the folder is queued
-// again (`requeued` says whether that worked; a folder that cannot be queued is left alone).
-bool CSendQueueManager::holdsWholeRecord(const std::string& folder,
-                                         const std::vector<std::string>& files, bool* requeued,
-                                         const std::string& name) {
-    *requeued = requeueFolder(name, folder, files);
-    if (*requeued) return true;
-    for (const auto& file : files) {
-        const std::string ext = text::pathExtension(file);
-        const std::string path = folder + "/" + file;
-        if ((ext == "wsdskv" && KeyedUnarchiver::unarchiveObjectWithFile(path)
-                                    .objectAs<CDataSourceMessageInputObj>()) ||
-            (ext == "wsaffairkv" &&
-             KeyedUnarchiver::unarchiveObjectWithFile(path).objectAs<CWorkflowMessageObj>()))
-            return true;
-    }
-    return false;
-}
-
-bool CSendQueueManager::requeueFolder(const std::string& name, const std::string& folder,
-                                      const std::vector<std::string>& files) {
-    const _GUID guid = CGUID::GUIDBytesWithGUIDString(name);
-    if (guid == _GUID{} || name.size() != 36) return false;
-    int32_t type = -1;
-    bool attachments = false, preview = false;
-    for (const auto& file : files) {
-        const std::string ext = text::pathExtension(file);
-        const std::string path = folder + "/" + file;
-        if (ext == "wsdskv" &&
-            KeyedUnarchiver::unarchiveObjectWithFile(path).objectAs<CDataSourceMessageInputObj>())
-            type = type < 0 ? 2 : type;
-        else if (ext == "wsaffairkv" &&
-                 KeyedUnarchiver::unarchiveObjectWithFile(path).objectAs<CWorkflowMessageObj>())
-            type = 1;
-        else if (isAttachmentExtension(ext))
-            attachments = true;
-        else if (ext == "dskv")
-            preview = true;
-    }
-    if (type < 0) return false;
-    // A sheet (with its preview copy or its pictures) has its attachments' names patched.
-    if (type == 2 && (attachments || preview)) type = 0;
-    auto mi = std::make_shared<CMessageInstanceObj>();
-    mi->setExtendid(guid);
-    mi->setSzExtendid(name);
-    mi->setNMessagetype(type);
-    auto context = CContext::GetContext();
-    mi->setNEnterprisenumber(context ? context->m_nEnterprisenumber() : 0);
-    mi->setSendtime(Date{Clock::now()});
-    mi->setReplytime(Date{Clock::now()});
-    mi->setNReadstatus(kSendItemWaiting);
-    mi->setNStatus(kDeliveredStatus);
-    mi->setNTargettype(kPending);
-    const int rc = withStore([&](CCommonIndex& store) {
-        return store.AddIndexOnTable(CCommonIndex::kWaitingSend, *mi);
-    });
-    if (rc != kSQLiteDone) return false;
-    logQueue(name + " had no row; queued again");
-    return true;
 }
 
 // --- Attempts ---------------------------------------------------------------------------------
@@ -933,7 +1060,10 @@ void CSendQueueManager::finishSendItem(const std::shared_ptr<CSendItem>& item, i
         } else if (outcome == GatewayResultCode::kSuccess) {
             mi.setNReadstatus(kSendItemSent);
             removeItemAt(position);
-            if (!item->deliveredCommitted()) commitDelivered(mi);
+            // The row's copy goes once the row says delivered: a store lost before would
+            // otherwise be rebuilt without this row's title and time.
+            if (item->deliveredCommitted() || commitDelivered(mi))
+                FileManager::removeItem(folderOf(mi) + "/" + kRowCopyFile);
             mi.setNStatus(kDeliveredStatus);
             mi.setNTargettype(kDelivered);
             item->sendItemSuccessCategoryOpeateion(id);

@@ -15,24 +15,33 @@
 // is 1 while pending and 2 once delivered. After every operation each item's status equals
 // its index, in memory and in the table.
 //
-// Durability: addSendItem syncs every file of the submission's folder and the folder
-// itself, then inserts and commits the row (synchronous=FULL) before it returns; only a
-// submission it answered YES for is queued. Placing the item in the list, renumbering and
-// telling the delegates continue off the main thread. A row found in state 4 at loading
+// Durability: addSendItem keeps a copy of the row in the submission's folder (the file
+// "row", a keyed archive of the message: title, texts, parties, kind, capture time), syncs
+// every file of the folder and the folder itself, then inserts and commits the row
+// (synchronous=FULL) before it returns; only a submission it answered YES for is queued.
+// The copy goes once the delivery is committed. Placing the item in the list, renumbering
+// and telling the delegates continue off the main thread. A row found in state 4 at loading
 // (the process ended during an attempt) loads as interrupted, so the retry pass puts it
-// first. At loading, the folders of the enterprise's "historyaffair" are held against the
-// table: a whole folder without a row (the store was lost or cut to nothing) is queued
-// again, one without a row and without a whole record is removed (see sweepFolders); a
-// deletion the process did not finish (its folder renamed "<id>.deleted") is finished. A
-// store whose pages the engine's check refuses, or whose rows do not read whole or lack an
-// id, is damaged: it is set aside beside itself ("waitingsend.db.damaged-<UTC time>", never
-// over an earlier one, its journal files with it), never deleted, and a fresh store is built
-// and swept as one cut to nothing is, so every whole unsent folder is queued again; the load
-// keeps where it went and how many were queued again for the person to be told once
-// (takeStoreSetAside). A store the engine cannot read at all (under another key, or not a
-// store) is unreadable: it is left as it is, since the key may be what is wrong; nothing is
-// swept against it, the queue does not start and addSendItem answers NO (isStoreUnreadable).
-// A submission id
+// first; rows not yet placed (status 9999) are placed as additions are, in the order they
+// were captured (sendtime). At loading, the folders of the enterprise's "historyaffair" are
+// held against the table: a whole folder without a row (the store was lost or cut to
+// nothing) is queued again with the row its copy holds (a folder from before the copy: the
+// kind its files show, the time its record holds, else the folder's own), one without a row
+// and without a whole record is removed (see sweepFolders); a deletion the process did not
+// finish (its folder renamed "<id>.deleted") is finished. A folder queued again is waiting,
+// unless its failures written beside it reached kMaxFailures: it was kept for the user and
+// is kept again (state 6). Whether the person had stopped it, or the server had refused it,
+// went with the row: such a submission is sent again. A store whose pages the engine's
+// check refuses, or whose rows do not read whole or lack an id, is damaged: it is set aside
+// beside itself ("waitingsend.db.damaged-<UTC time>", never over an earlier one, its journal
+// files with it), never deleted, and a fresh store is built and swept as one cut to nothing
+// is, so every whole unsent folder is queued again; the load keeps where it went and how
+// many were queued again for the person to be told once (takeStoreSetAside). A damaged
+// store that cannot be set aside (the rename fails) is left as it is (storeState()
+// DamagedNotSetAside). A store the engine cannot read at all (under another key, or not a
+// store) is unreadable: it is left as it is, since the key may be what is wrong (Unreadable).
+// In both cases nothing is swept against it, the queue does not start and addSendItem
+// answers NO (isStoreUnreadable). A submission id
 // has one row: adding one that has a row already answers YES and adds nothing. The manager
 // is published only once loaded; getSendQueueManager waits for a load in progress. See
 // CSendItem.h for what an attempt guarantees.
@@ -107,6 +116,14 @@ enum class CSendQueuePoint {
     DeliveredCommitted,      // the row is delivered, the record file is still there
     ListLoading,             // loading: the rows are read, the list is not made yet
     SubmissionRetired,       // deleting: the folder is out of the load's reach, the row is there
+    StoreSettingAside,       // loading: the damaged store is closed and named, not moved yet
+};
+
+// What the load found the store to be.
+enum class CSendQueueStoreState {
+    Usable,              // whole, or damaged and set aside with a fresh one built
+    Unreadable,          // the engine cannot read it (another key, not a store): left as it is
+    DamagedNotSetAside,  // damaged, and it could not be moved aside: left as it is
 };
 
 // What the send-queue screens hear. Both calls arrive on "uilockqueue". `state` is the
@@ -236,10 +253,11 @@ public:
     double resendIntervalTime() const;
     void setResendIntervalTime(double seconds);
     bool isRunning() const { return _bRunning.load(); }
-    // YES when the store could not be read at loading (under another key, not a store, or
-    // damaged and not set aside): it is left as it is, the queue does not start and no
-    // submission is queued into it.
-    bool isStoreUnreadable() const { return _storeUnreadable.load(); }
+    // YES when the store cannot be used since loading (under another key, not a store, or
+    // damaged and not set aside: storeState() tells which): it is left as it is, the queue
+    // does not start and no submission is queued into it.
+    bool isStoreUnreadable() const { return storeState() != CSendQueueStoreState::Usable; }
+    CSendQueueStoreState storeState() const { return _storeState.load(); }
     // A damaged store set aside at loading: the file it went to and how many unsent
     // submissions were queued again from their folders.
     struct StoreSetAside {
@@ -334,10 +352,14 @@ private:
     // Folders of the enterprise's "historyaffair" held against the table (at loading); the
     // number of folders queued again.
     int32_t sweepFolders();
-    bool requeueFolder(const std::string& name, const std::string& folder,
-                       const std::vector<std::string>& files);
-    bool holdsWholeRecord(const std::string& folder, const std::vector<std::string>& files,
-                          bool* requeued, const std::string& name);
+    // The row a folder without one is queued again with (waiting, or kept when its failures
+    // reached the bound), its status 9999 and its sendtime the submission's capture time;
+    // nothing when the folder holds no whole record (`whole` false) or is not named by a
+    // submission id.
+    static std::shared_ptr<CMessageInstanceObj> rowOfFolder(const std::string& name,
+                                                            const std::string& folder,
+                                                            const std::vector<std::string>& files,
+                                                            bool* whole);
     void scanLoop(uint64_t generation);
     // One scan step; the number of items.
     size_t scanSendItemIndex();
@@ -355,8 +377,8 @@ private:
     double _resendIntervalTime = 300.0;
     DispatchGroup _scanEnded;
     std::atomic<bool> _bRunning{false};
-    // Set at loading when the store cannot be read; then nothing is queued into it.
-    std::atomic<bool> _storeUnreadable{false};
+    // Set at loading when the store cannot be used; then nothing is queued into it.
+    std::atomic<CSendQueueStoreState> _storeState{CSendQueueStoreState::Usable};
     // The enterprise whose store this is.
     int32_t _enterprise = 0;
     std::mutex m_setAsideMutex;

@@ -522,7 +522,11 @@ std::optional<std::string> CLoginViewController::takeSendQueueNotice() {
     if (!queue) return std::nullopt;
     if (queue->isStoreUnreadable()) {
         const int32_t unsent = CSendQueueManager::countUndeliveredFolders();
-        std::string notice = "发送队列的数据无法读取（可能是密钥不符），已原样保留。";
+        // A damaged store that could not be moved aside says so; only one the engine cannot
+        // read at all may be under another key.
+        std::string notice = queue->storeState() == CSendQueueStoreState::DamagedNotSetAside
+                                 ? "发送队列的数据已损坏，且无法另存，已原样保留。"
+                                 : "发送队列的数据无法读取（可能是密钥不符），已原样保留。";
         if (unsent > 0)
             return notice + "其中有" + std::to_string(unsent) +
                    "条提交尚未发送，在处理好之前无法发送，新的提交也无法保存。"
@@ -532,9 +536,13 @@ std::optional<std::string> CLoginViewController::takeSendQueueNotice() {
     auto setAside = queue->takeStoreSetAside();
     if (!setAside) return std::nullopt;
     const std::string name = setAside->path.substr(setAside->path.rfind('/') + 1);
-    const std::string kept = setAside->requeued > 0 ? std::to_string(setAside->requeued) +
-                                                          "条尚未发送的提交已保留，将重新发送；"
-                                                    : std::string("没有尚未发送的提交；");
+    // Whether the person had stopped a submission, or the server had refused it, went with
+    // the store: those are sent again too.
+    const std::string kept = setAside->requeued > 0
+                                 ? std::to_string(setAside->requeued) +
+                                       "条尚未发送的提交已保留，并按提交的先后重新排队，原先暂停或"
+                                       "被服务器拒收的也会重新发送；"
+                                 : std::string("没有尚未发送的提交；");
     return "发送队列的数据已损坏，已另存为“" + name + "”，并建立了新的发送队列。" + kept +
            "完成列表中以前的记录不再显示。";
 }

@@ -32,9 +32,13 @@ constexpr int kSubmitSectionWarning = 999997;
 constexpr int kSubmitRecording = 999998;
 constexpr int kSubmitRequiredEmpty = 999999;
 constexpr const char* kSubmitRequiredKey = "999999";
-// The queue refused the submission: its store cannot be read (the person was told at login).
-constexpr const char* kQueueUnreadableMessage =
-    "发送队列的数据无法读取，本次提交未能保存！请联系管理员处理。";
+// The queue refused the submission: its store cannot be used (the person was told at login).
+std::string queueRefusalMessage() {
+    auto queue = CSendQueueManager::getSendQueueManager();
+    if (queue && queue->storeState() == CSendQueueStoreState::DamagedNotSetAside)
+        return "发送队列的数据已损坏，本次提交未能保存！请联系管理员处理。";
+    return "发送队列的数据无法读取，本次提交未能保存！请联系管理员处理。";
+}
 
 std::string submitLower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -504,7 +508,7 @@ CRichTextMenu::StepResult CRichTextMenu::stepUpload(RunState& run) {
     } else if (code == kSubmitWriteFailed) {
         result.message = "事务上传失败！";
     } else if (code == kSubmitQueueUnreadable) {
-        result.message = kQueueUnreadableMessage;
+        result.message = queueRefusalMessage();
     } else if (op == kMenuOpSubmitNow) {
         result.message = code == kSubmitRecording       ? "录音过程中不能上传！"
                          : code == kSubmitRequiredEmpty ? requiredTitle()

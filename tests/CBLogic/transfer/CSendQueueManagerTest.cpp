@@ -305,7 +305,7 @@ TEST_F(SendQueue, AFolderTheQueueCannotSendIsKeptForTheUser) {
         }));
         EXPECT_EQ(listOf(*manager).back().id, bad.id());
         EXPECT_EQ(manager->keptReasonOf(*bad.message()), CSendKeptReason::CannotSend);
-        EXPECT_EQ(bad.files(), before);
+        EXPECT_EQ(bad.files(), withRowCopy(before));
         EXPECT_EQ(records().size() - recordsBefore, 1u) << "only the good one was sent";
         EXPECT_TRUE(holds(records().back(), "good"));
         expectNumbered(*manager);

@@ -1,6 +1,7 @@
 #pragma once
-// Queue stores as a machine may hold them: a table page damaged in one of three ways, and a
-// store under another key. Shared by the send queue's tests and the login's.
+// Queue stores as a machine may hold them: a table page damaged in one of three ways, a
+// store under another key, and a damaged store whose set-aside name is taken. Shared by the
+// send queue's tests and the login's.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 #include <string>
 
 #include "CSQLiteHelper.h"
+#include "CSendQueueManager.h"
+#include "Clock.h"
 #include "FileManager.h"
 #include "Value.h"
 
@@ -93,5 +96,34 @@ inline void encryptStore(const std::string& path, const std::string& key) {
     ASSERT_EQ(plain.openTable(path, kSQLiteOpenReadOnly), kSQLiteOK);
     ASSERT_EQ(plain.prepareExecSQL("select count(*) from sqlite_master"), 26) << "not a database";
 }
+
+// While it lives, the name the damaged store at `path` is to be set aside under is taken, just
+// before the move, by a folder that is not empty, as another program might take it: the
+// rename fails, even for the super-user. One at a time.
+class SetAsideNameTaken {
+public:
+    explicit SetAsideNameTaken(std::string path) {
+        storePath() = std::move(path);
+        CSendQueueManager::setDurabilityHook(&take);
+    }
+    ~SetAsideNameTaken() {
+        CSendQueueManager::setDurabilityHook(nullptr);
+        storePath().clear();
+    }
+    SetAsideNameTaken(const SetAsideNameTaken&) = delete;
+    SetAsideNameTaken& operator=(const SetAsideNameTaken&) = delete;
+
+private:
+    static std::string& storePath() {
+        static std::string path;
+        return path;
+    }
+    static void take(CSendQueuePoint point) {
+        if (point != CSendQueuePoint::StoreSettingAside) return;
+        const std::string taken = CSendQueueManager::setAsideName(storePath(), Clock::now());
+        FileManager::createDirectory(taken, true);
+        FileManager::writeFile(Data{1, 2, 3}, taken + "/kept", true);
+    }
+};
 
 }  // namespace sqtest

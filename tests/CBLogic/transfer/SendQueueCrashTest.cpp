@@ -292,7 +292,7 @@ TEST(SendQueueCrash, NoQueuedSubmissionIsLostOrSentTwiceButTheRecord) {
             EXPECT_EQ(stored->nTargettype(), 1);
             EXPECT_EQ(stored->nReadstatus(), kSendItemRefused);
             if (row.lostMedia) {
-                EXPECT_EQ(submission.files(), written) << "the folder is untouched";
+                EXPECT_EQ(submission.files(), withRowCopy(written)) << "the folder is untouched";
             }
             logoutContext();
             continue;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <thread>
@@ -15,6 +17,7 @@
 #include "CProtocolStream.h"
 #include "CSQLiteHelper.h"
 #include "CWorkflowMessageObj.h"
+#include "DateFormat.h"
 #include "SendQueueTestSupport.h"
 
 namespace {
@@ -619,6 +622,327 @@ TEST_F(Delivery, AStoreUnderAnotherKeyIsLeftAsItIsAndTakesNothing) {
     EXPECT_EQ(a.files(), filesA);
     EXPECT_EQ(b.files(), filesB);
     EXPECT_EQ(CSendQueueManager::countUndeliveredFolders(), 2);
+}
+
+// The submissions queued in one case of the rebuilt-queue tests: their numbers in the order
+// they were captured.
+using CaptureOrder = std::vector<uint8_t>;
+
+// The tags of the records the enterprise server received from `from` on, in order; each
+// record is named by the first tag of `tags` it holds ("?" when none).
+std::vector<std::string> tagsReceived(const std::vector<Data>& records, size_t from,
+                                      const std::vector<std::string>& tags) {
+    std::vector<std::string> received;
+    for (size_t i = from; i < records.size(); ++i) {
+        auto tag = std::find_if(tags.begin(), tags.end(),
+                                [&](const std::string& t) { return holds(records[i], t); });
+        received.push_back(tag == tags.end() ? "?" : *tag);
+    }
+    return received;
+}
+
+// A queue rebuilt from its folders, its store damaged and set aside or cut to nothing, sends
+// the submissions in the order they were captured, whatever order the directory lists their
+// folders in, and each row queued again carries what the producer gave it: title, contents,
+// parties, kind and capture time, which 完成列表 lists (newest first) and shows.
+TEST_F(Delivery, ARebuiltQueueSendsInCaptureOrderAndEachRowAsItWasGiven) {
+    enum class Loss { DamagedPage, CutToNothing };
+    struct Case {
+        const char* name;
+        Loss loss;
+        CaptureOrder captured;
+    };
+    // The damaged page holds two rows; a store cut to nothing takes any number. The folders'
+    // names sort by number, and the directory lists them in an order of its own: every order
+    // of capture is tried, so that some differ from it.
+    const Case cases[] = {
+        {"damaged page, 1 then 2", Loss::DamagedPage, {1, 2}},
+        {"damaged page, 2 then 1", Loss::DamagedPage, {2, 1}},
+        {"cut to nothing, 1 2 3", Loss::CutToNothing, {1, 2, 3}},
+        {"cut to nothing, 1 3 2", Loss::CutToNothing, {1, 3, 2}},
+        {"cut to nothing, 2 1 3", Loss::CutToNothing, {2, 1, 3}},
+        {"cut to nothing, 2 3 1", Loss::CutToNothing, {2, 3, 1}},
+        {"cut to nothing, 3 1 2", Loss::CutToNothing, {3, 1, 2}},
+        {"cut to nothing, 3 2 1", Loss::CutToNothing, {3, 2, 1}},
+    };
+    const std::string path = CCommonIndex::Path(kEnt, CCommonIndex::kWaitingSend);
+    const double captureStart = 1796083200;  // 2026-12-01 00:00:00 UTC
+    int caseNumber = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++caseNumber;
+        CSendQueueManager::releaseSendQueueManager();
+        removeStore(path);
+        FileManager::removeItem(historyFolder());
+        FileManager::createDirectory(historyFolder(), true);
+        CCommonIndex::CreateCommonIndexTable(kEnt, CCommonIndex::kWaitingSend);
+        setOffline(true);
+        auto manager = start();
+        // The folders are made in the order of their numbers, then queued as captured.
+        std::map<uint8_t, std::unique_ptr<Submission>> submissions;
+        auto tagOf = [&](uint8_t n) {
+            return "visit-" + std::to_string(caseNumber) + "-" + std::to_string(n);
+        };
+        for (uint8_t n = 1; n <= c.captured.size(); ++n) {
+            submissions[n] = std::make_unique<Submission>(n, 2);
+            submissions[n]->record({{"tag", tagOf(n)}});
+        }
+        std::map<uint8_t, std::shared_ptr<CMessageInstanceObj>> given;
+        for (size_t rank = 0; rank < c.captured.size(); ++rank) {
+            const uint8_t n = c.captured[rank];
+            auto mi = submissions[n]->message();
+            mi->setSendtime(Date{captureStart + 60.0 * static_cast<double>(rank)});
+            mi->setSzTitle("门店拜访 离线" + std::to_string(n));
+            mi->setSzContent("内容 " + tagOf(n));
+            mi->setNSender(1001);
+            mi->setNReceiver(7);
+            given[n] = mi;
+            ASSERT_TRUE(manager->addSendItem(mi));
+            ASSERT_TRUE(
+                RunLoop::main().runUntil([&] { return listOf(*manager).size() == rank + 1; }));
+        }
+        manager.reset();
+        CSendQueueManager::releaseSendQueueManager();
+        if (c.loss == Loss::DamagedPage) {
+            ASSERT_NO_FATAL_FAILURE(damageTablePage(path, PageDamage::HeaderPastRecord));
+        } else {
+            ASSERT_TRUE(FileManager::writeFile(Data{}, path, true));
+            for (const char* suffix : {"-wal", "-shm", "-journal"})
+                FileManager::removeItem(path + suffix);
+        }
+
+        // Listed in the order of capture, waiting, each with its title, before anything goes.
+        manager = start();
+        if (c.loss == Loss::DamagedPage) {
+            const auto setAside = manager->takeStoreSetAside();
+            ASSERT_TRUE(setAside);
+            EXPECT_EQ(setAside->requeued, static_cast<int32_t>(c.captured.size()));
+        }
+        std::vector<std::string> expectedIds, listedIds, expectedTitles, listedTitles;
+        for (uint8_t n : c.captured) {
+            expectedIds.push_back(submissionId(n));
+            expectedTitles.push_back("门店拜访 离线" + std::to_string(n));
+        }
+        manager->enumeSendItem([&](int32_t, bool, const std::shared_ptr<CSendItem>& item, bool*) {
+            listedIds.push_back(item->mi()->szExtendid().value_or(""));
+            listedTitles.push_back(item->mi()->szTitle().value_or(""));
+            EXPECT_EQ(item->mi()->nReadstatus(), kSendItemWaiting);
+        });
+        EXPECT_EQ(listedIds, expectedIds);
+        EXPECT_EQ(listedTitles, expectedTitles);
+        expectNumbered(*manager);
+
+        // Online: sent one at a time in that order.
+        const size_t recordsBefore = records().size();
+        setOffline(false);
+        EXPECT_EQ(manager->resumeSendQueueManager(), 1);
+        ASSERT_TRUE(runQueue(*manager, [&] { return listOf(*manager).empty(); }));
+        std::vector<std::string> tags, expectedTags;
+        for (uint8_t n = 1; n <= c.captured.size(); ++n) tags.push_back(tagOf(n));
+        for (uint8_t n : c.captured) expectedTags.push_back(tagOf(n));
+        EXPECT_EQ(tagsReceived(records(), recordsBefore, tags), expectedTags);
+
+        // The history rows are the producer's, newest first.
+        std::vector<std::string> history;
+        for (const auto& row : rowsWhere("where targettype=2 order by sendtime desc")) {
+            SCOPED_TRACE(row->szExtendid().value_or(""));
+            history.push_back(row->szTitle().value_or(""));
+            const auto n = static_cast<uint8_t>(row->extendid().byte15);
+            ASSERT_EQ(given.count(n), 1u);
+            const auto& mi = *given[n];
+            EXPECT_EQ(row->szContent(), mi.szContent());
+            EXPECT_EQ(row->nSender(), mi.nSender());
+            EXPECT_EQ(row->nReceiver(), mi.nReceiver());
+            EXPECT_EQ(row->sendtime(), mi.sendtime());
+            EXPECT_EQ(row->nMessagetype(), mi.nMessagetype());
+            EXPECT_EQ(row->nReadstatus(), kSendItemSent);
+            // Delivered: the queue's copy of the row went with the record.
+            EXPECT_EQ(submissions[n]->files(),
+                      std::vector<std::string>{submissions[n]->id() + ".dskv"});
+        }
+        EXPECT_EQ(history,
+                  std::vector<std::string>(expectedTitles.rbegin(), expectedTitles.rend()));
+    }
+}
+
+// Folders queued before the queue kept a copy of their rows go in the order of the time
+// their records hold ("QZCREATETIME", which the form producers write), whatever their
+// folders' times say; without it, in the order of the folders' own times. The time is the
+// row's send time, which 完成列表 shows.
+TEST_F(Delivery, FoldersWithoutARowCopyGoByTheirRecordsTimeElseTheFolders) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> recordTimes;  // of submissions 1, 2, 3; "" for none
+        std::vector<double> folderTimes;       // modification times of their folders
+        CaptureOrder sent;
+    };
+    const Case cases[] = {
+        {"record times 3 1 2",
+         {"2026-12-01 09:00:02", "2026-12-01 09:00:03", "2026-12-01 09:00:01"},
+         {300, 200, 100},
+         {3, 1, 2}},
+        {"record times 2 3 1",
+         {"2026-12-01 09:00:03", "2026-12-01 09:00:01", "2026-12-01 09:00:02"},
+         {100, 200, 300},
+         {2, 3, 1}},
+        {"folder times 3 2 1", {"", "", ""}, {300, 200, 100}, {3, 2, 1}},
+        {"folder times 2 1 3", {"", "", ""}, {200, 100, 300}, {2, 1, 3}},
+    };
+    // Long before the folders were made: the earlier time the file system knows of each.
+    const double folderTimeBase = 1577836800;  // 2020-01-01 00:00:00 UTC
+    int caseNumber = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++caseNumber;
+        CSendQueueManager::releaseSendQueueManager();
+        FileManager::removeItem(historyFolder());
+        FileManager::createDirectory(historyFolder(), true);
+        auto tagOf = [&](uint8_t n) {
+            return "old-" + std::to_string(caseNumber) + "-" + std::to_string(n);
+        };
+        std::vector<std::unique_ptr<Submission>> folders;
+        std::vector<std::string> tags;
+        for (uint8_t n = 1; n <= 3; ++n) {
+            auto s = std::make_unique<Submission>(static_cast<uint8_t>(10 * caseNumber + n), 2);
+            Cells cells{{"tag", tagOf(n)}};
+            if (!c.recordTimes[n - 1].empty())
+                cells.push_back({"QZCREATETIME", c.recordTimes[n - 1]});
+            s->record(cells);
+            const auto when = std::chrono::file_clock::from_sys(std::chrono::sys_seconds(
+                std::chrono::seconds(static_cast<int64_t>(folderTimeBase + c.folderTimes[n - 1]))));
+            std::error_code error;
+            std::filesystem::last_write_time(s->folder(), when, error);
+            ASSERT_FALSE(error) << error.message();
+            tags.push_back(tagOf(n));
+            folders.push_back(std::move(s));
+        }
+        const size_t recordsBefore = records().size();
+        auto manager = start();
+        ASSERT_TRUE(runQueue(*manager, [&] { return listOf(*manager).empty(); }));
+        std::vector<std::string> expected;
+        for (uint8_t n : c.sent) expected.push_back(tagOf(n));
+        EXPECT_EQ(tagsReceived(records(), recordsBefore, tags), expected);
+        for (uint8_t n = 1; n <= 3; ++n) {
+            auto row = rowOf(folders[n - 1]->id());
+            ASSERT_TRUE(row);
+            ASSERT_TRUE(row->sendtime());
+            const double expectedTime =
+                c.recordTimes[n - 1].empty()
+                    ? folderTimeBase + c.folderTimes[n - 1]
+                    : parseDate(c.recordTimes[n - 1], "yyyy-MM-dd HH:mm:ss")->seconds;
+            EXPECT_EQ(row->sendtime()->seconds, expectedTime) << n;
+        }
+    }
+}
+
+// A submission the queue kept for the user (failures alike reached the bound: its record may
+// have reached the server each time) is kept again when its row is lost with the store: it
+// goes behind the waiting one and is not sent by itself. The waiting one is sent.
+TEST_F(Delivery, ASubmissionKeptForTheUserIsKeptAgainWhenItsRowIsLost) {
+    enterprise.clearScript();
+    enterprise.script(kRecordCommand, GatewayReply::closeConnection());
+    auto manager = start();
+    Submission kept(1, 2), waiting(2, 2);
+    kept.record({{"tag", "kept-once"}});
+    add(*manager, kept);
+    ASSERT_TRUE(runQueue(
+        *manager,
+        [&] {
+            auto list = listOf(*manager);
+            return list.size() == 1 && list[0].state == kSendItemRefused;
+        },
+        (CSendQueueManager::kMaxFailures + 1) * 300));
+    const size_t attempts = records().size();
+    EXPECT_EQ(attempts, static_cast<size_t>(CSendQueueManager::kMaxFailures));
+    // Captured later, while offline.
+    setOffline(true);
+    waiting.record({{"tag", "waiting-once"}});
+    add(*manager, waiting);
+    manager.reset();
+    CSendQueueManager::releaseSendQueueManager();
+    const std::string path = CCommonIndex::Path(kEnt, CCommonIndex::kWaitingSend);
+    ASSERT_NO_FATAL_FAILURE(damageTablePage(path, PageDamage::HeaderPastRecord));
+
+    enterprise.clearScript();
+    enterprise.script(kRecordCommand, GatewayReply::ok(mgrtest::rowsReply({{"ok", "1"}})));
+    manager = start();
+    ASSERT_TRUE(manager->takeStoreSetAside());
+    auto list = listOf(*manager);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].id, waiting.id());
+    EXPECT_EQ(list[1].id, kept.id());
+    EXPECT_EQ(list[1].state, kSendItemRefused);
+    EXPECT_EQ(manager->keptReasonOf(*kept.message()), CSendKeptReason::NoAnswer);
+    setOffline(false);
+    EXPECT_EQ(manager->resumeSendQueueManager(), 1);
+    ASSERT_TRUE(runQueue(*manager, [&] { return listOf(*manager).size() == 1; }));
+    // Nothing more goes out by itself.
+    Clock::advance(900);
+    RunLoop::main().runUntil([&] { return sending(*manager); }, 2);
+    const auto received = tagsReceived(records(), attempts, {"kept-once", "waiting-once"});
+    EXPECT_EQ(received, std::vector<std::string>{"waiting-once"});
+    list = listOf(*manager);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].state, kSendItemRefused);
+}
+
+// A damaged store that cannot be set aside is kept byte for byte, and told as damaged, not as
+// unreadable: nothing is sent, a new submission is refused, the unsent ones wait whole in
+// their folders, and the load tries again at the next start.
+TEST_F(Delivery, ADamagedStoreThatCannotBeSetAsideIsKeptAndToldAsDamaged) {
+    const std::string path = CCommonIndex::Path(kEnt, CCommonIndex::kWaitingSend);
+    setOffline(true);
+    auto manager = start();
+    EXPECT_EQ(manager->storeState(), CSendQueueStoreState::Usable);
+    Submission a(1, 2), b(2, 2), late(3, 2);
+    a.record({{"tag", "damaged-a"}});
+    b.record({{"tag", "damaged-b"}});
+    add(*manager, a);
+    add(*manager, b);
+    manager.reset();
+    CSendQueueManager::releaseSendQueueManager();
+    ASSERT_NO_FATAL_FAILURE(damageTablePage(path, PageDamage::HeaderPastRecord));
+    const Data stored = fileBytes(path);
+    const auto filesA = a.files();
+    const auto filesB = b.files();
+
+    setOffline(false);
+    {
+        SetAsideNameTaken nameTaken(path);
+        manager = start();
+    }
+    EXPECT_EQ(manager->storeState(), CSendQueueStoreState::DamagedNotSetAside);
+    EXPECT_TRUE(manager->isStoreUnreadable()) << "the store cannot be used";
+    EXPECT_FALSE(manager->takeStoreSetAside());
+    EXPECT_TRUE(listOf(*manager).empty());
+    late.record({{"tag", "damaged-late"}});
+    EXPECT_FALSE(manager->addSendItem(late.message()));
+    FileManager::removeItem(late.folder());
+    runQueue(
+        *manager, [] { return false; }, 30);
+    EXPECT_TRUE(records().empty());
+    EXPECT_EQ(fileBytes(path), stored);
+    const auto aside = setAsideStores(path);
+    ASSERT_EQ(aside.size(), 1u) << "only the folder that took the name";
+    const std::string taken = path.substr(0, path.rfind('/')) + "/" + aside[0];
+    EXPECT_TRUE(FileManager::isDirectory(taken));
+    EXPECT_EQ(a.files(), filesA);
+    EXPECT_EQ(b.files(), filesB);
+    EXPECT_EQ(CSendQueueManager::countUndeliveredFolders(), 2);
+
+    // The next start sets it aside under another name and sends both, once.
+    manager.reset();
+    CSendQueueManager::releaseSendQueueManager();
+    manager = start();
+    EXPECT_EQ(manager->storeState(), CSendQueueStoreState::Usable);
+    const auto setAside = manager->takeStoreSetAside();
+    ASSERT_TRUE(setAside);
+    EXPECT_EQ(setAside->requeued, 2);
+    EXPECT_EQ(fileBytes(setAside->path), stored);
+    ASSERT_TRUE(runQueue(*manager, [&] { return listOf(*manager).empty(); }));
+    EXPECT_EQ(tagsReceived(records(), 0, {"damaged-a", "damaged-b"}),
+              (std::vector<std::string>{"damaged-a", "damaged-b"}));
+    EXPECT_EQ(fileBytes(taken + "/kept"), (Data{1, 2, 3}));
 }
 
 }  // namespace

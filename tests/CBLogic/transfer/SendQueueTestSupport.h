@@ -186,6 +186,14 @@ private:
     int32_t m_type;
 };
 
+// The files of a folder the queue has taken, as sorted names: the producer's and the copy of
+// its row the queue keeps beside them until the delivery.
+inline std::vector<std::string> withRowCopy(std::vector<std::string> files) {
+    files.push_back("row");
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 // Whether the bytes hold the text.
 inline bool holds(const Data& bytes, const std::string& text) {
     return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();

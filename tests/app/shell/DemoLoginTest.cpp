@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <set>
 
@@ -666,21 +667,36 @@ std::string writeSalesQueueStore() {
 // A send-queue store the session cannot use is told at login. One under another key is left
 // byte for byte (the key may be what is wrong), and every login names the submissions still
 // unsent and what to do. A damaged one is set aside and a fresh one built: the first login
-// says so, with the number of submissions kept; the next says nothing.
+// says so, with the number of submissions kept; the next says nothing. A damaged one that
+// cannot be set aside is left byte for byte too, and every login says it is damaged, never
+// that a key may be wrong.
 TEST_F(DemoLoginTest, TheLoginTellsOfASendQueueStoreThatCannotBeUsed) {
+    enum class Store { AnotherKey, SetAside, DamagedKept };
     struct Case {
         const char* what;
-        bool anotherKey;
+        Store store;
+        const char* snapshot;
     };
-    for (const Case c : {Case{"another key", true}, Case{"a damaged page", false}}) {
+    const Case cases[] = {
+        {"another key", Store::AnotherKey, "login_queue_store_unreadable.png"},
+        {"a damaged page", Store::SetAside, "login_queue_store_set_aside.png"},
+        {"a damaged page that cannot be set aside", Store::DamagedKept,
+         "login_queue_store_damaged_kept.png"},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(documents() + "/" + kSalesNumber);
         const std::string path = writeSalesQueueStore();
-        if (c.anotherKey)
+        if (c.store == Store::AnotherKey)
             ASSERT_NO_FATAL_FAILURE(sqtest::encryptStore(path, "another key"));
         else
             ASSERT_NO_FATAL_FAILURE(
                 sqtest::damageTablePage(path, sqtest::PageDamage::HeaderPastRecord));
+        // Every load of this case finds the name it would set the store aside under taken.
+        std::optional<sqtest::SetAsideNameTaken> nameTaken;
+        if (c.store == Store::DamagedKept) nameTaken.emplace(path);
+        // Told at every login while the store stays as it is.
+        const bool leftAsItIs = c.store != Store::SetAside;
         const Data stored = sqtest::fileBytes(path);
         const std::string folder = path.substr(0, path.rfind('/'));
         auto setAside = [&] {
@@ -690,11 +706,15 @@ TEST_F(DemoLoginTest, TheLoginTellsOfASendQueueStoreThatCannotBeUsed) {
                     names.push_back(entry.path().filename().string());
             return names;
         };
+        const std::string advice =
+            "其中有2条提交尚未发送，在处理好之前无法发送，新的提交也无法保存。请联系管理员处理；"
+            "处理好之前请勿清除本地数据，否则这些提交将丢失。";
         const std::string told =
-            c.anotherKey ? "发送队列的数据无法读取（可能是密钥不符），已原样保留。其中有2条提交尚"
-                           "未发送，在处理好之前无法发送，新的提交也无法保存。请联系管理员处理；"
-                           "处理好之前请勿清除本地数据，否则这些提交将丢失。"
-                         : "";
+            c.store == Store::AnotherKey
+                ? "发送队列的数据无法读取（可能是密钥不符），已原样保留。" + advice
+            : c.store == Store::DamagedKept
+                ? "发送队列的数据已损坏，且无法另存，已原样保留。" + advice
+                : "";
 
         auto logIn = [&] {
             auto login = loginScreen();
@@ -711,9 +731,12 @@ TEST_F(DemoLoginTest, TheLoginTellsOfASendQueueStoreThatCannotBeUsed) {
         ASSERT_TRUE(untilServerAnswers([] { return !alertMessages().empty(); }, 10));
         ASSERT_EQ(UIAlertView::visibleAlerts().size(), 1u);
         EXPECT_EQ(UIAlertView::visibleAlerts().front()->title(), "提示");
-        if (c.anotherKey) {
+        if (leftAsItIs) {
             EXPECT_EQ(alertMessages(), std::vector<std::string>{told});
-            EXPECT_TRUE(setAside().empty());
+            // Only the folder that took its name, where the store could not go.
+            EXPECT_EQ(setAside().size(), c.store == Store::DamagedKept ? 1u : 0u);
+            for (const auto& name : setAside())
+                EXPECT_TRUE(std::filesystem::is_directory(folder + "/" + name)) << name;
             EXPECT_EQ(sqtest::fileBytes(path), stored);
         } else {
             const auto names = setAside();
@@ -722,19 +745,18 @@ TEST_F(DemoLoginTest, TheLoginTellsOfASendQueueStoreThatCannotBeUsed) {
             EXPECT_EQ(alertMessages(),
                       std::vector<std::string>{
                           "发送队列的数据已损坏，已另存为“" + names[0] +
-                          "”，并建立了新的发送队列。2条尚未发送的提交已保留，将重新发送；"
-                          "完成列表中以前的记录不再显示。"});
+                          "”，并建立了新的发送队列。2条尚未发送的提交已保留，并按提交的先后"
+                          "重新排队，原先暂停或被服务器拒收的也会重新发送；完成列表中以前的记录"
+                          "不再显示。"});
         }
         // As the person sees it: the alert over the main frame.
         UIWindow* alertWindow = nullptr;
         for (UIWindow* w : UIApplication::sharedApplication()->windows())
             if (w && w->windowLevel() == UIWindowLevelAlert && !w->isHidden()) alertWindow = w;
         ASSERT_TRUE(alertWindow);
-        const auto shot = HostScript::run(std::string("snapshot \"") +
-                                              (c.anotherKey ? "login_queue_store_unreadable.png"
-                                                            : "login_queue_store_set_aside.png") +
-                                              "\"\ntap text \"确定\"\nwait 0.5\n",
-                                          alertWindow, Snapshot::directory());
+        const auto shot = HostScript::run(
+            std::string("snapshot \"") + c.snapshot + "\"\ntap text \"确定\"\nwait 0.5\n",
+            alertWindow, Snapshot::directory());
         EXPECT_TRUE(shot.ok) << shot.message;
         EXPECT_TRUE(alertMessages().empty()) << "closed by its button";
         dismissAlerts();
@@ -744,7 +766,7 @@ TEST_F(DemoLoginTest, TheLoginTellsOfASendQueueStoreThatCannotBeUsed) {
         ASSERT_TRUE(result.ok) << result.message;
         logIn();
         if (HasFatalFailure()) return;
-        if (c.anotherKey) {
+        if (leftAsItIs) {
             ASSERT_TRUE(untilServerAnswers([] { return !alertMessages().empty(); }, 10));
             EXPECT_EQ(alertMessages(), std::vector<std::string>{told});
             EXPECT_EQ(sqtest::fileBytes(path), stored);

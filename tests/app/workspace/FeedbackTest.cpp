@@ -269,7 +269,10 @@ TEST_F(FeedbackScreenTest, FeedbackWithTwoPhotosIsQueuedAndDeliveredWithTheUploa
     ASSERT_EQ(folders.size(), 1u);
     const std::string extend = folders.front();
     const std::string folder = FB::submissionFolder(sqtest::userFolder(), extend);
-    EXPECT_EQ(feedbackFiles(folder).size(), 4u);
+    // The record, its copy and the two photos' archives, and the queue's copy of the row.
+    const auto queuedFiles = feedbackFiles(folder);
+    EXPECT_EQ(queuedFiles.size(), 5u);
+    EXPECT_NE(std::find(queuedFiles.begin(), queuedFiles.end(), "row"), queuedFiles.end());
     // The type picked from the menu is the record's.
     auto record = std::dynamic_pointer_cast<CDataSourceMessageInputObj>(
         KeyedUnarchiver::unarchiveObjectWithFile(folder + "/" + extend + ".wsdskv").object());

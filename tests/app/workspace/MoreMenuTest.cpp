@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 
 #include "CContext.h"
 #include "CFileHelper.h"
@@ -348,17 +349,24 @@ TEST_F(MoreMenuUnsentTest, TheQuestionNamesTheSubmissionsNotYetSent) {
 }
 
 // A damaged queue store is set aside at loading and its whole folders queued again, so the
-// list names them; a store under another key lists nothing while its submissions wait in
-// their folders. Either way the question names them, since clearing would lose them.
+// list names them; a store under another key, or a damaged one that cannot be set aside,
+// lists nothing while its submissions wait in their folders. Either way the question names
+// them, since clearing would lose them.
 TEST_F(MoreMenuUnsentTest, TheQuestionNamesTheSubmissionsADamagedOrUnreadableStoreHeld) {
     const std::string path = CCommonIndex::Path(sqtest::kEnt, CCommonIndex::kWaitingSend);
     struct Case {
         const char* what;
-        bool unreadable;
+        CSendQueueStoreState state;
+    };
+    const Case cases[] = {
+        {"a damaged store", CSendQueueStoreState::Usable},
+        {"another key", CSendQueueStoreState::Unreadable},
+        {"a damaged store that cannot be set aside", CSendQueueStoreState::DamagedNotSetAside},
     };
     uint8_t n = 0;
-    for (const Case c : {Case{"a damaged store", false}, Case{"another key", true}}) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const bool unreadable = c.state != CSendQueueStoreState::Usable;
         CSendQueueManager::releaseSendQueueManager();
         sqtest::removeStore(path);
         CCommonIndex::CreateCommonIndexTable(sqtest::kEnt, CCommonIndex::kWaitingSend);
@@ -371,16 +379,21 @@ TEST_F(MoreMenuUnsentTest, TheQuestionNamesTheSubmissionsADamagedOrUnreadableSto
         add(*manager, second);
         manager.reset();
         CSendQueueManager::releaseSendQueueManager();
-        if (c.unreadable)
+        if (c.state == CSendQueueStoreState::Unreadable)
             ASSERT_NO_FATAL_FAILURE(sqtest::encryptStore(path, "another key"));
         else
             ASSERT_NO_FATAL_FAILURE(
                 sqtest::damageTablePage(path, sqtest::PageDamage::HeaderPastRecord));
 
-        manager = start();
-        EXPECT_EQ(manager->isStoreUnreadable(), c.unreadable);
+        {
+            std::optional<sqtest::SetAsideNameTaken> nameTaken;
+            if (c.state == CSendQueueStoreState::DamagedNotSetAside) nameTaken.emplace(path);
+            manager = start();
+        }
+        EXPECT_EQ(manager->storeState(), c.state);
+        EXPECT_EQ(manager->isStoreUnreadable(), unreadable);
         EXPECT_EQ(manager->enumeSendItem([](int32_t, bool, const auto&, bool*) {}),
-                  c.unreadable ? 0 : 2);
+                  unreadable ? 0 : 2);
         EXPECT_EQ(CMoreViewController::unsentSubmissions(), 2);
         EXPECT_EQ(question(), "有2条提交尚未发送，清除后将丢失。确定删除全部本地文件吗？");
         EXPECT_FALSE(first.files().empty());

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "CDataSourceHelper.h"
@@ -162,8 +163,8 @@ TEST_F(MenuSubmissionTest, AQueuedSheetWritesItsFolderWithExactlyTheListedKeys) 
     std::vector<std::string> expectedFiles{
         "a.wsimage",  "b.wsimage",   "c.wsimage",   id,
         id + ".dskv", id + ".prekv", id + ".wfobj", id + ".wsdskv"};
-    std::sort(expectedFiles.begin(), expectedFiles.end());
-    EXPECT_EQ(folderFiles(folder), expectedFiles);
+    // And the queue's copy of the row.
+    EXPECT_EQ(folderFiles(folder), sqtest::withRowCopy(expectedFiles));
     // The photos moved on to the permanent store.
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
         EXPECT_TRUE(fs::exists(*CRichTextFilePathHelper::fileStoreFullPath(name, 0))) << name;
@@ -352,19 +353,58 @@ TEST_F(MenuSubmissionTest, AFolderThatCannotBeWrittenWholeIsRemovedAndNothingQue
 
 // A queue whose store cannot be read (under another key) takes nothing: the person is told so
 // in words of its own, not as a failed upload, and the folder goes.
+// A store the queue cannot use refuses the sheet, and the alert says why: one the engine
+// cannot read, or one damaged that could not be set aside.
 TEST_F(MenuSubmissionTest, ASheetTheQueueCannotStoreSaysSo) {
-    ASSERT_NO_FATAL_FAILURE(sqtest::encryptStore(
-        CCommonIndex::Path(sqtest::kEnt, CCommonIndex::kWaitingSend), "another key"));
-    auto manager = start();
-    ASSERT_TRUE(manager->isStoreUnreadable());
-    setOffline(true);
-    auto page = show(submissionPage("<s op=\"15\" ds2=\"up\"/>", kSubmitControls));
-    runItem(page);
-    EXPECT_EQ(shownAlertTexts(),
-              (std::vector<std::string>{
-                  "提示: 发送队列的数据无法读取，本次提交未能保存！请联系管理员处理。 [确定]"}));
-    EXPECT_TRUE(submissions().empty());
-    EXPECT_TRUE(sqtest::listOf(*manager).empty());
+    const std::string path = CCommonIndex::Path(sqtest::kEnt, CCommonIndex::kWaitingSend);
+    struct Case {
+        const char* what;
+        bool damaged;
+        const char* alert;
+    };
+    const Case cases[] = {
+        {"another key", false,
+         "提示: 发送队列的数据无法读取，本次提交未能保存！请联系管理员处理。 [确定]"},
+        {"damaged, not set aside", true,
+         "提示: 发送队列的数据已损坏，本次提交未能保存！请联系管理员处理。 [确定]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UIAlertView::resetRecord();
+        CSendQueueManager::releaseSendQueueManager();
+        sqtest::removeStore(path);
+        CCommonIndex::CreateCommonIndexTable(sqtest::kEnt, CCommonIndex::kWaitingSend);
+        std::optional<sqtest::SetAsideNameTaken> nameTaken;
+        if (c.damaged) {
+            // The damage fixture wants two rows on the table's page.
+            for (uint8_t n = 1; n <= 2; ++n) {
+                sqtest::Submission earlier(n, 2);
+                earlier.record({{"n", std::to_string(n)}});
+                auto mi = earlier.message();
+                mi->setNReadstatus(kSendItemWaiting);
+                mi->setNStatus(n - 1);
+                mi->setNTargettype(1);
+                ASSERT_EQ(
+                    CCommonIndex::AddPushMessage(sqtest::kEnt, CCommonIndex::kWaitingSend, *mi),
+                    kSQLiteDone);
+            }
+            ASSERT_NO_FATAL_FAILURE(
+                sqtest::damageTablePage(path, sqtest::PageDamage::HeaderPastRecord));
+            nameTaken.emplace(path);
+        } else {
+            ASSERT_NO_FATAL_FAILURE(sqtest::encryptStore(path, "another key"));
+        }
+        auto manager = start();
+        nameTaken.reset();
+        ASSERT_TRUE(manager->isStoreUnreadable());
+        setOffline(true);
+        auto page = show(submissionPage("<s op=\"15\" ds2=\"up\"/>", kSubmitControls));
+        const size_t before = submissions().size();
+        runItem(page);
+        EXPECT_EQ(shownAlertTexts(), std::vector<std::string>{c.alert});
+        EXPECT_EQ(submissions().size(), before);
+        EXPECT_TRUE(sqtest::listOf(*manager).empty());
+    }
 }
 
 TEST_F(MenuSubmissionTest, AQueuedSheetWithAPhotoIsDelivered) {
@@ -476,9 +516,7 @@ TEST_F(MenuSubmissionTest, ALocalTableIsQueuedWithTheUploadTitleOfTheStepBefore)
     const std::string tableId = byType[2]->szExtendid().value_or("");
     EXPECT_EQ(tableId, text::uppercaseString(tableId));
     const std::string folder = sqtest::historyFolder() + "/" + tableId;
-    std::vector<std::string> expected{tableId + ".wsdskv", "shelf.wsimage"};
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(folderFiles(folder), expected);
+    EXPECT_EQ(folderFiles(folder), sqtest::withRowCopy({tableId + ".wsdskv", "shelf.wsimage"}));
     auto input = KeyedUnarchiver::unarchiveObjectWithFile(folder + "/" + tableId + ".wsdskv")
                      .objectAs<CDataSourceMessageInputObj>();
     ASSERT_TRUE(input && input->arBackupfield() && input->arBackupfield()->size() == 1u);
