@@ -87,7 +87,9 @@ void UIScrollView::handlePan(UIPanGestureRecognizer& pan) {
         case UIGestureRecognizerState::Ended: {
             const CGPoint v = pan.velocityInView(nullptr);
             // Points per second of the finger to points per millisecond of the offset.
-            endDrag({-v.x / 1000, -v.y / 1000});
+            CGPoint velocity{-v.x / 1000, -v.y / 1000};
+            if (std::hypot(velocity.x, velocity.y) < kMinimumFlickSpeed) velocity = {0, 0};
+            endDrag(velocity);
             break;
         }
         case UIGestureRecognizerState::Cancelled:

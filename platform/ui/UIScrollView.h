@@ -204,9 +204,12 @@ public:
     // The recogniser that turns touches into drags: it begins once a finger moves 10
     // points in a direction the content scrolls (or bounces, or may move back towards its
     // edges) in, drags the content with the finger (cancelling the touches of the content)
-    // and ends the drag with the finger's velocity when it lifts. A movement across (a
+    // and ends the drag with the finger's velocity when it lifts (none when slower than
+    // kMinimumFlickSpeed: a slow drag stops where the finger left it). A movement across (a
     // swipe over a row) leaves the touches to other recognisers.
     const std::shared_ptr<UIPanGestureRecognizer>& panGestureRecognizer() const { return m_pan; }
+    // Points per millisecond.
+    static constexpr double kMinimumFlickSpeed = 0.15;
 
 protected:
     // The view currently zoomed (the delegate's answer), none when not zooming.

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "HeadlessHost.h"
 #include "PropertyObserver.h"
 #include "UIEvent.h"
 #include "UIScrollView.h"
@@ -387,10 +388,11 @@ TEST_F(ScrollViewTest, FingerDragScrollsThroughThePanAndCancelsContentTouches) {
     ASSERT_GE(order.size(), 4u);
     EXPECT_EQ(Calls(order.begin(), order.begin() + 4),
               (Calls{"willBeginDragging", "didScroll", "willEndDragging", "didEndDragging(1)"}));
-    // The finger moved 50 points in 20 ms upwards: the offset moves on at 2.5 points/ms.
-    EXPECT_NEAR(delegate->velocity.y, 2.5, 1e-6);
+    // The finger moved 100 points upwards in the tenth of a second before it lifted: the
+    // offset moves on at 1 point/ms, and comes to rest 499 points on (the rate's series).
+    EXPECT_NEAR(delegate->velocity.y, 1, 1e-6);
     AnimationEngine::advance(3);
-    EXPECT_EQ(scroll->contentOffset().y, 600);
+    EXPECT_NEAR(scroll->contentOffset().y, 599, 1e-6);
     EXPECT_EQ(delegate->calls.back(), "didEndDecelerating");
 
     // A tap without movement reaches the content.
@@ -399,6 +401,65 @@ TEST_F(ScrollViewTest, FingerDragScrollsThroughThePanAndCancelsContentTouches) {
     send(UITouchPhase::Began, {100, 300});
     send(UITouchPhase::Ended, {100, 300});
     EXPECT_EQ(content->calls, (Calls{"began", "ended"}));
+}
+
+// A list a person flicks, drags slowly or drags and holds before lifting: only a finger still
+// moving fast as it lifts sends the list on. The desktop window repeats the release point as
+// a last move just before the lift; that repeat leaves the flick's speed as it was.
+TEST_F(ScrollViewTest, AFlickGlidesOnAndASlowOrHeldDragStopsWhereTheFingerLeftIt) {
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    window->makeKeyAndVisible();
+    window->addSubview(scroll);
+    scroll->setContentSize({320, 4000});
+    struct Case {
+        const char* name;
+        int steps;
+        double seconds;  // for the whole drag of 300 points
+        double hold;     // still before lifting
+        bool echo;       // the release point repeated as a move just before the lift
+        bool glides;
+    } cases[] = {
+        {"a quick drag", 5, 0.1, 0, false, true},
+        {"a quick drag released by the window", 5, 0.1, 0.005, true, true},
+        {"a slow drag", 30, 3, 0, false, false},
+        {"a slow drag released by the window", 30, 3, 0.005, true, false},
+        {"a quick drag held still before lifting", 5, 0.1, 0.15, false, false},
+        {"a quick drag held still, released by the window", 5, 0.1, 0.15, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scroll->setContentOffset({0, 0});
+        delegate->calls.clear();
+        const CGPoint from{160, 380};
+        const CGPoint to{160, 80};
+        HeadlessHost::touchDown(from);
+        for (int i = 1; i <= c.steps; ++i) {
+            Clock::advance(c.seconds / c.steps);
+            HeadlessHost::touchMove({160, from.y - 300.0 * i / c.steps});
+        }
+        Clock::advance(c.hold);
+        if (c.echo) HeadlessHost::touchMove(to);
+        HeadlessHost::touchUp();
+        // The content follows the finger from where it came down.
+        const double dragged = 300;
+        EXPECT_NEAR(scroll->contentOffset().y, dragged, 1e-6);
+        EXPECT_FALSE(scroll->isDragging());
+        EXPECT_EQ(scroll->isDecelerating(), c.glides);
+        AnimationEngine::advance(3);
+        EXPECT_FALSE(scroll->isDecelerating());
+        const Calls order = delegate->collapsed();
+        if (c.glides) {
+            EXPECT_GT(scroll->contentOffset().y, 2 * dragged);
+            EXPECT_EQ(order, (Calls{"willBeginDragging", "didScroll", "willEndDragging",
+                                    "didEndDragging(1)", "willBeginDecelerating", "didScroll",
+                                    "didEndDecelerating"}));
+        } else {
+            EXPECT_NEAR(scroll->contentOffset().y, dragged, 1e-6);
+            EXPECT_EQ(order, (Calls{"willBeginDragging", "didScroll", "willEndDragging",
+                                    "didEndDragging(0)"}));
+            EXPECT_EQ(delegate->velocity, (CGPoint{0, 0}));
+        }
+    }
 }
 
 }  // namespace
