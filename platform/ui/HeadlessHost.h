@@ -63,7 +63,7 @@ public:
     // (positive down and right, towards the content's end; fractions from precise wheels),
     // while no finger is down there: offered to the view the point hits, then to its
     // superviews in turn, until one takes it (UIView::scrollWheel: the innermost scroll view
-    // that scrolls that way scrolls, a map zooms). False when none took it.
+    // that scrolls that way scrolls, a picker spins, a map zooms). False when none took it.
     static bool wheel(CGPoint point, double dx, double dy, UIWindow* window = nullptr);
 
     // --- Queries ---------------------------------------------------------------------

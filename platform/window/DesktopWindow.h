@@ -11,11 +11,12 @@
 // presses the return key; Ctrl+V (and Shift+Insert) pastes the desktop's clipboard text,
 // through the same keys. The mouse wheel goes to the view under the pointer
 // (HeadlessHost::wheel): it scrolls the innermost scroll view there that scrolls that way
-// (vertically; with Shift, or a wheel that tilts, across) and zooms a map about the pointer;
-// with Ctrl it pinches about the pointer anywhere. Each pump handles the window's events, runs
-// the main loop's pending work and redraws the screen when what it shows may have changed:
-// input that can act came (not the pointer moving with no button held), a layer changed (see
-// DisplayCycle), an animation runs.
+// (vertically; with Shift, or a wheel that tilts, across), turns a picker's wheel a row a
+// notch and zooms a map about the pointer; with Ctrl it pinches about the pointer anywhere.
+// Each pump handles
+// the window's events, runs the main loop's pending work and redraws the screen when what it
+// shows may have changed: input that can act came (not the pointer moving with no button
+// held), a layer changed (see DisplayCycle), an animation runs.
 // Between pumps waitForWork sleeps until there is something to do: a window event, work for
 // the main run loop (a block posted from any thread, a timer due, a socket event), the next
 // frame of an animation. A screen at rest draws nothing and costs nothing. Without a display
