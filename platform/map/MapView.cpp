@@ -595,6 +595,20 @@ void MapView::handlePinch(MapPinchGestureRecognizer& pinch) {
     }
 }
 
+bool MapView::scrollWheel(CGPoint point, double, double dy) {
+    if (!std::isfinite(dy) || dy == 0) return false;
+    const double zoom = std::clamp(m_zoom - dy * kWheelZoomPerNotch, kMinZoom, kMaxZoom);
+    // At the limit the turn is still the map's: it goes nowhere else.
+    if (zoom == m_zoom) return true;
+    // The place under the pointer stays under it.
+    const MapPoint focus = mapPointForPoint(point);
+    const double k = kMapTileSize * std::pow(2.0, zoom) / kMapWorldSize;
+    const CGSize size = bounds().size;
+    moveTo({focus.x - (point.x - size.width / 2) / k, focus.y - (point.y - size.height / 2) / k},
+           zoom, false);
+    return true;
+}
+
 void MapView::handleTap(UIGestureRecognizer& tap) {
     if (tap.state() != UIGestureRecognizerState::Ended) return;
     const CGPoint p = tap.locationInView(this);

@@ -160,6 +160,11 @@ public:
 
     void drawRect(CGRect rect) override;
     void layoutSubviews() override;
+    // The mouse wheel zooms about the pointer, kWheelZoomPerNotch levels a notch (turned up,
+    // away from the person: in); the place under the pointer stays there and the delegate
+    // hears of the region changed. A turn across only is left to the superview.
+    bool scrollWheel(CGPoint point, double dx, double dy) override;
+    static constexpr double kWheelZoomPerNotch = 0.5;
 
 private:
     struct Shown {

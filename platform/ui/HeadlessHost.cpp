@@ -173,6 +173,15 @@ void HeadlessHost::swipe(CGPoint from, CGPoint to, UIWindow* window) {
     drag(from, to, 5, 0.1, window);
 }
 
+bool HeadlessHost::wheel(CGPoint point, double dx, double dy, UIWindow* window) {
+    UIWindow* w = window ? window : mainWindow();
+    if (!w) return false;
+    auto keep = w->weak_from_this().lock();
+    for (UIView* v = w->hitTest(point, nullptr); v; v = v->superview())
+        if (v->scrollWheel(v->convertPointFromView(point, nullptr), dx, dy)) return true;
+    return false;
+}
+
 // --- Queries ---------------------------------------------------------------------------
 
 namespace {

@@ -58,6 +58,14 @@ public:
     // The centre of the view in its window's space.
     static CGPoint centerInWindow(const UIView& view);
 
+    // --- The mouse wheel -------------------------------------------------------------
+    // A desktop's mouse wheel turned at a point of the window by notches along each axis
+    // (positive down and right, towards the content's end; fractions from precise wheels),
+    // while no finger is down there: offered to the view the point hits, then to its
+    // superviews in turn, until one takes it (UIView::scrollWheel: the innermost scroll view
+    // that scrolls that way scrolls, a picker spins, a map zooms). False when none took it.
+    static bool wheel(CGPoint point, double dx, double dy, UIWindow* window = nullptr);
+
     // --- Queries ---------------------------------------------------------------------
     static std::vector<UIView*> findViews(UIView& root, const std::function<bool(UIView&)>& match);
     static UIView* findByTag(UIView& root, long tag);

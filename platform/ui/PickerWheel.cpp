@@ -36,6 +36,22 @@ std::vector<CGRect> PickerWheelDrag::columns(CGRect bounds,
     return out;
 }
 
+std::pair<long, long> PickerWheelDrag::wheelTurn(CGPoint point, CGRect bounds,
+                                                 const std::vector<PickerWheel>& wheels,
+                                                 double notches, double& pending) {
+    const auto rects = columns(bounds, wheels);
+    for (size_t c = 0; c < wheels.size() && c < rects.size(); ++c) {
+        if (!CGRectContainsPoint(rects[c], point) || wheels[c].rows <= 0) continue;
+        pending += std::isfinite(notches) ? notches : 0;
+        const double whole = std::trunc(pending);
+        pending -= whole;
+        const long row = std::clamp(std::max(0L, wheels[c].selected) + static_cast<long>(whole), 0L,
+                                    wheels[c].rows - 1);
+        return {static_cast<long>(c), row};
+    }
+    return {-1, -1};
+}
+
 void PickerWheelDrag::draw(CGContext& context, CGRect bounds,
                            const std::vector<PickerWheel>& wheels, const PickerWheelDrag& drag) {
     if (bounds.size.width <= 0 || bounds.size.height <= 0) return;

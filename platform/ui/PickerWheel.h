@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CGContext.h"
@@ -47,6 +48,14 @@ public:
     // -1 when no wheel was held. The wheel is let go.
     long end(CGPoint point);
     void cancel() { m_wheel = -1; }
+
+    // A turn of the mouse wheel at a point of the bounds, a row a notch (down: on to later
+    // rows), within the rows of the wheel under the point: that wheel and the row it turns
+    // to, or {-1, -1} when no wheel with rows is there. Fractions of a notch (a precise
+    // wheel's) add up in `pending` until they make a row.
+    static std::pair<long, long> wheelTurn(CGPoint point, CGRect bounds,
+                                           const std::vector<PickerWheel>& wheels, double notches,
+                                           double& pending);
 
     // The wheel held, or -1.
     long wheel() const { return m_wheel; }

@@ -196,6 +196,18 @@ void UIDatePicker::endTrackingWithTouch(UITouch* touch, UIEvent*) {
         turnWheel(wheel, row);
 }
 
+bool UIDatePicker::scrollWheel(CGPoint point, double, double dy) {
+    if (dy == 0 || !isEnabled()) return false;
+    const auto before = wheels();
+    const auto [wheel, row] =
+        PickerWheelDrag::wheelTurn(point, bounds(), before, dy, m_wheelPending);
+    if (wheel < 0) return false;
+    // A finger turning a wheel keeps it.
+    if (m_drag.wheel() < 0 && row != before[static_cast<size_t>(wheel)].selected)
+        turnWheel(wheel, row);
+    return true;
+}
+
 void UIDatePicker::cancelTrackingWithEvent(UIEvent*) {
     m_drag.cancel();
     setNeedsDisplay();

@@ -64,6 +64,8 @@ public:
     bool continueTrackingWithTouch(UITouch& touch, UIEvent* event) override;
     void endTrackingWithTouch(UITouch* touch, UIEvent* event) override;
     void cancelTrackingWithEvent(UIEvent* event) override;
+    // The mouse wheel turns the wheel under the pointer a row a notch, as a finger's turn.
+    bool scrollWheel(CGPoint point, double dx, double dy) override;
 
 private:
     Date clamped(Date date) const;
@@ -77,4 +79,6 @@ private:
     std::string m_timeZone;
     double m_countDown = 0;
     PickerWheelDrag m_drag;
+    // Fractions of a notch of the mouse wheel not yet turned.
+    double m_wheelPending = 0;
 };

@@ -436,17 +436,15 @@ void UIPanGestureRecognizer::touchesBegan(const UITouchSet& began, UIEvent*) {
     }
     if (state() == UIGestureRecognizerState::Possible) m_origin = centroid(touches());
     m_last = centroid(touches());
-    m_lastTime = began.front()->timestamp();
+    // Another finger moves the centre: the motion is measured afresh from here.
+    m_samples.clear();
+    sample(began.front()->timestamp());
 }
 
 void UIPanGestureRecognizer::touchesMoved(const UITouchSet& moved, UIEvent*) {
     const CGPoint here = centroid(touches());
-    const double time = moved.front()->timestamp();
-    if (time > m_lastTime)
-        m_velocity = CGPoint{(here.x - m_last.x) / (time - m_lastTime),
-                             (here.y - m_last.y) / (time - m_lastTime)};
+    sample(moved.front()->timestamp());
     m_last = here;
-    m_lastTime = time;
     if (state() == UIGestureRecognizerState::Possible) {
         if (touches().size() >= m_min && distance(here, m_origin) >= kHysteresis)
             setState(UIGestureRecognizerState::Began);
@@ -456,9 +454,33 @@ void UIPanGestureRecognizer::touchesMoved(const UITouchSet& moved, UIEvent*) {
 }
 
 void UIPanGestureRecognizer::touchesEnded(const UITouchSet& ended, UIEvent*) {
-    if (ended.size() < touches().size() && touches().size() - ended.size() >= m_min) return;
+    if (ended.size() < touches().size() && touches().size() - ended.size() >= m_min) {
+        // The fingers left behind have another centre: measured afresh from their next move.
+        m_samples.clear();
+        return;
+    }
+    // The lift is the last sample: touches that stood still before it end without speed.
+    sample(ended.front()->timestamp());
     setState(isActive(state()) ? UIGestureRecognizerState::Ended
                                : UIGestureRecognizerState::Failed);
+}
+
+void UIPanGestureRecognizer::sample(double time) {
+    if (!m_samples.empty()) time = std::max(time, m_samples.back().time);
+    m_samples.push_back({time, centroid(touches())});
+    // The oldest sample within the window (a hair wider, for sums of steps of the clock), or
+    // the one before the newest when only the newest lies within it.
+    const double from = time - kVelocityWindow - 1e-9;
+    size_t oldest = 0;
+    while (m_samples[oldest].time < from) ++oldest;
+    if (oldest + 1 == m_samples.size() && oldest > 0) --oldest;
+    m_samples.erase(m_samples.begin(), m_samples.begin() + static_cast<std::ptrdiff_t>(oldest));
+    const Sample& a = m_samples.front();
+    const Sample& b = m_samples.back();
+    // Samples of one instant tell no speed: the last measured stands.
+    if (b.time > a.time)
+        m_velocity = CGPoint{(b.point.x - a.point.x) / (b.time - a.time),
+                             (b.point.y - a.point.y) / (b.time - a.time)};
 }
 
 void UIPanGestureRecognizer::touchesCancelled(const UITouchSet&, UIEvent*) {
@@ -469,4 +491,5 @@ void UIPanGestureRecognizer::touchesCancelled(const UITouchSet&, UIEvent*) {
 void UIPanGestureRecognizer::reset() {
     UIGestureRecognizer::reset();
     m_velocity = CGPoint{0, 0};
+    m_samples.clear();
 }

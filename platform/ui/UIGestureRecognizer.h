@@ -259,10 +259,14 @@ private:
 // --- Pan -------------------------------------------------------------------------------
 // Begins once its touches have moved kHysteresis points; changes as they move, ends when
 // they lift. The translation is measured from where the touches came down (settable);
-// the velocity, in points per second, over the last move.
+// the velocity, in points per second, is the motion of the last kVelocityWindow seconds up to
+// the latest move or the lift: touches that stood still that long before lifting have none,
+// and a last move that repeats the point it reached (a release echoed as a move) only adds
+// the time it stood there.
 class UIPanGestureRecognizer : public UIGestureRecognizer {
 public:
     static constexpr CGFloat kHysteresis = 10;
+    static constexpr double kVelocityWindow = 0.1;
     using UIGestureRecognizer::UIGestureRecognizer;
     std::string className() const override { return "UIPanGestureRecognizer"; }
     bool isContinuous() const override { return true; }
@@ -284,11 +288,20 @@ public:
     void reset() override;
 
 private:
+    struct Sample {
+        double time;
+        CGPoint point;
+    };
+    // Adds where the touches are at the time and measures the velocity over the samples of
+    // the last kVelocityWindow seconds.
+    void sample(double time);
+
     size_t m_min = 1;
     size_t m_max = static_cast<size_t>(-1);
     // Window space.
     CGPoint m_origin;
     CGPoint m_last;
-    double m_lastTime = 0;
     CGPoint m_velocity;
+    // Where the touches' centre was, oldest first: those of the window and the one before.
+    std::vector<Sample> m_samples;
 };

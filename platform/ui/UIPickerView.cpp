@@ -162,3 +162,13 @@ void UIPickerView::touchesCancelled(const UITouchSet& touches, UIEvent*) {
         setNeedsDisplay();
     }
 }
+
+bool UIPickerView::scrollWheel(CGPoint point, double, double dy) {
+    if (dy == 0) return false;
+    const auto [component, row] =
+        PickerWheelDrag::wheelTurn(point, bounds(), wheels(), dy, m_wheelPending);
+    if (component < 0) return false;
+    // A finger turning a wheel keeps it.
+    if (!m_dragTouch && row != selectedRowInComponent(component)) spinToRow(row, component);
+    return true;
+}

@@ -72,6 +72,8 @@ public:
     void touchesMoved(const UITouchSet& touches, UIEvent* event) override;
     void touchesEnded(const UITouchSet& touches, UIEvent* event) override;
     void touchesCancelled(const UITouchSet& touches, UIEvent* event) override;
+    // The mouse wheel spins the wheel under the pointer a row a notch (as spinToRow).
+    bool scrollWheel(CGPoint point, double dx, double dy) override;
 
 private:
     std::vector<PickerWheel> wheels() const;
@@ -89,4 +91,6 @@ private:
     // The finger turning a wheel, and its touch (not owned).
     PickerWheelDrag m_drag;
     const UITouch* m_dragTouch = nullptr;
+    // Fractions of a notch of the mouse wheel not yet turned.
+    double m_wheelPending = 0;
 };

@@ -87,7 +87,9 @@ void UIScrollView::handlePan(UIPanGestureRecognizer& pan) {
         case UIGestureRecognizerState::Ended: {
             const CGPoint v = pan.velocityInView(nullptr);
             // Points per second of the finger to points per millisecond of the offset.
-            endDrag({-v.x / 1000, -v.y / 1000});
+            CGPoint velocity{-v.x / 1000, -v.y / 1000};
+            if (std::hypot(velocity.x, velocity.y) < kMinimumFlickSpeed) velocity = {0, 0};
+            endDrag(velocity);
             break;
         }
         case UIGestureRecognizerState::Cancelled:
@@ -367,6 +369,11 @@ void UIScrollView::endDrag(CGPoint velocity, std::optional<CGPoint> target) {
         resting = {offset.x + velocity.x * reach, offset.y + velocity.y * reach};
     }
     resting = m_pagingEnabled ? pagedTarget(resting, velocity) : clampOffset(resting);
+    liftDrag(velocity, resting);
+}
+
+void UIScrollView::liftDrag(CGPoint velocity, CGPoint resting) {
+    const CGPoint offset = contentOffset();
     tell(UIScrollViewDelegateOp::WillEndDragging,
          [&](auto& d) { d.scrollViewWillEndDragging(*this, velocity, resting); });
     if (!finitePoint(resting)) resting = clampOffset(offset);
@@ -392,6 +399,34 @@ void UIScrollView::drag(CGPoint distance, CGPoint velocity, int steps) {
     if (!beginDrag()) return;
     dragBy(distance, steps);
     endDrag(velocity);
+}
+
+bool UIScrollView::scrollBy(CGPoint distance) {
+    if (!m_scrollEnabled || !finitePoint(distance)) return false;
+    if (m_dragging || m_tracking || m_zooming || m_motion == Motion::Zooming) return false;
+    const CGPoint from = contentOffset();
+    const CGPoint to = clampOffset({from.x + distance.x, from.y + distance.y});
+    if (to == from) return false;
+    if (!beginDrag()) return false;
+    dragTo(to);
+    // Where it got to (the delegate may have moved it while told of the scroll); paged
+    // content turns on to the next page along the distance (its sign is all it takes).
+    const CGPoint reached = contentOffset();
+    liftDrag({0, 0}, m_pagingEnabled ? pagedTarget(reached, distance) : clampOffset(reached));
+    return true;
+}
+
+bool UIScrollView::scrollWheel(CGPoint, double dx, double dy) {
+    if (!m_scrollEnabled || !std::isfinite(dx) || !std::isfinite(dy) || (dx == 0 && dy == 0))
+        return false;
+    const CGSize size = bounds().size;
+    const bool vertical = std::fabs(dy) >= std::fabs(dx);
+    const bool scrolls =
+        vertical ? m_contentSize.height + m_contentInset.top + m_contentInset.bottom > size.height
+                 : m_contentSize.width + m_contentInset.left + m_contentInset.right > size.width;
+    if (!scrolls) return false;
+    scrollBy({dx * kWheelNotch, dy * kWheelNotch});
+    return true;
 }
 
 // --- Motion on the clock ----------------------------------------------------------------

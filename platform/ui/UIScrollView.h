@@ -190,6 +190,20 @@ public:
     void endDrag(CGPoint velocity, std::optional<CGPoint> target = std::nullopt);
     // A whole drag: begin, move by the distance in steps, end with the velocity.
     void drag(CGPoint distance, CGPoint velocity, int steps = 4);
+    // Scrolls by the distance at once, as a short drag that lifts without speed: within the
+    // edges (no bounce past them), with the calls a finger's short scroll makes
+    // (willBeginDragging, didScroll, willEndDragging, didEndDragging(willDecelerate = false)
+    // when the delegate keeps the target), so the content is then at rest; paged content
+    // goes on to the next page in the distance's direction, decelerating there. A glide or
+    // animation under way stops first. False, telling nothing, when nothing would move
+    // (scrolling disabled, already at that edge, a finger or a pinch holding the content).
+    bool scrollBy(CGPoint distance);
+    // How far one notch of the mouse wheel scrolls: about three lines.
+    static constexpr CGFloat kWheelNotch = 48;
+    // The wheel turned over the view: the content scrolls (scrollBy) kWheelNotch per notch,
+    // when it scrolls along the turn's main axis; otherwise the turn is left to the
+    // superview. A view that scrolls that way takes the turn even at its edge.
+    bool scrollWheel(CGPoint point, double dx, double dy) override;
     // A pinch: begins zooming the delegate's view (willBeginZooming), moves the scale
     // towards `scale` in steps (didZoom each), ends (didEndZooming, at the scale clamped
     // to the limits). False when the delegate names no view to zoom.
@@ -204,9 +218,12 @@ public:
     // The recogniser that turns touches into drags: it begins once a finger moves 10
     // points in a direction the content scrolls (or bounces, or may move back towards its
     // edges) in, drags the content with the finger (cancelling the touches of the content)
-    // and ends the drag with the finger's velocity when it lifts. A movement across (a
+    // and ends the drag with the finger's velocity when it lifts (none when slower than
+    // kMinimumFlickSpeed: a slow drag stops where the finger left it). A movement across (a
     // swipe over a row) leaves the touches to other recognisers.
     const std::shared_ptr<UIPanGestureRecognizer>& panGestureRecognizer() const { return m_pan; }
+    // Points per millisecond.
+    static constexpr double kMinimumFlickSpeed = 0.15;
 
 protected:
     // The view currently zoomed (the delegate's answer), none when not zooming.
@@ -222,6 +239,9 @@ private:
     void handlePan(UIPanGestureRecognizer& pan);
     CGPoint clampOffset(CGPoint offset) const;
     CGPoint pagedTarget(CGPoint target, CGPoint velocity) const;
+    // Ends a drag whose resting place is known: willEndDragging (which may move it),
+    // didEndDragging and, when it differs from the offset, the deceleration there.
+    void liftDrag(CGPoint velocity, CGPoint resting);
     template <typename Send>
     void tell(UIScrollViewDelegateOp op, Send&& send);
 

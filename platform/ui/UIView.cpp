@@ -492,6 +492,10 @@ bool UIView::pointInside(CGPoint point, const UIEvent*) const {
     return CGRectContainsPoint(bounds(), point);
 }
 
+bool UIView::scrollWheel(CGPoint, double, double) {
+    return false;
+}
+
 // --- Drawing and layout -----------------------------------------------------------------
 
 void UIView::setNeedsDisplay() {

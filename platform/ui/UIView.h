@@ -166,6 +166,13 @@ public:
     // Whether the point lies within the bounds.
     virtual bool pointInside(CGPoint point, const UIEvent* event = nullptr) const;
 
+    // --- The mouse wheel --------------------------------------------------------------
+    // A desktop's mouse wheel turned over the view at the point (this view's space), by
+    // notches along each axis (fractions from precise wheels): positive towards the
+    // content's end, down and right. Answers whether the view took the turn; the base takes
+    // none, so the host offers it to the superview next (see HeadlessHost::wheel).
+    virtual bool scrollWheel(CGPoint point, double dx, double dy);
+
     // --- Drawing and layout ---------------------------------------------------------
     // Marks the view for redrawing: drawRect runs in the next display pass.
     void setNeedsDisplay();

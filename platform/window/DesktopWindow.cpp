@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "AnimationEngine.h"
@@ -102,6 +103,10 @@ struct DesktopWindow::Impl {
     CGPoint touchOrigin;
     // Where the mouse pointer is (screen points), for the wheel.
     CGPoint pointer;
+    // Modifier keys held, as their presses and releases came (the window system's own
+    // state besides; see wheel).
+    bool shiftHeld = false;
+    bool ctrlHeld = false;
     // The change count (DisplayCycle) the last frame showed.
     uint64_t drawnChange = std::numeric_limits<uint64_t>::max();
     // The connection to the display (null when the window system is not X11: then a wait
@@ -274,16 +279,37 @@ bool DesktopWindow::handleEvents() {
         m_mouseDown = false;
         HeadlessHost::touchCancel();
     };
-    bool any = false;
+    // Only events that can change what the screen shows call for a frame: the pointer
+    // moving with no button held moves nothing (a held touch's moves change the screen
+    // through what they do, which the change count sees, and count here as well).
+    bool acted = false;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         // Once closed, the window's input no longer reaches the application.
         if (!m_open) continue;
-        any = true;
         switch (e.type) {
             case SDL_QUIT:
                 m_open = false;
                 cancelTouch();
+                acted = true;
+                break;
+            case SDL_WINDOWEVENT:
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_SHOWN:
+                    case SDL_WINDOWEVENT_EXPOSED:
+                    case SDL_WINDOWEVENT_RESIZED:
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    case SDL_WINDOWEVENT_MAXIMIZED:
+                    case SDL_WINDOWEVENT_RESTORED:
+                        acted = true;
+                        break;
+                    default:
+                        break;
+                }
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET:
+                acted = true;
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.button == SDL_BUTTON_LEFT) {
@@ -293,32 +319,43 @@ bool DesktopWindow::handleEvents() {
                     m_impl->touchOrigin = window ? window->frame().origin : CGPoint{};
                     m_mouseDown = true;
                     HeadlessHost::touchDown(toWindow(e.button.x, e.button.y), 0, window);
+                    acted = true;
                 }
                 break;
             case SDL_MOUSEMOTION:
                 m_impl->pointer = {e.motion.x / m_scale, e.motion.y / m_scale};
-                if (m_mouseDown) HeadlessHost::touchMove(toWindow(e.motion.x, e.motion.y));
+                if (m_mouseDown) {
+                    HeadlessHost::touchMove(toWindow(e.motion.x, e.motion.y));
+                    acted = true;
+                }
                 break;
             case SDL_MOUSEBUTTONUP:
                 if (e.button.button == SDL_BUTTON_LEFT && m_mouseDown) {
                     m_mouseDown = false;
+                    // Where the button came up (the window system reports the motion
+                    // before, so this mostly repeats the last point: the touch's speed is
+                    // measured over its recent moves, which a repeat does not undo).
                     HeadlessHost::touchMove(toWindow(e.button.x, e.button.y));
                     HeadlessHost::touchUp();
+                    acted = true;
                 }
                 break;
-            case SDL_MOUSEWHEEL: {
-                // A pinch about the pointer: two fingers 40 points apart that spread by a
-                // quarter per notch up, or close by a fifth per notch down. Not while the
-                // button holds a touch (the fingers would join it).
-                if (m_mouseDown || e.wheel.y == 0 || e.wheel.which == SDL_TOUCH_MOUSEID) break;
-                pinchAt(m_impl->pointer,
-                        e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
+            case SDL_MOUSEWHEEL:
+                // Not while the button holds a touch, nor the wheel a touch screen makes up.
+                if (m_mouseDown || e.wheel.which == SDL_TOUCH_MOUSEID) break;
+                wheel(e);
+                acted = true;
                 break;
-            }
             case SDL_TEXTINPUT:
                 if (m_keyboard.text) m_keyboard.text(e.text.text);
+                acted = true;
+                break;
+            case SDL_KEYUP:
+                noteModifier(e.key.keysym.sym, false);
                 break;
             case SDL_KEYDOWN: {
+                acted = true;
+                noteModifier(e.key.keysym.sym, true);
                 const Uint16 mod = e.key.keysym.mod;
                 const bool pasteKey = (e.key.keysym.sym == SDLK_v && (mod & KMOD_CTRL) != 0) ||
                                       (e.key.keysym.sym == SDLK_INSERT && (mod & KMOD_SHIFT) != 0);
@@ -340,15 +377,62 @@ bool DesktopWindow::handleEvents() {
                 break;
         }
     }
-    return any;
+    return acted;
 }
 
-void DesktopWindow::pinchAt(CGPoint screenPoint, int notches) {
+void DesktopWindow::noteModifier(int32_t key, bool down) {
+    if (key == SDLK_LSHIFT || key == SDLK_RSHIFT) m_impl->shiftHeld = down;
+    if (key == SDLK_LCTRL || key == SDLK_RCTRL) m_impl->ctrlHeld = down;
+}
+
+void DesktopWindow::wheel(const SDL_Event& e) {
+    // Notches as the window system counts them: up (away from the person) and right
+    // positive; precise wheels give fractions.
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+    double up = e.wheel.preciseY != 0 ? e.wheel.preciseY : e.wheel.y;
+    double right = e.wheel.preciseX != 0 ? e.wheel.preciseX : e.wheel.x;
+#else
+    double up = e.wheel.y;
+    double right = e.wheel.x;
+#endif
+    if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
+        up = -up;
+        right = -right;
+    }
+    if (up == 0 && right == 0) return;
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+    const CGPoint pointer{e.wheel.mouseX / m_scale, e.wheel.mouseY / m_scale};
+    m_impl->pointer = pointer;
+#else
+    const CGPoint pointer = m_impl->pointer;
+#endif
+    const SDL_Keymod mod = SDL_GetModState();
+    const bool ctrl = m_impl->ctrlHeld || (mod & KMOD_CTRL) != 0;
+    const bool shift = m_impl->shiftHeld || (mod & KMOD_SHIFT) != 0;
+    // With Ctrl: a pinch about the pointer anywhere (an image's zoom, say).
+    if (ctrl) {
+        if (up != 0) pinchAt(pointer, up);
+        return;
+    }
+    // Otherwise the content under the pointer moves towards its end as the wheel turns
+    // down; Shift turns the wheel's turn across.
+    double dx = right;
+    double dy = -up;
+    if (shift && dx == 0) std::swap(dx, dy);
+    UIWindow* window = windowAt(pointer);
+    if (!window) return;
+    const CGPoint origin = window->frame().origin;
+    HeadlessHost::wheel({pointer.x - origin.x, pointer.y - origin.y}, dx, dy, window);
+}
+
+void DesktopWindow::pinchAt(CGPoint screenPoint, double notches) {
     UIWindow* window = windowAt(screenPoint);
     if (!window) return;
     const CGPoint origin = window->frame().origin;
     const CGPoint at{screenPoint.x - origin.x, screenPoint.y - origin.y};
-    const double factor = std::pow(notches > 0 ? 1.25 : 0.8, std::abs(notches));
+    // Two fingers 40 points apart that spread by a quarter per notch up, or close by a
+    // fifth per notch down.
+    const double factor = std::pow(1.25, notches);
     constexpr double kHalf = 20;
     constexpr int kSteps = 4;
     // Fingers 1 and 2: finger 0 is the mouse button's.
@@ -364,7 +448,7 @@ void DesktopWindow::pinchAt(CGPoint screenPoint, int notches) {
     HeadlessHost::inject({{1, UITouchPhase::Ended, {}}, {2, UITouchPhase::Ended, {}}}, window);
 }
 
-void DesktopWindow::injectWheel(CGPoint screenPoint, int notches) {
+void DesktopWindow::injectWheel(CGPoint screenPoint, double notches, Modifier modifier) {
     const int x = int(std::lround(screenPoint.x * m_scale));
     const int y = int(std::lround(screenPoint.y * m_scale));
     SDL_Event motion{};
@@ -372,11 +456,34 @@ void DesktopWindow::injectWheel(CGPoint screenPoint, int notches) {
     motion.motion.x = x;
     motion.motion.y = y;
     SDL_PushEvent(&motion);
+    // The modifier key is pressed before the turn and let go after it, as a person does.
+    const SDL_Keycode key = modifier == Modifier::Shift  ? SDLK_LSHIFT
+                            : modifier == Modifier::Ctrl ? SDLK_LCTRL
+                                                         : SDLK_UNKNOWN;
+    SDL_Event press{};
+    press.key.keysym.sym = key;
+    if (key != SDLK_UNKNOWN) {
+        press.type = SDL_KEYDOWN;
+        press.key.state = SDL_PRESSED;
+        SDL_PushEvent(&press);
+    }
     SDL_Event e{};
     e.type = SDL_MOUSEWHEEL;
-    e.wheel.y = notches;
+    e.wheel.y = int(notches);
     e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+    e.wheel.preciseY = float(notches);
+#endif
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+    e.wheel.mouseX = x;
+    e.wheel.mouseY = y;
+#endif
     SDL_PushEvent(&e);
+    if (key != SDLK_UNKNOWN) {
+        press.type = SDL_KEYUP;
+        press.key.state = SDL_RELEASED;
+        SDL_PushEvent(&press);
+    }
 }
 
 void DesktopWindow::redraw() {

@@ -7,21 +7,29 @@
 // presses, drags and releases become touches of one finger through HeadlessHost, in the
 // front-most visible window under the press;
 // typed text and the editing keys go to a keyboard handler, by default the simulated
-// keyboard's; the mouse wheel pinches about the pointer (zooming a map); text is typed into the
-// first responder, backspace deletes backward and return presses the return key; Ctrl+V (and
-// Shift+Insert) pastes the desktop's clipboard text, through the same keys. Each pump handles
+// keyboard's; text is typed into the first responder, backspace deletes backward and return
+// presses the return key; Ctrl+V (and Shift+Insert) pastes the desktop's clipboard text,
+// through the same keys. The mouse wheel goes to the view under the pointer
+// (HeadlessHost::wheel): it scrolls the innermost scroll view there that scrolls that way
+// (vertically; with Shift, or a wheel that tilts, across), turns a picker's wheel a row a
+// notch and zooms a map about the pointer; with Ctrl it pinches about the pointer anywhere.
+// Each pump handles
 // the window's events, runs the main loop's pending work and redraws the screen when what it
-// shows may have changed: input came, a layer changed (see DisplayCycle), an animation runs.
+// shows may have changed: input that can act came (not the pointer moving with no button
+// held), a layer changed (see DisplayCycle), an animation runs.
 // Between pumps waitForWork sleeps until there is something to do: a window event, work for
 // the main run loop (a block posted from any thread, a timer due, a socket event), the next
 // frame of an animation. A screen at rest draws nothing and costs nothing. Without a display
 // the host does not open and the application keeps running headless.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "Geometry.h"
+
+union SDL_Event;
 
 class DesktopWindow {
 public:
@@ -77,9 +85,13 @@ public:
     // A press, moves and a release from one point to another.
     void injectDrag(CGPoint from, CGPoint to, int steps = 5);
 
-    // Puts a turn of the mouse wheel (notches up positive) at a screen point into the queue;
-    // the next pump makes it a pinch of two fingers about that point (see handleEvents).
-    void injectWheel(CGPoint screenPoint, int notches);
+    // A modifier key held over a turn of the wheel.
+    enum class Modifier { Unmodified, Shift, Ctrl };
+    // Puts a turn of the mouse wheel (notches up positive, fractions as a precise wheel
+    // gives them) at a screen point into the queue, the modifier key pressed before it and
+    // let go after; the next pump hands it to the view there (see the top), or with Ctrl
+    // makes it a pinch of two fingers about that point.
+    void injectWheel(CGPoint screenPoint, double notches, Modifier modifier = Modifier::Unmodified);
 
     // Puts typed text (at most 31 bytes of UTF-8 per call) and a key press into the
     // window's event queue.
@@ -96,12 +108,16 @@ public:
 private:
     struct Impl;
     explicit DesktopWindow(double scale);
-    // True when any event came (the window's input or its own events).
+    // True when an event came that may change what the screen shows (input that can act,
+    // the window shown, uncovered or resized, a close).
     bool handleEvents();
+    // Hands a turn of the wheel to the view under the pointer, or pinches with Ctrl.
+    void wheel(const SDL_Event& event);
+    void noteModifier(int32_t key, bool down);
     // Whether what the screen shows may differ from the last frame.
     bool needsFrame() const;
     void redraw();
-    void pinchAt(CGPoint screenPoint, int notches);
+    void pinchAt(CGPoint screenPoint, double notches);
 
     std::unique_ptr<Impl> m_impl;
     double m_scale;

@@ -237,6 +237,53 @@ TEST_F(MapViewTest, ViewsStayOnTheirPointsAfterDragsAndPinches) {
     check();
 }
 
+// The mouse wheel over the map zooms about the pointer, as maps on a desktop do: a notch up
+// zooms in half a level, down out; the place under the pointer stays there, also over an
+// annotation's view, and the delegate hears of each turn. At the limits nothing moves.
+TEST_F(MapViewTest, TheWheelZoomsAboutThePointer) {
+    auto a = pin({23.125, 113.2872}, "A");
+    RunLoop::main().runPending();
+    ASSERT_TRUE(map->viewForAnnotation(a));
+    const struct {
+        CGPoint pointer;
+        double down;  // notches turned towards the person
+        double zoom;
+    } turns[] = {
+        {{80, 120}, -1, 15.5},     // up: in
+        {{250, 400}, -2, 16.5},    // two notches
+        {{250, 400}, 0.5, 16.25},  // half a notch down: out
+        {{40, 300}, 3, 14.75},     // three
+        {{-1, -1}, -1, 15.25},     // over the pin's view
+    };
+    for (auto t : turns) {
+        SCOPED_TRACE(t.zoom);
+        if (t.pointer.x < 0) {
+            RunLoop::main().runPending();
+            auto view = map->viewForAnnotation(a);
+            ASSERT_TRUE(view);
+            t.pointer = HeadlessHost::centerInWindow(*view);
+            ASSERT_EQ(window->hitTest(t.pointer), view.get());
+        }
+        const auto under = map->convertPoint(t.pointer);
+        const int reported = recorder->regionChanges;
+        EXPECT_TRUE(HeadlessHost::wheel(t.pointer, 0, t.down, window.get()));
+        EXPECT_NEAR(map->zoomLevel(), t.zoom, 1e-9);
+        const CGPoint still = map->convertCoordinate(under);
+        EXPECT_NEAR(still.x, t.pointer.x, 1e-6);
+        EXPECT_NEAR(still.y, t.pointer.y, 1e-6);
+        EXPECT_EQ(recorder->regionChanges, reported + 1);
+    }
+    map->setZoomLevel(MapView::kMaxZoom);
+    const auto centre = map->centerCoordinate();
+    const int reported = recorder->regionChanges;
+    EXPECT_TRUE(HeadlessHost::wheel({10, 10}, 0, -1, window.get()));
+    EXPECT_EQ(map->zoomLevel(), MapView::kMaxZoom);
+    EXPECT_EQ(map->centerCoordinate(), centre);
+    EXPECT_EQ(recorder->regionChanges, reported);
+    // A turn across only is not the map's.
+    EXPECT_FALSE(HeadlessHost::wheel({10, 10}, 1, 0, window.get()));
+}
+
 TEST_F(MapViewTest, TapsSelectViewsAndReportTheBlankMap) {
     auto a = pin({23.125, 113.2872}, "A");
     auto b = pin({23.1244, 113.2800}, "B");

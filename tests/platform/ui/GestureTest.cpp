@@ -358,6 +358,55 @@ TEST_F(EventTest, PanTranslationAndVelocity) {
     EXPECT_NEAR(velocity.y, 300, 1e-6);
 }
 
+// The pan's speed at the lift is the motion of the last tenth of a second: a last move that
+// only repeats the point reached (as the desktop window sends on a release) keeps a flick's
+// speed, and fingers that stood still that long before lifting have none.
+TEST_F(EventTest, PanVelocityIsTheMotionOfTheLastTenthOfASecond) {
+    auto view = addLogging(*window, "view", CGRectMake(0, 0, 320, 480));
+    auto pan = std::make_shared<UIPanGestureRecognizer>();
+    CGPoint velocity{-1, -1};
+    pan->addTarget(this, [&](UIGestureRecognizer& r) {
+        if (r.state() == UIGestureRecognizerState::Ended)
+            velocity = static_cast<UIPanGestureRecognizer&>(r).velocityInView(view.get());
+    });
+    view->addGestureRecognizer(pan);
+    struct Case {
+        const char* name;
+        std::vector<double> moves;  // y of each move, one every 20 ms, from 400
+        double still;               // seconds between the last move and the lift
+        bool echo;                  // the last point repeated as a move just before the lift
+        double speed;               // points per second, upwards
+    } cases[] = {
+        {"a steady flick", {340, 280, 220, 160, 100}, 0, false, 3000},
+        {"a flick whose release repeats the last point",
+         {340, 280, 220, 160, 100},
+         0.005,
+         true,
+         240 / 0.085},
+        {"speeding up: the recent moves count",
+         {395, 390, 385, 380, 375, 315, 255, 195, 135, 75},
+         0,
+         false,
+         3000},
+        {"held still 0.15 s before the lift", {340, 280, 220, 160, 100}, 0.15, false, 0},
+        {"held still, the release repeated", {340, 280, 220, 160, 100}, 0.15, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        velocity = {-1, -1};
+        HeadlessHost::touchDown({100, 400});
+        for (double y : c.moves) {
+            Clock::advance(0.02);
+            HeadlessHost::touchMove({100, y});
+        }
+        Clock::advance(c.still);
+        if (c.echo) HeadlessHost::touchMove({100, c.moves.back()});
+        HeadlessHost::touchUp();
+        EXPECT_NEAR(velocity.x, 0, 1e-6);
+        EXPECT_NEAR(velocity.y, -c.speed, 1e-6);
+    }
+}
+
 TEST_F(EventTest, RecognisersMoveBetweenViews) {
     auto a = std::make_shared<UIView>();
     auto b = std::make_shared<UIView>();

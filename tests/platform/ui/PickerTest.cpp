@@ -5,8 +5,10 @@
 
 #include <cmath>
 
+#include "HeadlessHost.h"
 #include "UIDatePicker.h"
 #include "UIPickerView.h"
+#include "UIWindow.h"
 #include "ViewTestSupport.h"
 
 namespace {
@@ -87,6 +89,60 @@ TEST_F(PickerTest, TheUsersSpinTellsTheDelegate) {
     EXPECT_FALSE(picker.spinToRow(1, 0));
     EXPECT_EQ(picker.selectedRowInComponent(0), 2);
     EXPECT_EQ(source->log, std::vector<std::string>{"0:2"});
+}
+
+// The mouse wheel over a picker (the 40 stores to choose from) spins the wheel under the
+// pointer a row a notch, within its rows, as a finger's spin: the delegate hears each row
+// it comes to; fractions of a notch add up. Over the count-down's minutes the same.
+TEST_F(PickerTest, TheMouseWheelSpinsTheWheelUnderThePointer) {
+    auto source = std::make_shared<ListSource>();
+    source->columns = {{}, {"a", "b", "c", "d", "e"}};
+    for (int i = 1; i <= 40; ++i) source->columns[0].push_back("门店 " + std::to_string(i));
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    window->makeKeyAndVisible();
+    auto picker = std::make_shared<UIPickerView>(CGRectMake(0, 264, 320, 216));
+    picker->setDataSource(source);
+    picker->setDelegate(source);
+    window->addSubview(picker);
+    const CGPoint stores{80, 370};
+    const CGPoint letters{240, 370};
+    struct Turn {
+        CGPoint at;
+        double down;
+        long store, letter;
+        std::vector<std::string> heard;
+    } turns[] = {
+        {stores, 3, 3, 0, {"0:3"}},     {stores, -1, 2, 0, {"0:2"}},
+        {stores, 0.5, 2, 0, {}},        {stores, 0.5, 3, 0, {"0:3"}},
+        {stores, 100, 39, 0, {"0:39"}}, {stores, 1, 39, 0, {}},  // the last store: no further
+        {letters, 2, 39, 2, {"1:2"}},   {letters, -9, 39, 0, {"1:0"}},
+    };
+    for (const auto& t : turns) {
+        SCOPED_TRACE(std::to_string(t.store) + " " + std::to_string(t.letter));
+        source->log.clear();
+        EXPECT_TRUE(HeadlessHost::wheel(t.at, 0, t.down, window.get()));
+        EXPECT_EQ(picker->selectedRowInComponent(0), t.store);
+        EXPECT_EQ(picker->selectedRowInComponent(1), t.letter);
+        EXPECT_EQ(source->log, t.heard);
+    }
+    // Beside the wheels (their inset), and a picker that takes no touches: not the picker's.
+    EXPECT_FALSE(HeadlessHost::wheel({2, 370}, 0, 1, window.get()));
+    picker->setUserInteractionEnabled(false);
+    EXPECT_FALSE(HeadlessHost::wheel(stores, 0, -1, window.get()));
+    EXPECT_EQ(picker->selectedRowInComponent(0), 39);
+
+    auto timer = std::make_shared<UIDatePicker>(CGRectMake(0, 0, 320, 216));
+    timer->setDatePickerMode(UIDatePickerMode::CountDownTimer);
+    timer->setCountDownDuration(3600 + 600);
+    window->addSubview(timer);
+    int changes = 0;
+    timer->addTarget(this, {"changed", [&](UIControl&, UIEvent*) { ++changes; }},
+                     UIControlEventValueChanged);
+    EXPECT_TRUE(HeadlessHost::wheel({240, 100}, 0, 5, window.get()));
+    EXPECT_EQ(timer->countDownDuration(), 3600 + 900);
+    EXPECT_TRUE(HeadlessHost::wheel({80, 100}, 0, -1, window.get()));
+    EXPECT_EQ(timer->countDownDuration(), 900);
+    EXPECT_EQ(changes, 2);
 }
 
 TEST_F(PickerTest, DatesStayBetweenTheLimits) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "HeadlessHost.h"
 #include "PropertyObserver.h"
 #include "UIEvent.h"
 #include "UIScrollView.h"
@@ -387,10 +388,11 @@ TEST_F(ScrollViewTest, FingerDragScrollsThroughThePanAndCancelsContentTouches) {
     ASSERT_GE(order.size(), 4u);
     EXPECT_EQ(Calls(order.begin(), order.begin() + 4),
               (Calls{"willBeginDragging", "didScroll", "willEndDragging", "didEndDragging(1)"}));
-    // The finger moved 50 points in 20 ms upwards: the offset moves on at 2.5 points/ms.
-    EXPECT_NEAR(delegate->velocity.y, 2.5, 1e-6);
+    // The finger moved 100 points upwards in the tenth of a second before it lifted: the
+    // offset moves on at 1 point/ms, and comes to rest 499 points on (the rate's series).
+    EXPECT_NEAR(delegate->velocity.y, 1, 1e-6);
     AnimationEngine::advance(3);
-    EXPECT_EQ(scroll->contentOffset().y, 600);
+    EXPECT_NEAR(scroll->contentOffset().y, 599, 1e-6);
     EXPECT_EQ(delegate->calls.back(), "didEndDecelerating");
 
     // A tap without movement reaches the content.
@@ -399,6 +401,202 @@ TEST_F(ScrollViewTest, FingerDragScrollsThroughThePanAndCancelsContentTouches) {
     send(UITouchPhase::Began, {100, 300});
     send(UITouchPhase::Ended, {100, 300});
     EXPECT_EQ(content->calls, (Calls{"began", "ended"}));
+}
+
+// A list a person flicks, drags slowly or drags and holds before lifting: only a finger still
+// moving fast as it lifts sends the list on. The desktop window repeats the release point as
+// a last move just before the lift; that repeat leaves the flick's speed as it was.
+TEST_F(ScrollViewTest, AFlickGlidesOnAndASlowOrHeldDragStopsWhereTheFingerLeftIt) {
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    window->makeKeyAndVisible();
+    window->addSubview(scroll);
+    scroll->setContentSize({320, 4000});
+    struct Case {
+        const char* name;
+        int steps;
+        double seconds;  // for the whole drag of 300 points
+        double hold;     // still before lifting
+        bool echo;       // the release point repeated as a move just before the lift
+        bool glides;
+    } cases[] = {
+        {"a quick drag", 5, 0.1, 0, false, true},
+        {"a quick drag released by the window", 5, 0.1, 0.005, true, true},
+        {"a slow drag", 30, 3, 0, false, false},
+        {"a slow drag released by the window", 30, 3, 0.005, true, false},
+        {"a quick drag held still before lifting", 5, 0.1, 0.15, false, false},
+        {"a quick drag held still, released by the window", 5, 0.1, 0.15, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scroll->setContentOffset({0, 0});
+        delegate->calls.clear();
+        const CGPoint from{160, 380};
+        const CGPoint to{160, 80};
+        HeadlessHost::touchDown(from);
+        for (int i = 1; i <= c.steps; ++i) {
+            Clock::advance(c.seconds / c.steps);
+            HeadlessHost::touchMove({160, from.y - 300.0 * i / c.steps});
+        }
+        Clock::advance(c.hold);
+        if (c.echo) HeadlessHost::touchMove(to);
+        HeadlessHost::touchUp();
+        // The content follows the finger from where it came down.
+        const double dragged = 300;
+        EXPECT_NEAR(scroll->contentOffset().y, dragged, 1e-6);
+        EXPECT_FALSE(scroll->isDragging());
+        EXPECT_EQ(scroll->isDecelerating(), c.glides);
+        AnimationEngine::advance(3);
+        EXPECT_FALSE(scroll->isDecelerating());
+        const Calls order = delegate->collapsed();
+        if (c.glides) {
+            EXPECT_GT(scroll->contentOffset().y, 2 * dragged);
+            EXPECT_EQ(order, (Calls{"willBeginDragging", "didScroll", "willEndDragging",
+                                    "didEndDragging(1)", "willBeginDecelerating", "didScroll",
+                                    "didEndDecelerating"}));
+        } else {
+            EXPECT_NEAR(scroll->contentOffset().y, dragged, 1e-6);
+            EXPECT_EQ(order, (Calls{"willBeginDragging", "didScroll", "willEndDragging",
+                                    "didEndDragging(0)"}));
+            EXPECT_EQ(delegate->velocity, (CGPoint{0, 0}));
+        }
+    }
+}
+
+// The mouse wheel over a list scrolls it a notch at a time, as far as its content reaches
+// and no further: never past its ends (no bounce, nothing pulled to refresh), with the
+// calls of a finger's short scroll that leave it at rest. Across with a turn across.
+TEST_F(ScrollViewTest, TheWheelScrollsWithinTheEdgesAndLeavesTheListAtRest) {
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    window->makeKeyAndVisible();
+    window->addSubview(scroll);
+    scroll->setContentInset({20, 0, 30, 0});
+    scroll->setAlwaysBounceHorizontal(true);
+    double lowest = 0;
+    double highest = 0;
+    scroll->addContentOffsetObserver([&](UIScrollView& s, CGPoint) {
+        lowest = std::min(lowest, s.contentOffset().y);
+        highest = std::max(highest, s.contentOffset().y);
+    });
+    const CGPoint over{160, 200};
+    // The content: 1000 points, 20 above and 30 below: it rests between -20 and 630.
+    struct Turn {
+        double down;  // notches turned towards the person
+        double offset;
+        bool moves;
+    } turns[] = {
+        {1, UIScrollView::kWheelNotch, true},
+        {0.25, UIScrollView::kWheelNotch * 1.25, true},
+        {-1, UIScrollView::kWheelNotch * 0.25, true},
+        {-1, -20, true},   // stops at the top
+        {-1, -20, false},  // and stays there
+        {20, 630, true},   // the far end
+        {1, 630, false},
+    };
+    for (const auto& t : turns) {
+        SCOPED_TRACE(t.down);
+        delegate->calls.clear();
+        EXPECT_TRUE(HeadlessHost::wheel(over, 0, t.down, window.get()));
+        EXPECT_NEAR(scroll->contentOffset().y, t.offset, 1e-9);
+        EXPECT_FALSE(scroll->isTracking() || scroll->isDragging() || scroll->isDecelerating());
+        if (t.moves) {
+            EXPECT_EQ(delegate->calls, (Calls{"willBeginDragging", "didScroll", "willEndDragging",
+                                              "didEndDragging(0)"}));
+            EXPECT_EQ(delegate->velocity, (CGPoint{0, 0}));
+        } else {
+            EXPECT_EQ(delegate->calls, Calls{});
+        }
+    }
+    EXPECT_EQ(lowest, -20);
+    EXPECT_EQ(highest, 630);
+    // Content no wider than the view does not scroll across (bouncing is a finger's).
+    delegate->calls.clear();
+    EXPECT_FALSE(HeadlessHost::wheel(over, 1, 0, window.get()));
+    EXPECT_EQ(scroll->contentOffset().x, 0);
+    // Wider content does, within its edges.
+    scroll->setContentSize({400, 1000});
+    EXPECT_TRUE(HeadlessHost::wheel(over, 1, 0, window.get()));
+    EXPECT_EQ(scroll->contentOffset().x, UIScrollView::kWheelNotch);
+    EXPECT_TRUE(HeadlessHost::wheel(over, 3, 0, window.get()));
+    EXPECT_EQ(scroll->contentOffset(), (CGPoint{80, 630}));
+    // A glide under way stops where it is and the turn goes on from there.
+    scroll->setContentOffset({0, 0});
+    scroll->drag({0, 100}, {0, 2});
+    AnimationEngine::advance(0.1);
+    const double gliding = scroll->contentOffset().y;
+    ASSERT_TRUE(scroll->isDecelerating());
+    delegate->calls.clear();
+    EXPECT_TRUE(HeadlessHost::wheel(over, 0, -1, window.get()));
+    EXPECT_NEAR(scroll->contentOffset().y, gliding - UIScrollView::kWheelNotch, 1e-9);
+    EXPECT_EQ(delegate->collapsed(), (Calls{"didEndDecelerating", "willBeginDragging", "didScroll",
+                                            "willEndDragging", "didEndDragging(0)"}));
+    // Not while scrolling is off: the turn is the superview's to take.
+    scroll->setScrollEnabled(false);
+    EXPECT_FALSE(HeadlessHost::wheel(over, 0, 1, window.get()));
+}
+
+// Lists within lists: the wheel goes to the innermost scroll view under the pointer that
+// scrolls the way the wheel turns; one that does takes the turn even at its end.
+TEST_F(ScrollViewTest, TheWheelGoesToTheInnermostScrollViewThatScrollsThatWay) {
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    window->makeKeyAndVisible();
+    window->addSubview(scroll);
+    auto strip = std::make_shared<UIScrollView>(CGRectMake(0, 50, 320, 100));
+    strip->setContentSize({1000, 100});
+    strip->addSubview(std::make_shared<UIView>(CGRectMake(0, 0, 1000, 100)));
+    scroll->addSubview(strip);
+    auto inner = std::make_shared<UIScrollView>(CGRectMake(0, 200, 320, 100));
+    inner->setContentSize({320, 150});
+    scroll->addSubview(inner);
+    struct Turn {
+        const char* where;
+        CGPoint at;
+        double across, down;
+        CGPoint outer, stripOffset, innerOffset;
+    } turns[] = {
+        {"down over the strip: the list", {100, 100}, 0, 1, {0, 48}, {0, 0}, {0, 0}},
+        {"across over the strip: the strip", {100, 100}, 1, 0, {0, 48}, {48, 0}, {0, 0}},
+        {"down over the inner list: the inner list", {100, 200}, 0, 1, {0, 48}, {48, 0}, {0, 48}},
+        {"down again: the inner list's end", {100, 200}, 0, 1, {0, 48}, {48, 0}, {0, 50}},
+        {"further: held at that end", {100, 200}, 0, 1, {0, 48}, {48, 0}, {0, 50}},
+        {"below both: the list", {100, 350}, 0, -2, {0, 0}, {48, 0}, {0, 50}},
+    };
+    for (const auto& t : turns) {
+        SCOPED_TRACE(t.where);
+        EXPECT_TRUE(HeadlessHost::wheel(t.at, t.across, t.down, window.get()));
+        EXPECT_EQ(scroll->contentOffset(), t.outer);
+        EXPECT_EQ(strip->contentOffset(), t.stripOffset);
+        EXPECT_EQ(inner->contentOffset(), t.innerOffset);
+    }
+    // An inner list that does not scroll leaves the turn to the list around it.
+    inner->setScrollEnabled(false);
+    EXPECT_TRUE(HeadlessHost::wheel({100, 200}, 0, 1, window.get()));
+    EXPECT_EQ(scroll->contentOffset(), (CGPoint{0, 48}));
+    EXPECT_EQ(inner->contentOffset(), (CGPoint{0, 50}));
+    // Nothing under the pointer scrolls: the turn is nobody's.
+    scroll->setContentSize({320, 400});
+    EXPECT_FALSE(HeadlessHost::wheel({100, 450}, 0, 1, window.get()));
+}
+
+// Paged content turns a page a notch, gliding there, and ends at rest.
+TEST_F(ScrollViewTest, TheWheelTurnsPagedContentAPageANotch) {
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    window->makeKeyAndVisible();
+    window->addSubview(scroll);
+    scroll->setPagingEnabled(true);
+    scroll->setContentSize({960, 400});
+    for (const double page : {320.0, 640.0, 640.0}) {
+        delegate->calls.clear();
+        HeadlessHost::wheel({160, 200}, 1, 0, window.get());
+        AnimationEngine::advance(1);
+        EXPECT_EQ(scroll->contentOffset().x, page);
+        EXPECT_FALSE(scroll->isDecelerating());
+        if (!delegate->calls.empty()) {
+            EXPECT_EQ(delegate->calls.back(), "didEndDecelerating");
+        }
+    }
+    HeadlessHost::wheel({160, 200}, -0.5, 0, window.get());
+    AnimationEngine::advance(1);
+    EXPECT_EQ(scroll->contentOffset().x, 320);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "HeadlessHost.h"
 #include "TableTestSupport.h"
 #include "UIMenuController.h"
+#include "UIWindow.h"
 #include "ViewTestSupport.h"
 
 namespace {
@@ -157,6 +159,50 @@ TEST_F(TableViewTest, ScrollToRowPositions) {
     AnimationEngine::advance(1);
     EXPECT_EQ(table->contentOffset().y, 2200);
     EXPECT_EQ(table->indexPathsForVisibleRows().front(), NSIndexPath(0, 50));
+}
+
+// The wheel over a long table brings on its rows a notch at a time, and every turn leaves it
+// at rest as a list that waits for rest sees it: not at rest from willBeginDragging, at rest
+// again from didEndDragging without deceleration (or didEndDecelerating).
+TEST_F(TableViewTest, TheWheelOverATableBringsOnItsRowsAndLeavesItAtRest) {
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    window->makeKeyAndVisible();
+    window->addSubview(table);
+    data->fill({40});
+    data->listenToScrolling();
+    table->layoutIfNeeded();
+    auto atRest = [&] {
+        bool rest = true;
+        for (const auto& call : data->calls) {
+            if (call == "willBeginDragging") rest = false;
+            if (call == "didEndDragging willDecelerate=0" || call == "didEndDecelerating")
+                rest = true;
+        }
+        return rest;
+    };
+    const struct {
+        double down;
+        double offset;
+        int firstRow, lastRow;
+    } turns[] = {
+        {3, 144, 3, 12},
+        {-1, 96, 2, 11},
+        {100, 40 * 44 - 400, 30, 39},  // the last row at the bottom, and no further
+    };
+    for (const auto& t : turns) {
+        SCOPED_TRACE(t.down);
+        data->calls.clear();
+        EXPECT_TRUE(HeadlessHost::wheel({160, 200}, 0, t.down, window.get()));
+        table->layoutIfNeeded();
+        EXPECT_EQ(table->contentOffset().y, t.offset);
+        const auto rows = table->indexPathsForVisibleRows();
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows.front(), NSIndexPath(0, t.firstRow));
+        EXPECT_EQ(rows.back(), NSIndexPath(0, t.lastRow));
+        EXPECT_EQ(data->calls.front(), "willBeginDragging");
+        EXPECT_TRUE(atRest());
+        EXPECT_FALSE(table->isTracking() || table->isDragging() || table->isDecelerating());
+    }
 }
 
 TEST_F(TableViewTest, UpdatesThatAddUpMoveCellsAndSelection) {

@@ -30,6 +30,7 @@
 #include "UIEvent.h"
 #include "UILabel.h"
 #include "UIScreen.h"
+#include "UIScrollView.h"
 #include "UITextField.h"
 #include "UIWindow.h"
 
@@ -407,7 +408,9 @@ public:
 
 }  // namespace
 
-TEST_F(DesktopWindowTest, TheMouseWheelPinchesAboutThePointer) {
+// With Ctrl held the wheel pinches about the pointer, wherever it is (an image's zoom);
+// without, a view that does not scroll sees no fingers from it.
+TEST_F(DesktopWindowTest, CtrlWithTheMouseWheelPinchesAboutThePointer) {
     auto window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
     auto probe = std::make_shared<PinchProbe>(UIScreen::mainScreen()->bounds());
     probe->setMultipleTouchEnabled(true);
@@ -415,15 +418,23 @@ TEST_F(DesktopWindowTest, TheMouseWheelPinchesAboutThePointer) {
     window->makeKeyAndVisible();
     host->injectWheel({100, 200}, 1);
     host->pump();
+    EXPECT_EQ(probe->most, 0u);
+    host->injectWheel({100, 200}, 1, DesktopWindow::Modifier::Ctrl);
+    host->pump();
     EXPECT_EQ(probe->most, 2u);
     EXPECT_NEAR(probe->last / probe->first, 1.25, 0.02);
     EXPECT_NEAR(probe->middle.x, 100, 0.5);
     EXPECT_NEAR(probe->middle.y, 200, 0.5);
     EXPECT_EQ(HeadlessHost::activeTouchCount(), 0u);
     probe->first = -1;
-    host->injectWheel({100, 200}, -1);
+    host->injectWheel({100, 200}, -1, DesktopWindow::Modifier::Ctrl);
     host->pump();
     EXPECT_NEAR(probe->last / probe->first, 0.8, 0.02);
+    // The Ctrl key was let go: the next turn is no pinch.
+    probe->most = 0;
+    host->injectWheel({100, 200}, 1);
+    host->pump();
+    EXPECT_EQ(probe->most, 0u);
 }
 
 namespace {
@@ -601,4 +612,205 @@ TEST_F(DesktopWindowTest, AWaitEndsForWorkPostedElsewhereAWindowEventOrAnInterru
     host->waitForWork();
     DispatchQueue::global()->after(0.05, [] { DesktopWindow::interruptWait(); });
     host->waitForWork();
+}
+
+namespace {
+
+// The pointer moved with or without the left button held, in window pixels.
+void pushMotion(int x, int y, bool held) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    e.motion.state = held ? SDL_BUTTON_LMASK : 0;
+    SDL_PushEvent(&e);
+}
+
+// Writes down the calls a list's delegate hears, runs of didScroll as one.
+class ScrollCalls : public UIScrollViewDelegate {
+public:
+    ScrollCalls() {
+        setResponds({UIScrollViewDelegateOp::DidScroll, UIScrollViewDelegateOp::WillBeginDragging,
+                     UIScrollViewDelegateOp::WillEndDragging,
+                     UIScrollViewDelegateOp::DidEndDragging,
+                     UIScrollViewDelegateOp::WillBeginDecelerating,
+                     UIScrollViewDelegateOp::DidEndDecelerating});
+    }
+    void scrollViewDidScroll(UIScrollView&) override {
+        if (calls.empty() || calls.back() != "didScroll") calls.push_back("didScroll");
+    }
+    void scrollViewWillBeginDragging(UIScrollView&) override {
+        calls.push_back("willBeginDragging");
+    }
+    void scrollViewWillEndDragging(UIScrollView&, CGPoint, CGPoint&) override {
+        calls.push_back("willEndDragging");
+    }
+    void scrollViewDidEndDragging(UIScrollView&, bool decelerate) override {
+        calls.push_back(decelerate ? "didEndDragging(1)" : "didEndDragging(0)");
+    }
+    void scrollViewWillBeginDecelerating(UIScrollView&) override {
+        calls.push_back("willBeginDecelerating");
+    }
+    void scrollViewDidEndDecelerating(UIScrollView&) override {
+        calls.push_back("didEndDecelerating");
+    }
+    std::vector<std::string> calls;
+};
+
+// A screen of one long list (the left 200 points, 40 rows of 50) and a strip of pictures
+// wider than the screen above it.
+struct ListScreen {
+    std::shared_ptr<UIWindow> window;
+    std::shared_ptr<UIScrollView> list;
+    std::shared_ptr<UIScrollView> strip;
+    std::shared_ptr<ScrollCalls> calls = std::make_shared<ScrollCalls>();
+
+    ListScreen() {
+        const CGRect screen = UIScreen::mainScreen()->bounds();
+        window = std::make_shared<UIWindow>(screen);
+        window->setBackgroundColor(UIColor::whiteColor());
+        list = std::make_shared<UIScrollView>(CGRectMake(0, 100, 200, screen.size.height - 100));
+        list->setContentSize({200, 2000});
+        for (int row = 0; row < 40; ++row) {
+            auto cell = std::make_shared<UILabel>(CGRectMake(0, row * 50, 200, 50));
+            cell->setText("门店 " + std::to_string(row + 1));
+            cell->setBackgroundColor(row % 2 ? UIColor::whiteColor() : UIColor::lightGrayColor());
+            list->addSubview(cell);
+        }
+        list->setDelegate(calls);
+        window->addSubview(list);
+        strip = std::make_shared<UIScrollView>(CGRectMake(0, 0, screen.size.width, 100));
+        strip->setContentSize({screen.size.width * 3, 100});
+        window->addSubview(strip);
+        window->makeKeyAndVisible();
+    }
+    ~ListScreen() {
+        HeadlessHost::cancelAllTouches();
+        window->setHidden(true);
+    }
+};
+
+}  // namespace
+
+// The wheel over a list scrolls it a notch at a time (a fraction for a precise wheel), within
+// its ends, and leaves it at rest; Shift turns it across the strip.
+TEST_F(DesktopWindowTest, TheMouseWheelScrollsTheListUnderThePointer) {
+    ListScreen screen;
+    settle(*host);
+    const CGPoint overList{100, 300};
+    struct Turn {
+        const char* what;
+        CGPoint at;
+        double up;
+        DesktopWindow::Modifier modifier;
+        CGPoint list, strip;
+    } turns[] = {
+        {"a notch down", overList, -1, DesktopWindow::Modifier::Unmodified, {0, 48}, {0, 0}},
+        {"two more", overList, -2, DesktopWindow::Modifier::Unmodified, {0, 144}, {0, 0}},
+        {"half a notch up", overList, 0.5, DesktopWindow::Modifier::Unmodified, {0, 120}, {0, 0}},
+        {"far up: the top", overList, 10, DesktopWindow::Modifier::Unmodified, {0, 0}, {0, 0}},
+        {"Shift over the strip", {100, 50}, -1, DesktopWindow::Modifier::Shift, {0, 0}, {48, 0}},
+        {"down over the strip: no list there",
+         {100, 50},
+         -1,
+         DesktopWindow::Modifier::Unmodified,
+         {0, 0},
+         {48, 0}},
+    };
+    for (const auto& t : turns) {
+        SCOPED_TRACE(t.what);
+        host->injectWheel(t.at, t.up, t.modifier);
+        host->pump();
+        EXPECT_EQ(screen.list->contentOffset(), t.list);
+        EXPECT_EQ(screen.strip->contentOffset(), t.strip);
+        EXPECT_FALSE(screen.list->isDragging() || screen.list->isDecelerating());
+    }
+    EXPECT_EQ(screen.calls->calls.back(), "didEndDragging(0)");
+    // The far end, and no further.
+    const double end = screen.list->maximumContentOffset().y;
+    host->injectWheel(overList, -100);
+    host->pump();
+    EXPECT_EQ(screen.list->contentOffset().y, end);
+    screen.calls->calls.clear();
+    host->injectWheel(overList, -1);
+    host->pump();
+    EXPECT_EQ(screen.list->contentOffset().y, end);
+    EXPECT_TRUE(screen.calls->calls.empty());
+    // What the window shows moved with the list: its last row at the bottom.
+    settle(*host);
+    const CGRect last = screen.list->subviews().back()->frame();
+    EXPECT_EQ(CGRectGetMaxY(last) - end + 100, UIScreen::mainScreen()->bounds().size.height);
+    EXPECT_EQ(shownAt(screenshot(), {100, CGRectGetMaxY(last) - end + 100 - 25}),
+              (RGBA8{255, 255, 255, 255}));
+    EXPECT_NE(shownAt(screenshot(), {100, CGRectGetMaxY(last) - end + 100 - 75}),
+              (RGBA8{255, 255, 255, 255}));
+}
+
+// A quick drag of the list through the window carries it on after the release; a slow one,
+// or one held still before the release, stops where the pointer left it. On a desktop the
+// release comes a few milliseconds after the last motion, at the same point.
+TEST_F(DesktopWindowTest, AQuickDragOfAListGlidesOnAfterTheRelease) {
+    ManualClockScope clock;
+    ListScreen screen;
+    settle(*host);
+    struct Case {
+        const char* what;
+        int steps;
+        double seconds;  // for 300 points
+        double hold;
+        bool glides;
+    } cases[] = {
+        {"quick", 5, 0.1, 0.008, true},
+        {"slow", 20, 2, 0.008, false},
+        {"held still before the release", 5, 0.1, 0.2, false},
+    };
+    const int x = 200;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        screen.list->setContentOffset({0, 0});
+        screen.calls->calls.clear();
+        pushButton(SDL_MOUSEBUTTONDOWN, x, 900);
+        host->pump();
+        for (int i = 1; i <= c.steps; ++i) {
+            Clock::advance(c.seconds / c.steps);
+            pushMotion(x, 900 - 600 * i / c.steps, true);
+            host->pump();
+        }
+        Clock::advance(c.hold);
+        pushButton(SDL_MOUSEBUTTONUP, x, 300);
+        host->pump();
+        EXPECT_EQ(screen.list->contentOffset().y, 300);
+        EXPECT_EQ(screen.list->isDecelerating(), c.glides);
+        AnimationEngine::advance(3);
+        host->pump();
+        EXPECT_FALSE(screen.list->isDecelerating());
+        if (c.glides) {
+            EXPECT_GT(screen.list->contentOffset().y, 600);
+            EXPECT_EQ(screen.calls->calls.back(), "didEndDecelerating");
+        } else {
+            EXPECT_EQ(screen.list->contentOffset().y, 300);
+            EXPECT_EQ(screen.calls->calls.back(), "didEndDragging(0)");
+        }
+    }
+}
+
+// The pointer moving over the window with no button held changes nothing on the screen: no
+// frame is drawn for it. Held, it drags, and what that moves is drawn.
+TEST_F(DesktopWindowTest, HoveringDrawsNoFrame) {
+    ListScreen screen;
+    settle(*host);
+    const int settled = host->framesDrawn();
+    for (int i = 0; i < 30; ++i) {
+        pushMotion(100 + 7 * i, 600 + 3 * i, false);
+        host->pump();
+    }
+    EXPECT_EQ(host->framesDrawn(), settled);
+    EXPECT_EQ(screen.list->contentOffset().y, 0);
+    pushButton(SDL_MOUSEBUTTONDOWN, 200, 800);
+    pushMotion(200, 700, true);
+    host->pump();
+    EXPECT_GT(host->framesDrawn(), settled);
+    EXPECT_EQ(screen.list->contentOffset().y, 50);
+    pushButton(SDL_MOUSEBUTTONUP, 200, 700);
+    host->pump();
 }
