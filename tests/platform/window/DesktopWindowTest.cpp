@@ -28,6 +28,7 @@
 #include "UIButton.h"
 #include "UIColor.h"
 #include "UIEvent.h"
+#include "UIImage.h"
 #include "UILabel.h"
 #include "UIScreen.h"
 #include "UITextField.h"
@@ -458,6 +459,12 @@ TEST_F(DesktopWindowTest, AScreenAtRestDrawsNothingAndEachChangeDrawsOneFrame) {
     screen.window->layer()->addSublayer(shape);
     auto second = std::make_shared<UIWindow>(CGRectMake(200, 300, 100, 100));
     second->setBackgroundColor(UIColor::blueColor());
+    // A picture and a pattern of the application's own.
+    auto bitmap = CGContext::createBitmap({4, 4}, true, 1);
+    bitmap->setFillColor(CGColor{1, 1, 0, 1});
+    bitmap->fillRect(CGRectMake(0, 0, 4, 4));
+    const CGImageRef picture = bitmap->makeImage();
+    const auto tile = UIImage::imageWithCGImage(picture, 2);
     settle(*host);
     const int settled = host->framesDrawn();
     for (int i = 0; i < 100; ++i) host->pump();
@@ -477,7 +484,9 @@ TEST_F(DesktopWindowTest, AScreenAtRestDrawsNothingAndEachChangeDrawsOneFrame) {
          [&] {
              layer->setBackgroundColor(CGColor{1, 0, 1, 1});
          }},
-        {"a layer's contents", [&] { layer->setContents(screen.button->layer()->contents()); }},
+        {"a layer's contents", [&] { layer->setContents(picture); }},
+        {"a pattern background",
+         [&] { label->setBackgroundColor(UIColor::colorWithPatternImage(tile)); }},
         {"a layer's shadow", [&] { layer->setShadowOpacity(0.5); }},
         {"a shape's path",
          [&] {
@@ -504,12 +513,61 @@ TEST_F(DesktopWindowTest, AScreenAtRestDrawsNothingAndEachChangeDrawsOneFrame) {
         for (int i = 0; i < 10; ++i) host->pump();
         EXPECT_EQ(host->framesDrawn(), before + 1);
     }
-    // The same values set again change nothing on the screen.
-    const int unchanged = host->framesDrawn();
-    layer->setShadowOpacity(0.5);
-    shape->setStrokeColor(CGColor{1, 0, 0, 1});
-    for (int i = 0; i < 10; ++i) host->pump();
-    EXPECT_EQ(host->framesDrawn(), unchanged);
+    // The same values set again change nothing on the screen, whichever way they are set.
+    auto same = [](CALayer& l, const char* keyPath) {
+        return [&l, keyPath] {
+            EXPECT_TRUE(l.setValueForKeyPath(keyPath, l.valueForKeyPath(keyPath)));
+        };
+    };
+    shape->setLineWidth(2);
+    shape->setStrokeEnd(0.5);
+    layer->setShadowPath(UIBezierPath::bezierPathWithRect(CGRectMake(0, 0, 10, 10))->cgPath());
+    settle(*host);
+    const Row unchangedRows[] = {
+        {"a view's colour", [&] { screen.button->setBackgroundColor(UIColor::greenColor()); }},
+        {"a pattern made anew from the same image",
+         [&] { label->setBackgroundColor(UIColor::colorWithPatternImage(tile)); }},
+        {"a layer's colour",
+         [&] {
+             layer->setBackgroundColor(CGColor{1, 0, 1, 1});
+         }},
+        {"a layer's contents", [&] { layer->setContents(picture); }},
+        {"a layer's shadow", [&] { layer->setShadowOpacity(0.5); }},
+        {"contents by key", same(*layer, "contents")},
+        {"shadow opacity by key", same(*layer, "shadowOpacity")},
+        {"shadow radius by key", same(*layer, "shadowRadius")},
+        {"shadow offset by key", same(*layer, "shadowOffset")},
+        {"shadow offset width by key", same(*layer, "shadowOffset.width")},
+        {"shadow colour by key", same(*layer, "shadowColor")},
+        {"shadow path by key", same(*layer, "shadowPath")},
+        {"z position by key", same(*layer, "zPosition")},
+        {"a shape's stroke",
+         [&] {
+             shape->setStrokeColor(CGColor{1, 0, 0, 1});
+         }},
+        {"a shape's path",
+         [&] {
+             shape->setPath(UIBezierPath::bezierPathWithRect(CGRectMake(0, 0, 20, 20))->cgPath());
+         }},
+        {"a shape's line width", [&] { shape->setLineWidth(2); }},
+        {"a shape's stroke start", [&] { shape->setStrokeStart(0); }},
+        {"a shape's stroke end", [&] { shape->setStrokeEnd(0.5); }},
+        {"a shape's path by key", same(*shape, "path")},
+        {"a shape's stroke colour by key", same(*shape, "strokeColor")},
+        {"a shape's fill colour by key", same(*shape, "fillColor")},
+        {"a shape's line width by key", same(*shape, "lineWidth")},
+        {"a shape's stroke start by key", same(*shape, "strokeStart")},
+        {"a shape's stroke end by key", same(*shape, "strokeEnd")},
+        {"a shape's miter limit by key", same(*shape, "miterLimit")},
+        {"a shape's dash phase by key", same(*shape, "lineDashPhase")},
+    };
+    for (const Row& row : unchangedRows) {
+        SCOPED_TRACE(row.change);
+        const int before = host->framesDrawn();
+        row.make();
+        for (int i = 0; i < 3; ++i) host->pump();
+        EXPECT_EQ(host->framesDrawn(), before);
+    }
     // What changed is what the window shows.
     const RGBA8 green = shownAt(screenshot(), {80, 122});
     EXPECT_EQ(green.red, 0);
