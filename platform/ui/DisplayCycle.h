@@ -26,7 +26,9 @@ public:
     // Redraws the layers of a tree that need it (sublayers and masks included).
     static void displayTree(CALayer& layer);
 
-    // What the screen shows may have changed. From any thread.
+    // What the screen shows may have changed: called after the change is made. From any
+    // thread; off the main thread it also ends a wait of the main run loop, so that the
+    // window sees the change.
     static void noteChange();
     // Moves with every noteChange (and every schedule).
     static uint64_t changeCount();

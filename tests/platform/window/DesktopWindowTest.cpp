@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -659,4 +660,27 @@ TEST_F(DesktopWindowTest, AWaitEndsForWorkPostedElsewhereAWindowEventOrAnInterru
     host->waitForWork();
     DispatchQueue::global()->after(0.05, [] { DesktopWindow::interruptWait(); });
     host->waitForWork();
+}
+
+// A view changed on another thread while the main thread waits: the wait ends (else it would
+// last until the test's time-out) and the next pump draws the change.
+TEST_F(DesktopWindowTest, AChangeMadeOnAnotherThreadEndsTheWait) {
+    ButtonScreen screen;
+    settle(*host);
+    // Wakes that are already spent end a short wait each.
+    host->waitForWork(0.001);
+    host->waitForWork(0.001);
+    const int before = host->framesDrawn();
+    std::atomic<bool> changed{false};
+    DispatchQueue::global()->after(0.05, [&] {
+        screen.button->setAlpha(0.5);
+        changed = true;
+    });
+    // The main thread touches no view until the worker is done with it.
+    while (!changed) host->waitForWork();
+    host->pump();
+    EXPECT_EQ(host->framesDrawn(), before + 1);
+    const RGBA8 faded = shownAt(screenshot(), {80, 122});
+    EXPECT_NEAR(faded.green, 128, 2);
+    EXPECT_EQ(faded.red, 255);
 }
