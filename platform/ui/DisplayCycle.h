@@ -6,7 +6,7 @@
 // Every change of what the screen may show moves a change count: a layer's look, place or
 // tree, an animation added or ended, a window shown, hidden or gone, a pass asked for. The
 // window host draws a frame only when the count moved since its last one (or an animation
-// runs), so that a screen at rest costs nothing.
+// that can be seen runs), so that a screen at rest costs nothing.
 
 #include <cstdint>
 

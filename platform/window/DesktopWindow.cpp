@@ -226,12 +226,14 @@ bool DesktopWindow::pump() {
 
 bool DesktopWindow::needsFrame() const {
     return DisplayCycle::changeCount() != m_impl->drawnChange ||
-           AnimationEngine::runningCount() > 0;
+           AnimationEngine::showingCount() > 0;
 }
 
 void DesktopWindow::waitForWork(double maxSeconds) {
     Impl& impl = *m_impl;
-    if (AnimationEngine::runningCount() > 0) {
+    // Animations that cannot be seen draw nothing: the engine's own timer wakes the wait for
+    // their starts (the end of a delay) and ends.
+    if (AnimationEngine::showingCount() > 0) {
         maxSeconds = std::min(maxSeconds, kFrameSeconds);
     } else if (needsFrame()) {
         return;

@@ -11,7 +11,8 @@
 // first responder, backspace deletes backward and return presses the return key; Ctrl+V (and
 // Shift+Insert) pastes the desktop's clipboard text, through the same keys. Each pump handles
 // the window's events, runs the main loop's pending work and redraws the screen when what it
-// shows may have changed: input came, a layer changed (see DisplayCycle), an animation runs.
+// shows may have changed: input came, a layer changed (see DisplayCycle), an animation that
+// can be seen runs (see AnimationEngine::showingCount).
 // Between pumps waitForWork sleeps until there is something to do: a window event, work for
 // the main run loop (a block posted from any thread, a timer due, a socket event), the next
 // frame of an animation. A screen at rest draws nothing and costs nothing. Without a display
@@ -59,7 +60,8 @@ public:
     // dropped (a touch held at the close is cancelled).
     bool pump();
     // Waits until the next pump has something to do (see the top), at most `maxSeconds`;
-    // while an animation runs, at most one frame's time. Returns at once on the manual clock.
+    // while an animation that can be seen runs, at most one frame's time. Returns at once on the
+    // manual clock.
     void waitForWork(double maxSeconds = kLongestWait);
     // Ends a waitForWork in progress or the next one. Safe in a signal handler, from any
     // thread.

@@ -8,13 +8,16 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cfloat>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <thread>
 
 #include "AnimationEngine.h"
+#include "CAAnimation.h"
 #include "CAShapeLayer.h"
 #include "Clock.h"
 #include "DesktopWindow.h"
@@ -683,4 +686,200 @@ TEST_F(DesktopWindowTest, AChangeMadeOnAnotherThreadEndsTheWait) {
     const RGBA8 faded = shownAt(screenshot(), {80, 122});
     EXPECT_NEAR(faded.green, 128, 2);
     EXPECT_EQ(faded.red, 255);
+}
+
+namespace {
+
+// A turn that repeats for ever, as a refresh header's spinner.
+std::shared_ptr<CABasicAnimation> endlessSpin() {
+    auto spin = CABasicAnimation::animationWithKeyPath("transform.rotation.z");
+    spin->setFromValue(0.0);
+    spin->setToValue(2 * std::numbers::pi);
+    spin->setDuration(1);
+    spin->setRepeatCount(FLT_MAX);
+    return spin;
+}
+
+// The frames drawn over a number of pumps, a tenth of a second of the manual clock apart.
+int framesOver(DesktopWindow& host, int pumps) {
+    const int before = host.framesDrawn();
+    for (int i = 0; i < pumps; ++i) {
+        AnimationEngine::advance(0.1);
+        host.pump();
+    }
+    return host.framesDrawn() - before;
+}
+
+}  // namespace
+
+TEST_F(DesktopWindowTest, AnAnimationThatCannotBeSeenDrawsNoFrame) {
+    ManualClockScope clock;
+    ButtonScreen screen;
+    auto holder = std::make_shared<UIView>(CGRectMake(0, 180, 320, 100));
+    auto box = std::make_shared<UIView>(CGRectMake(20, 20, 40, 40));
+    box->setBackgroundColor(UIColor::blueColor());
+    holder->addSubview(box);
+    screen.window->addSubview(holder);
+    auto cover = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
+    cover->setBackgroundColor(UIColor::whiteColor());
+    box->layer()->addAnimation(endlessSpin(), "spin");
+    EXPECT_EQ(framesOver(*host, 5), 5);
+
+    struct Row {
+        const char* hiddenBy;
+        std::function<void()> hide;
+        std::function<void()> show;
+    };
+    const Row rows[] = {
+        {"the view hidden", [&] { box->setHidden(true); }, [&] { box->setHidden(false); }},
+        {"a view above it hidden", [&] { holder->setHidden(true); },
+         [&] { holder->setHidden(false); }},
+        {"a view above it fully transparent", [&] { holder->setAlpha(0); },
+         [&] { holder->setAlpha(1); }},
+        {"its view taken out of the window", [&] { holder->removeFromSuperview(); },
+         [&] { screen.window->addSubview(holder); }},
+        {"its window hidden", [&] { screen.window->setHidden(true); },
+         [&] { screen.window->setHidden(false); }},
+        {"an opaque window over the whole screen", [&] { cover->setHidden(false); },
+         [&] { cover->setHidden(true); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.hiddenBy);
+        row.hide();
+        host->pump();  // the change itself
+        EXPECT_EQ(framesOver(*host, 10), 0);
+        // Still turning on the clock; shown again, it draws again.
+        EXPECT_TRUE(box->layer()->animationForKey("spin"));
+        row.show();
+        EXPECT_EQ(framesOver(*host, 3), 3);
+    }
+
+    // Whatever may let it show keeps it drawing.
+    auto mask = CALayer::layer();
+    mask->setFrame(CGRectMake(0, 0, 40, 40));
+    mask->setBackgroundColor(CGColor{0, 0, 0, 1});
+    struct Shown {
+        const char* seenThrough;
+        std::function<void()> make;
+        std::function<void()> undo;
+    };
+    const Shown shown[] = {
+        {"a translucent window over the screen",
+         [&] {
+             cover->setBackgroundColor(UIColor::colorWithWhite(0, 0.4));
+             cover->setHidden(false);
+         },
+         [&] {
+             cover->setHidden(true);
+             cover->setBackgroundColor(UIColor::whiteColor());
+         }},
+        {"an opaque window over part of the screen",
+         [&] {
+             cover->setFrame(CGRectMake(0, 0, 320, 200));
+             cover->setHidden(false);
+         },
+         [&] {
+             cover->setHidden(true);
+             cover->setFrame(UIScreen::mainScreen()->bounds());
+         }},
+        {"an opaque window fading in over it",
+         [&] {
+             cover->setHidden(false);
+             cover->setAlpha(0);
+             UIView::animateWithDuration(10, [&] { cover->setAlpha(1); });
+         },
+         [&] {
+             AnimationEngine::interrupt(*cover);
+             cover->setHidden(true);
+         }},
+        {"a hidden view that an animation shows",
+         [&] {
+             holder->setHidden(true);
+             auto blink = CABasicAnimation::animationWithKeyPath("hidden");
+             blink->setFromValue(0.0);
+             blink->setToValue(0.0);
+             blink->setDuration(10);
+             holder->layer()->addAnimation(blink, "blink");
+         },
+         [&] {
+             holder->layer()->removeAnimationForKey("blink");
+             holder->setHidden(false);
+         }},
+        {"the mask of a shown layer",
+         [&] {
+             box->layer()->removeAnimationForKey("spin");
+             box->layer()->setMask(mask);
+             mask->addAnimation(endlessSpin(), "spin");
+         },
+         [&] {
+             mask->removeAnimationForKey("spin");
+             box->layer()->setMask(nullptr);
+             box->layer()->addAnimation(endlessSpin(), "spin");
+         }},
+    };
+    for (const Shown& row : shown) {
+        SCOPED_TRACE(row.seenThrough);
+        row.make();
+        host->pump();
+        EXPECT_EQ(framesOver(*host, 3), 3);
+        row.undo();
+        EXPECT_EQ(framesOver(*host, 3), 3);
+    }
+    box->layer()->removeAllAnimations();
+    settle(*host);
+    EXPECT_EQ(framesOver(*host, 10), 0);
+}
+
+TEST_F(DesktopWindowTest, AnAnimationThatIsNotDrawnStillEndsOnTime) {
+    ManualClockScope clock;
+    ButtonScreen screen;
+    screen.button->setHidden(true);
+    auto fade = CABasicAnimation::animationWithKeyPath("opacity");
+    fade->setFromValue(1.0);
+    fade->setToValue(0.0);
+    fade->setDuration(0.5);
+    std::vector<bool> stops;
+    fade->setStopHandler([&](bool finished) { stops.push_back(finished); });
+    screen.button->layer()->addAnimation(fade, "fade");
+    host->pump();
+    EXPECT_EQ(framesOver(*host, 4), 0);
+    EXPECT_TRUE(stops.empty());
+    AnimationEngine::advance(0.15);
+    EXPECT_EQ(stops, std::vector<bool>{true});
+    EXPECT_EQ(AnimationEngine::runningCount(), 0u);
+}
+
+TEST_F(DesktopWindowTest, AnAnimationDrawsNothingInItsDelayAndDrawsOnceItStarts) {
+    ManualClockScope clock;
+    ButtonScreen screen;
+    auto spin = endlessSpin();
+    spin->setBeginTime(CACurrentMediaTime() + 1);
+    screen.button->layer()->addAnimation(spin, "spin");
+    host->pump();  // the animation added
+    EXPECT_EQ(framesOver(*host, 9), 0);
+    EXPECT_EQ(framesOver(*host, 3), 3);
+    screen.button->layer()->removeAllAnimations();
+}
+
+// On the real clock: the wait lasts through the delay (else the loop below would draw every
+// frame) and ends when the delay does (else it would last until the test's time-out).
+TEST_F(DesktopWindowTest, AWaitLastsThroughAnAnimationsDelayAndEndsWithIt) {
+    ButtonScreen screen;
+    settle(*host);
+    auto spin = endlessSpin();
+    const double start = CACurrentMediaTime() + 0.2;
+    spin->setBeginTime(start);
+    screen.button->layer()->addAnimation(spin, "spin");
+    host->pump();  // the animation added
+    const int before = host->framesDrawn();
+    for (;;) {
+        host->waitForWork();
+        host->pump();
+        // The pump that starts it draws its first frame.
+        if (AnimationEngine::showingCount() > 0) break;
+        EXPECT_EQ(host->framesDrawn(), before);
+    }
+    EXPECT_GE(CACurrentMediaTime(), start);
+    EXPECT_EQ(host->framesDrawn(), before + 1);
+    screen.button->layer()->removeAllAnimations();
 }
