@@ -23,6 +23,7 @@
 #include "RunLoopAsio.h"
 #include "Snapshot.h"
 #include "UIApplication.h"
+#include "UIResponder.h"
 #include "UIScreen.h"
 #include "UIWindow.h"
 
@@ -229,8 +230,14 @@ bool DesktopWindow::needsFrame() const {
            AnimationEngine::showingCount() > 0;
 }
 
+double DesktopWindow::longestWaitNow() {
+    return dynamic_cast<UIKeyInput*>(UIResponder::currentFirstResponder()) ? kTextInputWait
+                                                                           : kLongestWait;
+}
+
 void DesktopWindow::waitForWork(double maxSeconds) {
     Impl& impl = *m_impl;
+    maxSeconds = std::min(maxSeconds, longestWaitNow());
     // Animations that cannot be seen draw nothing: the engine's own timer wakes the wait for
     // their starts (the end of a delay) and ends.
     if (AnimationEngine::showingCount() > 0) {

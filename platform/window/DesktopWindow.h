@@ -72,6 +72,13 @@ public:
     // The time between two frames of an animation.
     static constexpr double kFrameSeconds = 1.0 / 60;
     static constexpr double kLongestWait = 3600;
+    // The longest a wait lasts while a text field or view is being edited: an input method
+    // hands its committed text over outside the window system's connection that the wait
+    // watches, and it is read only when the window's events are pumped.
+    static constexpr double kTextInputWait = 0.1;
+    // The longest a wait may last now: kTextInputWait while a text input is the first
+    // responder, else kLongestWait.
+    static double longestWaitNow();
 
     // Puts a mouse click (press and release) at a screen point into the window's event
     // queue, as the window system would; the next pump delivers it.

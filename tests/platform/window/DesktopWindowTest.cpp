@@ -883,3 +883,28 @@ TEST_F(DesktopWindowTest, AWaitLastsThroughAnAnimationsDelayAndEndsWithIt) {
     EXPECT_EQ(host->framesDrawn(), before + 1);
     screen.button->layer()->removeAllAnimations();
 }
+
+// While a field is edited the wait comes back often enough for an input method's text (which
+// the window reads only when it pumps its events); at rest it lasts until there is work.
+TEST_F(DesktopWindowTest, TheWaitIsShortOnlyWhileAFieldIsEdited) {
+    Keyboard::shared().reset();
+    ButtonScreen screen;
+    auto field = std::make_shared<UITextField>(CGRectMake(20, 200, 200, 31));
+    screen.window->addSubview(field);
+    EXPECT_EQ(DesktopWindow::longestWaitNow(), DesktopWindow::kLongestWait);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_EQ(DesktopWindow::longestWaitNow(), DesktopWindow::kTextInputWait);
+    // The keyboard has come up; nothing else wakes the wait (else it would last until the
+    // test's time-out).
+    while (AnimationEngine::runningCount() > 0) {
+        host->waitForWork();
+        host->pump();
+    }
+    settle(*host);
+    host->waitForWork(0.001);
+    host->waitForWork(0.001);
+    host->waitForWork();
+    field->resignFirstResponder();
+    EXPECT_EQ(DesktopWindow::longestWaitNow(), DesktopWindow::kLongestWait);
+    Keyboard::shared().reset();
+}
