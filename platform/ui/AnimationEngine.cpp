@@ -9,7 +9,10 @@
 #include "Clock.h"
 #include "DisplayCycle.h"
 #include "RunLoop.h"
+#include "UIApplication.h"
+#include "UIScreen.h"
 #include "UIView.h"
+#include "UIWindow.h"
 
 namespace {
 
@@ -83,7 +86,77 @@ public:
     static void reschedule();
     static void deliver();
     static void stopRecord(size_t index, bool finished, bool queue);
+    static bool canShow(const CALayer& layer);
+
+private:
+    static bool mayAnimate(const CALayer& layer, std::string_view key);
+    static bool coversWindowArea(const UIWindow& window, CGRect area);
 };
+
+namespace {
+
+// Where a window's picture goes on the screen: its bounds, drawn at its frame's origin.
+CGRect screenAreaOf(const UIWindow& window) {
+    return {window.frame().origin, window.bounds().size};
+}
+
+}  // namespace
+
+// Whether an animation of the layer (running, or kept after its end) may show another value
+// of the key than the layer's own; one that names no key may show anything.
+bool AnimationEngineSteps::mayAnimate(const CALayer& layer, std::string_view key) {
+    for (const auto& [name, animation] : layer.m_animations) {
+        const auto paths = animation->keyPaths();
+        if (paths.empty()) return true;
+        for (const auto& path : paths)
+            if (std::string_view(path).substr(0, path.find('.')) == key) return true;
+    }
+    return false;
+}
+
+// Whether a window's picture hides everything under it in the area (screen points): its
+// own layer shows its values (no animation), fills its bounds with an opaque colour, square
+// and unmasked, and whole points bound it, so that no pixel of the area is left partly
+// covered.
+bool AnimationEngineSteps::coversWindowArea(const UIWindow& window, CGRect area) {
+    const CALayer& layer = *window.layer();
+    const CGRect covered = screenAreaOf(window);
+    return layer.m_animations.empty() && layer.m_opacity >= 1 && layer.m_backgroundColor &&
+           layer.m_backgroundColor->alpha >= 1 && layer.m_cornerRadius <= 0 && !layer.m_mask &&
+           CGRectEqualToRect(covered, CGRectIntegral(covered)) && CGRectContainsRect(covered, area);
+}
+
+// Whether what the layer shows can reach the screen now (see AnimationEngine::showingCount).
+// Every state read here is a model value whose change the display cycle counts, so that a
+// layer that comes into sight draws at once.
+bool AnimationEngineSteps::canShow(const CALayer& layer) {
+    const CALayer* node = &layer;
+    for (;;) {
+        // The renderer passes by a hidden or fully transparent layer and all below it.
+        if (node->m_hidden && !mayAnimate(*node, "hidden")) return false;
+        if (node->m_opacity <= 0 && !mayAnimate(*node, "opacity")) return false;
+        // A mask shows through the layer it masks.
+        const CALayer* up = node->m_superlayer ? node->m_superlayer : node->m_maskHost;
+        if (!up) break;
+        node = up;
+    }
+    // The tree's root: the layer of a shown window, else nothing of it is drawn.
+    const auto* window = dynamic_cast<const UIWindow*>(node->owningView());
+    if (!window || window->layer().get() != node || window->isHidden()) return false;
+    const auto windows = UIApplication::sharedApplication()->windows();
+    const auto at = std::find(windows.begin(), windows.end(), window);
+    if (at == windows.end()) return false;
+    // Where the window shows on the screen, to whole points and a point more around it (the
+    // window is drawn at the nearest pixel).
+    const CGRect screen = UIScreen::mainScreen()->bounds();
+    const CGRect area = CGRectIntersection(screenAreaOf(*window), screen);
+    if (CGRectIsNull(area) || CGRectIsEmpty(area)) return false;
+    const CGRect reach = CGRectIntersection(CGRectIntegral(CGRectInset(area, -1, -1)), screen);
+    // The windows drawn after it (above it): one that hides all of it.
+    for (auto above = at + 1; above != windows.end(); ++above)
+        if (!(*above)->isHidden() && coversWindowArea(**above, reach)) return false;
+    return true;
+}
 
 void AnimationEngineSteps::reschedule() {
     Engine& e = engine();
@@ -203,6 +276,16 @@ void AnimationEngine::clearLog() {
 
 size_t AnimationEngine::runningCount() {
     return engine().records.size();
+}
+
+size_t AnimationEngine::showingCount() {
+    const double now = Clock::monotonic() + kEpsilon;
+    size_t count = 0;
+    for (const auto& r : engine().records) {
+        if (!r.layer || !(r.animation->m_started || startOf(r) <= now)) continue;
+        if (AnimationEngineSteps::canShow(*r.layer)) ++count;
+    }
+    return count;
 }
 
 void AnimationEngine::advance(double seconds) {

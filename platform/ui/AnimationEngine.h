@@ -62,6 +62,13 @@ public:
     // Animations added to layers that have not stopped (those kept after their end by
     // removedOnCompletion = false do not count).
     static size_t runningCount();
+    // Of those, the ones the screen can show now: past their delay, on a layer that is drawn.
+    // A layer is not drawn while it or a layer above it (or the layer it masks) is hidden or
+    // fully transparent, while its tree is in no window, or its window is hidden, off the
+    // screen, or under an opaque window that covers it. The window draws animation frames
+    // for these only; the others run on the clock as ever (they start, stop and call back on
+    // time), and one that comes into sight draws, as showing it is a change.
+    static size_t showingCount();
     // Moves the manual clock on (Clock::advance): starts and stops fall due in order.
     static void advance(double seconds);
     // Stops every running animation now as finished (also those that repeat for ever):

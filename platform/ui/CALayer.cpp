@@ -90,6 +90,7 @@ CALayer::CALayer(const CALayer& other)
 
 CALayer::~CALayer() {
     for (auto& sub : m_sublayers) sub->m_superlayer = nullptr;
+    if (m_mask && m_mask->m_maskHost == this) m_mask->m_maskHost = nullptr;
     if (!m_animations.empty()) AnimationEngine::layerGone(*this);
 }
 
@@ -106,9 +107,7 @@ std::string CALayer::description() const {
 void CALayer::setBounds(CGRect bounds) {
     if (!finite(bounds)) return;
     const CGSize old = m_bounds.size;
-    if (m_bounds != bounds) changed(m_model);
-    m_bounds = bounds;
-    if (old != bounds.size) boundsSizeChanged(old);
+    if (assignShown(m_bounds, bounds) && old != bounds.size) boundsSizeChanged(old);
 }
 
 void CALayer::boundsSizeChanged(CGSize oldSize) {
@@ -118,20 +117,17 @@ void CALayer::boundsSizeChanged(CGSize oldSize) {
 
 void CALayer::setPosition(CGPoint position) {
     if (!finite(position)) return;
-    if (m_position != position) changed(m_model);
-    m_position = position;
+    assignShown(m_position, position);
 }
 
 void CALayer::setAnchorPoint(CGPoint anchorPoint) {
     if (!finite(anchorPoint)) return;
-    if (m_anchorPoint != anchorPoint) changed(m_model);
-    m_anchorPoint = anchorPoint;
+    assignShown(m_anchorPoint, anchorPoint);
 }
 
 void CALayer::setAffineTransform(const CGAffineTransform& transform) {
     if (!finite(transform)) return;
-    if (!(m_transform == transform)) changed(m_model);
-    m_transform = transform;
+    assignShown(m_transform, transform);
 }
 
 CGAffineTransform CALayer::transformToSuperlayer() const {
@@ -173,14 +169,12 @@ void CALayer::setFrame(CGRect frame) {
 void CALayer::setOpacity(double opacity) {
     if (!std::isfinite(opacity)) return;
     opacity = std::clamp(opacity, 0.0, 1.0);
-    if (m_opacity != opacity) changed(m_model);
-    m_opacity = opacity;
+    assignShown(m_opacity, opacity);
 }
 
 void CALayer::setHidden(bool hidden) {
     const bool shown = m_hidden && !hidden;
-    if (m_hidden != hidden) changed(m_model);
-    m_hidden = hidden;
+    assignShown(m_hidden, hidden);
     // The display cycle passes hidden layers by: what they were asked to draw meanwhile is
     // drawn once they show.
     if (shown) DisplayCycle::schedule();
@@ -195,50 +189,50 @@ void CALayer::setContentsScale(double scale) {
 }
 
 void CALayer::setBackgroundColor(std::optional<CGColor> color) {
-    if (m_backgroundColor != color) changed(m_model);
-    m_backgroundColor = color;
+    assignShown(m_backgroundColor, color);
 }
 
 void CALayer::setCornerRadius(double radius) {
     if (!std::isfinite(radius)) return;
     radius = std::max(0.0, radius);
-    if (m_cornerRadius != radius) changed(m_model);
-    m_cornerRadius = radius;
+    assignShown(m_cornerRadius, radius);
 }
 
 void CALayer::setMasksToBounds(bool masks) {
-    if (m_masksToBounds != masks) changed(m_model);
-    m_masksToBounds = masks;
+    assignShown(m_masksToBounds, masks);
 }
 
 void CALayer::setBorderWidth(double width) {
     if (!std::isfinite(width)) return;
     width = std::max(0.0, width);
-    if (m_borderWidth != width) changed(m_model);
-    m_borderWidth = width;
+    assignShown(m_borderWidth, width);
 }
 
 void CALayer::setBorderColor(std::optional<CGColor> color) {
-    if (m_borderColor != color) changed(m_model);
-    m_borderColor = color;
+    assignShown(m_borderColor, color);
 }
 
 void CALayer::setBackgroundPattern(CGImageRef image, double scale) {
-    changed(m_model);
+    scale = std::isfinite(scale) && scale > 0 ? scale : 1;
+    // Images are read-only and shared: the same one is the same picture (a pattern colour made
+    // anew from the same image brings the same one). Without an image the scale shows nothing.
+    const bool same = m_backgroundPattern == image && (!image || m_backgroundPatternScale == scale);
     m_backgroundPattern = std::move(image);
-    m_backgroundPatternScale = std::isfinite(scale) && scale > 0 ? scale : 1;
+    m_backgroundPatternScale = scale;
+    if (!same) noteShownChange();
 }
 
 void CALayer::setContents(CGImageRef image) {
-    changed(m_model);
-    m_contents = std::move(image);
     m_contentsFromDisplay = false;
+    assignShown(m_contents, std::move(image));
 }
 
 void CALayer::setMask(std::shared_ptr<CALayer> mask) {
-    if (mask.get() == this) return;
-    if (m_mask != mask) changed(m_model);
+    if (mask.get() == this || m_mask == mask) return;
+    if (m_mask && m_mask->m_maskHost == this) m_mask->m_maskHost = nullptr;
+    if (mask) mask->m_maskHost = this;
     m_mask = std::move(mask);
+    noteShownChange();
 }
 
 // --- Tree -------------------------------------------------------------------------------
@@ -254,9 +248,9 @@ void CALayer::detachSublayer(CALayer* layer) {
     auto it = std::find_if(m_sublayers.begin(), m_sublayers.end(),
                            [layer](const auto& l) { return l.get() == layer; });
     if (it == m_sublayers.end()) return;
-    changed(m_model);
     (*it)->m_superlayer = nullptr;
     m_sublayers.erase(it);
+    noteShownChange();
 }
 
 void CALayer::addSublayer(const std::shared_ptr<CALayer>& layer) {
@@ -270,7 +264,7 @@ void CALayer::insertSublayer(const std::shared_ptr<CALayer>& layer, size_t index
     index = std::min(index, m_sublayers.size());
     m_sublayers.insert(m_sublayers.begin() + static_cast<std::ptrdiff_t>(index), layer);
     layer->m_superlayer = this;
-    changed(m_model);
+    noteShownChange();
 }
 
 void CALayer::insertSublayerBelow(const std::shared_ptr<CALayer>& layer, const CALayer* sibling) {
@@ -415,8 +409,9 @@ bool CALayer::setValueForKeyPath(std::string_view keyPath, const AnimationValue&
             setBounds(b);
             done = true;
         } else if (key == "shadowOffset" && (rest == "width" || rest == "height")) {
-            (rest == "width" ? m_shadowOffset.width : m_shadowOffset.height) = *v;
-            changed(m_model);
+            CGSize offset = m_shadowOffset;
+            (rest == "width" ? offset.width : offset.height) = *v;
+            setShadowOffset(offset);
             done = true;
         } else if (key == "transform") {
             auto p = TransformParts::of(m_transform);
@@ -493,13 +488,11 @@ bool CALayer::setValueForKey(std::string_view key, const AnimationValue& value) 
     auto number = as<double>(value);
     auto colorOf = [&](std::optional<CGColor>& slot) {
         if (auto c = as<CGColor>(value)) {
-            if (slot != *c) changed(m_model);
-            slot = *c;
+            assignShown(slot, std::optional<CGColor>(*c));
             return true;
         }
         if (isEmptyValue(value)) {
-            if (slot) changed(m_model);
-            slot.reset();
+            assignShown(slot, std::optional<CGColor>());
             return true;
         }
         return false;
@@ -529,28 +522,21 @@ bool CALayer::setValueForKey(std::string_view key, const AnimationValue& value) 
     } else if (key == "shadowColor") {
         return colorOf(m_shadowColor);
     } else if (key == "shadowOpacity" && number) {
-        changed(m_model);
-        m_shadowOpacity = *number;
+        setShadowOpacity(*number);
     } else if (key == "shadowRadius" && number) {
-        changed(m_model);
-        m_shadowRadius = *number;
+        setShadowRadius(*number);
     } else if (key == "shadowOffset" && as<CGSize>(value)) {
-        changed(m_model);
-        m_shadowOffset = *as<CGSize>(value);
+        setShadowOffset(*as<CGSize>(value));
     } else if (key == "shadowPath" && as<CGPath>(value)) {
-        changed(m_model);
-        m_shadowPath = *as<CGPath>(value);
+        setShadowPath(*as<CGPath>(value));
     } else if (key == "shadowPath" && isEmptyValue(value)) {
-        changed(m_model);
-        m_shadowPath.reset();
+        setShadowPath(std::nullopt);
     } else if (key == "contents" && (as<CGImageRef>(value) || isEmptyValue(value))) {
-        changed(m_model);
-        m_contents = as<CGImageRef>(value) ? *as<CGImageRef>(value) : CGImageRef{};
+        assignShown(m_contents, as<CGImageRef>(value) ? *as<CGImageRef>(value) : CGImageRef{});
     } else if (key == "contentsScale" && number) {
         setContentsScale(*number);
     } else if (key == "zPosition" && number) {
-        if (m_zPosition != *number) changed(m_model);
-        m_zPosition = *number;
+        assignShown(m_zPosition, *number);
     } else {
         return false;
     }

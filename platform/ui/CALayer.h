@@ -234,12 +234,15 @@ protected:
     // What the layer shows changed: the window draws again (nothing for a presentation copy,
     // which is made to be drawn).
     void noteShownChange() const;
-    // Sets a property that only changes what is drawn, noting the change when the value is new.
+    // Sets a property that changes what is drawn, noting the change when the value is new;
+    // true when it was. The note follows the write, so that a thread that sees the change
+    // count move sees the new value too.
     template <typename Field, typename New>
-    void assignShown(Field& field, New&& value) {
-        if (field == value) return;
+    bool assignShown(Field& field, New&& value) {
+        if (field == value) return false;
         field = std::forward<New>(value);
         noteShownChange();
+        return true;
     }
 
     // Called by the base drawInContext when it had nothing to paint: the display keeps no
@@ -278,6 +281,8 @@ private:
     std::optional<CGPath> m_shadowPath;
     CGImageRef m_contents;
     std::shared_ptr<CALayer> m_mask;
+    // The layer this one is the mask of (not owned; cleared when that layer lets go of it).
+    CALayer* m_maskHost = nullptr;
     std::string m_name;
     double m_zPosition = 0;
 

@@ -3,15 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "DisplayCycle.h"
-
 namespace {
-
-// What the shape shows changed (see DisplayCycle::noteChange); nothing for a presentation
-// copy, which is made to be drawn.
-void changed(const CAShapeLayer& layer) {
-    if (!layer.modelLayer()) DisplayCycle::noteChange();
-}
 
 struct Segment {
     CGPoint a, b;
@@ -115,20 +107,17 @@ CGPath CAShapeLayer::subpath(const CGPath& path, double start, double end) {
 
 void CAShapeLayer::setLineWidth(double width) {
     if (!std::isfinite(width)) return;
-    changed(*this);
-    m_lineWidth = std::max(0.0, width);
+    assignShown(m_lineWidth, std::max(0.0, width));
 }
 
 void CAShapeLayer::setStrokeStart(double start) {
     if (!std::isfinite(start)) return;
-    changed(*this);
-    m_strokeStart = std::clamp(start, 0.0, 1.0);
+    assignShown(m_strokeStart, std::clamp(start, 0.0, 1.0));
 }
 
 void CAShapeLayer::setStrokeEnd(double end) {
     if (!std::isfinite(end)) return;
-    changed(*this);
-    m_strokeEnd = std::clamp(end, 0.0, 1.0);
+    assignShown(m_strokeEnd, std::clamp(end, 0.0, 1.0));
 }
 
 AnimationValue CAShapeLayer::valueForKey(std::string_view key) const {
@@ -154,26 +143,22 @@ bool CAShapeLayer::setValueForKey(std::string_view key, const AnimationValue& va
     const double* number = std::get_if<double>(&value);
     auto color = [&](std::optional<CGColor>& slot) {
         if (auto* c = std::get_if<CGColor>(&value)) {
-            changed(*this);
-            slot = *c;
+            assignShown(slot, std::optional<CGColor>(*c));
             return true;
         }
         if (isEmptyValue(value)) {
-            changed(*this);
-            slot.reset();
+            assignShown(slot, std::optional<CGColor>());
             return true;
         }
         return false;
     };
     if (key == "path") {
         if (auto* p = std::get_if<CGPath>(&value)) {
-            changed(*this);
-            m_path = *p;
+            setPath(*p);
             return true;
         }
         if (isEmptyValue(value)) {
-            changed(*this);
-            m_path.reset();
+            setPath(std::nullopt);
             return true;
         }
         return false;
@@ -186,13 +171,11 @@ bool CAShapeLayer::setValueForKey(std::string_view key, const AnimationValue& va
             return true;
         }
         if (key == "miterLimit") {
-            changed(*this);
-            m_miterLimit = *number;
+            setMiterLimit(*number);
             return true;
         }
         if (key == "lineDashPhase") {
-            changed(*this);
-            m_dashPhase = *number;
+            setLineDashPhase(*number);
             return true;
         }
         if (key == "strokeStart") {

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "CALayer.h"
+#include "Dispatch.h"
 #include "RunLoop.h"
 #include "UIApplication.h"
 #include "UIView.h"
@@ -12,6 +13,8 @@
 namespace {
 std::atomic<bool> g_scheduled{false};
 std::atomic<uint64_t> g_changes{0};
+// A wake-up of the main loop is on its way for changes made on other threads.
+std::atomic<bool> g_wakePosted{false};
 }  // namespace
 
 void DisplayCycle::schedule() {
@@ -29,11 +32,17 @@ bool DisplayCycle::isScheduled() {
 }
 
 void DisplayCycle::noteChange() {
-    g_changes.fetch_add(1, std::memory_order_relaxed);
+    // Released: the thread that reads the new count sees what was changed before it.
+    g_changes.fetch_add(1, std::memory_order_release);
+    if (isMainThread()) return;
+    // The main thread may be asleep waiting for work: a change made elsewhere ends its wait.
+    // One wake-up serves every change counted before it runs; the exchanges order those
+    // changes before the main thread's next look at the count, or post another wake-up.
+    if (!g_wakePosted.exchange(true)) RunLoop::main().perform([] { g_wakePosted.exchange(false); });
 }
 
 uint64_t DisplayCycle::changeCount() {
-    return g_changes.load(std::memory_order_relaxed);
+    return g_changes.load(std::memory_order_acquire);
 }
 
 void DisplayCycle::run() {

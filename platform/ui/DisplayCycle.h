@@ -6,7 +6,7 @@
 // Every change of what the screen may show moves a change count: a layer's look, place or
 // tree, an animation added or ended, a window shown, hidden or gone, a pass asked for. The
 // window host draws a frame only when the count moved since its last one (or an animation
-// runs), so that a screen at rest costs nothing.
+// that can be seen runs), so that a screen at rest costs nothing.
 
 #include <cstdint>
 
@@ -26,7 +26,9 @@ public:
     // Redraws the layers of a tree that need it (sublayers and masks included).
     static void displayTree(CALayer& layer);
 
-    // What the screen shows may have changed. From any thread.
+    // What the screen shows may have changed: called after the change is made. From any
+    // thread; off the main thread it also ends a wait of the main run loop, so that the
+    // window sees the change.
     static void noteChange();
     // Moves with every noteChange (and every schedule).
     static uint64_t changeCount();

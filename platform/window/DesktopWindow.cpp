@@ -24,6 +24,7 @@
 #include "RunLoopAsio.h"
 #include "Snapshot.h"
 #include "UIApplication.h"
+#include "UIResponder.h"
 #include "UIScreen.h"
 #include "UIWindow.h"
 
@@ -231,12 +232,20 @@ bool DesktopWindow::pump() {
 
 bool DesktopWindow::needsFrame() const {
     return DisplayCycle::changeCount() != m_impl->drawnChange ||
-           AnimationEngine::runningCount() > 0;
+           AnimationEngine::showingCount() > 0;
+}
+
+double DesktopWindow::longestWaitNow() {
+    return dynamic_cast<UIKeyInput*>(UIResponder::currentFirstResponder()) ? kTextInputWait
+                                                                           : kLongestWait;
 }
 
 void DesktopWindow::waitForWork(double maxSeconds) {
     Impl& impl = *m_impl;
-    if (AnimationEngine::runningCount() > 0) {
+    maxSeconds = std::min(maxSeconds, longestWaitNow());
+    // Animations that cannot be seen draw nothing: the engine's own timer wakes the wait for
+    // their starts (the end of a delay) and ends.
+    if (AnimationEngine::showingCount() > 0) {
         maxSeconds = std::min(maxSeconds, kFrameSeconds);
     } else if (needsFrame()) {
         return;

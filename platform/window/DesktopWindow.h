@@ -16,7 +16,8 @@
 // Each pump handles
 // the window's events, runs the main loop's pending work and redraws the screen when what it
 // shows may have changed: input that can act came (not the pointer moving with no button
-// held), a layer changed (see DisplayCycle), an animation runs.
+// held), a layer changed (see DisplayCycle), an animation that can be seen runs (see
+// AnimationEngine::showingCount).
 // Between pumps waitForWork sleeps until there is something to do: a window event, work for
 // the main run loop (a block posted from any thread, a timer due, a socket event), the next
 // frame of an animation. A screen at rest draws nothing and costs nothing. Without a display
@@ -67,7 +68,8 @@ public:
     // dropped (a touch held at the close is cancelled).
     bool pump();
     // Waits until the next pump has something to do (see the top), at most `maxSeconds`;
-    // while an animation runs, at most one frame's time. Returns at once on the manual clock.
+    // while an animation that can be seen runs, at most one frame's time. Returns at once on the
+    // manual clock.
     void waitForWork(double maxSeconds = kLongestWait);
     // Ends a waitForWork in progress or the next one. Safe in a signal handler, from any
     // thread.
@@ -78,6 +80,13 @@ public:
     // The time between two frames of an animation.
     static constexpr double kFrameSeconds = 1.0 / 60;
     static constexpr double kLongestWait = 3600;
+    // The longest a wait lasts while a text field or view is being edited: an input method
+    // hands its committed text over outside the window system's connection that the wait
+    // watches, and it is read only when the window's events are pumped.
+    static constexpr double kTextInputWait = 0.1;
+    // The longest a wait may last now: kTextInputWait while a text input is the first
+    // responder, else kLongestWait.
+    static double longestWaitNow();
 
     // Puts a mouse click (press and release) at a screen point into the window's event
     // queue, as the window system would; the next pump delivers it.

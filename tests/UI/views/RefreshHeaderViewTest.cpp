@@ -11,6 +11,7 @@
 #include "CRefreshHeaderView.h"
 #include "CRefreshScrollView.h"
 #include "CUIStyleSkin.h"
+#include "CViewBaseViewController.h"
 #include "HostScript.h"
 #include "Snapshot.h"
 #include "UIActivityIndicatorView.h"
@@ -325,6 +326,58 @@ TEST_F(RefreshHeaderTest, RefreshingAnimations) {
     ASSERT_TRUE(spinner);
     EXPECT_TRUE(spinner->isAnimating());
     EXPECT_FALSE(spinner->isHidden());
+}
+
+// While another screen covers the list, its spinning header asks the window for no frames:
+// the screen pushed over the list hides it once it has slid in, and an opaque window over the
+// whole screen hides what is under it. The spin goes on all the while; the list shown again
+// asks for frames again.
+TEST_F(RefreshHeaderTest, ASpinningHeaderThatAnotherScreenCoversAsksForNoFrames) {
+    registerLaunchStyleSkins();
+    auto container = std::make_shared<CViewBaseViewController>(CGRectMake(0, 0, 320, 480));
+    window->addSubview(container->view());
+    auto list = std::make_shared<CViewBaseViewController>(CGRectMake(0, 0, 320, 480));
+    container->addViewController(list);
+    scroll = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 480));
+    scroll->setContentSize(CGSizeMake(320, 1000));
+    list->view()->addSubview(scroll);
+    header = std::make_shared<CRefreshHeaderView>(owner);
+    scroll->addSubview(header);
+    header->setEndRefreshingImmediately(false);
+    header->showRefreshing();
+    const auto spinning = [&] {
+        return header->refreshingView()->layer()->animationForKey("RefreshingViewRotate") !=
+               nullptr;
+    };
+    ASSERT_TRUE(spinning());
+    AnimationEngine::advance(0.5);
+    EXPECT_EQ(AnimationEngine::showingCount(), 1u);
+
+    // Another screen pushed over the list: it draws while the two slide, not after.
+    auto detail = std::make_shared<CViewBaseViewController>(CGRectMake(0, 0, 320, 480));
+    detail->view()->setBackgroundColor(UIColor::whiteColor());
+    CViewBaseViewController::moveSwitchViewNextParentViewController(container, detail);
+    AnimationEngine::advance(0.1);
+    EXPECT_GE(AnimationEngine::showingCount(), 1u);
+    AnimationEngine::advance(1);
+    EXPECT_EQ(AnimationEngine::showingCount(), 0u);
+    EXPECT_TRUE(spinning());
+    // Back to the list.
+    container->moveSwitchViewPrev(container);
+    AnimationEngine::advance(1);
+    EXPECT_EQ(AnimationEngine::showingCount(), 1u);
+
+    // A window of its own over the whole screen.
+    auto cover = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    cover->setBackgroundColor(UIColor::whiteColor());
+    cover->setHidden(false);
+    AnimationEngine::advance(0.5);
+    EXPECT_EQ(AnimationEngine::showingCount(), 0u);
+    cover->setHidden(true);
+    EXPECT_EQ(AnimationEngine::showingCount(), 1u);
+    header->endRefreshing();
+    AnimationEngine::advance(1);
+    EXPECT_FALSE(spinning());
 }
 
 TEST_F(RefreshHeaderTest, SkinImageSequence) {

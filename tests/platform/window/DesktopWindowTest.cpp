@@ -7,13 +7,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cfloat>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <thread>
 
 #include "AnimationEngine.h"
+#include "CAAnimation.h"
 #include "CAShapeLayer.h"
 #include "Clock.h"
 #include "DesktopWindow.h"
@@ -28,6 +32,7 @@
 #include "UIButton.h"
 #include "UIColor.h"
 #include "UIEvent.h"
+#include "UIImage.h"
 #include "UILabel.h"
 #include "UIScreen.h"
 #include "UIScrollView.h"
@@ -469,6 +474,12 @@ TEST_F(DesktopWindowTest, AScreenAtRestDrawsNothingAndEachChangeDrawsOneFrame) {
     screen.window->layer()->addSublayer(shape);
     auto second = std::make_shared<UIWindow>(CGRectMake(200, 300, 100, 100));
     second->setBackgroundColor(UIColor::blueColor());
+    // A picture and a pattern of the application's own.
+    auto bitmap = CGContext::createBitmap({4, 4}, true, 1);
+    bitmap->setFillColor(CGColor{1, 1, 0, 1});
+    bitmap->fillRect(CGRectMake(0, 0, 4, 4));
+    const CGImageRef picture = bitmap->makeImage();
+    const auto tile = UIImage::imageWithCGImage(picture, 2);
     settle(*host);
     const int settled = host->framesDrawn();
     for (int i = 0; i < 100; ++i) host->pump();
@@ -488,7 +499,9 @@ TEST_F(DesktopWindowTest, AScreenAtRestDrawsNothingAndEachChangeDrawsOneFrame) {
          [&] {
              layer->setBackgroundColor(CGColor{1, 0, 1, 1});
          }},
-        {"a layer's contents", [&] { layer->setContents(screen.button->layer()->contents()); }},
+        {"a layer's contents", [&] { layer->setContents(picture); }},
+        {"a pattern background",
+         [&] { label->setBackgroundColor(UIColor::colorWithPatternImage(tile)); }},
         {"a layer's shadow", [&] { layer->setShadowOpacity(0.5); }},
         {"a shape's path",
          [&] {
@@ -515,12 +528,61 @@ TEST_F(DesktopWindowTest, AScreenAtRestDrawsNothingAndEachChangeDrawsOneFrame) {
         for (int i = 0; i < 10; ++i) host->pump();
         EXPECT_EQ(host->framesDrawn(), before + 1);
     }
-    // The same values set again change nothing on the screen.
-    const int unchanged = host->framesDrawn();
-    layer->setShadowOpacity(0.5);
-    shape->setStrokeColor(CGColor{1, 0, 0, 1});
-    for (int i = 0; i < 10; ++i) host->pump();
-    EXPECT_EQ(host->framesDrawn(), unchanged);
+    // The same values set again change nothing on the screen, whichever way they are set.
+    auto same = [](CALayer& l, const char* keyPath) {
+        return [&l, keyPath] {
+            EXPECT_TRUE(l.setValueForKeyPath(keyPath, l.valueForKeyPath(keyPath)));
+        };
+    };
+    shape->setLineWidth(2);
+    shape->setStrokeEnd(0.5);
+    layer->setShadowPath(UIBezierPath::bezierPathWithRect(CGRectMake(0, 0, 10, 10))->cgPath());
+    settle(*host);
+    const Row unchangedRows[] = {
+        {"a view's colour", [&] { screen.button->setBackgroundColor(UIColor::greenColor()); }},
+        {"a pattern made anew from the same image",
+         [&] { label->setBackgroundColor(UIColor::colorWithPatternImage(tile)); }},
+        {"a layer's colour",
+         [&] {
+             layer->setBackgroundColor(CGColor{1, 0, 1, 1});
+         }},
+        {"a layer's contents", [&] { layer->setContents(picture); }},
+        {"a layer's shadow", [&] { layer->setShadowOpacity(0.5); }},
+        {"contents by key", same(*layer, "contents")},
+        {"shadow opacity by key", same(*layer, "shadowOpacity")},
+        {"shadow radius by key", same(*layer, "shadowRadius")},
+        {"shadow offset by key", same(*layer, "shadowOffset")},
+        {"shadow offset width by key", same(*layer, "shadowOffset.width")},
+        {"shadow colour by key", same(*layer, "shadowColor")},
+        {"shadow path by key", same(*layer, "shadowPath")},
+        {"z position by key", same(*layer, "zPosition")},
+        {"a shape's stroke",
+         [&] {
+             shape->setStrokeColor(CGColor{1, 0, 0, 1});
+         }},
+        {"a shape's path",
+         [&] {
+             shape->setPath(UIBezierPath::bezierPathWithRect(CGRectMake(0, 0, 20, 20))->cgPath());
+         }},
+        {"a shape's line width", [&] { shape->setLineWidth(2); }},
+        {"a shape's stroke start", [&] { shape->setStrokeStart(0); }},
+        {"a shape's stroke end", [&] { shape->setStrokeEnd(0.5); }},
+        {"a shape's path by key", same(*shape, "path")},
+        {"a shape's stroke colour by key", same(*shape, "strokeColor")},
+        {"a shape's fill colour by key", same(*shape, "fillColor")},
+        {"a shape's line width by key", same(*shape, "lineWidth")},
+        {"a shape's stroke start by key", same(*shape, "strokeStart")},
+        {"a shape's stroke end by key", same(*shape, "strokeEnd")},
+        {"a shape's miter limit by key", same(*shape, "miterLimit")},
+        {"a shape's dash phase by key", same(*shape, "lineDashPhase")},
+    };
+    for (const Row& row : unchangedRows) {
+        SCOPED_TRACE(row.change);
+        const int before = host->framesDrawn();
+        row.make();
+        for (int i = 0; i < 3; ++i) host->pump();
+        EXPECT_EQ(host->framesDrawn(), before);
+    }
     // What changed is what the window shows.
     const RGBA8 green = shownAt(screenshot(), {80, 122});
     EXPECT_EQ(green.red, 0);
@@ -813,4 +875,248 @@ TEST_F(DesktopWindowTest, HoveringDrawsNoFrame) {
     EXPECT_EQ(screen.list->contentOffset().y, 50);
     pushButton(SDL_MOUSEBUTTONUP, 200, 700);
     host->pump();
+}
+
+// A view changed on another thread while the main thread waits: the wait ends (else it would
+// last until the test's time-out) and the next pump draws the change.
+TEST_F(DesktopWindowTest, AChangeMadeOnAnotherThreadEndsTheWait) {
+    ButtonScreen screen;
+    settle(*host);
+    // Wakes that are already spent end a short wait each.
+    host->waitForWork(0.001);
+    host->waitForWork(0.001);
+    const int before = host->framesDrawn();
+    std::atomic<bool> changed{false};
+    DispatchQueue::global()->after(0.05, [&] {
+        screen.button->setAlpha(0.5);
+        changed = true;
+    });
+    // The main thread touches no view until the worker is done with it.
+    while (!changed) host->waitForWork();
+    host->pump();
+    EXPECT_EQ(host->framesDrawn(), before + 1);
+    const RGBA8 faded = shownAt(screenshot(), {80, 122});
+    EXPECT_NEAR(faded.green, 128, 2);
+    EXPECT_EQ(faded.red, 255);
+}
+
+namespace {
+
+// A turn that repeats for ever, as a refresh header's spinner.
+std::shared_ptr<CABasicAnimation> endlessSpin() {
+    auto spin = CABasicAnimation::animationWithKeyPath("transform.rotation.z");
+    spin->setFromValue(0.0);
+    spin->setToValue(2 * std::numbers::pi);
+    spin->setDuration(1);
+    spin->setRepeatCount(FLT_MAX);
+    return spin;
+}
+
+// The frames drawn over a number of pumps, a tenth of a second of the manual clock apart.
+int framesOver(DesktopWindow& host, int pumps) {
+    const int before = host.framesDrawn();
+    for (int i = 0; i < pumps; ++i) {
+        AnimationEngine::advance(0.1);
+        host.pump();
+    }
+    return host.framesDrawn() - before;
+}
+
+}  // namespace
+
+TEST_F(DesktopWindowTest, AnAnimationThatCannotBeSeenDrawsNoFrame) {
+    ManualClockScope clock;
+    ButtonScreen screen;
+    auto holder = std::make_shared<UIView>(CGRectMake(0, 180, 320, 100));
+    auto box = std::make_shared<UIView>(CGRectMake(20, 20, 40, 40));
+    box->setBackgroundColor(UIColor::blueColor());
+    holder->addSubview(box);
+    screen.window->addSubview(holder);
+    auto cover = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
+    cover->setBackgroundColor(UIColor::whiteColor());
+    box->layer()->addAnimation(endlessSpin(), "spin");
+    EXPECT_EQ(framesOver(*host, 5), 5);
+
+    struct Row {
+        const char* hiddenBy;
+        std::function<void()> hide;
+        std::function<void()> show;
+    };
+    const Row rows[] = {
+        {"the view hidden", [&] { box->setHidden(true); }, [&] { box->setHidden(false); }},
+        {"a view above it hidden", [&] { holder->setHidden(true); },
+         [&] { holder->setHidden(false); }},
+        {"a view above it fully transparent", [&] { holder->setAlpha(0); },
+         [&] { holder->setAlpha(1); }},
+        {"its view taken out of the window", [&] { holder->removeFromSuperview(); },
+         [&] { screen.window->addSubview(holder); }},
+        {"its window hidden", [&] { screen.window->setHidden(true); },
+         [&] { screen.window->setHidden(false); }},
+        {"an opaque window over the whole screen", [&] { cover->setHidden(false); },
+         [&] { cover->setHidden(true); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.hiddenBy);
+        row.hide();
+        host->pump();  // the change itself
+        EXPECT_EQ(framesOver(*host, 10), 0);
+        // Still turning on the clock; shown again, it draws again.
+        EXPECT_TRUE(box->layer()->animationForKey("spin"));
+        row.show();
+        EXPECT_EQ(framesOver(*host, 3), 3);
+    }
+
+    // Whatever may let it show keeps it drawing.
+    auto mask = CALayer::layer();
+    mask->setFrame(CGRectMake(0, 0, 40, 40));
+    mask->setBackgroundColor(CGColor{0, 0, 0, 1});
+    struct Shown {
+        const char* seenThrough;
+        std::function<void()> make;
+        std::function<void()> undo;
+    };
+    const Shown shown[] = {
+        {"a translucent window over the screen",
+         [&] {
+             cover->setBackgroundColor(UIColor::colorWithWhite(0, 0.4));
+             cover->setHidden(false);
+         },
+         [&] {
+             cover->setHidden(true);
+             cover->setBackgroundColor(UIColor::whiteColor());
+         }},
+        {"an opaque window over part of the screen",
+         [&] {
+             cover->setFrame(CGRectMake(0, 0, 320, 200));
+             cover->setHidden(false);
+         },
+         [&] {
+             cover->setHidden(true);
+             cover->setFrame(UIScreen::mainScreen()->bounds());
+         }},
+        {"an opaque window fading in over it",
+         [&] {
+             cover->setHidden(false);
+             cover->setAlpha(0);
+             UIView::animateWithDuration(10, [&] { cover->setAlpha(1); });
+         },
+         [&] {
+             AnimationEngine::interrupt(*cover);
+             cover->setHidden(true);
+         }},
+        {"a hidden view that an animation shows",
+         [&] {
+             holder->setHidden(true);
+             auto blink = CABasicAnimation::animationWithKeyPath("hidden");
+             blink->setFromValue(0.0);
+             blink->setToValue(0.0);
+             blink->setDuration(10);
+             holder->layer()->addAnimation(blink, "blink");
+         },
+         [&] {
+             holder->layer()->removeAnimationForKey("blink");
+             holder->setHidden(false);
+         }},
+        {"the mask of a shown layer",
+         [&] {
+             box->layer()->removeAnimationForKey("spin");
+             box->layer()->setMask(mask);
+             mask->addAnimation(endlessSpin(), "spin");
+         },
+         [&] {
+             mask->removeAnimationForKey("spin");
+             box->layer()->setMask(nullptr);
+             box->layer()->addAnimation(endlessSpin(), "spin");
+         }},
+    };
+    for (const Shown& row : shown) {
+        SCOPED_TRACE(row.seenThrough);
+        row.make();
+        host->pump();
+        EXPECT_EQ(framesOver(*host, 3), 3);
+        row.undo();
+        EXPECT_EQ(framesOver(*host, 3), 3);
+    }
+    box->layer()->removeAllAnimations();
+    settle(*host);
+    EXPECT_EQ(framesOver(*host, 10), 0);
+}
+
+TEST_F(DesktopWindowTest, AnAnimationThatIsNotDrawnStillEndsOnTime) {
+    ManualClockScope clock;
+    ButtonScreen screen;
+    screen.button->setHidden(true);
+    auto fade = CABasicAnimation::animationWithKeyPath("opacity");
+    fade->setFromValue(1.0);
+    fade->setToValue(0.0);
+    fade->setDuration(0.5);
+    std::vector<bool> stops;
+    fade->setStopHandler([&](bool finished) { stops.push_back(finished); });
+    screen.button->layer()->addAnimation(fade, "fade");
+    host->pump();
+    EXPECT_EQ(framesOver(*host, 4), 0);
+    EXPECT_TRUE(stops.empty());
+    AnimationEngine::advance(0.15);
+    EXPECT_EQ(stops, std::vector<bool>{true});
+    EXPECT_EQ(AnimationEngine::runningCount(), 0u);
+}
+
+TEST_F(DesktopWindowTest, AnAnimationDrawsNothingInItsDelayAndDrawsOnceItStarts) {
+    ManualClockScope clock;
+    ButtonScreen screen;
+    auto spin = endlessSpin();
+    spin->setBeginTime(CACurrentMediaTime() + 1);
+    screen.button->layer()->addAnimation(spin, "spin");
+    host->pump();  // the animation added
+    EXPECT_EQ(framesOver(*host, 9), 0);
+    EXPECT_EQ(framesOver(*host, 3), 3);
+    screen.button->layer()->removeAllAnimations();
+}
+
+// On the real clock: the wait lasts through the delay (else the loop below would draw every
+// frame) and ends when the delay does (else it would last until the test's time-out).
+TEST_F(DesktopWindowTest, AWaitLastsThroughAnAnimationsDelayAndEndsWithIt) {
+    ButtonScreen screen;
+    settle(*host);
+    auto spin = endlessSpin();
+    const double start = CACurrentMediaTime() + 0.2;
+    spin->setBeginTime(start);
+    screen.button->layer()->addAnimation(spin, "spin");
+    host->pump();  // the animation added
+    const int before = host->framesDrawn();
+    for (;;) {
+        host->waitForWork();
+        host->pump();
+        // The pump that starts it draws its first frame.
+        if (AnimationEngine::showingCount() > 0) break;
+        EXPECT_EQ(host->framesDrawn(), before);
+    }
+    EXPECT_GE(CACurrentMediaTime(), start);
+    EXPECT_EQ(host->framesDrawn(), before + 1);
+    screen.button->layer()->removeAllAnimations();
+}
+
+// While a field is edited the wait comes back often enough for an input method's text (which
+// the window reads only when it pumps its events); at rest it lasts until there is work.
+TEST_F(DesktopWindowTest, TheWaitIsShortOnlyWhileAFieldIsEdited) {
+    Keyboard::shared().reset();
+    ButtonScreen screen;
+    auto field = std::make_shared<UITextField>(CGRectMake(20, 200, 200, 31));
+    screen.window->addSubview(field);
+    EXPECT_EQ(DesktopWindow::longestWaitNow(), DesktopWindow::kLongestWait);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_EQ(DesktopWindow::longestWaitNow(), DesktopWindow::kTextInputWait);
+    // The keyboard has come up; nothing else wakes the wait (else it would last until the
+    // test's time-out).
+    while (AnimationEngine::runningCount() > 0) {
+        host->waitForWork();
+        host->pump();
+    }
+    settle(*host);
+    host->waitForWork(0.001);
+    host->waitForWork(0.001);
+    host->waitForWork();
+    field->resignFirstResponder();
+    EXPECT_EQ(DesktopWindow::longestWaitNow(), DesktopWindow::kLongestWait);
+    Keyboard::shared().reset();
 }
