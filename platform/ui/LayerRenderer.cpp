@@ -15,6 +15,7 @@
 #include "CAShapeLayer.h"
 #include "CGContextCairo.h"
 #include "DisplayCycle.h"
+#include "ScreenDamage.h"
 #include "Snapshot.h"
 #include "UIApplication.h"
 #include "UIImage.h"
@@ -115,6 +116,35 @@ CGRect deviceBox(const CGRect& rect, const CGAffineTransform& toDevice) {
     return CGRectApplyAffineTransform(rect, toDevice);
 }
 
+bool finiteRect(const CGRect& r) {
+    return std::isfinite(r.origin.x) && std::isfinite(r.origin.y) && std::isfinite(r.size.width) &&
+           std::isfinite(r.size.height);
+}
+
+bool paintsShadow(const CALayer& shown) {
+    return shown.shadowOpacity() > 0 && shown.shadowColor() && shown.shadowColor()->alpha > 0;
+}
+
+// The device box of the layer's shadow (null when it paints none), laid out as paintShadow
+// lays it: the shape grown by the blur's margin, rounded up to whole pixels, moved by the
+// offset.
+CGRect shadowBox(CALayer& model, const CALayer& shown, const CGAffineTransform& toDevice) {
+    if (!paintsShadow(shown)) return CGRectNull;
+    const double scale = scaleOf(toDevice);
+    const auto& path = shown.shadowPath();
+    CGRect shape = path ? path->boundingBox() : paintedBox(model);
+    if (CGRectIsNull(shape) || !(scale > 0) || !std::isfinite(scale)) return CGRectNull;
+    const double radius = std::isfinite(shown.shadowRadius()) ? shown.shadowRadius() : 0;
+    const double blur = std::lround(std::max(0.0, radius) * scale / 2);
+    const double margin = std::ceil(3.0 * blur / scale) + 1;
+    shape = CGRectInset(shape, -margin, -margin);
+    shape.origin.x += shown.shadowOffset().width;
+    shape.origin.y += shown.shadowOffset().height;
+    shape.size.width = std::ceil(shape.size.width * scale) / scale;
+    shape.size.height = std::ceil(shape.size.height * scale) / scale;
+    return deviceBox(shape, toDevice);
+}
+
 // The device box of everything a layer may paint as it is shown now (its shadow, background,
 // contents, shape, sublayers and border), given the transform from its bounds space to the
 // device; none when that is not known: a layer class other than the plain and shape layers
@@ -153,26 +183,8 @@ std::optional<CGRect> paintExtent(CALayer& model, const CGAffineTransform& toDev
     }
     if (layer.masksToBounds()) subs = CGRectIntersection(subs, box);
     box = CGRectUnion(box, subs);
-    if (layer.shadowOpacity() > 0 && layer.shadowColor() && layer.shadowColor()->alpha > 0) {
-        // As paintShadow lays it out: the shape grown by the blur's margin, rounded up to
-        // whole pixels, moved by the offset.
-        const auto& path = layer.shadowPath();
-        CGRect shape = path ? path->boundingBox() : paintedBox(model);
-        const double radius = std::isfinite(layer.shadowRadius()) ? layer.shadowRadius() : 0;
-        if (!CGRectIsNull(shape) && scale > 0) {
-            const double blur = std::lround(std::max(0.0, radius) * scale / 2);
-            const double margin = std::ceil(3.0 * blur / scale) + 1;
-            shape = CGRectInset(shape, -margin, -margin);
-            shape.origin.x += layer.shadowOffset().width;
-            shape.origin.y += layer.shadowOffset().height;
-            shape.size.width = std::ceil(shape.size.width * scale) / scale;
-            shape.size.height = std::ceil(shape.size.height * scale) / scale;
-            box = CGRectUnion(box, deviceBox(shape, toDevice));
-        }
-    }
-    if (!std::isfinite(box.origin.x) || !std::isfinite(box.origin.y) ||
-        !std::isfinite(box.size.width) || !std::isfinite(box.size.height))
-        return std::nullopt;
+    box = CGRectUnion(box, shadowBox(model, layer, toDevice));
+    if (!finiteRect(box)) return std::nullopt;
     return box;
 }
 
@@ -392,6 +404,35 @@ void LayerRenderer::paintShadow(CALayer& layer, CALayer& model, CGContext& conte
     cairo_mask_surface(cr, alpha, 0, 0);
     cairo_restore(cr);
     cairo_surface_destroy(alpha);
+}
+
+bool ScreenDamage::boxInWindow(CALayer& layer, double scale, UIWindow** window, CGRect* box) {
+    std::vector<CALayer*> chain;  // the layer up to the root of its tree
+    for (CALayer* l = &layer; l; l = l->superlayer()) chain.push_back(l);
+    CALayer* root = chain.back();
+    UIWindow* holder = nullptr;
+    for (UIWindow* shown : UIApplication::sharedApplication()->windows())
+        if (!shown->isHidden() && shown->layer().get() == root) holder = shown;
+    if (!holder || !std::isfinite(scale) || scale <= 0) return false;
+    // The root's bounds space to the bitmap, as Snapshot::renderView places it; then down the
+    // chain, each layer's space as it is shown.
+    const CGRect rootBounds = root->bounds();
+    CGAffineTransform toDevice = CGAffineTransformConcat(
+        CGAffineTransformMakeTranslation(-rootBounds.origin.x, -rootBounds.origin.y),
+        CGAffineTransformMakeScale(scale, scale));
+    CGRect result = CGRectNull;
+    for (size_t i = chain.size(); i-- > 0;) {
+        std::shared_ptr<CALayer> shown = chain[i]->presentationLayer();
+        if (i + 1 < chain.size())
+            toDevice = CGAffineTransformConcat(shown->transformToSuperlayer(), toDevice);
+        // A shadow drawn from the body of a layer holds the drawing of every layer in it.
+        result = CGRectUnion(result, shadowBox(*chain[i], *shown, toDevice));
+        if (i == 0) result = CGRectUnion(result, deviceBox(shown->bounds(), toDevice));
+    }
+    if (CGRectIsNull(result) || !finiteRect(result)) return false;
+    *window = holder;
+    *box = result;
+    return true;
 }
 
 void CALayer::renderInContext(CGContext& context) {

@@ -5,6 +5,7 @@
 
 #include "CGContext.h"
 #include "RunLoop.h"
+#include "ScreenDamage.h"
 #include "UIColor.h"
 #include "UIGraphics.h"
 
@@ -81,7 +82,8 @@ void UIActivityIndicatorView::step() {
     for (const UIView* v = superview(); v; v = v->superview())
         if (v->isHidden()) return;
     m_phase = (m_phase + 1) % kSpokes;
-    setNeedsDisplay();
+    // Only the indicator's own drawing changes: the window may draw just its box.
+    ScreenDamage::redisplay(*this);
 }
 
 CGSize UIActivityIndicatorView::sizeThatFits(CGSize) const {
