@@ -16,6 +16,7 @@
 
 #include "AnimationEngine.h"
 #include "CGContextCairo.h"
+#include "Clock.h"
 #include "DisplayCycle.h"
 #include "DisplayLoss.h"
 #include "HeadlessHost.h"
@@ -135,6 +136,9 @@ struct DesktopWindow::Impl {
     // noted areas changed (ScreenDamage) draws just those.
     cairo_surface_t* screen = nullptr;
     std::vector<WindowImage> images;
+    // When the last frame began (Clock::monotonic); the next frame of an animation is due a
+    // frame's time after it.
+    double frameStart = -std::numeric_limits<double>::infinity();
 
     // The box of the screen (pixels) that the changes counted after `since` up to `upTo`
     // may have changed, when every one of them is a drawing whose place is known
@@ -282,7 +286,10 @@ bool DesktopWindow::needsFrame() const {
 void DesktopWindow::waitForWork(double maxSeconds) {
     Impl& impl = *m_impl;
     if (AnimationEngine::runningCount() > 0) {
-        maxSeconds = std::min(maxSeconds, kFrameSeconds);
+        // The next frame is due a frame's time after the last one began (not ended), so that
+        // animations run at the full rate whenever a frame takes less than that.
+        const double due = impl.frameStart + kFrameSeconds - Clock::monotonic();
+        maxSeconds = std::min(maxSeconds, std::clamp(due, 0.0, kFrameSeconds));
     } else if (needsFrame()) {
         return;
     }
@@ -500,6 +507,7 @@ std::optional<PixelBox> DesktopWindow::Impl::damagedBox(double scale, uint64_t s
 
 void DesktopWindow::redraw() {
     Impl& impl = *m_impl;
+    impl.frameStart = Clock::monotonic();
     const uint64_t drawn = impl.drawnChange;
     const uint64_t before = DisplayCycle::changeCount();
     // What is marked is laid out and redrawn first: what that changes is in this frame.
