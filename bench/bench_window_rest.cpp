@@ -8,7 +8,14 @@
 // OneChangedFrame: one small change per pass, and the frame it draws: the cost of a frame
 // ("core_percent_at_60fps" is what drawing every frame at 60 per second would cost, as the
 // host did before it drew only changes).
-// Animation: a one-second fade running for ever: frames drawn per second of real time.
+// Animation: a one-second fade running for ever: frames drawn per second of real time. It
+// runs first on a fresh heap and again after OneChangedFrame (AnimationAfterChangedFrame), as
+// what the allocator gave back between frames decides how many pages a frame touches anew.
+// Spinner: a turning activity indicator on the screen, at its own pace on the real clock:
+// "core_percent" is what it costs while it turns.
+//
+// Every benchmark reports "cpu_ms_per_frame" (the process's CPU time per frame drawn) and
+// "minor_faults_per_frame" (pages the kernel had to map in, per frame; per pass at rest).
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +29,7 @@
 #include "CAAnimation.h"
 #include "CALayer.h"
 #include "DesktopWindow.h"
+#include "UIActivityIndicatorView.h"
 #include "UIColor.h"
 #include "UIFont.h"
 #include "UILabel.h"
@@ -72,6 +80,12 @@ double processCpuSeconds() {
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+long minorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 double realSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -86,6 +100,28 @@ void settle(DesktopWindow& window) {
     }
 }
 
+// The process's CPU time and page faults from its making to report(), per frame drawn.
+class FrameCost {
+public:
+    explicit FrameCost(DesktopWindow& window)
+        : m_window(window),
+          m_frames(window.framesDrawn()),
+          m_cpu(processCpuSeconds()),
+          m_faults(minorFaults()) {}
+    void report(benchmark::State& state) const {
+        const int frames = m_window.framesDrawn() - m_frames;
+        const double per = frames > 0 ? double(frames) : double(state.iterations());
+        state.counters["cpu_ms_per_frame"] = 1000 * (processCpuSeconds() - m_cpu) / per;
+        state.counters["minor_faults_per_frame"] = double(minorFaults() - m_faults) / per;
+    }
+
+private:
+    DesktopWindow& m_window;
+    int m_frames;
+    double m_cpu;
+    long m_faults;
+};
+
 // The window host, or none when there is no display (the benchmark is then skipped).
 DesktopWindow* hostOrSkip(benchmark::State& state) {
     DesktopWindow* window = host();
@@ -99,6 +135,7 @@ void BM_AtRest(benchmark::State& state) {
     Screen screen;
     settle(*window);
     const int frames = window->framesDrawn();
+    const FrameCost cost(*window);
     const double cpu = processCpuSeconds(), real = realSeconds();
     for (auto _ : state) {
         window->waitForWork(0.05);
@@ -106,6 +143,7 @@ void BM_AtRest(benchmark::State& state) {
     }
     state.counters["frames"] = double(window->framesDrawn() - frames) / double(state.iterations());
     state.counters["core_percent"] = 100 * (processCpuSeconds() - cpu) / (realSeconds() - real);
+    cost.report(state);
 }
 
 void BM_OneChangedFrame(benchmark::State& state) {
@@ -114,6 +152,7 @@ void BM_OneChangedFrame(benchmark::State& state) {
     Screen screen;
     settle(*window);
     const int frames = window->framesDrawn();
+    const FrameCost cost(*window);
     const double cpu = processCpuSeconds();
     double x = 0;
     for (auto _ : state) {
@@ -124,6 +163,7 @@ void BM_OneChangedFrame(benchmark::State& state) {
     const double perFrame = (processCpuSeconds() - cpu) / double(state.iterations());
     state.counters["frames"] = double(window->framesDrawn() - frames) / double(state.iterations());
     state.counters["core_percent_at_60fps"] = 100 * 60 * perFrame;
+    cost.report(state);
 }
 
 void BM_Animation(benchmark::State& state) {
@@ -138,6 +178,7 @@ void BM_Animation(benchmark::State& state) {
     fade->setRepeatCount(1e9);
     screen.probe->layer()->addAnimation(fade, "fade");
     const int frames = window->framesDrawn();
+    const FrameCost cost(*window);
     for (auto _ : state) {
         window->waitForWork();
         window->pump();
@@ -145,10 +186,47 @@ void BM_Animation(benchmark::State& state) {
     screen.probe->layer()->removeAllAnimations();
     state.counters["fps"] =
         benchmark::Counter(double(window->framesDrawn() - frames), benchmark::Counter::kIsRate);
+    cost.report(state);
+}
+
+void BM_AnimationAfterChangedFrame(benchmark::State& state) {
+    BM_Animation(state);
+}
+
+void BM_Spinner(benchmark::State& state) {
+    DesktopWindow* window = hostOrSkip(state);
+    if (!window) return;
+    Screen screen;
+    auto spinner = std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyle::Gray);
+    spinner->setCenter(CGPointMake(160, 300));
+    screen.window->addSubview(spinner);
+    spinner->startAnimating();
+    settle(*window);
+    const int frames = window->framesDrawn();
+    const FrameCost cost(*window);
+    const double cpu = processCpuSeconds(), real = realSeconds();
+    // Two seconds of the window host's loop, however often it wakes meanwhile.
+    for (auto _ : state) {
+        const double end = realSeconds() + 2;
+        while (realSeconds() < end) {
+            window->waitForWork(end - realSeconds());
+            window->pump();
+        }
+    }
+    const double seconds = realSeconds() - real;
+    state.counters["core_percent"] = 100 * (processCpuSeconds() - cpu) / seconds;
+    state.counters["fps"] = double(window->framesDrawn() - frames) / seconds;
+    cost.report(state);
+    spinner->stopAnimating();
 }
 
 BENCHMARK(BM_AtRest)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
-BENCHMARK(BM_OneChangedFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Animation)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(120);
+BENCHMARK(BM_OneChangedFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AnimationAfterChangedFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(120);
+BENCHMARK(BM_Spinner)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

@@ -7,11 +7,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <typeinfo>
 #include <vector>
 
 #include "CALayer.h"
+#include "CAShapeLayer.h"
 #include "CGContextCairo.h"
 #include "DisplayCycle.h"
+#include "ScreenDamage.h"
 #include "Snapshot.h"
 #include "UIApplication.h"
 #include "UIImage.h"
@@ -34,6 +38,14 @@ private:
     // by the radius.
     static void paintShadow(CALayer& layer, CALayer& model, CGContext& context);
 };
+
+namespace {
+bool g_groupsClipped = true;
+}  // namespace
+
+void Snapshot::setGroupsClipped(bool clipped) {
+    g_groupsClipped = clipped;
+}
 
 namespace {
 
@@ -94,6 +106,114 @@ void boxBlur(const uint8_t* src, uint8_t* dst, int width, int height, size_t str
     }
 }
 
+// Pixels per point of a user-to-device transform (the larger of its two axes).
+double scaleOf(const CGAffineTransform& t) {
+    return std::max(std::hypot(t.a, t.b), std::hypot(t.c, t.d));
+}
+
+// The device box of a rectangle of user space.
+CGRect deviceBox(const CGRect& rect, const CGAffineTransform& toDevice) {
+    return CGRectApplyAffineTransform(rect, toDevice);
+}
+
+bool finiteRect(const CGRect& r) {
+    return std::isfinite(r.origin.x) && std::isfinite(r.origin.y) && std::isfinite(r.size.width) &&
+           std::isfinite(r.size.height);
+}
+
+bool paintsShadow(const CALayer& shown) {
+    return shown.shadowOpacity() > 0 && shown.shadowColor() && shown.shadowColor()->alpha > 0;
+}
+
+// The device box of the layer's shadow (null when it paints none), laid out as paintShadow
+// lays it: the shape grown by the blur's margin, rounded up to whole pixels, moved by the
+// offset.
+CGRect shadowBox(CALayer& model, const CALayer& shown, const CGAffineTransform& toDevice) {
+    if (!paintsShadow(shown)) return CGRectNull;
+    const double scale = scaleOf(toDevice);
+    const auto& path = shown.shadowPath();
+    CGRect shape = path ? path->boundingBox() : paintedBox(model);
+    if (CGRectIsNull(shape) || !(scale > 0) || !std::isfinite(scale)) return CGRectNull;
+    const double radius = std::isfinite(shown.shadowRadius()) ? shown.shadowRadius() : 0;
+    const double blur = std::lround(std::max(0.0, radius) * scale / 2);
+    const double margin = std::ceil(3.0 * blur / scale) + 1;
+    shape = CGRectInset(shape, -margin, -margin);
+    shape.origin.x += shown.shadowOffset().width;
+    shape.origin.y += shown.shadowOffset().height;
+    shape.size.width = std::ceil(shape.size.width * scale) / scale;
+    shape.size.height = std::ceil(shape.size.height * scale) / scale;
+    return deviceBox(shape, toDevice);
+}
+
+// The device box of everything a layer may paint as it is shown now (its shadow, background,
+// contents, shape, sublayers and border), given the transform from its bounds space to the
+// device; none when that is not known: a layer class other than the plain and shape layers
+// may paint where this cannot tell. Follows what render() paints: hidden or transparent
+// sublayers are left out, those of a layer that masks to its bounds are cut to them.
+std::optional<CGRect> paintExtent(CALayer& model, const CGAffineTransform& toDevice) {
+    std::shared_ptr<CALayer> shown = model.presentationLayer();
+    const CALayer& layer = *shown;
+    const std::type_info& kind = typeid(layer);
+    if (kind != typeid(CALayer) && kind != typeid(CAShapeLayer)) return std::nullopt;
+    const double scale = scaleOf(toDevice);
+    if (!std::isfinite(scale)) return std::nullopt;
+    CGRect box = deviceBox(layer.bounds(), toDevice);
+    if (kind == typeid(CAShapeLayer)) {
+        const auto& shape = static_cast<const CAShapeLayer&>(layer);
+        if (shape.path() && !shape.path()->isEmpty()) {
+            // A stroke reaches half its width beyond the path, a miter join up to the miter
+            // limit times that, a square cap the diagonal of it.
+            const double half = std::max(0.0, shape.lineWidth()) / 2;
+            const double reach =
+                half *
+                (shape.lineJoin() == CGLineJoin::Miter ? std::max(1.5, shape.miterLimit()) : 1.5);
+            if (!std::isfinite(reach)) return std::nullopt;
+            box = CGRectUnion(
+                box, deviceBox(CGRectInset(shape.path()->boundingBox(), -reach, -reach), toDevice));
+        }
+    }
+    CGRect subs = CGRectNull;
+    for (const auto& sub : model.sublayers()) {
+        std::shared_ptr<CALayer> subShown = sub->presentationLayer();
+        if (subShown->isHidden() || subShown->opacity() <= 0) continue;
+        const auto extent =
+            paintExtent(*sub, CGAffineTransformConcat(subShown->transformToSuperlayer(), toDevice));
+        if (!extent) return std::nullopt;
+        subs = CGRectUnion(subs, *extent);
+    }
+    if (layer.masksToBounds()) subs = CGRectIntersection(subs, box);
+    box = CGRectUnion(box, subs);
+    box = CGRectUnion(box, shadowBox(model, layer, toDevice));
+    if (!finiteRect(box)) return std::nullopt;
+    return box;
+}
+
+// Limits drawing to whole device pixels that hold all the layer paints, so that a group
+// pushed next is the size of the layer, not of the whole target. Pixels inside keep what
+// they would get without the clip (it falls on pixel edges: no partial coverage).
+void clipToPaintExtent(cairo_t* cr, CALayer& model) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    const auto extent = paintExtent(model, CGAffineTransform{m.xx, m.yx, m.xy, m.yy, m.x0, m.y0});
+    if (!extent || CGRectIsNull(*extent)) return;
+    // A pixel of margin for rounding in the transforms.
+    const double x0 = std::floor(extent->origin.x) - 1;
+    const double y0 = std::floor(extent->origin.y) - 1;
+    const double x1 = std::ceil(extent->origin.x + extent->size.width) + 1;
+    const double y1 = std::ceil(extent->origin.y + extent->size.height) + 1;
+    // Beyond what any surface holds the clip adds nothing (and keeps cairo's numbers small).
+    constexpr double kFar = 1 << 22;
+    if (x0 < -kFar || y0 < -kFar || x1 > kFar || y1 > kFar) return;
+    cairo_path_t* path = cairo_copy_path(cr);
+    cairo_new_path(cr);
+    cairo_identity_matrix(cr);
+    cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+    cairo_clip(cr);
+    cairo_set_matrix(cr, &m);
+    if (path->status == CAIRO_STATUS_SUCCESS) cairo_append_path(cr, path);
+    cairo_path_destroy(path);
+}
+
 }  // namespace
 
 void LayerRenderer::addBoundsPath(CGContext& context, const CALayer& layer, double inset) {
@@ -122,7 +242,13 @@ void LayerRenderer::render(CALayer& model, CGContext& context, bool root) {
     if (!root) context.concatCTM(layer.transformToSuperlayer());
     const bool masked = layer.mask() != nullptr;
     const bool grouped = layer.opacity() < 1 || masked;
-    if (grouped) cairo_push_group(cr);
+    if (grouped) {
+        // The clip stays until restoreGState below; the paint of the group after it is
+        // bounded by it too, which leaves the pixels outside as they are, as the group is
+        // transparent there.
+        if (g_groupsClipped) clipToPaintExtent(cr, model);
+        cairo_push_group(cr);
+    }
 
     // The shadow is part of the layer: its opacity and mask apply to it too.
     if (layer.shadowOpacity() > 0 && layer.shadowColor() && layer.shadowColor()->alpha > 0) {
@@ -278,6 +404,35 @@ void LayerRenderer::paintShadow(CALayer& layer, CALayer& model, CGContext& conte
     cairo_mask_surface(cr, alpha, 0, 0);
     cairo_restore(cr);
     cairo_surface_destroy(alpha);
+}
+
+bool ScreenDamage::boxInWindow(CALayer& layer, double scale, UIWindow** window, CGRect* box) {
+    std::vector<CALayer*> chain;  // the layer up to the root of its tree
+    for (CALayer* l = &layer; l; l = l->superlayer()) chain.push_back(l);
+    CALayer* root = chain.back();
+    UIWindow* holder = nullptr;
+    for (UIWindow* shown : UIApplication::sharedApplication()->windows())
+        if (!shown->isHidden() && shown->layer().get() == root) holder = shown;
+    if (!holder || !std::isfinite(scale) || scale <= 0) return false;
+    // The root's bounds space to the bitmap, as Snapshot::renderView places it; then down the
+    // chain, each layer's space as it is shown.
+    const CGRect rootBounds = root->bounds();
+    CGAffineTransform toDevice = CGAffineTransformConcat(
+        CGAffineTransformMakeTranslation(-rootBounds.origin.x, -rootBounds.origin.y),
+        CGAffineTransformMakeScale(scale, scale));
+    CGRect result = CGRectNull;
+    for (size_t i = chain.size(); i-- > 0;) {
+        std::shared_ptr<CALayer> shown = chain[i]->presentationLayer();
+        if (i + 1 < chain.size())
+            toDevice = CGAffineTransformConcat(shown->transformToSuperlayer(), toDevice);
+        // A shadow drawn from the body of a layer holds the drawing of every layer in it.
+        result = CGRectUnion(result, shadowBox(*chain[i], *shown, toDevice));
+        if (i == 0) result = CGRectUnion(result, deviceBox(shown->bounds(), toDevice));
+    }
+    if (CGRectIsNull(result) || !finiteRect(result)) return false;
+    *window = holder;
+    *box = result;
+    return true;
 }
 
 void CALayer::renderInContext(CGContext& context) {

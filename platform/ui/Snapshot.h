@@ -49,4 +49,8 @@ public:
     // Renders the view into "<directory>/<name>.png" and answers the path (empty on
     // failure).
     static std::string save(UIView& view, std::string_view name, double scale = 0);
+
+    // For tests of the renderer: whether the groups that a layer's opacity or mask makes are
+    // cut to what the layer paints (the default), or span the whole target, to compare with.
+    static void setGroupsClipped(bool clipped);
 };

@@ -11,18 +11,20 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "AnimationEngine.h"
 #include "CGContextCairo.h"
+#include "Clock.h"
 #include "DisplayCycle.h"
 #include "DisplayLoss.h"
 #include "HeadlessHost.h"
 #include "Keyboard.h"
 #include "RunLoop.h"
 #include "RunLoopAsio.h"
-#include "Snapshot.h"
+#include "ScreenDamage.h"
 #include "UIApplication.h"
 #include "UIResponder.h"
 #include "UIScreen.h"
@@ -92,6 +94,37 @@ bool takeInterrupts() {
     return any;
 }
 
+// A box of whole pixels.
+struct PixelBox {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool empty() const { return width <= 0 || height <= 0; }
+    PixelBox intersect(const PixelBox& o) const {
+        const int x0 = std::max(x, o.x), y0 = std::max(y, o.y);
+        const int x1 = std::min(x + width, o.x + o.width),
+                  y1 = std::min(y + height, o.y + o.height);
+        return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    }
+    PixelBox unite(const PixelBox& o) const {
+        if (empty()) return o;
+        if (o.empty()) return *this;
+        const int x0 = std::min(x, o.x), y0 = std::min(y, o.y);
+        const int x1 = std::max(x + width, o.x + o.width),
+                  y1 = std::max(y + height, o.y + o.height);
+        return {x0, y0, x1 - x0, y1 - y0};
+    }
+    PixelBox moved(int dx, int dy) const { return {x + dx, y + dy, width, height}; }
+};
+
+// What one window showed in the last frame: its drawing (as Snapshot::renderView draws it)
+// and where it lies on the screen.
+struct WindowImage {
+    UIWindow* window = nullptr;
+    CGRect frame;
+    CGRect bounds;
+    PixelBox place;
+    cairo_surface_t* surface = nullptr;
+};
+
 }  // namespace
 
 struct DesktopWindow::Impl {
@@ -100,6 +133,19 @@ struct DesktopWindow::Impl {
     SDL_Texture* texture = nullptr;
     int width = 0;
     int height = 0;
+    // The screen as the last frame showed it, and each window's part in it (back to front),
+    // kept for the window's life: a frame allocates no whole-screen image, and one that only
+    // noted areas changed (ScreenDamage) draws just those.
+    cairo_surface_t* screen = nullptr;
+    std::vector<WindowImage> images;
+    // When the last frame began (Clock::monotonic); the next frame of an animation is due a
+    // frame's time after it.
+    double frameStart = -std::numeric_limits<double>::infinity();
+
+    // The box of the screen (pixels) that the changes counted after `since` up to `upTo`
+    // may have changed, when every one of them is a drawing whose place is known
+    // (ScreenDamage) and the windows are as the last frame drew them; none otherwise.
+    std::optional<PixelBox> damagedBox(double scale, uint64_t since, uint64_t upTo) const;
     // Where the window that the held touch began in shows on the screen (points).
     CGPoint touchOrigin;
     // Where the mouse pointer is (screen points), for the wheel.
@@ -120,6 +166,8 @@ struct DesktopWindow::Impl {
         // The watches go before the window system's connection does.
         display.reset();
         interrupt.reset();
+        for (WindowImage& image : images) cairo_surface_destroy(image.surface);
+        if (screen) cairo_surface_destroy(screen);
         if (texture) SDL_DestroyTexture(texture);
         if (renderer) SDL_DestroyRenderer(renderer);
         if (window) SDL_DestroyWindow(window);
@@ -180,10 +228,16 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::string& title, dou
     // Software rendering: works on every X server, Xvfb included.
     impl.renderer = SDL_CreateRenderer(impl.window, -1, SDL_RENDERER_SOFTWARE);
     if (!impl.renderer) return fail(std::string("renderer: ") + SDL_GetError());
-    // Cairo's ARGB32 is SDL's ARGB8888 in native byte order.
-    impl.texture = SDL_CreateTexture(impl.renderer, SDL_PIXELFORMAT_ARGB8888,
+    // Cairo's ARGB32 is SDL's ARGB8888 in native byte order; the screen is opaque, so the
+    // texture takes it as RGB888 (the same bytes, alpha unused): it is copied onto the
+    // window as it is, not blended.
+    impl.texture = SDL_CreateTexture(impl.renderer, SDL_PIXELFORMAT_RGB888,
                                      SDL_TEXTUREACCESS_STREAMING, impl.width, impl.height);
     if (!impl.texture) return fail(std::string("texture: ") + SDL_GetError());
+    SDL_SetTextureBlendMode(impl.texture, SDL_BLENDMODE_NONE);
+    impl.screen = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, impl.width, impl.height);
+    if (cairo_surface_status(impl.screen) != CAIRO_STATUS_SUCCESS)
+        return fail("screen image: out of memory");
     SDL_StartTextInput();
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -246,7 +300,10 @@ void DesktopWindow::waitForWork(double maxSeconds) {
     // Animations that cannot be seen draw nothing: the engine's own timer wakes the wait for
     // their starts (the end of a delay) and ends.
     if (AnimationEngine::showingCount() > 0) {
-        maxSeconds = std::min(maxSeconds, kFrameSeconds);
+        // The next frame is due a frame's time after the last one began (not ended), so that
+        // animations run at the full rate whenever a frame takes less than that.
+        const double due = impl.frameStart + kFrameSeconds - Clock::monotonic();
+        maxSeconds = std::min(maxSeconds, std::clamp(due, 0.0, kFrameSeconds));
     } else if (needsFrame()) {
         return;
     }
@@ -495,35 +552,155 @@ void DesktopWindow::injectWheel(CGPoint screenPoint, double notches, Modifier mo
     }
 }
 
+namespace {
+
+// Draws a window's tree into its image as Snapshot::renderView would draw it into a new
+// bitmap; only inside `clip` (pixels of the image) when given, the rest left as it was.
+void renderWindow(UIWindow& window, const WindowImage& image, double scale, const PixelBox* clip) {
+    window.layoutIfNeeded();
+    cairo_t* cr = cairo_create(image.surface);
+    if (clip) {
+        cairo_rectangle(cr, clip->x, clip->y, clip->width, clip->height);
+        cairo_clip(cr);
+    }
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_scale(cr, scale, scale);
+    {
+        auto context = contextForCairo(cr, image.bounds.size, scale);
+        context->translateCTM(-image.bounds.origin.x, -image.bounds.origin.y);
+        window.layer()->renderInContext(*context);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(image.surface);
+}
+
+// The pixel size of a window's image at the scale (as CGContext::createBitmap sizes it).
+int pixelsFor(double points, double scale) {
+    return int(std::ceil(points * scale - 1e-6));
+}
+
+}  // namespace
+
+std::optional<PixelBox> DesktopWindow::Impl::damagedBox(double scale, uint64_t since,
+                                                        uint64_t upTo) const {
+    // Only a screen that stands still: no animation moves anything meanwhile.
+    if (AnimationEngine::runningCount() > 0) return std::nullopt;
+    std::vector<std::shared_ptr<CALayer>> layers;
+    if (!ScreenDamage::notedBetween(since, upTo, &layers) || layers.empty()) return std::nullopt;
+    // The windows are those of the last frame, where they were (any change there is counted
+    // and not noted; this only guards the images against a window that went untold).
+    const auto shown = visibleWindows();
+    if (shown.size() != images.size()) return std::nullopt;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const WindowImage& image = images[i];
+        if (shown[i] != image.window || shown[i]->frame() != image.frame ||
+            shown[i]->layer()->bounds() != image.bounds)
+            return std::nullopt;
+    }
+    PixelBox damage;
+    for (const auto& layer : layers) {
+        UIWindow* window = nullptr;
+        CGRect box;
+        if (!ScreenDamage::boxInWindow(*layer, scale, &window, &box)) return std::nullopt;
+        const auto image = std::find_if(images.begin(), images.end(),
+                                        [&](const WindowImage& i) { return i.window == window; });
+        if (image == images.end()) return std::nullopt;
+        // Whole pixels, with one to spare for rounding.
+        constexpr double kFar = 1 << 20;
+        const double x0 = std::floor(box.origin.x) - 1, y0 = std::floor(box.origin.y) - 1;
+        const double x1 = std::ceil(box.origin.x + box.size.width) + 1;
+        const double y1 = std::ceil(box.origin.y + box.size.height) + 1;
+        if (!(x0 > -kFar && y0 > -kFar && x1 < kFar && y1 < kFar)) return std::nullopt;
+        const PixelBox inImage{int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
+        damage = damage.unite(inImage.intersect({0, 0, image->place.width, image->place.height})
+                                  .moved(image->place.x, image->place.y));
+    }
+    return damage.intersect({0, 0, width, height});
+}
+
 void DesktopWindow::redraw() {
     Impl& impl = *m_impl;
+    impl.frameStart = Clock::monotonic();
+    const uint64_t drawn = impl.drawnChange;
+    const uint64_t before = DisplayCycle::changeCount();
     // What is marked is laid out and redrawn first: what that changes is in this frame.
     DisplayCycle::run();
     impl.drawnChange = DisplayCycle::changeCount();
+    // When the only changes since the last frame are drawings whose place is known, only
+    // their box is drawn anew; anything else draws the whole screen.
+    std::optional<PixelBox> damage;
+    if (impl.drawnChange == before && drawn < before)
+        damage = impl.damagedBox(m_scale, drawn, before);
+    ScreenDamage::forget(impl.drawnChange);
+
     // Every visible window (the keyboard's among them) is drawn at its frame, back to
-    // front, onto one screen image.
-    cairo_surface_t* screen =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, impl.width, impl.height);
-    cairo_t* cr = cairo_create(screen);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_paint(cr);
-    for (UIWindow* window : visibleWindows()) {
-        CGImageRef image = Snapshot::renderView(*window, m_scale, false);
-        if (!image || !image->pixels() || !image->pixels()->surface) continue;
-        cairo_surface_t* surface = image->pixels()->surface;
-        cairo_surface_flush(surface);
-        const CGRect frame = window->frame();
-        cairo_set_source_surface(cr, surface, std::lround(frame.origin.x * m_scale),
-                                 std::lround(frame.origin.y * m_scale));
-        cairo_paint(cr);
+    // front, onto the screen image: each into its own image first, as a snapshot of it.
+    if (!damage) {
+        std::vector<WindowImage> images;
+        for (UIWindow* window : visibleWindows()) {
+            WindowImage image;
+            image.window = window;
+            image.frame = window->frame();
+            image.bounds = window->layer()->bounds();
+            if (CGRectIsEmpty(image.bounds)) continue;
+            image.place = {int(std::lround(image.frame.origin.x * m_scale)),
+                           int(std::lround(image.frame.origin.y * m_scale)),
+                           pixelsFor(image.bounds.size.width, m_scale),
+                           pixelsFor(image.bounds.size.height, m_scale)};
+            if (image.place.empty()) continue;
+            // The window's image of the last frame, when it has the size.
+            for (WindowImage& old : impl.images) {
+                if (old.window != window || !old.surface ||
+                    cairo_image_surface_get_width(old.surface) != image.place.width ||
+                    cairo_image_surface_get_height(old.surface) != image.place.height)
+                    continue;
+                image.surface = old.surface;
+                old.surface = nullptr;
+            }
+            if (!image.surface) {
+                image.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.place.width,
+                                                           image.place.height);
+                if (cairo_surface_status(image.surface) != CAIRO_STATUS_SUCCESS) {
+                    cairo_surface_destroy(image.surface);
+                    continue;
+                }
+            }
+            renderWindow(*window, image, m_scale, nullptr);
+            images.push_back(image);
+        }
+        for (WindowImage& old : impl.images)
+            if (old.surface) cairo_surface_destroy(old.surface);
+        impl.images = std::move(images);
+    } else {
+        for (const WindowImage& image : impl.images) {
+            const PixelBox part = damage->moved(-image.place.x, -image.place.y)
+                                      .intersect({0, 0, image.place.width, image.place.height});
+            if (!part.empty()) renderWindow(*image.window, image, m_scale, &part);
+        }
     }
-    cairo_destroy(cr);
-    cairo_surface_flush(screen);
-    SDL_UpdateTexture(impl.texture, nullptr, cairo_image_surface_get_data(screen),
-                      cairo_image_surface_get_stride(screen));
-    cairo_surface_destroy(screen);
-    SDL_SetRenderDrawColor(impl.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(impl.renderer);
+    const PixelBox box = damage ? *damage : PixelBox{0, 0, impl.width, impl.height};
+    if (!box.empty()) {
+        cairo_t* cr = cairo_create(impl.screen);
+        cairo_rectangle(cr, box.x, box.y, box.width, box.height);
+        cairo_clip(cr);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
+        for (const WindowImage& image : impl.images) {
+            cairo_set_source_surface(cr, image.surface, image.place.x, image.place.y);
+            cairo_paint(cr);
+        }
+        cairo_destroy(cr);
+        cairo_surface_flush(impl.screen);
+        const int stride = cairo_image_surface_get_stride(impl.screen);
+        const SDL_Rect rect{box.x, box.y, box.width, box.height};
+        SDL_UpdateTexture(
+            impl.texture, &rect,
+            cairo_image_surface_get_data(impl.screen) + size_t(box.y) * stride + size_t(box.x) * 4,
+            stride);
+    }
     SDL_RenderCopy(impl.renderer, impl.texture, nullptr, nullptr);
     SDL_RenderPresent(impl.renderer);
     ++m_frames;

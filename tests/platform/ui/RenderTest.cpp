@@ -6,7 +6,9 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "CAAnimation.h"
 #include "CAShapeLayer.h"
 #include "CGGradient.h"
 #include "CGImage.h"
@@ -330,4 +332,150 @@ TEST_F(ViewTest, ShadowBlurFallsOffOverItsRadiusAndLeavesTheRestClear) {
     EXPECT_EQ(image->pixelAt(5, 5).alpha, 0);
     // Symmetric on the left edge (x = 20).
     EXPECT_NEAR(image->pixelAt(17, 25).alpha, image->pixelAt(32, 25).alpha, 3);
+}
+
+// --- Groups cut to what the layer paints ------------------------------------------------------
+
+namespace {
+
+// A layer class the renderer does not know, painting far outside its bounds.
+class FarPaintingLayer : public CALayer {
+public:
+    void paintContent(CGContext& context) const override {
+        context.setFillColor(CGColor{0, 0.5, 0, 1});
+        context.fillRect(CGRectMake(-30, 5, 10, 10));
+    }
+};
+
+std::vector<RGBA8> allPixels(const CGImage& image) {
+    std::vector<RGBA8> pixels;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) pixels.push_back(image.pixelAt(x, y));
+    return pixels;
+}
+
+}  // namespace
+
+// The group of a translucent or masked layer is cut to what the layer paints (its sublayers,
+// shape strokes and shadows included): the picture is the same, pixel for pixel, as with
+// groups the size of the whole image.
+TEST_F(ViewTest, TranslucentMaskedAndShadowedLayersDrawTheSameWithGroupsCutToThem) {
+    auto root = std::make_shared<UIView>(CGRectMake(0, 0, 160, 160));
+    root->setBackgroundColor(UIColor::colorWithRed(0.9, 0.8, 0.7, 1));
+
+    // A translucent view at a fractional place whose children overflow it, one turned.
+    auto veil = std::make_shared<UIView>(CGRectMake(10.3, 10.6, 40.5, 30.2));
+    veil->setBackgroundColor(UIColor::blueColor());
+    veil->setAlpha(0.55);
+    veil->layer()->setCornerRadius(6);
+    veil->layer()->setBorderWidth(2);
+    veil->layer()->setBorderColor(CGColor{0, 0, 0, 1});
+    auto overflow = std::make_shared<UIView>(CGRectMake(30, 20, 30, 15));
+    overflow->setBackgroundColor(UIColor::redColor());
+    overflow->setTransform(CGAffineTransformMakeRotation(0.4));
+    veil->addSubview(overflow);
+    auto inner = std::make_shared<UIView>(CGRectMake(-8, -6, 12, 12));
+    inner->setBackgroundColor(UIColor::greenColor());
+    inner->setAlpha(0.5);  // a group inside a group
+    veil->addSubview(inner);
+    root->addSubview(veil);
+
+    // A masked view under a turned parent.
+    auto turned = std::make_shared<UIView>(CGRectMake(90, 10, 50, 50));
+    turned->setTransform(CGAffineTransformMakeRotation(0.3));
+    auto masked = std::make_shared<UIView>(CGRectMake(5, 5, 40, 40));
+    masked->setBackgroundColor(UIColor::colorWithRed(1, 0, 1, 1));
+    auto mask = CAShapeLayer::layer();
+    mask->setFrame(CGRectMake(0, 0, 40, 40));
+    CGPath circle;
+    circle.addEllipseInRect(CGRectMake(-5, 0, 40, 40));
+    mask->setPath(circle);
+    masked->layer()->setMask(mask);
+    turned->addSubview(masked);
+    root->addSubview(turned);
+
+    // A translucent layer with a blurred shadow moved off it, and one with a shadow path.
+    auto shadowed = CALayer::layer();
+    shadowed->setFrame(CGRectMake(20, 80, 30, 20));
+    shadowed->setBackgroundColor(CGColor{1, 1, 0, 1});
+    shadowed->setOpacity(0.7);
+    shadowed->setShadowColor(CGColor{0, 0, 0, 1});
+    shadowed->setShadowOpacity(0.8);
+    shadowed->setShadowRadius(5);
+    shadowed->setShadowOffset(CGSizeMake(9, 12));
+    root->layer()->addSublayer(shadowed);
+    auto pathShadow = CALayer::layer();
+    pathShadow->setFrame(CGRectMake(70, 80, 20, 20));
+    pathShadow->setBackgroundColor(CGColor{0, 1, 1, 1});
+    pathShadow->setOpacity(0.6);
+    pathShadow->setShadowColor(CGColor{0.5, 0, 0.5, 1});
+    pathShadow->setShadowOpacity(1);
+    pathShadow->setShadowRadius(3);
+    CGPath wide;
+    wide.addRect(CGRectMake(-15, -5, 50, 10));
+    pathShadow->setShadowPath(wide);
+    root->layer()->addSublayer(pathShadow);
+
+    // A translucent shape whose mitred stroke reaches beyond its (empty) bounds.
+    auto shape = CAShapeLayer::layer();
+    shape->setPosition(CGPointMake(120, 110));
+    CGPath spike;
+    spike.moveToPoint(CGPointMake(-20, 20));
+    spike.addLineToPoint(CGPointMake(0, -25));
+    spike.addLineToPoint(CGPointMake(20, 20));
+    shape->setPath(spike);
+    shape->setFillColor(std::nullopt);
+    shape->setStrokeColor(CGColor{0, 0, 1, 1});
+    shape->setLineWidth(6);
+    shape->setLineJoin(CGLineJoin::Miter);
+    shape->setMiterLimit(10);
+    shape->setOpacity(0.5);
+    root->layer()->addSublayer(shape);
+
+    // A translucent layer whose sublayer is shown mid-way through a move.
+    auto carrier = CALayer::layer();
+    carrier->setFrame(CGRectMake(10, 120, 20, 20));
+    carrier->setBackgroundColor(CGColor{0.2, 0.2, 0.2, 1});
+    carrier->setOpacity(0.8);
+    auto rider = CALayer::layer();
+    rider->setFrame(CGRectMake(0, 0, 10, 10));
+    rider->setBackgroundColor(CGColor{1, 0, 0, 1});
+    carrier->addSublayer(rider);
+    root->layer()->addSublayer(carrier);
+    auto move = CABasicAnimation::animationWithKeyPath("position");
+    move->setFromValue(CGPointMake(5, 5));
+    move->setToValue(CGPointMake(85, 5));
+    move->setDuration(1);
+    rider->addAnimation(move, "move");
+    AnimationEngine::advance(0.5);
+
+    // A translucent layer holding a layer class that paints outside its bounds.
+    auto holder = CALayer::layer();
+    holder->setFrame(CGRectMake(100, 140, 20, 20));
+    holder->setOpacity(0.5);
+    auto far = std::make_shared<FarPaintingLayer>();
+    far->setFrame(CGRectMake(0, 0, 20, 20));
+    holder->addSublayer(far);
+    root->layer()->addSublayer(holder);
+
+    for (double scale : {1.0, 2.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        Snapshot::setGroupsClipped(false);
+        auto whole = Snapshot::renderView(*root, scale);
+        Snapshot::setGroupsClipped(true);
+        auto cut = Snapshot::renderView(*root, scale);
+        ASSERT_TRUE(whole && cut);
+        EXPECT_TRUE(allPixels(*whole) == allPixels(*cut));
+        // The scene paints outside the layers' own bounds where the comments say.
+        const auto shown = [&](double x, double y) {
+            return cut->pixelAt(static_cast<int>(x * scale), static_cast<int>(y * scale));
+        };
+        const RGBA8 ground = shown(2, 2);
+        EXPECT_EQ(ground.alpha, 255);
+        EXPECT_NE(shown(55, 105), ground);  // the moved shadow
+        EXPECT_NE(shown(75, 150), ground);  // the far painting
+        EXPECT_NE(shown(55, 125), ground);  // the rider, mid-way
+        EXPECT_NE(shown(60, 37), ground);   // the turned overflow
+    }
+    Snapshot::writeViewPNG(*root, Snapshot::directory() + "/groups-cut.png", 2);
 }

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "AlbumPickerController.h"
+#include "Clock.h"
+#include "DisplayCycle.h"
 #include "ExternalAccessory.h"
 #include "FileManager.h"
 #include "MFMessageComposeViewController.h"
@@ -435,4 +439,109 @@ TEST_F(ViewTest, ActivityIndicatorPaintsItsSpokes) {
             for (int x = 0; x < size; ++x) painted += image->pixelAt(x, y).alpha > 0;
         EXPECT_GT(painted, size * size / 10);
     }
+}
+
+namespace {
+
+// Every pixel of the indicator as it draws now.
+std::vector<RGBA8> pixelsOf(UIView& view) {
+    auto image = Snapshot::renderView(view, 2);
+    std::vector<RGBA8> pixels;
+    if (!image) return pixels;
+    for (int y = 0; y < image->height(); ++y)
+        for (int x = 0; x < image->width(); ++x) pixels.push_back(image->pixelAt(x, y));
+    return pixels;
+}
+
+}  // namespace
+
+// A running indicator on a screen turns: the bright spoke steps clockwise twelve times a
+// second. Stopped, hidden (itself or under a hidden view), off its window or gone, it draws
+// no more: nothing on the screen changes while time passes, so the window draws no frame.
+TEST_F(ViewTest, ActivityIndicatorTurnsOnlyWhileItRunsOnAScreen) {
+    auto window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
+    auto panel = std::make_shared<UIView>(CGRectMake(0, 0, 200, 200));
+    window->addSubview(panel);
+    window->makeKeyAndVisible();
+    auto spinner = std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyle::Gray);
+    spinner->setHidesWhenStopped(false);
+    spinner->setCenter(CGPointMake(100, 100));
+    panel->addSubview(spinner);
+    spinner->startAnimating();
+    pump();
+
+    // A tenth of a second: one step, the brightest spoke moved from up to one place right.
+    const auto still = pixelsOf(*spinner);
+    const int size = 40, mid = 20;
+    Clock::advance(0.1);
+    pump();
+    auto image = Snapshot::renderView(*spinner, 2);
+    ASSERT_TRUE(image);
+    EXPECT_NE(pixelsOf(*spinner), still);
+    const double r = size * 3.0 / 8;  // along a spoke, half-way out
+    const RGBA8 up = image->pixelAt(mid, int(mid - r));
+    const RGBA8 next =
+        image->pixelAt(int(mid + r * std::sin(M_PI / 6)), int(mid - r * std::cos(M_PI / 6)));
+    EXPECT_GT(next.alpha, 200);
+    EXPECT_LT(up.alpha, next.alpha);
+    Clock::advance(1);
+    pump();
+    EXPECT_NE(pixelsOf(*spinner), still);
+
+    // Time passes without a change of the screen.
+    const auto quietFor = [&](double seconds) {
+        pump();
+        const uint64_t before = DisplayCycle::changeCount();
+        Clock::advance(seconds);
+        pump();
+        return DisplayCycle::changeCount() == before;
+    };
+    ASSERT_FALSE(quietFor(0.1));
+    // Whether any timer is left (none but the indicator's runs in this test).
+    const auto timerLeft = [] { return Clock::nextDeadline() >= 0; };
+    ASSERT_TRUE(timerLeft());
+    struct Case {
+        const char* name;
+        std::function<void()> quiet;
+        std::function<void()> again;
+        // Under a hidden ancestor the timer stays (the indicator cannot hear it show again),
+        // but its steps draw nothing.
+        bool timerStays = false;
+    } cases[] = {
+        {"stopped", [&] { spinner->stopAnimating(); }, [&] { spinner->startAnimating(); }},
+        {"hidden", [&] { spinner->setHidden(true); }, [&] { spinner->setHidden(false); }},
+        {"under a hidden view", [&] { panel->setHidden(true); }, [&] { panel->setHidden(false); },
+         true},
+        {"in a hidden window", [&] { window->setHidden(true); }, [&] { window->setHidden(false); },
+         true},
+        {"off its window", [&] { spinner->removeFromSuperview(); },
+         [&] { panel->addSubview(spinner); }},
+        {"its window gone", [&] { window.reset(); }, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.quiet();
+        EXPECT_TRUE(quietFor(1));
+        EXPECT_EQ(timerLeft(), c.timerStays);
+        if (!c.again) continue;
+        c.again();
+        EXPECT_FALSE(quietFor(0.1));
+    }
+    // Stopped, its picture stays as it was.
+    spinner->stopAnimating();
+    const auto stopped = pixelsOf(*spinner);
+    Clock::advance(1);
+    pump();
+    EXPECT_EQ(pixelsOf(*spinner), stopped);
+
+    // Gone with its window while it turns: its timer goes with it.
+    auto shown = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
+    shown->makeKeyAndVisible();
+    shown->addSubview(spinner);
+    spinner->startAnimating();
+    EXPECT_FALSE(quietFor(0.1));
+    spinner.reset();  // the window holds it alone
+    shown.reset();
+    EXPECT_TRUE(quietFor(1));
+    EXPECT_FALSE(timerLeft());
 }

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <numbers>
 #include <thread>
+#include <vector>
 
 #include "AnimationEngine.h"
 #include "CAAnimation.h"
@@ -27,6 +28,7 @@
 #include "Keyboard.h"
 #include "PrivateXServer.h"
 #include "TestSupport.h"
+#include "UIActivityIndicatorView.h"
 #include "UIAlertView.h"
 #include "UIBezierPath.h"
 #include "UIButton.h"
@@ -752,6 +754,40 @@ struct ListScreen {
     }
 };
 
+// Every pixel of a screenshot.
+std::vector<RGBA8> pixelsOf(CGImageRef shot) {
+    std::vector<RGBA8> pixels;
+    if (!shot) return pixels;
+    for (int y = 0; y < shot->height(); ++y)
+        for (int x = 0; x < shot->width(); ++x) pixels.push_back(shot->pixelAt(x, y));
+    return pixels;
+}
+
+// A screen with a turning activity indicator in a translucent panel that paints nothing but
+// the shadow of what it holds, and a translucent window over part of the panel.
+struct SpinnerScreen : ButtonScreen {
+    std::shared_ptr<UIView> panel;
+    std::shared_ptr<UIActivityIndicatorView> spinner;
+    std::shared_ptr<UIWindow> veil;
+
+    SpinnerScreen() {
+        panel = std::make_shared<UIView>(CGRectMake(150, 250, 100, 80));
+        panel->setAlpha(0.9);
+        panel->layer()->setShadowColor(CGColor{0, 0, 0, 1});
+        panel->layer()->setShadowOpacity(0.6);
+        panel->layer()->setShadowRadius(4);
+        panel->layer()->setShadowOffset(CGSizeMake(0, 3));
+        window->addSubview(panel);
+        spinner = std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyle::Gray);
+        spinner->setCenter(CGPointMake(50, 40));
+        panel->addSubview(spinner);
+        veil = std::make_shared<UIWindow>(CGRectMake(200, 270, 120, 120));
+        veil->setBackgroundColor(UIColor::colorWithRed(1, 1, 1, 0.3));
+        veil->setHidden(false);
+        spinner->startAnimating();
+    }
+};
+
 }  // namespace
 
 // The wheel over a list scrolls it a notch at a time (a fraction for a precise wheel), within
@@ -1119,4 +1155,111 @@ TEST_F(DesktopWindowTest, TheWaitIsShortOnlyWhileAFieldIsEdited) {
     field->resignFirstResponder();
     EXPECT_EQ(DesktopWindow::longestWaitNow(), DesktopWindow::kLongestWait);
     Keyboard::shared().reset();
+}
+
+// A running indicator turns on the screen, one frame a step, which draws only what changed
+// and shows what a whole frame shows; stopped, it draws no frame while time passes.
+TEST_F(DesktopWindowTest, ARunningIndicatorTurnsOnTheScreenAndAStoppedOneDrawsNothing) {
+    ManualClockScope clock;
+    SpinnerScreen screen;
+    settle(*host);
+    const CGPoint centre{200, 290};
+    auto previous = pixelsOf(screenshot());
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        const int frames = host->framesDrawn();
+        Clock::advance(UIActivityIndicatorView::kStepSeconds);
+        host->pump();
+        EXPECT_EQ(host->framesDrawn(), frames + 1);
+        CGImageRef shot = screenshot();
+        auto pixels = pixelsOf(shot);
+        EXPECT_NE(pixels, previous);
+        // What changed lies around the indicator.
+        for (int y = 0; y < host->pixelHeight(); y += 7) {
+            for (int x = 0; x < host->pixelWidth(); x += 7) {
+                const size_t i = size_t(y) * size_t(host->pixelWidth()) + size_t(x);
+                if (pixels[i] == previous[i]) continue;
+                EXPECT_LT(std::abs(x / 2.0 - centre.x), 30) << x << "," << y;
+                EXPECT_LT(std::abs(y / 2.0 - centre.y), 30) << x << "," << y;
+            }
+        }
+        // A key that changes nothing draws the whole screen anew: the same picture.
+        host->injectKey(DesktopWindow::Key::Escape);
+        host->pump();
+        EXPECT_EQ(host->framesDrawn(), frames + 2);
+        EXPECT_TRUE(pixelsOf(screenshot()) == pixels);
+        previous = std::move(pixels);
+    }
+
+    screen.spinner->stopAnimating();
+    settle(*host);
+    const int stopped = host->framesDrawn();
+    for (int i = 0; i < 10; ++i) {
+        Clock::advance(0.1);
+        host->pump();
+    }
+    EXPECT_EQ(host->framesDrawn(), stopped);
+    // Started again, hidden: no frames either.
+    screen.spinner->setHidesWhenStopped(false);
+    screen.spinner->startAnimating();
+    screen.spinner->setHidden(true);
+    settle(*host);
+    const int hidden = host->framesDrawn();
+    Clock::advance(1);
+    host->pump();
+    EXPECT_EQ(host->framesDrawn(), hidden);
+}
+
+// A change anywhere that comes with an indicator's step shows: the frame is then the whole
+// screen's, the same as a frame drawn without the step.
+TEST_F(DesktopWindowTest, AChangeThatComesWithAnIndicatorsStepShows) {
+    ManualClockScope clock;
+    SpinnerScreen screen;
+    auto label = std::make_shared<UILabel>(CGRectMake(20, 400, 200, 30));
+    label->setText("表单下载中");
+    screen.window->addSubview(label);
+    auto second = std::make_shared<UIWindow>(CGRectMake(20, 600, 100, 100));
+    second->setBackgroundColor(UIColor::blueColor());
+    settle(*host);
+
+    struct Row {
+        const char* change;
+        std::function<void()> make;
+    };
+    const Row rows[] = {
+        {"a view's colour far away",
+         [&] { screen.button->setBackgroundColor(UIColor::greenColor()); }},
+        {"a label's text", [&] { label->setText("数据更新中"); }},
+        {"the indicator moved off its panel",
+         [&] {
+             screen.window->addSubview(screen.spinner);
+             screen.spinner->setCenter(CGPointMake(60, 700));
+         }},
+        {"its panel's shadow", [&] { screen.panel->layer()->setShadowOffset(CGSizeMake(8, 8)); }},
+        {"a window shown", [&] { second->setHidden(false); }},
+        {"the window over it moved", [&] { screen.veil->setFrame(CGRectMake(180, 240, 60, 60)); }},
+        {"an animation elsewhere",
+         [&] { UIView::animateWithDuration(1, [&] { screen.button->setAlpha(0.5); }); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.change);
+        row.make();
+        Clock::advance(UIActivityIndicatorView::kStepSeconds);
+        host->pump();
+        const auto pixels = pixelsOf(screenshot());
+        host->injectKey(DesktopWindow::Key::Escape);
+        host->pump();
+        EXPECT_TRUE(pixelsOf(screenshot()) == pixels);
+        AnimationEngine::completeAll();
+        settle(*host);
+    }
+    // And each step alone, over what those changes left.
+    for (int step = 0; step < 3; ++step) {
+        Clock::advance(UIActivityIndicatorView::kStepSeconds);
+        host->pump();
+        const auto pixels = pixelsOf(screenshot());
+        host->injectKey(DesktopWindow::Key::Escape);
+        host->pump();
+        EXPECT_TRUE(pixelsOf(screenshot()) == pixels) << step;
+    }
 }
