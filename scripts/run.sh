@@ -181,6 +181,19 @@ sed -n '/^Accounts:/,/^Stop it/p' "$server_log" | sed '$d'
 grep '^\[demo\] push:' "$server_log" | sed 's/^\[demo\] /run.sh: demo enterprise: /' >&2 || true
 echo "run.sh: log in as 13800138001 / demo1234"
 
+# The client runs as a child the script waits for, so that a signal to the script alone (kill
+# with its pid) reaches the client too: a shell runs its traps only between commands, and would
+# otherwise wait for the client to end before stopping the server. Standard input stays the
+# terminal's.
+"$build/src/app/obrin" ${args[@]+"${args[@]}"} <&0 &
+client_pid=$!
+stop_client() {
+  kill "-$1" "$client_pid" 2>/dev/null || true
+  wait "$client_pid" 2>/dev/null || true
+  exit "$2"
+}
+trap 'stop_client INT 130' INT
+trap 'stop_client TERM 143' TERM
 status=0
-"$build/src/app/obrin" ${args[@]+"${args[@]}"} || status=$?
+wait "$client_pid" || status=$?
 exit "$status"
