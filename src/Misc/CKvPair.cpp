@@ -30,8 +30,8 @@ std::string CKvPair::descriptionWithSpace(const std::string& indent) const {
 }
 
 CStringKv::CStringKv() {
-    m_key = Value(std::string());
-    m_value = Value(std::string());
+    m_key = "";
+    m_value = "";
 }
 
 std::shared_ptr<CStringKv> CStringKv::stringKvWithKey(std::string key, std::string value) {

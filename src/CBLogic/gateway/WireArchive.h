@@ -75,7 +75,7 @@ void encodeList(KeyedArchiver& coder, const std::optional<ObjectArray<T>>& list,
     if (!list) return coder.encodeObject(Value(), key);
     Array array;
     array.reserve(list->size());
-    for (const auto& item : *list) array.emplace_back(Value(item));
+    for (const auto& item : *list) array.emplace_back(item);
     coder.encodeObject(Value(std::move(array)), key);
 }
 template <typename T>
