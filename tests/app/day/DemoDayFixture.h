@@ -224,8 +224,8 @@ protected:
     static std::string at(CGPoint p) {
         return std::to_string(int(p.x)) + " " + std::to_string(int(p.y));
     }
-    // The titles of the first wheel of the picker showing now.
-    static std::vector<std::string> pickerTitles() {
+    // The picker showing now (on the screen or the keyboard's place), or null.
+    static UIPickerView* shownPicker() {
         std::vector<UIView*> found;
         auto match = [](UIView& v) {
             return dynamic_cast<UIPickerView*>(&v) != nullptr && HeadlessHost::isShown(v);
@@ -233,9 +233,13 @@ protected:
         if (auto* window = HeadlessHost::mainWindow())
             found = HeadlessHost::findViews(*window, match);
         if (found.empty()) found = HeadlessHost::findViews(Keyboard::shared().hostView(), match);
+        return found.empty() ? nullptr : static_cast<UIPickerView*>(found.front());
+    }
+    // The titles of the first wheel of the picker showing now.
+    static std::vector<std::string> pickerTitles() {
         std::vector<std::string> titles;
-        if (found.empty()) return titles;
-        auto* picker = static_cast<UIPickerView*>(found.front());
+        auto* picker = shownPicker();
+        if (!picker) return titles;
         for (long row = 0; row < picker->numberOfRowsInComponent(0); ++row)
             titles.push_back(picker->titleForRow(row, 0));
         return titles;

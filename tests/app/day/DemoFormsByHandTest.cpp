@@ -87,15 +87,8 @@ protected:
     }
     // The chosen row of the first wheel of the picker showing now; -1 without a picker.
     static long pickerChosenRow() {
-        std::vector<UIView*> found;
-        auto match = [](UIView& v) {
-            return dynamic_cast<UIPickerView*>(&v) != nullptr && HeadlessHost::isShown(v);
-        };
-        if (auto* window = HeadlessHost::mainWindow())
-            found = HeadlessHost::findViews(*window, match);
-        if (found.empty()) found = HeadlessHost::findViews(Keyboard::shared().hostView(), match);
-        return found.empty() ? -1
-                             : static_cast<UIPickerView*>(found.front())->selectedRowInComponent(0);
+        auto* picker = shownPicker();
+        return picker ? picker->selectedRowInComponent(0) : -1;
     }
     // Every submission the send queue holds: waiting, being sent or delivered.
     size_t queued() {
