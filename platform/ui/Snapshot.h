@@ -5,9 +5,8 @@
 // The tree is laid out and redrawn where marked first (as a display pass would), then
 // composited back to front: backgrounds (rounded by the corner radius), contents (what
 // drawRect / drawInContext painted, or an image set as contents), shape layers' paths,
-// sublayers, borders; with opacity, transforms, clipping to (rounded) bounds and mask
-// layers. Running animations show as they are at the current time of the clock. Shadows
-// are not painted.
+// sublayers, borders; with shadows, opacity, transforms, clipping to (rounded) bounds and
+// mask layers. Running animations show as they are at the current time of the clock.
 
 #include <memory>
 #include <string>
