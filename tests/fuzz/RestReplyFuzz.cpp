@@ -62,8 +62,8 @@ std::vector<FuzzSeed> fuzzSeeds() {
         Dictionary body{{"error_code", Value(code)}, {"error_msg", Value(message)}};
         if (!params.isNil()) body.set("response_params", params);
         const std::string json = writeJSON(Value(std::move(body))).value_or("{}");
-        Data bytes(json.begin(), json.end());
-        bytes.insert(bytes.begin(), static_cast<uint8_t>(index));
+        Data bytes{static_cast<uint8_t>(index)};
+        bytes.insert(bytes.end(), json.begin(), json.end());
         return bytes;
     };
     std::vector<FuzzSeed> seeds;

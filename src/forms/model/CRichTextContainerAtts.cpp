@@ -70,9 +70,8 @@ std::string CStatisticsRTAtt::GetText(int type) const {
 
 std::string CStatisticsRTAtt::m_szShowtext() const {
     const std::string value = m_szText().value_or("");
-    if (!NSStringExtend::isFloatNumberString(value)) return value;
     const size_t point = value.find('.');
-    if (point == std::string::npos) return value;
+    if (point == std::string::npos || !NSStringExtend::isFloatNumberString(value)) return value;
     // The digits after the point are ASCII, so two bytes are two characters.
     return value.substr(0, point + 1 + std::min<size_t>(2, value.size() - point - 1));
 }

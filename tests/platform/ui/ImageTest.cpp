@@ -254,8 +254,9 @@ Data withExifOrientation(const Data& jpeg, int orientation, bool bigEndian) {
     for (char ch : std::string("Exif", 4)) segment.push_back(uint8_t(ch));
     segment.push_back(0), segment.push_back(0);
     segment.insert(segment.end(), tiff.begin(), tiff.end());
-    Data out = jpeg;
-    out.insert(out.begin() + 2, segment.begin(), segment.end());
+    Data out(jpeg.begin(), jpeg.begin() + 2);
+    out.insert(out.end(), segment.begin(), segment.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
     return out;
 }
 
@@ -405,7 +406,6 @@ TEST(ImageFileTest, MissingCorruptAndOversizedFilesGiveNull) {
 // A PNG chunk: length, type, body and the checksum of type and body.
 Data pngChunk(const char* type, const Data& body) {
     Data chunk;
-    chunk.reserve(12 + body.size());
     auto put32 = [&](uint32_t value) {
         for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(uint8_t(value >> shift));
     };
