@@ -220,6 +220,11 @@ TEST_F(MapViewTest, ViewsStayOnTheirPointsAfterDragsAndPinches) {
     EXPECT_NEAR(now.y - was.y, -100, 1e-6);
     EXPECT_NE(map->centerCoordinate(), before);
     check();
+    // Released while moving, the map glides on with its views; the drag's change is told when
+    // the glide has ended.
+    Clock::advance(3);
+    EXPECT_FALSE(map->isGliding());
+    check();
     EXPECT_EQ(recorder->regionChanges, 3);  // zoom and centre in the fixture, then the drag
     // Fingers spreading to twice their distance zoom in by one level about their middle.
     const double zoom = map->zoomLevel();
