@@ -573,8 +573,8 @@ bool MapView::glide(CGPoint velocity) {
     if (!mapViewFinite(to) || (to.x == from.x && to.y == from.y)) return false;
     // Until the speed has decayed to a hundredth of a point per millisecond, as a list's.
     const double speed = std::hypot(velocity.x, velocity.y);
-    const double duration = std::clamp(
-        std::log(0.01 / speed) / std::log(kGlideDecelerationRate) / 1000.0, 0.3, 2.5);
+    const double duration =
+        std::clamp(std::log(0.01 / speed) / std::log(kGlideDecelerationRate) / 1000.0, 0.3, 2.5);
     const double start = Clock::monotonic();
     m_glide = Timer::scheduled(kMapViewGlideFrame, true, [this, from, to, start, duration](Timer&) {
         const double t = (Clock::monotonic() - start) / duration;

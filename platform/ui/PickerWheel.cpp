@@ -241,8 +241,8 @@ void PickerWheelDrag::spin(CGFloat velocity) {
     if (to == from) return;
     const double speed = std::fabs(velocity);
     // Until the speed has decayed to a hundredth of a point per millisecond, as a list's.
-    double duration = std::clamp(
-        std::log(0.01 / speed) / std::log(kDecelerationRate) / 1000.0, 0.3, 2.5);
+    double duration =
+        std::clamp(std::log(0.01 / speed) / std::log(kDecelerationRate) / 1000.0, 0.3, 2.5);
     // Stopped short by the first or last row: no slower at the start than the finger was.
     duration = std::min(duration, std::max(0.3, 3 * std::fabs(to - from) / speed / 1000.0));
     m_spinFrom = from;
