@@ -236,7 +236,8 @@ void PickerWheelDrag::spin(CGFloat velocity) {
     // series. The spin is aimed at the row nearest there, so that it ends on a row.
     const double reach = kDecelerationRate / (1 - kDecelerationRate);
     const CGFloat from = m_base;
-    const long row = rowAt(from + velocity * reach);
+    const long nearest = m_selected - std::lround((from + velocity * reach) / kRowHeight);
+    const long row = std::clamp(nearest, 0L, m_rows - 1);
     const CGFloat to = static_cast<CGFloat>(m_selected - row) * kRowHeight;
     if (to == from) return;
     const double speed = std::fabs(velocity);
@@ -244,7 +245,8 @@ void PickerWheelDrag::spin(CGFloat velocity) {
     double duration =
         std::clamp(std::log(0.01 / speed) / std::log(kDecelerationRate) / 1000.0, 0.3, 2.5);
     // Stopped short by the first or last row: no slower at the start than the finger was.
-    duration = std::min(duration, std::max(0.3, 3 * std::fabs(to - from) / speed / 1000.0));
+    if (row != nearest)
+        duration = std::min(duration, std::max(0.3, 3 * std::fabs(to - from) / speed / 1000.0));
     m_spinFrom = from;
     m_spinTo = to;
     m_spinStart = Clock::monotonic();
@@ -272,8 +274,9 @@ void PickerWheelDrag::settle() {
     stopSpin();
     m_wheel = -1;
     m_base = 0;
-    // Last: the one told may begin another drag or spin.
-    if (onSettle) onSettle(wheel, row);
+    // Last, and through a copy: the one told may begin another drag or spin, or let go of
+    // the view that holds this.
+    if (const auto told = onSettle) told(wheel, row);
 }
 
 void PickerWheelDrag::stopSpin() {

@@ -56,6 +56,8 @@ UIDatePicker::UIDatePicker(CGRect frame) : UIControl(frame) {
     m_drag.onFrame = [this] { setNeedsDisplay(); };
     // A flung wheel has come to rest: its part of the value changes once, when it changed.
     m_drag.onSettle = [this](long wheel, long row) {
+        // Kept while the targets are told, which may let go of the picker.
+        const auto keep = weak_from_this().lock();
         setNeedsDisplay();
         const auto now = wheels();
         if (wheel >= 0 && static_cast<size_t>(wheel) < now.size() &&

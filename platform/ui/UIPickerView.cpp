@@ -15,6 +15,8 @@ UIPickerView::UIPickerView(CGRect frame) : UIView(frame) {
     m_drag.onFrame = [this] { setNeedsDisplay(); };
     // A flung wheel has come to rest: the delegate hears of its row once, when it changed.
     m_drag.onSettle = [this](long component, long row) {
+        // Kept while the delegate is told, which may let go of the picker.
+        const auto keep = weak_from_this().lock();
         setNeedsDisplay();
         if (row != selectedRowInComponent(component)) spinToRow(row, component);
     };
