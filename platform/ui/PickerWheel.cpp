@@ -285,6 +285,12 @@ void PickerWheelDrag::stopSpin() {
     m_timer.reset();
 }
 
+long PickerWheelDrag::cancelTouch() {
+    const long row = m_touching && m_caught ? rowAt(m_base) : -1;
+    cancel();
+    return row;
+}
+
 void PickerWheelDrag::cancel() {
     stopSpin();
     m_touching = false;

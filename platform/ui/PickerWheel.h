@@ -78,6 +78,10 @@ public:
     // Lets go of the finger's wheel and stops a spin, leaving every wheel at its selected row;
     // nothing is told.
     void cancel();
+    // The finger's touch is cancelled: the wheel goes back to its selected row (-1), unless
+    // the finger had caught it spinning: then it rests on the row nearest the band where it
+    // was caught, which is answered for the caller to take.
+    long cancelTouch();
     // A spin under way comes to rest at once on the row nearest the band (onSettle).
     void settle();
     bool isSpinning() const { return m_timer != nullptr; }

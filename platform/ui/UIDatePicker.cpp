@@ -230,6 +230,12 @@ bool UIDatePicker::scrollWheel(CGPoint point, double, double dy) {
 }
 
 void UIDatePicker::cancelTrackingWithEvent(UIEvent*) {
-    m_drag.cancel();
+    const long wheel = m_drag.wheel();
+    const auto before = wheels();
+    const long row = m_drag.cancelTouch();
     setNeedsDisplay();
+    // A wheel caught spinning rests where it was caught.
+    if (row >= 0 && static_cast<size_t>(wheel) < before.size() &&
+        row != before[static_cast<size_t>(wheel)].selected)
+        turnWheel(wheel, row);
 }

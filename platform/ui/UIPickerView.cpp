@@ -175,8 +175,12 @@ void UIPickerView::touchesCancelled(const UITouchSet& touches, UIEvent*) {
     for (const auto& touch : touches) {
         if (touch.get() != m_dragTouch) continue;
         m_dragTouch = nullptr;
-        m_drag.cancel();
+        const long component = m_drag.wheel();
+        const long row = m_drag.cancelTouch();
         setNeedsDisplay();
+        // A wheel caught spinning rests where it was caught.
+        if (row >= 0 && row != selectedRowInComponent(component)) spinToRow(row, component);
+        return;
     }
 }
 

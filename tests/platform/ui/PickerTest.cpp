@@ -347,8 +347,9 @@ TEST_F(PickerFlingTest, AFlungPickerWheelGlidesOnAndSettlesOnARowTheDelegateHear
 
 // A press during the spin stops it: held, the wheel stays where it stopped; lifted without a
 // drag, it snaps to the row nearest the band there, which is what the delegate hears of, once
-// (no tap on the row under the finger). A press on another wheel, or a turn of the mouse
-// wheel, lets the spinning wheel settle at once on its nearest row.
+// (no tap on the row under the finger); so it does when the press is cancelled. A press on
+// another wheel, or a turn of the mouse wheel, lets the spinning wheel settle at once on its
+// nearest row.
 TEST_F(PickerFlingTest, APressStopsASpinningPickerWheel) {
     const long far = flungTo(0, -150, -1.5, 40);
     // Pressed two rows below the band.
@@ -381,6 +382,12 @@ TEST_F(PickerFlingTest, APressStopsASpinningPickerWheel) {
          },
          0},
         {"the mouse wheel", [&] { HeadlessHost::wheel(stores, 0, 1, window.get()); }, 1},
+        {"a press on the wheel whose touch is cancelled",
+         [&] {
+             HeadlessHost::touchDown(stores);
+             HeadlessHost::touchCancel();
+         },
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
