@@ -12,6 +12,7 @@
 #include "RunLoop.h"
 #include "UIGraphics.h"
 #include "UIScreen.h"
+#include "UIScrollView.h"
 #include "UITouch.h"
 
 namespace {
@@ -23,6 +24,13 @@ bool mapViewFinite(const MapPoint& p) {
 // How far beyond the bounds annotation views are kept (points), so that a short pan does
 // not recycle them at once.
 constexpr double kMapViewKeepMargin = 64;
+// Frames of a glide on the clock: sixty a second, as a gliding list's.
+constexpr double kMapViewGlideFrame = 1.0 / 60.0;
+
+double mapViewEaseOut(double t) {
+    const double u = 1 - std::clamp(t, 0.0, 1.0);
+    return 1 - u * u * u;
+}
 
 }  // namespace
 
@@ -112,6 +120,7 @@ MapView::MapView(CGRect frame) : UIView(frame), m_center(MapPointForCoordinate({
 
 MapView::~MapView() {
     if (m_animation) m_animation->invalidate();
+    if (m_glide) m_glide->invalidate();
     if (m_locationListener) m_locationListener->m_view = nullptr;
     if (m_locationService) m_locationService->stopUserLocationService();
 }
@@ -131,6 +140,7 @@ void MapView::viewWillAppear() {
 }
 
 void MapView::viewWillDisappear() {
+    stopGlide(false);
     m_appeared = false;
     if (m_locationService) m_locationService->stopUserLocationService();
 }
@@ -220,6 +230,8 @@ void MapView::stopAnimation() {
 
 void MapView::moveTo(MapPoint center, double zoom, bool animated) {
     stopAnimation();
+    // The new region's change is told; the glide's is part of it.
+    stopGlide(false);
     if (!animated) {
         setCenterMapPoint(center);
         m_zoom = zoom;
@@ -545,11 +557,51 @@ void MapView::drawRect(CGRect) {
 
 // --- Gestures ----------------------------------------------------------------------------------
 
+void MapView::touchesBegan(const UITouchSet& touches, UIEvent* event) {
+    stopGlide(true);
+    UIView::touchesBegan(touches, event);
+}
+
+bool MapView::glide(CGPoint velocity) {
+    // Speed decays by the rate every millisecond: the distance left is the sum of that
+    // series. The map moves with the finger: its centre the other way.
+    const double reach = kGlideDecelerationRate / (1 - kGlideDecelerationRate);
+    const double k = pointsPerMapPoint();
+    const MapPoint from = m_center;
+    const MapPoint to{std::clamp(from.x - velocity.x * reach / k, 0.0, kMapWorldSize),
+                      std::clamp(from.y - velocity.y * reach / k, 0.0, kMapWorldSize)};
+    if (!mapViewFinite(to) || (to.x == from.x && to.y == from.y)) return false;
+    // Until the speed has decayed to a hundredth of a point per millisecond, as a list's.
+    const double speed = std::hypot(velocity.x, velocity.y);
+    const double duration =
+        std::clamp(std::log(0.01 / speed) / std::log(kGlideDecelerationRate) / 1000.0, 0.3, 2.5);
+    const double start = Clock::monotonic();
+    m_glide = Timer::scheduled(kMapViewGlideFrame, true, [this, from, to, start, duration](Timer&) {
+        const double t = (Clock::monotonic() - start) / duration;
+        const double e = mapViewEaseOut(t);
+        setCenterMapPoint({from.x + (to.x - from.x) * e, from.y + (to.y - from.y) * e});
+        if (t < 1) {
+            regionChanged(true, false);
+            return;
+        }
+        stopGlide(true);
+    });
+    return true;
+}
+
+void MapView::stopGlide(bool report) {
+    if (!m_glide) return;
+    m_glide->invalidate();
+    m_glide.reset();
+    regionChanged(true, report);
+}
+
 void MapView::handlePan(UIPanGestureRecognizer& pan) {
     switch (pan.state()) {
         case UIGestureRecognizerState::Began:
             // A finger on the map stops a region still easing.
             stopAnimation();
+            stopGlide(true);
             m_panStart = m_center;
             [[fallthrough]];
         case UIGestureRecognizerState::Changed: {
@@ -559,7 +611,18 @@ void MapView::handlePan(UIPanGestureRecognizer& pan) {
             regionChanged(false, false);
             break;
         }
-        case UIGestureRecognizerState::Ended:
+        case UIGestureRecognizerState::Ended: {
+            // Points per second of the finger to points per millisecond of the map.
+            const CGPoint v = pan.velocityInView(this);
+            const CGPoint velocity{v.x / 1000, v.y / 1000};
+            const double speed = std::hypot(velocity.x, velocity.y);
+            // Quick: the map glides on and the change is told when it ends.
+            if (std::isfinite(speed) && speed >= UIScrollView::kMinimumFlickSpeed &&
+                glide(velocity))
+                break;
+            regionChanged(false);
+            break;
+        }
         case UIGestureRecognizerState::Cancelled:
             regionChanged(false);
             break;
@@ -572,6 +635,7 @@ void MapView::handlePinch(MapPinchGestureRecognizer& pinch) {
     switch (pinch.state()) {
         case UIGestureRecognizerState::Began:
             stopAnimation();
+            stopGlide(false);
             m_pinchStartZoom = m_zoom;
             m_pinchFocusMapPoint = mapPointForPoint(pinch.focus());
             [[fallthrough]];

@@ -3,6 +3,12 @@
 // position, moved by a person's drag (pan), pinch (zoom) and reporting double taps, long
 // presses and taps on the blank map to its delegate.
 //
+// A drag released quickly (at least UIScrollView::kMinimumFlickSpeed) glides on and slows as
+// a flung list does (kGlideDecelerationRate), a frame at a time on a main-loop timer; the
+// delegate hears of the region changed once, when the glide ends (a slow release: at the
+// release). A press on the map stops a glide where it is (the delegate then hears of the
+// change); a pinch, a wheel turn or a region set from code take over from it.
+//
 // The view shows the map around a centre at a continuous zoom between kMinZoom and
 // kMaxZoom: at zoom z the world is 256 × 2^z points wide. Tiles come from the shared tile
 // cache at the nearest whole level and are scaled to the zoom between levels.
@@ -165,6 +171,13 @@ public:
     // hears of the region changed. A turn across only is left to the superview.
     bool scrollWheel(CGPoint point, double dx, double dy) override;
     static constexpr double kWheelZoomPerNotch = 0.5;
+    // The fraction of a glide's speed kept per millisecond: a scroll view's normal rate.
+    static constexpr double kGlideDecelerationRate = 0.998;
+    // Whether the map glides on after a quick drag.
+    bool isGliding() const { return m_glide != nullptr; }
+
+    // A finger coming down stops a glide.
+    void touchesBegan(const UITouchSet& touches, UIEvent* event) override;
 
 private:
     struct Shown {
@@ -180,6 +193,11 @@ private:
     // Goes to the centre and zoom, at once or animated.
     void moveTo(MapPoint center, double zoom, bool animated);
     void stopAnimation();
+    // Glides on from the release at the velocity (points per millisecond); false when the
+    // glide would go nowhere.
+    bool glide(CGPoint velocity);
+    // Ends a glide where it is; the delegate hears of the region changed when `report`.
+    void stopGlide(bool report);
     void handlePan(UIPanGestureRecognizer& pan);
     void handlePinch(MapPinchGestureRecognizer& pinch);
     void handleTap(UIGestureRecognizer& tap);
@@ -207,6 +225,7 @@ private:
     double m_pinchStartZoom = 0;
     MapPoint m_pinchFocusMapPoint;
     std::shared_ptr<Timer> m_animation;
+    std::shared_ptr<Timer> m_glide;
     double m_lastTapTime = -1;
     CGPoint m_lastTap;
 };

@@ -4,9 +4,13 @@
 #include <cmath>
 
 #include "CGPath.h"
+#include "Clock.h"
 #include "NSStringDrawing.h"
+#include "RunLoop.h"
 #include "UIColor.h"
 #include "UIFont.h"
+#include "UIGestureRecognizer.h"
+#include "UIScrollView.h"
 
 namespace {
 
@@ -16,6 +20,13 @@ constexpr CGFloat kPickerWheelBandRadius = 8;
 constexpr CGColor kPickerWheelBandColor{0.46, 0.46, 0.50, 0.12};
 constexpr CGColor kPickerWheelSelectedText{0, 0, 0, 1};
 constexpr CGColor kPickerWheelOtherText{0.24, 0.24, 0.26, 1};
+// Frames of a spin on the clock: sixty a second, as a gliding list's.
+constexpr double kPickerWheelFrame = 1.0 / 60.0;
+
+double pickerWheelEaseOut(double t) {
+    const double u = 1 - std::clamp(t, 0.0, 1.0);
+    return 1 - u * u * u;
+}
 
 }  // namespace
 
@@ -104,9 +115,15 @@ void PickerWheelDrag::draw(CGContext& context, CGRect bounds,
     context.restoreGState();
 }
 
-bool PickerWheelDrag::begin(CGPoint point, CGRect bounds, const std::vector<PickerWheel>& wheels) {
-    m_wheel = -1;
+PickerWheelDrag::~PickerWheelDrag() {
+    stopSpin();
+}
+
+bool PickerWheelDrag::begin(CGPoint point, double time, CGRect bounds,
+                            const std::vector<PickerWheel>& wheels) {
+    if (m_touching) return false;
     const auto rects = columns(bounds, wheels);
+    long hit = -1;
     for (size_t c = 0; c < rects.size(); ++c) {
         const CGRect r = rects[c];
         // The inset at either end belongs to the wheel beside it.
@@ -116,43 +133,168 @@ bool PickerWheelDrag::begin(CGPoint point, CGRect bounds, const std::vector<Pick
         const CGFloat right =
             lastWheel ? bounds.origin.x + bounds.size.width : r.origin.x + r.size.width;
         if (point.x < left || point.x >= right) continue;
+        hit = static_cast<long>(c);
+        break;
+    }
+    m_caught = false;
+    if (isSpinning()) {
+        if (hit == m_wheel) {
+            // The finger catches the spinning wheel where it is and drags it on from there.
+            stopSpin();
+            m_caught = true;
+        } else {
+            settle();
+        }
+    }
+    if (!m_caught) {
+        m_wheel = -1;
+        m_base = 0;
+        if (hit < 0) return false;
+        const auto c = static_cast<size_t>(hit);
         if (wheels[c].rows <= 0 || wheels[c].selected < 0) return false;
-        m_wheel = static_cast<long>(c);
+        m_wheel = hit;
         m_selected = wheels[c].selected;
         m_rows = wheels[c].rows;
-        m_centerY = bounds.origin.y + bounds.size.height / 2;
-        m_start = m_last = point;
-        m_moved = false;
-        return true;
     }
-    return false;
-}
-
-bool PickerWheelDrag::move(CGPoint point) {
-    if (m_wheel < 0) return false;
-    m_last = point;
-    if (std::hypot(point.x - m_start.x, point.y - m_start.y) > kTapSlop) m_moved = true;
+    m_centerY = bounds.origin.y + bounds.size.height / 2;
+    m_start = m_last = point;
+    m_moved = false;
+    m_touching = true;
+    m_samples.clear();
+    m_velocity = 0;
+    sample(time);
     return true;
 }
 
+bool PickerWheelDrag::move(CGPoint point, double time) {
+    if (!m_touching) return false;
+    m_last = point;
+    if (std::hypot(point.x - m_start.x, point.y - m_start.y) > kTapSlop) m_moved = true;
+    sample(time);
+    return true;
+}
+
+void PickerWheelDrag::sample(double time) {
+    // As a pan measures a finger: the motion over the last kVelocityWindow seconds (or since
+    // the sample before the newest, when only the newest lies within them); samples of one
+    // instant keep the speed last measured.
+    if (!m_samples.empty()) time = std::max(time, m_samples.back().time);
+    m_samples.push_back({time, m_last.y});
+    const double from = time - UIPanGestureRecognizer::kVelocityWindow - 1e-9;
+    size_t oldest = 0;
+    while (m_samples[oldest].time < from) ++oldest;
+    if (oldest + 1 == m_samples.size() && oldest > 0) --oldest;
+    m_samples.erase(m_samples.begin(), m_samples.begin() + static_cast<std::ptrdiff_t>(oldest));
+    const Sample& a = m_samples.front();
+    const Sample& b = m_samples.back();
+    if (b.time > a.time) m_velocity = (b.y - a.y) / (b.time - a.time);
+}
+
 CGFloat PickerWheelDrag::offset() const {
-    if (m_wheel < 0 || !m_moved) return 0;
+    if (m_wheel < 0) return 0;
+    CGFloat shift = m_base;
+    if (m_touching && m_moved) shift += m_last.y - m_start.y;
     // Half a row past either end at most: the first row can come down to the band, the
     // last up to it, and a little further before it stops.
     const CGFloat down = static_cast<CGFloat>(m_selected) * kRowHeight + kRowHeight / 2;
     const CGFloat up = static_cast<CGFloat>(m_rows - 1 - m_selected) * kRowHeight + kRowHeight / 2;
-    return std::clamp(m_last.y - m_start.y, -up, down);
+    return std::clamp(shift, -up, down);
 }
 
-long PickerWheelDrag::end(CGPoint point) {
-    if (m_wheel < 0) return -1;
-    move(point);
+long PickerWheelDrag::rowAt(CGFloat shift) const {
+    return std::clamp(m_selected - std::lround(shift / kRowHeight), 0L, m_rows - 1);
+}
+
+long PickerWheelDrag::end(CGPoint point, double time) {
+    if (!m_touching) return -1;
+    move(point, time);
+    // Where the finger left the rows: from here on the offset stands without it.
+    m_base = offset();
+    m_touching = false;
     long row;
     if (m_moved) {
-        row = m_selected - std::lround(offset() / kRowHeight);
+        // Points per second of the finger to points per millisecond of the rows.
+        const CGFloat velocity = m_velocity / 1000;
+        if (std::isfinite(velocity) && std::fabs(velocity) >= UIScrollView::kMinimumFlickSpeed) {
+            spin(velocity);
+            if (isSpinning()) return -1;
+        }
+        row = rowAt(m_base);
+    } else if (m_caught) {
+        // A press that stopped a spin snaps the wheel to the row nearest the band.
+        row = rowAt(m_base);
     } else {
         row = m_selected + std::lround((point.y - m_centerY) / kRowHeight);
     }
     m_wheel = -1;
+    m_base = 0;
     return std::clamp(row, 0L, m_rows - 1);
+}
+
+void PickerWheelDrag::spin(CGFloat velocity) {
+    // Speed decays by the rate every millisecond: the distance left is the sum of that
+    // series. The spin is aimed at the row nearest there, so that it ends on a row.
+    const double reach = kDecelerationRate / (1 - kDecelerationRate);
+    const CGFloat from = m_base;
+    const long nearest = m_selected - std::lround((from + velocity * reach) / kRowHeight);
+    const long row = std::clamp(nearest, 0L, m_rows - 1);
+    const CGFloat to = static_cast<CGFloat>(m_selected - row) * kRowHeight;
+    if (to == from) return;
+    const double speed = std::fabs(velocity);
+    // Until the speed has decayed to a hundredth of a point per millisecond, as a list's.
+    double duration =
+        std::clamp(std::log(0.01 / speed) / std::log(kDecelerationRate) / 1000.0, 0.3, 2.5);
+    // Stopped short by the first or last row: no slower at the start than the finger was.
+    if (row != nearest)
+        duration = std::min(duration, std::max(0.3, 3 * std::fabs(to - from) / speed / 1000.0));
+    m_spinFrom = from;
+    m_spinTo = to;
+    m_spinStart = Clock::monotonic();
+    m_spinDuration = duration;
+    // The timer holds the drag through a raw pointer; the destructor invalidates it.
+    m_timer = Timer::scheduled(kPickerWheelFrame, true, [this](Timer&) { step(); });
+}
+
+void PickerWheelDrag::step() {
+    if (!isSpinning()) return;
+    const double t = (Clock::monotonic() - m_spinStart) / m_spinDuration;
+    if (t >= 1) {
+        m_base = m_spinTo;
+        settle();
+        return;
+    }
+    m_base = m_spinFrom + (m_spinTo - m_spinFrom) * pickerWheelEaseOut(t);
+    if (onFrame) onFrame();
+}
+
+void PickerWheelDrag::settle() {
+    if (!isSpinning()) return;
+    const long wheel = m_wheel;
+    const long row = rowAt(m_base);
+    stopSpin();
+    m_wheel = -1;
+    m_base = 0;
+    // Last, and through a copy: the one told may begin another drag or spin, or let go of
+    // the view that holds this.
+    if (const auto told = onSettle) told(wheel, row);
+}
+
+void PickerWheelDrag::stopSpin() {
+    if (!m_timer) return;
+    m_timer->invalidate();
+    m_timer.reset();
+}
+
+long PickerWheelDrag::cancelTouch() {
+    const long row = m_touching && m_caught ? rowAt(m_base) : -1;
+    cancel();
+    return row;
+}
+
+void PickerWheelDrag::cancel() {
+    stopSpin();
+    m_touching = false;
+    m_caught = false;
+    m_wheel = -1;
+    m_base = 0;
 }

@@ -53,6 +53,17 @@ UIDatePicker::UIDatePicker(CGRect frame) : UIControl(frame) {
     }
     m_date = Date{Clock::now()};
     setContentMode(UIViewContentMode::Redraw);
+    m_drag.onFrame = [this] { setNeedsDisplay(); };
+    // A flung wheel has come to rest: its part of the value changes once, when it changed.
+    m_drag.onSettle = [this](long wheel, long row) {
+        // Kept while the targets are told, which may let go of the picker.
+        const auto keep = weak_from_this().lock();
+        setNeedsDisplay();
+        const auto now = wheels();
+        if (wheel >= 0 && static_cast<size_t>(wheel) < now.size() &&
+            row != now[static_cast<size_t>(wheel)].selected)
+            turnWheel(wheel, row);
+    };
 }
 
 void UIDatePicker::setDatePickerMode(UIDatePickerMode mode) {
@@ -70,24 +81,29 @@ Date UIDatePicker::clamped(Date date) const {
 }
 
 void UIDatePicker::setDate(Date date, bool) {
+    // A wheel spinning from the old value stops.
+    if (m_drag.isSpinning()) m_drag.cancel();
     m_date = clamped(date);
     setNeedsDisplay();
 }
 
 void UIDatePicker::setMinimumDate(std::optional<Date> date) {
     m_minimum = date;
+    if (m_drag.isSpinning()) m_drag.cancel();
     m_date = clamped(m_date);
     setNeedsDisplay();
 }
 
 void UIDatePicker::setMaximumDate(std::optional<Date> date) {
     m_maximum = date;
+    if (m_drag.isSpinning()) m_drag.cancel();
     m_date = clamped(m_date);
     setNeedsDisplay();
 }
 
 void UIDatePicker::setCountDownDuration(double seconds) {
     if (!std::isfinite(seconds)) return;
+    if (m_drag.isSpinning()) m_drag.cancel();
     const double minutes = std::floor(seconds / 60) * 60;
     m_countDown = std::clamp(minutes, kMinimumCountDown, kMaximumCountDown);
     setNeedsDisplay();
@@ -176,11 +192,13 @@ void UIDatePicker::drawRect(CGRect) {
 }
 
 bool UIDatePicker::beginTrackingWithTouch(UITouch& touch, UIEvent*) {
-    return m_drag.begin(touch.locationInView(this), bounds(), wheels());
+    // A press stops a wheel that spins (catching it when it is the wheel pressed).
+    if (m_drag.isSpinning()) setNeedsDisplay();
+    return m_drag.begin(touch.locationInView(this), touch.timestamp(), bounds(), wheels());
 }
 
 bool UIDatePicker::continueTrackingWithTouch(UITouch& touch, UIEvent*) {
-    if (!m_drag.move(touch.locationInView(this))) return false;
+    if (!m_drag.move(touch.locationInView(this), touch.timestamp())) return false;
     setNeedsDisplay();
     return true;
 }
@@ -189,7 +207,8 @@ void UIDatePicker::endTrackingWithTouch(UITouch* touch, UIEvent*) {
     if (!touch || m_drag.wheel() < 0) return;
     const long wheel = m_drag.wheel();
     const auto before = wheels();
-    const long row = m_drag.end(touch->locationInView(this));
+    // The wheel settles now, or once it comes to rest when flung (onSettle).
+    const long row = m_drag.end(touch->locationInView(this), touch->timestamp());
     setNeedsDisplay();
     if (row >= 0 && static_cast<size_t>(wheel) < before.size() &&
         row != before[static_cast<size_t>(wheel)].selected)
@@ -198,6 +217,8 @@ void UIDatePicker::endTrackingWithTouch(UITouch* touch, UIEvent*) {
 
 bool UIDatePicker::scrollWheel(CGPoint point, double, double dy) {
     if (dy == 0 || !isEnabled()) return false;
+    // A spinning wheel comes to rest first; the turn goes on from there.
+    if (!isTracking()) m_drag.settle();
     const auto before = wheels();
     const auto [wheel, row] =
         PickerWheelDrag::wheelTurn(point, bounds(), before, dy, m_wheelPending);
@@ -209,6 +230,12 @@ bool UIDatePicker::scrollWheel(CGPoint point, double, double dy) {
 }
 
 void UIDatePicker::cancelTrackingWithEvent(UIEvent*) {
-    m_drag.cancel();
+    const long wheel = m_drag.wheel();
+    const auto before = wheels();
+    const long row = m_drag.cancelTouch();
     setNeedsDisplay();
+    // A wheel caught spinning rests where it was caught.
+    if (row >= 0 && static_cast<size_t>(wheel) < before.size() &&
+        row != before[static_cast<size_t>(wheel)].selected)
+        turnWheel(wheel, row);
 }

@@ -13,7 +13,9 @@
 // ("09", "05") for a time; the day ("12月12日 周六", "今天" for today), hour and minute for both;
 // hours and minutes ("1 小时", "30 分钟") for a count-down. A wheel turned by the finger
 // changes that part of the value only (a day past the end of the new month becomes its last
-// day) and the result is kept between the limits as any user's date is.
+// day) and the result is kept between the limits as any user's date is. A flung wheel spins
+// on (PickerWheel.h) and changes the value, sending value-changed once, when it has come to
+// rest. A value, limit or mode set from code stops a spin untold.
 
 #include <optional>
 #include <string>

@@ -12,6 +12,14 @@ UIPickerView::UIPickerView(CGRect frame) : UIView(frame) {
         setFrame(f);
     }
     setContentMode(UIViewContentMode::Redraw);
+    m_drag.onFrame = [this] { setNeedsDisplay(); };
+    // A flung wheel has come to rest: the delegate hears of its row once, when it changed.
+    m_drag.onSettle = [this](long component, long row) {
+        // Kept while the delegate is told, which may let go of the picker.
+        const auto keep = weak_from_this().lock();
+        setNeedsDisplay();
+        if (row != selectedRowInComponent(component)) spinToRow(row, component);
+    };
 }
 
 void UIPickerView::setDataSource(std::weak_ptr<UIPickerViewDataSource> source) {
@@ -66,6 +74,8 @@ void UIPickerView::selectRow(long row, long component, bool) {
     loadIfNeeded();
     if (component < 0 || component >= static_cast<long>(m_rows.size())) return;
     const auto c = static_cast<size_t>(component);
+    // A wheel spinning from the old selection stops.
+    if (m_drag.isSpinning()) m_drag.cancel();
     m_selected[c] = row;
     clampSelection(c);
     setNeedsDisplay();
@@ -78,6 +88,7 @@ long UIPickerView::selectedRowInComponent(long component) const {
 }
 
 void UIPickerView::reloadAllComponents() {
+    if (m_drag.isSpinning()) m_drag.cancel();
     m_loaded = false;
     loadIfNeeded();
     setNeedsDisplay();
@@ -90,6 +101,7 @@ void UIPickerView::reloadComponent(long component) {
     }
     auto source = m_dataSource.lock();
     if (!source || component < 0 || component >= static_cast<long>(m_rows.size())) return;
+    if (m_drag.isSpinning() && m_drag.wheel() == component) m_drag.cancel();
     const auto c = static_cast<size_t>(component);
     m_rows[c] = std::max(0L, source->pickerView(*this, component));
     clampSelection(c);
@@ -130,13 +142,17 @@ void UIPickerView::drawRect(CGRect) {
 void UIPickerView::touchesBegan(const UITouchSet& touches, UIEvent*) {
     if (m_dragTouch || touches.empty()) return;
     const UITouch& touch = *touches.front();
-    if (m_drag.begin(touch.locationInView(this), bounds(), wheels())) m_dragTouch = &touch;
+    // A press stops a wheel that spins (catching it when it is the wheel pressed).
+    const bool spinning = m_drag.isSpinning();
+    if (m_drag.begin(touch.locationInView(this), touch.timestamp(), bounds(), wheels()))
+        m_dragTouch = &touch;
+    if (spinning) setNeedsDisplay();
 }
 
 void UIPickerView::touchesMoved(const UITouchSet& touches, UIEvent*) {
     for (const auto& touch : touches) {
         if (touch.get() != m_dragTouch) continue;
-        m_drag.move(touch->locationInView(this));
+        m_drag.move(touch->locationInView(this), touch->timestamp());
         setNeedsDisplay();
     }
 }
@@ -146,9 +162,10 @@ void UIPickerView::touchesEnded(const UITouchSet& touches, UIEvent*) {
         if (touch.get() != m_dragTouch) continue;
         m_dragTouch = nullptr;
         const long component = m_drag.wheel();
-        const long row = m_drag.end(touch->locationInView(this));
+        const long row = m_drag.end(touch->locationInView(this), touch->timestamp());
         setNeedsDisplay();
-        // The wheel settles; the delegate hears of a row only when it changed.
+        // The wheel settles (unless flung: then once it comes to rest); the delegate hears
+        // of a row only when it changed.
         if (row >= 0 && row != selectedRowInComponent(component)) spinToRow(row, component);
         return;
     }
@@ -158,13 +175,19 @@ void UIPickerView::touchesCancelled(const UITouchSet& touches, UIEvent*) {
     for (const auto& touch : touches) {
         if (touch.get() != m_dragTouch) continue;
         m_dragTouch = nullptr;
-        m_drag.cancel();
+        const long component = m_drag.wheel();
+        const long row = m_drag.cancelTouch();
         setNeedsDisplay();
+        // A wheel caught spinning rests where it was caught.
+        if (row >= 0 && row != selectedRowInComponent(component)) spinToRow(row, component);
+        return;
     }
 }
 
 bool UIPickerView::scrollWheel(CGPoint point, double, double dy) {
     if (dy == 0) return false;
+    // A spinning wheel comes to rest first; the turn goes on from there.
+    if (!m_dragTouch) m_drag.settle();
     const auto [component, row] =
         PickerWheelDrag::wheelTurn(point, bounds(), wheels(), dy, m_wheelPending);
     if (component < 0) return false;

@@ -5,7 +5,10 @@
 // rows' titles and hears the user's selections. The picker reads the counts when it is
 // reloaded (and the first time it is asked); a selection outside the rows is moved to the
 // last row, and a component without rows has no selection (-1). Selecting from code tells
-// the delegate nothing; a spin by the user (`spinToRow`, the test hook) does.
+// the delegate nothing; a spin by the user (`spinToRow`, the test hook) does. A wheel flung
+// by the finger spins on (PickerWheel.h): its selection changes, and the delegate hears of
+// the row, once, when it has come to rest. Selecting or reloading from code stops a spin
+// untold.
 
 #include <memory>
 #include <string>

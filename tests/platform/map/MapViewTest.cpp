@@ -8,6 +8,7 @@
 #include "Bundle.h"
 #include "CLLocationManager.h"
 #include "Clock.h"
+#include "DisplayCycle.h"
 #include "HeadlessHost.h"
 #include "HeadlessUiState.h"
 #include "MapData.h"
@@ -18,6 +19,7 @@
 #include "RunLoop.h"
 #include "Snapshot.h"
 #include "UIApplication.h"
+#include "UIScrollView.h"
 #include "UIWindow.h"
 
 namespace {
@@ -214,7 +216,8 @@ TEST_F(MapViewTest, ViewsStayOnTheirPointsAfterDragsAndPinches) {
     check();
     const auto before = map->centerCoordinate();
     const CGPoint was = map->convertCoordinate(a->coordinate());
-    HeadlessHost::drag({200, 300}, {120, 200});
+    // Slow enough that the map stops where the finger lifts.
+    HeadlessHost::drag({200, 300}, {120, 200}, 10, 3);
     const CGPoint now = map->convertCoordinate(a->coordinate());
     EXPECT_NEAR(now.x - was.x, -80, 1e-6);
     EXPECT_NEAR(now.y - was.y, -100, 1e-6);
@@ -282,6 +285,119 @@ TEST_F(MapViewTest, TheWheelZoomsAboutThePointer) {
     EXPECT_EQ(recorder->regionChanges, reported);
     // A turn across only is not the map's.
     EXPECT_FALSE(HeadlessHost::wheel({10, 10}, 1, 0, window.get()));
+}
+
+// A finger down at the point moves by `distance` in `steps` even moves over `seconds`, stands
+// still for `hold` seconds and lifts.
+void mapViewFlick(CGPoint from, CGPoint distance, int steps, double seconds, double hold = 0) {
+    HeadlessHost::touchDown(from);
+    for (int i = 1; i <= steps; ++i) {
+        Clock::advance(seconds / steps);
+        HeadlessHost::touchMove({from.x + distance.x * i / steps, from.y + distance.y * i / steps});
+    }
+    Clock::advance(hold);
+    HeadlessHost::touchUp();
+}
+
+// Whether time passes without the screen changing (no frame asked for).
+bool mapViewQuietFor(double seconds) {
+    RunLoop::main().runPending();
+    const uint64_t before = DisplayCycle::changeCount();
+    Clock::advance(seconds);
+    RunLoop::main().runPending();
+    return DisplayCycle::changeCount() == before;
+}
+
+// A drag released while the finger still moves (its last tenth of a second at a list's flick
+// speed or more) glides on, slowing as a flung list does, a frame drawn at a time, as far as
+// that speed carries it; the delegate hears of the region changed once, when the glide has
+// ended, and then no more frames are drawn. A slow release, or a quick drag held still before
+// the lift, stops where the finger left the map and tells of the change at once.
+TEST_F(MapViewTest, AFlungMapGlidesOnAndItsDelegateHearsOneRegionChangeAtTheEnd) {
+    const double rate = UIScrollView().decelerationRate();
+    const struct Case {
+        const char* name;
+        CGPoint distance;
+        bool quick;  // in 5 moves over 0.1 s, else in 60 over 3 s
+        double hold;
+        bool glides;
+    } cases[] = {
+        {"a flick left", {-100, 0}, true, 0, true},
+        {"a flick up and right", {60, -80}, true, 0, true},
+        {"a slow drag", {-100, 0}, false, 0, false},
+        {"a flick held still before the lift", {-100, 0}, true, 0.15, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        map->setCenterCoordinate(kViewCentre);
+        const int reported = recorder->regionChanges;
+        const CGPoint from{160, 240};
+        const auto under = map->convertPoint(from);
+        mapViewFlick(from, c.distance, c.quick ? 5 : 60, c.quick ? 0.1 : 3, c.hold);
+        // At the lift the place is where the finger left it.
+        CGPoint now = map->convertCoordinate(under);
+        EXPECT_NEAR(now.x, from.x + c.distance.x, 1e-6);
+        EXPECT_NEAR(now.y, from.y + c.distance.y, 1e-6);
+        if (c.glides) {
+            EXPECT_TRUE(map->isGliding());
+            EXPECT_EQ(recorder->regionChanges, reported);
+            EXPECT_FALSE(mapViewQuietFor(1.0 / 60));
+            Clock::advance(0.2);
+            const CGPoint on = map->convertCoordinate(under);
+            EXPECT_GT((on.x - now.x) * c.distance.x + (on.y - now.y) * c.distance.y, 0);
+            EXPECT_EQ(recorder->regionChanges, reported);
+            Clock::advance(3);
+            // As far on as the finger's speed (the distance over 0.1 s, points a millisecond)
+            // carries a flung list.
+            const double reach = rate / (1 - rate) / 100;
+            now = map->convertCoordinate(under);
+            EXPECT_NEAR(now.x, from.x + c.distance.x * (1 + reach), 1e-6);
+            EXPECT_NEAR(now.y, from.y + c.distance.y * (1 + reach), 1e-6);
+        }
+        EXPECT_FALSE(map->isGliding());
+        EXPECT_EQ(recorder->regionChanges, reported + 1);
+        // At rest: no more frames, nothing more told.
+        EXPECT_TRUE(mapViewQuietFor(1));
+        EXPECT_EQ(recorder->regionChanges, reported + 1);
+        const CGPoint still = map->convertCoordinate(under);
+        EXPECT_NEAR(still.x, now.x, 1e-9);
+        EXPECT_NEAR(still.y, now.y, 1e-9);
+    }
+}
+
+// A press stops a glide where it is; the delegate hears of the region changed then, once.
+// A region set from code takes over from a glide: only its own change is told.
+TEST_F(MapViewTest, APressStopsAGlidingMap) {
+    const CGPoint from{160, 240};
+    const auto under = map->convertPoint(from);
+    const int reported = recorder->regionChanges;
+    mapViewFlick(from, {-100, 0}, 5, 0.1);
+    Clock::advance(0.2);
+    ASSERT_TRUE(map->isGliding());
+    EXPECT_EQ(recorder->regionChanges, reported);
+    HeadlessHost::touchDown({100, 300});
+    EXPECT_FALSE(map->isGliding());
+    EXPECT_EQ(recorder->regionChanges, reported + 1);
+    const CGPoint stopped = map->convertCoordinate(under);
+    EXPECT_LT(stopped.x, from.x - 100);
+    EXPECT_TRUE(mapViewQuietFor(0.1));
+    HeadlessHost::touchUp();
+    EXPECT_TRUE(mapViewQuietFor(3));
+    const CGPoint still = map->convertCoordinate(under);
+    EXPECT_NEAR(still.x, stopped.x, 1e-9);
+    EXPECT_NEAR(still.y, stopped.y, 1e-9);
+    EXPECT_EQ(recorder->regionChanges, reported + 1);
+
+    mapViewFlick(from, {-100, 0}, 5, 0.1);
+    Clock::advance(0.2);
+    ASSERT_TRUE(map->isGliding());
+    map->setCenterCoordinate(kViewCentre);
+    EXPECT_FALSE(map->isGliding());
+    EXPECT_EQ(recorder->regionChanges, reported + 2);
+    EXPECT_TRUE(mapViewQuietFor(3));
+    EXPECT_NEAR(map->centerCoordinate().latitude, kViewCentre.latitude, 1e-9);
+    EXPECT_NEAR(map->centerCoordinate().longitude, kViewCentre.longitude, 1e-9);
+    EXPECT_EQ(recorder->regionChanges, reported + 2);
 }
 
 TEST_F(MapViewTest, TapsSelectViewsAndReportTheBlankMap) {

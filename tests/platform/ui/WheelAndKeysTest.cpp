@@ -1,5 +1,6 @@
 // Wheels and keys as a person uses them: a finger drags a list wheel or a date wheel to a new
-// row (scripted drags on the window), taps rows; the keyboard's keys type into the editing
+// row (scripted drags on the window, slow enough at the lift that the wheel is not flung and
+// settles at once), taps rows; the keyboard's keys type into the editing
 // field. Snapshots of the wheels and the keyboard's pages are written for people to look at.
 
 #include <gtest/gtest.h>
@@ -75,9 +76,9 @@ TEST_F(WheelTest, DraggingAListWheelSettlesOnARowAndTellsTheDelegate) {
     };
     const Case cases[] = {
         // Two rows up: the wheel turns on by two.
-        {"drag 80 372 to 80 308", 0, 3, {"0:3"}},
+        {"drag 80 372 to 80 308 seconds 1", 0, 3, {"0:3"}},
         // A long pull down stops at the first row.
-        {"drag 80 300 to 80 470 steps 20", 0, 0, {"0:0"}},
+        {"drag 80 300 to 80 470 steps 20 seconds 2", 0, 0, {"0:0"}},
         // Less than half a row: the wheel settles back where it was, nobody is told.
         {"drag 80 372 to 80 360", 0, 0, {}},
         // A tap on the row under the band turns the wheel to it.
@@ -85,7 +86,7 @@ TEST_F(WheelTest, DraggingAListWheelSettlesOnARowAndTellsTheDelegate) {
         // A tap in the band changes nothing.
         {"tap 80 372", 0, 1, {}},
         // The other wheel turns alone; a push past its end stops at its last row.
-        {"drag 240 400 to 240 250", 1, 2, {"1:2"}},
+        {"drag 240 400 to 240 250 seconds 2", 1, 2, {"1:2"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -159,7 +160,7 @@ TEST_F(WheelTest, DateWheelsShowThePresentValueAndTurnOnePartOfIt) {
          1},
         {UIDatePickerMode::Date,
          wheelTestDate(2026, 12, 12),
-         "drag 60 372 to 60 436",
+         "drag 60 372 to 60 436 seconds 1",
          {"2026年", "12月", "12日"},
          "2024-12-12 00:00",
          1},
@@ -178,13 +179,13 @@ TEST_F(WheelTest, DateWheelsShowThePresentValueAndTurnOnePartOfIt) {
          1},
         {UIDatePickerMode::DateAndTime,
          wheelTestDate(2026, 12, 31, 23, 50),
-         "drag 280 372 to 280 308",
+         "drag 280 372 to 280 308 seconds 1",
          {"12月31日 周四", "23", "50"},
          "2026-12-31 23:52",
          1},
         {UIDatePickerMode::Time,
          wheelTestDate(2026, 5, 1, 8, 0),
-         "drag 80 372 to 80 276",
+         "drag 80 372 to 80 276 seconds 1",
          {"08", "00"},
          "2026-05-01 11:00",
          1},
@@ -237,13 +238,13 @@ TEST_F(WheelTest, CountDownWheelsTurnHoursAndMinutes) {
     int changes = 0;
     picker->addTarget(this, {"changed", [&](UIControl&, UIEvent*) { ++changes; }},
                       UIControlEventValueChanged);
-    ASSERT_TRUE(HostScript::run("drag 80 372 to 80 308", window.get()).ok);
+    ASSERT_TRUE(HostScript::run("drag 80 372 to 80 308 seconds 1", window.get()).ok);
     EXPECT_EQ(picker->countDownDuration(), 3 * 3600 + 15 * 60);
     // Down to no hours and no minutes: the shortest count-down is a minute.
-    ASSERT_TRUE(HostScript::run("drag 80 300 to 80 470 steps 20", window.get()).ok);
+    ASSERT_TRUE(HostScript::run("drag 80 300 to 80 470 steps 20 seconds 2", window.get()).ok);
     EXPECT_EQ(picker->countDownDuration(), 15 * 60);
     picker->setCountDownDuration(2 * 60);
-    ASSERT_TRUE(HostScript::run("drag 240 300 to 240 470 steps 20", window.get()).ok);
+    ASSERT_TRUE(HostScript::run("drag 240 300 to 240 470 steps 20 seconds 2", window.get()).ok);
     EXPECT_EQ(picker->countDownDuration(), 60);
     EXPECT_EQ(changes, 3);
 }
