@@ -183,8 +183,10 @@ echo "run.sh: log in as 13800138001 / demo1234"
 
 # The client runs as a child the script waits for, so that a signal to the script alone (kill
 # with its pid) reaches the client too: a shell runs its traps only between commands, and would
-# otherwise wait for the client to end before stopping the server. Standard input stays the
-# terminal's.
+# otherwise wait for the client to end before stopping the server. A background child of a
+# script starts with SIGINT ignored; obrin takes Ctrl-C back itself (its window's handler, or
+# the default action when headless), so SIGINT to the process group ends the client, the
+# server and the script at once, with status 130. Standard input stays the terminal's.
 "$build/src/app/obrin" ${args[@]+"${args[@]}"} <&0 &
 client_pid=$!
 stop_client() {

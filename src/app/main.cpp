@@ -19,6 +19,7 @@
 #include <string>
 
 #include "Bundle.h"
+#include "CBundleResource.h"
 #include "CLoginViewController.h"
 #include "CMainFrameController.h"
 #include "CViewBaseViewController.h"
@@ -170,6 +171,11 @@ int main(int argc, char** argv) {
             return obrinUsage(argv[0]);
         }
     }
+    // A shell that starts the program in the background without job control (a script's
+    // "obrin &") starts it with SIGINT ignored, and a headless run installs no handler of
+    // its own: Ctrl-C, SIGINT to the process group, ends it as it ends any program.
+    if (options.headless)
+        for (int signal : {SIGINT, SIGTERM}) std::signal(signal, SIG_DFL);
     const char* bundle = std::getenv("OBRIN_BUNDLE");
     if ((!bundle || !*bundle) && FileManager::isDirectory(OBRIN_BUILD_BUNDLE))
         setenv("OBRIN_BUNDLE", OBRIN_BUILD_BUNDLE, 1);
@@ -193,6 +199,19 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "obrin: home %s, bundle %s\n", home.c_str(),
                  Bundle::main().bundlePath().c_str());
+    // A bundle without a file the client cannot do without (the source folder resources/
+    // lacks the store templates the build makes) is named with the files at start: the first
+    // login would fail on it with a cause that is not the real one.
+    if (const auto missing = CBundleResource::missingRequiredFiles(); !missing.empty()) {
+        std::string names;
+        for (const auto& name : missing) names += (names.empty() ? "\"" : ", \"") + name + "\"";
+        std::fprintf(stderr,
+                     "obrin: the bundle %s lacks %s, which the client needs (the build makes "
+                     "the store templates in its resources folder); set OBRIN_BUNDLE to a whole "
+                     "bundle, or leave it unset for the build's\n",
+                     Bundle::main().bundlePath().c_str(), names.c_str());
+        return 1;
+    }
 
     HostScript::registerAction("logout", [] {
         auto frame = CMainFrameController::GetMainFrameController();

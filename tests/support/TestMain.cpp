@@ -7,9 +7,13 @@
 #include <string>
 
 #include "LoopbackReport.h"
+#include "TestPaths.h"
 #include "TestSupport.h"
 
 int main(int argc, char** argv) {
+    // Run by hand, outside CTest: the environment CTest would give this binary (the source
+    // tree, the built programs, the bundle the build makes).
+    testTakeCTestEnvironment();
     // The literals of the tests are written for a device in UTC+8.
     ::setenv("TZ", "Asia/Shanghai", 0);
     // Tests never touch the user's own documents: OBRIN_HOME defaults to a temporary folder.

@@ -16,3 +16,19 @@ bool CBundleResource::copyToFolder(const std::string& name, const std::string& t
     FileManager::removeItem(partial);
     return false;
 }
+
+const std::vector<std::string>& CBundleResource::requiredFiles() {
+    static const std::vector<std::string> kFiles = {
+        "syscfg.plist",   "usercfg.plist",     "hpcfg.plist", "enterpriseinfo.db",
+        "location.db",    "cleards.db",        "cipherds.db", "entcontactinfo.db",
+        "information.db", "obrinlocaldata.db",
+    };
+    return kFiles;
+}
+
+std::vector<std::string> CBundleResource::missingRequiredFiles() {
+    std::vector<std::string> missing;
+    for (const std::string& file : requiredFiles())
+        if (!Bundle::main().pathForResource(file, "")) missing.push_back(file);
+    return missing;
+}

@@ -3,6 +3,7 @@
 // the enterprises' folders.
 
 #include <string>
+#include <vector>
 
 class CBundleResource {
 public:
@@ -14,4 +15,11 @@ public:
     // whole or not at all. Failures are ignored; answers whether a copy was made.
     static bool copyToFolder(const std::string& name, const std::string& type,
                              const std::string& folder);
+
+    // The files of the bundle the client cannot do without: its configuration lists and the
+    // template databases (built from the bundle's SQL scripts) that the user's and the
+    // enterprises' stores are made from.
+    static const std::vector<std::string>& requiredFiles();
+    // Those of requiredFiles() the main bundle lacks, in that order; none for a whole bundle.
+    static std::vector<std::string> missingRequiredFiles();
 };

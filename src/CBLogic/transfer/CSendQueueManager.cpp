@@ -299,7 +299,15 @@ void CSendQueueManager::initSendQueueManagerInstance() {
     // whole unsent folder again, as for a store cut to nothing. A store that cannot be read
     // at all (under another key, not a store), or a damaged one that cannot be moved aside,
     // is left as it is: no folder is swept against it, the queue does not start, and no
-    // submission is answered as queued into it.
+    // submission is answered as queued into it. So is a store that could not be made: it is
+    // not taken for one under another key.
+    const std::string path = CCommonIndex::Path(_enterprise, CCommonIndex::kWaitingSend);
+    if (path.empty() || !FileManager::fileExists(path)) {
+        _storeState = CSendQueueStoreState::NotMade;
+        logQueue("the store cannot be made" + (path.empty() ? std::string() : " at " + path) +
+                 "; not started, folders kept as they are");
+        return;
+    }
     std::optional<std::string> setAside;
     StoreReading reading = readStore();
     if (reading == StoreReading::Damaged) {

@@ -40,7 +40,9 @@
 // store that cannot be set aside (the rename fails) is left as it is (storeState()
 // DamagedNotSetAside). A store the engine cannot read at all (under another key, or not a
 // store) is unreadable: it is left as it is, since the key may be what is wrong (Unreadable).
-// In both cases nothing is swept against it, the queue does not start and addSendItem
+// A store that is not there and cannot be made (the enterprise's folder is missing or cannot
+// be written, as when the bundle lacks the templates the folder is made from) is NotMade.
+// In these cases nothing is swept against it, the queue does not start and addSendItem
 // answers NO (isStoreUnreadable). A submission id
 // has one row: adding one that has a row already answers YES and adds nothing. The manager
 // is published only once loaded; getSendQueueManager waits for a load in progress. See
@@ -124,6 +126,7 @@ enum class CSendQueueStoreState {
     Usable,              // whole, or damaged and set aside with a fresh one built
     Unreadable,          // the engine cannot read it (another key, not a store): left as it is
     DamagedNotSetAside,  // damaged, and it could not be moved aside: left as it is
+    NotMade,             // not there, and it cannot be made in the enterprise's folder
 };
 
 // What the send-queue screens hear. Both calls arrive on "uilockqueue". `state` is the
@@ -253,8 +256,9 @@ public:
     double resendIntervalTime() const;
     void setResendIntervalTime(double seconds);
     bool isRunning() const { return _bRunning.load(); }
-    // YES when the store cannot be used since loading (under another key, not a store, or
-    // damaged and not set aside: storeState() tells which): it is left as it is, the queue
+    // YES when the store cannot be used since loading (under another key, not a store,
+    // damaged and not set aside, or not made: storeState() tells which): it is left as it is,
+    // the queue
     // does not start and no submission is queued into it.
     bool isStoreUnreadable() const { return storeState() != CSendQueueStoreState::Usable; }
     CSendQueueStoreState storeState() const { return _storeState.load(); }

@@ -5,6 +5,7 @@
 #include "CAboutViewController.h"
 #include "CAffairTopic.h"
 #include "CAlertView.h"
+#include "CBundleResource.h"
 #include "CContext.h"
 #include "CCurrentUser.h"
 #include "CFileHelper.h"
@@ -523,10 +524,25 @@ std::optional<std::string> CLoginViewController::takeSendQueueNotice() {
     if (queue->isStoreUnreadable()) {
         const int32_t unsent = CSendQueueManager::countUndeliveredFolders();
         // A damaged store that could not be moved aside says so; only one the engine cannot
-        // read at all may be under another key.
-        std::string notice = queue->storeState() == CSendQueueStoreState::DamagedNotSetAside
-                                 ? "发送队列的数据已损坏，且无法另存，已原样保留。"
-                                 : "发送队列的数据无法读取（可能是密钥不符），已原样保留。";
+        // read at all may be under another key. A store that could not be made names the
+        // bundle's missing templates, the usual cause, or says that its file cannot be made.
+        std::string notice;
+        if (queue->storeState() == CSendQueueStoreState::NotMade) {
+            const auto missing = CBundleResource::missingRequiredFiles();
+            std::string names;
+            for (const auto& name : missing) names += (names.empty() ? "“" : "、“") + name + "”";
+            notice = missing.empty()
+                         ? "发送队列无法建立：本地无法创建它的数据文件。"
+                         : "发送队列无法建立：应用程序包缺少建立本地数据所需的文件" + names + "。";
+            if (unsent > 0)
+                return notice + "有" + std::to_string(unsent) +
+                       "条提交尚未发送，在处理好之前无法发送，新的提交也无法保存。"
+                       "请联系管理员处理；处理好之前请勿清除本地数据，否则这些提交将丢失。";
+            return notice + "在处理好之前新的提交无法保存。请联系管理员处理。";
+        }
+        notice = queue->storeState() == CSendQueueStoreState::DamagedNotSetAside
+                     ? "发送队列的数据已损坏，且无法另存，已原样保留。"
+                     : "发送队列的数据无法读取（可能是密钥不符），已原样保留。";
         if (unsent > 0)
             return notice + "其中有" + std::to_string(unsent) +
                    "条提交尚未发送，在处理好之前无法发送，新的提交也无法保存。"

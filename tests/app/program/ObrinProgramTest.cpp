@@ -1,7 +1,8 @@
 // The obrin program as a person starts it: --help prints what it takes and starts nothing; a
-// home folder it cannot write is named at start and ends it; a display it cannot open leaves
-// it headless, playing the script; Ctrl-C (SIGINT to its process group) and SIGTERM close the
-// window and end it. Each run is a child process with its own environment and a time limit.
+// home folder it cannot write, or a bundle without the files the client needs, is named at
+// start and ends it; a display it cannot open leaves it headless, playing the script; Ctrl-C
+// (SIGINT to its process group) and SIGTERM close the window and end it, and end a headless
+// run too. Each run is a child process with its own environment and a time limit.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -223,6 +224,121 @@ TEST_F(ObrinProgramTest, ADisplayThatCannotBeOpenedIsNamedAndTheRunGoesHeadless)
     ASSERT_EQ(::stat((m_dir / "home" / "tmp").c_str(), &tmp), 0);
     EXPECT_TRUE(S_ISDIR(tmp.st_mode));
     EXPECT_EQ(tmp.st_mode & 0777, 0700u);
+}
+
+// A bundle that lacks a file the client needs stops the start with the files named, before
+// anything is shown: the source folder resources/ (without the store templates the build
+// makes), and the built bundle without one of them.
+TEST_F(ObrinProgramTest, ABundleWithoutItsStoreTemplatesStopsTheStartNamingTheFiles) {
+    std::ofstream(m_dir / "short.hostscript") << "wait 0.1\n";
+    const char* built = std::getenv("OBRIN_BUNDLE");
+    ASSERT_TRUE(built && fs::exists(fs::path(built) / "cipherds.db"))
+        << "the tests run with the bundle the build makes";
+    const fs::path partial = m_dir / "bundle";
+    fs::copy(built, partial, fs::copy_options::recursive);
+    fs::remove(partial / "cipherds.db");
+    struct Case {
+        std::string bundle;
+        std::vector<std::string> named;
+        std::vector<std::string> notNamed;
+    };
+    const Case cases[] = {
+        {testSourcePath("resources"),
+         {"\"enterpriseinfo.db\"", "\"cipherds.db\"", "\"cleards.db\""},
+         {"\"syscfg.plist\""}},
+        {partial.string(), {"\"cipherds.db\""}, {"\"cleards.db\"", "\"enterpriseinfo.db\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bundle);
+        auto environment = homeIn("home");
+        environment["DISPLAY"] = "";
+        environment["OBRIN_BUNDLE"] = c.bundle;
+        const ObrinRun run =
+            this->run({"--headless", "--script", (m_dir / "short.hostscript").string(),
+                       "--snapshots", (m_dir / "shots").string()},
+                      environment, 60);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find("obrin: the bundle " + c.bundle + " lacks "), std::string::npos)
+            << run.err;
+        for (const auto& name : c.named) EXPECT_NE(run.err.find(name), std::string::npos) << name;
+        for (const auto& name : c.notNamed)
+            EXPECT_EQ(run.err.find(name), std::string::npos) << name;
+        // Nothing was played.
+        EXPECT_EQ(run.err.find("obrin: playing"), std::string::npos) << run.err;
+    }
+}
+
+// A script that starts the program in the background ("obrin &" without job control) starts
+// it with SIGINT ignored. A headless run still ends at once on Ctrl-C (SIGINT to its process
+// group) and on SIGTERM, by the signal, in the middle of a long script.
+TEST_F(ObrinProgramTest, CtrlCAndSigtermEndAHeadlessRunStartedWithInterruptsIgnored) {
+    std::ofstream(m_dir / "long.hostscript") << "wait 600\n";
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        auto environment = homeIn("home");
+        environment["DISPLAY"] = "";
+        const pid_t pid = start({"--headless", "--script", (m_dir / "long.hostscript").string(),
+                                 "--snapshots", (m_dir / "shots").string()},
+                                environment, {"sh", "-c", "trap '' INT; exec \"$@\"", "sh"});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (read("err.txt").find("obrin: playing") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_NE(read("err.txt").find("obrin: playing"), std::string::npos) << read("err.txt");
+        ::kill(-pid, signal);
+        // Within seconds, not at the end of the script.
+        const ObrinRun run = finish(pid, 10);
+        EXPECT_EQ(run.status, 128 + signal) << run.err;
+    }
+}
+
+// Run by the test below in a process of its own: prints the environment the tests find.
+TEST(TestEnvironmentProbe, DISABLED_PrintsTheVariablesTheTestsRead) {
+    for (const char* name : {"OBRIN_BUNDLE", "OBRIN_SOURCE_DIR", "OBRIN_PROGRAM"}) {
+        const char* value = std::getenv(name);
+        std::printf("%s=%s\n", name, value ? value : "(unset)");
+    }
+}
+
+// A test binary run by hand, outside CTest, finds what it finds under CTest: the source tree,
+// the built programs, and the bundle the build makes (not the source folder resources/, which
+// lacks the store templates), also when OBRIN_BUNDLE is set as the test's ENVIRONMENT says. A
+// bundle a person chose is kept.
+TEST_F(ObrinProgramTest, ATestBinaryRunByHandFindsTheBuiltBundleAsUnderCTest) {
+    const std::string built = testEnvironmentPath("OBRIN_BUNDLE");
+    const std::string source = testEnvironmentPath("OBRIN_SOURCE_DIR");
+    ASSERT_TRUE(fs::exists(fs::path(built) / "cipherds.db")) << built;
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const std::string chosen = (m_dir / "chosen").string();
+    struct Case {
+        const char* what;
+        std::string bundleGiven;  // empty: unset
+        std::string bundleFound;
+    };
+    const Case cases[] = {
+        {"no environment", "", built},
+        {"the bundle the test's ENVIRONMENT names", source + "/resources", built},
+        {"a bundle of the person's", chosen, chosen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string command = "env -i PATH=/usr/bin:/bin";
+        if (!c.bundleGiven.empty()) command += " OBRIN_BUNDLE='" + c.bundleGiven + "'";
+        command += " '" + self +
+                   "' --gtest_also_run_disabled_tests "
+                   "--gtest_filter=TestEnvironmentProbe.DISABLED_PrintsTheVariablesTheTestsRead "
+                   "2>&1";
+        std::FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_TRUE(pipe);
+        std::string out;
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        EXPECT_EQ(::pclose(pipe), 0) << out;
+        EXPECT_NE(out.find("OBRIN_BUNDLE=" + c.bundleFound + "\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("OBRIN_SOURCE_DIR=" + source + "\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("OBRIN_PROGRAM=" + std::string(OBRIN_PROGRAM) + "\n"), std::string::npos)
+            << out;
+    }
 }
 
 // A private X server on a free display number, for as long as the test runs; none when Xvfb

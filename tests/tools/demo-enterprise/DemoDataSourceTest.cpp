@@ -27,6 +27,9 @@ constexpr const char* kStores = "d0000001-0000-4000-8000-000000000001";
 constexpr const char* kStoresInRange = "d0000001-0000-4000-8000-000000000002";
 constexpr const char* kVisits = "d0000001-0000-4000-8000-000000000005";
 constexpr const char* kVisitFigures = "d0000001-0000-4000-8000-000000000011";
+constexpr const char* kStoreVisitForm = "f0000001-0000-4000-8000-000000000001";
+// The salesperson's second enterprise.
+constexpr int32_t kSecondEnterprise = 1007608;
 
 using Row = std::map<std::string, std::string>;
 
@@ -42,7 +45,8 @@ std::string demoTodayText() {
 class DemoDataSourceTest : public DemoEnterpriseTest {
 protected:
     std::vector<Row> query(const std::string& source,
-                           const std::vector<std::pair<std::string, std::string>>& inputs = {}) {
+                           const std::vector<std::pair<std::string, std::string>>& inputs = {},
+                           int32_t enterprise = kDemoEnterprise) {
         auto input = std::make_shared<CDataSourceMessageInputObj>();
         input->setSzDatasurceid(source);
         ObjectArray<CDictionaryObj> items;
@@ -52,7 +56,7 @@ protected:
         auto business = std::make_shared<CBusinessMessageManager>();
         std::shared_ptr<CDataSourceMessageOutputObj> output;
         CBusinessMessageManager::ErrorPtr error;
-        EXPECT_EQ(business->GetDataSource(kDemoEnterprise, input, 0, &output, &error), 1)
+        EXPECT_EQ(business->GetDataSource(enterprise, input, 0, &output, &error), 1)
             << (error ? error->domain() : "");
         std::vector<Row> rows;
         if (!output || !output->arOutput()) return rows;
@@ -242,6 +246,53 @@ TEST_F(DemoDataSourceTest, ASubmittedOrderIsStoredForItsUserAndCounted) {
     ASSERT_EQ(figures.size(), 1u);
     EXPECT_EQ(figures[0].at("value1"), "1");
     EXPECT_EQ(figures[0].at("value2"), "126.00");
+}
+
+TEST_F(DemoDataSourceTest, EachEnterpriseListsAndCountsOnlyTheVisitsFiledInIt) {
+    ASSERT_EQ(login(kSalesMobile, kSalesPassword), 1);
+    // Two visits filed in the first enterprise, as the form screen submits them.
+    auto business = std::make_shared<CBusinessMessageManager>();
+    for (const char* store : {"S002", "S005"}) {
+        auto visit = std::make_shared<CWorkflowMessageObj>();
+        visit->setWorkflowid(CGUID::GUIDBytesWithGUIDString(kStoreVisitForm));
+        visit->setArKeyValue(
+            ObjectArray<CDictionaryObj>{CDictionaryObj::InitWithItemcode("storeid", store)});
+        CBusinessMessageManager::ErrorPtr error;
+        ASSERT_EQ(business->SubmitBussiness(kDemoEnterprise, visit, &error), 1) << store;
+    }
+
+    // What each enterprise's tile, visit list and store list say.
+    struct Expected {
+        int32_t enterprise;
+        const char* visitedToday;
+        size_t visits;
+        bool storeVisitedToday;
+    };
+    for (const Expected& want :
+         {Expected{kSecondEnterprise, "0", 0, false}, Expected{kDemoEnterprise, "2", 2, true}}) {
+        SCOPED_TRACE(want.enterprise);
+        const auto figures = query(kVisitFigures, {}, want.enterprise);
+        ASSERT_EQ(figures.size(), 1u);
+        EXPECT_EQ(figures[0].at("title1"), "今日拜访");
+        EXPECT_EQ(figures[0].at("value1"), want.visitedToday);
+        EXPECT_EQ(figures[0].at("value2"), "40");
+        EXPECT_EQ(query(kVisits, {}, want.enterprise).size(), want.visits);
+        EXPECT_EQ(server->rows("visits", want.enterprise).size(), want.visits);
+        const auto store = query(kStores, {{"storeid", "S005"}}, want.enterprise);
+        ASSERT_EQ(store.size(), 1u);
+        EXPECT_EQ(store[0].at("visitstate") == "今日已拜访", want.storeVisitedToday);
+        EXPECT_EQ(store[0].at("RHL"), want.storeVisitedToday ? "HLIY" : "HLIN");
+    }
+
+    // A visit filed in the second enterprise stays there.
+    auto visit = std::make_shared<CWorkflowMessageObj>();
+    visit->setWorkflowid(CGUID::GUIDBytesWithGUIDString(kStoreVisitForm));
+    visit->setArKeyValue(
+        ObjectArray<CDictionaryObj>{CDictionaryObj::InitWithItemcode("storeid", "S009")});
+    CBusinessMessageManager::ErrorPtr error;
+    ASSERT_EQ(business->SubmitBussiness(kSecondEnterprise, visit, &error), 1);
+    EXPECT_EQ(query(kVisitFigures, {}, kSecondEnterprise).at(0).at("value1"), "1");
+    EXPECT_EQ(query(kVisitFigures, {}, kDemoEnterprise).at(0).at("value1"), "2");
 }
 
 }  // namespace

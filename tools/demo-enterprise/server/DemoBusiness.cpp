@@ -49,7 +49,7 @@ void installBusinessHandlers(Server::State& s) {
     };
     h[kGetDataSource] = [st](const GatewayRequest&, CProtocolStream& in) {
         in.readGUID();
-        in.readInt();
+        const int32_t enterprise = in.readInt();
         in.readGUID();
         // The input object: the data source's id, its input items and, for a row the send
         // queue uploads, the row's cells as the back-up fields of a back-up item.
@@ -96,7 +96,7 @@ void installBusinessHandlers(Server::State& s) {
                 st->log("submission " + id->second + " is stored already");
                 return GatewayReply::ok(wire::rowsReply({}));
             }
-            for (auto& row : uploads) st->addRow(*source, std::move(row), 0);
+            for (auto& row : uploads) st->addRow(enterprise, *source, std::move(row), 0);
             return GatewayReply::ok(wire::rowsReply({}));
         }
         std::lock_guard lock(st->mutex);
@@ -110,7 +110,7 @@ void installBusinessHandlers(Server::State& s) {
             return cells;
         };
         if (source->table.rfind("statistics:", 0) == 0) {
-            auto figures = st->statistics(source->table.substr(11));
+            auto figures = st->statistics(enterprise, source->table.substr(11));
             if (!figures.empty()) rows.push_back(cellsOf(figures));
             return GatewayReply::ok(wire::rowsReply(rows));
         }
@@ -121,7 +121,7 @@ void installBusinessHandlers(Server::State& s) {
             inputs.count("specialkilo") ? std::atof(inputs["specialkilo"].c_str()) : 1000;
         // The client names its user in every query; a published source is not narrowed by it.
         const bool published = source->published;
-        for (const auto& row : st->rowsOf(source->table)) {
+        for (const auto& row : st->rowsOf(enterprise, source->table)) {
             bool match = true;
             for (const auto& [key, value] : inputs) {
                 if (value.empty() || key.rfind("special", 0) == 0) continue;
@@ -142,7 +142,7 @@ void installBusinessHandlers(Server::State& s) {
     };
     h[kSubmitBusiness] = [st](const GatewayRequest&, CProtocolStream& in) {
         const _GUID session = in.readGUID();
-        in.readInt();
+        const int32_t enterprise = in.readInt();
         std::shared_ptr<CWorkflowMessageObj> message;
         CWorkflowMessageObj::readObj(in, message);
         if (!message) return GatewayReply::error(kRefused, "提交的内容为空");
@@ -167,7 +167,8 @@ void installBusinessHandlers(Server::State& s) {
         if (known)
             st->log("submission " + guidText(message->workflowProcessid()) + " is stored already");
         else
-            st->addRow(*source, std::move(row), user == st->sessions.end() ? 0 : user->second);
+            st->addRow(enterprise, *source, std::move(row),
+                       user == st->sessions.end() ? 0 : user->second);
         _GUID process = message->workflowProcessid();
         if (process == _GUID{}) process = guidOfName(demoNowText() + guidText(message->formid()));
         return GatewayReply::ok(wire::guidReply(process));
@@ -222,11 +223,12 @@ void installBusinessHandlers(Server::State& s) {
         std::lock_guard lock(st->mutex);
         std::vector<std::pair<const DataSource*, Date>> sources;
         for (const DataSource& source : st->data->dataSources)
-            if (source.offline) sources.emplace_back(&source, Date{st->changedAt(source)});
+            if (source.offline)
+                sources.emplace_back(&source, Date{st->changedAt(enterprise, source)});
         return GatewayReply::ok(wire::dataFileListReply(sources, enterprise));
     };
     h[kFilePathByType] = [st](const GatewayRequest&, CProtocolStream& in) {
-        in.readInt();
+        const int32_t enterprise = in.readInt();
         in.readGUID();
         in.readInt();
         in.readInt();
@@ -243,10 +245,10 @@ void installBusinessHandlers(Server::State& s) {
         }
         std::lock_guard lock(st->mutex);
         return GatewayReply::ok(wire::itemListReply({
-            {"filepath", st->offlineURL(*source)},
+            {"filepath", st->offlineURL(enterprise, *source)},
             {"enctrans", "0"},
             {"tablename", source->localTable},
-            {"filetime", demoTimeText(st->changedAt(*source))},
+            {"filetime", demoTimeText(st->changedAt(enterprise, *source))},
         }));
     };
     h[kCheckTopic] = [st](const GatewayRequest&, CProtocolStream& in) {

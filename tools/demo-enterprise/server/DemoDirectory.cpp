@@ -12,21 +12,26 @@ void installDirectoryHandlers(Server::State& s) {
     h[kInfoDirectory] = [](const GatewayRequest&, CProtocolStream&) {
         return GatewayReply::ok(wire::directoryReply({Directory{"公司通知", "1.1", {}}}));
     };
-    h[kInfoNoticeList] = [st](const GatewayRequest&, CProtocolStream&) {
+    // Every information request opens with the session, the enterprise and the user.
+    h[kInfoNoticeList] = [st](const GatewayRequest&, CProtocolStream& in) {
+        in.readGUID();
+        const int32_t enterprise = in.readInt();
         std::lock_guard lock(st->mutex);
-        return GatewayReply::ok(wire::noticeListReply(st->tables.at("notices").rows));
+        return GatewayReply::ok(wire::noticeListReply(st->tablesOf(enterprise).at("notices").rows));
     };
-    h[kInfoFileList] = [st](const GatewayRequest&, CProtocolStream&) {
+    h[kInfoFileList] = [st](const GatewayRequest&, CProtocolStream& in) {
+        in.readGUID();
+        const int32_t enterprise = in.readInt();
         std::lock_guard lock(st->mutex);
-        return GatewayReply::ok(wire::fileListReply(st->tables.at("files").rows));
+        return GatewayReply::ok(wire::fileListReply(st->tablesOf(enterprise).at("files").rows));
     };
     h[kInfoNoticeDetail] = [st](const GatewayRequest&, CProtocolStream& in) {
         in.readGUID();
-        in.readInt();
+        const int32_t enterprise = in.readInt();
         in.readInt();
         const std::string id = guidText(in.readGUID());
         std::lock_guard lock(st->mutex);
-        for (const auto& row : st->tables.at("notices").rows)
+        for (const auto& row : st->tablesOf(enterprise).at("notices").rows)
             if (row.at("id") == id) return GatewayReply::ok(wire::noticeDetailReply(row));
         return GatewayReply::error(kRefused, "通知不存在");
     };
@@ -34,24 +39,24 @@ void installDirectoryHandlers(Server::State& s) {
     // lower case: notice ids compare as GUIDs.
     h[kInfoCommentCount] = [st](const GatewayRequest&, CProtocolStream& in) {
         in.readGUID();
-        in.readInt();
+        const int32_t enterprise = in.readInt();
         in.readInt();
         const std::string id = guidText(in.readGUID());
         std::lock_guard lock(st->mutex);
         int32_t count = 0;
-        for (const auto& row : st->tables.at("comments").rows)
+        for (const auto& row : st->tablesOf(enterprise).at("comments").rows)
             if (row.count("infonotiid") && guidText(guidOfText(row.at("infonotiid"))) == id)
                 ++count;
         return GatewayReply::ok(wire::intReply(count));
     };
     h[kInfoComments] = [st](const GatewayRequest&, CProtocolStream& in) {
         in.readGUID();
-        in.readInt();
+        const int32_t enterprise = in.readInt();
         in.readInt();
         const std::string id = guidText(in.readGUID());
         std::lock_guard lock(st->mutex);
         std::vector<std::map<std::string, std::string>> rows;
-        for (const auto& row : st->tables.at("comments").rows)
+        for (const auto& row : st->tablesOf(enterprise).at("comments").rows)
             if (row.count("infonotiid") && guidText(guidOfText(row.at("infonotiid"))) == id)
                 rows.push_back(row);
         return GatewayReply::ok(wire::commentListReply(rows));

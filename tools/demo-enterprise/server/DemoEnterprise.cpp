@@ -304,9 +304,10 @@ Data Server::packagedFile(const std::string& name) const {
     return it == m_state->packaged.end() ? Data{} : it->second;
 }
 
-std::vector<std::map<std::string, std::string>> Server::rows(const std::string& table) const {
+std::vector<std::map<std::string, std::string>> Server::rows(const std::string& table,
+                                                             int32_t enterprise) const {
     std::lock_guard lock(m_state->mutex);
-    return m_state->rowsOf(table);
+    return m_state->rowsOf(enterprise, table);
 }
 
 void Server::serveFiles() {
@@ -347,20 +348,23 @@ void Server::serveOfflineFiles() {
     State& s = *m_state;
     s.httpBase = s.http->baseURL();
     s.httpPeer = s.http.get();
-    for (const DataSource& source : m_data->dataSources) {
-        if (!source.offline) continue;
-        const std::string path = "/offline/" + CGUID::GUIDStringWithGUIDBytes(source.id) + ".db";
-        s.http->script("GET", path, [state = m_state, source](const HttpRequest&) {
-            std::vector<std::map<std::string, std::string>> rows;
-            {
-                std::lock_guard lock(state->mutex);
-                rows = state->rowsOf(source.table);
-            }
-            return HttpReply::ok(offlinePackage(source.localTable, source.fields, rows))
-                .header("Content-Type", "application/octet-stream")
-                .honourRange();
-        });
-    }
+    for (const Enterprise& enterprise : m_data->enterprises)
+        for (const DataSource& source : m_data->dataSources) {
+            if (!source.offline) continue;
+            const std::string path = State::offlinePath(enterprise.number, source);
+            s.http->script(
+                "GET", path,
+                [state = m_state, source, number = enterprise.number](const HttpRequest&) {
+                    std::vector<std::map<std::string, std::string>> rows;
+                    {
+                        std::lock_guard lock(state->mutex);
+                        rows = state->rowsOf(number, source.table);
+                    }
+                    return HttpReply::ok(offlinePackage(source.localTable, source.fields, rows))
+                        .header("Content-Type", "application/octet-stream")
+                        .honourRange();
+                });
+        }
 }
 
 void Server::serveTopic() {

@@ -3,8 +3,11 @@
 // on this machine and for the end-to-end checks. It serves the gateway, the enterprise server,
 // the file server, the two load balancers and the HTTP downloads with loopback peers, answers
 // every command id the client sends, and keeps what the client submits in memory, so that a
-// submitted visit shows in the next store query. Every start is the same enterprise: the data
-// comes from readable files (accounts, catalogue, form definitions, tables) loaded at start.
+// submitted visit shows in the next store query. Each enterprise of the data keeps its own
+// submissions, and its lists and statistics count them alone: a visit filed in one enterprise
+// does not show in another. Every start is the same: the data comes from readable files
+// (accounts, catalogue, form definitions, tables) loaded at start, the same for every
+// enterprise.
 //
 // Requests it does not serve, and requests it cannot decode, get a server error with a text the
 // client shows ("演示环境不支持该操作", or one naming the command); nothing ends the server.
@@ -125,8 +128,10 @@ public:
 
     // The data as it was loaded at start.
     const DemoData& data() const { return *m_data; }
-    // The rows of a table as they are now (the stores with their visit state worked out).
-    std::vector<std::map<std::string, std::string>> rows(const std::string& table) const;
+    // The rows of a table of an enterprise as they are now (the stores with their visit state
+    // worked out); 0, or a number the data does not name, is the home enterprise.
+    std::vector<std::map<std::string, std::string>> rows(const std::string& table,
+                                                         int32_t enterprise = 0) const;
 
     struct State;
 

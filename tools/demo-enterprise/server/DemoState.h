@@ -156,6 +156,7 @@ struct Server::State {
     Options options;
     // What the client changed, in memory only.
     std::vector<Account> accounts;
+    // The tables every enterprise starts from: the loaded ones, with the file addresses.
     std::map<std::string, Table> tables;
     std::map<_GUID, int32_t> sessions;
     std::map<std::string, int32_t> quickCodes;  // mobile -> user registered with it
@@ -291,7 +292,7 @@ struct Server::State {
             lock.unlock();
             if (!job.notice.empty()) {
                 std::lock_guard tablesLock(mutex);
-                tables["notices"].rows.push_back(std::move(job.notice));
+                tablesOf(data->defaultEnterprise)["notices"].rows.push_back(std::move(job.notice));
             }
             if (!pusher || !pusher->connected())
                 pusher = std::make_unique<XmppPusher>(*prosody, data->pusher, data->pusherPassword);
@@ -310,11 +311,36 @@ struct Server::State {
     }
     // When the server started: the date of the offline files of tables nothing changes.
     const double started = static_cast<double>(std::time(nullptr));
-    // When the stores last changed (start, or the latest visit): the date of their offline file.
-    double storesChanged = started;
-    // The date of a data source's offline file (under the lock).
-    double changedAt(const DataSource& source) const {
-        return source.table == "stores" ? storesChanged : started;
+
+    // Each enterprise's own tables: what a person files in one enterprise is listed and
+    // counted in that enterprise only. An enterprise's tables start as `tables` at its first
+    // request; a number the data does not name is answered as the home enterprise, so that no
+    // request makes tables of its own.
+    struct EnterpriseTables {
+        std::map<std::string, Table> tables;
+        // When its stores last changed (start, or its latest visit): the date of their
+        // offline file.
+        double storesChanged = 0;
+    };
+    std::map<int32_t, EnterpriseTables> enterpriseTables;
+    // The enterprise whose tables answer a request naming `enterprise`.
+    int32_t tablesEnterprise(int32_t enterprise) const {
+        return data->enterprise(enterprise) ? enterprise : data->defaultEnterprise;
+    }
+    // Under the lock.
+    EnterpriseTables& enterpriseState(int32_t enterprise) {
+        const int32_t key = tablesEnterprise(enterprise);
+        auto it = enterpriseTables.find(key);
+        if (it == enterpriseTables.end())
+            it = enterpriseTables.emplace(key, EnterpriseTables{tables, started}).first;
+        return it->second;
+    }
+    std::map<std::string, Table>& tablesOf(int32_t enterprise) {
+        return enterpriseState(enterprise).tables;
+    }
+    // The date of a data source's offline file in an enterprise (under the lock).
+    double changedAt(int32_t enterprise, const DataSource& source) {
+        return source.table == "stores" ? enterpriseState(enterprise).storesChanged : started;
     }
     // The topic package offered after a login, and its address.
     int32_t topicBuild = 0;
@@ -474,8 +500,13 @@ struct Server::State {
         return reply;
     }
 
-    std::string offlineURL(const DataSource& source) const {
-        return httpBase + "/offline/" + CGUID::GUIDStringWithGUIDBytes(source.id) + ".db";
+    // Each enterprise's offline files under a path of its own.
+    static std::string offlinePath(int32_t enterprise, const DataSource& source) {
+        return "/offline/" + std::to_string(enterprise) + "/" +
+               CGUID::GUIDStringWithGUIDBytes(source.id) + ".db";
+    }
+    std::string offlineURL(int32_t enterprise, const DataSource& source) const {
+        return httpBase + offlinePath(tablesEnterprise(enterprise), source);
     }
     std::string httpBase;
     int enterprisePort = 0;
@@ -489,11 +520,13 @@ struct Server::State {
         return out;
     }
 
-    // --- Tables (under the lock).
+    // --- Tables (under the lock), each of one enterprise.
     // A row the client uploaded or submitted, stamped with the date and the user.
-    void addRow(const DataSource& source, std::map<std::string, std::string> row, int32_t user) {
-        auto table = tables.find(source.table);
-        if (table == tables.end() || source.table == "stores" || source.table == "products") {
+    void addRow(int32_t enterprise, const DataSource& source,
+                std::map<std::string, std::string> row, int32_t user) {
+        EnterpriseTables& own = enterpriseState(enterprise);
+        auto table = own.tables.find(source.table);
+        if (table == own.tables.end() || source.table == "stores" || source.table == "products") {
             log("upload to " + source.name + " refused: its table takes no rows");
             return;
         }
@@ -515,15 +548,17 @@ struct Server::State {
         if (user && row["usernumber"].empty()) row["usernumber"] = std::to_string(user);
         std::string cells;
         for (const auto& [key, value] : row) cells += key + "=" + value + ";";
-        log("row added to " + source.name + ": " + cells);
-        if (source.table == "visits") storesChanged = static_cast<double>(std::time(nullptr));
+        log("row added to " + source.name + " of " + std::to_string(tablesEnterprise(enterprise)) +
+            ": " + cells);
+        if (source.table == "visits") own.storesChanged = static_cast<double>(std::time(nullptr));
         table->second.rows.push_back(std::move(row));
     }
     // The stores with what the visits made of them.
-    std::vector<std::map<std::string, std::string>> storeRows() const {
+    std::vector<std::map<std::string, std::string>> storeRows(int32_t enterprise) {
+        const auto& own = tablesOf(enterprise);
         const std::string today = demoToday();
-        auto rows = tables.at("stores").rows;
-        const auto& visits = tables.at("visits").rows;
+        auto rows = own.at("stores").rows;
+        const auto& visits = own.at("visits").rows;
         for (auto& row : rows) {
             std::string last = row["lastvisitdate"];
             for (const auto& visit : visits) {
@@ -540,18 +575,21 @@ struct Server::State {
         }
         return rows;
     }
-    std::vector<std::map<std::string, std::string>> rowsOf(const std::string& table) const {
-        if (table == "stores") return storeRows();
-        auto it = tables.find(table);
-        return it == tables.end() ? std::vector<std::map<std::string, std::string>>{}
-                                  : it->second.rows;
+    std::vector<std::map<std::string, std::string>> rowsOf(int32_t enterprise,
+                                                           const std::string& table) {
+        if (table == "stores") return storeRows(enterprise);
+        const auto& own = tablesOf(enterprise);
+        auto it = own.find(table);
+        return it == own.end() ? std::vector<std::map<std::string, std::string>>{}
+                               : it->second.rows;
     }
-    // The figures of one affair tile, from what was submitted today.
-    std::map<std::string, std::string> statistics(const std::string& key) const {
+    // The figures of one affair tile, from what was submitted today in the enterprise.
+    std::map<std::string, std::string> statistics(int32_t enterprise, const std::string& key) {
+        const auto& own = tablesOf(enterprise);
         const std::string today = demoToday();
         auto countToday = [&](const std::string& table, const std::string& dateColumn) {
             size_t n = 0;
-            for (const auto& row : tables.at(table).rows) {
+            for (const auto& row : own.at(table).rows) {
                 auto date = row.find(dateColumn);
                 if (date != row.end() && date->second.substr(0, 10) == today) ++n;
             }
@@ -562,12 +600,12 @@ struct Server::State {
             return {{"title1", "今日拜访"},
                     {"value1", std::to_string(visited)},
                     {"title2", "门店总数"},
-                    {"value2", std::to_string(tables.at("stores").rows.size())}};
+                    {"value2", std::to_string(own.at("stores").rows.size())}};
         }
         if (key == "orderentry") {
             double amount = 0;
             size_t n = 0;
-            for (const auto& row : tables.at("orders").rows) {
+            for (const auto& row : own.at("orders").rows) {
                 auto date = row.find("orderdate");
                 if (date == row.end() || date->second.substr(0, 10) != today) continue;
                 ++n;
