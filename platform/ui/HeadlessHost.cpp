@@ -185,13 +185,13 @@ bool HeadlessHost::wheel(CGPoint point, double dx, double dy, UIWindow* window) 
 
 namespace {
 
-// Zooms the scroll view by the factor about a point of its bounds, as a pinch whose fingers
+// Zooms the scroll view by the factor about a point of its window, as a pinch whose fingers
 // stay about that point: the delegate hears the zoom begin, the scale change and the zoom
 // end; in between, the content moves so that what lay under the point lies there again
 // (within the content's edges), and the delegate's end of zoom may then place the content
 // as it does after any pinch. False when the scroll view has no view to zoom.
-bool zoomAbout(UIScrollView& scroll, CGPoint point, double factor) {
-    auto keep = scroll.shared_from_this();
+bool zoomAbout(UIScrollView& scroll, CGPoint windowPoint, double factor) {
+    auto keep = scroll.weak_from_this().lock();
     auto delegate = scroll.delegate().lock();
     if (!delegate || !delegate->responds(UIScrollViewDelegateOp::ViewForZooming)) return false;
     UIView* zoomed = delegate->viewForZoomingInScrollView(scroll);
@@ -204,7 +204,8 @@ bool zoomAbout(UIScrollView& scroll, CGPoint point, double factor) {
     scroll.stopScrolling();
     if (delegate->responds(UIScrollViewDelegateOp::WillBeginZooming))
         delegate->scrollViewWillBeginZooming(scroll, zoomed);
-    // Where the point lies on the zoomed view once the zoom has begun.
+    // Where the point lies once the zoom has begun (the delegate may have moved the content).
+    const CGPoint point = scroll.convertPointFromView(windowPoint, nullptr);
     const CGPoint held = zoomed->convertPointFromView(point, &scroll);
     scroll.setZoomScale(to);
     const CGPoint now = zoomed->convertPointToView(held, &scroll);
@@ -228,8 +229,7 @@ bool HeadlessHost::zoomWheel(CGPoint point, double notches, UIWindow* window) {
     const double factor = std::pow(kWheelZoomStep, notches);
     for (UIView* v = w->hitTest(point, nullptr); v; v = v->superview()) {
         auto* scroll = dynamic_cast<UIScrollView*>(v);
-        if (scroll && zoomAbout(*scroll, scroll->convertPointFromView(point, nullptr), factor))
-            return true;
+        if (scroll && zoomAbout(*scroll, point, factor)) return true;
     }
     return false;
 }
