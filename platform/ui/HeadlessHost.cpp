@@ -10,6 +10,7 @@
 #include "UIButton.h"
 #include "UIEvent.h"
 #include "UILabel.h"
+#include "UIScrollView.h"
 #include "UIWindow.h"
 
 namespace {
@@ -179,6 +180,57 @@ bool HeadlessHost::wheel(CGPoint point, double dx, double dy, UIWindow* window) 
     auto keep = w->weak_from_this().lock();
     for (UIView* v = w->hitTest(point, nullptr); v; v = v->superview())
         if (v->scrollWheel(v->convertPointFromView(point, nullptr), dx, dy)) return true;
+    return false;
+}
+
+namespace {
+
+// Zooms the scroll view by the factor about a point of its window, as a pinch whose fingers
+// stay about that point: the delegate hears the zoom begin, the scale change and the zoom
+// end; in between, the content moves so that what lay under the point lies there again
+// (within the content's edges), and the delegate's end of zoom may then place the content
+// as it does after any pinch. False when the scroll view has no view to zoom.
+bool zoomAbout(UIScrollView& scroll, CGPoint windowPoint, double factor) {
+    auto keep = scroll.weak_from_this().lock();
+    auto delegate = scroll.delegate().lock();
+    if (!delegate || !delegate->responds(UIScrollViewDelegateOp::ViewForZooming)) return false;
+    UIView* zoomed = delegate->viewForZoomingInScrollView(scroll);
+    if (!zoomed) return false;
+    const double minimum = scroll.minimumZoomScale();
+    const double maximum = std::max(minimum, scroll.maximumZoomScale());
+    const double from = scroll.zoomScale();
+    const double to = std::clamp(from * factor, minimum, maximum);
+    if (to == from) return true;
+    scroll.stopScrolling();
+    if (delegate->responds(UIScrollViewDelegateOp::WillBeginZooming))
+        delegate->scrollViewWillBeginZooming(scroll, zoomed);
+    // Where the point lies once the zoom has begun (the delegate may have moved the content).
+    const CGPoint point = scroll.convertPointFromView(windowPoint, nullptr);
+    const CGPoint held = zoomed->convertPointFromView(point, &scroll);
+    scroll.setZoomScale(to);
+    const CGPoint now = zoomed->convertPointToView(held, &scroll);
+    const CGPoint low = scroll.minimumContentOffset();
+    const CGPoint high = scroll.maximumContentOffset();
+    const CGPoint offset = scroll.contentOffset();
+    scroll.setContentOffset({std::clamp(offset.x + now.x - point.x, low.x, high.x),
+                             std::clamp(offset.y + now.y - point.y, low.y, high.y)});
+    if (delegate->responds(UIScrollViewDelegateOp::DidEndZooming))
+        delegate->scrollViewDidEndZooming(scroll, zoomed, scroll.zoomScale());
+    return true;
+}
+
+}  // namespace
+
+bool HeadlessHost::zoomWheel(CGPoint point, double notches, UIWindow* window) {
+    if (!std::isfinite(notches) || notches == 0) return false;
+    UIWindow* w = window ? window : mainWindow();
+    if (!w) return false;
+    auto keep = w->weak_from_this().lock();
+    const double factor = std::pow(kWheelZoomStep, notches);
+    for (UIView* v = w->hitTest(point, nullptr); v; v = v->superview()) {
+        auto* scroll = dynamic_cast<UIScrollView*>(v);
+        if (scroll && zoomAbout(*scroll, point, factor)) return true;
+    }
     return false;
 }
 

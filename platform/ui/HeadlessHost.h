@@ -65,6 +65,15 @@ public:
     // superviews in turn, until one takes it (UIView::scrollWheel: the innermost scroll view
     // that scrolls that way scrolls, a picker spins, a map zooms). False when none took it.
     static bool wheel(CGPoint point, double dx, double dy, UIWindow* window = nullptr);
+    // The wheel turned with Ctrl held, by notches (positive up, away from the person: in;
+    // fractions from precise wheels): the innermost scroll view at the point that zooms (its
+    // delegate names a view for zooming) zooms about the point as a pinch there would, by
+    // kWheelZoomStep a notch, within its minimum and maximum zoom scale. The content under
+    // the point stays under it as far as the content's edges allow; the delegate hears the
+    // zoom begin, change and end, as from a pinch. A scroll view at its limit takes the turn
+    // and does nothing. False when no scroll view there zooms.
+    static bool zoomWheel(CGPoint point, double notches, UIWindow* window = nullptr);
+    static constexpr double kWheelZoomStep = 1.25;
 
     // --- Queries ---------------------------------------------------------------------
     static std::vector<UIView*> findViews(UIView& root, const std::function<bool(UIView&)>& match);

@@ -475,9 +475,17 @@ void DesktopWindow::wheel(const SDL_Event& e) {
     const SDL_Keymod mod = SDL_GetModState();
     const bool ctrl = m_impl->ctrlHeld || (mod & KMOD_CTRL) != 0;
     const bool shift = m_impl->shiftHeld || (mod & KMOD_SHIFT) != 0;
-    // With Ctrl: a pinch about the pointer anywhere (an image's zoom, say).
+    // With Ctrl: a zoom about the pointer anywhere. A zoomable picture under it zooms
+    // itself (HeadlessHost::zoomWheel), within its zoom limits; elsewhere two fingers pinch
+    // there (a map's zoom, say).
     if (ctrl) {
-        if (up != 0) pinchAt(pointer, up);
+        if (up == 0) return;
+        if (UIWindow* window = windowAt(pointer)) {
+            const CGPoint origin = window->frame().origin;
+            if (HeadlessHost::zoomWheel({pointer.x - origin.x, pointer.y - origin.y}, up, window))
+                return;
+        }
+        pinchAt(pointer, up);
         return;
     }
     // Otherwise the content under the pointer moves towards its end as the wheel turns

@@ -12,7 +12,9 @@
 // through the same keys. The mouse wheel goes to the view under the pointer
 // (HeadlessHost::wheel): it scrolls the innermost scroll view there that scrolls that way
 // (vertically; with Shift, or a wheel that tilts, across), turns a picker's wheel a row a
-// notch and zooms a map about the pointer; with Ctrl it pinches about the pointer anywhere.
+// notch and zooms a map about the pointer; with Ctrl it zooms about the pointer anywhere: a
+// zoomable picture there zooms itself within its limits (HeadlessHost::zoomWheel), elsewhere
+// two fingers pinch about the pointer.
 // Each pump handles
 // the window's events, runs the main loop's pending work and redraws the screen when what it
 // shows may have changed: input that can act came (not the pointer moving with no button
@@ -99,7 +101,7 @@ public:
     // Puts a turn of the mouse wheel (notches up positive, fractions as a precise wheel
     // gives them) at a screen point into the queue, the modifier key pressed before it and
     // let go after; the next pump hands it to the view there (see the top), or with Ctrl
-    // makes it a pinch of two fingers about that point.
+    // zooms there (see the top).
     void injectWheel(CGPoint screenPoint, double notches, Modifier modifier = Modifier::Unmodified);
 
     // Puts typed text (at most 31 bytes of UTF-8 per call) and a key press into the
@@ -120,7 +122,7 @@ private:
     // True when an event came that may change what the screen shows (input that can act,
     // the window shown, uncovered or resized, a close).
     bool handleEvents();
-    // Hands a turn of the wheel to the view under the pointer, or pinches with Ctrl.
+    // Hands a turn of the wheel to the view under the pointer, or zooms there with Ctrl.
     void wheel(const SDL_Event& event);
     void noteModifier(int32_t key, bool down);
     // Whether what the screen shows may differ from the last frame.

@@ -35,6 +35,7 @@
 #include "UIColor.h"
 #include "UIEvent.h"
 #include "UIImage.h"
+#include "UIImageView.h"
 #include "UILabel.h"
 #include "UIScreen.h"
 #include "UIScrollView.h"
@@ -442,6 +443,70 @@ TEST_F(DesktopWindowTest, CtrlWithTheMouseWheelPinchesAboutThePointer) {
     host->injectWheel({100, 200}, 1);
     host->pump();
     EXPECT_EQ(probe->most, 0u);
+}
+
+namespace {
+
+// A picture's zoom surface: a scroll view whose delegate zooms the image view in it and
+// records the zoom's calls.
+class PictureZoom : public UIScrollViewDelegate {
+public:
+    PictureZoom() {
+        setResponds({UIScrollViewDelegateOp::ViewForZooming,
+                     UIScrollViewDelegateOp::WillBeginZooming,
+                     UIScrollViewDelegateOp::DidEndZooming});
+    }
+    UIView* viewForZoomingInScrollView(UIScrollView&) override { return image; }
+    void scrollViewWillBeginZooming(UIScrollView&, UIView*) override { ++begun; }
+    void scrollViewDidEndZooming(UIScrollView&, UIView*, double) override { ++ended; }
+    UIView* image = nullptr;
+    int begun = 0;
+    int ended = 0;
+};
+
+}  // namespace
+
+// With Ctrl held the wheel over a zoomable picture zooms the picture itself about the pointer,
+// a quarter a notch in and a fifth out, within its zoom limits, as a pinch does; two fingers
+// would not zoom it, as no recogniser of the picture reads them.
+TEST_F(DesktopWindowTest, CtrlWithTheMouseWheelZoomsAnImageAboutThePointer) {
+    const CGRect screen = UIScreen::mainScreen()->bounds();
+    auto window = std::make_shared<UIWindow>(screen);
+    auto scroll = std::make_shared<UIScrollView>(screen);
+    auto image = std::make_shared<UIImageView>(screen);
+    image->setBackgroundColor(UIColor::redColor());
+    scroll->addSubview(image);
+    scroll->setContentSize(screen.size);
+    scroll->setMaximumZoomScale(2);
+    auto zoom = std::make_shared<PictureZoom>();
+    zoom->image = image.get();
+    scroll->setDelegate(zoom);
+    window->addSubview(scroll);
+    window->makeKeyAndVisible();
+    const CGPoint pointer{100, 200};
+    const CGPoint spot = image->convertPointFromView(pointer, nullptr);
+
+    host->injectWheel(pointer, 1, DesktopWindow::Modifier::Ctrl);
+    host->pump();
+    EXPECT_DOUBLE_EQ(scroll->zoomScale(), 1.25);
+    EXPECT_EQ(zoom->begun, 1);
+    EXPECT_EQ(zoom->ended, 1);
+    const CGPoint shown = image->convertPointToView(spot, nullptr);
+    EXPECT_NEAR(shown.x, pointer.x, 0.5);
+    EXPECT_NEAR(shown.y, pointer.y, 0.5);
+    EXPECT_EQ(HeadlessHost::activeTouchCount(), 0u);
+    // Up to the limit and no further; back down to the smallest zoom.
+    for (int i = 0; i < 5; ++i) host->injectWheel(pointer, 1, DesktopWindow::Modifier::Ctrl);
+    host->pump();
+    EXPECT_DOUBLE_EQ(scroll->zoomScale(), 2);
+    host->injectWheel(pointer, -1, DesktopWindow::Modifier::Ctrl);
+    host->pump();
+    EXPECT_DOUBLE_EQ(scroll->zoomScale(), 1.6);
+    host->injectWheel(pointer, -10, DesktopWindow::Modifier::Ctrl);
+    host->pump();
+    EXPECT_DOUBLE_EQ(scroll->zoomScale(), 1);
+    EXPECT_EQ(scroll->contentOffset(), CGPointZero);
+    window->setHidden(true);
 }
 
 namespace {
