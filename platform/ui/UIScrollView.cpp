@@ -498,3 +498,11 @@ void UIScrollView::stopScrolling() {
     if (m_motion != Motion::None) finishMotion(false);
     m_decelerating = false;
 }
+
+bool UIScrollView::catchGlide() {
+    if (m_motion != Motion::Decelerating) return false;
+    // Stopped beyond an edge, the content would stay there: a bounce back runs on.
+    const CGPoint offset = contentOffset();
+    if (clampOffset(offset) == offset) finishMotion(false);
+    return true;
+}

@@ -210,6 +210,11 @@ public:
     bool pinch(double scale, int steps = 4);
     // Stops whatever runs on the clock (deceleration, animated scroll or zoom) where it is.
     void stopScrolling();
+    // A finger coming down on the view or its content: a glide under way stops where it is,
+    // ending as a deceleration ends (scrollViewDidEndDecelerating), and a bounce back from
+    // beyond an edge runs on to the edge. True when the content was gliding or bouncing: that
+    // touch is then the scroll view's own, which may drag the content but taps nothing inside.
+    bool catchGlide();
 
     // Called when a scripted drag begins, where a finger's drag would cancel the touches
     // of the content (touch-driven drags cancel them through the pan recogniser).

@@ -5,7 +5,9 @@
 
 #include "HeadlessHost.h"
 #include "PropertyObserver.h"
+#include "UIButton.h"
 #include "UIEvent.h"
+#include "UIGestureRecognizer.h"
 #include "UIScrollView.h"
 #include "UITouch.h"
 #include "UIWindow.h"
@@ -597,6 +599,50 @@ TEST_F(ScrollViewTest, TheWheelTurnsPagedContentAPageANotch) {
     HeadlessHost::wheel({160, 200}, -0.5, 0, window.get());
     AnimationEngine::advance(1);
     EXPECT_EQ(scroll->contentOffset().x, 320);
+}
+
+// A press on content that glides after a flick stops it where it is, as a deceleration ends,
+// and that press reaches nothing that passes under it: neither a button nor a view's tap
+// recogniser. A press on content at rest reaches them as always.
+TEST_F(ScrollViewTest, APressOnGlidingContentStopsTheGlideAndTapsNothingInside) {
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    window->makeKeyAndVisible();
+    window->addSubview(scroll);
+    scroll->setContentSize({320, 4000});
+    std::vector<std::string> taps;
+    auto button = std::make_shared<UIButton>(CGRectMake(0, 0, 160, 4000));
+    button->addTarget(
+        this, UIControlAction{"pressed", [&](UIControl&, UIEvent*) { taps.push_back("button"); }},
+        UIControlEventTouchUpInside);
+    scroll->addSubview(button);
+    auto tapped = std::make_shared<UIView>(CGRectMake(160, 0, 160, 4000));
+    tapped->addGestureRecognizer(std::make_shared<UITapGestureRecognizer>(
+        this, [&](UIGestureRecognizer&) { taps.push_back("tap recogniser"); }));
+    scroll->addSubview(tapped);
+    const struct {
+        const char* name;
+        CGPoint at;
+    } presses[] = {{"button", {80, 200}}, {"tap recogniser", {240, 200}}};
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.name);
+        scroll->setContentOffset({0, 0});
+        HeadlessHost::swipe({press.at.x, 380}, {press.at.x, 80});
+        ASSERT_TRUE(scroll->isDecelerating());
+        AnimationEngine::advance(0.2);
+        const double caught = scroll->contentOffset().y;
+        delegate->calls.clear();
+        taps.clear();
+        HeadlessHost::tap(press.at);
+        EXPECT_FALSE(scroll->isDecelerating());
+        AnimationEngine::advance(3);
+        EXPECT_EQ(scroll->contentOffset().y, caught);
+        EXPECT_EQ(delegate->calls, (Calls{"didEndDecelerating"}));
+        EXPECT_TRUE(taps.empty());
+
+        // At rest, the next tap is the button's or the recogniser's.
+        HeadlessHost::tap(press.at);
+        EXPECT_EQ(taps, (std::vector<std::string>{press.name}));
+    }
 }
 
 }  // namespace
