@@ -270,6 +270,8 @@ private:
     double m_scaleTo = 1;
     double m_motionStart = 0;
     double m_motionDuration = 0;
+    // The deceleration rate of a glide under way (none: the motion eases out).
+    double m_motionDecay = 0;
 
     double m_decelerationRate = 0.998;
     double m_zoomScale = 1;

@@ -464,6 +464,37 @@ TEST_F(ScrollViewTest, AFlickGlidesOnAndASlowOrHeldDragStopsWhereTheFingerLeftIt
     }
 }
 
+// A glide sets off at the speed the finger had as it lifted and loses speed from there: its
+// first frame carries the content on as far as the finger would have gone in that time.
+TEST_F(ScrollViewTest, AGlideSetsOffAtTheSpeedOfTheFlick) {
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    window->makeKeyAndVisible();
+    window->addSubview(scroll);
+    scroll->setContentSize({320, 6000});
+    const double frame = 1.0 / 60;
+    for (const double dragged : {40.0, 100.0, 300.0}) {  // in the last 0.1 s
+        const double speed = dragged / 100;              // points per millisecond
+        SCOPED_TRACE(speed);
+        scroll->setContentOffset({0, 0});
+        HeadlessHost::swipe({160, 380}, {160, 380 - dragged});
+        ASSERT_TRUE(scroll->isDecelerating());
+        EXPECT_NEAR(delegate->velocity.y, speed, 1e-6);
+        AnimationEngine::advance(frame);
+        EXPECT_NEAR(scroll->contentOffset().y - dragged, speed * frame * 1000,
+                    0.03 * speed * frame * 1000);
+        // Slower in every later frame, and at rest where the speed runs out.
+        double last = speed * frame * 1000 * 1.03;
+        while (scroll->isDecelerating()) {
+            const double before = scroll->contentOffset().y;
+            AnimationEngine::advance(frame);
+            const double step = scroll->contentOffset().y - before;
+            EXPECT_LE(step, last + 1e-9);
+            last = step;
+        }
+        EXPECT_NEAR(scroll->contentOffset().y, dragged + speed * 499, 1e-6);
+    }
+}
+
 // The mouse wheel over a list scrolls it a notch at a time, as far as its content reaches
 // and no further: never past its ends (no bounce, nothing pulled to refresh), with the
 // calls of a finger's short scroll that leave it at rest. Across with a turn across.
