@@ -1,5 +1,7 @@
 // How touch events reach recognisers and views: UIWindow::sendEvent and the recogniser
-// list of views.
+// list of views. A touch that begins on content gliding in a scroll view stops the glide and
+// is the scroll view's (UIScrollView::catchGlide): only the pans from that scroll view
+// outwards receive it, and no view does.
 
 #include <algorithm>
 

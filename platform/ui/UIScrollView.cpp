@@ -403,9 +403,11 @@ void UIScrollView::liftDrag(CGPoint velocity, CGPoint resting) {
         duration = std::clamp(duration, 0.3, 2.5);
     }
     startMotion(Motion::Decelerating, resting, duration);
-    // A glide loses speed by the rate every millisecond, from the finger's speed at the lift;
-    // a bounce back eases out.
-    if (speed > 0.01) m_motionDecay = m_decelerationRate;
+    // A glide on along the finger's way loses speed by the rate every millisecond, from the
+    // finger's speed at the lift; a bounce back eases out.
+    const bool along =
+        (resting.x - offset.x) * velocity.x + (resting.y - offset.y) * velocity.y > 0;
+    if (speed > 0.01 && along) m_motionDecay = m_decelerationRate;
 }
 
 void UIScrollView::drag(CGPoint distance, CGPoint velocity, int steps) {
@@ -515,8 +517,10 @@ void UIScrollView::stopScrolling() {
 
 bool UIScrollView::catchGlide() {
     if (m_motion != Motion::Decelerating) return false;
-    // Stopped beyond an edge, the content would stay there: a bounce back runs on.
+    // Stopped beyond an edge or between pages, the content would stay there: a bounce back
+    // and a turn of pages run on, and the touch is delivered as at rest.
     const CGPoint offset = contentOffset();
-    if (clampOffset(offset) == offset) finishMotion(false);
+    if (m_pagingEnabled || !(clampOffset(offset) == offset)) return false;
+    finishMotion(false);
     return true;
 }

@@ -211,9 +211,10 @@ public:
     // Stops whatever runs on the clock (deceleration, animated scroll or zoom) where it is.
     void stopScrolling();
     // A finger coming down on the view or its content: a glide under way stops where it is,
-    // ending as a deceleration ends (scrollViewDidEndDecelerating), and a bounce back from
-    // beyond an edge runs on to the edge. True when the content was gliding or bouncing: that
-    // touch is then the scroll view's own, which may drag the content but taps nothing inside.
+    // ending as a deceleration ends (scrollViewDidEndDecelerating). True when it stopped one:
+    // that touch is then the scroll view's own, which may drag the content but taps nothing
+    // inside. A bounce back from beyond an edge runs on to the edge, and paged content on to
+    // its page (false: the touch is delivered as at rest).
     bool catchGlide();
 
     // Called when a scripted drag begins, where a finger's drag would cancel the touches

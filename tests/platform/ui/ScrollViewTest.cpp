@@ -674,6 +674,18 @@ TEST_F(ScrollViewTest, APressOnGlidingContentStopsTheGlideAndTapsNothingInside) 
         HeadlessHost::tap(press.at);
         EXPECT_EQ(taps, (std::vector<std::string>{press.name}));
     }
+
+    // Paged content turning to a page goes on to it: stopped, it would stay between two pages.
+    scroll->setPagingEnabled(true);
+    scroll->setContentOffset({0, 0});
+    HeadlessHost::swipe({80, 380}, {80, 280});
+    ASSERT_TRUE(scroll->isDecelerating());
+    AnimationEngine::advance(0.05);
+    HeadlessHost::touchDown({80, 200});
+    EXPECT_TRUE(scroll->isDecelerating());
+    HeadlessHost::touchUp();
+    AnimationEngine::advance(3);
+    EXPECT_EQ(scroll->contentOffset().y, 400);
 }
 
 }  // namespace
