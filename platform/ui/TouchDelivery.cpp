@@ -1,10 +1,13 @@
 // How touch events reach recognisers and views: UIWindow::sendEvent and the recogniser
-// list of views.
+// list of views. A touch that begins on content gliding in a scroll view stops the glide and
+// is the scroll view's (UIScrollView::catchGlide): only the pans from that scroll view
+// outwards receive it, and no view does.
 
 #include <algorithm>
 
 #include "UIEvent.h"
 #include "UIGestureRecognizer.h"
+#include "UIScrollView.h"
 #include "UIWindow.h"
 
 void UIView::addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer) {
@@ -64,10 +67,24 @@ void UIWindow::sendEvent(UIEvent& event) {
         const CGPoint point = touch->locationInView(nullptr);
         UIView* hit = hitTest(point, &event);
         touch->setView(hit);
+        // A finger that comes down on gliding content catches it: every scroll view gliding
+        // around the point stops, and the touch belongs to them alone. It reaches no view,
+        // and of the recognisers only the pans from the innermost caught scroll view
+        // outwards, so that it may drag the content on but presses and taps nothing.
+        // (Held while told: a delegate hearing of the stop may take views away.)
+        std::vector<std::shared_ptr<UIScrollView>> around;
+        for (UIView* v = hit; v; v = v->superview())
+            if (auto held = std::dynamic_pointer_cast<UIScrollView>(v->weak_from_this().lock()))
+                around.push_back(std::move(held));
+        UIView* caught = nullptr;
+        for (const auto& scroll : around)
+            if (scroll->catchGlide() && !caught) caught = scroll.get();
+        if (caught) touch->setDeliversToView(false);
         std::vector<std::shared_ptr<UIGestureRecognizer>> recognizers;
-        for (UIView* v = hit; v; v = v->superview()) {
+        for (UIView* v = caught ? caught : hit; v; v = v->superview()) {
             for (const auto& r : v->gestureRecognizers()) {
                 if (!r->isEnabled()) continue;
+                if (caught && !dynamic_cast<UIPanGestureRecognizer*>(r.get())) continue;
                 bool receives = true;
                 sendOptional(r->delegate(), UIGestureRecognizerDelegateOp::ShouldReceiveTouch,
                              [&](UIGestureRecognizerDelegate& d) {

@@ -25,6 +25,16 @@ double easeOut(double t) {
     return 1 - u * u * u;
 }
 
+// How far along a glide of the duration (seconds) is at the fraction t of it, when its
+// speed falls by the rate every millisecond: the speed's sum so far over its whole sum, so
+// that it sets off at the speed that carries it the whole way in that time.
+double decay(double t, double rate, double duration) {
+    const double ms = duration * 1000;
+    const double whole = 1 - std::pow(rate, ms);
+    if (!(whole > 0)) return easeOut(t);
+    return (1 - std::pow(rate, std::clamp(t, 0.0, 1.0) * ms)) / whole;
+}
+
 }  // namespace
 
 // Lets the scroll view's pan begin only along a direction the content moves in.
@@ -393,6 +403,11 @@ void UIScrollView::liftDrag(CGPoint velocity, CGPoint resting) {
         duration = std::clamp(duration, 0.3, 2.5);
     }
     startMotion(Motion::Decelerating, resting, duration);
+    // A glide on along the finger's way loses speed by the rate every millisecond, from the
+    // finger's speed at the lift; a bounce back eases out.
+    const bool along =
+        (resting.x - offset.x) * velocity.x + (resting.y - offset.y) * velocity.y > 0;
+    if (speed > 0.01 && along) m_motionDecay = m_decelerationRate;
 }
 
 void UIScrollView::drag(CGPoint distance, CGPoint velocity, int steps) {
@@ -441,6 +456,7 @@ void UIScrollView::startMotion(Motion motion, CGPoint target, double duration, d
     m_scaleTo = targetScale;
     m_motionStart = Clock::monotonic();
     m_motionDuration = duration;
+    m_motionDecay = 0;
     if (!m_timer) {
         // The timer holds the view weakly through a raw pointer guarded by the view's
         // destructor, which invalidates it.
@@ -452,7 +468,7 @@ void UIScrollView::stepMotion() {
     if (m_motion == Motion::None) return;
     const double t =
         m_motionDuration > 0 ? (Clock::monotonic() - m_motionStart) / m_motionDuration : 1;
-    const double p = easeOut(t);
+    const double p = m_motionDecay > 0 ? decay(t, m_motionDecay, m_motionDuration) : easeOut(t);
     if (m_motion == Motion::Zooming) {
         applyZoom(m_scaleFrom + (m_scaleTo - m_scaleFrom) * p);
     } else {
@@ -497,4 +513,14 @@ void UIScrollView::finishMotion(bool reachedEnd) {
 void UIScrollView::stopScrolling() {
     if (m_motion != Motion::None) finishMotion(false);
     m_decelerating = false;
+}
+
+bool UIScrollView::catchGlide() {
+    if (m_motion != Motion::Decelerating) return false;
+    // Stopped beyond an edge or between pages, the content would stay there: a bounce back
+    // and a turn of pages run on, and the touch is delivered as at rest.
+    const CGPoint offset = contentOffset();
+    if (m_pagingEnabled || !(clampOffset(offset) == offset)) return false;
+    finishMotion(false);
+    return true;
 }

@@ -210,6 +210,12 @@ public:
     bool pinch(double scale, int steps = 4);
     // Stops whatever runs on the clock (deceleration, animated scroll or zoom) where it is.
     void stopScrolling();
+    // A finger coming down on the view or its content: a glide under way stops where it is,
+    // ending as a deceleration ends (scrollViewDidEndDecelerating). True when it stopped one:
+    // that touch is then the scroll view's own, which may drag the content but taps nothing
+    // inside. A bounce back from beyond an edge runs on to the edge, and paged content on to
+    // its page (false: the touch is delivered as at rest).
+    bool catchGlide();
 
     // Called when a scripted drag begins, where a finger's drag would cancel the touches
     // of the content (touch-driven drags cancel them through the pan recogniser).
@@ -265,6 +271,8 @@ private:
     double m_scaleTo = 1;
     double m_motionStart = 0;
     double m_motionDuration = 0;
+    // The deceleration rate of a glide under way (none: the motion eases out).
+    double m_motionDecay = 0;
 
     double m_decelerationRate = 0.998;
     double m_zoomScale = 1;

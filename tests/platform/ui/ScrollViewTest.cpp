@@ -5,7 +5,9 @@
 
 #include "HeadlessHost.h"
 #include "PropertyObserver.h"
+#include "UIButton.h"
 #include "UIEvent.h"
+#include "UIGestureRecognizer.h"
 #include "UIScrollView.h"
 #include "UITouch.h"
 #include "UIWindow.h"
@@ -462,6 +464,37 @@ TEST_F(ScrollViewTest, AFlickGlidesOnAndASlowOrHeldDragStopsWhereTheFingerLeftIt
     }
 }
 
+// A glide sets off at the speed the finger had as it lifted and loses speed from there: its
+// first frame carries the content on as far as the finger would have gone in that time.
+TEST_F(ScrollViewTest, AGlideSetsOffAtTheSpeedOfTheFlick) {
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    window->makeKeyAndVisible();
+    window->addSubview(scroll);
+    scroll->setContentSize({320, 6000});
+    const double frame = 1.0 / 60;
+    for (const double dragged : {40.0, 100.0, 300.0}) {  // in the last 0.1 s
+        const double speed = dragged / 100;              // points per millisecond
+        SCOPED_TRACE(speed);
+        scroll->setContentOffset({0, 0});
+        HeadlessHost::swipe({160, 380}, {160, 380 - dragged});
+        ASSERT_TRUE(scroll->isDecelerating());
+        EXPECT_NEAR(delegate->velocity.y, speed, 1e-6);
+        AnimationEngine::advance(frame);
+        EXPECT_NEAR(scroll->contentOffset().y - dragged, speed * frame * 1000,
+                    0.03 * speed * frame * 1000);
+        // Slower in every later frame, and at rest where the speed runs out.
+        double last = speed * frame * 1000 * 1.03;
+        while (scroll->isDecelerating()) {
+            const double before = scroll->contentOffset().y;
+            AnimationEngine::advance(frame);
+            const double step = scroll->contentOffset().y - before;
+            EXPECT_LE(step, last + 1e-9);
+            last = step;
+        }
+        EXPECT_NEAR(scroll->contentOffset().y, dragged + speed * 499, 1e-6);
+    }
+}
+
 // The mouse wheel over a list scrolls it a notch at a time, as far as its content reaches
 // and no further: never past its ends (no bounce, nothing pulled to refresh), with the
 // calls of a finger's short scroll that leave it at rest. Across with a turn across.
@@ -597,6 +630,62 @@ TEST_F(ScrollViewTest, TheWheelTurnsPagedContentAPageANotch) {
     HeadlessHost::wheel({160, 200}, -0.5, 0, window.get());
     AnimationEngine::advance(1);
     EXPECT_EQ(scroll->contentOffset().x, 320);
+}
+
+// A press on content that glides after a flick stops it where it is, as a deceleration ends,
+// and that press reaches nothing that passes under it: neither a button nor a view's tap
+// recogniser. A press on content at rest reaches them as always.
+TEST_F(ScrollViewTest, APressOnGlidingContentStopsTheGlideAndTapsNothingInside) {
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    window->makeKeyAndVisible();
+    window->addSubview(scroll);
+    scroll->setContentSize({320, 4000});
+    std::vector<std::string> taps;
+    auto button = std::make_shared<UIButton>(CGRectMake(0, 0, 160, 4000));
+    button->addTarget(
+        this, UIControlAction{"pressed", [&](UIControl&, UIEvent*) { taps.push_back("button"); }},
+        UIControlEventTouchUpInside);
+    scroll->addSubview(button);
+    auto tapped = std::make_shared<UIView>(CGRectMake(160, 0, 160, 4000));
+    tapped->addGestureRecognizer(std::make_shared<UITapGestureRecognizer>(
+        this, [&](UIGestureRecognizer&) { taps.push_back("tap recogniser"); }));
+    scroll->addSubview(tapped);
+    const struct {
+        const char* name;
+        CGPoint at;
+    } presses[] = {{"button", {80, 200}}, {"tap recogniser", {240, 200}}};
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.name);
+        scroll->setContentOffset({0, 0});
+        HeadlessHost::swipe({press.at.x, 380}, {press.at.x, 80});
+        ASSERT_TRUE(scroll->isDecelerating());
+        AnimationEngine::advance(0.2);
+        const double caught = scroll->contentOffset().y;
+        delegate->calls.clear();
+        taps.clear();
+        HeadlessHost::tap(press.at);
+        EXPECT_FALSE(scroll->isDecelerating());
+        AnimationEngine::advance(3);
+        EXPECT_EQ(scroll->contentOffset().y, caught);
+        EXPECT_EQ(delegate->calls, (Calls{"didEndDecelerating"}));
+        EXPECT_TRUE(taps.empty());
+
+        // At rest, the next tap is the button's or the recogniser's.
+        HeadlessHost::tap(press.at);
+        EXPECT_EQ(taps, (std::vector<std::string>{press.name}));
+    }
+
+    // Paged content turning to a page goes on to it: stopped, it would stay between two pages.
+    scroll->setPagingEnabled(true);
+    scroll->setContentOffset({0, 0});
+    HeadlessHost::swipe({80, 380}, {80, 280});
+    ASSERT_TRUE(scroll->isDecelerating());
+    AnimationEngine::advance(0.05);
+    HeadlessHost::touchDown({80, 200});
+    EXPECT_TRUE(scroll->isDecelerating());
+    HeadlessHost::touchUp();
+    AnimationEngine::advance(3);
+    EXPECT_EQ(scroll->contentOffset().y, 400);
 }
 
 }  // namespace

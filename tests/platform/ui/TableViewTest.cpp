@@ -205,6 +205,52 @@ TEST_F(TableViewTest, TheWheelOverATableBringsOnItsRowsAndLeavesItAtRest) {
     }
 }
 
+// A press on a list that glides after a flick catches it: the list stops where it was as the
+// finger came down, ends its deceleration as a list waiting for rest needs to hear, and that
+// press neither highlights nor selects a row, however long it is held. The next tap selects
+// the row under it as usual.
+TEST_F(TableViewTest, APressOnAGlidingListStopsItAndSelectsNothing) {
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    window->makeKeyAndVisible();
+    window->addSubview(table);
+    data->fill({200});
+    data->listenToScrolling();
+    table->layoutIfNeeded();
+    const struct {
+        const char* name;
+        double held;
+    } presses[] = {{"a click", HeadlessHost::kTapDuration}, {"a press held", 0.8}};
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.name);
+        table->setContentOffset({0, 0});
+        HeadlessHost::swipe({160, 380}, {160, 80});
+        ASSERT_TRUE(table->isDecelerating());
+        AnimationEngine::advance(0.2);
+        ASSERT_TRUE(table->isDecelerating());
+        const double caught = table->contentOffset().y;
+        data->calls.clear();
+        HeadlessHost::touchDown({160, 200});
+        EXPECT_FALSE(table->isDecelerating());
+        AnimationEngine::advance(press.held);
+        HeadlessHost::touchUp();
+        AnimationEngine::advance(3);
+        EXPECT_EQ(table->contentOffset().y, caught);
+        EXPECT_EQ(data->calls, (Calls{"didEndDecelerating"}));
+        EXPECT_EQ(table->indexPathForSelectedRow(), std::nullopt);
+
+        // Taps after the stop select as usual.
+        AnimationEngine::advance(1);
+        const auto row = table->indexPathForRowAtPoint({160, caught + 200});
+        ASSERT_TRUE(row);
+        data->calls.clear();
+        HeadlessHost::tap({160, 200});
+        EXPECT_EQ(table->indexPathForSelectedRow(), row);
+        ASSERT_FALSE(data->calls.empty());
+        EXPECT_EQ(data->calls.back(), "didSelect 0." + std::to_string(row->row()));
+        table->deselectRowAtIndexPath(*row, false);
+    }
+}
+
 TEST_F(TableViewTest, UpdatesThatAddUpMoveCellsAndSelection) {
     data->fill({5, 3});
     table->selectRowAtIndexPath(NSIndexPath(0, 3), false, UITableViewScrollPosition::None);

@@ -957,6 +957,38 @@ TEST_F(DesktopWindowTest, AQuickDragOfAListGlidesOnAfterTheRelease) {
     }
 }
 
+// A click on a list that glides after a quick drag stops it where it is, at once.
+TEST_F(DesktopWindowTest, AClickOnAGlidingListStopsIt) {
+    ManualClockScope clock;
+    ListScreen screen;
+    settle(*host);
+    const int x = 200;
+    pushButton(SDL_MOUSEBUTTONDOWN, x, 900);
+    host->pump();
+    for (int i = 1; i <= 5; ++i) {
+        Clock::advance(0.02);
+        pushMotion(x, 900 - 120 * i, true);
+        host->pump();
+    }
+    pushButton(SDL_MOUSEBUTTONUP, x, 300);
+    host->pump();
+    ASSERT_TRUE(screen.list->isDecelerating());
+    AnimationEngine::advance(0.2);
+    host->pump();
+    const double caught = screen.list->contentOffset().y;
+    EXPECT_GT(caught, 300);
+    pushButton(SDL_MOUSEBUTTONDOWN, x, 600);
+    host->pump();
+    EXPECT_FALSE(screen.list->isDecelerating());
+    EXPECT_EQ(screen.calls->calls.back(), "didEndDecelerating");
+    Clock::advance(0.05);
+    pushButton(SDL_MOUSEBUTTONUP, x, 600);
+    host->pump();
+    AnimationEngine::advance(3);
+    host->pump();
+    EXPECT_EQ(screen.list->contentOffset().y, caught);
+}
+
 // The pointer moving over the window with no button held changes nothing on the screen: no
 // frame is drawn for it. Held, it drags, and what that moves is drawn.
 TEST_F(DesktopWindowTest, HoveringDrawsNoFrame) {
