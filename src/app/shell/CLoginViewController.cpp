@@ -9,6 +9,7 @@
 #include "CCurrentUser.h"
 #include "CFileHelper.h"
 #include "CMainFrameController.h"
+#include "CResetPasswordViewController.h"
 #include "CSendQueueManager.h"
 #include "CUserInfoManager.h"
 #include "CVclClass.h"
@@ -420,6 +421,17 @@ void CLoginViewController::EmptyField(int which) {
     if (which == 2 || which == 3) _passwordField->setText("");
 }
 
+void CLoginViewController::passwordWasReset(const std::string& account) {
+    if (!_userNameField || !_passwordField || account.empty()) return;
+    const std::string shown = _userNameField->text();
+    if (shown != account) {
+        const std::string user = CUserManager::UserNumberOfAccount(account);
+        if (user.empty() || CUserManager::UserNumberOfAccount(shown) != user) return;
+    }
+    _dicUserLoginInfo.remove("password");
+    EmptyField(2);
+}
+
 void CLoginViewController::login() {
     endEditing();
     const std::string account = _userNameField ? _userNameField->text() : "";
@@ -635,6 +647,12 @@ void CLoginViewController::presentScreenNamed(const std::string& name, bool with
         quick->setDelegate(std::weak_ptr<CQuickExperienceNavControllerDelegate>(selfLogin()));
     if (auto about = std::dynamic_pointer_cast<CAboutViewController>(screen); about && withParent)
         about->setParentController(this);
+    if (auto reset = std::dynamic_pointer_cast<CResetPasswordViewController>(screen)) {
+        std::weak_ptr<CLoginViewController> weak = selfLogin();
+        reset->setPasswordResetBlock([weak](const std::string& account) {
+            if (auto self = weak.lock()) self->passwordWasReset(account);
+        });
+    }
     if (screen) presentViewController(screen, true, [] {});
 }
 
