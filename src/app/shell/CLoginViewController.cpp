@@ -24,6 +24,7 @@
 #include "UIApplication.h"
 #include "UIColorExtend.h"
 #include "UIFont.h"
+#include "UIGraphics.h"
 #include "UINotifications.h"
 #include "UITextFieldExtend.h"
 #include "UIWebView.h"
@@ -47,6 +48,20 @@ std::shared_ptr<UIView> loginRowBackground(std::shared_ptr<UIColor> color) {
     view->setBackgroundColor(std::move(color));
     view->layer()->setCornerRadius(3);
     return view;
+}
+
+// The image drawn to fill the size, at the screen's scale: the enterprise's background is
+// made for one screen height and would otherwise end short of a taller screen's bottom.
+std::shared_ptr<UIImage> loginImageScaledToSize(const std::shared_ptr<UIImage>& image,
+                                                CGSize size) {
+    if (!image || image->size().width <= 0 || image->size().height <= 0 || size.width <= 0 ||
+        size.height <= 0)
+        return image;
+    UIGraphicsBeginImageContextWithOptions(size, false, 0);
+    image->drawInRect(CGRectMake(0, 0, size.width, size.height));
+    auto scaled = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return scaled ? scaled : image;
 }
 
 }  // namespace
@@ -193,8 +208,9 @@ void CLoginViewController::viewDidLoad() {
     m_bgImageView = std::make_shared<UIImageView>(bounds);
     const std::string topicBackground = loginDictText(_dicUserLoginInfo, "loginBackground.png");
     if (!topicBackground.empty()) {
-        m_bgImageView->setImage(UIImage::imageWithContentsOfFile(topicBackground));
-        m_bgImageView->setContentMode(static_cast<UIViewContentMode>(5));
+        m_bgImageView->setImage(
+            loginImageScaledToSize(UIImage::imageWithContentsOfFile(topicBackground), bounds.size));
+        m_bgImageView->setContentMode(UIViewContentMode::Top);
     } else {
         m_bgImageView->setImage(
             UIImage::imageNamed(h <= 480 ? "loginbackground.png" : "loginbackground568h.png"));
