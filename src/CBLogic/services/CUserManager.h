@@ -29,7 +29,8 @@
 // User folder (the context's m_szUserpath: documents directory + user number):
 //   "usercfg.plist", "location.db", "enterpriseinfo.db"  copied from the bundle at the first
 //                                                         login, never replaced
-//   "password"   the password of the last online login, for offline logins
+//   "password"   the password of the last online login, for offline logins; empty (no
+//                password) once the password was reset
 //   "userinfo"   keyed archive of the user's CUserinfoObj
 //   "log", "ent" folders (the user's log; one folder per enterprise)
 // and the documents "log" folder holds one folder per user number.
