@@ -63,6 +63,11 @@ uint32_t CUserManager::resetPasswordWithUserName(const std::string& userName,
         const int32_t result = service.resetPasswordWithUserName(userName, mobileNo, safeCode,
                                                                  newPassword, &flag, error);
         *reset = flag != 0;
+        // The password remembered on this device is the old one, which the server no longer
+        // takes: neither the login screen nor an offline login may offer it again.
+        if (result == GR::kSuccess && *reset)
+            for (const std::string& account : {userName, mobileNo})
+                if (!account.empty()) ForgetPswOfAccount(account);
         return result;
     });
 }

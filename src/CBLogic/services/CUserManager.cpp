@@ -186,6 +186,47 @@ bool CUserManager::CheckPassword(const std::string& folder, const std::string& p
     return stored && !stored->empty() && *stored == password;
 }
 
+std::string CUserManager::UserNumberOfAccount(const std::string& account) {
+    if (account.empty()) return {};
+    auto isUserNumber = [](const std::string& text) {
+        return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+    };
+    const std::string documents = FileManager::documentsDirectory();
+    if (isUserNumber(account) && FileManager::isDirectory(documents + "/" + account))
+        return account;
+    // The last user's numbers, as the login recorded them.
+    auto syscfg = CContext::getDocumentSysCfgDictionary();
+    const Dictionary* lastuser = syscfg ? syscfg->get("lastuser").dictionary() : nullptr;
+    const Dictionary* userinfo = lastuser ? lastuser->get("userinfo").dictionary() : nullptr;
+    const std::string* lastNumber = userinfo ? userinfo->get("usernumber").string() : nullptr;
+    if (lastNumber && isUserNumber(*lastNumber) &&
+        FileManager::isDirectory(documents + "/" + *lastNumber)) {
+        for (const auto& [key, value] : *userinfo) {
+            const std::string* text = value.string();
+            if (text && *text == account) return *lastNumber;
+        }
+    }
+    // Users who logged in earlier: the mobile number of their cached information.
+    for (const std::string& entry :
+         FileManager::contentsOfDirectory(documents).value_or(std::vector<std::string>{})) {
+        if (!isUserNumber(entry)) continue;
+        const std::string archive = documents + "/" + entry + "/" + kUserInfoFileName;
+        if (!FileManager::isFile(archive)) continue;
+        auto cached = KeyedUnarchiver::unarchiveObjectWithFile(archive).objectAs<CUserinfoObj>();
+        if (cached && cached->szMobile() == account) return entry;
+    }
+    return {};
+}
+
+std::string CUserManager::ForgetPswOfAccount(const std::string& account) {
+    const std::string usernumber = UserNumberOfAccount(account);
+    if (usernumber.empty()) return {};
+    const std::string path =
+        FileManager::documentsDirectory() + "/" + usernumber + "/" + kPasswordFileName;
+    if (!FileManager::isFile(path)) return {};
+    return writePrivateFile(encodePassword(std::string()), path) ? usernumber : std::string();
+}
+
 void CUserManager::ClearUpDocumentDir() {
     auto document = CContext::getDocumentSysCfgDictionary();
     if (!document) return;

@@ -29,7 +29,8 @@
 // User folder (the context's m_szUserpath: documents directory + user number):
 //   "usercfg.plist", "location.db", "enterpriseinfo.db"  copied from the bundle at the first
 //                                                         login, never replaced
-//   "password"   the password of the last online login, for offline logins
+//   "password"   the password of the last online login, for offline logins; empty (no
+//                password) once the password was reset
 //   "userinfo"   keyed archive of the user's CUserinfoObj
 //   "log", "ent" folders (the user's log; one folder per enterprise)
 // and the documents "log" folder holds one folder per user number.
@@ -156,6 +157,16 @@ public:
     // password. A missing or unreadable file, or one that yields no text, never matches (not
     // even the empty password).
     bool CheckPassword(const std::string& folder, const std::string& password);
+    // The user number whose folder in the documents directory remembers the account: the
+    // account itself when it names a user folder, else the user of the last-user record or of
+    // a cached "userinfo" that holds the account as one of its numbers. Empty when no folder
+    // remembers it.
+    static std::string UserNumberOfAccount(const std::string& account);
+    // The password remembered for the account is no longer the server's (it was reset): its
+    // folder's password file becomes the empty file, the stored form of no password. Nothing
+    // else of the folder changes. Answers the user number whose password was forgotten; empty
+    // when no folder remembers the account or its folder holds no password file.
+    static std::string ForgetPswOfAccount(const std::string& account);
 
     // When the documents copy of "syscfg.plist" exists and its "versionname" differs from the
     // bundle copy's, removes every entry of the documents directory (errors ignored).
@@ -219,7 +230,8 @@ public:
     // 30005.
     //
     // 10001 offline. On success the session's password and the password file take the new
-    // password.
+    // password. A successful reset forgets the password remembered for the account (and for
+    // the mobile number, when one is given) before the block runs.
     uint32_t ChangePasswordWithNewPassword(const std::string& newPassword,
                                            const std::string& oldPassword, FlagComplete complete);
     uint32_t resetPasswordWithUserName(const std::string& userName, const std::string& mobileNo,

@@ -10,6 +10,7 @@
 #include "CCurrentUser.h"
 #include "CFileHelper.h"
 #include "CMainFrameController.h"
+#include "CResetPasswordViewController.h"
 #include "CSendQueueManager.h"
 #include "CUserInfoManager.h"
 #include "CVclClass.h"
@@ -24,6 +25,7 @@
 #include "UIApplication.h"
 #include "UIColorExtend.h"
 #include "UIFont.h"
+#include "UIGraphics.h"
 #include "UINotifications.h"
 #include "UITextFieldExtend.h"
 #include "UIWebView.h"
@@ -47,6 +49,20 @@ std::shared_ptr<UIView> loginRowBackground(std::shared_ptr<UIColor> color) {
     view->setBackgroundColor(std::move(color));
     view->layer()->setCornerRadius(3);
     return view;
+}
+
+// The image drawn to fill the size, at the screen's scale: the enterprise's background is
+// made for one screen height and would otherwise end short of a taller screen's bottom.
+std::shared_ptr<UIImage> loginImageScaledToSize(const std::shared_ptr<UIImage>& image,
+                                                CGSize size) {
+    if (!image || image->size().width <= 0 || image->size().height <= 0 || size.width <= 0 ||
+        size.height <= 0)
+        return image;
+    UIGraphicsBeginImageContextWithOptions(size, false, 0);
+    image->drawInRect(CGRectMake(0, 0, size.width, size.height));
+    auto scaled = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return scaled ? scaled : image;
 }
 
 }  // namespace
@@ -193,8 +209,9 @@ void CLoginViewController::viewDidLoad() {
     m_bgImageView = std::make_shared<UIImageView>(bounds);
     const std::string topicBackground = loginDictText(_dicUserLoginInfo, "loginBackground.png");
     if (!topicBackground.empty()) {
-        m_bgImageView->setImage(UIImage::imageWithContentsOfFile(topicBackground));
-        m_bgImageView->setContentMode(static_cast<UIViewContentMode>(5));
+        m_bgImageView->setImage(
+            loginImageScaledToSize(UIImage::imageWithContentsOfFile(topicBackground), bounds.size));
+        m_bgImageView->setContentMode(UIViewContentMode::Top);
     } else {
         m_bgImageView->setImage(
             UIImage::imageNamed(h <= 480 ? "loginbackground.png" : "loginbackground568h.png"));
@@ -419,6 +436,17 @@ void CLoginViewController::endEditing() {
 void CLoginViewController::EmptyField(int which) {
     if (which == 1 || which == 3) _userNameField->setText("");
     if (which == 2 || which == 3) _passwordField->setText("");
+}
+
+void CLoginViewController::passwordWasReset(const std::string& account) {
+    if (!_userNameField || !_passwordField || account.empty()) return;
+    const std::string shown = _userNameField->text();
+    if (shown != account) {
+        const std::string user = CUserManager::UserNumberOfAccount(account);
+        if (user.empty() || CUserManager::UserNumberOfAccount(shown) != user) return;
+    }
+    _dicUserLoginInfo.remove("password");
+    EmptyField(2);
 }
 
 void CLoginViewController::login() {
@@ -651,6 +679,12 @@ void CLoginViewController::presentScreenNamed(const std::string& name, bool with
         quick->setDelegate(std::weak_ptr<CQuickExperienceNavControllerDelegate>(selfLogin()));
     if (auto about = std::dynamic_pointer_cast<CAboutViewController>(screen); about && withParent)
         about->setParentController(this);
+    if (auto reset = std::dynamic_pointer_cast<CResetPasswordViewController>(screen)) {
+        std::weak_ptr<CLoginViewController> weak = selfLogin();
+        reset->setPasswordResetBlock([weak](const std::string& account) {
+            if (auto self = weak.lock()) self->passwordWasReset(account);
+        });
+    }
     if (screen) presentViewController(screen, true, [] {});
 }
 

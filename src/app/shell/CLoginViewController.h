@@ -73,6 +73,10 @@ public:
     void SwitchView();
     // 1 clears the account field, 2 the password field, 3 both.
     void EmptyField(int which);
+    // The reset screen reset the account's password (the remembered one is forgotten by
+    // then): when the account field shows that account, by the same text or as the same
+    // user, the password field empties. Another account's field is left alone.
+    void passwordWasReset(const std::string& account);
     // A registration object left by the quick experience: logs in with it.
     void quickExperienceNavControllerLoginWithRegisterObj(std::shared_ptr<CRegisterObj> obj);
     void quickExperienceNavControllerLoginWithRegisterObj(

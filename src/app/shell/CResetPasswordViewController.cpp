@@ -339,9 +339,9 @@ void CResetPasswordViewController::submit() {
     }
     beginProgressViewPanel("密码修改中...");
     std::weak_ptr<CResetPasswordViewController> weak = selfReset();
+    m_submittedAccount = m_arInputField[kAccount]->text();
     manager().resetPasswordWithUserName(
-        m_arInputField[kAccount]->text(), "", m_arInputField[kCode]->text(),
-        m_arInputField[kNewPassword]->text(),
+        m_submittedAccount, "", m_arInputField[kCode]->text(), m_arInputField[kNewPassword]->text(),
         AccountForm::answerOnMain(weak, &CResetPasswordViewController::resetAnswered));
 }
 
@@ -350,6 +350,7 @@ void CResetPasswordViewController::resetAnswered(int32_t result, bool reset,
     endProgressViewPanel();
     if (m_leaving) return;
     if (result == 1 && reset) {
+        if (m_passwordResetBlock) m_passwordResetBlock(m_submittedAccount);
         dismissViewControllerAnimated(true);
         UIAlertViewExtend::showInfoMsg(AccountForm::serverMessageOr(error, "密码重置成功！"));
         return;

@@ -5,6 +5,7 @@
 // row is enabled only while every field has text and none shows a message. The code
 // button counts 60 s down before a new code can be asked for.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -54,6 +55,13 @@ public:
     void inputFieldTextChange(UITextField& field);
     void resignInputFieldFirstResponder();
     void submit();
+
+    // What the presenter learns of a successful reset, on the main thread, with the account
+    // the reset was for (as typed), before the screen goes.
+    using PasswordResetBlock = std::function<void(const std::string& account)>;
+    void setPasswordResetBlock(PasswordResetBlock block) {
+        m_passwordResetBlock = std::move(block);
+    }
 
     // --- Fields
     bool canSubmit() const { return m_canSubmit; }
@@ -115,4 +123,7 @@ private:
     std::vector<std::shared_ptr<CCommonTableViewCell>> m_dicCells;
     unsigned m_curEditRow = 0;
     std::shared_ptr<UIView> m_helpFooter;
+    PasswordResetBlock m_passwordResetBlock;
+    // The account of the reset last sent.
+    std::string m_submittedAccount;
 };

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "Bundle.h"
 #include "CommandTable.h"
 #include "KeyedArchive.h"
@@ -136,6 +138,65 @@ TEST_F(CUserManagerTest, APasswordMatchesOnlyTheStoredText) {
     ASSERT_TRUE(FileManager::createDirectory(passwordFile(), false));
     EXPECT_FALSE(manager->CheckPassword(kUserText, ""));
     EXPECT_EQ(manager->GetPsw(passwordFile()), "");
+}
+
+// A reset password is forgotten in the folder that remembers the account, found by the
+// folder's name, the last user's numbers or a cached user's mobile number; the password file
+// stays, empty, and no other folder changes.
+TEST_F(CUserManagerTest, ForgettingAStalePasswordEmptiesOnlyTheFolderOfThatAccount) {
+    const std::string other = documents() + "/2002";
+    const std::string noPassword = documents() + "/3003";
+    struct Cleanup {
+        std::vector<std::string> folders;
+        ~Cleanup() {
+            for (const auto& folder : folders) FileManager::removeItem(folder);
+        }
+    } cleanup{{other, noPassword}};
+    auto cacheMobile = [](const std::string& folder, const std::string& mobile) {
+        auto user = std::make_shared<CUserinfoObj>();
+        user->setSzMobile(mobile);
+        ASSERT_TRUE(KeyedArchiver::archiveRootObject(Value(user), folder + "/userinfo"));
+    };
+    struct Case {
+        std::string account;
+        std::string forgotten;  // the user number answered
+    };
+    const Case cases[] = {
+        {kUserText, kUserText},      // the folder's own name
+        {"13800000001", kUserText},  // the last user's mobile number
+        {"13900000002", "2002"},     // a cached user's mobile number
+        {"13700000003", ""},         // a folder that keeps no password
+        {"2002x", ""},               // no folder remembers it
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.account);
+        // The last user 1001 and the earlier user 2002 keep passwords; 3003 keeps none.
+        ASSERT_EQ(manager->InitUserDir(), 0);
+        ASSERT_TRUE(manager->SavePsw("abc"));
+        ASSERT_TRUE(CContext::saveSysCfgValue(
+            Value(Dictionary{
+                {"loginkey", Value("usernumber")},
+                {"displaykey", Value("mobilenumber")},
+                {"userinfo", Value(Dictionary{{"usernumber", Value(kUserText)},
+                                              {"mobilenumber", Value("13800000001")}})}}),
+            "lastuser"));
+        for (const auto& folder : {other, noPassword})
+            ASSERT_TRUE(FileManager::createDirectory(folder, true));
+        cacheMobile(other, "13900000002");
+        cacheMobile(noPassword, "13700000003");
+        std::filesystem::copy_file(passwordFile(), other + "/password");
+        ASSERT_TRUE(manager->SavePsw("def"));
+
+        EXPECT_EQ(CUserManager::ForgetPswOfAccount(c.account), c.forgotten);
+        EXPECT_EQ(manager->GetPsw(passwordFile()), c.forgotten == kUserText ? "" : "def");
+        EXPECT_EQ(manager->GetPsw(other + "/password"), c.forgotten == "2002" ? "" : "abc");
+        EXPECT_TRUE(FileManager::isFile(passwordFile()));
+        EXPECT_TRUE(FileManager::isFile(other + "/password"));
+        EXPECT_FALSE(FileManager::fileExists(noPassword + "/password"));
+        ManagerTest::removeUserData();
+        for (const auto& folder : {other, noPassword}) FileManager::removeItem(folder);
+    }
 }
 
 // --- The user folder ------------------------------------------------------------------------

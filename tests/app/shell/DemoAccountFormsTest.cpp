@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 
 #include "AlbumPickerController.h"
 #include "CApplyTrialViewController.h"
+#include "CContext.h"
 #include "CFeedbackViewController.h"
 #include "CGContext.h"
 #include "CLoginViewController.h"
@@ -17,6 +19,7 @@
 #include "CQuickExperienceNavController.h"
 #include "CSendQueueManager.h"
 #include "CTabViewController.h"
+#include "CUserManager.h"
 #include "DemoAppTestSupport.h"
 #include "DemoEnterprise.h"
 #include "HeadlessHost.h"
@@ -277,6 +280,90 @@ TEST_F(DemoAccountFormsTest, AForgottenPasswordIsResetWithTheSmsCodeByUserNumber
     screen->passwordField()->setText("zhou2026");
     result = play("tap text \"登录\"\nwait for label \"main frame\" timeout 120\nwait 1\n");
     ASSERT_TRUE(result.ok) << result.message;
+}
+
+// A reset makes the password remembered for that account stale: the login screen offers it no
+// more and the password file holds none, while the other account remembered on the phone
+// keeps its own and nothing else of either changes; the new password, typed, logs in at once.
+TEST_F(DemoAccountFormsTest, APasswordResetClearsTheStaleLoginPasswordOfThatAccountOnly) {
+    // Both salespeople have logged in on this phone, 林晓峰 last.
+    for (const char* mobile : {"13800138002", "13800138001"}) {
+        // What the last login left in the fields goes, as with their clear buttons.
+        login()->userNameField()->setText("");
+        login()->passwordField()->setText("");
+        auto result = play(demoapptest::demoLoginScript(mobile) + "perform \"logout\"\nwait 2\n");
+        ASSERT_TRUE(result.ok) << result.message;
+    }
+    ASSERT_TRUE(login());
+    EXPECT_EQ(login()->userNameField()->text(), "13800138001");
+    EXPECT_EQ(login()->passwordField()->text(), "demo1234");
+    CUserManager reader;
+    auto stored = [&](const std::string& user) {
+        return reader.GetPsw(documents() + "/" + user + "/password");
+    };
+    auto userCfg = [](const std::string& user) {
+        return PropertyList::readDictionary(documents() + "/" + user + "/usercfg.plist");
+    };
+    const auto lastUser =
+        CContext::getDocumentSysCfgDictionary().value_or(Dictionary{}).get("lastuser");
+    const auto cfg1 = userCfg("5201001"), cfg2 = userCfg("5201002");
+    ASSERT_TRUE(cfg1 && cfg2);
+
+    struct Case {
+        std::string account;  // as typed on the reset screen
+        std::string password;
+        std::string fieldAfter;
+        std::string stored5201001, stored5201002;
+    };
+    const Case cases[] = {
+        // The other account, by its user number: the field shown is not its password.
+        {"5201002", "zhou2026", "demo1234", "demo1234", ""},
+        // The account shown, by the mobile number it shows.
+        {"13800138001", "lin2026x", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.account);
+        auto result = play(
+            "tap text \"忘记密码？\"\nwait 0.5\n"
+            "tap label \"请输入您的帐号\"\ntype \"" +
+            c.account +
+            "\"\n"
+            "tap label \"请输入验证码\"\ntype \"246810\"\n"
+            "tap label \"请输入新密码\"\ntype \"" +
+            c.password +
+            "\"\n"
+            "tap label \"请输入确认密码\"\ntype \"" +
+            c.password +
+            "\"\n"
+            "tap label \"请输入验证码\"\n"
+            "tap text \"提交\"\n");
+        ASSERT_TRUE(result.ok) << result.message;
+        ASSERT_TRUE(untilServerAnswers([] { return !alertMessages().empty(); }));
+        EXPECT_EQ(alertMessages(), std::vector<std::string>{"密码重置成功！"});
+        dismissAlerts();
+        RunLoop::main().runFor(1);
+        ASSERT_TRUE(login());
+        EXPECT_FALSE(login()->presentedViewController());
+        EXPECT_EQ(login()->userNameField()->text(), "13800138001");
+        EXPECT_EQ(login()->passwordField()->text(), c.fieldAfter);
+        EXPECT_EQ(stored("5201001"), c.stored5201001);
+        EXPECT_EQ(stored("5201002"), c.stored5201002);
+        // Only the password went: the password files are there, empty, and the rest is as it was.
+        for (const char* user : {"5201001", "5201002"})
+            EXPECT_TRUE(std::filesystem::is_regular_file(documents() + "/" + user + "/password"));
+        EXPECT_EQ(userCfg("5201001"), cfg1);
+        EXPECT_EQ(userCfg("5201002"), cfg2);
+        EXPECT_EQ(CContext::getDocumentSysCfgDictionary().value_or(Dictionary{}).get("lastuser"),
+                  lastUser);
+    }
+    // The new password, typed into the empty field, logs in at once.
+    auto result = play(
+        "tap label \"请输入密码\"\ntype \"lin2026x\"\ntap text \"登录\"\n"
+        "wait for label \"main frame\" timeout 120\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_TRUE(alertMessages().empty());
+    EXPECT_TRUE(CContext::GetContext()->m_bLogined());
+    EXPECT_EQ(stored("5201001"), "lin2026x");
 }
 
 }  // namespace

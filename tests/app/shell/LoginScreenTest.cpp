@@ -17,8 +17,10 @@
 #include "CUIStyleSkinManager.h"
 #include "CUserManager.h"
 #include "Dispatch.h"
+#include "FileManager.h"
 #include "HeadlessHost.h"
 #include "HostScript.h"
+#include "Json.h"
 #include "KMoraUIConfig.h"
 #include "Keyboard.h"
 #include "ObrinAppDelegate.h"
@@ -26,6 +28,8 @@
 #include "PropertyList.h"
 #include "ShellTestSupport.h"
 #include "Snapshot.h"
+#include "TestPaths.h"
+#include "TopicPackage.h"
 #include "UIColorExtend.h"
 #include "UIWebView.h"
 #include "UIWindow.h"
@@ -158,6 +162,59 @@ TEST_F(LoginScreenTest, TheSavedInformationShowsTheDisplayKeyThePasswordAndTheTo
     EXPECT_EQ(login->userNameField()->text(), "13800000001");
     EXPECT_EQ(login->passwordField()->text(), "abc");
     EXPECT_TRUE(login->offlineLoginSelector()->isSelected());
+}
+
+// The demo enterprise's login background, once its topic has arrived, shows no hard edge
+// anywhere below the account rows, on either screen: looking down a column beside the login
+// row, neighbouring pixel rows differ only by the gradient's and the band's soft steps.
+TEST_F(LoginScreenTest, TheThemeLoginBackgroundShowsNoSeamUnderTheLoginRow) {
+    const auto topicJSON = FileManager::readFile(OBRIN_DEMO_DATA + "/topic.json");
+    ASSERT_TRUE(topicJSON);
+    const auto topic = parseJSON(*topicJSON);
+    ASSERT_TRUE(topic && topic->dictionary());
+    const Dictionary* colours = topic->dictionary()->get("login").dictionary();
+    ASSERT_TRUE(colours);
+    auto colour = [&](const char* key) {
+        return static_cast<uint32_t>(std::stoul(colours->get(key).stringValue(), nullptr, 16));
+    };
+    const Data background =
+        demo::demoPicture(320, 480, colour("top"), colour("bottom"), colour("band"));
+    for (CGFloat height : {480.0, 568.0}) {
+        SCOPED_TRACE(height);
+        writeLastUser(lastUser("1001"));
+        writeUserCfg("1001", Dictionary{{"defaultenterprise", Value(2001)}});
+        std::filesystem::create_directories(documents() + "/1001/ent/2001/topic");
+        ASSERT_TRUE(FileManager::writeFile(
+            background, documents() + "/1001/ent/2001/topic/loginBackground.png", true));
+        auto login = launch(height);
+        ASSERT_TRUE(login);
+        ASSERT_FALSE(login->dicUserLoginInfo().get("loginBackground.png").stringValue().empty());
+        Snapshot::save(*delegate->window(), "login_theme_" + std::to_string(int(height)));
+        auto screen = Snapshot::renderScreenOfWindow(*delegate->window(), 2, true);
+        ASSERT_TRUE(screen);
+        // From the bottom of the password row to the top of the segments, 5 points in from
+        // the left edge: left of the login row's inset background, the check box and the
+        // segments, so only the background picture shows there.
+        UITableView& rows = *login->userInfoInputView()->tableView();
+        const CGRect password =
+            rows.convertRectToView(rows.rectForRowAtIndexPath(NSIndexPath(0, 1)), nullptr);
+        const CGRect segments = login->segmentedControl()->convertRectToView(
+            login->segmentedControl()->bounds(), nullptr);
+        const int x = 10;
+        int worst = 0, worstRow = 0;
+        for (int y = int(CGRectGetMaxY(password) * 2) + 2; y + 1 < int(segments.origin.y * 2);
+             ++y) {
+            const RGBA8 a = screen->pixelAt(x, y), b = screen->pixelAt(x, y + 1);
+            const int step = std::max(
+                {std::abs(a.red - b.red), std::abs(a.green - b.green), std::abs(a.blue - b.blue)});
+            if (step > worst) worst = step, worstRow = y;
+        }
+        EXPECT_LE(worst, 6) << "pixel row " << worstRow;
+        settleAndResetHeadlessUi();
+        CContext::releaseContext();
+        for (const auto& entry : std::filesystem::directory_iterator(documents()))
+            std::filesystem::remove_all(entry.path());
+    }
 }
 
 // With the user's configuration, the account shown is the value the record's "displaykey"

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -111,19 +112,32 @@ Data demoPicture(int width, int height, uint32_t top, uint32_t bottom, uint32_t 
     const int cellsPerRow = std::max(1, width / kIconCell);
     Data raw;
     raw.reserve(static_cast<size_t>(height) * (static_cast<size_t>(width) * 3 + 1));
+    // The band's edges fade smoothly into the gradient over a tenth of the height, so that
+    // the picture has no hard edge (a login row or an icon drawn over it would show one as a
+    // seam).
+    const int bandTop = height * 2 / 5, bandBottom = height * 3 / 5;
+    const int fade = std::max(1, height / 10);
+    auto bandWeight = [&](int y) {
+        if (y > bandTop && y < bandBottom) return 1.0;
+        const int outside = y <= bandTop ? bandTop + 1 - y : y - (bandBottom - 1);
+        const double t = std::max(0.0, 1.0 - static_cast<double>(outside) / (fade + 1));
+        return t * t * (3 - 2 * t);
+    };
     for (int y = 0; y < height; ++y) {
         raw.push_back(0);  // no filter
-        const bool inBand = y > height * 2 / 5 && y < height * 3 / 5;
+        const double weight = bandWeight(y);
         for (int x = 0; x < width; ++x) {
             const int cell = (y / kIconCell) * cellsPerRow + x / kIconCell;
             const bool inShape =
                 iconSet >= 0 && inIconShape(iconSet + cell, x % kIconCell, y % kIconCell);
             for (int shift : {16, 8, 0}) {
-                const int value =
-                    inShape  ? 0xFF
-                    : inBand ? channel(band, shift)
-                           : channel(top, shift) + (channel(bottom, shift) - channel(top, shift)) *
-                                                       y / std::max(1, height - 1);
+                const int gradient =
+                    channel(top, shift) +
+                    (channel(bottom, shift) - channel(top, shift)) * y / std::max(1, height - 1);
+                const int value = inShape
+                                      ? 0xFF
+                                      : static_cast<int>(std::lround(
+                                            gradient + (channel(band, shift) - gradient) * weight));
                 raw.push_back(static_cast<uint8_t>(value));
             }
         }

@@ -42,7 +42,8 @@ public:
 };
 
 // A PNG of this size: a vertical gradient between two colours (0xRRGGBB) with a band of a third
-// colour across the middle; for the demo's backgrounds and tiles. With `iconSet` of 0 or more the
+// colour across the middle whose edges fade into the gradient; for the demo's backgrounds and
+// tiles. With `iconSet` of 0 or more the
 // picture is a tile: every 30-point cell the client cuts an icon from carries a white shape of its
 // own (circle, triangle, diamond, cross, ring, lines), starting with shape `iconSet` in the top-left
 // cell, so the first icons of the six tiles differ in shape as well as colour.
