@@ -4,6 +4,8 @@
 // of the reload; the person chooses a store and types the brand on the page shown meanwhile.
 // When the rows come and the page is built again, the store and the brand are the person's,
 // the region takes what the load chose, and 提交 files the sheet without asking for the store.
+// The demo's own report, opened with its stores held, shows no control to touch before they
+// have come: its first load ends before the page is built.
 
 #include <filesystem>
 
@@ -14,6 +16,7 @@
 #include "CSendQueueManager.h"
 #include "FileManager.h"
 #include "FormFlowTestSupport.h"
+#include "TestPaths.h"
 #include "UIPickerView.h"
 
 namespace {
@@ -23,6 +26,13 @@ using formflow::NavRows;
 namespace fs = std::filesystem;
 
 constexpr uint8_t kLoadReport = 170;
+constexpr uint8_t kLoadDemoReport = 171;
+
+std::string loadDemoDefinition() {
+    const Data bytes = FileManager::readFile(testSourcePath("resources/demo/forms/competitor.xml"))
+                           .value_or(Data{});
+    return std::string(bytes.begin(), bytes.end());
+}
 
 const std::map<uint8_t, std::string>& loadForms() {
     static const std::map<uint8_t, std::string> forms = {
@@ -40,6 +50,7 @@ const std::map<uint8_t, std::string>& loadForms() {
          R"(<menu><m i="refresh" c="刷新" vi="1"><s op="7"/></m>)"
          R"(<m i="submit" c="提交" vi="1"><s op="15" ds2="dsReport" c="提交" se="2"/>)"
          R"(<s op="9"/></m></menu></f>)"},
+        {kLoadDemoReport, loadDemoDefinition()},
     };
     return forms;
 }
@@ -135,7 +146,7 @@ protected:
     }
 };
 
-TEST_F(FormLoadTest, AChoiceMadeAndTextTypedWhileThePageReloadsAreKept) {
+TEST_F(FormLoadTest, AChoiceMadeAndTextTypedWhileThePageLoadsAgainAreKept) {
     serveSources(false);
     auto screen = open(kLoadReport);
     ASSERT_TRUE(screen);
@@ -191,6 +202,45 @@ TEST_F(FormLoadTest, AChoiceMadeAndTextTypedWhileThePageReloadsAreKept) {
     run("tap text \"菜单\"\nwait 0.5\ntap text \"提交\"\nwait 0.5\n");
     ASSERT_TRUE(waitFor([&] { return submissions() == 1; }))
         << ::testing::PrintToString(UIAlertView::shownAlerts().size());
+    for (const auto& alert : UIAlertView::shownAlerts())
+        EXPECT_EQ(alert->message().find("请填写"), std::string::npos) << alert->message();
+}
+
+TEST_F(FormLoadTest, NoChoiceCanBeMadeBeforeTheFirstLoadOfTheDemoReportEnds) {
+    ASSERT_FALSE(loadForms().at(kLoadDemoReport).empty());
+    serveReply([](const GatewayRequest&) {
+        auto reply = GatewayReply::ok(formflow::navQueryReply(loadStores()));
+        reply.held();
+        return reply;
+    });
+    showCatalogue({});
+    catalogue->open({"", formGuid(kLoadDemoReport), std::nullopt, kFormScreenOrdinary});
+    slide();
+    const auto screen = top();
+    ASSERT_TRUE(screen);
+    // The stores are on their way: no page, so no store or brand to touch yet.
+    ASSERT_TRUE(waitFor([&] { return enterprise.heldCount() >= 1; }));
+    EXPECT_FALSE(screen->m_rt());
+    EXPECT_FALSE(HeadlessHost::findByText(*screen->view(), "竞品品牌"));
+
+    EXPECT_EQ(enterprise.release(), 1u);
+    ASSERT_TRUE(waitBuilt(screen));
+    settleLoads();
+    slide();
+    // The load's default: the store waits at its placeholder until the person chooses.
+    EXPECT_EQ(value(screen, "storeid"), "");
+    choose(screen, "store", 2);
+    ASSERT_FALSE(HasFatalFailure());
+    typeInto(screen, "brand", "康师傅");
+    ASSERT_FALSE(HasFatalFailure());
+    typeInto(screen, "price", "12");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(value(screen, "storeid"), "S2");
+    EXPECT_EQ(value(screen, "brand"), "康师傅");
+
+    context()->setM_bIsoffline(true);
+    run("tap text \"提交\"\n");
+    ASSERT_TRUE(waitFor([&] { return submissions() == 1; }));
     for (const auto& alert : UIAlertView::shownAlerts())
         EXPECT_EQ(alert->message().find("请填写"), std::string::npos) << alert->message();
 }
