@@ -494,9 +494,12 @@ void CRichTextViewController::RefreshPage() {
         screen->fillAttributesFromDataSources(model);
         dispatchMainThread(false, [screen = std::move(screen), model, oldModel, values] {
             // The shown page took touches and typing while the new one was prepared: what
-            // was entered meanwhile is not dropped with it.
-            richTextMenuKeepLaterEntries(*model, values,
-                                         oldModel->GetAllKeyValueForSheet(true, false));
+            // was entered meanwhile is not dropped with it. The page shown now is read, not
+            // the one the values were taken from: another reload that ended meanwhile has
+            // replaced that one, and the person went on on its page.
+            const auto shown = screen->m_page ? screen->m_page->m_attribute() : nullptr;
+            richTextMenuKeepLaterEntries(
+                *model, values, (shown ? shown : oldModel)->GetAllKeyValueForSheet(true, false));
             if (model->m_nQ() & kFormPageFullScreen) {
                 // The visibility and query marks that steps gave the old page stay.
                 model->setM_nQ(oldModel->m_nQ());

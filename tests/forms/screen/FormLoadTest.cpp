@@ -206,6 +206,62 @@ TEST_F(FormLoadTest, AChoiceMadeAndTextTypedWhileThePageLoadsAgainAreKept) {
         EXPECT_EQ(alert->message().find("请填写"), std::string::npos) << alert->message();
 }
 
+// Two reloads in flight: the first ends, the person chooses and types on the page it built, and
+// the second ends after that. The second took the values of the page shown before the first
+// ended, so what was entered on the page in between is what it must not drop.
+TEST_F(FormLoadTest, AChoiceMadeAndTextTypedBeforeAnotherReloadEndsAreKept) {
+    serveSources(false);
+    auto screen = open(kLoadReport);
+    ASSERT_TRUE(screen);
+    typeInto(screen, "price", "12");
+    ASSERT_FALSE(HasFatalFailure());
+
+    // 刷新 twice: each reload's store rows are held by the enterprise.
+    serveSources(true);
+    const auto first = screen->m_rt();
+    for (size_t reload = 1; reload <= 2; ++reload) {
+        run("tap text \"菜单\"\n");
+        slide();
+        run("tap text \"刷新\"\n");
+        slide();
+        ASSERT_TRUE(waitFor([&] { return enterprise.heldCount() >= reload; })) << reload;
+    }
+    ASSERT_EQ(screen->m_rt(), first);
+
+    // Oldest first: each reload's stores, then the first reload's regions. Each reload asks
+    // for its regions once its stores have come.
+    for (size_t step = 0; step < 2; ++step) {
+        ASSERT_EQ(enterprise.release(1), 1u);
+        ASSERT_TRUE(waitFor([&] { return enterprise.heldCount() == 2; })) << step;
+    }
+    ASSERT_EQ(enterprise.release(1), 1u);
+    ASSERT_TRUE(waitFor([&] { return screen->m_rt() && screen->m_rt() != first; }));
+    settleLoads();
+    slide();
+    const auto between = screen->m_rt();
+
+    // On the page of the first reload the person chooses 南门店 and types the brand.
+    choose(screen, "store", 3);
+    ASSERT_FALSE(HasFatalFailure());
+    typeInto(screen, "brand", "统一");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(value(screen, "storeid"), "S3");
+
+    // The second reload's regions come and its page is built.
+    ASSERT_EQ(enterprise.release(1), 1u);
+    ASSERT_TRUE(waitFor([&] { return screen->m_rt() && screen->m_rt() != between; }));
+    settleLoads();
+    slide();
+    EXPECT_EQ(value(screen, "storeid"), "S3");
+    EXPECT_EQ(value(screen, "brand"), "统一");
+    EXPECT_EQ(value(screen, "price"), "12");
+    EXPECT_EQ(value(screen, "area"), "A1");
+    const auto store =
+        std::dynamic_pointer_cast<CComboBoxRT>(screen->m_rt()->RichTextCtrlOfID("store"));
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->m_ddbtn()->title(), "南门店");
+}
+
 TEST_F(FormLoadTest, NoChoiceCanBeMadeBeforeTheFirstLoadOfTheDemoReportEnds) {
     ASSERT_FALSE(loadForms().at(kLoadDemoReport).empty());
     serveReply([](const GatewayRequest&) {
