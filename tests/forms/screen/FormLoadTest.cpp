@@ -4,6 +4,8 @@
 // of the reload; the person chooses a store and types the brand on the page shown meanwhile.
 // When the rows come and the page is built again, the store and the brand are the person's,
 // the region takes what the load chose, and 提交 files the sheet without asking for the store.
+// With two reloads in flight, what is entered on the page the first one built is kept when the
+// second one ends.
 // The demo's own report, opened with its stores held, shows no control to touch before they
 // have come: its first load ends before the page is built.
 
@@ -252,6 +254,7 @@ TEST_F(FormLoadTest, AChoiceMadeAndTextTypedBeforeAnotherReloadEndsAreKept) {
     ASSERT_TRUE(waitFor([&] { return screen->m_rt() && screen->m_rt() != between; }));
     settleLoads();
     slide();
+    run("snapshot \"form_load_reloaded_twice.png\"\n");
     EXPECT_EQ(value(screen, "storeid"), "S3");
     EXPECT_EQ(value(screen, "brand"), "统一");
     EXPECT_EQ(value(screen, "price"), "12");
