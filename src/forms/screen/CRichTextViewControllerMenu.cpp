@@ -56,6 +56,29 @@ int richTextMenuAttachedQuery(const std::shared_ptr<CBusinessMessageManager>& ma
     return result;
 }
 
+// The sheet value of the key, "" when the sheet has none.
+std::string richTextMenuSheetValue(const std::shared_ptr<CQueueDictionary>& sheet,
+                                   const std::string& key) {
+    const auto pair = sheet ? sheet->kvPairAtKey(Value(key)) : nullptr;
+    return pair ? pair->idValue().stringValue() : std::string();
+}
+
+// What the person entered on the shown page while its reload was being prepared: each control
+// of the new page whose key has another value now than when the reload took the values gets
+// the value of now. A control nobody touched meanwhile keeps what the reload set for it.
+void richTextMenuKeepLaterEntries(const CRichTextFrameAtt& model,
+                                  const std::shared_ptr<CQueueDictionary>& taken,
+                                  const std::shared_ptr<CQueueDictionary>& now) {
+    if (!now) return;
+    model.EnumRichTextCtrlAtt([&](const std::shared_ptr<CRichTextCtrlAtt>& att, bool&) {
+        const std::string key = att->m_szKey().value_or("");
+        if (key.empty() || !now->kvPairAtKey(Value(key))) return;
+        const std::string value = richTextMenuSheetValue(now, key);
+        if (value == richTextMenuSheetValue(taken, key)) return;
+        att->SetText(value, kRTValueSheet);
+    });
+}
+
 }  // namespace
 
 // ---- The right button -------------------------------------------------------------------------
@@ -469,7 +492,14 @@ void CRichTextViewController::RefreshPage() {
         }
         model->setM_workFlowObj(workflow);
         screen->fillAttributesFromDataSources(model);
-        dispatchMainThread(false, [screen = std::move(screen), model, oldModel] {
+        dispatchMainThread(false, [screen = std::move(screen), model, oldModel, values] {
+            // The shown page took touches and typing while the new one was prepared: what
+            // was entered meanwhile is not dropped with it. The page shown now is read, not
+            // the one the values were taken from: another reload that ended meanwhile has
+            // replaced that one, and the person went on on its page.
+            const auto shown = screen->m_page ? screen->m_page->m_attribute() : nullptr;
+            richTextMenuKeepLaterEntries(
+                *model, values, (shown ? shown : oldModel)->GetAllKeyValueForSheet(true, false));
             if (model->m_nQ() & kFormPageFullScreen) {
                 // The visibility and query marks that steps gave the old page stay.
                 model->setM_nQ(oldModel->m_nQ());
