@@ -49,6 +49,8 @@ UITextField::~UITextField() {
 void UITextField::setText(std::string text) {
     m_text = std::move(text);
     refresh();
+    // A keyboard of the application's own types by setting the text: shown again as a key is.
+    if (m_editing) m_caret->restart();
     if (PropertyObserver::isObserved(*this)) PropertyObserver::didChange(*this, "text");
 }
 

@@ -16,7 +16,8 @@
 //
 // While the field is the first responder a caret (TextCaret) blinks at the insertion point in
 // the text colour: after the text (the dots of a secure field), or at the text's start in the
-// text rectangle by the alignment while it is empty; each keystroke shows it on again.
+// text rectangle by the alignment while it is empty; each keystroke (or text set while editing,
+// as a keyboard of the application's own types) shows it on again.
 
 #include <functional>
 #include <memory>

@@ -38,6 +38,7 @@ void UITextView::setText(std::string text) {
     const size_t end = text::utf16Length(m_text);
     m_selectedRange = NSMakeRange(end, 0);
     textChanged();
+    if (m_editing) m_caret->restart();
 }
 
 void UITextView::setFont(std::shared_ptr<UIFont> font) {

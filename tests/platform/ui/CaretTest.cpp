@@ -204,8 +204,8 @@ TEST_F(CaretTest, AFocusedFieldShowsABlinkingCaretWhereTypingGoes) {
     }
 }
 
-// A keystroke shows the caret on at once, where typing goes now, and the blink starts anew: it
-// stays on for a whole half second from the keystroke.
+// A keystroke (or text set while editing) shows the caret on at once, where typing goes now,
+// and the blink starts anew: it stays on for a whole half second from the keystroke.
 TEST_F(CaretTest, AKeystrokeShowsTheCaretAgainAndRestartsItsBlink) {
     auto field = std::make_shared<UITextField>(CGRectMake(10, 40, 220, 31));
     field->setFont(font());
@@ -227,6 +227,10 @@ TEST_F(CaretTest, AKeystrokeShowsTheCaretAgainAndRestartsItsBlink) {
     const Key keys[] = {
         {"a character typed", [] { Keyboard::type("3"); }, measureTextLine("3", *font()).width},
         {"a character deleted", [] { Keyboard::deleteBackward(); }, 0},
+        // As a keyboard of the application's own types.
+        {"the text set while editing", [&] { field->setText("123"); },
+         measureTextLine("3", *font()).width},
+        {"and set back", [&] { field->setText("12"); }, 0},
     };
     for (const Key& key : keys) {
         SCOPED_TRACE(key.what);
