@@ -13,6 +13,9 @@
 // what the allocator gave back between frames decides how many pages a frame touches anew.
 // Spinner: a turning activity indicator on the screen, at its own pace on the real clock:
 // "core_percent" is what it costs while it turns.
+// Caret: a focused text field at rest, its caret blinking at its own pace on the real clock
+// (the simulated keyboard up, the wait capped as while a field is edited): "core_percent" is
+// what the blinking field costs.
 //
 // Every benchmark reports "cpu_ms_per_frame" (the process's CPU time per frame drawn) and
 // "minor_faults_per_frame" (pages the kernel had to map in, per frame; per pass at rest).
@@ -29,11 +32,13 @@
 #include "CAAnimation.h"
 #include "CALayer.h"
 #include "DesktopWindow.h"
+#include "Keyboard.h"
 #include "UIActivityIndicatorView.h"
 #include "UIColor.h"
 #include "UIFont.h"
 #include "UILabel.h"
 #include "UIScreen.h"
+#include "UITextField.h"
 #include "UIView.h"
 #include "UIWindow.h"
 
@@ -193,6 +198,25 @@ void BM_AnimationAfterChangedFrame(benchmark::State& state) {
     BM_Animation(state);
 }
 
+// Two seconds of the window host's loop, however often it wakes meanwhile: "core_percent" and
+// "fps" over that time.
+void runForTwoSeconds(benchmark::State& state, DesktopWindow& window) {
+    const int frames = window.framesDrawn();
+    const FrameCost cost(window);
+    const double cpu = processCpuSeconds(), real = realSeconds();
+    for (auto _ : state) {
+        const double end = realSeconds() + 2;
+        while (realSeconds() < end) {
+            window.waitForWork(end - realSeconds());
+            window.pump();
+        }
+    }
+    const double seconds = realSeconds() - real;
+    state.counters["core_percent"] = 100 * (processCpuSeconds() - cpu) / seconds;
+    state.counters["fps"] = double(window.framesDrawn() - frames) / seconds;
+    cost.report(state);
+}
+
 void BM_Spinner(benchmark::State& state) {
     DesktopWindow* window = hostOrSkip(state);
     if (!window) return;
@@ -202,22 +226,29 @@ void BM_Spinner(benchmark::State& state) {
     screen.window->addSubview(spinner);
     spinner->startAnimating();
     settle(*window);
-    const int frames = window->framesDrawn();
-    const FrameCost cost(*window);
-    const double cpu = processCpuSeconds(), real = realSeconds();
-    // Two seconds of the window host's loop, however often it wakes meanwhile.
-    for (auto _ : state) {
-        const double end = realSeconds() + 2;
-        while (realSeconds() < end) {
-            window->waitForWork(end - realSeconds());
-            window->pump();
-        }
-    }
-    const double seconds = realSeconds() - real;
-    state.counters["core_percent"] = 100 * (processCpuSeconds() - cpu) / seconds;
-    state.counters["fps"] = double(window->framesDrawn() - frames) / seconds;
-    cost.report(state);
+    runForTwoSeconds(state, *window);
     spinner->stopAnimating();
+}
+
+void BM_Caret(benchmark::State& state) {
+    DesktopWindow* window = hostOrSkip(state);
+    if (!window) return;
+    Screen screen;
+    auto field = std::make_shared<UITextField>(CGRectMake(20, 490, 280, 31));
+    field->setBorderStyle(UITextBorderStyle::RoundedRect);
+    field->setText("客户 Item 42");
+    screen.window->addSubview(field);
+    field->becomeFirstResponder();
+    // The keyboard comes up first.
+    const double up = realSeconds() + 1;
+    while (realSeconds() < up) {
+        window->waitForWork(up - realSeconds());
+        window->pump();
+    }
+    runForTwoSeconds(state, *window);
+    field->resignFirstResponder();
+    Keyboard::shared().reset();
+    settle(*window);
 }
 
 BENCHMARK(BM_AtRest)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
@@ -228,5 +259,6 @@ BENCHMARK(BM_AnimationAfterChangedFrame)
     ->UseRealTime()
     ->Iterations(120);
 BENCHMARK(BM_Spinner)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Caret)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

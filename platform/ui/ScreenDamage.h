@@ -3,11 +3,11 @@
 //
 // The window host draws a frame whenever the change count (DisplayCycle) moved. A view that
 // only draws itself anew, its place, look and tree otherwise unchanged (an activity
-// indicator's step), says so through redisplay(): it marks the view for display and notes the
-// one change that counted together with the view's layer. When every change since the last
-// frame was noted here and no animation runs, the host draws only the screen's boxes of those
-// layers (boxInWindow) and keeps the rest of its last frame; any other change, or a note
-// forgotten, makes it draw the whole screen. Notes are for the main thread.
+// indicator's step, a text caret's blink), says so through redisplay(): it marks the view for
+// display and notes the one change that counted together with the view's layer. When every
+// change since the last frame was noted here and no animation runs, the host draws only the
+// screen's boxes of those layers (boxInWindow) and keeps the rest of its last frame; any other
+// change, or a note forgotten, makes it draw the whole screen. Notes are for the main thread.
 
 #include <cstdint>
 #include <memory>

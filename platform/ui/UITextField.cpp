@@ -1,10 +1,12 @@
 #include "UITextField.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "NotificationCenter.h"
 #include "PropertyObserver.h"
 #include "Text.h"
+#include "TextCaret.h"
 #include "UIColor.h"
 #include "UIFont.h"
 #include "UIImageView.h"
@@ -34,6 +36,8 @@ UITextField::UITextField(CGRect frame) : UIControl(frame) {
     m_label = std::make_shared<UILabel>();
     m_label->setUserInteractionEnabled(false);
     addSubview(m_label);
+    m_caret = std::make_shared<TextCaret>();
+    addSubview(m_caret);
     refresh();
 }
 
@@ -45,6 +49,8 @@ UITextField::~UITextField() {
 void UITextField::setText(std::string text) {
     m_text = std::move(text);
     refresh();
+    // A keyboard of the application's own types by setting the text: shown again as a key is.
+    if (m_editing) m_caret->restart();
     if (PropertyObserver::isObserved(*this)) PropertyObserver::didChange(*this, "text");
 }
 
@@ -235,6 +241,25 @@ void UITextField::layoutSubviews() {
                       : m_editing    ? editingRectForBounds(b)
                                      : textRectForBounds(b);
     m_label->setFrame(textRect);
+    if (!m_editing) return;
+    // The caret after the text as the label draws it on its one line (at the end of the
+    // line when the text runs past it), centred on the line.
+    const std::string shown = shownText();
+    CGPoint at =
+        TextCaret::placeInText(shown, shown.size(), *m_font, textRect.size.width, m_alignment);
+    if (at.y > 0) at.x = textRect.size.width;
+    const CGFloat height = std::round(m_font->lineHeight());
+    const CGFloat x =
+        std::clamp(at.x, CGFloat(0), std::max<CGFloat>(0, textRect.size.width - TextCaret::kWidth));
+    m_caret->setFrame(
+        CGRectMake(std::round(textRect.origin.x + x),
+                   std::round(textRect.origin.y + (textRect.size.height - height) / 2),
+                   TextCaret::kWidth, height));
+}
+
+void UITextField::setHidden(bool hidden) {
+    UIControl::setHidden(hidden);
+    m_caret->update();
 }
 
 void UITextField::setSecureTextEntry(bool secure) {
@@ -242,20 +267,23 @@ void UITextField::setSecureTextEntry(bool secure) {
     refresh();
 }
 
+std::string UITextField::shownText() const {
+    if (!m_secureTextEntry) return m_text;
+    std::string shown;
+    for (unsigned char byte : m_text)
+        if ((byte & 0xC0) != 0x80) shown += "\u25CF";  // one dot per character
+    return shown;
+}
+
 void UITextField::refresh() {
     const bool showPlaceholder = m_text.empty();
-    std::string shown = m_text;
-    if (m_secureTextEntry && !showPlaceholder) {
-        shown.clear();
-        for (unsigned char byte : m_text)
-            if ((byte & 0xC0) != 0x80) shown += "\u25CF";  // one dot per character
-    }
-    m_label->setText(showPlaceholder ? m_placeholder : shown);
+    m_label->setText(showPlaceholder ? m_placeholder : shownText());
     m_label->setFont(m_font);
     m_label->setTextColor(showPlaceholder ? UIColor::colorWithWhite(0.7, 1) : m_textColor);
     m_label->setTextAlignment(m_alignment);
     m_backgroundView->setImage(m_background);
     m_backgroundView->setHidden(!m_background || m_borderStyle != UITextBorderStyle::None);
+    m_caret->setColor(m_textColor);
     setNeedsLayout();
 }
 
@@ -289,6 +317,7 @@ bool UITextField::becomeFirstResponder() {
     }
     m_editing = true;
     refresh();
+    m_caret->setActive(true);
     sendOptional(m_delegate, UITextFieldDelegateOp::DidBeginEditing,
                  [&](UITextFieldDelegate& d) { d.textFieldDidBeginEditing(*this); });
     sendActionsForControlEvents(UIControlEventEditingDidBegin);
@@ -306,6 +335,7 @@ bool UITextField::resignFirstResponder() {
     if (!UIControl::resignFirstResponder()) return false;
     m_editing = false;
     refresh();
+    m_caret->setActive(false);
     sendOptional(m_delegate, UITextFieldDelegateOp::DidEndEditing,
                  [&](UITextFieldDelegate& d) { d.textFieldDidEndEditing(*this); });
     sendActionsForControlEvents(UIControlEventEditingDidEnd);
@@ -319,6 +349,7 @@ bool UITextField::resignFirstResponder() {
 void UITextField::insertText(const std::string& text) {
     // A delegate or action may let go of this field while told; it stays until done.
     const auto keep = weak_from_this().lock();
+    m_caret->restart();
     if (text == "\n") {
         bool returns = true;
         sendOptional(m_delegate, UITextFieldDelegateOp::ShouldReturn,
@@ -335,6 +366,7 @@ void UITextField::insertText(const std::string& text) {
 }
 
 void UITextField::deleteBackward() {
+    m_caret->restart();
     if (m_text.empty()) return;
     // A delegate or action may let go of this field while told; it stays until done.
     const auto keep = weak_from_this().lock();

@@ -13,6 +13,11 @@
 // button, left view, right view) where each part goes. The clear button is no subview: a
 // tap inside clearButtonRectForBounds while it shows clears the field, or runs the clear
 // button action override when one is set (setClearButtonAction).
+//
+// While the field is the first responder a caret (TextCaret) blinks at the insertion point in
+// the text colour: after the text (the dots of a secure field), or at the text's start in the
+// text rectangle by the alignment while it is empty; each keystroke (or text set while editing,
+// as a keyboard of the application's own types) shows it on again.
 
 #include <functional>
 #include <memory>
@@ -30,6 +35,7 @@ class UIImage;
 class UIImageView;
 class UILabel;
 class UITextField;
+class TextCaret;
 
 enum class UITextBorderStyle { None = 0, Line = 1, Bezel = 2, RoundedRect = 3 };
 enum class UITextFieldViewMode { Never = 0, WhileEditing = 1, UnlessEditing = 2, Always = 3 };
@@ -168,6 +174,10 @@ public:
 
     void layoutSubviews() override;
     void touchesEnded(const UITouchSet& touches, UIEvent* event) override;
+    void setHidden(bool hidden) override;
+
+    // The insertion point's caret (a subview, hidden unless editing).
+    const std::shared_ptr<TextCaret>& caret() const { return m_caret; }
 
 private:
     // Replaces `range` (UTF-16 units) by `replacement` when the delegate agrees.
@@ -175,6 +185,8 @@ private:
     void textChangedByUser();
     bool showsInMode(UITextFieldViewMode mode) const;
     void refresh();
+    // The text as shown: the text, or one dot per character of a secure field.
+    std::string shownText() const;
     // Puts `view` in place of the left or right view `slot`.
     void replaceSideView(std::shared_ptr<UIView>& slot, std::shared_ptr<UIView> view);
 
@@ -200,4 +212,5 @@ private:
     bool m_editing = false;
     std::shared_ptr<UIImageView> m_backgroundView;
     std::shared_ptr<UILabel> m_label;
+    std::shared_ptr<TextCaret> m_caret;
 };

@@ -1,9 +1,11 @@
 #include "UITextView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "NotificationCenter.h"
 #include "Text.h"
+#include "TextCaret.h"
 #include "TextMeasure.h"
 #include "UIColor.h"
 #include "UIFont.h"
@@ -22,6 +24,8 @@ UITextView::UITextView(CGRect frame) : UIScrollView(frame) {
     m_label->setNumberOfLines(0);
     m_label->setUserInteractionEnabled(false);
     addSubview(m_label);
+    m_caret = std::make_shared<TextCaret>();
+    addSubview(m_caret);
     textChanged();
 }
 
@@ -34,6 +38,7 @@ void UITextView::setText(std::string text) {
     const size_t end = text::utf16Length(m_text);
     m_selectedRange = NSMakeRange(end, 0);
     textChanged();
+    if (m_editing) m_caret->restart();
 }
 
 void UITextView::setFont(std::shared_ptr<UIFont> font) {
@@ -55,6 +60,8 @@ void UITextView::setSelectedRange(NSRange range) {
     const size_t length = text::utf16Length(m_text);
     const size_t location = std::min(range.location, length);
     m_selectedRange = NSMakeRange(location, std::min(range.length, length - location));
+    // The caret moves with it.
+    if (m_editing) setNeedsLayout();
 }
 
 void UITextView::setEditable(bool editable) {
@@ -88,6 +95,7 @@ void UITextView::textChanged() {
     m_label->setFont(m_font);
     m_label->setTextColor(m_textColor);
     m_label->setTextAlignment(m_alignment);
+    m_caret->setColor(m_textColor);
     setContentSize(CGSizeMake(bounds().size.width, textHeight()));
     setNeedsLayout();
 }
@@ -101,6 +109,20 @@ void UITextView::layoutSubviews() {
                    std::max<CGFloat>(0, size.width - m_textContainerInset.left -
                                             m_textContainerInset.right - 2 * kLineFragmentPadding),
                    heightOf(m_text)));
+    if (!m_editing) return;
+    // The caret on the insertion point's line, as the label draws the lines.
+    const CGRect text = m_label->frame();
+    const size_t index = text::byteOffsetOfUTF16Index(m_text, m_selectedRange.end());
+    const CGPoint at = TextCaret::placeInText(m_text, index, *m_font, text.size.width, m_alignment);
+    const CGFloat x =
+        std::clamp(at.x, CGFloat(0), std::max<CGFloat>(0, text.size.width - TextCaret::kWidth));
+    m_caret->setFrame(CGRectMake(std::round(text.origin.x + x), std::round(text.origin.y + at.y),
+                                 TextCaret::kWidth, std::round(m_font->lineHeight())));
+}
+
+void UITextView::setHidden(bool hidden) {
+    UIScrollView::setHidden(hidden);
+    m_caret->update();
 }
 
 void UITextView::scrollRangeToVisible(NSRange range) {
@@ -136,6 +158,8 @@ bool UITextView::becomeFirstResponder() {
         if (!UIScrollView::becomeFirstResponder()) return false;
     }
     m_editing = true;
+    m_caret->setActive(true);
+    setNeedsLayout();
     sendOptional(m_delegate, UITextViewDelegateOp::DidBeginEditing,
                  [&](UITextViewDelegate& d) { d.textViewDidBeginEditing(*this); });
     NotificationCenter::defaultCenter().postNotificationName(
@@ -151,6 +175,7 @@ bool UITextView::resignFirstResponder() {
     const auto keep = weak_from_this().lock();
     if (!UIScrollView::resignFirstResponder()) return false;
     m_editing = false;
+    m_caret->setActive(false);
     sendOptional(m_delegate, UITextViewDelegateOp::DidEndEditing,
                  [&](UITextViewDelegate& d) { d.textViewDidEndEditing(*this); });
     NotificationCenter::defaultCenter().postNotificationName(
@@ -161,10 +186,12 @@ bool UITextView::resignFirstResponder() {
 }
 
 void UITextView::insertText(const std::string& text) {
+    m_caret->restart();
     replace(m_selectedRange, text);
 }
 
 void UITextView::deleteBackward() {
+    m_caret->restart();
     if (m_selectedRange.length > 0) {
         replace(m_selectedRange, "");
         return;

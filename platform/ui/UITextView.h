@@ -11,6 +11,10 @@
 // replacement, did-change-selection and did-change are told and
 // UITextViewTextDidChangeNotification is posted (object: the view). Beginning and ending
 // editing are asked of and told to the delegate, posted, and show and hide the keyboard.
+//
+// While the view is the first responder a caret (TextCaret) blinks at the insertion point (the
+// end of the selected range) in the text colour, on its line as the text wraps: at the end of
+// the last line when typing goes at the end. Each keystroke shows it on again.
 
 #include <memory>
 #include <string>
@@ -26,6 +30,7 @@ class UIColor;
 class UIFont;
 class UILabel;
 class UITextView;
+class TextCaret;
 
 enum class UITextViewDelegateOp {
     ShouldBeginEditing,
@@ -116,6 +121,10 @@ public:
 
     void layoutSubviews() override;
     void touchesEnded(const UITouchSet& touches, UIEvent* event) override;
+    void setHidden(bool hidden) override;
+
+    // The insertion point's caret (a subview, hidden unless editing).
+    const std::shared_ptr<TextCaret>& caret() const { return m_caret; }
 
 private:
     void replace(NSRange range, const std::string& replacement);
@@ -138,4 +147,5 @@ private:
     std::weak_ptr<UITextViewDelegate> m_delegate;
     bool m_editing = false;
     std::shared_ptr<UILabel> m_label;
+    std::shared_ptr<TextCaret> m_caret;
 };

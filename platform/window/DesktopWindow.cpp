@@ -154,6 +154,8 @@ struct DesktopWindow::Impl {
     // state besides; see wheel).
     bool shiftHeld = false;
     bool ctrlHeld = false;
+    // What the last frame drew anew (pixels).
+    PixelBox drawnBox;
     // The change count (DisplayCycle) the last frame showed.
     uint64_t drawnChange = std::numeric_limits<uint64_t>::max();
     // The connection to the display (null when the window system is not X11: then a wait
@@ -275,6 +277,11 @@ int DesktopWindow::pixelWidth() const {
 }
 int DesktopWindow::pixelHeight() const {
     return m_impl->height;
+}
+
+CGRect DesktopWindow::lastFrameBox() const {
+    const PixelBox& box = m_impl->drawnBox;
+    return CGRectMake(box.x, box.y, box.width, box.height);
 }
 
 bool DesktopWindow::pump() {
@@ -690,6 +697,7 @@ void DesktopWindow::redraw() {
         }
     }
     const PixelBox box = damage ? *damage : PixelBox{0, 0, impl.width, impl.height};
+    impl.drawnBox = box;
     if (!box.empty()) {
         cairo_t* cr = cairo_create(impl.screen);
         cairo_rectangle(cr, box.x, box.y, box.width, box.height);

@@ -115,6 +115,9 @@ public:
     bool screenshot(const std::string& path) const;
     // Frames drawn so far.
     int framesDrawn() const { return m_frames; }
+    // The part of the window that the last frame drew anew, in pixels: all of it unless only
+    // drawings of known place changed (a spinner's step, a caret's blink; see ScreenDamage).
+    CGRect lastFrameBox() const;
 
 private:
     struct Impl;

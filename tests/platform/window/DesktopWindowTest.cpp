@@ -28,6 +28,7 @@
 #include "Keyboard.h"
 #include "PrivateXServer.h"
 #include "TestSupport.h"
+#include "TextCaret.h"
 #include "UIActivityIndicatorView.h"
 #include "UIAlertView.h"
 #include "UIBezierPath.h"
@@ -1359,4 +1360,69 @@ TEST_F(DesktopWindowTest, AChangeThatComesWithAnIndicatorsStepShows) {
         host->pump();
         EXPECT_TRUE(pixelsOf(screenshot()) == pixels) << step;
     }
+}
+
+// A focused field's caret blinks on the screen, a frame each half second that draws anew only
+// the caret's box and shows what a whole frame shows; resigned, the field draws no frame while
+// time passes.
+TEST_F(DesktopWindowTest, ABlinkingCaretDrawsOnlyItsBox) {
+    ManualClockScope clock;
+    Keyboard::shared().reset();
+    ButtonScreen screen;
+    auto field = std::make_shared<UITextField>(CGRectMake(20, 200, 200, 31));
+    field->setTextColor(UIColor::blueColor());
+    field->setText("客户");
+    screen.window->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    AnimationEngine::completeAll();
+    settle(*host);
+    const CGRect caret = field->convertRectToView(field->caret()->frame(), screen.window.get());
+    // In the window's pixels, with one to spare for rounding on each side.
+    const CGRect caretPixels = CGRectInset(CGRectMake(caret.origin.x * 2, caret.origin.y * 2,
+                                                      caret.size.width * 2, caret.size.height * 2),
+                                           -2, -2);
+    const CGRect whole = CGRectMake(0, 0, host->pixelWidth(), host->pixelHeight());
+    auto previous = pixelsOf(screenshot());
+    const CGPoint middle{CGRectGetMidX(caret), CGRectGetMidY(caret)};
+    EXPECT_EQ(shownAt(screenshot(), middle), (RGBA8{0, 0, 255, 255}));
+    for (int blink = 1; blink <= 4; ++blink) {
+        SCOPED_TRACE(blink);
+        const int frames = host->framesDrawn();
+        Clock::advance(0.5);
+        host->pump();
+        EXPECT_EQ(host->framesDrawn(), frames + 1);
+        const CGRect drawn = host->lastFrameBox();
+        EXPECT_FALSE(CGRectIsEmpty(drawn));
+        EXPECT_TRUE(CGRectContainsRect(caretPixels, drawn))
+            << drawn.origin.x << "," << drawn.origin.y << " " << drawn.size.width << "x"
+            << drawn.size.height;
+        CGImageRef shot = screenshot();
+        auto pixels = pixelsOf(shot);
+        EXPECT_NE(pixels, previous);
+        EXPECT_EQ(shownAt(shot, middle) == (RGBA8{0, 0, 255, 255}), blink % 2 == 0);
+        for (int y = 0; y < host->pixelHeight(); ++y)
+            for (int x = 0; x < host->pixelWidth(); ++x) {
+                const size_t i = size_t(y) * size_t(host->pixelWidth()) + size_t(x);
+                if (pixels[i] == previous[i]) continue;
+                EXPECT_TRUE(CGRectContainsPoint(drawn, CGPointMake(x, y))) << x << "," << y;
+            }
+        // A key that changes nothing draws the whole screen anew: the same picture.
+        host->injectKey(DesktopWindow::Key::Escape);
+        host->pump();
+        EXPECT_EQ(host->framesDrawn(), frames + 2);
+        EXPECT_EQ(host->lastFrameBox(), whole);
+        EXPECT_TRUE(pixelsOf(screenshot()) == pixels);
+        previous = std::move(pixels);
+    }
+
+    field->resignFirstResponder();
+    AnimationEngine::completeAll();
+    settle(*host);
+    const int resigned = host->framesDrawn();
+    for (int i = 0; i < 10; ++i) {
+        Clock::advance(0.25);
+        host->pump();
+    }
+    EXPECT_EQ(host->framesDrawn(), resigned);
+    Keyboard::shared().reset();
 }
