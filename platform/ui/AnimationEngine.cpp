@@ -315,19 +315,18 @@ void AnimationEngine::completeAll() {
 
 void AnimationEngine::interruptAll() {
     Engine& e = engine();
-    std::vector<std::pair<CALayer*, std::shared_ptr<CAAnimation>>> now;
-    for (const auto& r : e.records) now.emplace_back(r.layer, r.animation);
-    for (const auto& [layer, animation] : now) {
-        auto it = std::find_if(
-            e.records.begin(), e.records.end(),
-            [&animation = animation](const Record& r) { return r.animation == animation; });
+    // Only what runs now. Stopping one may let go of the last hold on another's layer: the
+    // record's own layer is read each time (a layer that has gone is none).
+    std::vector<std::shared_ptr<CAAnimation>> now;
+    for (const auto& r : e.records) now.push_back(r.animation);
+    for (const auto& animation : now) {
+        auto it = std::find_if(e.records.begin(), e.records.end(),
+                               [&](const Record& r) { return r.animation == animation; });
         if (it == e.records.end()) continue;
-        if (layer) {
+        if (CALayer* layer = it->layer) {
             auto& list = layer->m_animations;
             list.erase(std::remove_if(list.begin(), list.end(),
-                                      [&animation = animation](const auto& entry) {
-                                          return entry.second == animation;
-                                      }),
+                                      [&](const auto& entry) { return entry.second == animation; }),
                        list.end());
         }
         AnimationEngineSteps::stopRecord(static_cast<size_t>(it - e.records.begin()), false, false);

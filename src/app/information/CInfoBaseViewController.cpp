@@ -350,12 +350,11 @@ void CInfoBaseViewController::beginProgressView(const Manager&) {
     beginProgressViewPanel();
 }
 
-void CInfoBaseViewController::endProgressView(const Manager& manager) {
+void CInfoBaseViewController::endProgressView(const Manager&) {
     if (m_progressHolds > 0) {
         --m_progressHolds;
         endProgressViewPanel();
     }
-    endPullRefreshView(manager);
 }
 
 // --- Notifications ----------------------------------------------------------------------------

@@ -68,22 +68,24 @@ public:
     // The server's list replaces the shown one and lifts the filter; other screens are told
     // that the favourites may have changed.
     void reloadData() {
-        loadOnMainThread([this](LoadComplete complete) { loadServerList(std::move(complete)); },
-                         [](CInfoListDataManagerBase& manager, int32_t result, const List& list,
-                            const std::shared_ptr<NSError>& error) {
-                             if (result != kLoadSuccess) return manager.notifyLoadFailure(error);
-                             manager.setFiltering(false);
-                             {
-                                 std::lock_guard lock(manager.m_mutex);
-                                 manager.m_arCellDataFiltered.clear();
-                             }
-                             static_cast<Derived&>(manager).updateDataWithData(list);
-                             manager.notifyDataUpdate();
-                             NotificationCenter::defaultCenter().postNotificationName(
-                                 manager.m_kind.collectStateUpdate);
-                             // The cache is shown, but the server's list could not be kept.
-                             if (error) manager.notifyLoadFailure(error);
-                         });
+        loadOnMainThread(
+            LoadSource::Server,
+            [this](LoadComplete complete) { loadServerList(std::move(complete)); },
+            [](CInfoListDataManagerBase& manager, int32_t result, const List& list,
+               const std::shared_ptr<NSError>& error) {
+                if (result != kLoadSuccess) return manager.notifyLoadFailure(error);
+                manager.setFiltering(false);
+                {
+                    std::lock_guard lock(manager.m_mutex);
+                    manager.m_arCellDataFiltered.clear();
+                }
+                static_cast<Derived&>(manager).updateDataWithData(list);
+                manager.notifyDataUpdate();
+                NotificationCenter::defaultCenter().postNotificationName(
+                    manager.m_kind.collectStateUpdate);
+                // The cache is shown, but the server's list could not be kept.
+                if (error) manager.notifyLoadFailure(error);
+            });
     }
 
     // Marks the shown row read or unread in the store; a pushed item's message is answered
@@ -207,13 +209,15 @@ protected:
     }
 
     void loadFromStore() {
-        loadOnMainThread([this](LoadComplete complete) { loadLocalList(std::move(complete)); },
-                         [](CInfoListDataManagerBase& manager, int32_t result, const List& list,
-                            const std::shared_ptr<NSError>& error) {
-                             if (result != kLoadSuccess) return manager.notifyLoadFailure(error);
-                             static_cast<Derived&>(manager).updateDataWithData(list);
-                             manager.notifyDataUpdate();
-                         });
+        loadOnMainThread(
+            LoadSource::Store,
+            [this](LoadComplete complete) { loadLocalList(std::move(complete)); },
+            [](CInfoListDataManagerBase& manager, int32_t result, const List& list,
+               const std::shared_ptr<NSError>& error) {
+                if (result != kLoadSuccess) return manager.notifyLoadFailure(error);
+                static_cast<Derived&>(manager).updateDataWithData(list);
+                manager.notifyDataUpdate();
+            });
     }
 
     // The server's records as new items received now.
@@ -259,20 +263,27 @@ protected:
         return records;
     }
 
-    // Shows the progress view while `load` runs; its result goes to `shown` on the main
-    // thread, unless the manager is gone by then.
+    enum class LoadSource { Store, Server };
+
+    // Shows the progress view while `load` runs, and for a load from the server the table's
+    // pull-refresh header too, open and turning until the answer is in, whatever it is; the
+    // begin and end notices are queued on the main queue in that order. The result goes to
+    // `shown` on the main thread, unless the manager is gone by then.
     void loadOnMainThread(
-        const std::function<void(LoadComplete)>& load,
+        LoadSource source, const std::function<void(LoadComplete)>& load,
         std::function<void(Derived&, int32_t, const List&, const std::shared_ptr<NSError>&)>
             shown) {
+        const bool server = source == LoadSource::Server;
         this->progressViewBegin();
+        if (server) this->pullRefreshViewBegin();
         std::weak_ptr<Derived> weak = self();
-        load([weak, shown = std::move(shown)](int32_t result, List list,
-                                              std::shared_ptr<NSError> error) {
-            dispatchMainQueueAsync([weak, shown, result, list = std::move(list), error] {
+        load([weak, server, shown = std::move(shown)](int32_t result, List list,
+                                                      std::shared_ptr<NSError> error) {
+            dispatchMainQueueAsync([weak, server, shown, result, list = std::move(list), error] {
                 auto manager = weak.lock();
                 if (!manager) return;
                 manager->progressViewEnd();
+                if (server) manager->pullRefreshViewEnd();
                 shown(*manager, result, list, error);
             });
         });

@@ -128,6 +128,25 @@ public:
         CInfoBaseViewController::endProgressView(manager);
     }
 
+    // The data manager reaches the page through its delegate base, which has its own empty
+    // pull-refresh operations: they go on to the table screen's, which open and close the
+    // table's header.
+    void beginPullRefreshView(const Manager& manager) override {
+        CInfoBaseViewController::beginPullRefreshView(manager);
+    }
+
+    void beginPullRefreshView(const Manager& manager, const std::string& funcationName) override {
+        CInfoBaseViewController::beginPullRefreshView(manager, funcationName);
+    }
+
+    void endPullRefreshView(const Manager& manager) override {
+        CInfoBaseViewController::endPullRefreshView(manager);
+    }
+
+    void endPullRefreshView(const Manager& manager, const std::string& funcationName) override {
+        CInfoBaseViewController::endPullRefreshView(manager, funcationName);
+    }
+
     // --- Table --------------------------------------------------------------------------------
     int numberOfRowsInSection(UITableView&, int) override {
         return _dataManager ? static_cast<int>(_dataManager->data().size()) : 0;

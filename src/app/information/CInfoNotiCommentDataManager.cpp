@@ -124,8 +124,11 @@ void CInfoNotiCommentDataManager::GetInfoNotiCommentDataFromWebBefore(std::optio
         });
 }
 
+// The table's pull-refresh header stays open and turning while the server is asked, and
+// closes with its answer, whatever it is.
 void CInfoNotiCommentDataManager::reloadData() {
     progressViewBegin();
+    pullRefreshViewBegin();
     std::weak_ptr<CInfoNotiCommentDataManager> weak = self();
     GetInfoNotiCommentDataFromWebBefore(
         CServiceTime::date(),
@@ -134,6 +137,7 @@ void CInfoNotiCommentDataManager::reloadData() {
                 auto manager = weak.lock();
                 if (!manager) return;
                 manager->progressViewEnd();
+                manager->pullRefreshViewEnd();
                 if (result != kCommentListSuccess) {
                     // The cache and the list stay as they were.
                     if (error) manager->tell(Op::Error, [&](auto& d) { d.infoDataError(error); });

@@ -141,12 +141,11 @@ void CInfoNotiCommentViewController::beginProgressView(const Manager&) {
     beginProgressViewPanel();
 }
 
-void CInfoNotiCommentViewController::endProgressView(const Manager& manager) {
+void CInfoNotiCommentViewController::endProgressView(const Manager&) {
     if (m_progressHolds > 0) {
         --m_progressHolds;
         endProgressViewPanel();
     }
-    endPullRefreshView(manager);
 }
 
 // --- Table --------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "CCommonIndex.h"
 #include "CInfoNotiCommentViewController.h"
 #include "CSendQueueManager.h"
+#include "CUIStyleSkinManager.h"
 #include "InfoListScreensSupport.h"
 #include "UIFont.h"
 
@@ -97,6 +98,47 @@ TEST_F(CommentScreen, TheFooterGoesAfterTheLastPage) {
     ASSERT_TRUE(until([&] { return table->numberOfRowsInSection(0) == 150; }));
     EXPECT_FALSE(table->loadMoreView() && table->loadMoreView()->superview());
     EXPECT_TRUE(screen->loadMoreDataSourceIsLoading(*table)) << "no further load starts";
+}
+
+// The comments' reload from the server opens the launch skin's header, which ended its own
+// refresh as the finger lifted, and keeps it turning until the answer is in.
+TEST_F(CommentScreen, ThePullRefreshHeaderTurnsWhileTheCommentsLoad) {
+    struct LaunchSkins {
+        LaunchSkins() { registerLaunchStyleSkins(); }
+        ~LaunchSkins() { CUIStyleSkinManager::resetForTesting(); }
+    } skins;
+    cacheComments(3);
+    enterprise.script(kCommentScreenListCommand, GatewayReply::error(20001, "忙"));
+    open();
+    dismissAlerts();
+    auto header = screen->customTable()->refreshHeaderView();
+    ASSERT_TRUE(header);
+    const auto turning = [&] {
+        return header->refreshingView()->layer()->animationForKey("RefreshingViewRotate") !=
+               nullptr;
+    };
+    EXPECT_FALSE(turning());
+
+    enterprise.script(kCommentScreenListCommand, GatewayReply::error(20001, "忙").held());
+    const CGPoint from = HeadlessHost::centerInWindow(*screen->ctable());
+    HeadlessHost::drag(from, CGPointMake(from.x, from.y + 250), 20, 0.5);
+    pump(0.5);
+    ASSERT_TRUE(until([&] { return enterprise.heldCount() == 1; }));
+    pump(0.5);
+    EXPECT_TRUE(header->isRefreshing());
+    EXPECT_TRUE(header->refreshIndicatorView()->isHidden()) << "the arrow is hidden";
+    EXPECT_FALSE(header->refreshingView()->isHidden());
+    EXPECT_TRUE(turning());
+
+    enterprise.release();
+    EXPECT_TRUE(until([&] { return !screen->m_dataManager()->isDOMAttachRequesting(); }));
+    pump(1);
+    EXPECT_FALSE(header->isRefreshing());
+    EXPECT_FALSE(header->refreshIndicatorView()->isHidden());
+    EXPECT_TRUE(header->refreshingView()->isHidden());
+    EXPECT_FALSE(turning());
+    EXPECT_EQ(screen->ctable()->numberOfRowsInSection(0), 3) << "the cache stays";
+    dismissAlerts();
 }
 
 TEST_F(CommentScreen, APanelTapKeepsTheKeyboardAListTapClosesItAndASentCommentIsFirst) {

@@ -12,6 +12,7 @@
 #include "CMessageInstanceObj.h"
 #include "CNeighbourServices.h"
 #include "COperationQueueShell.h"
+#include "CUIStyleSkinManager.h"
 #include "InfoListScreensSupport.h"
 #include "NSDateExtend.h"
 #include "TextMeasure.h"
@@ -345,6 +346,87 @@ TEST_F(NoticesPage, AFailedListShowsTheServersMessageAndKeepsTheRows) {
     EXPECT_TRUE(until([] { return !UIAlertView::visibleAlerts().empty(); }));
     EXPECT_EQ(alertMessages(), (std::vector<std::string>{"服务器忙"}));
     EXPECT_EQ(page->ctable()->numberOfRowsInSection(0), 2);
+}
+
+// The header of the launch skin ends its own refresh as the finger lifts; the list's request
+// opens it again and keeps it turning until the server's answer is in, whatever the answer.
+TEST_F(NoticesPage, ThePullRefreshHeaderTurnsWhileTheListLoads) {
+    struct LaunchSkins {
+        LaunchSkins() { registerLaunchStyleSkins(); }
+        ~LaunchSkins() { CUIStyleSkinManager::resetForTesting(); }
+    } skins;
+    auto page = open(3);
+    auto header = page->customTable()->refreshHeaderView();
+    ASSERT_TRUE(header);
+    ASSERT_TRUE(header->endRefreshingImmediately());
+    const auto turning = [&] {
+        return header->refreshingView()->layer()->animationForKey("RefreshingViewRotate") !=
+               nullptr;
+    };
+    // The strip that holds the arrow and the turning view, drawn apart from the rows moving
+    // under it: the pixels where the turning view sits.
+    const auto spinnerPixels = [&] {
+        auto strip = Snapshot::renderView(*header->headContentView(), 1);
+        const CGRect area = header->refreshingView()->frame();
+        std::vector<RGBA8> pixels;
+        for (int y = static_cast<int>(area.origin.y); y < CGRectGetMaxY(area); ++y)
+            for (int x = static_cast<int>(area.origin.x); x < CGRectGetMaxX(area); ++x)
+                pixels.push_back(strip ? strip->pixelAt(x, y) : RGBA8{});
+        return pixels;
+    };
+    demo::wire::Rows four;
+    for (int n = 1; n <= 4; ++n) four.push_back(noticeRow(n, n));
+    struct Case {
+        const char* answer;
+        GatewayReply reply;
+        int rows;
+        // A connection closed at once cannot be held: only its end is seen.
+        bool held = true;
+    };
+    for (Case& c :
+         std::vector<Case>{{"the list", GatewayReply::ok(demo::wire::noticeListReply(four)), 4},
+                           {"an error", GatewayReply::error(20001, "服务器忙"), 4},
+                           {"a closed connection", GatewayReply::closeConnection(), 4, false}}) {
+        SCOPED_TRACE(c.answer);
+        // The server holds its answer while the person pulls the rows down past the
+        // threshold and lets go.
+        if (c.held) c.reply.held();
+        enterprise.script(kNoticeListCommand, c.reply);
+        const size_t asked = enterprise.requestCount();
+        const CGPoint from = HeadlessHost::centerInWindow(*page->ctable());
+        HeadlessHost::drag(from, CGPointMake(from.x, from.y + 250), 20, 0.5);
+        // The content springs back: the header starts its refresh, which asks for the list.
+        pump(0.5);
+        ASSERT_TRUE(until([&] { return enterprise.requestCount() == asked + 1; }));
+        if (c.held) {
+            ASSERT_TRUE(until([&] { return enterprise.heldCount() == 1; }));
+            pump(0.5);
+            EXPECT_TRUE(header->isRefreshing());
+            EXPECT_EQ(header->stateLable()->text(), "正在刷新");
+            EXPECT_TRUE(header->refreshIndicatorView()->isHidden()) << "the arrow is hidden";
+            EXPECT_FALSE(header->refreshingView()->isHidden());
+            EXPECT_TRUE(HeadlessHost::isShown(*header->refreshingView()));
+            EXPECT_TRUE(turning());
+            const auto before = spinnerPixels();
+            pump(0.1);
+            EXPECT_NE(spinnerPixels(), before) << "the refreshing view turns with the clock";
+            if (c.rows == 4 && std::string(c.answer) == "the list")
+                snapshot("info_notices_refreshing");
+            // The answer comes: the header closes and shows its arrow again.
+            enterprise.release();
+        }
+        EXPECT_TRUE(until([&] { return !page->m_dataManager()->isDOMAttachRequesting(); }));
+        pump(1);
+        EXPECT_EQ(page->ctable()->numberOfRowsInSection(0), c.rows);
+        EXPECT_FALSE(page->bRefreshing());
+        EXPECT_FALSE(header->isRefreshing());
+        EXPECT_FALSE(header->refreshIndicatorView()->isHidden());
+        EXPECT_TRUE(header->refreshingView()->isHidden());
+        EXPECT_FALSE(turning());
+        EXPECT_EQ(header->stateLable()->text(), "下拉刷新");
+        EXPECT_DOUBLE_EQ(page->ctable()->contentInset().top, 0) << "the strip is closed";
+        dismissAlerts();
+    }
 }
 
 // The list built from the cache on a day already updated: a cache file that cannot be read

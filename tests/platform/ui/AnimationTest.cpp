@@ -381,6 +381,29 @@ TEST_F(ViewTest, TransitionsSwapViewsAndCompleteAfterTheirDuration) {
     EXPECT_EQ(finished, (std::vector<int>{1, 0}));
 }
 
+// A completion told of its interruption may let go of the last hold on a view whose own
+// animation is still to be interrupted: the rest are stopped all the same.
+TEST_F(ViewTest, InterruptingAllSurvivesACompletionThatFreesAnotherAnimatedView) {
+    auto view = makeView(0, 0, 10, 10);
+    auto spinner = makeView(0, 0, 10, 10);
+    std::vector<std::string> results;
+    UIView::animateWithDuration(
+        1, [&] { view->setAlpha(0.3); },
+        [&results, &spinner](bool f) {
+            results.push_back(f ? "moved:YES" : "moved:NO");
+            spinner.reset();
+        });
+    auto turn = CABasicAnimation::animationWithKeyPath("transform.rotation.z");
+    turn->setToValue(6.28);
+    turn->setDuration(1);
+    turn->setRepeatCount(1e9);
+    spinner->layer()->addAnimation(turn, "turn");
+    AnimationEngine::interruptAll();
+    EXPECT_EQ(results, std::vector<std::string>{"moved:NO"});
+    EXPECT_FALSE(spinner);
+    EXPECT_EQ(AnimationEngine::runningCount(), 0u);
+}
+
 TEST_F(ViewTest, TimingFunctionsPaceTheirAnimations) {
     using Name = CAMediaTimingFunction::Name;
     struct Case {
