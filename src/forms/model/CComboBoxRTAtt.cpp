@@ -45,6 +45,9 @@ int CComboBoxRTAtt::selectedIndex() const {
 
 bool CComboBoxRTAtt::chooseItemAtIndex(int index, std::string* text) {
     std::lock_guard lock(valueMutex());
+    // The person's pick replaces a value that was waiting for the rows: a load that ends
+    // later would otherwise choose that value over it.
+    if (index >= 0 && static_cast<size_t>(index) < m_dropdown.size()) m_pending.reset();
     bool changed = false;
     for (size_t i = 0; i < m_dropdown.size(); ++i) {
         const auto& item = m_dropdown[i];

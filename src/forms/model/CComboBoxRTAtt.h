@@ -47,7 +47,8 @@ public:
     // The index of the chosen item; the item count when none is chosen.
     int selectedIndex() const;
     // Checks the item at the index and unchecks the others (nothing for an index outside
-    // the list); answers whether the choice changed, and the chosen item's text.
+    // the list); answers whether the choice changed, and the chosen item's text. An item
+    // chosen drops a pending text: the person's pick is the value from then on.
     bool chooseItemAtIndex(int index, std::string* text);
     std::optional<std::string> m_szTmptext() const;
 

@@ -591,6 +591,28 @@ TEST_F(InputControlsTest, AValueBeforeTheRowsIsPendingUntilTheyCome) {
     EXPECT_FALSE(combo->att()->m_szTmptext());
 }
 
+TEST_F(InputControlsTest, AChoiceMadeWhileAValueIsPendingIsKeptWhenTheLoadEnds) {
+    // A value came before the rows and waits for them; the rows are shown and the person
+    // picks another store before the load sets the waiting value: the pick is the value, and
+    // the load's end (which chooses a pending text over the list) keeps it.
+    auto page = show(R"(<f><s i="s" k="s" vi="1" ds="shops" bk="id" kn="name"/></f>)");
+    auto combo = ctrl<CComboBoxRT>(*page, "s");
+    ASSERT_TRUE(combo);
+    combo->SetText("s7", kRTValueSheet);
+    ASSERT_EQ(combo->att()->m_szTmptext(), "s7");
+    combo->att()->setM_arDropdownlist(
+        {CDropDownListKv::initWithKey("s1", "一店"), CDropDownListKv::initWithKey("s7", "七店")});
+    combo->m_ddbtn()->btnClick();
+    ASSERT_TRUE(panel());
+    pickRow(1);
+    EXPECT_EQ(combo->m_ddbtn()->title(), "一店");
+    EXPECT_EQ(combo->GetText(kRTValueSheet), "s1");
+    EXPECT_FALSE(combo->att()->m_szTmptext()) << "the pick replaces the waiting value";
+    EXPECT_EQ(page->m_attribute()->GetAllKeyValueForSheet(false, false)
+                  ->kvPairAtKey(Value("s"))->idValue().stringValue(),
+              "s1");
+}
+
 TEST_F(InputControlsTest, AViewBuiltWhileAValueIsPendingShowsNoTitleUntilTheRowsCome) {
     // A value set before the rows came (a previous sheet, another page's key) is what the
     // combo reports; a view built while it is pending starts without a title, since the
