@@ -608,9 +608,8 @@ TEST_F(InputControlsTest, AChoiceMadeWhileAValueIsPendingIsKeptWhenTheLoadEnds) 
     EXPECT_EQ(combo->m_ddbtn()->title(), "一店");
     EXPECT_EQ(combo->GetText(kRTValueSheet), "s1");
     EXPECT_FALSE(combo->att()->m_szTmptext()) << "the pick replaces the waiting value";
-    EXPECT_EQ(page->m_attribute()->GetAllKeyValueForSheet(false, false)
-                  ->kvPairAtKey(Value("s"))->idValue().stringValue(),
-              "s1");
+    const auto sheet = page->m_attribute()->GetAllKeyValueForSheet(false, false);
+    EXPECT_EQ(sheet->kvPairAtKey(Value("s"))->idValue().stringValue(), "s1");
 }
 
 TEST_F(InputControlsTest, AViewBuiltWhileAValueIsPendingShowsNoTitleUntilTheRowsCome) {
