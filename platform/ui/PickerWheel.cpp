@@ -175,19 +175,11 @@ bool PickerWheelDrag::move(CGPoint point, double time) {
 }
 
 void PickerWheelDrag::sample(double time) {
-    // As a pan measures a finger: the motion over the last kVelocityWindow seconds (or since
-    // the sample before the newest, when only the newest lies within them); samples of one
-    // instant keep the speed last measured.
-    if (!m_samples.empty()) time = std::max(time, m_samples.back().time);
-    m_samples.push_back({time, m_last.y});
-    const double from = time - UIPanGestureRecognizer::kVelocityWindow - 1e-9;
-    size_t oldest = 0;
-    while (m_samples[oldest].time < from) ++oldest;
-    if (oldest + 1 == m_samples.size() && oldest > 0) --oldest;
-    m_samples.erase(m_samples.begin(), m_samples.begin() + static_cast<std::ptrdiff_t>(oldest));
-    const Sample& a = m_samples.front();
-    const Sample& b = m_samples.back();
-    if (b.time > a.time) m_velocity = (b.y - a.y) / (b.time - a.time);
+    // As a pan measures a finger; samples of one instant keep the speed last measured.
+    if (const auto span = m_samples.add(time, m_last.y)) {
+        const auto& [a, b] = *span;
+        m_velocity = (b.position - a.position) / (b.time - a.time);
+    }
 }
 
 CGFloat PickerWheelDrag::offset() const {

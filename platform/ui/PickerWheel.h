@@ -26,6 +26,8 @@
 
 #include "CGContext.h"
 #include "Geometry.h"
+#include "RecentMotion.h"
+#include "UIGestureRecognizer.h"
 
 class Timer;
 
@@ -100,10 +102,6 @@ public:
     CGFloat offset() const;
 
 private:
-    struct Sample {
-        double time;
-        CGFloat y;
-    };
     // Adds where the finger is at the time; the velocity is measured over the samples.
     void sample(double time);
     // The row nearest the band at the offset, within the rows.
@@ -127,7 +125,7 @@ private:
     // spin has carried them.
     CGFloat m_base = 0;
     // Where the finger was over the last kVelocityWindow seconds (and the sample before).
-    std::vector<Sample> m_samples;
+    RecentMotion<CGFloat> m_samples{UIPanGestureRecognizer::kVelocityWindow};
     // Points per second, down positive.
     CGFloat m_velocity = 0;
     // The spin: from and to offsets, its start (Clock::monotonic) and length.

@@ -466,21 +466,12 @@ void UIPanGestureRecognizer::touchesEnded(const UITouchSet& ended, UIEvent*) {
 }
 
 void UIPanGestureRecognizer::sample(double time) {
-    if (!m_samples.empty()) time = std::max(time, m_samples.back().time);
-    m_samples.push_back({time, centroid(touches())});
-    // The oldest sample within the window (a hair wider, for sums of steps of the clock), or
-    // the one before the newest when only the newest lies within it.
-    const double from = time - kVelocityWindow - 1e-9;
-    size_t oldest = 0;
-    while (m_samples[oldest].time < from) ++oldest;
-    if (oldest + 1 == m_samples.size() && oldest > 0) --oldest;
-    m_samples.erase(m_samples.begin(), m_samples.begin() + static_cast<std::ptrdiff_t>(oldest));
-    const Sample& a = m_samples.front();
-    const Sample& b = m_samples.back();
     // Samples of one instant tell no speed: the last measured stands.
-    if (b.time > a.time)
-        m_velocity = CGPoint{(b.point.x - a.point.x) / (b.time - a.time),
-                             (b.point.y - a.point.y) / (b.time - a.time)};
+    if (const auto span = m_samples.add(time, centroid(touches()))) {
+        const auto& [a, b] = *span;
+        m_velocity = CGPoint{(b.position.x - a.position.x) / (b.time - a.time),
+                             (b.position.y - a.position.y) / (b.time - a.time)};
+    }
 }
 
 void UIPanGestureRecognizer::touchesCancelled(const UITouchSet&, UIEvent*) {

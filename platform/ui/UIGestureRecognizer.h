@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "OptionalMethods.h"
+#include "RecentMotion.h"
 #include "UIEvent.h"
 
 class UIView;
@@ -288,10 +289,6 @@ public:
     void reset() override;
 
 private:
-    struct Sample {
-        double time;
-        CGPoint point;
-    };
     // Adds where the touches are at the time and measures the velocity over the samples of
     // the last kVelocityWindow seconds.
     void sample(double time);
@@ -302,6 +299,6 @@ private:
     CGPoint m_origin;
     CGPoint m_last;
     CGPoint m_velocity;
-    // Where the touches' centre was, oldest first: those of the window and the one before.
-    std::vector<Sample> m_samples;
+    // Where the touches' centre was: those of the window and the one before.
+    RecentMotion<CGPoint> m_samples{kVelocityWindow};
 };
