@@ -76,6 +76,29 @@ protected:
         ExternalWork serverAnswers;
         return RunLoop::main().runUntil(condition, seconds);
     }
+    // Resets the account's password on the reset screen the login screen opens, with the
+    // demo's SMS code; the server's answer is the notice that the reset succeeded, dismissed.
+    void resetPassword(const std::string& account, const std::string& password) {
+        auto result = play(
+            "tap text \"忘记密码？\"\nwait 0.5\n"
+            "tap label \"请输入您的帐号\"\ntype \"" +
+            account +
+            "\"\n"
+            "tap label \"请输入验证码\"\ntype \"246810\"\n"
+            "tap label \"请输入新密码\"\ntype \"" +
+            password +
+            "\"\n"
+            "tap label \"请输入确认密码\"\ntype \"" +
+            password +
+            "\"\n"
+            "tap label \"请输入验证码\"\n"
+            "tap text \"提交\"\n");
+        ASSERT_TRUE(result.ok) << result.message;
+        ASSERT_TRUE(untilServerAnswers([] { return !alertMessages().empty(); }));
+        EXPECT_EQ(alertMessages(), std::vector<std::string>{"密码重置成功！"});
+        dismissAlerts();
+        RunLoop::main().runFor(1);
+    }
     // Opens the form from the login screen's button, types the mobile number and asks for a
     // code: the server's answer is the notice that the code was sent.
     void requestCode(const std::string& button, const std::string& mobile) {
@@ -260,25 +283,14 @@ TEST_F(DemoAccountFormsTest, TheSalespersonChangesThePasswordAndLogsInWithTheNew
 namespace {
 
 TEST_F(DemoAccountFormsTest, AForgottenPasswordIsResetWithTheSmsCodeByUserNumber) {
-    auto result = play(
-        "tap text \"忘记密码？\"\nwait 0.5\n"
-        "tap label \"请输入您的帐号\"\ntype \"5201002\"\n"
-        "tap label \"请输入验证码\"\ntype \"246810\"\n"
-        "tap label \"请输入新密码\"\ntype \"zhou2026\"\n"
-        "tap label \"请输入确认密码\"\ntype \"zhou2026\"\n"
-        "tap label \"请输入验证码\"\n"
-        "tap text \"提交\"\n");
-    ASSERT_TRUE(result.ok) << result.message;
-    ASSERT_TRUE(untilServerAnswers([] { return !alertMessages().empty(); }));
-    EXPECT_EQ(alertMessages(), std::vector<std::string>{"密码重置成功！"});
-    dismissAlerts();
-    RunLoop::main().runFor(1);
+    resetPassword("5201002", "zhou2026");
+    if (HasFatalFailure()) return;
     auto screen = login();
     ASSERT_TRUE(screen);
     EXPECT_FALSE(screen->presentedViewController());
     screen->userNameField()->setText("13800138002");
     screen->passwordField()->setText("zhou2026");
-    result = play("tap text \"登录\"\nwait for label \"main frame\" timeout 120\nwait 1\n");
+    const auto result = play("tap text \"登录\"\nwait for label \"main frame\" timeout 120\nwait 1\n");
     ASSERT_TRUE(result.ok) << result.message;
 }
 
@@ -323,25 +335,8 @@ TEST_F(DemoAccountFormsTest, APasswordResetClearsTheStaleLoginPasswordOfThatAcco
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.account);
-        auto result = play(
-            "tap text \"忘记密码？\"\nwait 0.5\n"
-            "tap label \"请输入您的帐号\"\ntype \"" +
-            c.account +
-            "\"\n"
-            "tap label \"请输入验证码\"\ntype \"246810\"\n"
-            "tap label \"请输入新密码\"\ntype \"" +
-            c.password +
-            "\"\n"
-            "tap label \"请输入确认密码\"\ntype \"" +
-            c.password +
-            "\"\n"
-            "tap label \"请输入验证码\"\n"
-            "tap text \"提交\"\n");
-        ASSERT_TRUE(result.ok) << result.message;
-        ASSERT_TRUE(untilServerAnswers([] { return !alertMessages().empty(); }));
-        EXPECT_EQ(alertMessages(), std::vector<std::string>{"密码重置成功！"});
-        dismissAlerts();
-        RunLoop::main().runFor(1);
+        resetPassword(c.account, c.password);
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(login());
         EXPECT_FALSE(login()->presentedViewController());
         EXPECT_EQ(login()->userNameField()->text(), "13800138001");
