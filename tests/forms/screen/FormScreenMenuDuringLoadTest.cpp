@@ -12,6 +12,7 @@
 // the item's end) with the hang guard alone as a limit.
 
 #include "CFoldListRTAtt.h"
+#include "CProgressViewPanelHelper.h"
 #include "CTableGridRTAtt.h"
 #include "FormFlowTestSupport.h"
 
@@ -22,6 +23,7 @@ using formflow::NavRows;
 
 constexpr uint8_t kDuringLoadFold = 160;
 constexpr uint8_t kDuringLoadGrid = 161;
+constexpr uint8_t kPlainFold = 162;
 // Steps on each side of the notice: enough that the rows, let go as the item starts, are
 // likely handed over while its steps collect.
 constexpr int kCollectingSteps = 500;
@@ -54,6 +56,12 @@ const std::map<uint8_t, std::string>& duringLoadForms() {
         {kDuringLoadGrid,
          duringLoadForm("盘点表", R"(<tb i="f1" ds="dsLines" vi="1">)"
                                   R"(<dc ci="sku">编号</dc><dc ci="qty">数量</dc></tb>)")},
+        // No back event: 返回 leaves the page.
+        {kPlainFold,
+         R"(<f t="清点"><data>)"
+         R"(<ds i="dsLines" tb="ln" op="1"><p n="sku" io="o"/><p n="qty" io="o"/></ds></data>)"
+         R"(<fl i="f1" ds="dsLines" ti="$sku#" vi="1">)"
+         R"(<r><e i="qty" k="qty" c="数量" vi="1"/></r></fl></f>)"},
     };
     return forms;
 }
@@ -75,6 +83,16 @@ protected:
             return fold->m_qdDatasource() != nullptr;
         const auto grid = std::dynamic_pointer_cast<CTableGridRTAtt>(control);
         return grid && grid->m_qdDatasource() != nullptr;
+    }
+    // Progress panels and touch covers anywhere in the view tree.
+    static size_t coversIn(const UIView& view) {
+        size_t n = dynamic_cast<const CProgressViewPanel*>(&view) ||
+                           view.tag() == CRichTextViewController::kTouchCoverTag
+                       ? 1
+                       : 0;
+        for (const auto& sub : view.subviews())
+            if (sub) n += coversIn(*sub);
+        return n;
     }
     // The person answers the notice the item stopped at.
     static void answerTheNotice() {
@@ -162,6 +180,39 @@ TEST_F(FormMenuDuringLoadTest, AFoldListWhoseRowsComeAfterTheItemEndedIsLeftUnco
 
 TEST_F(FormMenuDuringLoadTest, AGridWhoseRowsComeAfterTheItemEndedIsLeftUncovered) {
     tapBackWhileTheRowsLoad(kDuringLoadGrid, RowsCome::AfterTheItemEnded);
+}
+
+TEST_F(FormMenuDuringLoadTest, RowsComingAfterTheirPageWasLeftCoverNothing) {
+    serveReply([](const GatewayRequest&) {
+        auto reply = GatewayReply::ok(formflow::navQueryReply({{{"sku", "n0"}, {"qty", "1"}}}));
+        reply.held();
+        return reply;
+    });
+    showCatalogue({});
+    catalogue->open({"", formGuid(kPlainFold), std::nullopt, kFormScreenOrdinary});
+    slide();
+    std::weak_ptr<RecordingFormScreen> left = top();
+    ASSERT_TRUE(waitBuilt(left.lock()));
+    ASSERT_TRUE(waitFor([&] { return enterprise.heldCount() >= 1; })) << "rows not asked for";
+    // The load's progress panel is up.
+    ASSERT_TRUE(waitFor([&] { return coversIn(*window) > 0; }));
+
+    // 返回 leaves the page while its rows are on their way; they come after.
+    run("tap text \"返回\"\n");
+    slide();
+    slide();
+    ASSERT_EQ(mainFrame->getTopViewController(), catalogue);
+    EXPECT_EQ(enterprise.release(), 1u);
+    // The page is let go once its load has ended.
+    ASSERT_TRUE(waitFor([&] { return left.expired(); })) << "the left page stays";
+    settleLoads();
+    slide();
+    slide();
+
+    EXPECT_EQ(coversIn(*window), 0u);
+    EXPECT_TRUE(HeadlessHost::isShown(*catalogue->view()));
+    EXPECT_TRUE(mainFrame->view()->isUserInteractionEnabled());
+    EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
 }
 
 }  // namespace
