@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "CAffairBrowserViewController.h"
 #include "CAlertView.h"
@@ -274,6 +275,14 @@ void CRichTextViewController::InitRichText() {
     const int32_t enterprise = context ? context->m_nEnterprisenumber() : 0;
     const bool rowFilled = (vclType() & kFormScreenRowFilled) != 0;
     const auto rows = m_output();
+    // The opener's values are preset once; a rebuild takes the page's own. They belong to the
+    // main thread, where a return to this screen sets them and runs its switch step from them
+    // (this build may already be under way then): they are taken there.
+    std::shared_ptr<CQueueDictionary> preset;
+    dispatchMainThread(true, [&] {
+        preset = qdParam();
+        setQdParam(nullptr);
+    });
 
     CRichTextParse parser;
     auto model =
@@ -281,11 +290,8 @@ void CRichTextViewController::InitRichText() {
                      [&](const std::shared_ptr<CRichTextFrameAtt>& page) {
                          page->setM_szDsmultimediafolderpath(
                              userPath + "/ent/" + std::to_string(enterprise) + "/dsmultimedia/");
-                         // The opener's values are preset once; a rebuild takes the page's own.
-                         if (const auto preset = qdParam()) {
-                             page->SetKeyValueFromLastSheet(*preset);
-                             setQdParam(nullptr);
-                         }
+                         if (const auto values = std::exchange(preset, nullptr))
+                             page->SetKeyValueFromLastSheet(*values);
                          if (rowFilled) {
                              page->setM_nQ(page->m_nQ() & kFormPageFullScreen);
                              page->SetKeyValueFromDataSource(rows);

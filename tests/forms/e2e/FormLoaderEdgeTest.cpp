@@ -127,7 +127,7 @@ public:
         std::unique_lock lock(m_mutex);
         if (m_open || dsid != m_dsid) return;
         m_reached = true;
-        m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_open; });
+        hangguard::waitOn(m_changed, lock, [&] { return m_open; });
     }
     bool reached() const {
         std::lock_guard lock(m_mutex);
@@ -700,7 +700,7 @@ TEST_F(LoaderEdgeTest, AFoldListAndATabBarTakeTheirRowsOnTheMainThread) {
         bool changedBetweenTurns = false;
         ExternalWork peer;
         startLoad([&] { c.load(*screen, screen->m_rt(), ctrl); });
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = hangguard::deadline();
         while (!finished.load() && std::chrono::steady_clock::now() < deadline) {
             if (c.shown(*att) != seen) changedBetweenTurns = true;
             RunLoop::main().runPending();

@@ -16,6 +16,7 @@
 #include "COperationQueueShell.h"
 #include "CStaticTextLabel.h"
 #include "FormScreenTestSupport.h"
+#include "HangGuard.h"
 #include "UIActionSheet.h"
 #include "UIApplication.h"
 
@@ -156,9 +157,10 @@ public:
         RunLoop::main().runPending();
     }
     // Runs the main loop until the condition holds. The loopback peers answer in real time,
-    // so the clock stands still meanwhile; the wait gives up after 20 real seconds.
+    // so the clock stands still meanwhile. The condition is an event (the reply asked for, the
+    // rows handed over, an item's end); the wait gives up only at the hang guard.
     static bool waitFor(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = hangguard::deadline();
         ExternalWork peer;
         RunLoop::main().runUntil(
             [&] { return done() || std::chrono::steady_clock::now() > deadline; }, 3600);

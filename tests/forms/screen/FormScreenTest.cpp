@@ -29,6 +29,7 @@
 #include "DatabaseFile.h"
 #include "FileManager.h"
 #include "FormScreenTestSupport.h"
+#include "HangGuard.h"
 #include "HttpPeer.h"
 #include "NSDateExtend.h"
 #include "UIProgressView.h"
@@ -1286,7 +1287,7 @@ public:
         if (found.empty()) return;
         m_peer.releaseStalls();
         std::unique_lock lock(m_mutex);
-        m_heard.wait_for(lock, std::chrono::seconds(20), [&] { return m_merged; });
+        hangguard::waitOn(m_heard, lock, [&] { return m_merged; });
     }
     void exchangeManager(CDownloadManager&,
                          const std::shared_ptr<CDownloadOperationItem>&) override {}
@@ -1323,8 +1324,8 @@ TEST_F(FormWaitTest, APackageMergedBeforeItsRowListensStillEndsTheWait) {
     CEntDSDataExpand::setEntDataExpand(look);
     auto screen = top(open(kWaitForm));
     ASSERT_TRUE(screen);
-    // A form left waiting would wait for good: the wait gives up after 20 real seconds.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // A form left waiting would wait for good: the wait gives up at the hang guard.
+    const auto deadline = hangguard::deadline();
     const auto built = [&] { return screen->m_rt() && log->count("built") >= 1; };
     waitFor([&] { return built() || std::chrono::steady_clock::now() > deadline; });
     ASSERT_TRUE(built()) << "the form still waits for a package merged meanwhile";

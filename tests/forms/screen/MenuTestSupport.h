@@ -17,6 +17,7 @@
 #include "CRichTextParse.h"
 #include "Clock.h"
 #include "Dispatch.h"
+#include "HangGuard.h"
 #include "HeadlessUiState.h"
 #include "RunLoop.h"
 #include "UIAlertView.h"
@@ -207,7 +208,7 @@ protected:
     }
     void TearDown() override {
         while (!UIAlertView::visibleAlerts().empty()) UIAlertView::answerVisibleAlert(0, 0);
-        RunLoop::main().runUntil([&] { return m_running.load() == 0; }, 5);
+        RunLoop::main().runUntil([&] { return m_running.load() == 0; }, kWait);
         UIAlertView::resetRecord();
         window.reset();
         settleAndResetHeadlessUi();
@@ -223,14 +224,17 @@ protected:
             --m_running;
         });
     }
+    // The item's steps run on a worker: the main loop waits for them, for real, while they
+    // work (and moves the clock when they wait for it). The limit only ends a hang.
+    static constexpr double kWait = static_cast<double>(hangguard::kLimit.count());
     bool waitForAlert(size_t count = 1) {
         return RunLoop::main().runUntil(
                    [&] { return UIAlertView::visibleAlerts().size() >= count || m_running == 0; },
-                   5) &&
+                   kWait) &&
                UIAlertView::visibleAlerts().size() >= count;
     }
     bool finish() {
-        const bool done = RunLoop::main().runUntil([&] { return m_running.load() == 0; }, 5);
+        const bool done = RunLoop::main().runUntil([&] { return m_running.load() == 0; }, kWait);
         RunLoop::main().runPending();
         return done;
     }
