@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -13,7 +14,9 @@
 #include <vector>
 
 #include "CBusinessProtocols.h"
+#include "CCommonIndex.h"
 #include "COperationQueueShell.h"
+#include "CSendQueueManager.h"
 #include "CStaticTextLabel.h"
 #include "FormScreenTestSupport.h"
 #include "HangGuard.h"
@@ -253,6 +256,32 @@ public:
     };
     std::shared_ptr<Replies> replies = std::make_shared<Replies>();
     bool scripted = false;
+};
+
+// The flow with a send queue: what the forms submit is archived under the enterprise's
+// "historyaffair" folder, one folder a submission, and queued.
+class QueuedFormFlowTest : public FormFlowTest {
+protected:
+    void SetUp() override {
+        FormFlowTest::SetUp();
+        FileManager::createDirectory(history(), true);
+        CCommonIndex::CreateCommonIndexTable(kEnt, CCommonIndex::kWaitingSend);
+        CSendQueueManager::initSendQueueManager();
+    }
+    void TearDown() override {
+        FormFlowTest::TearDown();
+        CSendQueueManager::releaseSendQueueManager();
+        RunLoop::main().runPending();
+    }
+    static std::string history() { return mgrtest::entFolder(kEnt) + "/historyaffair"; }
+    // The submissions built so far: one folder each.
+    static size_t submissions() {
+        size_t n = 0;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(history(), error))
+            if (entry.is_directory()) ++n;
+        return n;
+    }
 };
 
 }  // namespace formflow

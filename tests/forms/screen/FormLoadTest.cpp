@@ -25,7 +25,6 @@ namespace {
 
 using namespace formscreen;
 using formflow::NavRows;
-namespace fs = std::filesystem;
 
 constexpr uint8_t kLoadReport = 170;
 constexpr uint8_t kLoadDemoReport = 171;
@@ -71,28 +70,9 @@ const NavRows& loadAreas() {
     return rows;
 }
 
-class FormLoadTest : public formflow::FormFlowTest {
+class FormLoadTest : public formflow::QueuedFormFlowTest {
 protected:
-    void SetUp() override {
-        FormFlowTest::SetUp();
-        FileManager::createDirectory(history(), true);
-        CCommonIndex::CreateCommonIndexTable(kEnt, CCommonIndex::kWaitingSend);
-        CSendQueueManager::initSendQueueManager();
-    }
-    void TearDown() override {
-        FormFlowTest::TearDown();
-        CSendQueueManager::releaseSendQueueManager();
-        RunLoop::main().runPending();
-    }
     const std::map<uint8_t, std::string>& servedForms() const override { return loadForms(); }
-    static std::string history() { return mgrtest::entFolder(kEnt) + "/historyaffair"; }
-    static size_t submissions() {
-        size_t n = 0;
-        std::error_code error;
-        for (const auto& entry : fs::directory_iterator(history(), error))
-            if (entry.is_directory()) ++n;
-        return n;
-    }
     // Each source answers its rows; held, the answers wait until the test lets them go.
     void serveSources(bool held) {
         serveReply([held](const GatewayRequest& request) {

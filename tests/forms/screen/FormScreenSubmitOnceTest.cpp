@@ -17,7 +17,6 @@
 namespace {
 
 using namespace formscreen;
-namespace fs = std::filesystem;
 
 constexpr uint8_t kSubmitOnceDaily = 130;
 
@@ -32,30 +31,13 @@ const std::map<uint8_t, std::string>& submitOnceForms() {
     return forms;
 }
 
-class FormSubmitOnceTest : public formflow::FormFlowTest {
+class FormSubmitOnceTest : public formflow::QueuedFormFlowTest {
 protected:
     void SetUp() override {
-        FormFlowTest::SetUp();
+        QueuedFormFlowTest::SetUp();
         ASSERT_FALSE(submitOnceForms().at(kSubmitOnceDaily).empty());
-        FileManager::createDirectory(history(), true);
-        CCommonIndex::CreateCommonIndexTable(kEnt, CCommonIndex::kWaitingSend);
-        CSendQueueManager::initSendQueueManager();
-    }
-    void TearDown() override {
-        FormFlowTest::TearDown();
-        CSendQueueManager::releaseSendQueueManager();
-        RunLoop::main().runPending();
     }
     const std::map<uint8_t, std::string>& servedForms() const override { return submitOnceForms(); }
-    static std::string history() { return mgrtest::entFolder(kEnt) + "/historyaffair"; }
-    // The submissions built so far: one folder each.
-    static size_t submissions() {
-        size_t n = 0;
-        std::error_code error;
-        for (const auto& entry : fs::directory_iterator(history(), error))
-            if (entry.is_directory()) ++n;
-        return n;
-    }
     // The catalogue is back: the only screen over the main frame's bottom, at its place,
     // shown, and the frame takes touches.
     bool catalogueBack() const {
