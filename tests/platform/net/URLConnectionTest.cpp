@@ -102,6 +102,9 @@ const std::vector<std::string> kCompleted = {"response", "data", "finished"};
 class URLConnectionTest : public ::testing::Test {
 protected:
     void SetUp() override { m_thread.start(); }
+    // The loop's thread ends with the test: a thread left running (detached) could still be
+    // inside the TLS library when the process exits and the library frees its locks.
+    void TearDown() override { m_thread.stop(); }
 
     RunLoop& loop() { return m_thread.runLoop(); }
 
