@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Clock.h"
+#include "HangGuard.h"
 #include "HttpPeer.h"
 #include "RunLoop.h"
 #include "TestSupport.h"
@@ -43,9 +44,10 @@ public:
         m_error = error;
     }
 
-    bool waitEnd(double seconds = 20) {
+    // Until the connection has finished or failed (the limit only ends a hang).
+    bool waitEnd() {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::duration<double>(seconds), [&] {
+        return hangguard::waitOn(m_changed, lock, [&] {
             return !m_events.empty() &&
                    (m_events.back() == "finished" || m_events.back() == "failed");
         });
@@ -216,7 +218,7 @@ TEST_F(URLConnectionTest, BrokenExchangesFailWithTheirCode) {
         peer.script("GET", "/x", c.reply);
         std::shared_ptr<Recorder> recorder;
         auto connection = start(get(peer.baseURL() + "/x"), recorder);
-        ASSERT_TRUE(recorder->waitEnd(60));
+        ASSERT_TRUE(recorder->waitEnd());
         EXPECT_EQ(recorder->events().back(), "failed");
         EXPECT_EQ(recorder->errorDomain(), NSURLErrorDomain);
         EXPECT_EQ(recorder->errorCode(), c.code);
@@ -269,7 +271,7 @@ TEST_F(URLConnectionTest, CancelledConnectionTellsNothingMore) {
         cv.notify_all();
     });
     std::unique_lock lock(m);
-    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return passed; }));
+    ASSERT_TRUE(hangguard::waitOn(cv, lock, [&] { return passed; }));
     EXPECT_TRUE(recorder->events().empty());
     EXPECT_FALSE(connection->start());
 }
