@@ -14,6 +14,7 @@
 #include "CSocketChannel.h"
 #include "Clock.h"
 #include "GatewayPeer.h"
+#include "HangGuard.h"
 #include "TestSupport.h"
 
 namespace {
@@ -55,14 +56,12 @@ public:
     // Waits (for real, with a generous cap) for the n-th report.
     bool waitForReport(size_t n = 1) {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(20),
-                                  [&] { return m_reports.size() >= n; });
+        return hangguard::waitOn(m_changed, lock, [&] { return m_reports.size() >= n; });
     }
     // Waits for the channel to start sending the payload.
     bool waitForSending() {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(20),
-                                  [&] { return !m_willSend.empty(); });
+        return hangguard::waitOn(m_changed, lock, [&] { return !m_willSend.empty(); });
     }
     std::vector<SocketReport> reports() {
         std::lock_guard lock(m_mutex);

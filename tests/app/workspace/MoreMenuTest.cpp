@@ -22,6 +22,7 @@
 #include "CSwitchViewParam.h"
 #include "Clock.h"
 #include "Dispatch.h"
+#include "HangGuard.h"
 #include "HeadlessHost.h"
 #include "HeadlessUiState.h"
 #include "RunLoop.h"
@@ -255,7 +256,7 @@ TEST_F(MoreMenuTest, ClearingReleasesTheSessionOffTheMainThreadBehindItsPanel) {
     alerts[0]->tapButtonAtIndex(1);
     {
         std::unique_lock lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return entered; }));
+        ASSERT_TRUE(hangguard::waitOn(changed, lock, [&] { return entered; }));
         EXPECT_FALSE(onMain);
     }
     // The release still waits: the main thread shows the panel meanwhile.

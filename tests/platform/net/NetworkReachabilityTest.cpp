@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "HangGuard.h"
 #include "NetworkReachability.h"
 #include "RunLoop.h"
 
@@ -139,7 +140,7 @@ TEST_F(NetworkReachabilityTest, ATargetBelongsToOneLoopAtATime) {
     target->overrideFlags(0);
     {
         std::unique_lock lock(mutex);
-        ASSERT_TRUE(called.wait_for(lock, std::chrono::seconds(10), [&] { return calls == 1; }));
+        ASSERT_TRUE(hangguard::waitOn(called, lock, [&] { return calls == 1; }));
         EXPECT_TRUE(onOther);
     }
     EXPECT_TRUE(target->unscheduleFromRunLoop(loop));

@@ -14,6 +14,7 @@
 
 #include "Clock.h"
 #include "GatewayPeer.h"
+#include "HangGuard.h"
 #include "RunLoop.h"
 #include "RunLoopAsio.h"
 #include "SocketStream.h"
@@ -46,7 +47,7 @@ public:
     }
     bool waitFor(StreamEvent e, int atLeast = 1) {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] {
+        return hangguard::waitOn(m_changed, lock, [&] {
             int n = 0;
             for (auto x : m_events) n += x == e;
             return n >= atLeast;
