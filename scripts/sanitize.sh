@@ -31,7 +31,7 @@ for san in "${builds[@]}"; do
   # bash's `time` counts the CPU of every child: compiler, linker and tests.
   times="$(mktemp)"
   TIMEFORMAT='%U %S'
-  { time OBRIN_SANITIZE="$san" OBRIN_UNITY=ON bash scripts/test.sh >"$log" 2>&1; } 2>"$times"
+  { time OBRIN_SANITIZE="$san" OBRIN_UNITY=ON OBRIN_BENCH=OFF bash scripts/test.sh >"$log" 2>&1; } 2>"$times"
   rc=$?
   wall=$(($(date +%s) - start))
   read -r user sys <"$times" || true

@@ -5,6 +5,8 @@
 #   OBRIN_JOBS=N                                        parallel build and test jobs
 #   OBRIN_FUZZ=ON scripts/test.sh                       also builds the fuzzers, with clang,
 #                                                       in build-fuzz (build-fuzz-<sanitizers>)
+#   OBRIN_BENCH=ON|OFF                                  builds the benchmarks or not (default:
+#                                                       on, off in a sanitizer build)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -20,6 +22,9 @@ if [ "$fuzz" = ON ]; then
 fi
 build="${OBRIN_BUILD_DIR:-build${kind}${san:+-${san//,/-}}}"
 jobs="${OBRIN_JOBS:-$(nproc)}"
+# A sanitizer build leaves the benchmarks out: they are timed in a release build, and with
+# them an address,undefined folder grew past 25 GB.
+bench="${OBRIN_BENCH:-$([ -n "$san" ] && echo OFF || echo ON)}"
 
 # One build folder takes about half a gigabyte of compiler cache; the ordinary, sanitizer,
 # unity and fuzz builds of a few branches outgrow ccache's default of 5 GB.
@@ -32,6 +37,7 @@ cmake -S . -B "$build" -G Ninja \
   -DOBRIN_SANITIZE="$san" \
   -DOBRIN_UNITY="${OBRIN_UNITY:-OFF}" \
   -DOBRIN_FUZZ="$fuzz" \
+  -DOBRIN_BENCH="$bench" \
   -DOBRIN_WERROR=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 
