@@ -167,6 +167,7 @@ void CInfoBaseViewController::searchBarTextDidChange(CCustomSearchBar& bar,
     // A typed text replaces the filter item, so the drop-down no longer names one.
     if (const auto& button = bar.ddbtn()) button->setTitle(text.empty() ? kAllFilterItem : "");
     dataFilterWithString(text);
+    showFilterResultsFromTop();
 }
 
 void CInfoBaseViewController::dropDownButtonClick(CCustomSearchBar& bar, CDropDownButton&) {
@@ -217,6 +218,14 @@ void CInfoBaseViewController::pickerPanelViewControllerSelectedRowAtIndex(
         _searchBar->searchfield()->resignFirstResponder();
     }
     dataFilterWithCondition(item);
+    showFilterResultsFromTop();
+}
+
+void CInfoBaseViewController::showFilterResultsFromTop() {
+    // The results replace the rows whatever part of the whole list was in view; the whole
+    // list coming back when a filter is lifted stays where it is.
+    if (!_bHadFiltered || !m_ctable) return;
+    m_ctable->setContentOffset(m_ctable->minimumContentOffset(), false);
 }
 
 // --- Batch mode -------------------------------------------------------------------------------

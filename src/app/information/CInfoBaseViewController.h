@@ -133,6 +133,8 @@ protected:
     void hideCollectMode(bool removeBar, std::function<void()> done);
     void showCellSelectors(bool show, bool animated);
     void resignSearchKeyboard();
+    // A filter just applied shows its results from their first row, at the table's top.
+    void showFilterResultsFromTop();
     // Observes a notification; a post from another thread is carried to the main thread.
     void observeOnMain(const std::string& name,
                        std::function<void(CInfoBaseViewController&, const Notification&)> handler);

@@ -175,6 +175,36 @@ protected:
         pump(0.5);
         return page;
     }
+    // Slow drags up to the end of the list: none glides.
+    static void scrollToTheEnd(UITableView& table) {
+        const CGPoint centre = HeadlessHost::centerInWindow(table);
+        for (int drag = 0; drag < 8; ++drag) {
+            HeadlessHost::drag(CGPointMake(centre.x, centre.y + 120),
+                               CGPointMake(centre.x, centre.y - 120), 12, 5);
+            pump(0.2);
+        }
+        pump(1);
+        ASSERT_DOUBLE_EQ(table.contentOffset().y, table.maximumContentOffset().y);
+    }
+    // A notice pushed through the push engine's dispatch, as the message channel hands it on.
+    static void pushNotice(const std::string& title, const std::function<bool()>& taken) {
+        COperationQueueShell::InitOperationQueue();
+        CInfoMsgManager::installInformationServices();
+        CInformationServices::shared()->initInfoMsgManager();
+        auto message = std::make_shared<CMessageInstanceObj>();
+        message->setNMessagetype(1);
+        message->setMessageid(infotest::guidOf(900));
+        message->setParentmessageid(infotest::guidOf(901));
+        message->setSzTitle(title);
+        message->setSzContent("推送摘要");
+        message->setSendtime(Date{Clock::now()});
+        bool sound = false;
+        std::make_shared<CHeartBeatEngine>()->NewMessageDeliverCategoryOpeateion(message, &sound);
+        EXPECT_TRUE(until(taken));
+        CInformationServices::shared()->releaseInfoMsgManager();
+        CInformationServices::setShared(nullptr);
+        COperationQueueShell::ReleaseOperationQueue();
+    }
 };
 
 TEST_F(NoticesPage, TheMenuFollowsSearchFilterAndBatchMode) {
@@ -301,23 +331,27 @@ TEST_F(NoticesPage, APushedNoticeAlreadyListedMovesToTheTopInOneBatch) {
 
 TEST_F(NoticesPage, APushThroughTheDispatchPutsANewNoticeFirst) {
     auto page = open(2);
-    COperationQueueShell::InitOperationQueue();
-    CInfoMsgManager::installInformationServices();
-    CInformationServices::shared()->initInfoMsgManager();
-    auto message = std::make_shared<CMessageInstanceObj>();
-    message->setNMessagetype(1);
-    message->setMessageid(infotest::guidOf(900));
-    message->setParentmessageid(infotest::guidOf(901));
-    message->setSzTitle("推送通知");
-    message->setSzContent("推送摘要");
-    message->setSendtime(Date{Clock::now()});
-    bool sound = false;
-    std::make_shared<CHeartBeatEngine>()->NewMessageDeliverCategoryOpeateion(message, &sound);
-    EXPECT_TRUE(until([&] { return page->ctable()->numberOfRowsInSection(0) == 3; }));
+    pushNotice("推送通知", [&] { return page->ctable()->numberOfRowsInSection(0) == 3; });
     EXPECT_EQ(rowTitles(*page->ctable()).front(), "推送通知");
-    CInformationServices::shared()->releaseInfoMsgManager();
-    CInformationServices::setShared(nullptr);
-    COperationQueueShell::ReleaseOperationQueue();
+}
+
+// The page's own rule for a pushed notice: whatever the person was reading, the list moves,
+// animated, to show the new notice in the top row.
+TEST_F(NoticesPage, APushWhileReadingNearTheEndScrollsToTheNewNoticeAtTheTop) {
+    auto page = open(30);
+    auto table = page->ctable();
+    scrollToTheEnd(*table);
+    ASSERT_GT(table->contentOffset().y, 1000);
+    pushNotice("推送通知", [&] { return table->numberOfRowsInSection(0) == 31; });
+    pump(0.1);
+    EXPECT_GT(table->contentOffset().y, 0) << "the list moves there animated";
+    pump(1);
+    window->layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(table->contentOffset().y, -table->contentInset().top);
+    auto cell = std::dynamic_pointer_cast<CInfoNotiListCell>(
+        table->cellForRowAtIndexPath(NSIndexPath(0, 0)));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->m_titleLabel()->text(), "推送通知");
 }
 
 TEST_F(NoticesPage, ReadMarksFromElsewhereGreyAVisibleRowAndOnlyMarkAHiddenOne) {
@@ -448,6 +482,63 @@ TEST_F(NoticesPage, ADamagedCacheSaysSoOnTheFirstOpen) {
         *window, Snapshot::directory() + "/info_notices_damaged_cache.png", 2));
     EXPECT_EQ(alertMessages(), std::vector<std::string>{"通知列表获取失败"});
     EXPECT_EQ(page->ctable()->numberOfRowsInSection(0), 0);
+}
+
+// A search made while reading far down the list shows its results from their first row, at
+// the top of the table, however many there are; lifting the search leaves the rows in place.
+TEST_F(NoticesPage, ASearchFromAScrolledListShowsItsResultsFromTheirTop) {
+    demo::wire::Rows rows;
+    for (int n = 1; n <= 30; ++n)
+        rows.push_back(noticeRow(n, n, n == 25 ? "茶饮类促销，买十送一" : ""));
+    serveNotices(rows);
+    auto page = show<CInfoNotiListViewController>(true);
+    ASSERT_TRUE(until([&] {
+        return page->ctable()->numberOfRowsInSection(0) == 30 &&
+               !page->m_dataManager()->isDOMAttachRequesting();
+    }));
+    pump(0.5);
+    auto table = page->ctable();
+    struct Case {
+        const char* search;  // typed, or else the filter item picked
+        int filterItem;
+        std::string first;
+        int results;
+    };
+    for (const Case& c : {Case{"促销", 0, "通知 25", 1}, Case{"通知 2", 0, "通知 29", 11},
+                          Case{nullptr, 2, "通知 30", 30}}) {
+        SCOPED_TRACE(c.search ? c.search : "未阅读");
+        scrollToTheEnd(*table);
+        ASSERT_GT(table->contentOffset().y, 1000);
+        page->selectRightMenuItemAtIndex(1);
+        pump(0.5);
+        ASSERT_TRUE(page->m_bSearching());
+        if (c.search)
+            typeSearch(*page, c.search);
+        else
+            pickFilter(*page, c.filterItem);
+        pump(0.5);
+        window->layoutIfNeeded();
+        ASSERT_EQ(table->numberOfRowsInSection(0), c.results);
+        EXPECT_DOUBLE_EQ(table->contentOffset().y, -table->contentInset().top);
+        const auto shown = table->indexPathsForVisibleRows();
+        ASSERT_FALSE(shown.empty()) << "the page is empty";
+        EXPECT_EQ(shown.front().row(), 0);
+        EXPECT_DOUBLE_EQ(table->rectForRowAtIndexPath(NSIndexPath(0, 0)).origin.y,
+                         table->contentOffset().y)
+            << "the first result stands at the top of the table";
+        auto cell = std::dynamic_pointer_cast<CInfoNotiListCell>(
+            table->cellForRowAtIndexPath(NSIndexPath(0, 0)));
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->m_titleLabel()->text(), c.first);
+        EXPECT_TRUE(HeadlessHost::isShown(*cell));
+        if (c.search && c.results == 1) snapshot("info_notices_search_from_scrolled");
+        // The search closes; the whole list comes back where it is.
+        page->selectRightMenuItemAtIndex(0);
+        pump(0.5);
+        ASSERT_FALSE(page->m_bSearching());
+        EXPECT_EQ(table->numberOfRowsInSection(0), 30);
+        EXPECT_DOUBLE_EQ(table->contentOffset().y, -table->contentInset().top);
+    }
 }
 
 TEST_F(NoticesPage, SearchTextsOfAnyKindFilterWithoutHarm) {
