@@ -1426,3 +1426,84 @@ TEST_F(DesktopWindowTest, ABlinkingCaretDrawsOnlyItsBox) {
     EXPECT_EQ(host->framesDrawn(), resigned);
     Keyboard::shared().reset();
 }
+
+// A lit caret leaves the screen at once when its window stops being the one typed into:
+// another window made key (the window draws just the caret's box for it), or an alert over it.
+// It comes back at once, in its phase, when its window is key again or the alert goes.
+TEST_F(DesktopWindowTest, ALitCaretLeavesTheScreenAtOnceWhenAnotherWindowIsKeyOrAnAlertShows) {
+    ManualClockScope clock;
+    Keyboard::shared().reset();
+    ButtonScreen screen;
+    auto field = std::make_shared<UITextField>(CGRectMake(20, 40, 200, 31));
+    field->setTextColor(UIColor::blueColor());
+    field->setText("客户");
+    screen.window->addSubview(field);
+    // A small window of its own at the foot of the screen, shown but not key.
+    auto other = std::make_shared<UIWindow>(CGRectMake(0, 420, 320, 60));
+    other->setBackgroundColor(UIColor::greenColor());
+    other->setHidden(false);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    AnimationEngine::completeAll();
+    settle(*host);
+    const CGRect caret = field->convertRectToView(field->caret()->frame(), screen.window.get());
+    const CGRect caretPixels = CGRectInset(CGRectMake(caret.origin.x * 2, caret.origin.y * 2,
+                                                      caret.size.width * 2, caret.size.height * 2),
+                                           -2, -2);
+    const CGPoint middle{CGRectGetMidX(caret), CGRectGetMidY(caret)};
+    // What the screen shows just right of the caret: the same as where it stands once dark.
+    const CGPoint beside{CGRectGetMaxX(caret) + 3, middle.y};
+    ASSERT_EQ(shownAt(screenshot(), middle), (RGBA8{0, 0, 255, 255}));
+
+    std::shared_ptr<UIAlertView> alert;
+    struct Case {
+        const char* name;
+        std::function<void()> cover;
+        std::function<void()> uncover;
+        bool onlyTheCaretsBox;
+    } cases[] = {
+        {"another window key", [&] { other->makeKeyWindow(); },
+         [&] { screen.window->makeKeyWindow(); }, true},
+        {"an alert",
+         [&] {
+             alert = std::make_shared<UIAlertView>("", "上传失败！",
+                                                   std::weak_ptr<UIAlertViewDelegate>(), "确定",
+                                                   std::vector<std::string>{});
+             alert->show();
+         },
+         [&] { alert->dismissWithClickedButtonIndex(0, false); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Lit by a keystroke.
+        host->injectText("1");
+        host->injectKey(DesktopWindow::Key::Backspace);
+        settle(*host);
+        ASSERT_EQ(shownAt(screenshot(), middle), (RGBA8{0, 0, 255, 255}));
+        const int frames = host->framesDrawn();
+        c.cover();
+        host->pump();
+        EXPECT_EQ(host->framesDrawn(), frames + 1);
+        if (c.onlyTheCaretsBox) {
+            EXPECT_TRUE(CGRectContainsRect(caretPixels, host->lastFrameBox()));
+        }
+        CGImageRef shot = screenshot();
+        EXPECT_EQ(shownAt(shot, middle), shownAt(shot, beside));
+        // Through its blinks.
+        for (int blink = 0; blink < 2; ++blink) {
+            Clock::advance(0.5);
+            host->pump();
+            shot = screenshot();
+            EXPECT_EQ(shownAt(shot, middle), shownAt(shot, beside));
+        }
+        // A blink and a quarter after the keystroke the phase is on.
+        Clock::advance(0.25);
+        c.uncover();
+        AnimationEngine::completeAll();
+        settle(*host);
+        EXPECT_EQ(shownAt(screenshot(), middle), (RGBA8{0, 0, 255, 255}));
+    }
+    field->resignFirstResponder();
+    AnimationEngine::completeAll();
+    UIAlertView::resetRecord();
+    Keyboard::shared().reset();
+}
