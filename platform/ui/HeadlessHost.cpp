@@ -6,11 +6,15 @@
 #include <memory>
 
 #include "Clock.h"
+#include "Keyboard.h"
 #include "UIApplication.h"
 #include "UIButton.h"
 #include "UIEvent.h"
 #include "UILabel.h"
 #include "UIScrollView.h"
+#include "UITextField.h"
+#include "UITextView.h"
+#include "UIViewController.h"
 #include "UIWindow.h"
 
 namespace {
@@ -232,6 +236,47 @@ bool HeadlessHost::zoomWheel(CGPoint point, double notches, UIWindow* window) {
         if (scroll && zoomAbout(*scroll, point, factor)) return true;
     }
     return false;
+}
+
+// --- Keys ------------------------------------------------------------------------------
+
+namespace {
+
+// Whether a person can type into the view now: shown, reachable by touches, and taking the
+// keyboard.
+bool takesTyping(UIView& view) {
+    if (!dynamic_cast<UIKeyInput*>(&view) || !view.canBecomeFirstResponder()) return false;
+    for (const UIView* v = &view; v; v = v->superview())
+        if (v->isHidden() || v->alpha() <= 0 || !v->isUserInteractionEnabled()) return false;
+    return true;
+}
+
+}  // namespace
+
+bool HeadlessHost::pressTab() {
+    UIResponder* responder = UIResponder::currentFirstResponder();
+    if (dynamic_cast<UITextField*>(responder)) return Keyboard::pressReturn();
+    auto* from = dynamic_cast<UITextView*>(responder);
+    if (!from || !from->window()) return false;
+    // The screen: the view of the nearest view controller holding the text view.
+    UIView* screen = from->window();
+    for (UIResponder* r = from->nextResponder(); r; r = r->nextResponder())
+        if (auto* controller = dynamic_cast<UIViewController*>(r)) {
+            if (controller->isViewLoaded()) screen = controller->view().get();
+            break;
+        }
+    const auto place = [](const UIView& view) {
+        const CGPoint p = view.convertPointToView(view.bounds().origin, nullptr);
+        return std::pair(p.y, p.x);
+    };
+    const auto at = place(*from);
+    UIView* next = nullptr;
+    for (UIView* candidate :
+         findViews(*screen, [&](UIView& v) { return &v != from && takesTyping(v); })) {
+        const auto there = place(*candidate);
+        if (there > at && (!next || there < place(*next))) next = candidate;
+    }
+    return next && next->becomeFirstResponder();
 }
 
 // --- Queries ---------------------------------------------------------------------------

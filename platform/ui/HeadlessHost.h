@@ -75,6 +75,17 @@ public:
     static bool zoomWheel(CGPoint point, double notches, UIWindow* window = nullptr);
     static constexpr double kWheelZoomStep = 1.25;
 
+    // --- Keys ------------------------------------------------------------------------
+    // The Tab key of a desktop's keyboard: on to the next field. In a one-line text field it
+    // does what the return key does there (Keyboard::pressReturn), which is how a screen that
+    // lets its fields be filled in turn moves to the next. In a text view, where the return
+    // key starts a new line, it makes the next text input of the same screen (the view of
+    // the view controller that holds the text view) the first responder: the next one shown,
+    // that can take typing, in reading order (top to bottom, then left to right, by their
+    // places in the window). False when the first responder is no text input, or a text
+    // view has no such field after it (then nothing changes).
+    static bool pressTab();
+
     // --- Queries ---------------------------------------------------------------------
     static std::vector<UIView*> findViews(UIView& root, const std::function<bool(UIView&)>& match);
     static UIView* findByTag(UIView& root, long tag);

@@ -3,15 +3,25 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <vector>
 
 #include "CGContext.h"
 #include "PangoShared.h"
 #include "RunLoop.h"
 #include "ScreenDamage.h"
+#include "UIApplication.h"
 #include "UIColor.h"
 #include "UIFont.h"
 #include "UIGraphics.h"
 #include "UIWindow.h"
+
+namespace {
+// The carets that have a blinking timer (main thread only).
+std::vector<TextCaret*>& blinkingCarets() {
+    static auto* carets = new std::vector<TextCaret*>;
+    return *carets;
+}
+}  // namespace
 
 TextCaret::TextCaret() {
     m_color = UIColor::blackColor();
@@ -22,7 +32,7 @@ TextCaret::TextCaret() {
 
 TextCaret::~TextCaret() {
     // The timer's action points at this view: it must never run again.
-    if (m_timer) m_timer->invalidate();
+    stopBlinking();
 }
 
 void TextCaret::setColor(std::shared_ptr<UIColor> color) {
@@ -67,12 +77,24 @@ void TextCaret::update() {
             // In every mode of the loop: it blinks while a list is dragged too.
             m_timer = Timer::create(kBlinkSeconds, true, [this](Timer&) { blink(); });
             RunLoop::main().addTimer(m_timer, RunLoopMode::Common);
+            blinkingCarets().push_back(this);
         } else {
-            m_timer->invalidate();
-            m_timer.reset();
+            stopBlinking();
         }
     }
     light(m_active && m_on && shownOnKeyWindow());
+}
+
+void TextCaret::stopBlinking() {
+    if (!m_timer) return;
+    m_timer->invalidate();
+    m_timer.reset();
+    std::erase(blinkingCarets(), this);
+}
+
+void TextCaret::windowsChanged() {
+    for (TextCaret* caret : blinkingCarets())
+        caret->light(caret->m_active && caret->m_on && caret->shownOnKeyWindow());
 }
 
 bool TextCaret::shownOnKeyWindow() const {
@@ -81,6 +103,11 @@ bool TextCaret::shownOnKeyWindow() const {
     // A view does not hear its ancestors hide: under a hidden one it draws nothing new.
     for (const UIView* v = this; v; v = v->superview())
         if (v->isHidden()) return false;
+    // An alert (shown in a window of its own, never made key) covers the window below it.
+    for (const UIWindow* other : UIApplication::sharedApplication()->windows())
+        if (other != shownIn && !other->isHidden() && other->windowLevel() >= UIWindowLevelAlert &&
+            other->windowLevel() > shownIn->windowLevel())
+            return false;
     return true;
 }
 

@@ -5,9 +5,12 @@
 // Its owner adds it as a subview, places it (setFrame, with placeInText) and turns it on while
 // it is the first responder (setActive). An active caret is shown and blinks: on for
 // kBlinkSeconds, then off as long, and so on; restart() (at each keystroke) shows it on again
-// and starts the phase anew. It draws only while its window is the key window: a blink in
-// another window, or under a hidden ancestor, draws nothing. A blink draws the caret anew and
-// nothing else (ScreenDamage::redisplay), so the window may draw just its box.
+// and starts the phase anew. It draws only while its window is the key window and no alert
+// shows over it: a blink in another window, under an alert's window or under a hidden
+// ancestor draws nothing. When another window becomes key or an alert comes up, a lit caret
+// goes dark at once, and lights again at once in its phase when they go (windowsChanged). A
+// blink draws the caret anew and nothing else (ScreenDamage::redisplay), so the window may
+// draw just its box.
 //
 // The blinking timer (on the main run loop, in every mode) exists only while the caret is
 // active, not hidden and in a window; made inactive, hidden, taken off its window or gone, the
@@ -47,12 +50,16 @@ public:
     void setActive(bool active);
     // Shows the caret on and starts the blink's phase anew (a keystroke).
     void restart();
-    // Whether the bar is drawn now: the phase is on and the window is the key window.
+    // Whether the bar is drawn now: the phase is on, the window is the key window and no
+    // alert shows over it.
     bool isLit() const { return m_lit; }
     // Whether the blinking timer exists.
     bool isBlinking() const { return m_timer != nullptr; }
     // Starts or ends the timer as the caret (or its owner, which calls this) is shown.
     void update();
+    // The key window changed, or a window was shown or hidden: every blinking caret draws
+    // itself anew if whether it can be seen changed (the application calls this).
+    static void windowsChanged();
 
     void setHidden(bool hidden) override;
     void didMoveToWindow() override;
@@ -70,6 +77,8 @@ private:
     // Draws the bar anew when whether it shows changed.
     void light(bool lit);
     bool shownOnKeyWindow() const;
+    // Ends the timer, and the caret's place among the blinking ones.
+    void stopBlinking();
 
     std::shared_ptr<UIColor> m_color;
     bool m_active = false;

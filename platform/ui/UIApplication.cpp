@@ -9,6 +9,7 @@
 #include "DisplayCycle.h"
 #include "NotificationCenter.h"
 #include "RunLoop.h"
+#include "TextCaret.h"
 #include "UIDevice.h"
 #include "UIScreen.h"
 #include "UIWindow.h"
@@ -154,6 +155,8 @@ void UIApplication::unregisterWindow(UIWindow* window) {
     DisplayCycle::noteChange();
     m_windows.erase(std::remove(m_windows.begin(), m_windows.end(), window), m_windows.end());
     if (m_keyWindow == window) m_keyWindow = nullptr;
+    // An alert's window gone while shown uncovers the carets below it.
+    TextCaret::windowsChanged();
 }
 
 void UIApplication::windowShown(UIWindow* window) {
@@ -166,6 +169,8 @@ void UIApplication::windowBecameKey(UIWindow* window) {
     m_keyWindow = window;
     if (old) old->resignKeyWindow();
     window->becomeKeyWindow();
+    // A caret blinks only in the key window: the one left goes dark at once.
+    TextCaret::windowsChanged();
 }
 
 std::vector<UIWindow*> UIApplication::windows() const {

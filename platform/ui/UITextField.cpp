@@ -240,14 +240,19 @@ void UITextField::layoutSubviews() {
     CGRect textRect = m_text.empty() ? placeholderRectForBounds(b)
                       : m_editing    ? editingRectForBounds(b)
                                      : textRectForBounds(b);
-    m_label->setFrame(textRect);
+    // While editing, right-aligned text ends a caret's width short of the right edge: the
+    // caret stands after its last character, as after left-aligned text, not over it.
+    CGRect labelRect = textRect;
+    if (m_editing && m_alignment == NSTextAlignment::Right)
+        labelRect.size.width = std::max<CGFloat>(0, textRect.size.width - TextCaret::kWidth);
+    m_label->setFrame(labelRect);
     if (!m_editing) return;
     // The caret after the text as the label draws it on its one line (at the end of the
     // line when the text runs past it), centred on the line.
     const std::string shown = shownText();
     CGPoint at =
-        TextCaret::placeInText(shown, shown.size(), *m_font, textRect.size.width, m_alignment);
-    if (at.y > 0) at.x = textRect.size.width;
+        TextCaret::placeInText(shown, shown.size(), *m_font, labelRect.size.width, m_alignment);
+    if (at.y > 0) at.x = labelRect.size.width;
     const CGFloat height = std::round(m_font->lineHeight());
     const CGFloat x =
         std::clamp(at.x, CGFloat(0), std::max<CGFloat>(0, textRect.size.width - TextCaret::kWidth));

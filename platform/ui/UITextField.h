@@ -17,7 +17,9 @@
 // While the field is the first responder a caret (TextCaret) blinks at the insertion point in
 // the text colour: after the text (the dots of a secure field), or at the text's start in the
 // text rectangle by the alignment while it is empty; each keystroke (or text set while editing,
-// as a keyboard of the application's own types) shows it on again.
+// as a keyboard of the application's own types) shows it on again. While editing, right-aligned
+// text ends the caret's width short of the right edge, so the caret stands clear of its last
+// character as it does after left-aligned text.
 
 #include <functional>
 #include <memory>

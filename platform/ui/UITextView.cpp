@@ -221,6 +221,9 @@ void UITextView::replace(NSRange range, const std::string& replacement) {
     m_selectedRange = NSMakeRange(
         text::utf16Length(std::string_view(m_text).substr(0, from + replacement.size())), 0);
     textChanged();
+    // Typing goes on in sight: the insertion point's line scrolls into view (a new line past
+    // the last one shown, say).
+    scrollRangeToVisible(m_selectedRange);
     sendOptional(m_delegate, UITextViewDelegateOp::DidChangeSelection,
                  [&](UITextViewDelegate& d) { d.textViewDidChangeSelection(*this); });
     sendOptional(m_delegate, UITextViewDelegateOp::DidChange,

@@ -9,7 +9,8 @@
 // length is 0): the delegate's should-change-text hears the range and the replacement (the
 // return key arrives as "\n"), then the text changes, the insertion point moves behind the
 // replacement, did-change-selection and did-change are told and
-// UITextViewTextDidChangeNotification is posted (object: the view). Beginning and ending
+// UITextViewTextDidChangeNotification is posted (object: the view); the view scrolls so that
+// the insertion point's line shows. Beginning and ending
 // editing are asked of and told to the delegate, posted, and show and hide the keyboard.
 //
 // While the view is the first responder a caret (TextCaret) blinks at the insertion point (the

@@ -1,6 +1,7 @@
 #include "UIWindow.h"
 
 #include "DisplayCycle.h"
+#include "TextCaret.h"
 #include "UIApplication.h"
 #include "UIDevice.h"
 #include "UIScreen.h"
@@ -33,6 +34,8 @@ void UIWindow::setHidden(bool hidden) {
     const bool wasHidden = isHidden();
     UIView::setHidden(hidden);
     if (wasHidden && !hidden) UIApplication::sharedApplication()->windowShown(this);
+    // An alert's window covers the carets of the windows below it while shown.
+    if (wasHidden != hidden) TextCaret::windowsChanged();
 }
 
 void UIWindow::setWindowLevel(UIWindowLevel level) {

@@ -264,6 +264,7 @@ DesktopWindow::KeyboardHandler DesktopWindow::simulatedKeyboard() {
             [](Key key) {
                 if (key == Key::Backspace) Keyboard::deleteBackward();
                 if (key == Key::Return) Keyboard::pressReturn();
+                if (key == Key::Tab) HeadlessHost::pressTab();
             },
             [](const std::string& utf8) { Keyboard::paste(utf8); }};
 }
@@ -442,8 +443,11 @@ bool DesktopWindow::handleEvents() {
                 }
                 if (!m_keyboard.key) break;
                 if (e.key.keysym.sym == SDLK_BACKSPACE) m_keyboard.key(Key::Backspace);
-                if (e.key.keysym.sym == SDLK_RETURN) m_keyboard.key(Key::Return);
+                // The keypad's Enter is a return key too.
+                if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)
+                    m_keyboard.key(Key::Return);
                 if (e.key.keysym.sym == SDLK_ESCAPE) m_keyboard.key(Key::Escape);
+                if (e.key.keysym.sym == SDLK_TAB) m_keyboard.key(Key::Tab);
                 break;
             }
             default:
@@ -792,6 +796,7 @@ void DesktopWindow::injectKey(Key key) {
     e.key.state = SDL_PRESSED;
     e.key.keysym.sym = key == Key::Backspace ? SDLK_BACKSPACE
                        : key == Key::Return  ? SDLK_RETURN
+                       : key == Key::Tab     ? SDLK_TAB
                                              : SDLK_ESCAPE;
     SDL_PushEvent(&e);
 }

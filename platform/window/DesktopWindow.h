@@ -7,8 +7,9 @@
 // presses, drags and releases become touches of one finger through HeadlessHost, in the
 // front-most visible window under the press;
 // typed text and the editing keys go to a keyboard handler, by default the simulated
-// keyboard's; text is typed into the first responder, backspace deletes backward and return
-// presses the return key; Ctrl+V (and Shift+Insert) pastes the desktop's clipboard text,
+// keyboard's; text is typed into the first responder, backspace deletes backward, return (and
+// the keypad's Enter) presses the return key and Tab goes on to the next field
+// (HeadlessHost::pressTab); Ctrl+V (and Shift+Insert) pastes the desktop's clipboard text,
 // through the same keys. The mouse wheel goes to the view under the pointer
 // (HeadlessHost::wheel): it scrolls the innermost scroll view there that scrolls that way
 // (vertically; with Shift, or a wheel that tilts, across), turns a picker's wheel a row a
@@ -39,7 +40,7 @@ public:
     static constexpr double kDefaultScale = 2.0;
 
     // Keys the keyboard handler hears besides text.
-    enum class Key { Backspace, Return, Escape };
+    enum class Key { Backspace, Return, Escape, Tab };
     struct KeyboardHandler {
         std::function<void(const std::string& utf8)> text;
         std::function<void(Key key)> key;

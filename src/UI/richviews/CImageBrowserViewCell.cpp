@@ -2,7 +2,8 @@
 
 #include "UIImageExtend.h"
 
-// The page's scroll view delegate: the image view zooms, and a finished pinch centres it.
+// The page's scroll view delegate: the image view zooms, and a finished zoom centres it where
+// it is smaller than the page.
 class CImageBrowserViewCell::ScrollDelegate : public UIScrollViewDelegate {
 public:
     explicit ScrollDelegate(CImageBrowserViewCell* cell) : m_cell(cell) {
@@ -100,9 +101,13 @@ void CImageBrowserViewCell::adjustImageViewFrameComplete(std::function<void()> c
         [scroll, imageView] {
             const CGRect f = imageView->frame();
             const CGRect b = scroll->bounds();
-            if (f.size.width < b.size.width || f.size.height < b.size.height)
-                scroll->setContentOffset(CGPointMake(CGRectGetMidX(f) - b.size.width / 2,
-                                                     CGRectGetMidY(f) - b.size.height / 2));
+            // Centred along each side where the image is smaller than the page; where it
+            // fills or overfills the page it stays as the zoom left it (what lay under the
+            // fingers or the pointer stays there).
+            CGPoint offset = scroll->contentOffset();
+            if (f.size.width < b.size.width) offset.x = CGRectGetMidX(f) - b.size.width / 2;
+            if (f.size.height < b.size.height) offset.y = CGRectGetMidY(f) - b.size.height / 2;
+            scroll->setContentOffset(offset);
             const CGFloat u = b.size.width > f.size.width ? (b.size.width - f.size.width) / 2 : 0;
             const CGFloat v =
                 b.size.height > f.size.height ? (b.size.height - f.size.height) / 2 : 0;

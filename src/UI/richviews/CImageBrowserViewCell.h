@@ -1,7 +1,8 @@
 #pragma once
 // One page of the image browser: a zoomable image. The image shows fitted into the page
 // (never enlarged), centred, and zooms by pinch up to at least 4 times (up to its own size
-// when it was shrunk more than that); after a zoom it is centred again.
+// when it was shrunk more than that); after a zoom it is centred again along each side where
+// it is smaller than the page, and left where the zoom put it along a side it overfills.
 
 #include <functional>
 #include <memory>
@@ -44,7 +45,8 @@ public:
     // Zooms (animated as asked) and centres again; the block runs at the end (at once when
     // the zoom is already the value).
     void setImageZoomScale(double scale, bool animated, std::function<void()> complete);
-    // Centres the image in 0.25 s; the block runs at the end.
+    // Centres the image in 0.25 s along each side where it is smaller than the page; the
+    // block runs at the end.
     void adjustImageViewFrameComplete(std::function<void()> complete);
 
 private:

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "BrowserTestSupport.h"
 #include "CFileView.h"
@@ -49,8 +50,8 @@ ZoomSurface surfaceOf(UIScrollView* scroll) {
 class WheelZoomTest : public BrowserTest {
 public:
     // A form photo's preview grid with one tall picture; a tap on its thumbnail opens it.
-    ZoomSurface openFromPreviewGrid() {
-        gridOwner->images.push_back(picture(640, 960));
+    ZoomSurface openFromPreviewGrid(CGFloat width = 640, CGFloat height = 960) {
+        gridOwner->images.assign(1, picture(width, height));
         grid = std::make_shared<CImagePreview>(CGRectMake(0, 40, 320, 10));
         grid->setDelegate(gridOwner);
         root->view()->addSubview(grid);
@@ -64,19 +65,19 @@ public:
         return surfaceOf(page ? page->scrollView().get() : nullptr);
     }
     // The file viewer opening a picture file.
-    ZoomSurface openInFileViewer() {
-        CFileView::loadWithPath(writePicture("门店陈列标准图.jpg", 640, 960));
+    ZoomSurface openInFileViewer(CGFloat width = 640, CGFloat height = 960) {
+        CFileView::loadWithPath(writePicture("门店陈列标准图.jpg", width, height));
         wait(0.6);
         auto browsers = HeadlessHost::findByClass<CImageBrowserView>(*window);
         auto page = browsers.empty() ? nullptr : browsers.front()->cellAtIndex(0);
         return surfaceOf(page ? page->scrollView().get() : nullptr);
     }
     // A page of the preview screen's browser over the whole screen.
-    ZoomSurface openBrowserPage() {
+    ZoomSurface openBrowserPage(CGFloat width = 640, CGFloat height = 960) {
         page = std::make_shared<CViewBrowserCell>();
         page->setFrame(CGRectMake(0, 0, 320, 480));
-        page->setImageOriginalSize(CGSizeMake(640, 960));
-        page->imageView()->setImage(picture(640, 960));
+        page->setImageOriginalSize(CGSizeMake(width, height));
+        page->imageView()->setImage(picture(width, height));
         root->view()->addSubview(page);
         page->resetViewsFrame();
         return surfaceOf(page->scrollView().get());
@@ -160,4 +161,69 @@ TEST_F(WheelZoomTest, CtrlWheelOverNoZoomableImageIsNotTaken) {
     EXPECT_EQ(list->contentOffset(), CGPointZero);
     EXPECT_FALSE(HeadlessHost::zoomWheel(CGPointMake(100, 150), 0));
     EXPECT_FALSE(HeadlessHost::zoomWheel(CGPointMake(100, 150), std::nan("")));
+}
+
+// A wide picture (the demo's store front is 480 × 320) fits the 320 × 480 page across and
+// shows a third of its height. Turned in with the pointer near the left edge or near the
+// right, it zooms about the pointer across, where it now overfills the page, and stays
+// centred upright, where it is still lower than the page; from there on the spot under the
+// pointer stays under it. So the same notches at either edge show different parts of it.
+TEST_F(WheelZoomTest, CtrlWheelKeepsTheSpotUnderThePointerWhereThePictureOverfillsThePage) {
+    struct Case {
+        const char* name;
+        std::function<ZoomSurface(WheelZoomTest&)> open;
+    };
+    const Case cases[] = {
+        {"form_photo", [](WheelZoomTest& t) { return t.openFromPreviewGrid(480, 320); }},
+        {"file_viewer", [](WheelZoomTest& t) { return t.openInFileViewer(480, 320); }},
+        {"preview_screen_page", [](WheelZoomTest& t) { return t.openBrowserPage(480, 320); }},
+    };
+    // Notches one after the other as a wheel turns them, and with the re-centring of each
+    // over before the next.
+    const double pauses[] = {0.02, 0.3};
+    for (const auto& c : cases) {
+        for (const double pause : pauses) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(pause);
+            // Where the picture shows on the screen after five notches at each pointer.
+            std::vector<CGRect> shown;
+            for (const CGPoint pointer : {CGPointMake(20, 240), CGPointMake(300, 240)}) {
+                SCOPED_TRACE(pointer.x);
+                const ZoomSurface surface = c.open(*this);
+                ASSERT_TRUE(surface.scroll);
+                ASSERT_TRUE(surface.zoomed);
+                UIScrollView& scroll = *surface.scroll;
+                const CGPoint spot = surface.zoomed->convertPointFromView(pointer, nullptr);
+                for (int notch = 1; notch <= 5; ++notch) {
+                    SCOPED_TRACE(notch);
+                    EXPECT_TRUE(HeadlessHost::zoomWheel(pointer, 1));
+                    wait(pause);
+                    EXPECT_NEAR(scroll.zoomScale(), std::pow(1.25, notch), 1e-9);
+                    const CGRect picture =
+                        surface.zoomed->convertRectToView(surface.zoomed->bounds(), nullptr);
+                    // Across, wider than the page: the spot stays under the pointer.
+                    ASSERT_GT(picture.size.width, 320);
+                    EXPECT_NEAR(surface.zoomed->convertPointToView(spot, nullptr).x, pointer.x,
+                                0.5);
+                    // Upright, lower than the page (up to 2.25): centred.
+                    if (picture.size.height < 480) {
+                        EXPECT_NEAR(CGRectGetMidY(picture), 240, 0.5);
+                    }
+                }
+                shown.push_back(
+                    surface.zoomed->convertRectToView(surface.zoomed->bounds(), nullptr));
+                Snapshot::save(*window, std::string("wheel_zoom_wide_") + c.name +
+                                            (pointer.x < 160 ? "_left" : "_right"));
+                AnimationEngine::completeAll();
+                for (const auto& sub : root->view()->subviews()) sub->removeFromSuperview();
+                for (const auto& browser : HeadlessHost::findByClass<CImageBrowserView>(*window))
+                    browser->removeFromSuperview();
+                wait(0.6);
+            }
+            ASSERT_EQ(shown.size(), 2u);
+            // Zoomed about its left part, the picture lies further right than zoomed about
+            // its right part.
+            EXPECT_GT(shown[0].origin.x, shown[1].origin.x + 100);
+        }
+    }
 }

@@ -2,7 +2,8 @@
 // enterprise on 127.0.0.1 in a fresh temporary home: letters typed or pasted into the order's
 // number fields never reach the enterprise, and the store visit form comes back to where it
 // was, its top rows reachable, whichever way the keyboard goes (Escape, the note's 确定, the
-// map screen and back). Typing goes the way the window sends it (the keyboard's typing and
+// map screen and back), and its note takes new lines and keeps the line typed in sight.
+// Typing goes the way the window sends it (the keyboard's typing and
 // paste); every step writes a snapshot.
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "HeadlessHost.h"
 #include "HostScript.h"
 #include "Keyboard.h"
+#include "TextCaret.h"
 #include "UITextField.h"
 #include "UITextView.h"
 
@@ -197,3 +199,35 @@ TEST_F(DemoFormKeyboardTest, TheVisitFormComesBackWhicheverWayTheKeyboardGoes) {
 }
 
 }  // namespace
+
+// The visit's note at a desk: return starts a new line, and once the note is longer than its
+// three lines the line typing goes to scrolls into sight, its caret with it.
+TEST_F(DemoFormKeyboardTest, TheVisitNoteTakesNewLinesAndKeepsTheLineTypedInSight) {
+    logIn();
+    if (HasFatalFailure()) return;
+    openFromTile("拜访管理", "门店拜访", "拜访备注");
+    if (HasFatalFailure()) return;
+    tapRow("拜访备注");
+    if (HasFatalFailure()) return;
+    auto* note = dynamic_cast<UITextView*>(UIResponder::currentFirstResponder());
+    ASSERT_TRUE(note);
+    const std::string lines[] = {"陈列整齐", "库存充足", "竞品降价", "店长反馈", "下周复访"};
+    std::string typed;
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        if (!typed.empty()) {
+            ASSERT_TRUE(Keyboard::pressReturn());
+            typed += "\n";
+        }
+        ASSERT_TRUE(Keyboard::type(line));
+        typed += line;
+        playOk("wait 0.2\n");
+        EXPECT_EQ(note->text(), typed);
+        // The caret, where typing goes, shows within the note.
+        const CGRect caret = note->caret()->convertRectToView(note->caret()->bounds(), nullptr);
+        const CGRect shown = note->convertRectToView(note->bounds(), nullptr);
+        EXPECT_GE(CGRectGetMinY(caret), CGRectGetMinY(shown) - 0.5);
+        EXPECT_LE(CGRectGetMaxY(caret), CGRectGetMaxY(shown) + 0.5);
+    }
+    playOk("snapshot \"keys_visit_note_lines.png\"\n");
+}

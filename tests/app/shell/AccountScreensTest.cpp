@@ -632,6 +632,26 @@ TEST_F(AccountScreensTest, ChangingThePasswordChecksInOrderAndReportsEachResult)
     root->deallocViewController(change);
 }
 
+// At a desk, Tab goes through the three password fields in turn as return does.
+TEST_F(AccountScreensTest, TabGoesThroughThePasswordFieldsAsReturnDoes) {
+    auto root = delegate->obrinViewController();
+    auto change = std::make_shared<ChangePSWViewController>(root->view()->bounds(), nullptr);
+    root->addViewController(change);
+    pump();
+    ASSERT_TRUE(change->fieldPSWOld()->isEditing());
+    ASSERT_TRUE(Keyboard::type("demo1234"));
+    EXPECT_TRUE(HeadlessHost::pressTab());
+    EXPECT_TRUE(change->fieldPSWNew()->isEditing());
+    ASSERT_TRUE(Keyboard::type("abc123"));
+    EXPECT_TRUE(HeadlessHost::pressTab());
+    EXPECT_TRUE(change->fieldPSWReNew()->isEditing());
+    EXPECT_EQ(change->fieldPSWOld()->text(), "demo1234");
+    EXPECT_EQ(change->fieldPSWNew()->text(), "abc123");
+    EXPECT_TRUE(alertMessages().empty());
+    change->fieldPSWReNew()->resignFirstResponder();
+    root->deallocViewController(change);
+}
+
 // 修改 pressed two and three times, 0-120 ms apart, while the gateway holds the answer to the
 // first change: one change reaches the gateway and one answer is shown. A second change would
 // find the password changed and answer over the success with the server's refusal.

@@ -16,7 +16,9 @@
 #include "EventTestSupport.h"
 #include "Keyboard.h"
 #include "Snapshot.h"
+#include "TextCaret.h"
 #include "TextMeasure.h"
+#include "UIAlertView.h"
 #include "UIColor.h"
 #include "UIFont.h"
 #include "UITextField.h"
@@ -204,6 +206,52 @@ TEST_F(CaretTest, AFocusedFieldShowsABlinkingCaretWhereTypingGoes) {
     }
 }
 
+// The caret stands clear of the last character by the same gap whatever the field's alignment:
+// at the right edge of a right-aligned field the text makes room for it rather than the caret
+// standing on the last character.
+TEST_F(CaretTest, ARightAlignedFieldsCaretStandsClearOfItsTextAsALeftAlignedOnes) {
+    // The right edge of the ink in the field's row of a picture, in points; -1 without ink.
+    const auto inkRight = [](const Shot& shot, CGRect row) {
+        for (int x = int(CGRectGetMaxX(row) * kScale) - 1; x >= int(row.origin.x * kScale); --x)
+            for (int y = int(row.origin.y * kScale); y < int(CGRectGetMaxY(row) * kScale); ++y)
+                if (!(shot.pixels[size_t(y) * size_t(shot.width) + size_t(x)] ==
+                      RGBA8{255, 255, 255, 255}))
+                    return (x + 1) / kScale;
+        return -1.0;
+    };
+    for (const char* text : {"门店", "Abc 12"}) {
+        SCOPED_TRACE(text);
+        // The gap between the text's ink and the caret, for each alignment.
+        std::vector<double> gaps;
+        for (const NSTextAlignment alignment :
+             {NSTextAlignment::Left, NSTextAlignment::Center, NSTextAlignment::Right}) {
+            SCOPED_TRACE(int(alignment));
+            auto field = std::make_shared<UITextField>(CGRectMake(10, 40, 220, 31));
+            field->setFont(font());
+            field->setTextColor(UIColor::blueColor());
+            field->setTextAlignment(alignment);
+            field->setText(text);
+            window->addSubview(field);
+            ASSERT_TRUE(field->becomeFirstResponder());
+            settle();
+            const auto box = caretBox();  // now off
+            ASSERT_TRUE(box);
+            const double ink = inkRight(shot(), field->frame());
+            ASSERT_GT(ink, 10);
+            gaps.push_back(box->origin.x - ink);
+            // Within the field.
+            EXPECT_LE(CGRectGetMaxX(*box), CGRectGetMaxX(field->frame()));
+            field->resignFirstResponder();
+            settle();
+            field->removeFromSuperview();
+        }
+        ASSERT_EQ(gaps.size(), 3u);
+        EXPECT_GE(gaps[0], 0);
+        EXPECT_NEAR(gaps[1], gaps[0], 0.5) << "centred";
+        EXPECT_NEAR(gaps[2], gaps[0], 0.5) << "right-aligned";
+    }
+}
+
 // A keystroke (or text set while editing) shows the caret on at once, where typing goes now,
 // and the blink starts anew: it stays on for a whole half second from the keystroke.
 TEST_F(CaretTest, AKeystrokeShowsTheCaretAgainAndRestartsItsBlink) {
@@ -308,6 +356,71 @@ TEST_F(CaretTest, ACaretThatCannotBeSeenDrawsNothingAndResignedHasNoTimer) {
         EXPECT_FALSE(quietFor(kHalfBlink));
         EXPECT_TRUE(timerLeft());
     }
+}
+
+// A lit caret goes dark at once, not at its next blink, when it can no longer be typed into:
+// another window becomes key, or an alert comes up over its window (in a window of its own,
+// never made key). When the window is key again or the alert goes, it lights again at once in
+// its phase. The window draws just its box for it when nothing else changed.
+TEST_F(CaretTest, ALitCaretGoesDarkAtOnceWhenAnotherWindowIsKeyOrAnAlertComesUp) {
+    auto field = std::make_shared<UITextField>(CGRectMake(10, 40, 220, 31));
+    field->setFont(font());
+    field->setTextColor(UIColor::blueColor());
+    field->setText("门店");
+    window->addSubview(field);
+    auto other = std::make_shared<UIWindow>(CGRectMake(0, 300, 320, 100));
+    other->setHidden(false);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    settle();
+    Shot lit;
+    ASSERT_TRUE(caretBox(&lit));  // now off
+    const Shot dark = shot();
+    std::shared_ptr<UIAlertView> alert;
+
+    struct Case {
+        const char* name;
+        std::function<void()> cover;
+        std::function<void()> uncover;
+    } cases[] = {
+        {"another window key", [&] { other->makeKeyWindow(); }, [&] { window->makeKeyWindow(); }},
+        {"an alert",
+         [&] {
+             alert = std::make_shared<UIAlertView>("", "上传失败！",
+                                                   std::weak_ptr<UIAlertViewDelegate>(), "确定",
+                                                   std::vector<std::string>{});
+             alert->show();
+         },
+         [&] { alert->dismissWithClickedButtonIndex(0, false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A keystroke lights it; a quarter of a blink later it is still on.
+        ASSERT_TRUE(Keyboard::type("1"));
+        ASSERT_TRUE(Keyboard::deleteBackward());
+        Clock::advance(kHalfBlink / 4);
+        EXPECT_TRUE(shot() == lit);
+        ASSERT_TRUE(field->caret()->isLit());
+
+        c.cover();
+        EXPECT_FALSE(field->caret()->isLit());
+        EXPECT_TRUE(shot() == dark);
+        // Dark through its blinks while covered.
+        Clock::advance(2 * kHalfBlink);
+        EXPECT_TRUE(shot() == dark);
+        EXPECT_TRUE(field->isFirstResponder());
+
+        // A blink and a quarter after the keystroke the phase is on: lit again at once.
+        c.uncover();
+        EXPECT_TRUE(field->caret()->isLit());
+        EXPECT_TRUE(shot() == lit);
+        // On until the end of the phase, a blink and a half after the keystroke.
+        Clock::advance(3 * kHalfBlink / 4 - 0.01);
+        EXPECT_TRUE(shot() == lit);
+        Clock::advance(0.01);
+        EXPECT_TRUE(shot() == dark);
+    }
+    alert.reset();
+    UIAlertView::resetRecord();
 }
 
 // A text view's caret stands where typing goes, on its line as the text wraps: at the end of

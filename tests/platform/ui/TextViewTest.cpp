@@ -6,6 +6,7 @@
 #include "GrowingTextView.h"
 #include "Keyboard.h"
 #include "NotificationCenter.h"
+#include "TextCaret.h"
 #include "UIFont.h"
 #include "UINotifications.h"
 #include "UITextView.h"
@@ -244,6 +245,33 @@ TEST_F(TextViewTest, ContentHeightFollowsTheText) {
     EXPECT_GT(view->contentSize().height, line * 3 + 16);
     view->scrollRangeToVisible(NSMakeRange(view->text().size(), 0));
     EXPECT_DOUBLE_EQ(view->contentOffset().y, view->contentSize().height - 100);
+}
+
+// Typed into line after line past its height, the view scrolls so that the line typing goes
+// to shows, with its caret: a return past the last line shown starts a line in sight.
+// Deleting back brings the earlier lines back into view.
+TEST_F(TextViewTest, TypingKeepsTheInsertionPointsLineInView) {
+    ASSERT_TRUE(view->becomeFirstResponder());
+    const auto caretShows = [&] {
+        window->layoutIfNeeded();
+        const CGRect caret = view->caret()->frame();
+        const CGRect shown = view->bounds();
+        return CGRectGetMinY(caret) >= CGRectGetMinY(shown) - 0.5 &&
+               CGRectGetMaxY(caret) <= CGRectGetMaxY(shown) + 0.5;
+    };
+    for (int line = 1; line <= 8; ++line) {
+        SCOPED_TRACE(line);
+        ASSERT_TRUE(Keyboard::type("line " + std::to_string(line)));
+        EXPECT_TRUE(caretShows());
+        ASSERT_TRUE(Keyboard::pressReturn());
+        EXPECT_TRUE(caretShows());
+    }
+    EXPECT_GT(view->contentOffset().y, 0);
+    while (view->hasText()) {
+        ASSERT_TRUE(Keyboard::deleteBackward());
+        EXPECT_TRUE(caretShows()) << view->text().size();
+    }
+    EXPECT_EQ(view->contentOffset().y, 0);
 }
 
 class LoggingGrowingDelegate : public GrowingTextViewDelegate {

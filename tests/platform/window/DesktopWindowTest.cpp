@@ -41,6 +41,8 @@
 #include "UIScreen.h"
 #include "UIScrollView.h"
 #include "UITextField.h"
+#include "UITextView.h"
+#include "UIViewController.h"
 #include "UIWindow.h"
 
 // Last: the window system's headers define short macro names (None, Status, ...).
@@ -204,6 +206,136 @@ TEST_F(DesktopWindowTest, ClickReachesAButtonAndAScreenshotIsWritten) {
     EXPECT_EQ(shot->pixelAt(60, 210), (RGBA8{255, 0, 0, 255}));
     EXPECT_EQ(shot->pixelAt(400, 600), (RGBA8{255, 255, 255, 255}));
     window->setHidden(true);
+}
+
+namespace {
+
+// A key of the desktop's keyboard pressed, as the window system reports it.
+void pushKey(SDL_Keycode key) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = key;
+    SDL_PushEvent(&e);
+}
+
+// A screen whose return key moves from the account field to the password field, as the login
+// and password screens do, and ends editing in the password field.
+class FieldsInTurn : public UITextFieldDelegate {
+public:
+    FieldsInTurn() { setResponds({UITextFieldDelegateOp::ShouldReturn}); }
+    bool textFieldShouldReturn(UITextField& field) override {
+        ++returns;
+        if (&field == account)
+            password->becomeFirstResponder();
+        else
+            field.resignFirstResponder();
+        return true;
+    }
+    UITextField* account = nullptr;
+    UITextField* password = nullptr;
+    int returns = 0;
+};
+
+}  // namespace
+
+// At a desk: return (or the keypad's Enter) starts a new line in a text view and does what the
+// screen makes it do in a one-line field; Tab does what return does in a one-line field, and
+// from a text view goes on to the screen's next field that can be typed into, in reading
+// order, or stays where it is after the last.
+TEST_F(DesktopWindowTest, ReturnStartsALineInATextViewAndTabGoesOnToTheNextField) {
+    Keyboard::shared().reset();
+    const CGRect screen = UIScreen::mainScreen()->bounds();
+    auto window = std::make_shared<UIWindow>(screen);
+    window->setBackgroundColor(UIColor::whiteColor());
+    auto controller = std::make_shared<UIViewController>();
+    window->setRootViewController(controller);
+    window->makeKeyAndVisible();
+    UIView& page = *controller->view();
+    const auto field = [&](CGFloat y) {
+        auto f = std::make_shared<UITextField>(CGRectMake(20, y, 200, 31));
+        f->setBorderStyle(UITextBorderStyle::RoundedRect);
+        page.addSubview(f);
+        return f;
+    };
+    auto account = field(20);
+    auto password = field(60);
+    auto notes = std::make_shared<UITextView>(CGRectMake(20, 100, 280, 60));
+    page.addSubview(notes);
+    // Fields a Tab passes by: one hidden, one disabled, one in a hidden panel, all between the
+    // notes and the next field.
+    auto hidden = field(170);
+    hidden->setHidden(true);
+    auto disabled = field(175);
+    disabled->setEnabled(false);
+    auto panel = std::make_shared<UIView>(CGRectMake(0, 178, 320, 40));
+    panel->setHidden(true);
+    page.addSubview(panel);
+    auto inPanel = std::make_shared<UITextField>(CGRectMake(20, 2, 200, 31));
+    panel->addSubview(inPanel);
+    // The next field, to the right of one on the same line.
+    auto left = field(230);
+    left->setFrame(CGRectMake(20, 230, 90, 31));
+    auto right = field(230);
+    right->setFrame(CGRectMake(130, 230, 90, 31));
+    auto remark = std::make_shared<UITextView>(CGRectMake(20, 280, 280, 60));
+    page.addSubview(remark);
+    // A field of another window is no field of this screen.
+    auto other = std::make_shared<UIWindow>(CGRectMake(0, 400, 320, 80));
+    auto elsewhere = std::make_shared<UITextField>(CGRectMake(20, 10, 200, 31));
+    other->addSubview(elsewhere);
+    other->setHidden(false);
+    auto turn = std::make_shared<FieldsInTurn>();
+    turn->account = account.get();
+    turn->password = password.get();
+    account->setDelegate(turn);
+    password->setDelegate(turn);
+
+    // Tab in the account field does what return does there: on to the password.
+    ASSERT_TRUE(account->becomeFirstResponder());
+    pushKey(SDLK_TAB);
+    host->pump();
+    EXPECT_EQ(turn->returns, 1);
+    EXPECT_TRUE(password->isFirstResponder());
+    EXPECT_EQ(password->text(), "");
+    // And in the password field: editing ends, as the screen's return makes it.
+    pushKey(SDLK_TAB);
+    host->pump();
+    EXPECT_EQ(turn->returns, 2);
+    EXPECT_FALSE(password->isFirstResponder());
+
+    // In the notes, return and the keypad's Enter start new lines.
+    ASSERT_TRUE(notes->becomeFirstResponder());
+    host->injectText("陈列");
+    pushKey(SDLK_RETURN);
+    host->injectText("库存");
+    pushKey(SDLK_KP_ENTER);
+    host->injectText("价格");
+    host->pump();
+    EXPECT_EQ(notes->text(), "陈列\n库存\n价格");
+    // Tab types nothing and goes on to the next field that can be typed into.
+    pushKey(SDLK_TAB);
+    host->pump();
+    EXPECT_EQ(notes->text(), "陈列\n库存\n价格");
+    EXPECT_TRUE(left->isFirstResponder());
+    EXPECT_TRUE(Keyboard::shared().isVisible());
+    // A field without a return of the screen's own: return ends nothing, Tab neither.
+    pushKey(SDLK_TAB);
+    host->pump();
+    EXPECT_TRUE(left->isFirstResponder());
+    // From the last text view, nothing after it: it stays.
+    ASSERT_TRUE(remark->becomeFirstResponder());
+    pushKey(SDLK_TAB);
+    host->pump();
+    EXPECT_TRUE(remark->isFirstResponder());
+    EXPECT_EQ(remark->text(), "");
+    for (UIView* v : {hidden.get(), disabled.get(), inPanel.get(), right.get(), elsewhere.get()})
+        EXPECT_FALSE(v->isFirstResponder());
+
+    remark->resignFirstResponder();
+    other->setHidden(true);
+    window->setHidden(true);
+    Keyboard::shared().reset();
 }
 
 TEST_F(DesktopWindowTest, KeysAndPastesReachANumberFieldOnlyAsItsPadTypesThem) {
@@ -1424,5 +1556,86 @@ TEST_F(DesktopWindowTest, ABlinkingCaretDrawsOnlyItsBox) {
         host->pump();
     }
     EXPECT_EQ(host->framesDrawn(), resigned);
+    Keyboard::shared().reset();
+}
+
+// A lit caret leaves the screen at once when its window stops being the one typed into:
+// another window made key (the window draws just the caret's box for it), or an alert over it.
+// It comes back at once, in its phase, when its window is key again or the alert goes.
+TEST_F(DesktopWindowTest, ALitCaretLeavesTheScreenAtOnceWhenAnotherWindowIsKeyOrAnAlertShows) {
+    ManualClockScope clock;
+    Keyboard::shared().reset();
+    ButtonScreen screen;
+    auto field = std::make_shared<UITextField>(CGRectMake(20, 40, 200, 31));
+    field->setTextColor(UIColor::blueColor());
+    field->setText("客户");
+    screen.window->addSubview(field);
+    // A small window of its own at the foot of the screen, shown but not key.
+    auto other = std::make_shared<UIWindow>(CGRectMake(0, 420, 320, 60));
+    other->setBackgroundColor(UIColor::greenColor());
+    other->setHidden(false);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    AnimationEngine::completeAll();
+    settle(*host);
+    const CGRect caret = field->convertRectToView(field->caret()->frame(), screen.window.get());
+    const CGRect caretPixels = CGRectInset(CGRectMake(caret.origin.x * 2, caret.origin.y * 2,
+                                                      caret.size.width * 2, caret.size.height * 2),
+                                           -2, -2);
+    const CGPoint middle{CGRectGetMidX(caret), CGRectGetMidY(caret)};
+    // What the screen shows just right of the caret: the same as where it stands once dark.
+    const CGPoint beside{CGRectGetMaxX(caret) + 3, middle.y};
+    ASSERT_EQ(shownAt(screenshot(), middle), (RGBA8{0, 0, 255, 255}));
+
+    std::shared_ptr<UIAlertView> alert;
+    struct Case {
+        const char* name;
+        std::function<void()> cover;
+        std::function<void()> uncover;
+        bool onlyTheCaretsBox;
+    } cases[] = {
+        {"another window key", [&] { other->makeKeyWindow(); },
+         [&] { screen.window->makeKeyWindow(); }, true},
+        {"an alert",
+         [&] {
+             alert = std::make_shared<UIAlertView>("", "上传失败！",
+                                                   std::weak_ptr<UIAlertViewDelegate>(), "确定",
+                                                   std::vector<std::string>{});
+             alert->show();
+         },
+         [&] { alert->dismissWithClickedButtonIndex(0, false); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Lit by a keystroke.
+        host->injectText("1");
+        host->injectKey(DesktopWindow::Key::Backspace);
+        settle(*host);
+        ASSERT_EQ(shownAt(screenshot(), middle), (RGBA8{0, 0, 255, 255}));
+        const int frames = host->framesDrawn();
+        c.cover();
+        host->pump();
+        EXPECT_EQ(host->framesDrawn(), frames + 1);
+        if (c.onlyTheCaretsBox) {
+            EXPECT_TRUE(CGRectContainsRect(caretPixels, host->lastFrameBox()));
+        }
+        CGImageRef shot = screenshot();
+        EXPECT_EQ(shownAt(shot, middle), shownAt(shot, beside));
+        // Through its blinks.
+        for (int blink = 0; blink < 2; ++blink) {
+            Clock::advance(0.5);
+            host->pump();
+            shot = screenshot();
+            EXPECT_EQ(shownAt(shot, middle), shownAt(shot, beside));
+        }
+        // A blink and a quarter after the keystroke the phase is on.
+        Clock::advance(0.25);
+        c.uncover();
+        AnimationEngine::completeAll();
+        settle(*host);
+        EXPECT_EQ(shownAt(screenshot(), middle), (RGBA8{0, 0, 255, 255}));
+    }
+    field->resignFirstResponder();
+    AnimationEngine::completeAll();
+    UIAlertView::resetRecord();
     Keyboard::shared().reset();
 }
