@@ -255,10 +255,11 @@ bool takesTyping(UIView& view) {
 
 bool HeadlessHost::pressTab() {
     UIResponder* responder = UIResponder::currentFirstResponder();
-    if (dynamic_cast<UITextField*>(responder)) return Keyboard::pressReturn();
-    auto* from = dynamic_cast<UITextView*>(responder);
+    UIView* from = nullptr;
+    if (auto* field = dynamic_cast<UITextField*>(responder)) from = field;
+    if (auto* text = dynamic_cast<UITextView*>(responder)) from = text;
     if (!from || !from->window()) return false;
-    // The screen: the view of the nearest view controller holding the text view.
+    // The screen: the view of the nearest view controller holding the field.
     UIView* screen = from->window();
     for (UIResponder* r = from->nextResponder(); r; r = r->nextResponder())
         if (auto* controller = dynamic_cast<UIViewController*>(r)) {

@@ -76,14 +76,13 @@ public:
     static constexpr double kWheelZoomStep = 1.25;
 
     // --- Keys ------------------------------------------------------------------------
-    // The Tab key of a desktop's keyboard: on to the next field. In a one-line text field it
-    // does what the return key does there (Keyboard::pressReturn), which is how a screen that
-    // lets its fields be filled in turn moves to the next. In a text view, where the return
-    // key starts a new line, it makes the next text input of the same screen (the view of
-    // the view controller that holds the text view) the first responder: the next one shown,
-    // that can take typing, in reading order (top to bottom, then left to right, by their
-    // places in the window). False when the first responder is no text input, or a text
-    // view has no such field after it (then nothing changes).
+    // The Tab key of a desktop's keyboard: on to the next field. From a text field or a text
+    // view it makes the next text input of the same screen (the view of the view controller
+    // that holds the field) the first responder: the next one shown that can take typing, in
+    // reading order (top to bottom, then left to right, by their places in the window). It
+    // never does what the return key does: Tab in a screen's last field submits nothing.
+    // False when the first responder is no text input, or no such field comes after it
+    // (then nothing changes).
     static bool pressTab();
 
     // --- Queries ---------------------------------------------------------------------

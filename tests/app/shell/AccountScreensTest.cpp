@@ -632,8 +632,9 @@ TEST_F(AccountScreensTest, ChangingThePasswordChecksInOrderAndReportsEachResult)
     root->deallocViewController(change);
 }
 
-// At a desk, Tab goes through the three password fields in turn as return does.
-TEST_F(AccountScreensTest, TabGoesThroughThePasswordFieldsAsReturnDoes) {
+// At a desk, Tab goes through the three password fields in turn as return does, and in the
+// last one it stays: Tab never sends the change.
+TEST_F(AccountScreensTest, TabGoesThroughThePasswordFieldsAndSubmitsNothingFromTheLast) {
     auto root = delegate->obrinViewController();
     auto change = std::make_shared<ChangePSWViewController>(root->view()->bounds(), nullptr);
     root->addViewController(change);
@@ -645,9 +646,14 @@ TEST_F(AccountScreensTest, TabGoesThroughThePasswordFieldsAsReturnDoes) {
     ASSERT_TRUE(Keyboard::type("abc123"));
     EXPECT_TRUE(HeadlessHost::pressTab());
     EXPECT_TRUE(change->fieldPSWReNew()->isEditing());
+    ASSERT_TRUE(Keyboard::type("abc123"));
+    EXPECT_FALSE(HeadlessHost::pressTab());
+    pump();
+    EXPECT_TRUE(change->fieldPSWReNew()->isEditing());
     EXPECT_EQ(change->fieldPSWOld()->text(), "demo1234");
     EXPECT_EQ(change->fieldPSWNew()->text(), "abc123");
     EXPECT_TRUE(alertMessages().empty());
+    EXPECT_TRUE(gateway.requestsFor(kAccountScreensChange).empty());
     change->fieldPSWReNew()->resignFirstResponder();
     root->deallocViewController(change);
 }

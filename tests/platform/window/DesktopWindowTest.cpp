@@ -240,9 +240,9 @@ public:
 }  // namespace
 
 // At a desk: return (or the keypad's Enter) starts a new line in a text view and does what the
-// screen makes it do in a one-line field; Tab does what return does in a one-line field, and
-// from a text view goes on to the screen's next field that can be typed into, in reading
-// order, or stays where it is after the last.
+// screen makes it do in a one-line field; Tab goes on to the screen's next field that can be
+// typed into, in reading order, from a one-line field or a text view, never does what return
+// does, and stays where it is after the last field.
 TEST_F(DesktopWindowTest, ReturnStartsALineInATextViewAndTabGoesOnToTheNextField) {
     Keyboard::shared().reset();
     const CGRect screen = UIScreen::mainScreen()->bounds();
@@ -291,21 +291,25 @@ TEST_F(DesktopWindowTest, ReturnStartsALineInATextViewAndTabGoesOnToTheNextField
     account->setDelegate(turn);
     password->setDelegate(turn);
 
-    // Tab in the account field does what return does there: on to the password.
+    // Return in the account field does what the screen makes it do: on to the password.
     ASSERT_TRUE(account->becomeFirstResponder());
-    pushKey(SDLK_TAB);
+    pushKey(SDLK_RETURN);
     host->pump();
     EXPECT_EQ(turn->returns, 1);
     EXPECT_TRUE(password->isFirstResponder());
-    EXPECT_EQ(password->text(), "");
-    // And in the password field: editing ends, as the screen's return makes it.
+    // Tab goes on too, without asking the screen's return: from the account field to the
+    // password, and from the password (whose return would end editing) to the notes.
+    ASSERT_TRUE(account->becomeFirstResponder());
     pushKey(SDLK_TAB);
     host->pump();
-    EXPECT_EQ(turn->returns, 2);
-    EXPECT_FALSE(password->isFirstResponder());
+    EXPECT_TRUE(password->isFirstResponder());
+    EXPECT_EQ(password->text(), "");
+    pushKey(SDLK_TAB);
+    host->pump();
+    EXPECT_EQ(turn->returns, 1);
+    EXPECT_TRUE(notes->isFirstResponder());
 
     // In the notes, return and the keypad's Enter start new lines.
-    ASSERT_TRUE(notes->becomeFirstResponder());
     host->injectText("陈列");
     pushKey(SDLK_RETURN);
     host->injectText("库存");
@@ -319,17 +323,19 @@ TEST_F(DesktopWindowTest, ReturnStartsALineInATextViewAndTabGoesOnToTheNextField
     EXPECT_EQ(notes->text(), "陈列\n库存\n价格");
     EXPECT_TRUE(left->isFirstResponder());
     EXPECT_TRUE(Keyboard::shared().isVisible());
-    // A field without a return of the screen's own: return ends nothing, Tab neither.
+    // On the same line, to the right; then the last text view.
     pushKey(SDLK_TAB);
     host->pump();
-    EXPECT_TRUE(left->isFirstResponder());
+    EXPECT_TRUE(right->isFirstResponder());
+    pushKey(SDLK_TAB);
+    host->pump();
+    EXPECT_TRUE(remark->isFirstResponder());
     // From the last text view, nothing after it: it stays.
-    ASSERT_TRUE(remark->becomeFirstResponder());
     pushKey(SDLK_TAB);
     host->pump();
     EXPECT_TRUE(remark->isFirstResponder());
     EXPECT_EQ(remark->text(), "");
-    for (UIView* v : {hidden.get(), disabled.get(), inPanel.get(), right.get(), elsewhere.get()})
+    for (UIView* v : {hidden.get(), disabled.get(), inPanel.get(), elsewhere.get()})
         EXPECT_FALSE(v->isFirstResponder());
 
     remark->resignFirstResponder();
