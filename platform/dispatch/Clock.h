@@ -45,7 +45,7 @@
 //    for it.
 //  - Switch clocks only between tests (on one thread), when no wait with a time-out is
 //    pending. Timers and dispatch-after blocks that outlive the switch keep their fire dates
-//    and the time left of them.
+//    and the time left of them (less the rounding up of a manual clock's start).
 // `RunLoop::runUntil` / `runFor` (RunLoop.h) pump the main loop and advance virtual time
 // by themselves when nothing else can happen.
 
@@ -57,9 +57,9 @@ public:
     // measure.
     static double monotonic();
 
-    // Where the monotonic clock starts: 2^20 s. A process's readings (and a test's virtual
-    // time, unless it moves on by more than about 12 days in all) stay below 2^21 s, in one
-    // binade, where a double counts in steps of 2^-32 s (0.23 ns).
+    // Where the monotonic clock starts: 2^20 s. A process's readings stay below 2^21 s, in
+    // one binade, where a double counts in steps of 2^-32 s (0.23 ns), unless its run and the
+    // virtual time its manual clocks add come to more than about 12 days.
     static constexpr double kMonotonicOrigin = 1048576.0;
 
     // 2024-01-01 00:00:00 in UTC+8: the default wall time a manual clock starts at.
