@@ -2,11 +2,22 @@
 // The one clock that every "now", timer, time-out and delay of the process reads.
 // Production reads the system clocks; tests install a manual clock and advance it.
 //
+// The monotonic clock counts the process's time from a fixed origin: on the system clock it
+// reads kMonotonicOrigin at its first reading and then goes on with the machine's steady
+// clock, so its readings, and the rounding of every sum and difference of them, do not
+// depend on how long the machine has been up. It never goes back: after a manual clock, the
+// system clock goes on from where that one stopped.
+//
 // The manual clock
 // ----------------
 // Virtual time stands still until someone moves it. While it is installed:
-//  - `now()` is the wall start given to `installManual` plus the virtual seconds elapsed,
-//    `monotonic()` an arbitrary origin plus the same elapsed seconds.
+//  - `monotonic()` starts where the system clock stands at the install (where the manual
+//    clock stands, when one is installed again), rounded up to a whole second, and goes on
+//    with the virtual seconds elapsed: deadlines set on the system clock before the install
+//    (run-loop timers, dispatch-after blocks) keep their meaning, and virtual time never goes
+//    back. `now()` is the wall start given to `installManual` plus the same elapsed seconds.
+//    A whole-second start in the origin's binade makes a test's arithmetic (a drag's steps
+//    of 0.1 s, a speed, a deadline) round the same on every machine.
 //  - Run-loop timers, `DispatchQueue::after`, and the time-outs of every wait of this
 //    library (semaphores, groups, conditions, locks, operation waits) are measured in
 //    virtual time. Nothing of them waits for real time: a wait with a time-out returns
@@ -32,8 +43,9 @@
 //    DispatchGroup, Lock, Condition, Operation waits, synchronous runs). A worker blocked in a
 //    std::mutex or std::condition_variable of its own counts as running, so advance waits
 //    for it.
-//  - Switch clocks only between tests, when no wait with a time-out is pending. Timers that
-//    outlive the switch keep their fire dates.
+//  - Switch clocks only between tests (on one thread), when no wait with a time-out is
+//    pending. Timers and dispatch-after blocks that outlive the switch keep their fire dates
+//    and the time left of them (less the rounding up of a manual clock's start).
 // `RunLoop::runUntil` / `runFor` (RunLoop.h) pump the main loop and advance virtual time
 // by themselves when nothing else can happen.
 
@@ -41,8 +53,14 @@ class Clock {
 public:
     // Wall time: seconds since 1970-01-01 00:00:00 UTC.
     static double now();
-    // Monotonic seconds from an arbitrary origin; what time-outs and timers measure.
+    // Monotonic seconds of the process from kMonotonicOrigin; what time-outs and timers
+    // measure.
     static double monotonic();
+
+    // Where the monotonic clock starts: 2^20 s. A process's readings stay below 2^21 s, in
+    // one binade, where a double counts in steps of 2^-32 s (0.23 ns), unless its run and the
+    // virtual time its manual clocks add come to more than about 12 days.
+    static constexpr double kMonotonicOrigin = 1048576.0;
 
     // 2024-01-01 00:00:00 in UTC+8: the default wall time a manual clock starts at.
     static constexpr double kDefaultManualStart = 1704038400.0;

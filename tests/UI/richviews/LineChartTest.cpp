@@ -161,10 +161,14 @@ TEST_F(LineChartTest, AnAnimatingLineUncoversOneSegmentEvery0_3Seconds) {
     ASSERT_EQ(AnimationEngine::log().size(), 1u);
     EXPECT_EQ(AnimationEngine::log()[0].keyPath, "position.x");
     EXPECT_EQ(AnimationEngine::log()[0].duration, 0.3);
+    // Looked at a hundredth of a second before and after each segment's end: each begins
+    // where the one before ended, so the ends fall every 0.3 s from the start, give or take
+    // the rounding of the clock's sums, which must not decide the count.
+    const double start = Clock::monotonic();
     for (size_t step = 1; step <= 3; ++step) {
-        Clock::advance(0.29);
+        Clock::advanceTo(start + 0.3 * static_cast<double>(step) - 0.01);
         EXPECT_EQ(markers(*view).size(), step) << step;
-        Clock::advance(0.01);
+        Clock::advanceTo(start + 0.3 * static_cast<double>(step) + 0.01);
         EXPECT_EQ(markers(*view).size(), step + 1) << step;
         EXPECT_EQ(labelTexts(*view).size(), step + 1) << step;
     }

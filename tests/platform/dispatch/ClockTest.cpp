@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <functional>
+#include <iomanip>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "Clock.h"
+#include "ClockTesting.h"
 #include "Dispatch.h"
 #include "Lock.h"
 #include "OperationQueue.h"
@@ -282,4 +285,71 @@ TEST(Clock, ExternalWorkHoldsVirtualTime) {
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return answered.load(); }, 30));
     EXPECT_DOUBLE_EQ(Clock::monotonic(), start);
     peer.join();
+}
+
+// The monotonic clock counts the process's time from a fixed origin, whatever the machine's
+// uptime, so a manual clock's sums round alike on every machine: ten steps of 0.1 s take the
+// same (inexact) times to the last bit. The machines in order of uptime, so that even a clock
+// that started where the machine's clock stands (and never goes back) would start where each
+// machine's stands.
+TEST(Clock, TheClocksSumsAreTheSameWhateverTheMachinesUptime) {
+    EXPECT_GE(Clock::monotonic(), Clock::kMonotonicOrigin);
+    std::vector<double> firstSteps;
+    for (const double uptime : {1500.0, 5000.0, 20000.0, 100000.0, 300000.0}) {
+        SCOPED_TRACE(uptime);
+        const double before = Clock::monotonic();
+        clock_testing::setMachineUptimeAtStart(uptime);
+        // The system clock goes on from where it stood (within the moment this took).
+        const double system = Clock::monotonic();
+        EXPECT_GE(system, before);
+        EXPECT_LT(system, before + 60);
+        std::vector<double> steps;
+        {
+            ManualClockScope clock;
+            const double start = Clock::monotonic();
+            EXPECT_EQ(start, std::ceil(start));
+            EXPECT_GE(start, system);
+            for (int i = 0; i < 10; ++i) {
+                const double t = Clock::monotonic();
+                Clock::advance(0.1);
+                steps.push_back(Clock::monotonic() - t);
+            }
+        }
+        if (firstSteps.empty()) firstSteps = steps;
+        for (size_t i = 0; i < steps.size(); ++i)
+            EXPECT_EQ(steps[i], firstSteps[i]) << std::setprecision(17) << "step " << i << ": "
+                                               << steps[i] << " where " << firstSteps[i];
+    }
+    clock_testing::setMachineUptimeAtStart(-1);
+}
+
+// Deadlines set on the system clock keep their meaning when a manual clock is installed, even
+// after an earlier manual clock went a day ahead of real time: the system clock goes on from
+// where that one stopped, and the next manual clock starts where the system clock stands
+// (rounded up to a whole second), so they fall due after the virtual time left of them. And
+// a timer that outlives a manual clock keeps the time left of it on the system clock.
+TEST(Clock, DeadlinesKeepTheTimeLeftOfThemAcrossClockSwitches) {
+    ASSERT_FALSE(Clock::isManual());
+    std::shared_ptr<Timer> outliving;
+    {
+        ManualClockScope day;
+        Clock::advance(86400);
+        outliving = Timer::scheduled(3600, false, [](Timer&) {});
+        Clock::advance(600);
+    }
+    const double system = Clock::monotonic();
+    EXPECT_GE(outliving->fireDate() - Clock::now(), 2990);
+    EXPECT_LE(outliving->fireDate() - Clock::now(), 3000);
+    outliving->invalidate();
+
+    std::atomic<int> fired{0};
+    auto timer = Timer::scheduled(1000, false, [&](Timer&) { ++fired; });
+    auto serial = DispatchQueue::createSerial("after on the system clock");
+    serial->after(1000, [&] { ++fired; });
+    ManualClockScope clock;
+    EXPECT_GE(Clock::monotonic(), system);
+    Clock::advance(900);
+    EXPECT_EQ(fired.load(), 0);
+    Clock::advance(100);
+    EXPECT_EQ(fired.load(), 2);
 }

@@ -402,8 +402,11 @@ TEST_F(EventTest, PanVelocityIsTheMotionOfTheLastTenthOfASecond) {
         Clock::advance(c.still);
         if (c.echo) HeadlessHost::touchMove({100, c.moves.back()});
         HeadlessHost::touchUp();
-        EXPECT_NEAR(velocity.x, 0, 1e-6);
-        EXPECT_NEAR(velocity.y, -c.speed, 1e-6);
+        // To a thousandth of a point a second: the clock's times are sums of steps, each
+        // rounded to its resolution (a fraction of a nanosecond), which a speed over 0.1 s
+        // of thousands of points a second shows in its millionths.
+        EXPECT_NEAR(velocity.x, 0, 1e-3);
+        EXPECT_NEAR(velocity.y, -c.speed, 1e-3);
     }
 }
 
