@@ -686,6 +686,42 @@ TEST_F(LoginTest, TheConfiguredEnterpriseBecomesTheDefaultAfterTheList) {
     EXPECT_TRUE(log->contains("data sources 2002 0"));
 }
 
+// The user's "usercfg.plist" outlives the enterprise database (a clearing of the local data
+// keeps the one and removes the other): the login downloads the list again, and the enterprise
+// the user chose stays the default while the list still holds it.
+TEST_F(LoginTest, TheChosenEnterpriseStaysTheDefaultWhenTheListIsDownloadedAgain) {
+    struct Case {
+        const char* name;
+        std::optional<int32_t> chosen;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"chosen and listed", 2002, 2002},
+        {"chosen, no longer listed", 2003, kEnt},
+        {"none chosen", std::nullopt, kEnt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        forgetEverything();
+        scriptGateway({{kSynchronizeDownload,
+                        GatewayReply::ok(enterpriseListReply({{kEnt, "A"}, {2002, "B"}}))}});
+        ASSERT_TRUE(FileManager::createDirectory(userFolder(), true));
+        Dictionary cfg{{"savepassword", Value(true)}};
+        if (c.chosen) cfg.set("defaultenterprise", Value(std::to_string(*c.chosen)));
+        ASSERT_TRUE(PropertyList::writeDictionary(cfg, userFolder() + "/usercfg.plist", true));
+
+        const size_t listsBefore = gateway.requestsFor(kSynchronizeDownload).size();
+        ASSERT_EQ(login(kMobile, "secret", false), 1);
+        EXPECT_EQ(gateway.requestsFor(kSynchronizeDownload).size(), listsBefore + 1);
+        EXPECT_EQ(context()->m_nEnterprisenumber(), c.expected);
+        EXPECT_EQ(context()->m_szUserdefaulteppath(), entFolder(c.expected));
+        auto stored = PropertyList::readDictionary(userFolder() + "/usercfg.plist");
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->get("defaultenterprise"), Value(std::to_string(c.expected)));
+        EXPECT_EQ(stored->get("savepassword"), Value(true));
+    }
+}
+
 TEST_F(LoginTest, WithoutTheUserInformationFlagNoUserIsFetched) {
     context()->setM_bGetuserinfo(false);
     ASSERT_EQ(login(kMobile, "secret", false), 1);
