@@ -252,4 +252,29 @@ TEST_F(DemoMoreMenuTest, ClearingLocalDataKeepsTheChosenEnterprise) {
     EXPECT_FALSE(HeadlessHost::findByText(*delegate->window(), "演示快消有限公司"));
 }
 
+// In the enterprise chosen from the more menu, the organisation tree opened from the address
+// book is that enterprise's own: titled with its name and listing its departments.
+TEST_F(DemoMoreMenuTest, TheOrganisationTreeOfTheChosenEnterpriseIsTitledWithItsOwnName) {
+    delegate = std::make_shared<ObrinAppDelegate>();
+    UIApplication::sharedApplication()->launch(delegate);
+    RunLoop::main().runFor(1);
+    auto result = play(demoapptest::demoLoginScript(kDemoMoreMobile, kDemoMorePassword));
+    ASSERT_TRUE(result.ok) << result.message;
+    switchEnterprise(kDemoMoreSecond);
+    if (HasFatalFailure()) return;
+
+    result = play("tap label \"通讯录\"\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    ASSERT_TRUE(demoapptest::untilDemoServerAnswers(
+        [] { return HeadlessHost::findByText(*HeadlessHost::mainWindow(), "查看组织架构"); }, 30));
+    result = play(
+        "wait 1\ntap text \"查看组织架构\"\nwait 1\n"
+        "wait for text \"演示连锁便利有限公司\" timeout 10\nwait for text \"门店运营部\"\n"
+        "snapshot \"demo_organisation_second_enterprise.png\"\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    EXPECT_FALSE(HeadlessHost::findByText(*delegate->window(), "演示快消有限公司"));
+    EXPECT_FALSE(HeadlessHost::findByText(*delegate->window(), "销售一部"));
+    EXPECT_TRUE(alertMessages().empty()) << testing::PrintToString(alertMessages());
+}
+
 }  // namespace
