@@ -285,6 +285,9 @@ namespace {
 TEST_F(DemoAccountFormsTest, AForgottenPasswordIsResetWithTheSmsCodeByUserNumber) {
     resetPassword("5201002", "zhou2026");
     if (HasFatalFailure()) return;
+    // The server's log names the account whose password was reset.
+    EXPECT_EQ(serverLines("password reset for "),
+              std::vector<std::string>{"password reset for 13800138002"});
     auto screen = login();
     ASSERT_TRUE(screen);
     EXPECT_FALSE(screen->presentedViewController());
