@@ -241,6 +241,8 @@ int32_t CUserManager::runLogin(const std::string& account, const std::string& pa
     if (offline) {
         // Only the last user of the device can log in offline, whatever account was typed.
         const std::string folder = last.text(kUserNumberKey);
+        // A password reset forgot the remembered one: no typed password can be checked here.
+        if (IsPswForgotten(folder)) return kOfflinePasswordForgotten;
         if (folder.empty() || !CheckPassword(folder, password)) return kWrongOfflinePassword;
         openOfflineSession(*context, last, password, true);
     } else {

@@ -269,6 +269,59 @@ TEST_F(LoginTest, WithoutAPasswordFileNoOfflinePasswordMatches) {
     EXPECT_EQ(login(kMobile, "secret", true), 50003);
 }
 
+// A reset forgets the remembered password: an offline login of that user is refused whatever
+// is typed, and told apart from a wrong password, which it is not; the next online login
+// remembers the new password for the offline ones.
+TEST_F(LoginTest, AnOfflineLoginAfterAPasswordResetIsToldItNeedsTheNetwork) {
+    NetworkReachability::overrideAllFlags(0);
+    struct Case {
+        const char* name;
+        std::function<void()> leave;  // the password file of user 1001
+        std::string password;
+        int32_t result;
+    };
+    const auto forgotten = [this] {
+        leaveEarlierLogin("secret");
+        ASSERT_EQ(CUserManager::ForgetPswOfAccount(kUserText), kUserText);
+    };
+    const Case cases[] = {
+        {"reset, the new password typed", forgotten, "renewed",
+         CUserManager::kOfflinePasswordForgotten},
+        {"reset, the old password typed", forgotten, "secret",
+         CUserManager::kOfflinePasswordForgotten},
+        {"reset, nothing typed", forgotten, "", CUserManager::kOfflinePasswordForgotten},
+        {"a wrong password", [this] { leaveEarlierLogin("secret"); }, "guess", 50003},
+        // A session opened with a registration object saves no password: the empty file.
+        {"no password saved", [this] { leaveEarlierLogin(""); }, "secret", 50003},
+        {"no password file", [] { FileManager::createDirectory(userFolder(), true); }, "secret",
+         50003},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        removeUserData();
+        c.leave();
+        if (HasFatalFailure()) return;
+        freshContext(storedRecord("mobilenumber"));
+        EXPECT_EQ(login(kMobile, c.password, true), c.result);
+        EXPECT_FALSE(context()->m_bLogined());
+        EXPECT_EQ(context()->m_szUsernumber(), "");
+        releaseSessionEngines();
+    }
+    EXPECT_EQ(gateway.requestCount() + enterprise.requestCount(), 0u);
+
+    // Online again, the new password is remembered and takes the offline login once more.
+    removeUserData();
+    forgotten();
+    NetworkReachability::overrideAllFlags(kNetworkReachabilityFlagsReachable);
+    freshContext(storedRecord("mobilenumber"));
+    ASSERT_EQ(login(kMobile, "renewed", false), 1);
+    releaseSessionEngines();
+    EXPECT_FALSE(CUserManager::IsPswForgotten(kUserText));
+    NetworkReachability::overrideAllFlags(0);
+    freshContext(storedLastUser());
+    EXPECT_EQ(login(kMobile, "renewed", true), 1);
+}
+
 // --- The account mapping and the last-user record --------------------------------------------
 
 TEST_F(LoginTest, ATypedMobileNumberSendsTheStoredUserNumberAndBecomesTheKeys) {
