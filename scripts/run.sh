@@ -35,7 +35,8 @@ Other arguments go to obrin.
 Environment:
   OBRIN_HOME         the client's home, which must be writable (default ~/.obrin; --fresh
                      uses a temporary one instead); the server's log is
-                     $OBRIN_HOME/demo-enterprise.log
+                     $OBRIN_HOME/demo-enterprise.log, each run appended after a
+                     line with its start time
   OBRIN_POSITION     the device's position (default 23.1250,113.2850, in the demo city)
   DISPLAY            the X display of the window; unset or unusable: headless
   OBRIN_SANITIZE     build with sanitizers (address,undefined or thread)
@@ -155,17 +156,24 @@ if port_open 5222; then
   echo "run.sh: the push port 5222 on 127.0.0.1 is already in use; the demo enterprise runs with --no-push (no pushed notices)." >&2
   server_args+=(--no-push)
 fi
+# The server's log is kept from run to run: each run appends its own part after a line with
+# the time it starts, so what an earlier run logged is still there to read after the next
+# start (the log of a --fresh home goes with the home). What this script reads back is this
+# run's part only.
 server_log="$OBRIN_HOME/demo-enterprise.log"
-"$build/tools/demo-enterprise/demo-enterprise" ${server_args[@]+"${server_args[@]}"} >"$server_log" 2>&1 &
+echo "=== $(date '+%Y-%m-%d %H:%M:%S') run.sh: demo enterprise starting" >>"$server_log"
+log_start=$(($(wc -c <"$server_log") + 1))
+this_run_log() { tail -c "+$log_start" "$server_log"; }
+"$build/tools/demo-enterprise/demo-enterprise" ${server_args[@]+"${server_args[@]}"} >>"$server_log" 2>&1 &
 server_pid=$!
 for _ in $(seq 1 300); do
   if ! kill -0 "$server_pid" 2>/dev/null; then
     echo "run.sh: the demo enterprise did not start:" >&2
-    cat "$server_log" >&2
+    this_run_log >&2
     exit 1
   fi
   ready=1
-  grep -q '^Stop it with' "$server_log" || ready=0
+  this_run_log | grep '^Stop it with' >/dev/null || ready=0
   for port in "${ports[@]}"; do port_open "$port" || { ready=0; break; }; done
   [ "$ready" = 1 ] && break
   sleep 0.1
@@ -176,9 +184,9 @@ if [ "$ready" != 1 ]; then
 fi
 echo "run.sh: demo enterprise running (pid $server_pid, log $server_log)"
 # The accounts the demo enterprise printed as it started.
-sed -n '/^Accounts:/,/^Stop it/p' "$server_log" | sed '$d'
+this_run_log | sed -n '/^Accounts:/,/^Stop it/p' | sed '$d'
 # Whether pushes run, as the demo enterprise said.
-grep '^\[demo\] push:' "$server_log" | sed 's/^\[demo\] /run.sh: demo enterprise: /' >&2 || true
+this_run_log | grep '^\[demo\] push:' | sed 's/^\[demo\] /run.sh: demo enterprise: /' >&2 || true
 echo "run.sh: log in as 13800138001 / demo1234"
 
 # The client runs as a child the script waits for, so that a signal to the script alone (kill

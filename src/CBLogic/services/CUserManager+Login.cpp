@@ -1,5 +1,6 @@
 // The login sequence of CUserManager and its wrappers.
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <string>
@@ -240,6 +241,8 @@ int32_t CUserManager::runLogin(const std::string& account, const std::string& pa
     if (offline) {
         // Only the last user of the device can log in offline, whatever account was typed.
         const std::string folder = last.text(kUserNumberKey);
+        // A password reset forgot the remembered one: no typed password can be checked here.
+        if (IsPswForgotten(folder)) return kOfflinePasswordForgotten;
         if (folder.empty() || !CheckPassword(folder, password)) return kWrongOfflinePassword;
         openOfflineSession(*context, last, password, true);
     } else {
@@ -353,8 +356,10 @@ int32_t CUserManager::prepareUserData(const std::string& password,
 
     auto contacts = initWithManagerServiceDelegate<CContactMessageManager>(delegate, self);
     if (!contacts) return GR::kNotCompleted;
-    if (contacts->IsEnterpriseDBEmpty() >= 1 && defaultEnterprise(context->m_szUserpath()) > 0)
-        return GR::kSuccess;
+    // The enterprise the user chose (from the enterprises screen, or the first of an earlier
+    // list).
+    const int32_t chosen = defaultEnterprise(context->m_szUserpath());
+    if (contacts->IsEnterpriseDBEmpty() >= 1 && chosen > 0) return GR::kSuccess;
     sendLoginStatus("获取企业目录⋯⋯");
     auto sync = initWithManagerServiceDelegate<CContactMessageManager>(delegate, self);
     if (!sync) return GR::kNotCompleted;
@@ -366,6 +371,15 @@ int32_t CUserManager::prepareUserData(const std::string& password,
                                               list = std::move(enterprises);
                                           });
     if (code != GR::kSuccess && code != GR::kNotCompleted) code = kEnterpriseListFailed;
+    // A stored list makes its first enterprise the default when the session has none, and no
+    // login's session has one yet. The user's own choice stays while the list still holds
+    // it: the list is downloaded again whenever its database is empty, as after a clearing of
+    // the local data, which keeps "usercfg.plist".
+    if (code == GR::kSuccess && chosen > 0 && list &&
+        std::any_of(list->begin(), list->end(), [&](const auto& enterprise) {
+            return enterprise && enterprise->nContactnumber() == chosen;
+        }))
+        contacts->SaveDefaultEnterprise(chosen);
     // The configuration may name the enterprise the user starts in.
     const std::string epinfo = context->m_szGetepinfo();
     if (!epinfo.empty() && list) {

@@ -34,6 +34,14 @@ Data encodePassword(const std::string& password) {
     return bytes;
 }
 
+// What a reset leaves in the password file: one zero value, the end of the text before any
+// byte of it. Every reader takes it for no password, and no saved password gives it: a
+// password's bytes are never zero, and no password at all is the empty file (the session of
+// a registration object saves that).
+Data forgottenPassword() {
+    return Data(4, 0);
+}
+
 // Nothing when the bytes up to the first zero byte are not UTF-8.
 std::optional<std::string> decodePassword(const Data& bytes) {
     std::string text;
@@ -186,6 +194,13 @@ bool CUserManager::CheckPassword(const std::string& folder, const std::string& p
     return stored && !stored->empty() && *stored == password;
 }
 
+bool CUserManager::IsPswForgotten(const std::string& folder) {
+    if (folder.empty()) return false;
+    auto bytes = FileManager::readFile(FileManager::documentsDirectory() + "/" + folder + "/" +
+                                       kPasswordFileName);
+    return bytes && *bytes == forgottenPassword();
+}
+
 std::string CUserManager::UserNumberOfAccount(const std::string& account) {
     if (account.empty()) return {};
     auto isUserNumber = [](const std::string& text) {
@@ -224,7 +239,7 @@ std::string CUserManager::ForgetPswOfAccount(const std::string& account) {
     const std::string path =
         FileManager::documentsDirectory() + "/" + usernumber + "/" + kPasswordFileName;
     if (!FileManager::isFile(path)) return {};
-    return writePrivateFile(encodePassword(std::string()), path) ? usernumber : std::string();
+    return writePrivateFile(forgottenPassword(), path) ? usernumber : std::string();
 }
 
 void CUserManager::ClearUpDocumentDir() {

@@ -118,6 +118,10 @@ public:
     // user number that is not a positive number below the largest one, or an empty session.
     // Nothing of the user is written to the device.
     static constexpr int32_t kInvalidLoginReply = 50004;
+    // Offline login of the last user, whose remembered password was forgotten when the
+    // password was reset (IsPswForgotten): nothing on the device can check the new one, so
+    // the first login after the reset needs the network.
+    static constexpr int32_t kOfflinePasswordForgotten = 50005;
     // Whether a login reply can open a session (see kInvalidLoginReply).
     static bool IsUsableLoginReply(const std::shared_ptr<CRegisterObj>& reply);
 
@@ -157,15 +161,21 @@ public:
     // password. A missing or unreadable file, or one that yields no text, never matches (not
     // even the empty password).
     bool CheckPassword(const std::string& folder, const std::string& password);
+    // The password file of the documents directory's folder `folder` is as a reset left it
+    // (ForgetPswOfAccount): not a missing file (never saved), nor the empty file of a session
+    // without a password.
+    static bool IsPswForgotten(const std::string& folder);
     // The user number whose folder in the documents directory remembers the account: the
     // account itself when it names a user folder, else the user of the last-user record or of
     // a cached "userinfo" that holds the account as one of its numbers. Empty when no folder
     // remembers it.
     static std::string UserNumberOfAccount(const std::string& account);
     // The password remembered for the account is no longer the server's (it was reset): its
-    // folder's password file becomes the empty file, the stored form of no password. Nothing
-    // else of the folder changes. Answers the user number whose password was forgotten; empty
-    // when no folder remembers the account or its folder holds no password file.
+    // folder's password file becomes a lone zero value, which reads as no password (GetPsw
+    // gives the empty text, CheckPassword matches nothing) and marks the reset
+    // (IsPswForgotten). Nothing else of the folder changes. Answers the user number whose
+    // password was forgotten; empty when no folder remembers the account or its folder holds
+    // no password file.
     static std::string ForgetPswOfAccount(const std::string& account);
 
     // When the documents copy of "syscfg.plist" exists and its "versionname" differs from the

@@ -115,6 +115,9 @@ CLoginViewController::ResultAction CLoginViewController::resultAction(
         }
         case 50003:
             return {true, failed, "密码错误！", 2};
+        case CUserManager::kOfflinePasswordForgotten:
+            // The typed password may well be the new one: it stays for the online login.
+            return {true, failed, kPasswordResetOfflineMessage, 0};
         case CUserManager::kInvalidLoginReply:
             // Not a time-out: the server answered, but with nothing a session can open with.
             return {true, failed, kInvalidReplyMessage, 0};

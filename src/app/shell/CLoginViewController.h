@@ -33,6 +33,9 @@ public:
     static constexpr int32_t kViewId = 20000;
     // What the user reads when the server's login answer cannot open a session.
     static constexpr const char* kInvalidReplyMessage = "服务器返回的登录应答无效！";
+    // An offline login after the account's password was reset on this device: the first
+    // login after a reset checks the new password with the server.
+    static constexpr const char* kPasswordResetOfflineMessage = "密码已重置，请在联网状态下登录！";
     // Edits of the password field are refused from this position on.
     static constexpr int kPasswordLimit = 20;
     static constexpr CGFloat kRowHeight = 44;

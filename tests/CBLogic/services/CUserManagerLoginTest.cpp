@@ -269,6 +269,59 @@ TEST_F(LoginTest, WithoutAPasswordFileNoOfflinePasswordMatches) {
     EXPECT_EQ(login(kMobile, "secret", true), 50003);
 }
 
+// A reset forgets the remembered password: an offline login of that user is refused whatever
+// is typed, and told apart from a wrong password, which it is not; the next online login
+// remembers the new password for the offline ones.
+TEST_F(LoginTest, AnOfflineLoginAfterAPasswordResetIsToldItNeedsTheNetwork) {
+    NetworkReachability::overrideAllFlags(0);
+    struct Case {
+        const char* name;
+        std::function<void()> leave;  // the password file of user 1001
+        std::string password;
+        int32_t result;
+    };
+    const auto forgotten = [this] {
+        leaveEarlierLogin("secret");
+        ASSERT_EQ(CUserManager::ForgetPswOfAccount(kUserText), kUserText);
+    };
+    const Case cases[] = {
+        {"reset, the new password typed", forgotten, "renewed",
+         CUserManager::kOfflinePasswordForgotten},
+        {"reset, the old password typed", forgotten, "secret",
+         CUserManager::kOfflinePasswordForgotten},
+        {"reset, nothing typed", forgotten, "", CUserManager::kOfflinePasswordForgotten},
+        {"a wrong password", [this] { leaveEarlierLogin("secret"); }, "guess", 50003},
+        // A session opened with a registration object saves no password: the empty file.
+        {"no password saved", [this] { leaveEarlierLogin(""); }, "secret", 50003},
+        {"no password file", [] { FileManager::createDirectory(userFolder(), true); }, "secret",
+         50003},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        removeUserData();
+        c.leave();
+        if (HasFatalFailure()) return;
+        freshContext(storedRecord("mobilenumber"));
+        EXPECT_EQ(login(kMobile, c.password, true), c.result);
+        EXPECT_FALSE(context()->m_bLogined());
+        EXPECT_EQ(context()->m_szUsernumber(), "");
+        releaseSessionEngines();
+    }
+    EXPECT_EQ(gateway.requestCount() + enterprise.requestCount(), 0u);
+
+    // Online again, the new password is remembered and takes the offline login once more.
+    removeUserData();
+    forgotten();
+    NetworkReachability::overrideAllFlags(kNetworkReachabilityFlagsReachable);
+    freshContext(storedRecord("mobilenumber"));
+    ASSERT_EQ(login(kMobile, "renewed", false), 1);
+    releaseSessionEngines();
+    EXPECT_FALSE(CUserManager::IsPswForgotten(kUserText));
+    NetworkReachability::overrideAllFlags(0);
+    freshContext(storedLastUser());
+    EXPECT_EQ(login(kMobile, "renewed", true), 1);
+}
+
 // --- The account mapping and the last-user record --------------------------------------------
 
 TEST_F(LoginTest, ATypedMobileNumberSendsTheStoredUserNumberAndBecomesTheKeys) {
@@ -684,6 +737,42 @@ TEST_F(LoginTest, TheConfiguredEnterpriseBecomesTheDefaultAfterTheList) {
     EXPECT_EQ(context()->m_nEnterprisenumber(), 2002);
     EXPECT_EQ(context()->m_szUserdefaulteppath(), entFolder(2002));
     EXPECT_TRUE(log->contains("data sources 2002 0"));
+}
+
+// The user's "usercfg.plist" outlives the enterprise database (a clearing of the local data
+// keeps the one and removes the other): the login downloads the list again, and the enterprise
+// the user chose stays the default while the list still holds it.
+TEST_F(LoginTest, TheChosenEnterpriseStaysTheDefaultWhenTheListIsDownloadedAgain) {
+    struct Case {
+        const char* name;
+        std::optional<int32_t> chosen;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"chosen and listed", 2002, 2002},
+        {"chosen, no longer listed", 2003, kEnt},
+        {"none chosen", std::nullopt, kEnt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        forgetEverything();
+        scriptGateway({{kSynchronizeDownload,
+                        GatewayReply::ok(enterpriseListReply({{kEnt, "A"}, {2002, "B"}}))}});
+        ASSERT_TRUE(FileManager::createDirectory(userFolder(), true));
+        Dictionary cfg{{"savepassword", Value(true)}};
+        if (c.chosen) cfg.set("defaultenterprise", Value(std::to_string(*c.chosen)));
+        ASSERT_TRUE(PropertyList::writeDictionary(cfg, userFolder() + "/usercfg.plist", true));
+
+        const size_t listsBefore = gateway.requestsFor(kSynchronizeDownload).size();
+        ASSERT_EQ(login(kMobile, "secret", false), 1);
+        EXPECT_EQ(gateway.requestsFor(kSynchronizeDownload).size(), listsBefore + 1);
+        EXPECT_EQ(context()->m_nEnterprisenumber(), c.expected);
+        EXPECT_EQ(context()->m_szUserdefaulteppath(), entFolder(c.expected));
+        auto stored = PropertyList::readDictionary(userFolder() + "/usercfg.plist");
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->get("defaultenterprise"), Value(std::to_string(c.expected)));
+        EXPECT_EQ(stored->get("savepassword"), Value(true));
+    }
 }
 
 TEST_F(LoginTest, WithoutTheUserInformationFlagNoUserIsFetched) {

@@ -142,7 +142,7 @@ TEST_F(CUserManagerTest, APasswordMatchesOnlyTheStoredText) {
 
 // A reset password is forgotten in the folder that remembers the account, found by the
 // folder's name, the last user's numbers or a cached user's mobile number; the password file
-// stays, empty, and no other folder changes.
+// stays, holding no password, and no other folder changes.
 TEST_F(CUserManagerTest, ForgettingAStalePasswordEmptiesOnlyTheFolderOfThatAccount) {
     const std::string other = documents() + "/2002";
     const std::string noPassword = documents() + "/3003";
@@ -194,6 +194,10 @@ TEST_F(CUserManagerTest, ForgettingAStalePasswordEmptiesOnlyTheFolderOfThatAccou
         EXPECT_TRUE(FileManager::isFile(passwordFile()));
         EXPECT_TRUE(FileManager::isFile(other + "/password"));
         EXPECT_FALSE(FileManager::fileExists(noPassword + "/password"));
+        // The reset is told from the files (not from a password never saved).
+        EXPECT_EQ(CUserManager::IsPswForgotten(kUserText), c.forgotten == kUserText);
+        EXPECT_EQ(CUserManager::IsPswForgotten("2002"), c.forgotten == "2002");
+        EXPECT_FALSE(CUserManager::IsPswForgotten("3003"));
         ManagerTest::removeUserData();
         for (const auto& folder : {other, noPassword}) FileManager::removeItem(folder);
     }

@@ -285,6 +285,9 @@ namespace {
 TEST_F(DemoAccountFormsTest, AForgottenPasswordIsResetWithTheSmsCodeByUserNumber) {
     resetPassword("5201002", "zhou2026");
     if (HasFatalFailure()) return;
+    // The server's log names the account whose password was reset.
+    EXPECT_EQ(serverLines("password reset for "),
+              std::vector<std::string>{"password reset for 13800138002"});
     auto screen = login();
     ASSERT_TRUE(screen);
     EXPECT_FALSE(screen->presentedViewController());
@@ -292,6 +295,49 @@ TEST_F(DemoAccountFormsTest, AForgottenPasswordIsResetWithTheSmsCodeByUserNumber
     screen->passwordField()->setText("zhou2026");
     const auto result = play("tap text \"登录\"\nwait for label \"main frame\" timeout 120\nwait 1\n");
     ASSERT_TRUE(result.ok) << result.message;
+}
+
+// Offline, the first login after a reset cannot check the new password (the remembered one
+// was forgotten): it is refused with a message that says the network is needed, not that the
+// password is wrong; online the new password logs in, and offline after that as well.
+TEST_F(DemoAccountFormsTest, AfterAPasswordResetTheOfflineLoginSaysItNeedsTheNetwork) {
+    auto result = play(demoapptest::demoLoginScript() + "perform \"logout\"\nwait 2\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    resetPassword("13800138001", "lin2026x");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(serverLines("password reset for "),
+              std::vector<std::string>{"password reset for 13800138001"});
+
+    auto screen = login();
+    ASSERT_TRUE(screen);
+    screen->offlineLoginSelector()->setSelected(true);
+    screen->userNameField()->setText("13800138001");
+    screen->passwordField()->setText("lin2026x");
+    result = play("tap text \"登录\"\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    ASSERT_TRUE(untilServerAnswers([] { return !alertMessages().empty(); }));
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"密码已重置，请在联网状态下登录！"});
+    result = play("snapshot \"demo_offline_after_reset.png\"\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    dismissAlerts();
+    EXPECT_FALSE(CContext::GetContext() && CContext::GetContext()->m_bLogined());
+    // The typed password stays for the online login.
+    EXPECT_EQ(screen->passwordField()->text(), "lin2026x");
+
+    screen->offlineLoginSelector()->setSelected(false);
+    result = play("tap text \"登录\"\nwait for label \"main frame\" timeout 120\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_TRUE(CContext::GetContext()->m_bLogined());
+    result = play("perform \"logout\"\nwait 2\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    screen = login();
+    ASSERT_TRUE(screen);
+    screen->offlineLoginSelector()->setSelected(true);
+    screen->userNameField()->setText("13800138001");
+    screen->passwordField()->setText("lin2026x");
+    result = play("tap text \"登录\"\nwait for label \"main frame\" timeout 120\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_TRUE(CContext::GetContext()->m_bIsofflinelogin());
 }
 
 // A reset makes the password remembered for that account stale: the login screen offers it no

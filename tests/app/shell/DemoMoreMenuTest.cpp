@@ -2,7 +2,8 @@
 // tabs, opens the account card and the about screen from the more menu and comes back, calls
 // the hotline, then clears the local data: the user's files go (all but the top
 // "usercfg.plist" and "password"), the home's "tmp" is emptied, nothing outside the home is
-// touched, and the application logs in again by itself with the saved password.
+// touched, and the application logs in again by itself with the saved password, into the
+// enterprise the person chose last.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "CEnterpriseController.h"
 #include "CLoginViewController.h"
 #include "CMainFrameController.h"
 #include "CMyAccountViewController.h"
@@ -17,6 +19,7 @@
 #include "CVclClass.h"
 #include "DemoAppTestSupport.h"
 #include "DemoEnterprise.h"
+#include "HeadlessHost.h"
 #include "HostScript.h"
 #include "NetworkReachability.h"
 #include "ObrinAppDelegate.h"
@@ -35,6 +38,8 @@ namespace {
 constexpr const char* kDemoMoreMobile = "13800138001";
 constexpr const char* kDemoMorePassword = "demo1234";
 constexpr const char* kDemoMoreNumber = "5201001";
+constexpr int32_t kDemoMoreHome = 1007607;
+constexpr int32_t kDemoMoreSecond = 1007608;
 
 void demoMoreWrite(const fs::path& path) {
     fs::create_directories(path.parent_path());
@@ -66,6 +71,68 @@ protected:
     }
     HostScriptResult play(const std::string& script) {
         return HostScript::run(script, delegate->window().get(), Snapshot::directory());
+    }
+    // Waits for a new main frame with a session, after `before` was torn down.
+    static bool untilLoggedInAgain(const std::shared_ptr<CMainFrameController>& before) {
+        return demoapptest::untilDemoServerAnswers(
+            [&] {
+                auto frame = CMainFrameController::GetMainFrameController();
+                return frame && frame != before && CContext::GetContext() &&
+                       CContext::GetContext()->m_bLogined();
+            },
+            60);
+    }
+    // Makes the enterprise of the number the default one as a person does: the more menu's
+    // "切换企业", a long press on its row, "确定" and "确定"; then waits for the login there.
+    void switchEnterprise(int32_t number) {
+        auto before = CMainFrameController::GetMainFrameController();
+        ASSERT_TRUE(before);
+        auto result = play(
+            "tap label \"更多\"\nwait 0.5\ndrag 160 400 to 160 100 steps 10\nwait 3\n"
+            "tap text \"切换企业\"\nwait 1\n");
+        ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+        auto list =
+            std::dynamic_pointer_cast<CEnterpriseController>(before->getTopViewController());
+        ASSERT_TRUE(list);
+        ASSERT_EQ(list->m_listContent().size(), 2u);
+        const size_t row = list->m_listContent()[0]->nContactnumber() == number ? 0 : 1;
+        ASSERT_EQ(list->m_listContent()[row]->nContactnumber(), number);
+        auto table = list->customTable();
+        table->layoutIfNeeded();
+        const CGPoint press =
+            table->convertPointToView(CGPointMake(100, 50.0 * double(row) + 25), nullptr);
+        list.reset();
+        table.reset();
+        result = play("longpress " + std::to_string(int(press.x)) + " " +
+                      std::to_string(int(press.y)) + " 1.5\n");
+        ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+        ASSERT_EQ(alertMessages().size(), 1u);
+        ASSERT_TRUE(UIAlertView::answerVisibleAlert(0, 1));
+        RunLoop::main().runPending();
+        ASSERT_EQ(alertMessages(), std::vector<std::string>{CEnterpriseController::kRelogin});
+        ASSERT_TRUE(UIAlertView::answerVisibleAlert(0, 0));
+        ASSERT_TRUE(untilLoggedInAgain(before)) << testing::PrintToString(alertMessages());
+        // The new main frame slides in.
+        ASSERT_TRUE(play("wait 1\n").ok);
+    }
+    // The more menu's "清除本地数据", "是", and the login that follows by itself.
+    void clearLocalData() {
+        auto before = CMainFrameController::GetMainFrameController();
+        ASSERT_TRUE(before);
+        auto result = play(
+            "tap label \"更多\"\nwait 0.5\ndrag 160 400 to 160 100 steps 10\nwait 3\n"
+            "tap text \"清除本地数据\"\nwait 0.5\n");
+        ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+        ASSERT_EQ(alertMessages(), std::vector<std::string>{"确定删除全部本地文件吗？"});
+        ASSERT_TRUE(UIAlertView::answerVisibleAlert(0, 1));
+        ASSERT_TRUE(untilLoggedInAgain(before)) << testing::PrintToString(alertMessages());
+    }
+    // "defaultenterprise" of the user's "usercfg.plist" as stored.
+    static std::string storedDefaultEnterprise() {
+        auto cfg =
+            PropertyList::readDictionary(documents() + "/" + kDemoMoreNumber + "/usercfg.plist");
+        const std::string* text = cfg ? cfg->get("defaultenterprise").string() : nullptr;
+        return text ? *text : std::string();
     }
 
     std::unique_ptr<demo::Server> server;
@@ -148,6 +215,66 @@ TEST_F(DemoMoreMenuTest, WalkTheTabsOpenTheMenusScreensClearAndLogInAgain) {
     EXPECT_EQ(CContext::GetContext()->m_szUsernumber(), kDemoMoreNumber);
     EXPECT_FALSE(linesStarting(console, "engines: release downloads and send queue").empty());
     EXPECT_FALSE(linesStarting(console, "main frame: teardown").empty());
+}
+
+// The enterprise made the default from the more menu is the one the login after a clearing of
+// the local data goes to: the clearing keeps "usercfg.plist", and the enterprise list that the
+// login downloads again (its database went with the clearing) does not replace the person's
+// choice with the list's first enterprise.
+TEST_F(DemoMoreMenuTest, ClearingLocalDataKeepsTheChosenEnterprise) {
+    delegate = std::make_shared<ObrinAppDelegate>();
+    UIApplication::sharedApplication()->launch(delegate);
+    RunLoop::main().runFor(1);
+    auto result = play(demoapptest::demoLoginScript(kDemoMoreMobile, kDemoMorePassword));
+    ASSERT_TRUE(result.ok) << result.message;
+    ASSERT_EQ(CContext::GetContext()->m_nEnterprisenumber(), kDemoMoreHome);
+
+    switchEnterprise(kDemoMoreSecond);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(CContext::GetContext()->m_nEnterprisenumber(), kDemoMoreSecond);
+    ASSERT_EQ(storedDefaultEnterprise(), std::to_string(kDemoMoreSecond));
+
+    clearLocalData();
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(alertMessages().empty()) << testing::PrintToString(alertMessages());
+    EXPECT_EQ(CContext::GetContext()->m_nEnterprisenumber(), kDemoMoreSecond);
+    EXPECT_EQ(CContext::GetContext()->m_szUserdefaulteppath(),
+              documents() + "/" + kDemoMoreNumber + "/ent/" + std::to_string(kDemoMoreSecond));
+    EXPECT_EQ(storedDefaultEnterprise(), std::to_string(kDemoMoreSecond));
+
+    // The account card names the chosen enterprise as the default one.
+    result = play(
+        "wait 1\ntap label \"更多\"\nwait 0.5\n"
+        "tap text \"我的帐户\"\nwait 1\n"
+        "wait for text \"演示连锁便利有限公司\" timeout 5\n"
+        "snapshot \"demo_account_after_clearing_second_enterprise.png\"\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    EXPECT_FALSE(HeadlessHost::findByText(*delegate->window(), "演示快消有限公司"));
+}
+
+// In the enterprise chosen from the more menu, the organisation tree opened from the address
+// book is that enterprise's own: titled with its name and listing its departments.
+TEST_F(DemoMoreMenuTest, TheOrganisationTreeOfTheChosenEnterpriseIsTitledWithItsOwnName) {
+    delegate = std::make_shared<ObrinAppDelegate>();
+    UIApplication::sharedApplication()->launch(delegate);
+    RunLoop::main().runFor(1);
+    auto result = play(demoapptest::demoLoginScript(kDemoMoreMobile, kDemoMorePassword));
+    ASSERT_TRUE(result.ok) << result.message;
+    switchEnterprise(kDemoMoreSecond);
+    if (HasFatalFailure()) return;
+
+    result = play("tap label \"通讯录\"\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    ASSERT_TRUE(demoapptest::untilDemoServerAnswers(
+        [] { return HeadlessHost::findByText(*HeadlessHost::mainWindow(), "查看组织架构"); }, 30));
+    result = play(
+        "wait 1\ntap text \"查看组织架构\"\nwait 1\n"
+        "wait for text \"演示连锁便利有限公司\" timeout 10\nwait for text \"门店运营部\"\n"
+        "snapshot \"demo_organisation_second_enterprise.png\"\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    EXPECT_FALSE(HeadlessHost::findByText(*delegate->window(), "演示快消有限公司"));
+    EXPECT_FALSE(HeadlessHost::findByText(*delegate->window(), "销售一部"));
+    EXPECT_TRUE(alertMessages().empty()) << testing::PrintToString(alertMessages());
 }
 
 }  // namespace

@@ -465,6 +465,9 @@ TEST_F(LoginScreenTest, EachResultHasItsMessageAndClearedFields) {
         {20001, error(-25050), true, "该手机号码尚未注册！", 2},
         {20001, error(-1), true, "服务器说不行", 2},
         {50003, nullptr, true, "密码错误！", 2},
+        // Offline after a reset: the typed password may be the new one, for the online login.
+        {CUserManager::kOfflinePasswordForgotten, nullptr, true, "密码已重置，请在联网状态下登录！",
+         0},
         // The server answered, with nothing to open a session with: not a time-out.
         {CUserManager::kInvalidLoginReply, nullptr, true, "服务器返回的登录应答无效！", 0},
         {10001, nullptr, true, "登录超时！", 0},

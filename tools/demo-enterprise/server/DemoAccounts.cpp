@@ -119,7 +119,7 @@ void installAccountHandlers(Server::State& s) {
         if (!account) return GatewayReply::error(kUnregisteredMobile, "该手机号码尚未注册！");
         if (code != st->data->safeCode) return GatewayReply::error(kRefused, "验证码不正确");
         account->password = next;
-        st->log("password reset for " + mobile);
+        st->log("password reset for " + account->mobile);
         return GatewayReply::ok(wire::flagReply(1));
     };
     auto sendCode = [st](const char* what) {

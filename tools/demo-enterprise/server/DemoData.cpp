@@ -174,19 +174,28 @@ std::shared_ptr<DemoData> DemoData::load(const std::string& folder) {
         if (FileManager::fileExists(path)) *member = demoDataJson(path);
     }
     if (data->addressBook.isDictionary()) {
-        for (const Value& item : demoDataList(data->addressBook, "nodes", "contacts.json"))
-            data->orgNodes.emplace_back(demoDataString(item, "code"), demoDataString(item, "name"));
-        for (const Value& item : demoDataList(data->addressBook, "contacts", "contacts.json")) {
-            Contact c;
-            c.number = item.dictionary()->get("usernumber").intValue();
-            c.name = demoDataString(item, "name");
-            c.node = demoDataString(item, "node");
-            c.mobile = demoDataString(item, "mobile");
-            c.landline = demoDataString(item, "landline");
-            c.mail = demoDataString(item, "mail");
-            c.position = demoDataString(item, "position");
-            data->contacts.push_back(std::move(c));
-        }
+        const std::string bookPath = folder + "/contacts.json";
+        auto readBook = [&](const Value& from) {
+            AddressBook book;
+            for (const Value& item : demoDataList(from, "nodes", bookPath))
+                book.orgNodes.emplace_back(demoDataString(item, "code"),
+                                           demoDataString(item, "name"));
+            for (const Value& item : demoDataList(from, "contacts", bookPath)) {
+                Contact c;
+                c.number = item.dictionary()->get("usernumber").intValue();
+                c.name = demoDataString(item, "name");
+                c.node = demoDataString(item, "node");
+                c.mobile = demoDataString(item, "mobile");
+                c.landline = demoDataString(item, "landline");
+                c.mail = demoDataString(item, "mail");
+                c.position = demoDataString(item, "position");
+                book.contacts.push_back(std::move(c));
+            }
+            return book;
+        };
+        data->addressBooks[data->defaultEnterprise] = readBook(data->addressBook);
+        for (const Value& item : demoDataList(data->addressBook, "enterprises", bookPath))
+            data->addressBooks[item.dictionary()->get("number").intValue()] = readBook(item);
     }
     if (data->information.isDictionary()) {
         // The notices with their details, the comments on them, and the files.
@@ -235,6 +244,14 @@ const Enterprise* DemoData::enterprise(int32_t number) const {
     for (const auto& e : enterprises)
         if (e.number == number) return &e;
     return nullptr;
+}
+
+const AddressBook& DemoData::addressBookOf(int32_t number) const {
+    static const AddressBook none;
+    auto own = addressBooks.find(number);
+    if (own != addressBooks.end()) return own->second;
+    auto home = addressBooks.find(defaultEnterprise);
+    return home != addressBooks.end() ? home->second : none;
 }
 
 const Form* DemoData::form(const _GUID& id) const {

@@ -87,6 +87,13 @@ struct Contact {
     std::string position;
 };
 
+// An enterprise's address book: its organisation tree (code, name) in file order, the root
+// named as the enterprise, and its people.
+struct AddressBook {
+    std::vector<std::pair<std::string, std::string>> orgNodes;
+    std::vector<Contact> contacts;
+};
+
 // A table: its columns and rows, each row a column-to-text map.
 struct Table {
     std::vector<std::string> columns;
@@ -114,9 +121,9 @@ public:
     std::vector<Directory> catalogue;
     std::vector<DataSource> dataSources;
     std::map<std::string, Table> tables;
-    // The organisation tree (code, name) in file order, and the address book.
-    std::vector<std::pair<std::string, std::string>> orgNodes;
-    std::vector<Contact> contacts;
+    // The address books by enterprise number: the default enterprise's is the top of
+    // "contacts.json", the others' are its "enterprises".
+    std::map<int32_t, AddressBook> addressBooks;
     // information.json, contacts.json and topic.json as they are read.
     Value information;
     Value addressBook;
@@ -125,6 +132,9 @@ public:
     const Account* accountByMobile(const std::string& mobile) const;
     const Account* accountByNumber(int32_t number) const;
     const Enterprise* enterprise(int32_t number) const;
+    // The enterprise's own address book; the default enterprise's for a number without one
+    // (an empty book when that has none either).
+    const AddressBook& addressBookOf(int32_t enterprise) const;
     const Form* form(const _GUID& id) const;
     const DataSource* dataSource(const _GUID& id) const;
     const DataSource* dataSourceNamed(const std::string& name) const;

@@ -61,14 +61,18 @@ void installDirectoryHandlers(Server::State& s) {
                 rows.push_back(row);
         return GatewayReply::ok(wire::commentListReply(rows));
     };
-    // --- Address book: the organisation tree, the contacts of a subtree in pages.
-    h[kEntOrg] = [st](const GatewayRequest&, CProtocolStream&) {
+    // --- Address book: each enterprise's own organisation tree, the contacts of a subtree in
+    // pages. The requests open with the enterprise, the session and the user.
+    h[kEntOrg] = [st](const GatewayRequest&, CProtocolStream& in) {
+        const int32_t enterprise = in.readInt();
         std::vector<Directory> nodes;
-        for (const auto& node : st->data->orgNodes) nodes.push_back({node.second, node.first, {}});
+        for (const auto& node : st->data->addressBookOf(enterprise).orgNodes)
+            nodes.push_back({node.second, node.first, {}});
         return GatewayReply::ok(wire::directoryReply(nodes));
     };
+    // The enterprise and the node of the conditions.
     auto readCondition = [](CProtocolStream& in) {
-        in.readInt();
+        const int32_t enterprise = in.readInt();
         in.readGUID();
         in.readInt();
         std::optional<ObjectArray<CDictionaryObj>> items;
@@ -78,19 +82,19 @@ void installDirectoryHandlers(Server::State& s) {
             for (const auto& item : *items)
                 if (item && item->szItemcode() == "nodecode")
                     node = item->szItemname().value_or("");
-        return node;
+        return std::pair{enterprise, node};
     };
     h[kEntContactCount] = [st, readCondition](const GatewayRequest&, CProtocolStream& in) {
-        const std::string node = readCondition(in);
+        const auto [enterprise, node] = readCondition(in);
         return GatewayReply::ok(
-            wire::intReply(static_cast<int32_t>(st->contactsUnder(node).size())));
+            wire::intReply(static_cast<int32_t>(st->contactsUnder(enterprise, node).size())));
     };
     h[kEntContacts] = [st, readCondition](const GatewayRequest&, CProtocolStream& in) {
-        const std::string node = readCondition(in);
+        const auto [enterprise, node] = readCondition(in);
         const int32_t page = in.readInt();
         const int32_t size = in.readInt();
         if (page < 1 || size < 1) return GatewayReply::error(kRefused, "分页参数不正确");
-        const auto all = st->contactsUnder(node);
+        const auto all = st->contactsUnder(enterprise, node);
         std::vector<const Contact*> slice;
         for (size_t i = static_cast<size_t>(page - 1) * static_cast<size_t>(size);
              i < all.size() && slice.size() < static_cast<size_t>(size); ++i)

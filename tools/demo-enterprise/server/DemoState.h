@@ -511,10 +511,11 @@ struct Server::State {
     std::string httpBase;
     int enterprisePort = 0;
 
-    // The contacts of a node and of every node below it ("1.1.10" is not below "1.1.1").
-    std::vector<const Contact*> contactsUnder(const std::string& node) const {
+    // The contacts of a node of the enterprise's address book and of every node below it
+    // ("1.1.10" is not below "1.1.1").
+    std::vector<const Contact*> contactsUnder(int32_t enterprise, const std::string& node) const {
         std::vector<const Contact*> out;
-        for (const Contact& c : data->contacts)
+        for (const Contact& c : data->addressBookOf(enterprise).contacts)
             if (node.empty() || c.node == node || c.node.rfind(node + ".", 0) == 0)
                 out.push_back(&c);
         return out;
