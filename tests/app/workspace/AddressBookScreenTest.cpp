@@ -726,6 +726,70 @@ TEST_F(AddressBookScreen, ThePanelShowsWhileTheServerIsAsked) {
     }
 }
 
+// A flick on the book glides off at the finger's speed and slows from there, as on any list:
+// on a book of a few contacts, whose end lies nearer than the flick would carry the rows, it
+// brakes harder so as to come to rest at the end, rather than creep there for seconds. The
+// finger moves 20 points a frame for six frames (1.2 points a millisecond).
+TEST_F(AddressBookScreen, AFlickGlidesOffAtTheFingersSpeed) {
+    struct Case {
+        const char* name;
+        size_t contacts;  // in the user's own node, the tab's book
+        bool reachesTheEnd;
+    };
+    for (const Case& c : {Case{"a_few_contacts", 9, true}, Case{"many_contacts", 0, false}}) {
+        SCOPED_TRACE(c.name);
+        auto people = bookPeople();
+        if (c.contacts > 0) people.resize(c.contacts);
+        directory.setPeople(people);
+        auto book = openTab();
+        ASSERT_TRUE(book);
+        // The book as the server has it now (the store may hold the last case's).
+        book->refreshTableContent(*book->customTable());
+        settle();
+        size_t listed = 0;
+        for (const auto& group : book->arEntContacts()) listed += group.size();
+        ASSERT_EQ(listed, c.contacts > 0 ? c.contacts : 26u);
+        auto table = book->ctable();
+        table->layoutIfNeeded();
+        const double end = table->contentSize().height + table->contentInset().bottom -
+                           table->bounds().size.height;
+        const double frameTime = 1.0 / 60;
+        const double fingerStep = 20;
+        const int moves = 6;
+        // The flick's own glide would carry the rows about 600 points on.
+        ASSERT_GT(end, fingerStep * moves + 50);
+        ASSERT_EQ(end < fingerStep * moves + 600, c.reachesTheEnd) << end;
+        const CGPoint from = HeadlessHost::centerInWindow(*table);
+        HeadlessHost::drag(from, CGPointMake(from.x, from.y - fingerStep * moves), moves,
+                           frameTime * moves);
+        ASSERT_DOUBLE_EQ(table->contentOffset().y, fingerStep * moves);
+        ASSERT_TRUE(table->isDecelerating());
+        double last = table->contentOffset().y;
+        std::vector<double> steps;
+        for (int f = 0; f < 240 && table->isDecelerating(); ++f) {
+            Clock::advance(frameTime);
+            RunLoop::main().runPending();
+            steps.push_back(table->contentOffset().y - last);
+            last = table->contentOffset().y;
+        }
+        ASSERT_GE(steps.size(), 3u);
+        // The first frame goes on nearly as far as the finger went in one: the speed it sets
+        // off at is the finger's, and it has lost a little of it by the frame's end.
+        EXPECT_GT(steps[0], 0.85 * fingerStep);
+        EXPECT_LE(steps[0], 1.01 * fingerStep);
+        for (size_t i = 1; i < steps.size(); ++i) EXPECT_LE(steps[i], steps[i - 1] + 1e-9) << i;
+        EXPECT_FALSE(table->isDecelerating());
+        if (c.reachesTheEnd) {
+            EXPECT_NEAR(table->contentOffset().y, end, 1e-6);
+            // At rest within a second, not seconds later.
+            EXPECT_LT(steps.size() * frameTime, 1.0);
+        }
+        pump(0.5);
+        frame->deallocAllViewController();
+        settle();
+    }
+}
+
 // The right button is wider than a bar button's slot: a tap anywhere on its words opens the
 // tree, from their left end to their right.
 TEST_F(AddressBookScreen, TheWholeTreeButtonOpensTheTree) {
