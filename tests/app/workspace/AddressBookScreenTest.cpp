@@ -25,6 +25,7 @@
 #include "MFMessageComposeViewController.h"
 #include "ManagerTestSupport.h"
 #include "NotificationCenter.h"
+#include "RefreshHeaderLook.h"
 #include "Snapshot.h"
 #include "UIAlertView.h"
 #include "UILabel.h"
@@ -647,7 +648,12 @@ TEST_F(AddressBookScreen, TypingWhileARefreshRuns) {
     people.push_back({53, "张文", "1.1.1", "13600000053"});
     directory.setPeople(people);
     // The pull runs off the main thread while the user types; the new list is filtered again
-    // by the text shown when it arrives. Its page is held back until the typing is done.
+    // by the text shown when it arrives. Its page is held back until the typing is done. The
+    // search field has the keyboard before the pull: while the refresh runs, its panel lies
+    // over the list and the field.
+    auto field = book->customTable()->searchBar()->searchfield();
+    HeadlessHost::tapView(*field);
+    ASSERT_TRUE(field->isFirstResponder());
     directory.holdNextPage();
     book->refreshTableContent(*book->customTable());
     {
@@ -723,6 +729,61 @@ TEST_F(AddressBookScreen, ThePanelShowsWhileTheServerIsAsked) {
         EXPECT_TRUE(HeadlessHost::findByClass<CProgressViewPanel>(*window).empty());
         EXPECT_FALSE(book->arEntContacts().empty());
         EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
+    }
+}
+
+// Pulled past the threshold and let go, the book's header stays open and turning while the
+// server is asked (its answer held back), in the tab and in a node's book, and closes with the
+// answer, whatever it is. The first pull after the book opens does it too.
+TEST_F(AddressBookScreen, ThePullRefreshHeaderTurnsWhileTheBookLoads) {
+    refreshlook::LaunchRefreshSkin skin;
+    struct Case {
+        const char* name;
+        bool node;   // the book of a node, else the tab
+        bool fails;  // the server refuses the tree, else it sends the book
+    };
+    for (const Case& c :
+         {Case{"tab", false, false}, Case{"node", true, false}, Case{"tab_refused", false, true}}) {
+        SCOPED_TRACE(c.name);
+        auto book = c.node ? openNode("1.1.1", "销售部") : openTab();
+        ASSERT_TRUE(book);
+        auto header = book->customTable()->refreshHeaderView();
+        ASSERT_TRUE(header);
+        ASSERT_TRUE(header->endRefreshingImmediately());
+        size_t before = 0;
+        for (const auto& group : book->arEntContacts()) before += group.size();
+        auto people = bookPeople();
+        people.push_back({54, "新同事", "1.1.1", "13600000054"});
+        directory.setPeople(people);
+        if (c.fails) {
+            enterprise.clearScript();
+            enterprise.script(kBookOrg, GatewayReply::error(-5, "服务器忙").held());
+        } else {
+            directory.holdNextPage();
+        }
+        refreshlook::pullPastTheThreshold(*book->ctable());
+        // The content springs back: the header starts the refresh, which asks the server.
+        pump(0.5);
+        {
+            ExternalWork peerHolds;
+            ASSERT_TRUE(enterprise.waitForHeld(1));
+        }
+        pump(0.5);
+        refreshlook::expectTurning(*header);
+        if (!c.fails) snapshot(std::string("addressbook_refreshing_") + c.name);
+        enterprise.release();
+        settle();
+        refreshlook::expectClosed(*header, *book->ctable());
+        EXPECT_FALSE(book->bRefreshing());
+        size_t count = 0;
+        for (const auto& group : book->arEntContacts()) count += group.size();
+        // The new colleague is listed; a refusal keeps the book as it was.
+        EXPECT_EQ(count, c.fails ? before : c.node ? 30u : 27u);
+        EXPECT_EQ(alertMessages(),
+                  c.fails ? std::vector<std::string>{"服务器忙"} : std::vector<std::string>{});
+        dismissAlerts();
+        frame->deallocAllViewController();
+        settle();
     }
 }
 
@@ -902,6 +963,61 @@ TEST_F(AddressBookScreen, OrganisationTreeWalksLevelByLevel) {
     ASSERT_TRUE(HeadlessHost::tapView(*HeadlessHost::findByText(*levels[0]->view(), "返回")));
     settle();
     EXPECT_EQ(frame->prevs.back(), 40000);
+}
+
+// A level's pull: its header stays open and turning while the tree and the contacts are
+// fetched (the answer held back), and every level's header is closed once the answer is in.
+// A refreshed tree starts again from the first level; a refused one keeps the walk.
+TEST_F(AddressBookScreen, AnOrganisationLevelsPullRefreshHeaderTurnsWhileTheTreeLoads) {
+    refreshlook::LaunchRefreshSkin skin;
+    auto book = openTab();
+    ASSERT_TRUE(book);
+    ASSERT_TRUE(HeadlessHost::tapView(*HeadlessHost::findByText(*window, "查看组织架构")));
+    settle();
+    auto browser =
+        std::dynamic_pointer_cast<COrganizationBrowserController>(frame->getTopViewController());
+    ASSERT_TRUE(browser);
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "refused" : "sent");
+        ASSERT_TRUE(browser->levels()[0]->ctable()->tapRow(NSIndexPath(0, 0)));
+        settle();
+        auto levels = browser->levels();
+        ASSERT_EQ(levels.size(), 2u);
+        auto pulled = levels[1];
+        auto header = pulled->customTable()->refreshHeaderView();
+        ASSERT_TRUE(header);
+        if (fails) {
+            enterprise.clearScript();
+            enterprise.script(kBookOrg, GatewayReply::error(-5, "服务器忙").held());
+        } else {
+            directory.holdNextPage();
+        }
+        refreshlook::pullPastTheThreshold(*pulled->ctable());
+        pump(0.5);
+        {
+            ExternalWork peerHolds;
+            ASSERT_TRUE(enterprise.waitForHeld(1));
+        }
+        pump(0.5);
+        refreshlook::expectTurning(*header);
+        if (!fails) snapshot("organisation_refreshing");
+        enterprise.release();
+        settle();
+        levels = browser->levels();
+        ASSERT_EQ(levels.size(), fails ? 2u : 1u);
+        for (const auto& level : levels) {
+            refreshlook::expectClosed(*level->customTable()->refreshHeaderView(), *level->ctable());
+            EXPECT_FALSE(level->bRefreshing());
+        }
+        EXPECT_EQ(alertMessages(),
+                  fails ? std::vector<std::string>{"服务器忙"} : std::vector<std::string>{});
+        dismissAlerts();
+        if (fails) {
+            ASSERT_TRUE(
+                HeadlessHost::tapView(*HeadlessHost::findByText(*levels[1]->view(), "返回")));
+            settle();
+        }
+    }
 }
 
 // A refresh that fails keeps the walk where it was; its progress panel fades out above the
