@@ -402,12 +402,24 @@ void UIScrollView::liftDrag(CGPoint velocity, CGPoint resting) {
         duration = std::log(0.01 / speed) / std::log(m_decelerationRate) / 1000.0;
         duration = std::clamp(duration, 0.3, 2.5);
     }
-    startMotion(Motion::Decelerating, resting, duration);
     // A glide on along the finger's way loses speed by the rate every millisecond, from the
     // finger's speed at the lift; a bounce back eases out.
     const bool along =
         (resting.x - offset.x) * velocity.x + (resting.y - offset.y) * velocity.y > 0;
-    if (speed > 0.01 && along) m_motionDecay = m_decelerationRate;
+    double rate = m_decelerationRate;
+    if (speed > 0.01 && along) {
+        // Aimed nearer than the speed carries it (the content's end, a page), the glide
+        // brakes harder: it still sets off at the finger's speed, and comes to rest there as
+        // its speed falls to a hundredth of a point per millisecond.
+        const double distance = std::hypot(resting.x - offset.x, resting.y - offset.y);
+        if (distance < speed * m_decelerationRate / (1 - m_decelerationRate)) {
+            const double loss = (speed - 0.01) / distance;  // per millisecond, as an exponent
+            rate = std::exp(-loss);
+            duration = std::min(std::log(speed / 0.01) / loss / 1000.0, 2.5);
+        }
+    }
+    startMotion(Motion::Decelerating, resting, duration);
+    if (speed > 0.01 && along) m_motionDecay = rate;
 }
 
 void UIScrollView::drag(CGPoint distance, CGPoint velocity, int steps) {

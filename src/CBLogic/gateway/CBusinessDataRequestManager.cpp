@@ -1,5 +1,7 @@
 #include "CBusinessDataRequestManager.h"
 
+#include <algorithm>
+
 #include "CDispatchHelpers.h"
 
 using Op = CBusinessDataRequestManagerDelegate::Op;
@@ -52,16 +54,17 @@ CProgressViewPanelHost* CBusinessDataRequestManagerDelegate::progressViewPanelHo
         const_cast<CBusinessDataRequestManagerDelegate*>(this));
 }
 
-void CBusinessDataRequestManager::deliver(
+bool CBusinessDataRequestManager::deliver(
     Op op, std::function<void(CBusinessDataRequestManagerDelegate&,
                               const std::shared_ptr<CBusinessDataRequestManager>&)>
                call) {
-    if (maskOffProgressView()) return;
+    if (maskOffProgressView()) return false;
     auto delegate = businessDelegate();
-    if (!delegate || !delegate->respondsTo(op)) return;
+    if (!delegate || !delegate->respondsTo(op)) return false;
     // The queued call holds the screen and the manager until it has run.
     dispatchMainQueueAsync(
         [delegate, manager = self(), call = std::move(call)] { call(*delegate, manager); });
+    return true;
 }
 
 void CBusinessDataRequestManager::progressViewBegin() {
@@ -83,21 +86,61 @@ void CBusinessDataRequestManager::progressViewEnd(const std::string& funcationNa
 }
 
 void CBusinessDataRequestManager::pullRefreshViewBegin() {
-    deliver(Op::beginPullRefreshView, [](auto& d, const auto& m) { d.beginPullRefreshView(m); });
+    beginPullRefresh(std::nullopt);
 }
 
 void CBusinessDataRequestManager::pullRefreshViewBegin(const std::string& funcationName) {
-    deliver(Op::beginPullRefreshViewFuncationName,
-            [funcationName](auto& d, const auto& m) { d.beginPullRefreshView(m, funcationName); });
+    beginPullRefresh(funcationName);
 }
 
 void CBusinessDataRequestManager::pullRefreshViewEnd() {
-    deliver(Op::endPullRefreshView, [](auto& d, const auto& m) { d.endPullRefreshView(m); });
+    endPullRefresh(std::nullopt);
 }
 
 void CBusinessDataRequestManager::pullRefreshViewEnd(const std::string& funcationName) {
-    deliver(Op::endPullRefreshViewFuncationName,
-            [funcationName](auto& d, const auto& m) { d.endPullRefreshView(m, funcationName); });
+    endPullRefresh(funcationName);
+}
+
+void CBusinessDataRequestManager::beginPullRefresh(std::optional<std::string> funcationName) {
+    // Kept open under the lock before it is queued, so that a termination on another thread
+    // meanwhile ends it after it.
+    std::lock_guard open(m_pullRefreshMutex);
+    bool sent;
+    if (funcationName) {
+        sent = deliver(
+            Op::beginPullRefreshViewFuncationName,
+            [name = *funcationName](auto& d, const auto& m) { d.beginPullRefreshView(m, name); });
+    } else {
+        sent = deliver(Op::beginPullRefreshView,
+                       [](auto& d, const auto& m) { d.beginPullRefreshView(m); });
+    }
+    if (sent) m_openPullRefresh.push_back(std::move(funcationName));
+}
+
+void CBusinessDataRequestManager::endPullRefresh(std::optional<std::string> funcationName) {
+    std::lock_guard open(m_pullRefreshMutex);
+    auto begun = std::find(m_openPullRefresh.begin(), m_openPullRefresh.end(), funcationName);
+    if (begun != m_openPullRefresh.end()) m_openPullRefresh.erase(begun);
+    sendPullRefreshEnd(funcationName);
+}
+
+void CBusinessDataRequestManager::sendPullRefreshEnd(
+    const std::optional<std::string>& funcationName) {
+    if (funcationName) {
+        deliver(Op::endPullRefreshViewFuncationName,
+                [name = *funcationName](auto& d, const auto& m) { d.endPullRefreshView(m, name); });
+    } else {
+        deliver(Op::endPullRefreshView, [](auto& d, const auto& m) { d.endPullRefreshView(m); });
+    }
+}
+
+bool CBusinessDataRequestManager::terminateSelfRequest(bool reject) {
+    {
+        std::lock_guard open(m_pullRefreshMutex);
+        for (const auto& funcationName : m_openPullRefresh) sendPullRefreshEnd(funcationName);
+        m_openPullRefresh.clear();
+    }
+    return CDataOperationManager::terminateSelfRequest(reject);
 }
 
 void CBusinessDataRequestManager::progressViewReleaseDelay() {

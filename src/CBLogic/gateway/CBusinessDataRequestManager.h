@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "CDataOperationManager.h"
 #include "CProgressViewPanelHost.h"
@@ -74,6 +76,11 @@ public:
 
     // Hooks: nothing when maskOffProgressView is set or the delegate does not answer;
     // otherwise queued on the main queue (holding the delegate and the manager).
+    //
+    // A pull-refresh begin that reached the delegate stays open until an end of the same
+    // form (with or without a function name) is sent. A termination of the manager
+    // (terminateRequest, stopRequest) ends the open ones then, in the form they began: the
+    // request whose load would have ended them may never come back.
     void progressViewBegin();
     void progressViewBegin(const std::string& funcationName);
     void progressViewEnd();
@@ -99,14 +106,28 @@ public:
     bool maskOffProgressView() const;
     void setMaskOffProgressView(bool mask);
 
+protected:
+    // Sends the end of every pull-refresh begin still open; subclasses that stop work of
+    // their own call it from theirs.
+    bool terminateSelfRequest(bool reject) override;
+
 private:
     std::shared_ptr<CBusinessDataRequestManager> self();
-    void deliver(CBusinessDataRequestManagerDelegate::Op op,
+    // True when the call was queued.
+    bool deliver(CBusinessDataRequestManagerDelegate::Op op,
                  std::function<void(CBusinessDataRequestManagerDelegate&,
                                     const std::shared_ptr<CBusinessDataRequestManager>&)>
                      call);
+    void beginPullRefresh(std::optional<std::string> funcationName);
+    void endPullRefresh(std::optional<std::string> funcationName);
+    // Queues the end without touching the open begins (their lock held by the caller).
+    void sendPullRefreshEnd(const std::optional<std::string>& funcationName);
 
     mutable std::mutex m_hookMutex;
     double _progressViewReleaseDelayTime = 0;
     bool _maskOffProgressView = false;
+    std::mutex m_pullRefreshMutex;
+    // The pull-refresh begins sent and not yet ended, oldest first: their function names
+    // (none for the form without).
+    std::vector<std::optional<std::string>> m_openPullRefresh;
 };

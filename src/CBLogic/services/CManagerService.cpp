@@ -52,7 +52,8 @@ bool CManagerService::terminateService() {
     return terminateRequest();
 }
 
-bool CManagerService::terminateSelfRequest(bool /*reject*/) {
+bool CManagerService::terminateSelfRequest(bool reject) {
+    CBusinessDataRequestManager::terminateSelfRequest(reject);
     std::shared_ptr<CGWService> bound;
     {
         std::lock_guard lock(m_serviceMutex);

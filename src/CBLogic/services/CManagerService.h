@@ -83,7 +83,8 @@ public:
     void setServiceDelegate(std::weak_ptr<CGWServiceDelegate> delegate);
 
 protected:
-    // Cancels the bound service's exchange, if any. Runs on the state queue.
+    // Ends the pull-refresh notices still open (the base's), then cancels the bound service's
+    // exchange, if any. Runs on the state queue.
     bool terminateSelfRequest(bool reject) override;
 
     // The server an operation talks to.

@@ -298,6 +298,9 @@ void CAddressBookController::runRefresh() {
     auto manager = m_ecm;
     auto org = m_currententorg;
     ++m_running;
+    // The table's header stays open and turning while the server is asked, and closes with
+    // its answer, whatever it is (or when the manager is stopped).
+    manager->pullRefreshViewBegin();
     DispatchQueue::global()->async([weak, manager, org] {
         Value output;
         std::shared_ptr<NSError> error;
@@ -327,15 +330,13 @@ void CAddressBookController::runRefresh() {
         // The lock is given back on the main thread, where it was taken (a screen gone
         // meanwhile takes its lock with it).
         if (auto self = weak.lock()) self->tellResult(result, std::move(output), true, error);
+        manager->pullRefreshViewEnd();
     });
 }
 
 void CAddressBookController::ServiceResult(int32_t result, const Value& output, bool refresh,
                                            const std::shared_ptr<NSError>& protocolerror) {
-    if (refresh) {
-        m_lock->unlock();
-        if (auto table = customTable()) table->hideRefreshView();
-    }
+    if (refresh) m_lock->unlock();
     if (result == 30005) return;
     if (result != 1) {
         const std::string text = protocolerror ? protocolerror->domain() : std::string();

@@ -83,12 +83,17 @@ void CEnterpriseController::refreshTableContent(CCustomBaseTableView&) {
 
 void CEnterpriseController::RefreshList() {
     beginProgressViewPanel();
-    // A manager for each download: one cut by the panel leaves the next one free to run.
+    // A manager for each download: one cut by the panel leaves the next one free to run. It
+    // reports to this screen: the table's header stays open and turning while the list is
+    // downloaded, and closes with the answer, whatever it is (or when the panel cuts it).
     auto manager = std::make_shared<CContactMessageManager>();
+    manager->setDelegate(std::weak_ptr<CDataOperationManagerDelegate>(
+        std::static_pointer_cast<CBusinessDataRequestManagerDelegate>(me())));
     {
         std::lock_guard lock(m_refreshMutex);
         m_refreshing = manager;
     }
+    manager->pullRefreshViewBegin();
     // The download runs here, on this queue's thread, and has answered when the call returns
     // (a refused or stopped one leaves the result not completed): no wait on a block that a
     // terminated manager might never run.
@@ -109,9 +114,7 @@ void CEnterpriseController::RefreshList() {
     } else if (result != GatewayResultCode::kNotCompleted) {
         dispatchMainQueueAsync([] { UIAlertViewExtend::showErrorMsg(kRefreshFailed); });
     }
-    dispatchMainQueueAsync([self] {
-        if (auto table = self->customTable()) table->hideRefreshView();
-    });
+    manager->pullRefreshViewEnd();
     endProgressViewPanel();
 }
 

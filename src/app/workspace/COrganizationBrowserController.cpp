@@ -72,7 +72,12 @@ void COrganizationBrowserController::viewDidLoad() {
     first->setPrevVclID(kViewId);
     first->view()->setTag(kFirstLevelTag);
     addViewController(first);
+    // The manager reports to the browser only while a refresh lets it (RefreshEntorg).
     m_enc = std::make_shared<CEntContactMessageManager2>();
+    m_enc->setMaskOffProgressView(true);
+    m_enc->setDelegate(std::weak_ptr<CDataOperationManagerDelegate>(
+        std::static_pointer_cast<CBusinessDataRequestManagerDelegate>(
+            std::static_pointer_cast<COrganizationBrowserController>(self()))));
     std::optional<ObjectArray<CEntOrg>> tree;
     std::shared_ptr<NSError> error;
     const int32_t result = m_enc->GetEntOrgNodecode(orgBrowserEnterprise(), &tree, &error);
@@ -169,6 +174,7 @@ void COrganizationBrowserController::RefreshEntorg() {
     COperationQueueShell::AddOperationWithBlock([weak, manager] {
         manager->setMaskOffProgressView(false);
         if (auto self = weak.lock()) self->beginProgressViewPanel();
+        manager->pullRefreshViewBegin();
         const int32_t ent = orgBrowserEnterprise();
         std::optional<ObjectArray<CEntOrg>> tree;
         std::shared_ptr<NSError> error;
@@ -182,13 +188,37 @@ void COrganizationBrowserController::RefreshEntorg() {
             auto self = weak.lock();
             if (!self) return;
             self->ServiceResult(result, tree, error);
-            for (const auto& level : self->levels())
-                if (auto table = level->customTable()) table->hideRefreshView();
             self->endProgressViewPanel();
             self->m_refreshing = false;
         });
+        manager->pullRefreshViewEnd();
         manager->setMaskOffProgressView(true);
     });
+}
+
+bool COrganizationBrowserController::respondsTo(CBusinessDataRequestManagerDelegate::Op op) const {
+    using Op = CBusinessDataRequestManagerDelegate::Op;
+    return op == Op::beginPullRefreshView || op == Op::beginPullRefreshViewFuncationName ||
+           op == Op::endPullRefreshView || op == Op::endPullRefreshViewFuncationName;
+}
+
+void COrganizationBrowserController::beginPullRefreshView(const Manager& manager) {
+    const auto all = levels();
+    if (!all.empty()) all.back()->beginPullRefreshView(manager);
+}
+
+void COrganizationBrowserController::beginPullRefreshView(const Manager& manager,
+                                                          const std::string&) {
+    beginPullRefreshView(manager);
+}
+
+void COrganizationBrowserController::endPullRefreshView(const Manager& manager) {
+    for (const auto& level : levels()) level->endPullRefreshView(manager);
+}
+
+void COrganizationBrowserController::endPullRefreshView(const Manager& manager,
+                                                        const std::string&) {
+    endPullRefreshView(manager);
 }
 
 void COrganizationBrowserController::viewControllerDidTapReAppear() {

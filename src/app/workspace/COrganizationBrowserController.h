@@ -14,13 +14,15 @@
 #include <optional>
 #include <string>
 
+#include "CBusinessDataRequestManager.h"
 #include "CEntContactMessageManager2.h"
 #include "CEntOrg.h"
 #include "CViewBaseViewController.h"
 
 class COrganizationController;
 
-class COrganizationBrowserController : public CViewBaseViewController {
+class COrganizationBrowserController : public CViewBaseViewController,
+                                       public CBusinessDataRequestManagerDelegate {
 public:
     static constexpr int32_t kViewId = 430000;
     static constexpr int32_t kFirstLevelTag = 440000;
@@ -49,6 +51,15 @@ public:
     // A level's pull: the tree and every contact reloaded from the server off the main
     // thread.
     void RefreshEntorg();
+    // The manager's pull-refresh notices while a refresh runs: the level pulled (the top
+    // one) shows its header turning until the end closes the headers of every level. Its
+    // progress reports are not taken: the browser shows its own panel.
+    bool respondsTo(CBusinessDataRequestManagerDelegate::Op op) const override;
+    void beginPullRefreshView(const Manager& manager) override;
+    void beginPullRefreshView(const Manager& manager, const std::string& funcationName) override;
+    void endPullRefreshView(const Manager& manager) override;
+    void endPullRefreshView(const Manager& manager, const std::string& funcationName) override;
+
     void viewControllerDidTapReAppear() override;
     void viewControllerDidTapDisappear() override;
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -254,4 +256,105 @@ TEST(CBusinessDataRequestManager, ResultsWaitingForTheMainQueueAreDroppedWhenThe
     drain();
     EXPECT_FALSE(called);
     EXPECT_TRUE(screen->calls().empty());
+}
+
+// A load whose reply the server holds: it began the screen's pull-refresh header and ends it
+// with its result, which a terminated manager drops. The end comes with the termination
+// instead, in the form the header was begun, once; a stop (which lets the load run on) ends
+// it too, and an end that already came leaves nothing for the termination to end.
+TEST(CBusinessDataRequestManager, ATerminationEndsThePullRefreshTheHeldLoadBegan) {
+    ManualClockScope clock;
+    struct Case {
+        const char* name;
+        std::optional<std::string> funcationName;
+        bool reject;     // terminate, else stop
+        bool endsFirst;  // the load's own end came before the termination
+        std::vector<std::string> atTermination;
+    };
+    const std::vector<Case> cases = {
+        {"terminated", std::nullopt, true, false, {"beginPullRefreshView", "endPullRefreshView"}},
+        {"terminated, named",
+         "reloadData",
+         true,
+         false,
+         {"beginPullRefreshView:reloadData", "endPullRefreshView:reloadData"}},
+        {"stopped", std::nullopt, false, false, {"beginPullRefreshView", "endPullRefreshView"}},
+        {"ended before", std::nullopt, true, true, {"beginPullRefreshView", "endPullRefreshView"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto screen = std::make_shared<FakeScreen>(kEverything);
+        auto m = std::make_shared<CBusinessDataRequestManager>(screen);
+        const auto begin = [&] {
+            c.funcationName ? m->pullRefreshViewBegin(*c.funcationName) : m->pullRefreshViewBegin();
+        };
+        const auto end = [&] {
+            c.funcationName ? m->pullRefreshViewEnd(*c.funcationName) : m->pullRefreshViewEnd();
+        };
+        // The load: the header opens, the reply is awaited, the result (and with it the end)
+        // goes to the main queue unless the manager is terminated by then.
+        DispatchSemaphore asked{0};
+        DispatchSemaphore reply{0};
+        DispatchSemaphore done{0};
+        begin();
+        m->requestThreadComplete([&] {
+            asked.signal();
+            reply.wait();
+            m->requestComplete(1, Value(), Value(),
+                               [&](int32_t, const Value&, const Value&) { end(); });
+            done.signal();
+        });
+        asked.wait();
+        drain();
+        if (c.endsFirst) {
+            end();
+            drain();
+        }
+        std::atomic<bool> stopped{false};
+        if (c.reject) {
+            EXPECT_TRUE(m->terminateRequest());
+        } else {
+            // A stop waits for the running load: from a worker, while the main queue runs.
+            m->stopRequestAsyncComplete([&](bool) { stopped = true; });
+            EXPECT_TRUE(RunLoop::main().runUntil(
+                [&] { return screen->calls().size() >= c.atTermination.size(); }, 60));
+        }
+        drain();
+        EXPECT_EQ(screen->calls(), c.atTermination) << "before the reply";
+        // The reply comes: a terminated manager's result goes nowhere; a stopped one's ends
+        // the header again, which it no longer shows.
+        reply.signal();
+        done.wait();
+        if (!c.reject) {
+            EXPECT_TRUE(RunLoop::main().runUntil([&] { return stopped.load(); }, 60));
+        }
+        drain();
+        auto after = c.atTermination;
+        if (!c.reject) after.push_back(after.back());
+        EXPECT_EQ(screen->calls(), after);
+        // Nothing is left open for another termination.
+        m->terminateRequest();
+        drain();
+        EXPECT_EQ(screen->calls(), after);
+        EXPECT_TRUE(screen->allOnMain());
+    }
+}
+
+// A begin the screen never heard (masked, or not answered) leaves nothing for a termination
+// to end.
+TEST(CBusinessDataRequestManager, ATerminationEndsOnlyBeginsTheScreenHeard) {
+    ManualClockScope clock;
+    auto screen = std::make_shared<FakeScreen>(kEverything);
+    auto m = std::make_shared<CBusinessDataRequestManager>(screen);
+    m->setMaskOffProgressView(true);
+    m->pullRefreshViewBegin();
+    m->setMaskOffProgressView(false);
+    auto deaf = std::make_shared<FakeScreen>(std::set<Op>{Op::endPullRefreshView});
+    auto other = std::make_shared<CBusinessDataRequestManager>(deaf);
+    other->pullRefreshViewBegin();
+    m->terminateRequest();
+    other->terminateRequest();
+    drain();
+    EXPECT_TRUE(screen->calls().empty());
+    EXPECT_TRUE(deaf->calls().empty());
 }

@@ -25,6 +25,7 @@
 #include "MFMessageComposeViewController.h"
 #include "ManagerTestSupport.h"
 #include "NotificationCenter.h"
+#include "RefreshHeaderLook.h"
 #include "Snapshot.h"
 #include "UIAlertView.h"
 #include "UILabel.h"
@@ -647,7 +648,12 @@ TEST_F(AddressBookScreen, TypingWhileARefreshRuns) {
     people.push_back({53, "张文", "1.1.1", "13600000053"});
     directory.setPeople(people);
     // The pull runs off the main thread while the user types; the new list is filtered again
-    // by the text shown when it arrives. Its page is held back until the typing is done.
+    // by the text shown when it arrives. Its page is held back until the typing is done. The
+    // search field has the keyboard before the pull: while the refresh runs, its panel lies
+    // over the list and the field.
+    auto field = book->customTable()->searchBar()->searchfield();
+    HeadlessHost::tapView(*field);
+    ASSERT_TRUE(field->isFirstResponder());
     directory.holdNextPage();
     book->refreshTableContent(*book->customTable());
     {
@@ -723,6 +729,125 @@ TEST_F(AddressBookScreen, ThePanelShowsWhileTheServerIsAsked) {
         EXPECT_TRUE(HeadlessHost::findByClass<CProgressViewPanel>(*window).empty());
         EXPECT_FALSE(book->arEntContacts().empty());
         EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
+    }
+}
+
+// Pulled past the threshold and let go, the book's header stays open and turning while the
+// server is asked (its answer held back), in the tab and in a node's book, and closes with the
+// answer, whatever it is. The first pull after the book opens does it too.
+TEST_F(AddressBookScreen, ThePullRefreshHeaderTurnsWhileTheBookLoads) {
+    refreshlook::LaunchRefreshSkin skin;
+    struct Case {
+        const char* name;
+        bool node;   // the book of a node, else the tab
+        bool fails;  // the server refuses the tree, else it sends the book
+    };
+    for (const Case& c :
+         {Case{"tab", false, false}, Case{"node", true, false}, Case{"tab_refused", false, true}}) {
+        SCOPED_TRACE(c.name);
+        auto book = c.node ? openNode("1.1.1", "销售部") : openTab();
+        ASSERT_TRUE(book);
+        auto header = book->customTable()->refreshHeaderView();
+        ASSERT_TRUE(header);
+        ASSERT_TRUE(header->endRefreshingImmediately());
+        size_t before = 0;
+        for (const auto& group : book->arEntContacts()) before += group.size();
+        auto people = bookPeople();
+        people.push_back({54, "新同事", "1.1.1", "13600000054"});
+        directory.setPeople(people);
+        if (c.fails) {
+            enterprise.clearScript();
+            enterprise.script(kBookOrg, GatewayReply::error(-5, "服务器忙").held());
+        } else {
+            directory.holdNextPage();
+        }
+        refreshlook::pullPastTheThreshold(*book->ctable());
+        // The content springs back: the header starts the refresh, which asks the server.
+        pump(0.5);
+        {
+            ExternalWork peerHolds;
+            ASSERT_TRUE(enterprise.waitForHeld(1));
+        }
+        pump(0.5);
+        refreshlook::expectTurning(*header);
+        if (!c.fails) snapshot(std::string("addressbook_refreshing_") + c.name);
+        enterprise.release();
+        settle();
+        refreshlook::expectClosed(*header, *book->ctable());
+        EXPECT_FALSE(book->bRefreshing());
+        size_t count = 0;
+        for (const auto& group : book->arEntContacts()) count += group.size();
+        // The new colleague is listed; a refusal keeps the book as it was.
+        EXPECT_EQ(count, c.fails ? before : c.node ? 30u : 27u);
+        EXPECT_EQ(alertMessages(),
+                  c.fails ? std::vector<std::string>{"服务器忙"} : std::vector<std::string>{});
+        dismissAlerts();
+        frame->deallocAllViewController();
+        settle();
+    }
+}
+
+// A flick on the book glides off at the finger's speed and slows from there, as on any list:
+// on a book of a few contacts, whose end lies nearer than the flick would carry the rows, it
+// brakes harder so as to come to rest at the end, rather than creep there for seconds. The
+// finger moves 20 points a frame for six frames (1.2 points a millisecond).
+TEST_F(AddressBookScreen, AFlickGlidesOffAtTheFingersSpeed) {
+    struct Case {
+        const char* name;
+        size_t contacts;  // in the user's own node, the tab's book
+        bool reachesTheEnd;
+    };
+    for (const Case& c : {Case{"a_few_contacts", 9, true}, Case{"many_contacts", 0, false}}) {
+        SCOPED_TRACE(c.name);
+        auto people = bookPeople();
+        if (c.contacts > 0) people.resize(c.contacts);
+        directory.setPeople(people);
+        auto book = openTab();
+        ASSERT_TRUE(book);
+        // The book as the server has it now (the store may hold the last case's).
+        book->refreshTableContent(*book->customTable());
+        settle();
+        size_t listed = 0;
+        for (const auto& group : book->arEntContacts()) listed += group.size();
+        ASSERT_EQ(listed, c.contacts > 0 ? c.contacts : 26u);
+        auto table = book->ctable();
+        table->layoutIfNeeded();
+        const double end = table->contentSize().height + table->contentInset().bottom -
+                           table->bounds().size.height;
+        const double frameTime = 1.0 / 60;
+        const double fingerStep = 20;
+        const int moves = 6;
+        // The flick's own glide would carry the rows about 600 points on.
+        ASSERT_GT(end, fingerStep * moves + 50);
+        ASSERT_EQ(end < fingerStep * moves + 600, c.reachesTheEnd) << end;
+        const CGPoint from = HeadlessHost::centerInWindow(*table);
+        HeadlessHost::drag(from, CGPointMake(from.x, from.y - fingerStep * moves), moves,
+                           frameTime * moves);
+        ASSERT_DOUBLE_EQ(table->contentOffset().y, fingerStep * moves);
+        ASSERT_TRUE(table->isDecelerating());
+        double last = table->contentOffset().y;
+        std::vector<double> steps;
+        for (int f = 0; f < 240 && table->isDecelerating(); ++f) {
+            Clock::advance(frameTime);
+            RunLoop::main().runPending();
+            steps.push_back(table->contentOffset().y - last);
+            last = table->contentOffset().y;
+        }
+        ASSERT_GE(steps.size(), 3u);
+        // The first frame goes on nearly as far as the finger went in one: the speed it sets
+        // off at is the finger's, and it has lost a little of it by the frame's end.
+        EXPECT_GT(steps[0], 0.85 * fingerStep);
+        EXPECT_LE(steps[0], 1.01 * fingerStep);
+        for (size_t i = 1; i < steps.size(); ++i) EXPECT_LE(steps[i], steps[i - 1] + 1e-9) << i;
+        EXPECT_FALSE(table->isDecelerating());
+        if (c.reachesTheEnd) {
+            EXPECT_NEAR(table->contentOffset().y, end, 1e-6);
+            // At rest within a second, not seconds later.
+            EXPECT_LT(steps.size() * frameTime, 1.0);
+        }
+        pump(0.5);
+        frame->deallocAllViewController();
+        settle();
     }
 }
 
@@ -838,6 +963,61 @@ TEST_F(AddressBookScreen, OrganisationTreeWalksLevelByLevel) {
     ASSERT_TRUE(HeadlessHost::tapView(*HeadlessHost::findByText(*levels[0]->view(), "返回")));
     settle();
     EXPECT_EQ(frame->prevs.back(), 40000);
+}
+
+// A level's pull: its header stays open and turning while the tree and the contacts are
+// fetched (the answer held back), and every level's header is closed once the answer is in.
+// A refreshed tree starts again from the first level; a refused one keeps the walk.
+TEST_F(AddressBookScreen, AnOrganisationLevelsPullRefreshHeaderTurnsWhileTheTreeLoads) {
+    refreshlook::LaunchRefreshSkin skin;
+    auto book = openTab();
+    ASSERT_TRUE(book);
+    ASSERT_TRUE(HeadlessHost::tapView(*HeadlessHost::findByText(*window, "查看组织架构")));
+    settle();
+    auto browser =
+        std::dynamic_pointer_cast<COrganizationBrowserController>(frame->getTopViewController());
+    ASSERT_TRUE(browser);
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "refused" : "sent");
+        ASSERT_TRUE(browser->levels()[0]->ctable()->tapRow(NSIndexPath(0, 0)));
+        settle();
+        auto levels = browser->levels();
+        ASSERT_EQ(levels.size(), 2u);
+        auto pulled = levels[1];
+        auto header = pulled->customTable()->refreshHeaderView();
+        ASSERT_TRUE(header);
+        if (fails) {
+            enterprise.clearScript();
+            enterprise.script(kBookOrg, GatewayReply::error(-5, "服务器忙").held());
+        } else {
+            directory.holdNextPage();
+        }
+        refreshlook::pullPastTheThreshold(*pulled->ctable());
+        pump(0.5);
+        {
+            ExternalWork peerHolds;
+            ASSERT_TRUE(enterprise.waitForHeld(1));
+        }
+        pump(0.5);
+        refreshlook::expectTurning(*header);
+        if (!fails) snapshot("organisation_refreshing");
+        enterprise.release();
+        settle();
+        levels = browser->levels();
+        ASSERT_EQ(levels.size(), fails ? 2u : 1u);
+        for (const auto& level : levels) {
+            refreshlook::expectClosed(*level->customTable()->refreshHeaderView(), *level->ctable());
+            EXPECT_FALSE(level->bRefreshing());
+        }
+        EXPECT_EQ(alertMessages(),
+                  fails ? std::vector<std::string>{"服务器忙"} : std::vector<std::string>{});
+        dismissAlerts();
+        if (fails) {
+            ASSERT_TRUE(
+                HeadlessHost::tapView(*HeadlessHost::findByText(*levels[1]->view(), "返回")));
+            settle();
+        }
+    }
 }
 
 // A refresh that fails keeps the walk where it was; its progress panel fades out above the
