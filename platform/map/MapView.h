@@ -3,11 +3,12 @@
 // position, moved by a person's drag (pan), pinch (zoom) and reporting double taps, long
 // presses and taps on the blank map to its delegate.
 //
-// A drag released quickly (at least UIScrollView::kMinimumFlickSpeed) glides on and slows as
-// a flung list does (kGlideDecelerationRate), a frame at a time on a main-loop timer; the
-// delegate hears of the region changed once, when the glide ends (a slow release: at the
-// release). A press on the map stops a glide where it is (the delegate then hears of the
-// change); a pinch, a wheel turn or a region set from code take over from it.
+// A drag released quickly (at least UIScrollView::kMinimumFlickSpeed) glides on as a flung
+// list does (GlideCurve.h at kGlideDecelerationRate: from the finger's speed until it no
+// longer moves), a frame at a time on a main-loop timer; the delegate hears of the region
+// changed once, when the glide ends (a slow release: at the release). A press on the map
+// stops a glide where it is (the delegate then hears of the change); a pinch, a wheel turn or
+// a region set from code take over from it.
 //
 // The view shows the map around a centre at a continuous zoom between kMinZoom and
 // kMaxZoom: at zoom z the world is 256 × 2^z points wide. Tiles come from the shared tile
@@ -24,6 +25,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "GlideCurve.h"
 #include "MapAnnotation.h"
 #include "MapGeometry.h"
 #include "OptionalMethods.h"
@@ -176,7 +178,7 @@ public:
     // Whether the map glides on after a quick drag.
     bool isGliding() const { return m_glide != nullptr; }
 
-    // A finger coming down stops a glide.
+    // A finger coming down stops a glide (one whose time is up rests where it ends).
     void touchesBegan(const UITouchSet& touches, UIEvent* event) override;
 
 private:
@@ -196,6 +198,9 @@ private:
     // Glides on from the release at the velocity (points per millisecond); false when the
     // glide would go nowhere.
     bool glide(CGPoint velocity);
+    void stepGlide();
+    // Whether a glide moves the map now (one whose time is up has stopped moving).
+    bool glidesVisibly() const;
     // Ends a glide where it is; the delegate hears of the region changed when `report`.
     void stopGlide(bool report);
     void handlePan(UIPanGestureRecognizer& pan);
@@ -226,6 +231,10 @@ private:
     MapPoint m_pinchFocusMapPoint;
     std::shared_ptr<Timer> m_animation;
     std::shared_ptr<Timer> m_glide;
+    MapPoint m_glideFrom;
+    MapPoint m_glideTo;
+    double m_glideStart = 0;
+    GlideCurve m_glideCurve;
     double m_lastTapTime = -1;
     CGPoint m_lastTap;
 };

@@ -5,6 +5,7 @@
 
 #include "CGAffineTransform.h"
 #include "Clock.h"
+#include "GlideCurve.h"
 #include "PropertyObserver.h"
 #include "RunLoop.h"
 #include "UIGestureRecognizer.h"
@@ -23,16 +24,6 @@ bool finitePoint(CGPoint p) {
 double easeOut(double t) {
     const double u = 1 - std::clamp(t, 0.0, 1.0);
     return 1 - u * u * u;
-}
-
-// How far along a glide of the duration (seconds) is at the fraction t of it, when its
-// speed falls by the rate every millisecond: the speed's sum so far over its whole sum, so
-// that it sets off at the speed that carries it the whole way in that time.
-double decay(double t, double rate, double duration) {
-    const double ms = duration * 1000;
-    const double whole = 1 - std::pow(rate, ms);
-    if (!(whole > 0)) return easeOut(t);
-    return (1 - std::pow(rate, std::clamp(t, 0.0, 1.0) * ms)) / whole;
 }
 
 }  // namespace
@@ -373,9 +364,9 @@ void UIScrollView::endDrag(CGPoint velocity, std::optional<CGPoint> target) {
     if (target && finitePoint(*target)) {
         resting = *target;
     } else {
-        // Velocity decays by the rate every millisecond: the distance left is the sum of
-        // that series.
-        const double reach = m_decelerationRate / (1 - m_decelerationRate);
+        // As far as a glide from that speed carries the content before it no longer moves.
+        const double speed = std::hypot(velocity.x, velocity.y);
+        const double reach = speed > 0 ? GlideCurve::reach(speed, m_decelerationRate) / speed : 0;
         resting = {offset.x + velocity.x * reach, offset.y + velocity.y * reach};
     }
     resting = m_pagingEnabled ? pagedTarget(resting, velocity) : clampOffset(resting);
@@ -396,6 +387,17 @@ void UIScrollView::liftDrag(CGPoint velocity, CGPoint resting) {
     tell(UIScrollViewDelegateOp::WillBeginDecelerating,
          [&](auto& d) { d.scrollViewWillBeginDecelerating(*this); });
     const double speed = std::hypot(velocity.x, velocity.y);
+    // A glide on along the finger's way sets off at the finger's speed and loses speed until
+    // it no longer moves (GlideCurve.h); a bounce back eases out.
+    const bool along =
+        (resting.x - offset.x) * velocity.x + (resting.y - offset.y) * velocity.y > 0;
+    if (speed > 0.01 && along) {
+        const GlideCurve glide(std::hypot(resting.x - offset.x, resting.y - offset.y), speed,
+                               m_decelerationRate);
+        startMotion(Motion::Decelerating, resting, glide.duration());
+        m_glide = glide;
+        return;
+    }
     double duration = kBounceBackDuration;
     if (speed > 0.01) {
         // Until the velocity has decayed to a hundredth of a point per millisecond.
@@ -403,11 +405,6 @@ void UIScrollView::liftDrag(CGPoint velocity, CGPoint resting) {
         duration = std::clamp(duration, 0.3, 2.5);
     }
     startMotion(Motion::Decelerating, resting, duration);
-    // A glide on along the finger's way loses speed by the rate every millisecond, from the
-    // finger's speed at the lift; a bounce back eases out.
-    const bool along =
-        (resting.x - offset.x) * velocity.x + (resting.y - offset.y) * velocity.y > 0;
-    if (speed > 0.01 && along) m_motionDecay = m_decelerationRate;
 }
 
 void UIScrollView::drag(CGPoint distance, CGPoint velocity, int steps) {
@@ -456,7 +453,7 @@ void UIScrollView::startMotion(Motion motion, CGPoint target, double duration, d
     m_scaleTo = targetScale;
     m_motionStart = Clock::monotonic();
     m_motionDuration = duration;
-    m_motionDecay = 0;
+    m_glide.reset();
     if (!m_timer) {
         // The timer holds the view weakly through a raw pointer guarded by the view's
         // destructor, which invalidates it.
@@ -466,9 +463,9 @@ void UIScrollView::startMotion(Motion motion, CGPoint target, double duration, d
 
 void UIScrollView::stepMotion() {
     if (m_motion == Motion::None) return;
-    const double t =
-        m_motionDuration > 0 ? (Clock::monotonic() - m_motionStart) / m_motionDuration : 1;
-    const double p = m_motionDecay > 0 ? decay(t, m_motionDecay, m_motionDuration) : easeOut(t);
+    const double elapsed = Clock::monotonic() - m_motionStart;
+    const double t = m_motionDuration > 0 ? elapsed / m_motionDuration : 1;
+    const double p = m_glide ? m_glide->progress(elapsed) : easeOut(t);
     if (m_motion == Motion::Zooming) {
         applyZoom(m_scaleFrom + (m_scaleTo - m_scaleFrom) * p);
     } else {
@@ -517,6 +514,12 @@ void UIScrollView::stopScrolling() {
 
 bool UIScrollView::catchGlide() {
     if (m_motion != Motion::Decelerating) return false;
+    // A glide whose time is up (its last frame not yet drawn) has stopped moving: it comes to
+    // rest where it ends, and the touch is delivered as at rest.
+    if (m_glide && Clock::monotonic() - m_motionStart >= m_motionDuration) {
+        finishMotion(true);
+        return false;
+    }
     // Stopped beyond an edge or between pages, the content would stay there: a bounce back
     // and a turn of pages run on, and the touch is delivered as at rest.
     const CGPoint offset = contentOffset();
