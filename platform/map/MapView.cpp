@@ -87,6 +87,21 @@ public:
     MapView* m_view;
 };
 
+// The map's taps and long presses take no touch that comes down on the map while it glides:
+// the press that stops a glide taps nothing (it may drag the map on).
+class MapView::PressGate : public UIGestureRecognizerDelegate {
+public:
+    explicit PressGate(MapView* view) : m_view(view) {
+        setResponds({UIGestureRecognizerDelegateOp::ShouldReceiveTouch});
+    }
+    bool gestureRecognizerShouldReceiveTouch(UIGestureRecognizer&, UITouch&) override {
+        return !m_view->glidesVisibly();
+    }
+
+private:
+    MapView* m_view;
+};
+
 // --- The view ------------------------------------------------------------------------------------
 
 MapView::MapView(CGRect frame) : UIView(frame), m_center(MapPointForCoordinate({23.125, 113.285})) {
@@ -101,8 +116,10 @@ MapView::MapView(CGRect frame) : UIView(frame), m_center(MapPointForCoordinate({
         std::make_shared<MapPinchGestureRecognizer>(this, [this](UIGestureRecognizer& g) {
             handlePinch(static_cast<MapPinchGestureRecognizer&>(g));
         }));
+    m_pressGate = std::make_shared<PressGate>(this);
     auto tap = std::make_shared<UITapGestureRecognizer>(
         this, [this](UIGestureRecognizer& g) { handleTap(g); });
+    tap->setDelegate(m_pressGate);
     addGestureRecognizer(tap);
     auto longPress =
         std::make_shared<UILongPressGestureRecognizer>(this, [this](UIGestureRecognizer& g) {
@@ -111,6 +128,7 @@ MapView::MapView(CGRect frame) : UIView(frame), m_center(MapPointForCoordinate({
             tell(MapViewDelegateOp::LongPress,
                  [&](MapViewDelegate& d) { d.mapViewLongPressAtCoordinate(*this, c); });
         });
+    longPress->setDelegate(m_pressGate);
     addGestureRecognizer(longPress);
 }
 

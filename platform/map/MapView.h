@@ -7,8 +7,9 @@
 // list does (GlideCurve.h at kGlideDecelerationRate: from the finger's speed until it no
 // longer moves), a frame at a time on a main-loop timer; the delegate hears of the region
 // changed once, when the glide ends (a slow release: at the release). A press on the map
-// stops a glide where it is (the delegate then hears of the change); a pinch, a wheel turn or
-// a region set from code take over from it.
+// stops a glide where it is (the delegate then hears of the change), and that press taps
+// nothing: it selects no annotation, is no tap on the blank map and no long press, though it
+// may drag the map on. A pinch, a wheel turn or a region set from code take over from a glide.
 //
 // The view shows the map around a centre at a continuous zoom between kMinZoom and
 // kMaxZoom: at zoom z the world is 256 × 2^z points wide. Tiles come from the shared tile
@@ -187,6 +188,7 @@ private:
         std::shared_ptr<MapAnnotationView> view;
     };
     class LocationListener;
+    class PressGate;
 
     void regionChanged(bool animated, bool report = true);
     void placeAnnotationViews();
@@ -235,6 +237,7 @@ private:
     MapPoint m_glideTo;
     double m_glideStart = 0;
     GlideCurve m_glideCurve;
+    std::shared_ptr<PressGate> m_pressGate;
     double m_lastTapTime = -1;
     CGPoint m_lastTap;
 };

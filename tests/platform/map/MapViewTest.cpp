@@ -422,6 +422,60 @@ TEST_F(MapViewTest, APressStopsAGlidingMap) {
     EXPECT_EQ(recorder->regionChanges, reported + 2);
 }
 
+// The press that stops a gliding map taps nothing, as on a list: a store selected stays
+// selected (its callout stays open), a pin under the press is not selected, no tap on the
+// blank map is heard, and held it is no long press; the delegate hears only of the region
+// where the map stopped. The next click, on the map at rest, taps as always.
+TEST_F(MapViewTest, APressThatStopsAGlideSelectsAndTapsNothing) {
+    auto a = pin({23.125, 113.2872}, "A");
+    RunLoop::main().runPending();
+    const struct {
+        const char* name;
+        bool onPin;
+        double held;
+        std::vector<std::string> nextClick;
+    } presses[] = {
+        {"a click on the blank map", false, HeadlessHost::kTapDuration, {"deselect A", "blank"}},
+        {"a click on a pin", true, HeadlessHost::kTapDuration, {"deselect A", "select B"}},
+        {"a press held on the blank map", false, 0.8, {"deselect A", "blank"}},
+    };
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.name);
+        map->setCenterCoordinate(kViewCentre);
+        map->selectAnnotation(a, false);
+        mapViewFlick({160, 240}, {-100, 0}, 5, 0.1);
+        Clock::advance(0.2);
+        CGPoint at{100, 300};
+        std::shared_ptr<MapPointAnnotation> b;
+        if (press.onPin) {
+            // A pin that the gliding map has brought under the press.
+            b = pin(map->convertPoint({100, 319}), "B");
+            RunLoop::main().runPending();
+            const auto view = map->viewForAnnotation(b);
+            ASSERT_TRUE(view);
+            at = view->center();
+        }
+        ASSERT_TRUE(map->isGliding());
+        recorder->events.clear();
+        const int reported = recorder->regionChanges;
+        HeadlessHost::touchDown(at);
+        EXPECT_FALSE(map->isGliding());
+        Clock::advance(press.held);
+        HeadlessHost::touchUp();
+        Clock::advance(1);
+        RunLoop::main().runPending();
+        EXPECT_EQ(recorder->events, std::vector<std::string>{});
+        EXPECT_EQ(map->selectedAnnotations(), (std::vector<std::shared_ptr<MapAnnotation>>{a}));
+        EXPECT_EQ(recorder->regionChanges, reported + 1);
+
+        HeadlessHost::tap(at);
+        Clock::advance(1);
+        RunLoop::main().runPending();
+        EXPECT_EQ(recorder->events, press.nextClick);
+        if (b) map->removeAnnotation(b);
+    }
+}
+
 TEST_F(MapViewTest, TapsSelectViewsAndReportTheBlankMap) {
     auto a = pin({23.125, 113.2872}, "A");
     auto b = pin({23.1244, 113.2800}, "B");
