@@ -572,8 +572,8 @@ void MapView::drawRect(CGRect) {
 // --- Gestures ----------------------------------------------------------------------------------
 
 void MapView::touchesBegan(const UITouchSet& touches, UIEvent* event) {
-    // A glide still moving stops where it is; one whose time is up (its last frame not yet
-    // drawn) rests where it ends.
+    // A glide still moving stops where it is; one with less than a third of a point left to
+    // go rests where it ends.
     if (m_glide && !glidesVisibly()) setCenterMapPoint(m_glideTo);
     stopGlide(true);
     UIView::touchesBegan(touches, event);
@@ -613,7 +613,10 @@ void MapView::stepGlide() {
 }
 
 bool MapView::glidesVisibly() const {
-    return m_glide && Clock::monotonic() - m_glideStart < m_glideCurve.duration();
+    if (!m_glide || !(Clock::monotonic() - m_glideStart < m_glideCurve.duration())) return false;
+    // Less than a third of a point left to go shows no motion.
+    return std::hypot(m_glideTo.x - m_center.x, m_glideTo.y - m_center.y) * pointsPerMapPoint() >=
+           GlideCurve::kStopStep;
 }
 
 void MapView::stopGlide(bool report) {

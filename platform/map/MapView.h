@@ -179,7 +179,8 @@ public:
     // Whether the map glides on after a quick drag.
     bool isGliding() const { return m_glide != nullptr; }
 
-    // A finger coming down stops a glide (one whose time is up rests where it ends).
+    // A finger coming down stops a glide (one with less than a third of a point left to go
+    // rests where it ends).
     void touchesBegan(const UITouchSet& touches, UIEvent* event) override;
 
 private:
@@ -201,7 +202,8 @@ private:
     // glide would go nowhere.
     bool glide(CGPoint velocity);
     void stepGlide();
-    // Whether a glide moves the map now (one whose time is up has stopped moving).
+    // Whether a glide still shows motion: its time is not up and a third of a point or more
+    // is left to go.
     bool glidesVisibly() const;
     // Ends a glide where it is; the delegate hears of the region changed when `report`.
     void stopGlide(bool report);

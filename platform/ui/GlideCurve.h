@@ -18,8 +18,10 @@
 
 class GlideCurve {
 public:
+    // A third of a point: less than that a frame, motion no longer shows.
+    static constexpr double kStopStep = 1.0 / 3.0;
     // A third of a point in a frame of 1/60 s.
-    static constexpr double kStopSpeed = 1.0 / 3.0 * 60.0 / 1000.0;
+    static constexpr double kStopSpeed = kStopStep * 60.0 / 1000.0;
     // The longest a glide lasts, however fast it set off.
     static constexpr double kLongest = 2.5;
 

@@ -514,15 +514,18 @@ void UIScrollView::stopScrolling() {
 
 bool UIScrollView::catchGlide() {
     if (m_motion != Motion::Decelerating) return false;
-    // A glide whose time is up (its last frame not yet drawn) has stopped moving: it comes to
-    // rest where it ends, and the touch is delivered as at rest.
-    if (m_glide && Clock::monotonic() - m_motionStart >= m_motionDuration) {
+    // A glide with less than a third of a point left to go (in its last frame, or its time up
+    // before that frame is drawn) no longer shows any motion: it comes to rest where it ends,
+    // and the touch is delivered as at rest.
+    const CGPoint offset = contentOffset();
+    if (m_glide &&
+        (Clock::monotonic() - m_motionStart >= m_motionDuration ||
+         std::hypot(m_motionTo.x - offset.x, m_motionTo.y - offset.y) < GlideCurve::kStopStep)) {
         finishMotion(true);
         return false;
     }
     // Stopped beyond an edge or between pages, the content would stay there: a bounce back
     // and a turn of pages run on, and the touch is delivered as at rest.
-    const CGPoint offset = contentOffset();
     if (m_pagingEnabled || !(clampOffset(offset) == offset)) return false;
     finishMotion(false);
     return true;

@@ -217,8 +217,8 @@ public:
     // ending as a deceleration ends (scrollViewDidEndDecelerating). True when it stopped one:
     // that touch is then the scroll view's own, which may drag the content but taps nothing
     // inside. A bounce back from beyond an edge runs on to the edge, and paged content on to
-    // its page (false: the touch is delivered as at rest); a glide whose time is up, its last
-    // frame not yet drawn, rests where it ends (false likewise).
+    // its page (false: the touch is delivered as at rest); a glide with less than a third of
+    // a point left to go no longer shows motion and rests where it ends (false likewise).
     bool catchGlide();
 
     // Called when a scripted drag begins, where a finger's drag would cancel the touches

@@ -425,26 +425,51 @@ TEST_F(MapViewTest, APressStopsAGlidingMap) {
 // The press that stops a gliding map taps nothing, as on a list: a store selected stays
 // selected (its callout stays open), a pin under the press is not selected, no tap on the
 // blank map is heard, and held it is no long press; the delegate hears only of the region
-// where the map stopped. The next click, on the map at rest, taps as always.
+// where the map stopped. The next click, on the map at rest, taps as always. So does a click
+// in a glide's last frame, with less than a third of a point left to go: the map shows no
+// more motion, and it rests where the glide was going.
 TEST_F(MapViewTest, APressThatStopsAGlideSelectsAndTapsNothing) {
+    const double rate = UIScrollView().decelerationRate();
     auto a = pin({23.125, 113.2872}, "A");
     RunLoop::main().runPending();
+    const std::vector<std::string> blank{"deselect A", "blank"};
     const struct {
         const char* name;
         bool onPin;
+        bool lastFrame;  // else 0.2 s after the lift
         double held;
+        std::vector<std::string> heard;  // at the press
         std::vector<std::string> nextClick;
     } presses[] = {
-        {"a click on the blank map", false, HeadlessHost::kTapDuration, {"deselect A", "blank"}},
-        {"a click on a pin", true, HeadlessHost::kTapDuration, {"deselect A", "select B"}},
-        {"a press held on the blank map", false, 0.8, {"deselect A", "blank"}},
+        {"a click on the blank map", false, false, HeadlessHost::kTapDuration, {}, blank},
+        {"a click on a pin",
+         true,
+         false,
+         HeadlessHost::kTapDuration,
+         {},
+         {"deselect A", "select B"}},
+        {"a press held on the blank map", false, false, 0.8, {}, blank},
+        {"a click in the glide's last frame",
+         false,
+         true,
+         HeadlessHost::kTapDuration,
+         blank,
+         {"blank"}},
     };
     for (const auto& press : presses) {
         SCOPED_TRACE(press.name);
         map->setCenterCoordinate(kViewCentre);
         map->selectAnnotation(a, false);
+        const auto under = map->convertPoint({160, 240});
+        // 1 point a millisecond: the place under the finger comes to rest this far left.
+        const double rest = 60 - GlideCurve::reach(1, rate);
         mapViewFlick({160, 240}, {-100, 0}, 5, 0.1);
-        Clock::advance(0.2);
+        if (press.lastFrame) {
+            while (map->isGliding() && map->convertCoordinate(under).x - rest >= 1.0 / 3)
+                Clock::advance(1.0 / 60);
+        } else {
+            Clock::advance(0.2);
+        }
         CGPoint at{100, 300};
         std::shared_ptr<MapPointAnnotation> b;
         if (press.onPin) {
@@ -464,10 +489,14 @@ TEST_F(MapViewTest, APressThatStopsAGlideSelectsAndTapsNothing) {
         HeadlessHost::touchUp();
         Clock::advance(1);
         RunLoop::main().runPending();
-        EXPECT_EQ(recorder->events, std::vector<std::string>{});
-        EXPECT_EQ(map->selectedAnnotations(), (std::vector<std::shared_ptr<MapAnnotation>>{a}));
+        EXPECT_EQ(recorder->events, press.heard);
+        EXPECT_EQ(map->selectedAnnotations().size(), press.heard.empty() ? 1u : 0u);
         EXPECT_EQ(recorder->regionChanges, reported + 1);
+        if (press.lastFrame) {
+            EXPECT_NEAR(map->convertCoordinate(under).x, rest, 1e-3);
+        }
 
+        recorder->events.clear();
         HeadlessHost::tap(at);
         Clock::advance(1);
         RunLoop::main().runPending();

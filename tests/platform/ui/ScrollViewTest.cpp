@@ -652,7 +652,8 @@ TEST_F(ScrollViewTest, TheWheelTurnsPagedContentAPageANotch) {
 
 // A press on content that glides after a flick stops it where it is, as a deceleration ends,
 // and that press reaches nothing that passes under it: neither a button nor a view's tap
-// recogniser. A press on content at rest reaches them as always.
+// recogniser. A press on content at rest reaches them as always, and so does one on content
+// whose glide has less than a third of a point left to go.
 TEST_F(ScrollViewTest, APressOnGlidingContentStopsTheGlideAndTapsNothingInside) {
     auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
     window->makeKeyAndVisible();
@@ -692,6 +693,23 @@ TEST_F(ScrollViewTest, APressOnGlidingContentStopsTheGlideAndTapsNothingInside) 
         HeadlessHost::tap(press.at);
         EXPECT_EQ(taps, (std::vector<std::string>{press.name}));
     }
+
+    // In its last frame, with less than a third of a point left to go, a glide shows no more
+    // motion: a press there ends it where it was going and presses the button.
+    scroll->setContentOffset({0, 0});
+    HeadlessHost::swipe({80, 380}, {80, 280});
+    const double rest = 100 + glideReach(1);
+    while (scroll->isDecelerating() && rest - scroll->contentOffset().y >= 1.0 / 3)
+        AnimationEngine::advance(1.0 / 60);
+    ASSERT_TRUE(scroll->isDecelerating());
+    delegate->calls.clear();
+    taps.clear();
+    HeadlessHost::tap({80, 200});
+    EXPECT_NEAR(scroll->contentOffset().y, rest, 1e-3);
+    EXPECT_FALSE(scroll->isDecelerating());
+    EXPECT_EQ(taps, (std::vector<std::string>{"button"}));
+    ASSERT_FALSE(delegate->calls.empty());
+    EXPECT_EQ(delegate->calls.back(), "didEndDecelerating");
 
     // Paged content turning to a page goes on to it: stopped, it would stay between two pages.
     scroll->setPagingEnabled(true);
