@@ -7,6 +7,7 @@
 #include "CGContext.h"
 #include "CLLocationManager.h"
 #include "Clock.h"
+#include "GlideCurve.h"
 #include "MapIcons.h"
 #include "MapTiles.h"
 #include "RunLoop.h"
@@ -26,11 +27,6 @@ bool mapViewFinite(const MapPoint& p) {
 constexpr double kMapViewKeepMargin = 64;
 // Frames of a glide on the clock: sixty a second, as a gliding list's.
 constexpr double kMapViewGlideFrame = 1.0 / 60.0;
-
-double mapViewEaseOut(double t) {
-    const double u = 1 - std::clamp(t, 0.0, 1.0);
-    return 1 - u * u * u;
-}
 
 }  // namespace
 
@@ -91,6 +87,21 @@ public:
     MapView* m_view;
 };
 
+// The map's taps and long presses take no touch that comes down on the map while it glides:
+// the press that stops a glide taps nothing (it may drag the map on).
+class MapView::PressGate : public UIGestureRecognizerDelegate {
+public:
+    explicit PressGate(MapView* view) : m_view(view) {
+        setResponds({UIGestureRecognizerDelegateOp::ShouldReceiveTouch});
+    }
+    bool gestureRecognizerShouldReceiveTouch(UIGestureRecognizer&, UITouch&) override {
+        return !m_view->glidesVisibly();
+    }
+
+private:
+    MapView* m_view;
+};
+
 // --- The view ------------------------------------------------------------------------------------
 
 MapView::MapView(CGRect frame) : UIView(frame), m_center(MapPointForCoordinate({23.125, 113.285})) {
@@ -105,8 +116,10 @@ MapView::MapView(CGRect frame) : UIView(frame), m_center(MapPointForCoordinate({
         std::make_shared<MapPinchGestureRecognizer>(this, [this](UIGestureRecognizer& g) {
             handlePinch(static_cast<MapPinchGestureRecognizer&>(g));
         }));
+    m_pressGate = std::make_shared<PressGate>(this);
     auto tap = std::make_shared<UITapGestureRecognizer>(
         this, [this](UIGestureRecognizer& g) { handleTap(g); });
+    tap->setDelegate(m_pressGate);
     addGestureRecognizer(tap);
     auto longPress =
         std::make_shared<UILongPressGestureRecognizer>(this, [this](UIGestureRecognizer& g) {
@@ -115,6 +128,7 @@ MapView::MapView(CGRect frame) : UIView(frame), m_center(MapPointForCoordinate({
             tell(MapViewDelegateOp::LongPress,
                  [&](MapViewDelegate& d) { d.mapViewLongPressAtCoordinate(*this, c); });
         });
+    longPress->setDelegate(m_pressGate);
     addGestureRecognizer(longPress);
 }
 
@@ -558,35 +572,51 @@ void MapView::drawRect(CGRect) {
 // --- Gestures ----------------------------------------------------------------------------------
 
 void MapView::touchesBegan(const UITouchSet& touches, UIEvent* event) {
+    // A glide still moving stops where it is; one with less than a third of a point left to
+    // go rests where it ends.
+    if (m_glide && !glidesVisibly()) setCenterMapPoint(m_glideTo);
     stopGlide(true);
     UIView::touchesBegan(touches, event);
 }
 
 bool MapView::glide(CGPoint velocity) {
-    // Speed decays by the rate every millisecond: the distance left is the sum of that
-    // series. The map moves with the finger: its centre the other way.
-    const double reach = kGlideDecelerationRate / (1 - kGlideDecelerationRate);
+    // As far as a flung list would glide at that speed, on the same curve. The map moves with
+    // the finger: its centre the other way.
+    const double speed = std::hypot(velocity.x, velocity.y);
+    if (!(speed > 0) || !std::isfinite(speed)) return false;
+    const double reach = GlideCurve::reach(speed, kGlideDecelerationRate) / speed;
     const double k = pointsPerMapPoint();
     const MapPoint from = m_center;
     const MapPoint to{std::clamp(from.x - velocity.x * reach / k, 0.0, kMapWorldSize),
                       std::clamp(from.y - velocity.y * reach / k, 0.0, kMapWorldSize)};
     if (!mapViewFinite(to) || (to.x == from.x && to.y == from.y)) return false;
-    // Until the speed has decayed to a hundredth of a point per millisecond, as a list's.
-    const double speed = std::hypot(velocity.x, velocity.y);
-    const double duration =
-        std::clamp(std::log(0.01 / speed) / std::log(kGlideDecelerationRate) / 1000.0, 0.3, 2.5);
-    const double start = Clock::monotonic();
-    m_glide = Timer::scheduled(kMapViewGlideFrame, true, [this, from, to, start, duration](Timer&) {
-        const double t = (Clock::monotonic() - start) / duration;
-        const double e = mapViewEaseOut(t);
-        setCenterMapPoint({from.x + (to.x - from.x) * e, from.y + (to.y - from.y) * e});
-        if (t < 1) {
-            regionChanged(true, false);
-            return;
-        }
-        stopGlide(true);
-    });
+    m_glideFrom = from;
+    m_glideTo = to;
+    m_glideStart = Clock::monotonic();
+    m_glideCurve =
+        GlideCurve(std::hypot(to.x - from.x, to.y - from.y) * k, speed, kGlideDecelerationRate);
+    // The timer holds the view through a raw pointer; the destructor invalidates it.
+    m_glide = Timer::scheduled(kMapViewGlideFrame, true, [this](Timer&) { stepGlide(); });
     return true;
+}
+
+void MapView::stepGlide() {
+    const double elapsed = Clock::monotonic() - m_glideStart;
+    const double e = m_glideCurve.progress(elapsed);
+    setCenterMapPoint({m_glideFrom.x + (m_glideTo.x - m_glideFrom.x) * e,
+                       m_glideFrom.y + (m_glideTo.y - m_glideFrom.y) * e});
+    if (elapsed < m_glideCurve.duration()) {
+        regionChanged(true, false);
+        return;
+    }
+    stopGlide(true);
+}
+
+bool MapView::glidesVisibly() const {
+    if (!m_glide || !(Clock::monotonic() - m_glideStart < m_glideCurve.duration())) return false;
+    // Less than a third of a point left to go shows no motion.
+    return std::hypot(m_glideTo.x - m_center.x, m_glideTo.y - m_center.y) * pointsPerMapPoint() >=
+           GlideCurve::kStopStep;
 }
 
 void MapView::stopGlide(bool report) {

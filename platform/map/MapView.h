@@ -3,11 +3,13 @@
 // position, moved by a person's drag (pan), pinch (zoom) and reporting double taps, long
 // presses and taps on the blank map to its delegate.
 //
-// A drag released quickly (at least UIScrollView::kMinimumFlickSpeed) glides on and slows as
-// a flung list does (kGlideDecelerationRate), a frame at a time on a main-loop timer; the
-// delegate hears of the region changed once, when the glide ends (a slow release: at the
-// release). A press on the map stops a glide where it is (the delegate then hears of the
-// change); a pinch, a wheel turn or a region set from code take over from it.
+// A drag released quickly (at least UIScrollView::kMinimumFlickSpeed) glides on as a flung
+// list does (GlideCurve.h at kGlideDecelerationRate: from the finger's speed until it no
+// longer moves), a frame at a time on a main-loop timer; the delegate hears of the region
+// changed once, when the glide ends (a slow release: at the release). A press on the map
+// stops a glide where it is (the delegate then hears of the change), and that press taps
+// nothing: it selects no annotation, is no tap on the blank map and no long press, though it
+// may drag the map on. A pinch, a wheel turn or a region set from code take over from a glide.
 //
 // The view shows the map around a centre at a continuous zoom between kMinZoom and
 // kMaxZoom: at zoom z the world is 256 × 2^z points wide. Tiles come from the shared tile
@@ -24,6 +26,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "GlideCurve.h"
 #include "MapAnnotation.h"
 #include "MapGeometry.h"
 #include "OptionalMethods.h"
@@ -176,7 +179,8 @@ public:
     // Whether the map glides on after a quick drag.
     bool isGliding() const { return m_glide != nullptr; }
 
-    // A finger coming down stops a glide.
+    // A finger coming down stops a glide (one with less than a third of a point left to go
+    // rests where it ends).
     void touchesBegan(const UITouchSet& touches, UIEvent* event) override;
 
 private:
@@ -185,6 +189,7 @@ private:
         std::shared_ptr<MapAnnotationView> view;
     };
     class LocationListener;
+    class PressGate;
 
     void regionChanged(bool animated, bool report = true);
     void placeAnnotationViews();
@@ -196,6 +201,10 @@ private:
     // Glides on from the release at the velocity (points per millisecond); false when the
     // glide would go nowhere.
     bool glide(CGPoint velocity);
+    void stepGlide();
+    // Whether a glide still shows motion: its time is not up and a third of a point or more
+    // is left to go.
+    bool glidesVisibly() const;
     // Ends a glide where it is; the delegate hears of the region changed when `report`.
     void stopGlide(bool report);
     void handlePan(UIPanGestureRecognizer& pan);
@@ -226,6 +235,11 @@ private:
     MapPoint m_pinchFocusMapPoint;
     std::shared_ptr<Timer> m_animation;
     std::shared_ptr<Timer> m_glide;
+    MapPoint m_glideFrom;
+    MapPoint m_glideTo;
+    double m_glideStart = 0;
+    GlideCurve m_glideCurve;
+    std::shared_ptr<PressGate> m_pressGate;
     double m_lastTapTime = -1;
     CGPoint m_lastTap;
 };

@@ -5,6 +5,7 @@
 
 #include "CGPath.h"
 #include "Clock.h"
+#include "GlideCurve.h"
 #include "NSStringDrawing.h"
 #include "RunLoop.h"
 #include "UIColor.h"
@@ -22,11 +23,6 @@ constexpr CGColor kPickerWheelSelectedText{0, 0, 0, 1};
 constexpr CGColor kPickerWheelOtherText{0.24, 0.24, 0.26, 1};
 // Frames of a spin on the clock: sixty a second, as a gliding list's.
 constexpr double kPickerWheelFrame = 1.0 / 60.0;
-
-double pickerWheelEaseOut(double t) {
-    const double u = 1 - std::clamp(t, 0.0, 1.0);
-    return 1 - u * u * u;
-}
 
 }  // namespace
 
@@ -224,38 +220,36 @@ long PickerWheelDrag::end(CGPoint point, double time) {
 }
 
 void PickerWheelDrag::spin(CGFloat velocity) {
-    // Speed decays by the rate every millisecond: the distance left is the sum of that
-    // series. The spin is aimed at the row nearest there, so that it ends on a row.
-    const double reach = kDecelerationRate / (1 - kDecelerationRate);
+    // As far as a flung list would glide at that speed; the spin is aimed at the row nearest
+    // there, so that it ends on a row.
+    const double speed = std::fabs(velocity);
     const CGFloat from = m_base;
-    const long nearest = m_selected - std::lround((from + velocity * reach) / kRowHeight);
+    const double reach = std::copysign(GlideCurve::reach(speed, kDecelerationRate), velocity);
+    const long nearest = m_selected - std::lround((from + reach) / kRowHeight);
     const long row = std::clamp(nearest, 0L, m_rows - 1);
     const CGFloat to = static_cast<CGFloat>(m_selected - row) * kRowHeight;
     if (to == from) return;
-    const double speed = std::fabs(velocity);
-    // Until the speed has decayed to a hundredth of a point per millisecond, as a list's.
-    double duration =
-        std::clamp(std::log(0.01 / speed) / std::log(kDecelerationRate) / 1000.0, 0.3, 2.5);
-    // Stopped short by the first or last row: no slower at the start than the finger was.
-    if (row != nearest)
-        duration = std::min(duration, std::max(0.3, 3 * std::fabs(to - from) / speed / 1000.0));
+    // On a list's curve: it sets off at the finger's speed and comes to its row as it slows
+    // to a stop (braking harder when the first or last row stops it short). A wheel the
+    // finger took past its end comes back to its end row without that speed.
+    const bool along = (to - from) * velocity > 0;
     m_spinFrom = from;
     m_spinTo = to;
     m_spinStart = Clock::monotonic();
-    m_spinDuration = duration;
+    m_spin = GlideCurve(std::fabs(to - from), along ? speed : 0, kDecelerationRate);
     // The timer holds the drag through a raw pointer; the destructor invalidates it.
     m_timer = Timer::scheduled(kPickerWheelFrame, true, [this](Timer&) { step(); });
 }
 
 void PickerWheelDrag::step() {
     if (!isSpinning()) return;
-    const double t = (Clock::monotonic() - m_spinStart) / m_spinDuration;
-    if (t >= 1) {
+    const double elapsed = Clock::monotonic() - m_spinStart;
+    if (elapsed >= m_spin.duration()) {
         m_base = m_spinTo;
         settle();
         return;
     }
-    m_base = m_spinFrom + (m_spinTo - m_spinFrom) * pickerWheelEaseOut(t);
+    m_base = m_spinFrom + (m_spinTo - m_spinFrom) * m_spin.progress(elapsed);
     if (onFrame) onFrame();
 }
 

@@ -10,10 +10,11 @@
 // a tap: a row tapped above or below the band is the one the wheel turns to.
 //
 // A wheel flung (the finger's motion over its last UIPanGestureRecognizer::kVelocityWindow
-// seconds at least UIScrollView::kMinimumFlickSpeed) spins on after the lift and slows as a
-// flung list does (kDecelerationRate), on a main-loop timer a frame at a time. The spin is
-// aimed at the row nearest where it would come to rest, within the first and last rows, so it
-// ends on that row; only then is the row told (onSettle), once. A press on the spinning wheel
+// seconds at least UIScrollView::kMinimumFlickSpeed) spins on after the lift as a flung list
+// glides (GlideCurve.h at kDecelerationRate: setting off at the finger's speed), on a main-loop
+// timer a frame at a time. The spin is aimed at the row nearest where the list's glide would
+// come to rest, within the first and last rows, so it ends on that row; only then is the row
+// told (onSettle), once. A press on the spinning wheel
 // catches it where it is: the finger drags it on from there, and a lift without a drag snaps
 // it to the nearest row (no tap). A press anywhere else, or the mouse wheel, settles it at once
 // on the nearest row.
@@ -26,6 +27,7 @@
 
 #include "CGContext.h"
 #include "Geometry.h"
+#include "GlideCurve.h"
 #include "RecentMotion.h"
 #include "UIGestureRecognizer.h"
 
@@ -128,10 +130,10 @@ private:
     RecentMotion<CGFloat> m_samples{UIPanGestureRecognizer::kVelocityWindow};
     // Points per second, down positive.
     CGFloat m_velocity = 0;
-    // The spin: from and to offsets, its start (Clock::monotonic) and length.
+    // The spin: from and to offsets, its start (Clock::monotonic) and curve.
     std::shared_ptr<Timer> m_timer;
     CGFloat m_spinFrom = 0;
     CGFloat m_spinTo = 0;
     double m_spinStart = 0;
-    double m_spinDuration = 0;
+    GlideCurve m_spin;
 };

@@ -109,6 +109,10 @@ void UIDatePicker::setCountDownDuration(double seconds) {
     setNeedsDisplay();
 }
 
+void UIDatePicker::settleSpin() {
+    m_drag.settle();
+}
+
 void UIDatePicker::userSetDate(Date date) {
     setDate(date, true);
     sendActionsForControlEvents(UIControlEventValueChanged);

@@ -58,6 +58,12 @@ public:
     void userSetDate(Date date);
     void userSetCountDownDuration(double seconds);
 
+    // A wheel still spinning after a fling comes to rest at once on the row nearest the band
+    // and the value changes to it, sending value-changed as when a spin ends (once, when it
+    // changed). Nothing happens when no wheel spins. For one who takes the value now (a Done
+    // button): the value the person sees is the value taken.
+    void settleSpin();
+
     // The wheels as they show now (the test's and the drawing's view of them).
     std::vector<PickerWheel> wheels() const;
 

@@ -108,6 +108,10 @@ void UIPickerView::reloadComponent(long component) {
     setNeedsDisplay();
 }
 
+void UIPickerView::settleSpin() {
+    m_drag.settle();
+}
+
 bool UIPickerView::spinToRow(long row, long component) {
     if (!isUserInteractionEnabled()) return false;
     if (row < 0 || row >= numberOfRowsInComponent(component)) return false;

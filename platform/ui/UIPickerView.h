@@ -66,6 +66,12 @@ public:
     void reloadAllComponents();
     void reloadComponent(long component);
 
+    // A wheel still spinning after a fling comes to rest at once on the row nearest the band,
+    // which is then its selected row; the delegate hears of it as when a spin ends (once, when
+    // the row changed). Nothing happens when no wheel spins. For one who takes the selection
+    // now (a Done button): the row the person sees is the row taken.
+    void settleSpin();
+
     // The user spins the component to the row: it is selected and the delegate told.
     // Ignored (false) when the picker takes no interaction or the row does not exist.
     bool spinToRow(long row, long component);

@@ -5,6 +5,7 @@
 
 #include "CGAffineTransform.h"
 #include "Clock.h"
+#include "GlideCurve.h"
 #include "PropertyObserver.h"
 #include "RunLoop.h"
 #include "UIGestureRecognizer.h"
@@ -23,16 +24,6 @@ bool finitePoint(CGPoint p) {
 double easeOut(double t) {
     const double u = 1 - std::clamp(t, 0.0, 1.0);
     return 1 - u * u * u;
-}
-
-// How far along a glide of the duration (seconds) is at the fraction t of it, when its
-// speed falls by the rate every millisecond: the speed's sum so far over its whole sum, so
-// that it sets off at the speed that carries it the whole way in that time.
-double decay(double t, double rate, double duration) {
-    const double ms = duration * 1000;
-    const double whole = 1 - std::pow(rate, ms);
-    if (!(whole > 0)) return easeOut(t);
-    return (1 - std::pow(rate, std::clamp(t, 0.0, 1.0) * ms)) / whole;
 }
 
 }  // namespace
@@ -373,9 +364,9 @@ void UIScrollView::endDrag(CGPoint velocity, std::optional<CGPoint> target) {
     if (target && finitePoint(*target)) {
         resting = *target;
     } else {
-        // Velocity decays by the rate every millisecond: the distance left is the sum of
-        // that series.
-        const double reach = m_decelerationRate / (1 - m_decelerationRate);
+        // As far as a glide from that speed carries the content before it no longer moves.
+        const double speed = std::hypot(velocity.x, velocity.y);
+        const double reach = speed > 0 ? GlideCurve::reach(speed, m_decelerationRate) / speed : 0;
         resting = {offset.x + velocity.x * reach, offset.y + velocity.y * reach};
     }
     resting = m_pagingEnabled ? pagedTarget(resting, velocity) : clampOffset(resting);
@@ -396,30 +387,24 @@ void UIScrollView::liftDrag(CGPoint velocity, CGPoint resting) {
     tell(UIScrollViewDelegateOp::WillBeginDecelerating,
          [&](auto& d) { d.scrollViewWillBeginDecelerating(*this); });
     const double speed = std::hypot(velocity.x, velocity.y);
+    // A glide on along the finger's way sets off at the finger's speed and loses speed until
+    // it no longer moves (GlideCurve.h); a bounce back eases out.
+    const bool along =
+        (resting.x - offset.x) * velocity.x + (resting.y - offset.y) * velocity.y > 0;
+    if (speed > 0.01 && along) {
+        const GlideCurve glide(std::hypot(resting.x - offset.x, resting.y - offset.y), speed,
+                               m_decelerationRate);
+        startMotion(Motion::Decelerating, resting, glide.duration());
+        m_glide = glide;
+        return;
+    }
     double duration = kBounceBackDuration;
     if (speed > 0.01) {
         // Until the velocity has decayed to a hundredth of a point per millisecond.
         duration = std::log(0.01 / speed) / std::log(m_decelerationRate) / 1000.0;
         duration = std::clamp(duration, 0.3, 2.5);
     }
-    // A glide on along the finger's way loses speed by the rate every millisecond, from the
-    // finger's speed at the lift; a bounce back eases out.
-    const bool along =
-        (resting.x - offset.x) * velocity.x + (resting.y - offset.y) * velocity.y > 0;
-    double rate = m_decelerationRate;
-    if (speed > 0.01 && along) {
-        // Aimed nearer than the speed carries it (the content's end, a page), the glide
-        // brakes harder: it still sets off at the finger's speed, and comes to rest there as
-        // its speed falls to a hundredth of a point per millisecond.
-        const double distance = std::hypot(resting.x - offset.x, resting.y - offset.y);
-        if (distance < speed * m_decelerationRate / (1 - m_decelerationRate)) {
-            const double loss = (speed - 0.01) / distance;  // per millisecond, as an exponent
-            rate = std::exp(-loss);
-            duration = std::min(std::log(speed / 0.01) / loss / 1000.0, 2.5);
-        }
-    }
     startMotion(Motion::Decelerating, resting, duration);
-    if (speed > 0.01 && along) m_motionDecay = rate;
 }
 
 void UIScrollView::drag(CGPoint distance, CGPoint velocity, int steps) {
@@ -468,7 +453,7 @@ void UIScrollView::startMotion(Motion motion, CGPoint target, double duration, d
     m_scaleTo = targetScale;
     m_motionStart = Clock::monotonic();
     m_motionDuration = duration;
-    m_motionDecay = 0;
+    m_glide.reset();
     if (!m_timer) {
         // The timer holds the view weakly through a raw pointer guarded by the view's
         // destructor, which invalidates it.
@@ -478,9 +463,9 @@ void UIScrollView::startMotion(Motion motion, CGPoint target, double duration, d
 
 void UIScrollView::stepMotion() {
     if (m_motion == Motion::None) return;
-    const double t =
-        m_motionDuration > 0 ? (Clock::monotonic() - m_motionStart) / m_motionDuration : 1;
-    const double p = m_motionDecay > 0 ? decay(t, m_motionDecay, m_motionDuration) : easeOut(t);
+    const double elapsed = Clock::monotonic() - m_motionStart;
+    const double t = m_motionDuration > 0 ? elapsed / m_motionDuration : 1;
+    const double p = m_glide ? m_glide->progress(elapsed) : easeOut(t);
     if (m_motion == Motion::Zooming) {
         applyZoom(m_scaleFrom + (m_scaleTo - m_scaleFrom) * p);
     } else {
@@ -529,9 +514,18 @@ void UIScrollView::stopScrolling() {
 
 bool UIScrollView::catchGlide() {
     if (m_motion != Motion::Decelerating) return false;
+    // A glide with less than a third of a point left to go (in its last frame, or its time up
+    // before that frame is drawn) no longer shows any motion: it comes to rest where it ends,
+    // and the touch is delivered as at rest.
+    const CGPoint offset = contentOffset();
+    if (m_glide &&
+        (Clock::monotonic() - m_motionStart >= m_motionDuration ||
+         std::hypot(m_motionTo.x - offset.x, m_motionTo.y - offset.y) < GlideCurve::kStopStep)) {
+        finishMotion(true);
+        return false;
+    }
     // Stopped beyond an edge or between pages, the content would stay there: a bounce back
     // and a turn of pages run on, and the touch is delivered as at rest.
-    const CGPoint offset = contentOffset();
     if (m_pagingEnabled || !(clampOffset(offset) == offset)) return false;
     finishMotion(false);
     return true;

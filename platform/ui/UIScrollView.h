@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "GlideCurve.h"
 #include "OptionalMethods.h"
 #include "UIView.h"
 
@@ -183,10 +184,12 @@ public:
     void dragBy(CGPoint distance, int steps = 1);
     // Lifts the finger with the velocity (points per millisecond, in the direction the
     // offset moves). The target is where the content would come to rest (or `target`
-    // when given), within the edges and on a page when paging; the delegate may change
+    // when given): as far as a glide from that speed carries it before it no longer moves
+    // (GlideCurve.h), within the edges and on a page when paging; the delegate may change
     // it. Then didEndDragging(willDecelerate = target differs from the offset) and, when
     // decelerating, willBeginDecelerating and a deceleration on the clock that ends in
-    // didEndDecelerating.
+    // didEndDecelerating: a glide along the finger's way sets off at its speed and ends
+    // once it moves less than a third of a point a frame; a bounce back eases out.
     void endDrag(CGPoint velocity, std::optional<CGPoint> target = std::nullopt);
     // A whole drag: begin, move by the distance in steps, end with the velocity.
     void drag(CGPoint distance, CGPoint velocity, int steps = 4);
@@ -214,7 +217,8 @@ public:
     // ending as a deceleration ends (scrollViewDidEndDecelerating). True when it stopped one:
     // that touch is then the scroll view's own, which may drag the content but taps nothing
     // inside. A bounce back from beyond an edge runs on to the edge, and paged content on to
-    // its page (false: the touch is delivered as at rest).
+    // its page (false: the touch is delivered as at rest); a glide with less than a third of
+    // a point left to go no longer shows motion and rests where it ends (false likewise).
     bool catchGlide();
 
     // Called when a scripted drag begins, where a finger's drag would cancel the touches
@@ -271,8 +275,8 @@ private:
     double m_scaleTo = 1;
     double m_motionStart = 0;
     double m_motionDuration = 0;
-    // The deceleration rate of a glide under way (none: the motion eases out).
-    double m_motionDecay = 0;
+    // The curve of a glide under way (none: the motion eases out).
+    std::optional<GlideCurve> m_glide;
 
     double m_decelerationRate = 0.998;
     double m_zoomScale = 1;

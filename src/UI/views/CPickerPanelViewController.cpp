@@ -198,6 +198,8 @@ void CPickerPanelViewController::setToolBarTitle(const std::string& title) {
 
 void CPickerPanelViewController::setTimeWheels(bool time) {
     if (!_datePicker) return;
+    // A wheel still spinning comes to rest first: the date kept across is the one it shows.
+    _datePicker->settleSpin();
     const bool onTimeWheels = _datePicker->datePickerMode() == UIDatePickerMode::CountDownTimer;
     const Date kept = currentPickerDate();
     if (time) {
@@ -261,7 +263,13 @@ void CPickerPanelViewController::show() {
 void CPickerPanelViewController::closeSending(CPickerPanelViewDelegateOp message) {
     if (m_closing) return;
     m_closing = true;
+    settleWheels();
     slideOut(message);
+}
+
+void CPickerPanelViewController::settleWheels() {
+    if (_pickerView) _pickerView->settleSpin();
+    if (_datePicker) _datePicker->settleSpin();
 }
 
 void CPickerPanelViewController::slideOut(CPickerPanelViewDelegateOp message) {
@@ -301,6 +309,9 @@ void CPickerPanelViewController::done() {
     // cancel.
     m_closing = true;
     auto keep = self();
+    // A wheel still spinning from a fling comes to rest first: the value taken is the one the
+    // wheel shows as Done is pressed, and the panel does not slide away with it turning.
+    settleWheels();
     auto source = _dataSource.lock();
     if (_pickerPanelType == PickerPanelTypeList) {
         if (_pickerView) {

@@ -18,6 +18,10 @@
 // midnight plus the chosen duration (the date itself while the wheels were not turned), so
 // the chosen time is never lost.
 //
+// A wheel still spinning from a fling when Done is pressed comes to rest at once on the row
+// in the band, and Done reports that row (or the date it shows); Cancel and the switch of
+// type 3 also let it rest first.
+//
 // Done on a list wheel without rows, or whose selected row is not one of its rows, reports
 // no row and closes as a cancel. A tap on the dimmed area above the toolbar cancels; taps on
 // the toolbar or the picker do not.
@@ -176,6 +180,8 @@ private:
     void slide(CGFloat dy);
     // Closes: slides out and fades, then the delegate message, then the root drops the panel.
     void closeSending(CPickerPanelViewDelegateOp message);
+    // A wheel spinning from a fling comes to rest on the row nearest the band.
+    void settleWheels();
     // The slide and fade out, then the message; the panel is closing already.
     void slideOut(CPickerPanelViewDelegateOp message);
     void buildToolBar();

@@ -1,6 +1,9 @@
 // The picker panel over a root screen: opened, turned, finished and cancelled as a person
 // does it, with recording data sources and delegates.
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,14 @@ Date pickerTestDate(const char* text) {
 
 std::string pickerTestText(Date date) {
     return NSDateExtend::formatNSDate(date, "yyyy-MM-dd HH:mm:ss");
+}
+
+bool pickerTestSameImage(const CGImage& a, const CGImage& b) {
+    if (a.width() != b.width() || a.height() != b.height()) return false;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (!(a.pixelAt(x, y) == b.pixelAt(x, y))) return false;
+    return true;
 }
 
 // Logs every message in order, the delegate's too.
@@ -160,6 +171,128 @@ TEST_F(PickerPanelTest, AListPanelSlidesInOverTheRootAndDoneReportsTheRow) {
     EXPECT_EQ(source->log, (std::vector<std::string>{"defaultRow", "row:3", "didFinish"}));
     EXPECT_FALSE(kept(panel));
     EXPECT_EQ(panel->view()->superview(), nullptr);
+}
+
+// A flick up (150 points in its last 0.1 s) on the first wheel of a picker on the screen, and
+// a twin wheel flung alike that tells which row stands in the band at any moment.
+class FlungWheel {
+public:
+    FlungWheel(UIView& picker, std::vector<PickerWheel> wheels)
+        : m_picker(picker), m_wheels(std::move(wheels)) {
+        m_twin.onSettle = [this](long, long row) { m_rests = row; };
+        const CGRect bounds = picker.bounds();
+        const CGRect column = PickerWheelDrag::columns(bounds, m_wheels)[0];
+        CGPoint at{CGRectGetMidX(column), bounds.size.height / 2};
+        HeadlessHost::touchDown(onScreen(at));
+        EXPECT_TRUE(m_twin.begin(at, Clock::monotonic(), bounds, m_wheels));
+        const CGPoint down = at;
+        for (int i = 1; i <= 5; ++i) {
+            Clock::advance(0.02);
+            at = {down.x, down.y - 30.0 * i};
+            HeadlessHost::touchMove(onScreen(at));
+            m_twin.move(at, Clock::monotonic());
+        }
+        HeadlessHost::touchUp();
+        m_twin.end(at, Clock::monotonic());
+        EXPECT_TRUE(m_twin.isSpinning());
+    }
+    // A click on the view (in its middle unless told where): the row in the band as the
+    // finger lifts, -1 when the wheel no longer spins then.
+    long clickWhileSpinning(UIView& view, std::optional<CGPoint> where = std::nullopt) {
+        const CGRect b = view.bounds();
+        HeadlessHost::touchDown(view.convertPointToView(
+            where.value_or(CGPointMake(CGRectGetMidX(b), CGRectGetMidY(b))), nullptr));
+        Clock::advance(HeadlessHost::kTapDuration);
+        const long from = m_wheels[0].selected;
+        const long row =
+            m_twin.isSpinning()
+                ? std::clamp(from - std::lround(m_twin.offset() / PickerWheelDrag::kRowHeight), 0L,
+                             m_wheels[0].rows - 1)
+                : -1;
+        HeadlessHost::touchUp();
+        return row;
+    }
+    // Where the flick would have left the wheel at rest (after the twin has come to rest).
+    long rests() const { return m_rests; }
+
+private:
+    CGPoint onScreen(CGPoint p) const { return m_picker.convertPointToView(p, nullptr); }
+
+    UIView& m_picker;
+    std::vector<PickerWheel> m_wheels;
+    PickerWheelDrag m_twin;
+    long m_rests = -1;
+};
+
+// 完成 pressed while a flung wheel still spins: the wheel comes to rest at once on the row in
+// its band as 完成 is pressed (not the row from before the flick, nor the row the spin was
+// heading to), that row or the date it shows is what the data source receives, once, and the
+// wheel does not turn on while the panel slides away. Nor does it after 取消, which reports
+// nothing.
+TEST_F(PickerPanelTest, DoneOnASpinningPickerTakesTheRowItSettlesOn) {
+    std::vector<std::string> stores;
+    for (int i = 1; i <= 40; ++i) stores.push_back("门店 " + std::to_string(i));
+    const struct Case {
+        const char* name;
+        int type;
+        double spun;  // seconds from the lift to the press on the button
+        const char* button;
+    } cases[] = {
+        {"完成 on the stores' wheel", PickerPanelTypeList, 0.3, "完成"},
+        {"完成 on the year wheel of a date", PickerPanelTypeDate, 0.1, "完成"},
+        {"取消 on the stores' wheel", PickerPanelTypeList, 0.3, "取消"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto source = std::make_shared<RecordingSource>(stores, 2);
+        auto panel = open(c.type, source);
+        settle();
+        const bool list = c.type == PickerPanelTypeList;
+        const bool finish = std::string(c.button) == "完成";
+        UIView& picker = list ? static_cast<UIView&>(*panel->pickerView())
+                              : static_cast<UIView&>(*panel->datePicker());
+        int changes = 0;
+        std::vector<PickerWheel> wheels;
+        if (list) {
+            wheels.resize(1);
+            wheels[0].rows = 40;
+            wheels[0].selected = 2;
+        } else {
+            wheels = panel->datePicker()->wheels();
+            panel->datePicker()->addTarget(this,
+                                           {"changed", [&](UIControl&, UIEvent*) { ++changes; }},
+                                           UIControlEventValueChanged);
+        }
+        const long from = wheels[0].selected;
+        FlungWheel flung(picker, wheels);
+        Clock::advance(c.spun);
+        UIView* button = HeadlessHost::findByText(*panel->toolBar(), c.button);
+        ASSERT_NE(button, nullptr);
+        const long inBand = flung.clickWhileSpinning(*button);
+        EXPECT_GT(inBand, from + 5);
+        const CGImageRef atClick = Snapshot::renderView(picker, 1);
+
+        std::vector<std::string> told{list ? "defaultRow" : "currentDate"};
+        if (finish && list) told.push_back("row:" + std::to_string(inBand));
+        if (finish && !list)
+            told.push_back("date:" + std::to_string(inBand + 1) + "-05-20 10:30:45");
+        EXPECT_EQ(source->log, told);
+        if (list) {
+            EXPECT_EQ(panel->pickerView()->selectedRowInComponent(0), inBand);
+        } else {
+            EXPECT_EQ(changes, 1);
+        }
+        // Still while it slides away.
+        RunLoop::main().runFor(0.2);
+        EXPECT_TRUE(pickerTestSameImage(*Snapshot::renderView(picker, 1), *atClick));
+        settle();
+        told.push_back(finish ? "didFinish" : "didCancel");
+        EXPECT_EQ(source->log, told);
+        EXPECT_EQ(changes, list ? 0 : 1);
+        // The spin was heading further on.
+        Clock::advance(3);
+        EXPECT_GT(flung.rests(), inBand);
+    }
 }
 
 TEST_F(PickerPanelTest, DoneWithoutAValidRowSendsNoRowAndCancels) {
@@ -560,6 +693,26 @@ TEST_F(DateAndTimePanelTest, TimeAndBackKeepsTheDate) {
     EXPECT_EQ(picker->datePickerMode(), UIDatePickerMode::Date);
     EXPECT_EQ(pickerTestText(picker->date()), "2014-05-20 10:30:45");
     EXPECT_EQ(panel->clicks, 3);
+}
+
+// The switch turned to "时间" while the year wheel still spins: the wheel comes to rest on
+// the year in its band first, and that year is the date kept across and reported at 完成.
+TEST_F(DateAndTimePanelTest, TheSwitchOnASpinningWheelKeepsTheDateItSettlesOn) {
+    auto panel = openDateAndTime();
+    const auto& picker = panel->datePicker();
+    FlungWheel flung(*picker, picker->wheels());
+    Clock::advance(0.1);
+    auto& segment = *panel->segmentedControl();
+    const long year =
+        flung.clickWhileSpinning(segment, CGPointMake(segment.bounds().size.width * 3 / 4, 15)) + 1;
+    EXPECT_GT(year, 2014 + 5);
+    RunLoop::main().runPending();
+    EXPECT_EQ(picker->datePickerMode(), UIDatePickerMode::CountDownTimer);
+    tapItem(panel, "完成");
+    settle();
+    EXPECT_EQ(source->log,
+              (std::vector<std::string>{
+                  "currentDate", "date:" + std::to_string(year) + "-05-20 10:30:45", "didFinish"}));
 }
 
 TEST_F(DateAndTimePanelTest, ATimeChosenOnTheWheelsReachesTheDate) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "CLLocationManager.h"
 #include "Clock.h"
 #include "DisplayCycle.h"
+#include "GlideCurve.h"
 #include "HeadlessHost.h"
 #include "HeadlessUiState.h"
 #include "MapData.h"
@@ -309,16 +311,20 @@ bool mapViewQuietFor(double seconds) {
 }
 
 // A drag released while the finger still moves (its last tenth of a second at a list's flick
-// speed or more) glides on, slowing as a flung list does, a frame drawn at a time, as far as
-// that speed carries it; the delegate hears of the region changed once, when the glide has
-// ended, and then no more frames are drawn. A slow release, or a quick drag held still before
-// the lift, stops where the finger left the map and tells of the change at once.
+// speed or more) glides on as a flung list does, a frame drawn at a time: its first frame
+// carries the map about as far as the finger would have gone in that time, it slows in every
+// frame, no frame but its last moves the map less than a third of a point, and it comes to
+// rest as far on as a list's glide from that speed; the delegate hears of the region changed
+// once, when the glide has ended, and then no more frames are drawn. A slow release, or a
+// quick drag held still before the lift, stops where the finger left the map and tells of the
+// change at once.
 TEST_F(MapViewTest, AFlungMapGlidesOnAndItsDelegateHearsOneRegionChangeAtTheEnd) {
     const double rate = UIScrollView().decelerationRate();
+    const double frame = 1.0 / 60;
     const struct Case {
         const char* name;
         CGPoint distance;
-        bool quick;  // in 5 moves over 0.1 s, else in 60 over 3 s
+        bool quick;  // in 5 moves over 0.1 s (1 point a millisecond), else in 60 over 3 s
         double hold;
         bool glides;
     } cases[] = {
@@ -341,18 +347,34 @@ TEST_F(MapViewTest, AFlungMapGlidesOnAndItsDelegateHearsOneRegionChangeAtTheEnd)
         if (c.glides) {
             EXPECT_TRUE(map->isGliding());
             EXPECT_EQ(recorder->regionChanges, reported);
-            EXPECT_FALSE(mapViewQuietFor(1.0 / 60));
-            Clock::advance(0.2);
-            const CGPoint on = map->convertCoordinate(under);
-            EXPECT_GT((on.x - now.x) * c.distance.x + (on.y - now.y) * c.distance.y, 0);
-            EXPECT_EQ(recorder->regionChanges, reported);
-            Clock::advance(3);
-            // As far on as the finger's speed (the distance over 0.1 s, points a millisecond)
-            // carries a flung list.
-            const double reach = rate / (1 - rate) / 100;
+            // How far along the flick's way the place has gone since the lift.
+            const double length = std::hypot(c.distance.x, c.distance.y);
+            auto along = [&] {
+                const CGPoint p = map->convertCoordinate(under);
+                return ((p.x - now.x) * c.distance.x + (p.y - now.y) * c.distance.y) / length;
+            };
+            const double speed = length / 100;  // points a millisecond
+            EXPECT_FALSE(mapViewQuietFor(frame));
+            EXPECT_NEAR(along(), speed * frame * 1000, 0.03 * speed * frame * 1000);
+            std::vector<double> steps;
+            double last = along();
+            while (map->isGliding()) {
+                Clock::advance(frame);
+                steps.push_back(along() - last);
+                last = along();
+                EXPECT_LE(steps.back(),
+                          steps.size() > 1 ? steps[steps.size() - 2] + 1e-9 : speed * frame * 1000);
+                if (map->isGliding()) {
+                    EXPECT_EQ(recorder->regionChanges, reported);
+                }
+            }
+            ASSERT_GE(steps.size(), 2u);
+            EXPECT_GE(*std::min_element(steps.begin(), steps.end() - 1), 1.0 / 3);
+            // As far on as the finger's speed carries a flung list.
+            const double reach = GlideCurve::reach(speed, rate) / length;
             now = map->convertCoordinate(under);
-            EXPECT_NEAR(now.x, from.x + c.distance.x * (1 + reach), 1e-6);
-            EXPECT_NEAR(now.y, from.y + c.distance.y * (1 + reach), 1e-6);
+            EXPECT_NEAR(now.x, from.x + c.distance.x * (1 + reach), 1e-3);
+            EXPECT_NEAR(now.y, from.y + c.distance.y * (1 + reach), 1e-3);
         }
         EXPECT_FALSE(map->isGliding());
         EXPECT_EQ(recorder->regionChanges, reported + 1);
@@ -398,6 +420,89 @@ TEST_F(MapViewTest, APressStopsAGlidingMap) {
     EXPECT_NEAR(map->centerCoordinate().latitude, kViewCentre.latitude, 1e-9);
     EXPECT_NEAR(map->centerCoordinate().longitude, kViewCentre.longitude, 1e-9);
     EXPECT_EQ(recorder->regionChanges, reported + 2);
+}
+
+// The press that stops a gliding map taps nothing, as on a list: a store selected stays
+// selected (its callout stays open), a pin under the press is not selected, no tap on the
+// blank map is heard, and held it is no long press; the delegate hears only of the region
+// where the map stopped. The next click, on the map at rest, taps as always. So does a click
+// in a glide's last frame, with less than a third of a point left to go: the map shows no
+// more motion, and it rests where the glide was going.
+TEST_F(MapViewTest, APressThatStopsAGlideSelectsAndTapsNothing) {
+    const double rate = UIScrollView().decelerationRate();
+    auto a = pin({23.125, 113.2872}, "A");
+    RunLoop::main().runPending();
+    const std::vector<std::string> blank{"deselect A", "blank"};
+    const struct {
+        const char* name;
+        bool onPin;
+        bool lastFrame;  // else 0.2 s after the lift
+        double held;
+        std::vector<std::string> heard;  // at the press
+        std::vector<std::string> nextClick;
+    } presses[] = {
+        {"a click on the blank map", false, false, HeadlessHost::kTapDuration, {}, blank},
+        {"a click on a pin",
+         true,
+         false,
+         HeadlessHost::kTapDuration,
+         {},
+         {"deselect A", "select B"}},
+        {"a press held on the blank map", false, false, 0.8, {}, blank},
+        {"a click in the glide's last frame",
+         false,
+         true,
+         HeadlessHost::kTapDuration,
+         blank,
+         {"blank"}},
+    };
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.name);
+        map->setCenterCoordinate(kViewCentre);
+        map->selectAnnotation(a, false);
+        const auto under = map->convertPoint({160, 240});
+        // 1 point a millisecond: the place under the finger comes to rest this far left.
+        const double rest = 60 - GlideCurve::reach(1, rate);
+        mapViewFlick({160, 240}, {-100, 0}, 5, 0.1);
+        if (press.lastFrame) {
+            while (map->isGliding() && map->convertCoordinate(under).x - rest >= 1.0 / 3)
+                Clock::advance(1.0 / 60);
+        } else {
+            Clock::advance(0.2);
+        }
+        CGPoint at{100, 300};
+        std::shared_ptr<MapPointAnnotation> b;
+        if (press.onPin) {
+            // A pin that the gliding map has brought under the press.
+            b = pin(map->convertPoint({100, 319}), "B");
+            RunLoop::main().runPending();
+            const auto view = map->viewForAnnotation(b);
+            ASSERT_TRUE(view);
+            at = view->center();
+        }
+        ASSERT_TRUE(map->isGliding());
+        recorder->events.clear();
+        const int reported = recorder->regionChanges;
+        HeadlessHost::touchDown(at);
+        EXPECT_FALSE(map->isGliding());
+        Clock::advance(press.held);
+        HeadlessHost::touchUp();
+        Clock::advance(1);
+        RunLoop::main().runPending();
+        EXPECT_EQ(recorder->events, press.heard);
+        EXPECT_EQ(map->selectedAnnotations().size(), press.heard.empty() ? 1u : 0u);
+        EXPECT_EQ(recorder->regionChanges, reported + 1);
+        if (press.lastFrame) {
+            EXPECT_NEAR(map->convertCoordinate(under).x, rest, 1e-3);
+        }
+
+        recorder->events.clear();
+        HeadlessHost::tap(at);
+        Clock::advance(1);
+        RunLoop::main().runPending();
+        EXPECT_EQ(recorder->events, press.nextClick);
+        if (b) map->removeAnnotation(b);
+    }
 }
 
 TEST_F(MapViewTest, TapsSelectViewsAndReportTheBlankMap) {

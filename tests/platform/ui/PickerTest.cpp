@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
 #include "CGImage.h"
 #include "DisplayCycle.h"
+#include "GlideCurve.h"
 #include "HeadlessHost.h"
 #include "Snapshot.h"
 #include "UIDatePicker.h"
@@ -277,10 +279,11 @@ protected:
     }
     // The row a flung wheel comes to rest on, from `from` with the finger's last motion of
     // `moved` points (down positive) at `speed` points a millisecond: as far on as a flung
-    // list's speed, decaying at a scroll view's rate, carries it, to the nearest row.
+    // list's glide from that speed carries it, to the nearest row.
     static long flungTo(long from, double moved, double speed, long rows) {
         const double rate = UIScrollView().decelerationRate();
-        const double reach = moved + speed * rate / (1 - rate);
+        const double reach =
+            moved + std::copysign(GlideCurve::reach(std::fabs(speed), rate), speed);
         return std::clamp(from - std::lround(reach / PickerWheelDrag::kRowHeight), 0L, rows - 1);
     }
 
@@ -342,6 +345,61 @@ TEST_F(PickerFlingTest, AFlungPickerWheelGlidesOnAndSettlesOnARowTheDelegateHear
         // At rest: no more frames.
         EXPECT_TRUE(quietFor(1));
         EXPECT_EQ(source->log.size(), 1u);
+    }
+}
+
+// A flung wheel sets off at the finger's speed, as a flung list does: in the first frame its
+// rows move about as far as the finger would have gone in that time (a little less when the
+// last row is near: it brakes harder to stop there). It slows in every frame, no frame of the
+// spin moves the rows less than a third of a point, and it comes to rest on the row a list's
+// glide would reach, or on the last row.
+TEST_F(PickerFlingTest, AFlungWheelSetsOffAtTheFingersSpeedAndStopsWithoutACreep) {
+    const double frame = 1.0 / 60;
+    const struct Case {
+        const char* name;
+        long from;
+        double distance;  // points down in the finger's last 0.1 s
+        double slack;     // of the first frame's step
+        long row;
+    } cases[] = {
+        {"a flick up", 0, -150, 0.03, flungTo(0, -150, -1.5, 40)},
+        {"a slower flick up", 0, -60, 0.03, flungTo(0, -60, -0.6, 40)},
+        {"a flick down", 39, 150, 0.03, flungTo(39, 150, 1.5, 40)},
+        {"a flick up stopped short by the last row", 30, -150, 0.1, 39},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PickerWheel wheel;
+        wheel.rows = 40;
+        wheel.selected = c.from;
+        const std::vector<PickerWheel> wheels{wheel};
+        const CGRect bounds = CGRectMake(0, 0, 320, 216);
+        PickerWheelDrag drag;
+        long settled = -1;
+        drag.onSettle = [&](long, long row) { settled = row; };
+        ASSERT_TRUE(drag.begin({160, 108}, Clock::monotonic(), bounds, wheels));
+        for (int i = 1; i <= 5; ++i) {
+            Clock::advance(0.02);
+            drag.move({160, 108 + c.distance * i / 5}, Clock::monotonic());
+        }
+        EXPECT_EQ(drag.end({160, 108 + c.distance}, Clock::monotonic()), -1);
+        ASSERT_TRUE(drag.isSpinning());
+        const double speed = std::fabs(c.distance) / 100;  // points a millisecond
+        const double sign = c.distance > 0 ? 1 : -1;
+        double at = drag.offset();
+        std::vector<double> steps;
+        while (drag.isSpinning()) {
+            Clock::advance(frame);
+            if (!drag.isSpinning()) break;
+            steps.push_back((drag.offset() - at) * sign);
+            at = drag.offset();
+        }
+        ASSERT_GE(steps.size(), 2u);
+        EXPECT_LE(steps[0], speed * frame * 1000 * 1.03);
+        EXPECT_GE(steps[0], speed * frame * 1000 * (1 - c.slack));
+        for (size_t i = 1; i < steps.size(); ++i) EXPECT_LE(steps[i], steps[i - 1] + 1e-9) << i;
+        EXPECT_GE(*std::min_element(steps.begin(), steps.end()), 1.0 / 3);
+        EXPECT_EQ(settled, c.row);
     }
 }
 

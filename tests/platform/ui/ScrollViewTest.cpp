@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,13 @@ protected:
 
 using Calls = std::vector<std::string>;
 
+// How far a glide let go at the speed (points a millisecond) carries the content: its speed
+// falls by the normal rate, 0.998, every millisecond, and it stops once it moves less than a
+// third of a point in a frame of 1/60 s, 0.02 points a millisecond.
+double glideReach(double speed) {
+    return (speed - 0.02) / -std::log(0.998);
+}
+
 TEST_F(ScrollViewTest, DragWithoutVelocityInsideTheEdgesDoesNotDecelerate) {
     ASSERT_TRUE(scroll->beginDrag());
     EXPECT_TRUE(scroll->isDragging());
@@ -109,8 +118,8 @@ TEST_F(ScrollViewTest, DragWithoutVelocityInsideTheEdgesDoesNotDecelerate) {
 TEST_F(ScrollViewTest, FlingDeceleratesOnTheClockToTheWritableTarget) {
     delegate->rewriteTarget = CGPoint{0, 250};
     scroll->drag({0, 50}, {0, 1.0});
-    // The proposed target is where the velocity runs out, within the edges.
-    EXPECT_NEAR(delegate->proposed.y, 50 + 499, 1e-6);
+    // The proposed target is where the glide from that speed stops, within the edges.
+    EXPECT_NEAR(delegate->proposed.y, 50 + glideReach(1), 1e-6);
     EXPECT_EQ(delegate->velocity, (CGPoint{0, 1.0}));
     EXPECT_TRUE(scroll->isDecelerating());
     EXPECT_EQ(delegate->collapsed().back(), "willBeginDecelerating");
@@ -391,10 +400,10 @@ TEST_F(ScrollViewTest, FingerDragScrollsThroughThePanAndCancelsContentTouches) {
     EXPECT_EQ(Calls(order.begin(), order.begin() + 4),
               (Calls{"willBeginDragging", "didScroll", "willEndDragging", "didEndDragging(1)"}));
     // The finger moved 100 points upwards in the tenth of a second before it lifted: the
-    // offset moves on at 1 point/ms, and comes to rest 499 points on (the rate's series).
+    // offset moves on at 1 point/ms, and comes to rest where that glide stops.
     EXPECT_NEAR(delegate->velocity.y, 1, 1e-6);
     AnimationEngine::advance(3);
-    EXPECT_NEAR(scroll->contentOffset().y, 599, 1e-6);
+    EXPECT_NEAR(scroll->contentOffset().y, 100 + glideReach(1), 1e-3);
     EXPECT_EQ(delegate->calls.back(), "didEndDecelerating");
 
     // A tap without movement reaches the content.
@@ -416,15 +425,15 @@ TEST_F(ScrollViewTest, AFlickGlidesOnAndASlowOrHeldDragStopsWhereTheFingerLeftIt
     struct Case {
         const char* name;
         int steps;
-        double seconds;  // for the whole drag of 300 points
+        double seconds;  // for the whole drag of 300 points: 3 or 0.05 points a millisecond
         double hold;     // still before lifting
         bool echo;       // the release point repeated as a move just before the lift
         bool glides;
     } cases[] = {
         {"a quick drag", 5, 0.1, 0, false, true},
         {"a quick drag released by the window", 5, 0.1, 0.005, true, true},
-        {"a slow drag", 30, 3, 0, false, false},
-        {"a slow drag released by the window", 30, 3, 0.005, true, false},
+        {"a slow drag", 60, 6, 0, false, false},
+        {"a slow drag released by the window", 60, 6, 0.005, true, false},
         {"a quick drag held still before lifting", 5, 0.1, 0.15, false, false},
         {"a quick drag held still, released by the window", 5, 0.1, 0.15, true, false},
     };
@@ -465,7 +474,10 @@ TEST_F(ScrollViewTest, AFlickGlidesOnAndASlowOrHeldDragStopsWhereTheFingerLeftIt
 }
 
 // A glide sets off at the speed the finger had as it lifted and loses speed from there: its
-// first frame carries the content on as far as the finger would have gone in that time.
+// first frame carries the content on about as far as the finger would have gone in that time.
+// It slows in every frame and ends once it moves less than a third of a point a frame: no
+// frame of it before the last moves the content less, and it comes to rest as far on as a
+// glide from that speed carries it.
 TEST_F(ScrollViewTest, AGlideSetsOffAtTheSpeedOfTheFlick) {
     auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
     window->makeKeyAndVisible();
@@ -478,20 +490,26 @@ TEST_F(ScrollViewTest, AGlideSetsOffAtTheSpeedOfTheFlick) {
         scroll->setContentOffset({0, 0});
         HeadlessHost::swipe({160, 380}, {160, 380 - dragged});
         ASSERT_TRUE(scroll->isDecelerating());
-        EXPECT_NEAR(delegate->velocity.y, speed, 1e-6);
+        // Times on the clock are sums of steps: the speed, and all that follows from it, is
+        // the finger's to a part in ten thousand, not to the last bit.
+        EXPECT_NEAR(delegate->velocity.y, speed, speed * 1e-4);
         AnimationEngine::advance(frame);
         EXPECT_NEAR(scroll->contentOffset().y - dragged, speed * frame * 1000,
                     0.03 * speed * frame * 1000);
-        // Slower in every later frame, and at rest where the speed runs out.
         double last = speed * frame * 1000 * 1.03;
+        std::vector<double> steps;
         while (scroll->isDecelerating()) {
             const double before = scroll->contentOffset().y;
             AnimationEngine::advance(frame);
             const double step = scroll->contentOffset().y - before;
             EXPECT_LE(step, last + 1e-9);
             last = step;
+            steps.push_back(step);
         }
-        EXPECT_NEAR(scroll->contentOffset().y, dragged + speed * 499, 1e-6);
+        ASSERT_GE(steps.size(), 2u);
+        // Every frame but the one it ends in moves it a third of a point or more.
+        EXPECT_GE(*std::min_element(steps.begin(), steps.end() - 1), 1.0 / 3);
+        EXPECT_NEAR(scroll->contentOffset().y, dragged + glideReach(speed), 1e-3);
     }
 }
 
@@ -634,7 +652,8 @@ TEST_F(ScrollViewTest, TheWheelTurnsPagedContentAPageANotch) {
 
 // A press on content that glides after a flick stops it where it is, as a deceleration ends,
 // and that press reaches nothing that passes under it: neither a button nor a view's tap
-// recogniser. A press on content at rest reaches them as always.
+// recogniser. A press on content at rest reaches them as always, and so does one on content
+// whose glide has less than a third of a point left to go.
 TEST_F(ScrollViewTest, APressOnGlidingContentStopsTheGlideAndTapsNothingInside) {
     auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
     window->makeKeyAndVisible();
@@ -674,6 +693,23 @@ TEST_F(ScrollViewTest, APressOnGlidingContentStopsTheGlideAndTapsNothingInside) 
         HeadlessHost::tap(press.at);
         EXPECT_EQ(taps, (std::vector<std::string>{press.name}));
     }
+
+    // In its last frame, with less than a third of a point left to go, a glide shows no more
+    // motion: a press there ends it where it was going and presses the button.
+    scroll->setContentOffset({0, 0});
+    HeadlessHost::swipe({80, 380}, {80, 280});
+    const double rest = 100 + glideReach(1);
+    while (scroll->isDecelerating() && rest - scroll->contentOffset().y >= 1.0 / 3)
+        AnimationEngine::advance(1.0 / 60);
+    ASSERT_TRUE(scroll->isDecelerating());
+    delegate->calls.clear();
+    taps.clear();
+    HeadlessHost::tap({80, 200});
+    EXPECT_NEAR(scroll->contentOffset().y, rest, 1e-3);
+    EXPECT_FALSE(scroll->isDecelerating());
+    EXPECT_EQ(taps, (std::vector<std::string>{"button"}));
+    ASSERT_FALSE(delegate->calls.empty());
+    EXPECT_EQ(delegate->calls.back(), "didEndDecelerating");
 
     // Paged content turning to a page goes on to it: stopped, it would stay between two pages.
     scroll->setPagingEnabled(true);

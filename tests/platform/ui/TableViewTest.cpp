@@ -207,8 +207,10 @@ TEST_F(TableViewTest, TheWheelOverATableBringsOnItsRowsAndLeavesItAtRest) {
 
 // A press on a list that glides after a flick catches it: the list stops where it was as the
 // finger came down, ends its deceleration as a list waiting for rest needs to hear, and that
-// press neither highlights nor selects a row, however long it is held. The next tap selects
-// the row under it as usual.
+// press neither highlights nor selects a row, however long it is held; so it is while the
+// list still visibly moves, a point a frame. A list that has slowed to under a third of a
+// point a frame has stopped, as it looks: it has told of the deceleration's end, and a click
+// on it selects the row under it. After a stop the next tap selects as usual.
 TEST_F(TableViewTest, APressOnAGlidingListStopsItAndSelectsNothing) {
     auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
     window->makeKeyAndVisible();
@@ -216,34 +218,62 @@ TEST_F(TableViewTest, APressOnAGlidingListStopsItAndSelectsNothing) {
     data->fill({200});
     data->listenToScrolling();
     table->layoutIfNeeded();
+    const double frame = 1.0 / 60;
     const struct {
         const char* name;
+        double flicked;  // points in the flick's 0.1 s: 3 and 0.6 points a millisecond
+        double after;    // seconds after the lift; 0: once a frame moves the list less than
+        double under;    // this many points
         double held;
-    } presses[] = {{"a click", HeadlessHost::kTapDuration}, {"a press held", 0.8}};
+        bool stops;  // the press only stops the glide
+    } presses[] = {
+        {"a click", 300, 0.2, 0, HeadlessHost::kTapDuration, true},
+        {"a press held", 300, 0.2, 0, 0.8, true},
+        {"a click while the list moves a point a frame", 60, 0, 1, HeadlessHost::kTapDuration,
+         true},
+        {"a click once it moves under a third of a point a frame", 60, 0, 1.0 / 3,
+         HeadlessHost::kTapDuration, false},
+    };
     for (const auto& press : presses) {
         SCOPED_TRACE(press.name);
         table->setContentOffset({0, 0});
-        HeadlessHost::swipe({160, 380}, {160, 80});
+        HeadlessHost::swipe({160, 380}, {160, 380 - press.flicked});
         ASSERT_TRUE(table->isDecelerating());
-        AnimationEngine::advance(0.2);
-        ASSERT_TRUE(table->isDecelerating());
-        const double caught = table->contentOffset().y;
         data->calls.clear();
-        HeadlessHost::touchDown({160, 200});
-        EXPECT_FALSE(table->isDecelerating());
-        AnimationEngine::advance(press.held);
-        HeadlessHost::touchUp();
-        AnimationEngine::advance(3);
-        EXPECT_EQ(table->contentOffset().y, caught);
-        EXPECT_EQ(data->calls, (Calls{"didEndDecelerating"}));
-        EXPECT_EQ(table->indexPathForSelectedRow(), std::nullopt);
-
-        // Taps after the stop select as usual.
-        AnimationEngine::advance(1);
+        if (press.after > 0) {
+            AnimationEngine::advance(press.after);
+        } else {
+            for (double step = press.under; step >= press.under && table->isDecelerating();) {
+                const double before = table->contentOffset().y;
+                AnimationEngine::advance(frame);
+                step = table->contentOffset().y - before;
+            }
+        }
+        const double caught = table->contentOffset().y;
         const auto row = table->indexPathForRowAtPoint({160, caught + 200});
         ASSERT_TRUE(row);
+        if (press.stops) {
+            ASSERT_TRUE(table->isDecelerating());
+            data->calls.clear();
+            HeadlessHost::touchDown({160, 200});
+            EXPECT_FALSE(table->isDecelerating());
+            AnimationEngine::advance(press.held);
+            HeadlessHost::touchUp();
+            AnimationEngine::advance(3);
+            EXPECT_EQ(table->contentOffset().y, caught);
+            EXPECT_EQ(data->calls, (Calls{"didEndDecelerating"}));
+            EXPECT_EQ(table->indexPathForSelectedRow(), std::nullopt);
+            // Taps after the stop select as usual.
+            AnimationEngine::advance(1);
+        } else {
+            // At rest, and told so, before the click.
+            EXPECT_FALSE(table->isDecelerating());
+            ASSERT_FALSE(data->calls.empty());
+            EXPECT_EQ(data->calls.back(), "didEndDecelerating");
+        }
         data->calls.clear();
         HeadlessHost::tap({160, 200});
+        EXPECT_EQ(table->contentOffset().y, caught);
         EXPECT_EQ(table->indexPathForSelectedRow(), row);
         ASSERT_FALSE(data->calls.empty());
         EXPECT_EQ(data->calls.back(), "didSelect 0." + std::to_string(row->row()));
