@@ -164,11 +164,13 @@ TEST_F(FormNavigationTest, WebLinksOpenTheBrowserAndBadLinksSayTheFormIsMissing)
     screen->ResponseLinkClick(att(screen, "bad"), true);
     EXPECT_TRUE(waitAlert(CRichTextViewController::kMissingForm));
     EXPECT_EQ(top(), screen);
+    ASSERT_TRUE(UIAlertView::answerVisibleAlert(0, 0));
+    ASSERT_TRUE(UIAlertView::visibleAlerts().empty());
     // An empty link cannot be parsed at all.
     auto empty = std::make_shared<CStaticTextRTAtt>();
-    UIAlertView::resetRecord();
     screen->ResponseLinkClick(empty, false);
     EXPECT_TRUE(waitAlert(CRichTextViewController::kMissingForm));
+    ASSERT_TRUE(UIAlertView::answerVisibleAlert(0, 0));
 }
 
 // ---- Links ------------------------------------------------------------------------------------
@@ -359,6 +361,7 @@ TEST_F(FormNavigationTest, ManualQueryOutcomes) {
         } else {
             EXPECT_TRUE(waitAlert(c.alert));
             EXPECT_EQ(top(), query);
+            ASSERT_TRUE(UIAlertView::answerVisibleAlert(0, 0));
         }
         run("tap text \"返回\"\n");
         slide();
