@@ -129,6 +129,13 @@ public:
         }
         return runs;
     }
+    // Waits until every menu item started has ended, what its end queued on the main thread
+    // included; false at the hang guard.
+    bool waitMenuRunsEnded() const {
+        const bool ended = waitFor([&] { return menuRunsGoing().empty(); });
+        RunLoop::main().runPending();
+        return ended;
+    }
     static std::string quoted(const std::vector<std::string>& texts) {
         std::string out;
         for (const auto& text : texts) out += (out.empty() ? "\"" : ", \"") + text + "\"";

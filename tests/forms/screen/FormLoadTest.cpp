@@ -119,9 +119,7 @@ protected:
     // The submission's item has run to its end (the folder of the sheet comes before its last
     // steps), and the person was told that the sheet waits in the queue.
     ::testing::AssertionResult submitted() {
-        if (!waitFor([&] { return menuRunsGoing().empty(); }))
-            return ::testing::AssertionFailure() << "the item still runs";
-        RunLoop::main().runPending();
+        if (!waitMenuRunsEnded()) return ::testing::AssertionFailure() << "the item still runs";
         if (!HeadlessHost::findByText(*window, "数据已成功保存到队列！"))
             return ::testing::AssertionFailure() << "no word that the sheet is queued";
         return ::testing::AssertionSuccess();

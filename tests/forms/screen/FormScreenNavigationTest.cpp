@@ -269,10 +269,12 @@ TEST_F(FormNavigationTest, BackRunsTheOnBackTargetAndAPendingMenuOpRunsOnce) {
     param->setM_bNew(false);
     order->switchViewPrev(static_cast<int32_t>(order->view()->tag()), param);
     EXPECT_TRUE(waitValue(order, "note", "已保存"));
+    EXPECT_TRUE(waitMenuRunsEnded());
     EXPECT_TRUE(order->qdParam()->getValueForKey(Value("qzmenuop")).isNil());
     order->m_rt()->m_attribute()->SetValueFromKey("note", "");
     order->switchViewPrev(static_cast<int32_t>(order->view()->tag()), param);
     settleLoads();
+    EXPECT_TRUE(waitMenuRunsEnded());
     EXPECT_EQ(value(order, "note"), "");
 }
 
@@ -405,6 +407,7 @@ TEST_F(FormNavigationTest, TheRightButtonRunsOneEntryAtOnceAndOffersSeveralInASh
     visit->barRightBtnClick(nullptr);
     EXPECT_FALSE(visibleSheet());
     EXPECT_TRUE(waitValue(visit, "note", "签到"));
+    EXPECT_TRUE(waitMenuRunsEnded());
 
     auto order = open(kNavOrder);
     ASSERT_TRUE(order);
@@ -426,6 +429,7 @@ TEST_F(FormNavigationTest, TheRightButtonRunsOneEntryAtOnceAndOffersSeveralInASh
     sheet->tapButtonAtIndex(1);
     EXPECT_TRUE(waitValue(order, "customer", "已提交"));
     EXPECT_EQ(value(order, "note"), "");
+    EXPECT_TRUE(waitMenuRunsEnded());
 }
 
 namespace {
