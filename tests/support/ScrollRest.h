@@ -4,12 +4,12 @@
 // as a person's would. A test that taps after a drag therefore first lets the content come to
 // rest, as a person waits for a list to stand still before touching a row.
 //
-// A scripted drag states which side of the flick speed it means (the speed over the last
-// tenth of a second before the lift, UIScrollView::kMinimumFlickSpeed): one that must not
-// glide moves at under kSlowDragSpeed, one that must glide at over kFlingSpeed, so that the
-// sums of the clock's steps never decide it.
+// A scripted drag keeps clearly to one side of the flick speed
+// (UIScrollView::kMinimumFlickSpeed, measured over the last tenth of a second before the
+// lift), so that the sums of the clock's steps never decide whether it glides: one that must
+// stop where the finger leaves it moves at under half of it, one that must glide at over twice
+// it.
 
-#include <string>
 #include <vector>
 
 #include "HeadlessHost.h"
@@ -17,11 +17,6 @@
 #include "UIApplication.h"
 #include "UIScrollView.h"
 #include "UIWindow.h"
-
-// Points per millisecond: under half of the flick speed, a drag stops where the finger left it.
-inline constexpr double kSlowDragSpeed = UIScrollView::kMinimumFlickSpeed / 2;
-// Points per millisecond: over twice the flick speed, a drag glides on.
-inline constexpr double kFlingSpeed = UIScrollView::kMinimumFlickSpeed * 2;
 
 // The scroll views shown in any window that a finger drags or that still move on after a drag
 // (a glide, a bounce back to an edge, a turn to a page).
