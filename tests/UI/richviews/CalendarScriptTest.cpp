@@ -17,6 +17,7 @@
 #include "HeadlessHost.h"
 #include "HostScript.h"
 #include "RunLoop.h"
+#include "ScrollRest.h"
 #include "Snapshot.h"
 #include "UIWindow.h"
 
@@ -149,12 +150,12 @@ TEST_P(CalendarScriptTest, APersonScrollsFromJanuaryToMarchAndPressesADay) {
     EXPECT_TRUE(view.supplementaryViewForElementKind(UICollectionElementKindSectionHeader,
                                                      NSIndexPath(0, 0)));
 
-    // Drag the rows up, slowly, until March's title reaches the top (dragging back a little
-    // when the rows ran on too far).
+    // Drag the rows up, slowly (at most 300 points in 5 s, under half the flick speed, so that
+    // they stop where the finger leaves them), until March's title reaches the top.
     for (int i = 0; i < 8 && std::abs(view.contentOffset().y - marchTop) > 8; ++i) {
         const CGFloat step = std::clamp<CGFloat>(marchTop - view.contentOffset().y, -300, 300);
         run("drag 160 250 to 160 " + std::to_string(static_cast<int>(250 - step)) +
-            " steps 30 seconds 2\nwait 2\n");
+            " steps 50 seconds 5\nwait 2\n");
     }
     EXPECT_NEAR(view.contentOffset().y, marchTop, 8);
     auto title = std::dynamic_pointer_cast<CalendarMonthSupplementaryView>(
@@ -227,7 +228,9 @@ TEST_P(CalendarScriptTest, TheYearLayoutTilesTheMonthsOfEachYear) {
     window->layoutIfNeeded();
     EXPECT_EQ(view->contentSize().height, 888);
     run("snapshot \"" + shot("year_layout") + "\"\n");
-    run("drag 160 400 to 160 100 steps 20 seconds 1.5\nwait 2\n");
+    // Flung up (300 points in 0.75 s, over twice the flick speed): the rows glide on.
+    run("drag 160 400 to 160 100 steps 15 seconds 0.75\nwait 2\n");
+    ASSERT_TRUE(waitForScrollRest());
     EXPECT_GT(view->contentOffset().y, 250);
     EXPECT_TRUE(view->supplementaryViewForElementKind(
         CCalendarViewLayoutYear::kSupplementaryKindOfYear, NSIndexPath(1, 0)));
@@ -244,7 +247,9 @@ TEST_P(CalendarScriptTest, AllWeeksShowAsOnePlainList) {
     window->layoutIfNeeded();
     auto& view = *calendar->calendarView();
     EXPECT_EQ(view.numberOfSections(), 1);
-    run("drag 160 400 to 160 100 steps 20 seconds 1.5\nwait 2\n");
+    // Flung up (300 points in 0.75 s, over twice the flick speed): the rows glide on.
+    run("drag 160 400 to 160 100 steps 15 seconds 0.75\nwait 2\n");
+    ASSERT_TRUE(waitForScrollRest());
     for (const auto& cell : view.visibleCells()) {
         auto week = std::dynamic_pointer_cast<CCalendarWeekViewCell>(cell);
         ASSERT_TRUE(week);

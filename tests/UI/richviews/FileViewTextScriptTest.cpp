@@ -7,6 +7,7 @@
 #include "BrowserTestSupport.h"
 #include "CFileView.h"
 #include "HostScript.h"
+#include "ScrollRest.h"
 #include "Snapshot.h"
 #include "UILabel.h"
 #include "UIScrollView.h"
@@ -53,12 +54,16 @@ TEST_F(FileViewTextScriptTest, APersonReadsADownloadedTextFile) {
     }
     EXPECT_TRUE(titleShown);
 
-    // A drag upwards scrolls on through the file; back closes the screen.
+    // A quick drag upwards (over twice the flick speed) scrolls on through the file; once the
+    // page stands still, back closes the screen.
     const CGFloat before = web->pageView()->contentOffset().y;
-    result = HostScript::run(
-        "drag 160 400 to 160 150 steps 10 seconds 0.3\nwait 2\n"
-        "snapshot \"file_view_text_scrolled.png\"\ntap text \"返回\"\nwait 1\n",
-        window.get(), Snapshot::directory());
+    result = HostScript::run("drag 160 400 to 160 150 steps 10 seconds 0.3\nwait 2\n", window.get(),
+                             Snapshot::directory());
+    ASSERT_TRUE(result.ok) << result.message;
+    ASSERT_TRUE(waitForScrollRest());
+    result =
+        HostScript::run("snapshot \"file_view_text_scrolled.png\"\ntap text \"返回\"\nwait 1\n",
+                        window.get(), Snapshot::directory());
     ASSERT_TRUE(result.ok) << result.message;
     EXPECT_GT(web->pageView()->contentOffset().y, before + 100);
     EXPECT_FALSE(root->presentedViewController());

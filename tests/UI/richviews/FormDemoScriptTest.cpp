@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "CFormViewController.h"
 #include "FreezeTestSupport.h"
 #include "HeadlessHost.h"
 #include "HostScript.h"
+#include "ScrollRest.h"
 #include "Snapshot.h"
 #include "UIImageExtend.h"
 
@@ -47,21 +49,28 @@ protected:
     }
     CResizeableFormView& grid() { return *screen->formView(); }
     CFreezeFormView& table() { return *grid().formView(); }
-    // Drags the body sideways from its middle by dx and lets it come to rest.
-    void dragBodyBy(CGFloat dx, CGFloat dy) {
+    // Drags the body from its middle by dx and dy in the time, a step every twentieth of a
+    // second, and lets it come to rest. In half a second a drag of 150 points or more moves at
+    // over twice the flick speed and glides on; one in two seconds of at most 100 points moves
+    // at under half of it and stops where the finger leaves it.
+    void dragBodyBy(CGFloat dx, CGFloat dy, double seconds = 0.5) {
         const auto& body = *table().middleFormView();
         const CGSize size = body.bounds().size;
         const CGPoint from =
             formDemoInWindow(body, CGPointMake(body.contentOffset().x + size.width / 2,
                                                body.contentOffset().y + size.height / 2));
+        const int steps = static_cast<int>(std::lround(seconds * 20));
         run("drag " + formDemoAt(from) + " to " +
-            formDemoAt(CGPointMake(from.x + dx, from.y + dy)) + " steps 10 seconds 0.5\nwait 3\n");
+            formDemoAt(CGPointMake(from.x + dx, from.y + dy)) + " steps " + std::to_string(steps) +
+            " seconds " + std::to_string(seconds) + "\nwait 3\n");
+        ASSERT_TRUE(waitForScrollRest());
     }
-    // Pulls the whole grid down by 60 points from its frozen corner, and lets go.
+    // Pulls the whole grid down by 60 points from its frozen corner, slowly (in a second, under
+    // half the flick speed), and lets go.
     void pullStrips() {
         const CGPoint from = HeadlessHost::centerInWindow(*table().leftTopFormView());
         run("drag " + formDemoAt(from) + " to " + formDemoAt(CGPointMake(from.x, from.y + 60)) +
-            " steps 10 seconds 0.4\nwait 1\n");
+            " steps 10 seconds 1\nwait 1\n");
     }
 
     std::shared_ptr<CFormViewController> screen;
@@ -161,8 +170,10 @@ TEST_F(FormDemoScriptTest, APersonScrollsResizesAndTaps) {
         " steps 4 seconds 0.2\nwait 0.5\nsnapshot \"form_demo_resize_last_row.png\"\n");
     EXPECT_EQ(table().heightForRow(199), 60);
 
-    // Follow a link: the screen marks it clicked, and the control goes.
-    dragBodyBy(-100, 0);
+    // Follow a link: the screen marks it clicked, and the control goes. The body is dragged
+    // slowly, twice by 100 points, to bring the links into view.
+    dragBodyBy(-100, 0, 2);
+    dragBodyBy(-100, 0, 2);
     const uint32_t row = table().middleFormView()->pointToIndex(CGPointMake(10, 60))->row() + 1;
     const std::string linkText = CFormCellIndex(row, 3).description();
     run("tap text \"" + linkText + "\"\nwait 0.5\n");

@@ -244,9 +244,10 @@ TEST_F(FreezeFormViewTest, APersonDragsTheBodyAndTheFrozenColumn) {
     EXPECT_FALSE(owner->heard("offset").empty());
     EXPECT_EQ(owner->heard("offset").back(), "offset " + pointText(p));
 
-    // Drag the frozen column down a little: the body follows in y, not in x.
+    // Drag the frozen column down a little, slowly (30 points in 0.6 s, under half the flick
+    // speed): the body follows in y, not in x.
     const auto& left = grid->leftMiddleFormView();
-    HeadlessHost::drag(windowPointOf(*left, {40, 30}), windowPointOf(*left, {40, 60}), 6, 0.3);
+    HeadlessHost::drag(windowPointOf(*left, {40, 30}), windowPointOf(*left, {40, 60}), 12, 0.6);
     Clock::advance(5);
     EXPECT_EQ(body->contentOffset().y, left->contentOffset().y);
     EXPECT_EQ(body->contentOffset().x, p.x);

@@ -6,6 +6,7 @@
 #include "CFormView.h"
 #include "GridTestSupport.h"
 #include "HostScript.h"
+#include "ScrollRest.h"
 #include "Snapshot.h"
 #include "UIImage.h"
 
@@ -97,10 +98,12 @@ TEST_F(GridScriptTest, APersonScrollsTapsAndFollowsALink) {
     };
     window->setBackgroundColor(UIColor::whiteColor());
 
-    // Scroll down by a finger and let the pane come to rest.
+    // Scroll down by a finger, flung (300 points in 0.4 s, over twice the flick speed), and
+    // let the pane come to rest.
     auto result =
         HostScript::run("drag 160 400 to 160 100 steps 10 seconds 0.4\nwait 5\n", window.get());
     ASSERT_TRUE(result.ok) << result.message;
+    ASSERT_TRUE(waitForScrollRest());
     const CGFloat scrolled = pane->contentOffset().y;
     EXPECT_GT(scrolled, 250);
     EXPECT_LE(scrolled, pane->maximumContentOffset().y);
@@ -115,8 +118,9 @@ TEST_F(GridScriptTest, APersonScrollsTapsAndFollowsALink) {
     EXPECT_EQ(clicked, (std::vector<std::string>{first->description(), second->description()}));
     EXPECT_TRUE(pane->curSelectedIndex()->isEqualToIndex(*second));
 
-    // A finger that lands on a cell and moves off it neither selects nor clicks.
-    result = HostScript::run("drag 40 200 to 60 200 steps 4 seconds 0.2\nwait 2\n", window.get());
+    // A finger that lands on a cell and moves off it, slowly (under half the flick speed, so
+    // that the pane stops where it leaves it), neither selects nor clicks.
+    result = HostScript::run("drag 40 200 to 60 200 steps 8 seconds 0.4\nwait 2\n", window.get());
     ASSERT_TRUE(result.ok) << result.message;
     EXPECT_EQ(clicked.size(), 2u);
     EXPECT_TRUE(pane->curSelectedIndex()->isEqualToIndex(*second));

@@ -15,6 +15,7 @@
 #include "CRequestChannelPoolShell.h"
 #include "HostScript.h"
 #include "HttpPeer.h"
+#include "ScrollRest.h"
 #include "Snapshot.h"
 #include "UIColorExtend.h"
 
@@ -148,8 +149,10 @@ TEST_F(ImagePreviewScriptTest, APersonCollectsPhotosInTheGridAndTheStrip) {
     owner->addButton->setFrame(CGRectMake(0, 0, side, side));
     strip->reloadImages();
     run("drag 200 350 to 20 350 steps 10 seconds 0.5\n"
-        "wait 3\n"
-        "snapshot \"preview_strip_attached.png\"\n"
+        "wait 3\n");
+    // The strip glides to its end and stands still before it is tapped.
+    ASSERT_TRUE(waitForScrollRest());
+    run("snapshot \"preview_strip_attached.png\"\n"
         "tap 270 350                    # the add button\n"
         "tap 30 350\n");
     EXPECT_DOUBLE_EQ(owner->addButton->frame().origin.x, 220);

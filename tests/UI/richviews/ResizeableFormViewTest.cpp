@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "FreezeTestSupport.h"
 #include "HeadlessHost.h"
 #include "Snapshot.h"
@@ -34,10 +36,13 @@ protected:
         return view;
     }
     // Pulls the whole table down by the distance from the frozen corner cell (which does
-    // not scroll itself) and lets go.
+    // not scroll itself) and lets go: a person's pull, 0.05 points a millisecond (a third of
+    // the flick speed) in steps of a twentieth of a second.
     void pull(CResizeableFormView& view, CGFloat distance) {
         const CGPoint from = HeadlessHost::centerInWindow(*view.formView()->leftTopFormView());
-        HeadlessHost::drag(from, CGPointMake(from.x, from.y + distance), 10, 0.4);
+        const double seconds = distance / 50;
+        HeadlessHost::drag(from, CGPointMake(from.x, from.y + distance),
+                           static_cast<int>(std::lround(seconds * 20)), seconds);
         Clock::advance(2);
     }
     void showStrips(CResizeableFormView& view) {

@@ -9,6 +9,7 @@
 
 #include "CTileWallViewController.h"
 #include "HostScript.h"
+#include "ScrollRest.h"
 #include "Snapshot.h"
 #include "TileTestSupport.h"
 #include "UIColorExtend.h"
@@ -169,7 +170,9 @@ TEST_F(TileWallScriptTest, PullToRefreshReloadsToFourTilesThenTapsATileAndAGap) 
     EXPECT_FALSE(wall.tileViewAtIndex(1)->badgeView());
     EXPECT_EQ(wall.tileViewAtIndex(3)->badgeView()->frame().size.width, 40);
 
-    // A tile, the gap between two tiles, and the empty place after the last tile.
+    // A tile, the gap between two tiles, and the empty place after the last tile, once the
+    // wall stands still.
+    ASSERT_TRUE(waitForScrollRest());
     run("tap " + tileScriptAt(inWindow(wall, CGPointMake(237, 83))) +
         "\nwait 0.5\n"
         "tap " +

@@ -349,8 +349,8 @@ TEST_F(TileWallViewTest, PullingPastTheThresholdAsksForARefreshAndEndRefreshingC
     EXPECT_EQ(wall->refreshHeaderView(), header);
     reloadAndSettle(*wall);
 
-    // A short pull does nothing.
-    HeadlessHost::drag(CGPointMake(160, 100), CGPointMake(160, 150), 10, 0.3);
+    // A short pull, slowly (50 points in a second, a third of the flick speed), does nothing.
+    HeadlessHost::drag(CGPointMake(160, 100), CGPointMake(160, 150), 20, 1);
     Clock::advance(1);
     EXPECT_EQ(owner->refreshes, 0);
     // A long one refreshes once and holds the header open until the owner ends it.

@@ -5,6 +5,7 @@
 #include "CCascadeListFrameView.h"
 #include "CascadeTestSupport.h"
 #include "HostScript.h"
+#include "ScrollRest.h"
 #include "ViewsTestSupport.h"
 
 namespace {
@@ -54,11 +55,13 @@ TEST_F(CascadeChooserScriptTest, ARegionIsChosenBySingleTap) {
     EXPECT_EQ(frame->navView()->titles(), std::vector<std::string>{"选择地区"});
     EXPECT_EQ(frame->dataStack().size(), 1u);
 
-    // A pull of the list uncovers the search field.
-    run("drag 160 200 to 160 290 steps 10 seconds 0.4\n"
+    // A quick pull of the list (90 points in 0.25 s, over twice the flick speed) uncovers the
+    // search field; the list springs back and stands still before the field is tapped.
+    run("drag 160 200 to 160 290 steps 10 seconds 0.25\n"
         "wait 3\n"
         "snapshot \"cascade_script_search.png\"\n");
     ASSERT_TRUE(frame->navView()->isSearchBarVisible());
+    ASSERT_TRUE(waitForScrollRest());
     const auto& field = frame->navView()->searchBar()->searchfield();
     const CGPoint fieldCentre = HeadlessHost::centerInWindow(*field);
     run("tap " + cascadeScriptPoint(fieldCentre) + "\n" +

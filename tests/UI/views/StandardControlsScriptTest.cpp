@@ -8,6 +8,7 @@
 #include "CStaticSegmentedControl.h"
 #include "CustomUISwitch.h"
 #include "HostScript.h"
+#include "ScrollRest.h"
 #include "ViewsTestSupport.h"
 
 namespace {
@@ -45,18 +46,22 @@ TEST_F(StandardControlsScriptTest, ATapThroughTheWindowOfControls) {
     listen(*uiSwitch, "switch", UIControlEventValueChanged);
     listen(*round, "round", UIControlEventTouchUpInside);
 
-    const HostScriptResult result = HostScript::run(
+    HostScriptResult result = HostScript::run(
         "snapshot \"standard_controls_window.png\"\n"
         "tap text \"时间\"\n"
         "tap text \"注册\"\n"
         "tap label \"switch\"\n"
         "wait 0.5\n"
         "tap text \"Round\"\n"
-        "# Scroll the demonstration down to its image groups, slowly so that it stops.\n"
-        "drag 160 290 to 160 20 steps 30 seconds 1.5\n"
+        "# Scroll the demonstration down to its image groups, slowly so that it stops (0.06\n"
+        "# points a millisecond, under half the flick speed): 480 points in all.\n"
+        "drag 160 290 to 160 20 steps 45 seconds 4.5\n"
         "wait 1\n"
-        "drag 160 200 to 160 80 steps 30 seconds 2\n"
-        "wait 1\n"
+        "drag 160 290 to 160 80 steps 35 seconds 3.5\n"
+        "wait 1\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    ASSERT_TRUE(waitForScrollRest());
+    result = HostScript::run(
         "tap text \"test group\"\n"
         "wait 0.5\n"
         "snapshot \"standard_controls_window_scrolled.png\"\n");

@@ -14,6 +14,7 @@
 #include "CTableViewBaseViewController.h"
 #include "HostScript.h"
 #include "RunLoop.h"
+#include "ScrollRest.h"
 #include "Snapshot.h"
 #include "ViewsTestSupport.h"
 
@@ -299,7 +300,9 @@ TEST_F(TableViewBaseTest, AHostScriptDrivesASearchableListWithItsFooter) {
     EXPECT_FALSE(table->refreshHeaderView()->isRefreshing());
     EXPECT_GE(count(screen->log, "lastUpdateTime"), 1);
 
-    // Type in the search bar, put the keyboard away, scroll to the end and tap the footer.
+    // Type in the search bar, put the keyboard away, scroll to the end and tap the footer. The
+    // list has sprung back from the pull and stands still before its search bar is tapped.
+    ASSERT_TRUE(waitForScrollRest());
     result = HostScript::run(
         "wait 1\n"
         "tap label \"search\"\n"
@@ -314,7 +317,11 @@ TEST_F(TableViewBaseTest, AHostScriptDrivesASearchableListWithItsFooter) {
         "drag 160 450 to 160 80 steps 10 seconds 0.3\n"
         "wait 3\n"
         "drag 160 450 to 160 80 steps 10 seconds 0.3\n"
-        "wait 3\n"
+        "wait 3\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    // The list flung to its end stands still before its footer is tapped.
+    ASSERT_TRUE(waitForScrollRest());
+    result = HostScript::run(
         "tap text \"更多\"\n"
         "snapshot \"table_screen_load_more.png\"\n");
     ASSERT_TRUE(result.ok) << result.line << ": " << result.message;

@@ -263,10 +263,12 @@ protected:
                 << title << ": " << missing.size() << " of " << names.size()
                 << " not listed, the first " << missing.front();
         }
+        // A row's height in 0.6 s, under half the flick speed: the wheel turns by one row and
+        // settles, never spins on.
         std::string turns;
         for (int i = 0; i < rows; ++i)
             turns += "drag " + std::to_string(wheelX) + " 372 to " + std::to_string(wheelX) +
-                     " 340 steps 4\nwait 1\n";
+                     " 340 steps 8 seconds 0.6\nwait 1\n";
         playOk(turns + snapshotStep(shot) + "tap text \"完成\"\nwait 1\n");
     }
     // Taps the row's field and types the keys on the program's number pad, after its clear key.

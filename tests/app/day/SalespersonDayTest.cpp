@@ -52,6 +52,7 @@
 #include "ObrinViewController.h"
 #include "PropertyList.h"
 #include "ProsodyServer.h"
+#include "ScrollRest.h"
 #include "ShellTestSupport.h"
 #include "Snapshot.h"
 #include "UIColorExtend.h"
@@ -89,12 +90,13 @@ protected:
         ASSERT_TRUE(CContext::GetContext()->m_bLogined());
     }
     // On the open visit form: picks the second store of the list (two turns down from its
-    // "--请选择--") and takes the door photo with the scripted camera.
+    // "--请选择--", each a row's height under half the flick speed) and takes the door photo
+    // with the scripted camera.
     void pickStoreAndTakePhoto() {
         auto result = play(
             "tap 200 93\nwait 1\n"
-            "drag 160 372 to 160 340 steps 4\nwait 1\n"
-            "drag 160 372 to 160 340 steps 4\nwait 1\n"
+            "drag 160 372 to 160 340 steps 8 seconds 0.6\nwait 1\n"
+            "drag 160 372 to 160 340 steps 8 seconds 0.6\nwait 1\n"
             "snapshot \"day_02_store_list.png\"\n"
             "tap text \"完成\"\nwait 1\n"
             "tap text \"点击拍照\"\nwait 1\n");
@@ -156,9 +158,12 @@ protected:
     void switchEnterprise(int32_t number) {
         auto before = CMainFrameController::GetMainFrameController();
         ASSERT_TRUE(before);
-        auto result = play(
-            "tap label \"更多\"\nwait 0.5\ndrag 160 400 to 160 100 steps 10\nwait 3\n"
-            "tap text \"切换企业\"\nwait 1\n");
+        // The more menu flung up to its last rows, which are tapped once it stands still.
+        auto result =
+            play("tap label \"更多\"\nwait 0.5\ndrag 160 400 to 160 100 steps 10\nwait 3\n");
+        ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+        ASSERT_TRUE(waitForScrollRest());
+        result = play("tap text \"切换企业\"\nwait 1\n");
         ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
         auto list =
             std::dynamic_pointer_cast<CEnterpriseController>(before->getTopViewController());
@@ -546,8 +551,10 @@ TEST_F(SalespersonDayTest, TheDay) {
     // Log out with the more menu's row: the login screen shows again.
     result = play(
         "tap label \"更多\"\nwait 0.5\n"
-        "drag 160 400 to 160 100 steps 10\nwait 3\n"
-        "tap text \"退出帐号\"\nwait 1\n");
+        "drag 160 400 to 160 100 steps 10\nwait 3\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    ASSERT_TRUE(waitForScrollRest());
+    result = play("tap text \"退出帐号\"\nwait 1\n");
     ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
     // Logging out asks nothing.
     EXPECT_TRUE(UIAlertView::visibleAlerts().empty());

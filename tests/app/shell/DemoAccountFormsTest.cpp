@@ -29,6 +29,7 @@
 #include "ObrinAppDelegate.h"
 #include "ObrinViewController.h"
 #include "PropertyList.h"
+#include "ScrollRest.h"
 #include "ShellTestSupport.h"
 #include "Snapshot.h"
 #include "UIGraphics.h"
@@ -430,8 +431,11 @@ TEST_F(DemoAccountFormsTest, FeedbackWithTwoPhotosIsDeliveredThroughTheSendQueue
         "tap label \"请输入密码\"\ntype \"demo1234\"\ntap text \"登录\"\n"
         "wait for label \"main frame\" timeout 120\nwait 1\n"
         "tap label \"更多\"\nwait 0.5\n"
-        "drag 160 400 to 160 100 steps 10\nwait 3\n"
-        "tap text \"用户反馈\"\nwait 1\n");
+        "drag 160 400 to 160 100 steps 10\nwait 3\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    // The menu flung up to its last rows, which are tapped once it stands still.
+    ASSERT_TRUE(waitForScrollRest());
+    result = play("tap text \"用户反馈\"\nwait 1\n");
     ASSERT_TRUE(result.ok) << result.message;
     auto frame = CMainFrameController::GetMainFrameController();
     ASSERT_TRUE(frame);

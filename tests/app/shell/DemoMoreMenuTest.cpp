@@ -25,6 +25,7 @@
 #include "ObrinAppDelegate.h"
 #include "ObrinViewController.h"
 #include "PropertyList.h"
+#include "ScrollRest.h"
 #include "ShellTestSupport.h"
 #include "Snapshot.h"
 #include "TempDir.h"
@@ -161,7 +162,11 @@ TEST_F(DemoMoreMenuTest, WalkTheTabsOpenTheMenusScreensClearAndLogInAgain) {
         "wait for text \"e号\" timeout 5\n"
         "snapshot \"demo_account_card.png\"\n"
         "tap text \"返回\"\nwait 1\n"
-        "drag 160 400 to 160 100 steps 10\nwait 3\n"
+        "drag 160 400 to 160 100 steps 10\nwait 3\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    // The menu flung up to its last rows, which are tapped once it stands still.
+    ASSERT_TRUE(waitForScrollRest());
+    result = play(
         "tap text \"关于我们\"\nwait 1\n"
         "wait for text \"关于我们\" timeout 5\n"
         "snapshot \"demo_about.png\"\n"

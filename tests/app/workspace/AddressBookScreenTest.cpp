@@ -1078,7 +1078,8 @@ wait for text "安娜"
 tap text "#"
 snapshot "script_addressbook_index.png"
 tap text "A"
-drag 150 150 to 150 194 steps 4 seconds 0.2
+# the list pulled down to its top, slowly: it stops there with the search field in view
+drag 150 150 to 150 194 steps 8 seconds 0.8
 tap label "search field"
 type "zw"
 wait for text "张伟"

@@ -25,6 +25,7 @@
 #include "ObrinAppDelegate.h"
 #include "ObrinViewController.h"
 #include "PropertyList.h"
+#include "ScrollRest.h"
 #include "ShellTestSupport.h"
 #include "Snapshot.h"
 #include "UIImage.h"
@@ -232,9 +233,11 @@ TEST_F(DemoTransferScreensTest, SwitchingTheDefaultEnterpriseLogsInThere) {
     ASSERT_TRUE(result.ok) << result.message;
     auto firstFrame = CMainFrameController::GetMainFrameController();
     ASSERT_EQ(CContext::GetContext()->m_nEnterprisenumber(), 1007607);
-    result = play(
-        "tap label \"更多\"\nwait 0.5\ndrag 160 400 to 160 100 steps 10\nwait 3\n"
-        "tap text \"切换企业\"\nwait 1\n");
+    result = play("tap label \"更多\"\nwait 0.5\ndrag 160 400 to 160 100 steps 10\nwait 3\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    // The menu flung up to its last rows, which are tapped once it stands still.
+    ASSERT_TRUE(waitForScrollRest());
+    result = play("tap text \"切换企业\"\nwait 1\n");
     ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
     auto list =
         std::dynamic_pointer_cast<CEnterpriseController>(firstFrame->getTopViewController());

@@ -23,6 +23,7 @@
 #include "ImageCodec.h"
 #include "Keyboard.h"
 #include "NetworkReachability.h"
+#include "ScrollRest.h"
 #include "UIColorExtend.h"
 #include "UINotifications.h"
 #include "ZBarReaderViewController.h"
@@ -158,8 +159,9 @@ TEST_F(ListScriptTest, APersonScrollsSearchesScansAndTicksAProductList) {
     const auto& table = list->m_tableView();
     run("snapshot \"list_plain.png\"\n");
 
-    // Scrolling through the rows.
+    // Scrolling through the rows: flung (over twice the flick speed), they glide on and stop.
     run("drag 160 420 to 160 80 steps 20\nwait 5\n");
+    ASSERT_TRUE(waitForScrollRest());
     EXPECT_GT(table->contentOffset().y, 100);
     run("snapshot \"list_scrolled.png\"\n");
     table->setContentOffset(CGPointZero);

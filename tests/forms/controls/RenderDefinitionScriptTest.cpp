@@ -13,6 +13,7 @@
 #include "CStaticTextRT.h"
 #include "FormControlsTestSupport.h"
 #include "HostScript.h"
+#include "ScrollRest.h"
 
 namespace {
 
@@ -43,13 +44,19 @@ TEST_F(RenderDefinitionScriptTest, APersonReadsTheVisitFormFollowsALinkAndSubmit
     EXPECT_FALSE(page->RichTextCtrlOfID("orderpanel"));
     EXPECT_GT(page->contentSize().height, 480) << "the form is taller than the screen";
 
-    const auto result = HostScript::run(
+    // Two flings down the form (over twice the flick speed); it stands still before 提交 on it
+    // is tapped.
+    auto result = HostScript::run(
         "snapshot \"form_visit_top.png\"\n"
         "tap text \"门店详情\"\n"
         "drag 160 440 to 160 40 steps 20\n"
         "wait 3\n"
         "drag 160 440 to 160 40 steps 20\n"
-        "wait 3\n"
+        "wait 3\n",
+        window.get());
+    ASSERT_TRUE(result.ok) << result.message;
+    ASSERT_TRUE(waitForScrollRest());
+    result = HostScript::run(
         "snapshot \"form_visit_scrolled.png\"\n"
         "tap text \"提交\"\n",
         window.get());

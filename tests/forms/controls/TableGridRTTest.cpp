@@ -11,6 +11,7 @@
 #include "FormControlsTestSupport.h"
 #include "HostScript.h"
 #include "Keyboard.h"
+#include "ScrollRest.h"
 #include "Snapshot.h"
 #include "UINotifications.h"
 #include "UITextFieldExtend.h"
@@ -415,8 +416,11 @@ TEST_F(TableGridRTTest, APersonTypesTicksPicksAndScrolls) {
     control->popupMenuViewDidSelectTitleAtIndex(*control->m_popupMenuView(), 2);
     EXPECT_EQ(rowValue(*control, 0, "grade"), "好");
     settle();
-    // Scrolling right and down keeps the title row and the first column in place.
-    run("drag 250 300 to 60 120 steps 10\nwait 2\nsnapshot \"table_grid_scrolled.png\"\n");
+    // Scrolling right and down keeps the title row and the first column in place: flung (over
+    // twice the flick speed), the grid glides on and stops.
+    run("drag 250 300 to 60 120 steps 10\nwait 2\n");
+    ASSERT_TRUE(waitForScrollRest());
+    run("snapshot \"table_grid_scrolled.png\"\n");
     const CGPoint offset = control->formView()->formView()->formContentOffset();
     EXPECT_GT(offset.x, 0);
     EXPECT_GT(offset.y, 0);

@@ -630,15 +630,18 @@ TEST_F(LoaderEdgeTest, AGridTakesItsRowsOnTheMainThreadOnceItStoodStill) {
     serve({{"dsRows", loaderEdgeRows("新", 5)}});
     startLoad([&] { screen->TableGridQueryDataSource(screen->m_rt(), ctrl); });
     ASSERT_TRUE(waitFor([&] { return !ctrl->isUserInteractionEnabled(); }));
+    // The finger goes on at 20 points a step (0.4 points a millisecond, over twice the flick
+    // speed): the grid glides on after the lift.
     for (int poll = 0; poll < 5; ++poll) {
         Clock::advance(kLoaderEdgeStep);
-        HeadlessHost::touchMove(CGPointMake(from.x, from.y - 120 - 10 * poll));
+        HeadlessHost::touchMove(CGPointMake(from.x, from.y - 120 - 20 * poll));
         RunLoop::main().runPending();
         EXPECT_EQ(grid->m_qdDatasource(), old);
     }
     EXPECT_FALSE(finished);
 
     HeadlessHost::touchUp();
+    EXPECT_TRUE(loaderEdgeMoving(*ctrl)) << "the grid does not glide on";
     bool takenWhileMoving = false;
     ASSERT_TRUE(waitFor([&] {
         Clock::advance(0.05);

@@ -29,6 +29,7 @@
 #include "HeadlessHost.h"
 #include "HostScript.h"
 #include "Keyboard.h"
+#include "ScrollRest.h"
 #include "ShellTestSupport.h"
 #include "UIAlertView.h"
 #include "UIPickerView.h"
@@ -236,9 +237,11 @@ TEST_F(OfflineCaptureTest, AFormNeverFetchedAfterAnEnterpriseSwitchAlertsAndLeav
     // 切换企业: the second enterprise becomes the default and the client logs in there.
     auto before = CMainFrameController::GetMainFrameController();
     ASSERT_TRUE(before);
-    playOk(
-        "tap label \"更多\"\nwait 0.5\ndrag 160 400 to 160 100 steps 10\nwait 3\n"
-        "tap text \"切换企业\"\nwait 1\n");
+    playOk("tap label \"更多\"\nwait 0.5\ndrag 160 400 to 160 100 steps 10\nwait 3\n");
+    if (HasFatalFailure()) return;
+    // The menu flung up to its last rows, which are tapped once it stands still.
+    ASSERT_TRUE(waitForScrollRest());
+    playOk("tap text \"切换企业\"\nwait 1\n");
     if (HasFatalFailure()) return;
     {
         auto list =

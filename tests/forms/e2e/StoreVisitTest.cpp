@@ -42,6 +42,7 @@
 #include "KeyedArchive.h"
 #include "MapGeometry.h"
 #include "NetworkReachability.h"
+#include "ScrollRest.h"
 #include "SendQueueTestSupport.h"
 #include "Snapshot.h"
 #include "TempDir.h"
@@ -351,9 +352,13 @@ protected:
         return found;
     }
     // Scrolls the visit's page up with the finger until the view stands in its upper part.
+    // Each drag is slow (150 points in 2.5 s, under half the flick speed): the page stops
+    // where the finger leaves it, and stands still before the next step.
     void revealInVisit(const std::shared_ptr<RecordingFormScreen>& screen, UIView& view) {
-        for (int drags = 0; drags < 6 && HeadlessHost::centerInWindow(view).y > 300; ++drags)
-            run("drag 160 300 to 160 150 steps 10 seconds 1\nwait 1\n");
+        for (int drags = 0; drags < 6 && HeadlessHost::centerInWindow(view).y > 300; ++drags) {
+            run("drag 160 300 to 160 150 steps 25 seconds 2.5\n");
+            ASSERT_TRUE(waitForScrollRest());
+        }
         ASSERT_LE(HeadlessHost::centerInWindow(view).y, 440) << screen->m_rt()->contentOffset().y;
     }
     // The data-source requests the enterprise received holding every one of the texts.
@@ -622,8 +627,10 @@ TEST_F(StoreVisitTest, AWholeVisitEndsAsOneSheetInTheSendQueue) {
     ASSERT_TRUE(gradeAtt);
     EXPECT_EQ(visitItemTexts(*gradeAtt), (std::vector<std::string>{"未评", "优", "良"}));
     run("wait 0.5\nsnapshot \"e2e_visit_07_products.png\"\n");
-    // The first product graded: the grid dragged to its last column, the cell's list opened.
-    run("drag 300 350 to 40 350 steps 10 seconds 1\nwait 2\n");
+    // The first product graded: the grid flung to its last column (260 points in 0.4 s, over
+    // twice the flick speed), the cell's list opened once the grid stands still.
+    run("drag 300 350 to 40 350 steps 10 seconds 0.4\nwait 2\n");
+    ASSERT_TRUE(waitForScrollRest());
     const CFormCellIndex gradeIndex(1, 4);
     grid->formView()->scrollToIndex(&gradeIndex, false);
     run("wait 1\n");

@@ -74,6 +74,7 @@ public:
         mainFrame->view();
     }
     void TearDown() override {
+        endWhatTheTestLeftGoing();
         HeadlessHost::cancelAllTouches();
         RunLoop::main().runPending();
         if (mainFrame) mainFrame->deallocAllViewController();
@@ -86,6 +87,63 @@ public:
         settleAndResetHeadlessUi();
         UIAlertView::resetRecord();
         CUIStyleSkinManager::resetForTesting();
+    }
+
+    // A test ends only when what it started has ended: a menu item still running when it ends
+    // would run on (and fail, as the fixture is taken apart) in the next test, and an alert left
+    // up would show there. Either fails the test that left it, named; the runs are then let
+    // end (the hang guard at most) and the alerts answered, so that the next test starts from
+    // rest.
+    void endWhatTheTestLeftGoing() {
+        RunLoop::main().runPending();
+        const auto runs = menuRunsGoing();
+        if (!runs.empty())
+            ADD_FAILURE() << testName()
+                          << " ended while a menu item it started still ran: " << quoted(runs)
+                          << "; a test waits for the end of the items it starts";
+        std::vector<std::string> left;
+        for (int round = 0; round < 20; ++round) {
+            waitFor([&] { return menuRunsGoing().empty(); });
+            RunLoop::main().runPending();
+            const auto alerts = UIAlertView::visibleAlerts();
+            if (alerts.empty()) break;
+            // The front one first: an item waiting for its answer goes on.
+            const auto& front = alerts.front();
+            left.push_back(front->title().empty() ? front->message()
+                                                  : front->title() + ": " + front->message());
+            if (!UIAlertView::answerVisibleAlert(0, 0))
+                front->dismissWithClickedButtonIndex(0, false);
+        }
+        if (!left.empty())
+            ADD_FAILURE() << testName() << " ended with an alert up: " << quoted(left)
+                          << "; a test answers the alerts it brings up";
+    }
+    // The menu items still running on the form screens: those whose steps run, and those
+    // chosen whose run has not yet been told ended on the main thread.
+    std::vector<std::string> menuRunsGoing() const {
+        std::vector<std::string> runs = log->menuRuns();
+        for (const auto& weak : log->screens) {
+            const auto screen = weak.lock();
+            if (screen && screen->isRunningMenuItem() && runs.empty())
+                runs.push_back("an item chosen from the menu of a form screen");
+        }
+        return runs;
+    }
+    // Waits until every menu item started has ended, what its end queued on the main thread
+    // included; false at the hang guard.
+    bool waitMenuRunsEnded() const {
+        const bool ended = waitFor([&] { return menuRunsGoing().empty(); });
+        RunLoop::main().runPending();
+        return ended;
+    }
+    static std::string quoted(const std::vector<std::string>& texts) {
+        std::string out;
+        for (const auto& text : texts) out += (out.empty() ? "\"" : ", \"") + text + "\"";
+        return out;
+    }
+    static std::string testName() {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        return info ? std::string(info->test_suite_name()) + "." + info->name() : "the test";
     }
 
     void serveRows(NavRows rows) {

@@ -116,6 +116,14 @@ protected:
         run("tap text \"完成\"\n");
         slide();
     }
+    // The submission's item has run to its end (the folder of the sheet comes before its last
+    // steps), and the person was told that the sheet waits in the queue.
+    ::testing::AssertionResult submitted() {
+        if (!waitMenuRunsEnded()) return ::testing::AssertionFailure() << "the item still runs";
+        if (!HeadlessHost::findByText(*window, "数据已成功保存到队列！"))
+            return ::testing::AssertionFailure() << "no word that the sheet is queued";
+        return ::testing::AssertionSuccess();
+    }
     // Taps the field of the edit and types the text.
     void typeInto(const std::shared_ptr<RecordingFormScreen>& screen, const std::string& id,
                   const std::string& text) {
@@ -179,11 +187,13 @@ TEST_F(FormLoadTest, AChoiceMadeAndTextTypedWhileThePageLoadsAgainAreKept) {
     EXPECT_EQ(store->m_ddbtn()->title(), "西门店");
     EXPECT_TRUE(HeadlessHost::findByText(*screen->view(), "康师傅"));
 
-    // 提交 files the sheet: no question about the store, one submission queued.
+    // 提交 files the sheet: no question about the store, one submission queued, and the item
+    // runs to its end.
     context()->setM_bIsoffline(true);
     run("tap text \"菜单\"\nwait 0.5\ntap text \"提交\"\nwait 0.5\n");
     ASSERT_TRUE(waitFor([&] { return submissions() == 1; }))
         << ::testing::PrintToString(UIAlertView::shownAlerts().size());
+    ASSERT_TRUE(submitted());
     for (const auto& alert : UIAlertView::shownAlerts())
         EXPECT_EQ(alert->message().find("请填写"), std::string::npos) << alert->message();
 }
@@ -280,6 +290,7 @@ TEST_F(FormLoadTest, NoChoiceCanBeMadeBeforeTheFirstLoadOfTheDemoReportEnds) {
     context()->setM_bIsoffline(true);
     run("tap text \"提交\"\n");
     ASSERT_TRUE(waitFor([&] { return submissions() == 1; }));
+    ASSERT_TRUE(submitted());
     for (const auto& alert : UIAlertView::shownAlerts())
         EXPECT_EQ(alert->message().find("请填写"), std::string::npos) << alert->message();
 }

@@ -310,6 +310,9 @@ TEST_F(FormLoaderTest, TabBadgesGoToTheFirstTabWhoseUrlHoldsTheLinkOrThatHasNone
         serveBySource({{"dsBadge", c.badges}});
         auto screen = open(kLoadTabForm);
         ASSERT_TRUE(screen);
+        // The first tab's link names no form: the page says so, and the person answers.
+        ASSERT_TRUE(waitAlert(CRichTextViewController::kMissingForm));
+        ASSERT_TRUE(UIAlertView::answerVisibleAlert(0, 0));
         const auto tab = std::dynamic_pointer_cast<CTabRTAtt>(att(screen, "t1"));
         ASSERT_TRUE(tab);
         const auto ctrl = screen->m_rt()->RichTextCtrlOfID("t1");

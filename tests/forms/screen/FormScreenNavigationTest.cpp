@@ -164,11 +164,13 @@ TEST_F(FormNavigationTest, WebLinksOpenTheBrowserAndBadLinksSayTheFormIsMissing)
     screen->ResponseLinkClick(att(screen, "bad"), true);
     EXPECT_TRUE(waitAlert(CRichTextViewController::kMissingForm));
     EXPECT_EQ(top(), screen);
+    ASSERT_TRUE(UIAlertView::answerVisibleAlert(0, 0));
+    ASSERT_TRUE(UIAlertView::visibleAlerts().empty());
     // An empty link cannot be parsed at all.
     auto empty = std::make_shared<CStaticTextRTAtt>();
-    UIAlertView::resetRecord();
     screen->ResponseLinkClick(empty, false);
     EXPECT_TRUE(waitAlert(CRichTextViewController::kMissingForm));
+    ASSERT_TRUE(UIAlertView::answerVisibleAlert(0, 0));
 }
 
 // ---- Links ------------------------------------------------------------------------------------
@@ -267,10 +269,12 @@ TEST_F(FormNavigationTest, BackRunsTheOnBackTargetAndAPendingMenuOpRunsOnce) {
     param->setM_bNew(false);
     order->switchViewPrev(static_cast<int32_t>(order->view()->tag()), param);
     EXPECT_TRUE(waitValue(order, "note", "已保存"));
+    EXPECT_TRUE(waitMenuRunsEnded());
     EXPECT_TRUE(order->qdParam()->getValueForKey(Value("qzmenuop")).isNil());
     order->m_rt()->m_attribute()->SetValueFromKey("note", "");
     order->switchViewPrev(static_cast<int32_t>(order->view()->tag()), param);
     settleLoads();
+    EXPECT_TRUE(waitMenuRunsEnded());
     EXPECT_EQ(value(order, "note"), "");
 }
 
@@ -359,6 +363,7 @@ TEST_F(FormNavigationTest, ManualQueryOutcomes) {
         } else {
             EXPECT_TRUE(waitAlert(c.alert));
             EXPECT_EQ(top(), query);
+            ASSERT_TRUE(UIAlertView::answerVisibleAlert(0, 0));
         }
         run("tap text \"返回\"\n");
         slide();
@@ -402,6 +407,7 @@ TEST_F(FormNavigationTest, TheRightButtonRunsOneEntryAtOnceAndOffersSeveralInASh
     visit->barRightBtnClick(nullptr);
     EXPECT_FALSE(visibleSheet());
     EXPECT_TRUE(waitValue(visit, "note", "签到"));
+    EXPECT_TRUE(waitMenuRunsEnded());
 
     auto order = open(kNavOrder);
     ASSERT_TRUE(order);
@@ -423,6 +429,7 @@ TEST_F(FormNavigationTest, TheRightButtonRunsOneEntryAtOnceAndOffersSeveralInASh
     sheet->tapButtonAtIndex(1);
     EXPECT_TRUE(waitValue(order, "customer", "已提交"));
     EXPECT_EQ(value(order, "note"), "");
+    EXPECT_TRUE(waitMenuRunsEnded());
 }
 
 namespace {

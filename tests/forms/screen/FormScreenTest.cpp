@@ -32,6 +32,7 @@
 #include "HangGuard.h"
 #include "HttpPeer.h"
 #include "NSDateExtend.h"
+#include "ScrollRest.h"
 #include "UIProgressView.h"
 
 namespace {
@@ -1077,11 +1078,13 @@ TEST_F(FormScreenTest, AHostScriptOpensALongFormFromTheCatalogueScrollsItAndMeet
     ASSERT_TRUE(title);
     EXPECT_EQ(title->text(), "门店拜访");
     EXPECT_GT(screen->m_rt()->contentSize().height, screen->m_rt()->bounds().size.height);
+    // Flung up (over twice the flick speed), the form glides on; it stands still before 返回.
     run("wait 0.5\n"
         "snapshot \"form_screen_long_form.png\"\n"
         "drag 160 440 to 160 140 steps 12 seconds 0.4\n"
-        "wait 2\n"
-        "snapshot \"form_screen_long_form_scrolled.png\"\n");
+        "wait 2\n");
+    ASSERT_TRUE(waitForScrollRest());
+    run("snapshot \"form_screen_long_form_scrolled.png\"\n");
     EXPECT_GT(screen->m_rt()->contentOffset().y, 0);
     run("tap text \"返回\"\n"
         "wait 0.5\n");

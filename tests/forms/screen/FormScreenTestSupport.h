@@ -19,6 +19,7 @@
 #include "CBusinessProtocols.h"
 #include "CCustomNavigationBar.h"
 #include "CDictionaryObj.h"
+#include "CMenuRTAtt.h"
 #include "CModelBaseObj.h"
 #include "CProtocolStream.h"
 #include "CRichTextViewController.h"
@@ -118,8 +119,25 @@ struct Log {
         std::lock_guard lock(mutex);
         entries.clear();
     }
+    // The menu items whose steps run now on the recording screens, by title (any thread).
+    void menuRunBegan(const std::string& item) {
+        std::lock_guard lock(mutex);
+        runningItems.push_back(item);
+    }
+    void menuRunEnded(const std::string& item) {
+        std::lock_guard lock(mutex);
+        const auto it = std::find(runningItems.begin(), runningItems.end(), item);
+        if (it != runningItems.end()) runningItems.erase(it);
+    }
+    std::vector<std::string> menuRuns() const {
+        std::lock_guard lock(mutex);
+        return runningItems;
+    }
     mutable std::mutex mutex;
     std::vector<Entry> entries;
+    std::vector<std::string> runningItems;
+    // The form screens the browsers made (main thread).
+    std::vector<std::weak_ptr<CRichTextViewController>> screens;
     // Whether the recording screens build their real wait rows besides recording them.
     std::atomic<bool> realWaitRows{false};
     // Whether the recording screens also run the screen's own events, returns and loaders.
@@ -226,6 +244,22 @@ public:
         log->add("CreateDSDownloadProgressView", content);
         if (log->realWaitRows) CRichTextViewController::CreateDSDownloadProgressView(content, url);
     }
+    // Every run of a menu item (chosen from the right button or started by a page event) is
+    // known to the log while its steps run.
+    void MenuResponse(const std::shared_ptr<CMenuItem>& item) override {
+        const std::string title = menuItemName(item);
+        log->menuRunBegan(title);
+        struct Ended {
+            Log& log;
+            const std::string& title;
+            ~Ended() { log.menuRunEnded(title); }
+        } ended{*log, title};
+        CRichTextViewController::MenuResponse(item);
+    }
+    static std::string menuItemName(const std::shared_ptr<CMenuItem>& item) {
+        if (!item) return "(none)";
+        return item->m_szTitle().value_or("") + " (item " + item->m_szID().value_or("") + ")";
+    }
 
     std::shared_ptr<Log> log;
 };
@@ -239,7 +273,9 @@ public:
 
 protected:
     std::shared_ptr<CRichTextViewController> createFormScreen(const ParamPtr& param) override {
-        return std::make_shared<RecordingFormScreen>(view()->frame(), param, log);
+        auto screen = std::make_shared<RecordingFormScreen>(view()->frame(), param, log);
+        log->screens.push_back(screen);
+        return screen;
     }
 };
 

@@ -1,6 +1,6 @@
 // Wheels and keys as a person uses them: a finger drags a list wheel or a date wheel to a new
-// row (scripted drags on the window, slow enough at the lift that the wheel is not flung and
-// settles at once), taps rows; the keyboard's keys type into the editing
+// row (scripted drags on the window, under half the flick speed at the lift, so that the wheel
+// is not flung and settles at once), taps rows; the keyboard's keys type into the editing
 // field. Snapshots of the wheels and the keyboard's pages are written for people to look at.
 
 #include <gtest/gtest.h>
@@ -78,7 +78,7 @@ TEST_F(WheelTest, DraggingAListWheelSettlesOnARowAndTellsTheDelegate) {
         // Two rows up: the wheel turns on by two.
         {"drag 80 372 to 80 308 seconds 1", 0, 3, {"0:3"}},
         // A long pull down stops at the first row.
-        {"drag 80 300 to 80 470 steps 20 seconds 2", 0, 0, {"0:0"}},
+        {"drag 80 300 to 80 470 steps 30 seconds 3", 0, 0, {"0:0"}},
         // Less than half a row: the wheel settles back where it was, nobody is told.
         {"drag 80 372 to 80 360", 0, 0, {}},
         // A tap on the row under the band turns the wheel to it.
@@ -86,7 +86,7 @@ TEST_F(WheelTest, DraggingAListWheelSettlesOnARowAndTellsTheDelegate) {
         // A tap in the band changes nothing.
         {"tap 80 372", 0, 1, {}},
         // The other wheel turns alone; a push past its end stops at its last row.
-        {"drag 240 400 to 240 250 seconds 2", 1, 2, {"1:2"}},
+        {"drag 240 400 to 240 250 steps 30 seconds 3", 1, 2, {"1:2"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -102,7 +102,7 @@ TEST_F(WheelTest, DraggingAListWheelSettlesOnARowAndTellsTheDelegate) {
     // A picker that takes no touches does not turn.
     picker->setUserInteractionEnabled(false);
     source->log.clear();
-    ASSERT_TRUE(HostScript::run("drag 80 372 to 80 308", window.get()).ok);
+    ASSERT_TRUE(HostScript::run("drag 80 372 to 80 308 seconds 1", window.get()).ok);
     EXPECT_EQ(picker->selectedRowInComponent(0), 1);
     EXPECT_TRUE(source->log.empty());
 }
@@ -154,7 +154,7 @@ TEST_F(WheelTest, DateWheelsShowThePresentValueAndTurnOnePartOfIt) {
         // The 31st turned to April is its last day.
         {UIDatePickerMode::Date,
          wheelTestDate(2026, 3, 31, 9, 5),
-         "drag 170 372 to 170 340",
+         "drag 170 372 to 170 340 seconds 0.6",
          {"2026年", "3月", "31日"},
          "2026-04-30 09:05",
          1},
@@ -173,7 +173,7 @@ TEST_F(WheelTest, DateWheelsShowThePresentValueAndTurnOnePartOfIt) {
         // Date and time: day (wide), hour, minute.
         {UIDatePickerMode::DateAndTime,
          wheelTestDate(2026, 12, 31, 23, 50),
-         "drag 80 372 to 80 340",
+         "drag 80 372 to 80 340 seconds 0.6",
          {"12月31日 周四", "23", "50"},
          "2027-01-01 23:50",
          1},
@@ -185,7 +185,7 @@ TEST_F(WheelTest, DateWheelsShowThePresentValueAndTurnOnePartOfIt) {
          1},
         {UIDatePickerMode::Time,
          wheelTestDate(2026, 5, 1, 8, 0),
-         "drag 80 372 to 80 276 seconds 1",
+         "drag 80 372 to 80 276 steps 16 seconds 1.6",
          {"08", "00"},
          "2026-05-01 11:00",
          1},
@@ -215,7 +215,7 @@ TEST_F(WheelTest, DateWheelsShowThePresentValueAndTurnOnePartOfIt) {
     picker->setDatePickerMode(UIDatePickerMode::Date);
     picker->setDate(wheelTestDate(2026, 6, 15));
     picker->setMaximumDate(wheelTestDate(2026, 6, 20));
-    ASSERT_TRUE(HostScript::run("drag 170 372 to 170 340", window.get()).ok);
+    ASSERT_TRUE(HostScript::run("drag 170 372 to 170 340 seconds 0.6", window.get()).ok);
     EXPECT_EQ(wheelTestText(picker->date()), "2026-06-20 00:00");
     picker->setMaximumDate(std::nullopt);
 
@@ -241,10 +241,10 @@ TEST_F(WheelTest, CountDownWheelsTurnHoursAndMinutes) {
     ASSERT_TRUE(HostScript::run("drag 80 372 to 80 308 seconds 1", window.get()).ok);
     EXPECT_EQ(picker->countDownDuration(), 3 * 3600 + 15 * 60);
     // Down to no hours and no minutes: the shortest count-down is a minute.
-    ASSERT_TRUE(HostScript::run("drag 80 300 to 80 470 steps 20 seconds 2", window.get()).ok);
+    ASSERT_TRUE(HostScript::run("drag 80 300 to 80 470 steps 30 seconds 3", window.get()).ok);
     EXPECT_EQ(picker->countDownDuration(), 15 * 60);
     picker->setCountDownDuration(2 * 60);
-    ASSERT_TRUE(HostScript::run("drag 240 300 to 240 470 steps 20 seconds 2", window.get()).ok);
+    ASSERT_TRUE(HostScript::run("drag 240 300 to 240 470 steps 30 seconds 3", window.get()).ok);
     EXPECT_EQ(picker->countDownDuration(), 60);
     EXPECT_EQ(changes, 3);
 }
