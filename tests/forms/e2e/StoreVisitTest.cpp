@@ -627,10 +627,14 @@ TEST_F(StoreVisitTest, AWholeVisitEndsAsOneSheetInTheSendQueue) {
     ASSERT_TRUE(gradeAtt);
     EXPECT_EQ(visitItemTexts(*gradeAtt), (std::vector<std::string>{"未评", "优", "良"}));
     run("wait 0.5\nsnapshot \"e2e_visit_07_products.png\"\n");
-    // The first product graded: the grid flung to its last column (260 points in 0.4 s, over
-    // twice the flick speed), the cell's list opened once the grid stands still.
-    run("drag 300 350 to 40 350 steps 10 seconds 0.4\nwait 2\n");
+    // The first product graded: the grid flung towards its last column across its rows (260
+    // points in 0.4 s, over twice the flick speed), the cell brought into view and its list
+    // opened once the grid stands still.
+    const int rowsY = int(HeadlessHost::centerInWindow(*grid->formView()->formView()).y);
+    run("drag 300 " + std::to_string(rowsY) + " to 40 " + std::to_string(rowsY) +
+        " steps 10 seconds 0.4\nwait 2\n");
     ASSERT_TRUE(waitForScrollRest());
+    EXPECT_GT(grid->formView()->formView()->formContentOffset().x, 0);
     const CFormCellIndex gradeIndex(1, 4);
     grid->formView()->scrollToIndex(&gradeIndex, false);
     run("wait 1\n");
