@@ -53,6 +53,7 @@
 #include "PropertyList.h"
 #include "ProsodyServer.h"
 #include "ScrollRest.h"
+#include "DemoAppTestSupport.h"
 #include "ShellTestSupport.h"
 #include "Snapshot.h"
 #include "UIColorExtend.h"
@@ -156,45 +157,8 @@ protected:
     // Switches to the enterprise of the number from the more menu's list, as a person does,
     // and waits for the automatic login there.
     void switchEnterprise(int32_t number) {
-        auto before = CMainFrameController::GetMainFrameController();
-        ASSERT_TRUE(before);
-        // The more menu flung up to its last rows, which are tapped once it stands still.
-        auto result =
-            play("tap label \"更多\"\nwait 0.5\ndrag 160 400 to 160 100 steps 10\nwait 3\n");
-        ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
-        ASSERT_TRUE(waitForScrollRest());
-        result = play("tap text \"切换企业\"\nwait 1\n");
-        ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
-        auto list =
-            std::dynamic_pointer_cast<CEnterpriseController>(before->getTopViewController());
-        ASSERT_TRUE(list);
-        ASSERT_EQ(list->m_listContent().size(), 2u);
-        const size_t row = list->m_listContent()[0]->nContactnumber() == number ? 0 : 1;
-        ASSERT_EQ(list->m_listContent()[row]->nContactnumber(), number);
-        auto table = list->customTable();
-        table->layoutIfNeeded();
-        const CGPoint press =
-            table->convertPointToView(CGPointMake(100, 50.0 * double(row) + 25), nullptr);
-        result = play("longpress " + std::to_string(int(press.x)) + " " +
-                      std::to_string(int(press.y)) + " 1.5\n");
-        ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
-        ASSERT_EQ(alertMessages().size(), 1u);
-        EXPECT_NE(alertMessages()[0].find("设置为默认企业？"), std::string::npos);
-        ASSERT_TRUE(UIAlertView::answerVisibleAlert(0, 1));
-        RunLoop::main().runPending();
-        EXPECT_EQ(alertMessages(), std::vector<std::string>{CEnterpriseController::kRelogin});
-        ASSERT_TRUE(UIAlertView::answerVisibleAlert(0, 0));
-        list.reset();
-        table.reset();
-        ASSERT_TRUE(untilServerAnswers(
-            [&] {
-                auto frame = CMainFrameController::GetMainFrameController();
-                return frame && frame != before && CContext::GetContext() &&
-                       CContext::GetContext()->m_bLogined();
-            },
-            60))
-            << testing::PrintToString(alertMessages());
-        EXPECT_EQ(CContext::GetContext()->m_nEnterprisenumber(), number);
+        demoapptest::switchEnterpriseAsAPerson(
+            number, [&](const std::string& script) { return play(script); });
     }
     // The badge of the tile with the title.
     static std::string tileBadge(const std::string& title) {

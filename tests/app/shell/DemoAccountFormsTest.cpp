@@ -111,6 +111,19 @@ protected:
         EXPECT_EQ(UIAlertView::visibleAlerts().front()->title(), "验证码申请已发出");
         dismissAlerts();
     }
+    // Logs out, then logs in offline with the account and password: the main frame shows.
+    void logOutAndInOffline(const std::string& account, const std::string& password) {
+        auto result = play("perform \"logout\"\nwait 2\n");
+        ASSERT_TRUE(result.ok) << result.message;
+        auto screen = login();
+        ASSERT_TRUE(screen);
+        screen->offlineLoginSelector()->setSelected(true);
+        screen->userNameField()->setText(account);
+        screen->passwordField()->setText(password);
+        result = play("tap text \"登录\"\nwait for label \"main frame\" timeout 120\nwait 1\n");
+        ASSERT_TRUE(result.ok) << result.message;
+        EXPECT_TRUE(CContext::GetContext()->m_bIsofflinelogin());
+    }
     std::shared_ptr<CLoginViewController> login() {
         return std::dynamic_pointer_cast<CLoginViewController>(
             delegate->obrinViewController()->findViewControllerWithViewTag(
@@ -267,16 +280,7 @@ TEST_F(DemoAccountFormsTest, TheSalespersonChangesThePasswordAndLogsInWithTheNew
     ASSERT_TRUE(result.ok) << result.message;
     EXPECT_TRUE(CContext::GetContext()->m_bLogined());
     // The offline login takes the new password too.
-    result = play("perform \"logout\"\nwait 2\n");
-    ASSERT_TRUE(result.ok) << result.message;
-    screen = login();
-    ASSERT_TRUE(screen);
-    screen->offlineLoginSelector()->setSelected(true);
-    screen->userNameField()->setText("13800138001");
-    screen->passwordField()->setText("lin2026x");
-    result = play("tap text \"登录\"\nwait for label \"main frame\" timeout 120\nwait 1\n");
-    ASSERT_TRUE(result.ok) << result.message;
-    EXPECT_TRUE(CContext::GetContext()->m_bIsofflinelogin());
+    logOutAndInOffline("13800138001", "lin2026x");
 }
 
 }  // namespace
@@ -329,16 +333,7 @@ TEST_F(DemoAccountFormsTest, AfterAPasswordResetTheOfflineLoginSaysItNeedsTheNet
     result = play("tap text \"登录\"\nwait for label \"main frame\" timeout 120\nwait 1\n");
     ASSERT_TRUE(result.ok) << result.message;
     EXPECT_TRUE(CContext::GetContext()->m_bLogined());
-    result = play("perform \"logout\"\nwait 2\n");
-    ASSERT_TRUE(result.ok) << result.message;
-    screen = login();
-    ASSERT_TRUE(screen);
-    screen->offlineLoginSelector()->setSelected(true);
-    screen->userNameField()->setText("13800138001");
-    screen->passwordField()->setText("lin2026x");
-    result = play("tap text \"登录\"\nwait for label \"main frame\" timeout 120\nwait 1\n");
-    ASSERT_TRUE(result.ok) << result.message;
-    EXPECT_TRUE(CContext::GetContext()->m_bIsofflinelogin());
+    logOutAndInOffline("13800138001", "lin2026x");
 }
 
 // A reset makes the password remembered for that account stale: the login screen offers it no

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "CContext.h"
+#include "CEnterpriseController.h"
 #include "CLoginViewController.h"
 #include "CMainFrameController.h"
 #include "CSwitchViewParam.h"
@@ -18,8 +19,11 @@
 #include "HostScript.h"
 #include "PropertyList.h"
 #include "RunLoop.h"
+#include "ScrollRest.h"
+#include "ShellTestSupport.h"
 #include "TestPaths.h"
 #include "TestSupport.h"
+#include "UIAlertView.h"
 
 namespace demoapptest {
 
@@ -98,6 +102,52 @@ inline bool untilDemoServerAnswers(const std::function<bool()>& condition, doubl
     RunLoop::main().runUntil(
         [&] { return condition() || std::chrono::steady_clock::now() > deadline; }, seconds);
     return condition();
+}
+
+// Makes the enterprise of the number the default one as a person does, from the main frame:
+// the more menu flung up to its last rows, "切换企业" tapped once it stands still, a long press
+// on the enterprise's row, "确定" to the question and to the notice that the login starts
+// again; then waits for that login, in a new main frame, and lets the frame slide in.
+inline void switchEnterpriseAsAPerson(
+    int32_t number, const std::function<HostScriptResult(const std::string&)>& play) {
+    auto before = CMainFrameController::GetMainFrameController();
+    ASSERT_TRUE(before);
+    auto result = play("tap label \"更多\"\nwait 0.5\ndrag 160 400 to 160 100 steps 10\nwait 3\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    ASSERT_TRUE(waitForScrollRest());
+    result = play("tap text \"切换企业\"\nwait 1\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    auto list = std::dynamic_pointer_cast<CEnterpriseController>(before->getTopViewController());
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->m_listContent().size(), 2u);
+    const size_t row = list->m_listContent()[0]->nContactnumber() == number ? 0 : 1;
+    ASSERT_EQ(list->m_listContent()[row]->nContactnumber(), number);
+    auto table = list->customTable();
+    table->layoutIfNeeded();
+    const CGPoint press =
+        table->convertPointToView(CGPointMake(100, 50.0 * double(row) + 25), nullptr);
+    list.reset();
+    table.reset();
+    result = play("longpress " + std::to_string(int(press.x)) + " " +
+                  std::to_string(int(press.y)) + " 1.5\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
+    ASSERT_EQ(shelltest::alertMessages().size(), 1u);
+    EXPECT_NE(shelltest::alertMessages()[0].find("设置为默认企业？"), std::string::npos);
+    ASSERT_TRUE(UIAlertView::answerVisibleAlert(0, 1));
+    RunLoop::main().runPending();
+    ASSERT_EQ(shelltest::alertMessages(), std::vector<std::string>{CEnterpriseController::kRelogin});
+    ASSERT_TRUE(UIAlertView::answerVisibleAlert(0, 0));
+    ASSERT_TRUE(untilDemoServerAnswers(
+        [&] {
+            auto frame = CMainFrameController::GetMainFrameController();
+            return frame && frame != before && CContext::GetContext() &&
+                   CContext::GetContext()->m_bLogined();
+        },
+        60))
+        << testing::PrintToString(shelltest::alertMessages());
+    EXPECT_EQ(CContext::GetContext()->m_nEnterprisenumber(), number);
+    result = play("wait 1\n");
+    ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
 }
 
 }  // namespace demoapptest

@@ -83,38 +83,11 @@ protected:
             },
             60);
     }
-    // Makes the enterprise of the number the default one as a person does: the more menu's
-    // "切换企业", a long press on its row, "确定" and "确定"; then waits for the login there.
+    // Makes the enterprise of the number the default one as a person does and waits for the
+    // login there.
     void switchEnterprise(int32_t number) {
-        auto before = CMainFrameController::GetMainFrameController();
-        ASSERT_TRUE(before);
-        auto result = play(
-            "tap label \"更多\"\nwait 0.5\ndrag 160 400 to 160 100 steps 10\nwait 3\n"
-            "tap text \"切换企业\"\nwait 1\n");
-        ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
-        auto list =
-            std::dynamic_pointer_cast<CEnterpriseController>(before->getTopViewController());
-        ASSERT_TRUE(list);
-        ASSERT_EQ(list->m_listContent().size(), 2u);
-        const size_t row = list->m_listContent()[0]->nContactnumber() == number ? 0 : 1;
-        ASSERT_EQ(list->m_listContent()[row]->nContactnumber(), number);
-        auto table = list->customTable();
-        table->layoutIfNeeded();
-        const CGPoint press =
-            table->convertPointToView(CGPointMake(100, 50.0 * double(row) + 25), nullptr);
-        list.reset();
-        table.reset();
-        result = play("longpress " + std::to_string(int(press.x)) + " " +
-                      std::to_string(int(press.y)) + " 1.5\n");
-        ASSERT_TRUE(result.ok) << result.line << ": " << result.message;
-        ASSERT_EQ(alertMessages().size(), 1u);
-        ASSERT_TRUE(UIAlertView::answerVisibleAlert(0, 1));
-        RunLoop::main().runPending();
-        ASSERT_EQ(alertMessages(), std::vector<std::string>{CEnterpriseController::kRelogin});
-        ASSERT_TRUE(UIAlertView::answerVisibleAlert(0, 0));
-        ASSERT_TRUE(untilLoggedInAgain(before)) << testing::PrintToString(alertMessages());
-        // The new main frame slides in.
-        ASSERT_TRUE(play("wait 1\n").ok);
+        demoapptest::switchEnterpriseAsAPerson(
+            number, [&](const std::string& script) { return play(script); });
     }
     // The more menu's "清除本地数据", "是", and the login that follows by itself.
     void clearLocalData() {
