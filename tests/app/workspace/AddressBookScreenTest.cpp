@@ -350,6 +350,30 @@ protected:
         window->layoutIfNeeded();
         EXPECT_FALSE(Snapshot::save(*window, name).empty());
     }
+    // Pulls the table past the threshold with the server's answer held back (a refusal of the
+    // tree when `fails`, else the next page of the book), sees the header turn while the answer
+    // waits, snapshots it as `shown` (when not empty), lets the answer go and settles.
+    void pullWithTheAnswerHeld(UIView& table, CRefreshHeaderView& header,
+                               bool fails, const std::string& shown) {
+        if (fails) {
+            enterprise.clearScript();
+            enterprise.script(kBookOrg, GatewayReply::error(-5, "服务器忙").held());
+        } else {
+            directory.holdNextPage();
+        }
+        refreshlook::pullPastTheThreshold(table);
+        // The content springs back: the header starts the refresh, which asks the server.
+        pump(0.5);
+        {
+            ExternalWork peerHolds;
+            ASSERT_TRUE(enterprise.waitForHeld(1));
+        }
+        pump(0.5);
+        refreshlook::expectTurning(header);
+        if (!shown.empty()) snapshot(shown);
+        enterprise.release();
+        settle();
+    }
 
     BookDirectory directory;
     std::shared_ptr<UIWindow> window;
@@ -755,24 +779,9 @@ TEST_F(AddressBookScreen, ThePullRefreshHeaderTurnsWhileTheBookLoads) {
         auto people = bookPeople();
         people.push_back({54, "新同事", "1.1.1", "13600000054"});
         directory.setPeople(people);
-        if (c.fails) {
-            enterprise.clearScript();
-            enterprise.script(kBookOrg, GatewayReply::error(-5, "服务器忙").held());
-        } else {
-            directory.holdNextPage();
-        }
-        refreshlook::pullPastTheThreshold(*book->ctable());
-        // The content springs back: the header starts the refresh, which asks the server.
-        pump(0.5);
-        {
-            ExternalWork peerHolds;
-            ASSERT_TRUE(enterprise.waitForHeld(1));
-        }
-        pump(0.5);
-        refreshlook::expectTurning(*header);
-        if (!c.fails) snapshot(std::string("addressbook_refreshing_") + c.name);
-        enterprise.release();
-        settle();
+        pullWithTheAnswerHeld(*book->ctable(), *header, c.fails,
+                              c.fails ? "" : std::string("addressbook_refreshing_") + c.name);
+        if (HasFatalFailure()) return;
         refreshlook::expectClosed(*header, *book->ctable());
         EXPECT_FALSE(book->bRefreshing());
         size_t count = 0;
@@ -986,23 +995,9 @@ TEST_F(AddressBookScreen, AnOrganisationLevelsPullRefreshHeaderTurnsWhileTheTree
         auto pulled = levels[1];
         auto header = pulled->customTable()->refreshHeaderView();
         ASSERT_TRUE(header);
-        if (fails) {
-            enterprise.clearScript();
-            enterprise.script(kBookOrg, GatewayReply::error(-5, "服务器忙").held());
-        } else {
-            directory.holdNextPage();
-        }
-        refreshlook::pullPastTheThreshold(*pulled->ctable());
-        pump(0.5);
-        {
-            ExternalWork peerHolds;
-            ASSERT_TRUE(enterprise.waitForHeld(1));
-        }
-        pump(0.5);
-        refreshlook::expectTurning(*header);
-        if (!fails) snapshot("organisation_refreshing");
-        enterprise.release();
-        settle();
+        pullWithTheAnswerHeld(*pulled->ctable(), *header, fails,
+                              fails ? "" : "organisation_refreshing");
+        if (HasFatalFailure()) return;
         levels = browser->levels();
         ASSERT_EQ(levels.size(), fails ? 2u : 1u);
         for (const auto& level : levels) {
