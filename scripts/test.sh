@@ -24,7 +24,13 @@ build="${OBRIN_BUILD_DIR:-build${kind}${san:+-${san//,/-}}}"
 jobs="${OBRIN_JOBS:-$(nproc)}"
 # A sanitizer build leaves the benchmarks out: they are timed in a release build, and with
 # them an address,undefined folder grew past 25 GB.
-bench="${OBRIN_BENCH:-$([ -n "$san" ] && echo OFF || echo ON)}"
+# (An ordinary build folder keeps what it was configured with unless OBRIN_BENCH says.)
+bench=()
+if [ -n "${OBRIN_BENCH:-}" ]; then
+  bench=(-DOBRIN_BENCH="$OBRIN_BENCH")
+elif [ -n "$san" ]; then
+  bench=(-DOBRIN_BENCH=OFF)
+fi
 
 # One build folder takes about half a gigabyte of compiler cache; the ordinary, sanitizer,
 # unity and fuzz builds of a few branches outgrow ccache's default of 5 GB.
@@ -37,7 +43,7 @@ cmake -S . -B "$build" -G Ninja \
   -DOBRIN_SANITIZE="$san" \
   -DOBRIN_UNITY="${OBRIN_UNITY:-OFF}" \
   -DOBRIN_FUZZ="$fuzz" \
-  -DOBRIN_BENCH="$bench" \
+  "${bench[@]}" \
   -DOBRIN_WERROR=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 

@@ -115,12 +115,16 @@ void CBusinessDataRequestManager::beginPullRefresh(std::optional<std::string> fu
                        [](auto& d, const auto& m) { d.beginPullRefreshView(m); });
     }
     if (sent) m_openPullRefresh.push_back(std::move(funcationName));
+    m_pullRefreshEndedByStop = false;
 }
 
 void CBusinessDataRequestManager::endPullRefresh(std::optional<std::string> funcationName) {
     std::lock_guard open(m_pullRefreshMutex);
     auto begun = std::find(m_openPullRefresh.begin(), m_openPullRefresh.end(), funcationName);
-    if (begun != m_openPullRefresh.end()) m_openPullRefresh.erase(begun);
+    if (begun != m_openPullRefresh.end())
+        m_openPullRefresh.erase(begun);
+    else if (m_pullRefreshEndedByStop)
+        return;
     sendPullRefreshEnd(funcationName);
 }
 
@@ -138,6 +142,7 @@ bool CBusinessDataRequestManager::terminateSelfRequest(bool reject) {
     {
         std::lock_guard open(m_pullRefreshMutex);
         for (const auto& funcationName : m_openPullRefresh) sendPullRefreshEnd(funcationName);
+        m_pullRefreshEndedByStop = !m_openPullRefresh.empty();
         m_openPullRefresh.clear();
     }
     return CDataOperationManager::terminateSelfRequest(reject);

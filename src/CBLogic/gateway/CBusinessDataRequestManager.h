@@ -130,4 +130,7 @@ private:
     // The pull-refresh begins sent and not yet ended, oldest first: their function names
     // (none for the form without).
     std::vector<std::optional<std::string>> m_openPullRefresh;
+    // A stop ended the begins that were open: the ends their loads send later, when they
+    // still finish, are not sent again (until the next begin).
+    bool m_pullRefreshEndedByStop = false;
 };

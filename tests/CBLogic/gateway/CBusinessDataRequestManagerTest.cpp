@@ -261,7 +261,7 @@ TEST(CBusinessDataRequestManager, ResultsWaitingForTheMainQueueAreDroppedWhenThe
 // A load whose reply the server holds: it began the screen's pull-refresh header and ends it
 // with its result, which a terminated manager drops. The end comes with the termination
 // instead, in the form the header was begun, once; a stop (which lets the load run on) ends
-// it too, and an end that already came leaves nothing for the termination to end.
+// it too, once, and an end that already came leaves nothing for the termination to end.
 TEST(CBusinessDataRequestManager, ATerminationEndsThePullRefreshTheHeldLoadBegan) {
     ManualClockScope clock;
     struct Case {
@@ -321,16 +321,15 @@ TEST(CBusinessDataRequestManager, ATerminationEndsThePullRefreshTheHeldLoadBegan
         }
         drain();
         EXPECT_EQ(screen->calls(), c.atTermination) << "before the reply";
-        // The reply comes: a terminated manager's result goes nowhere; a stopped one's ends
-        // the header again, which it no longer shows.
+        // The reply comes: a terminated manager's result goes nowhere; a stopped one's end is
+        // not sent again (it would close a header the screen opened since).
         reply.signal();
         done.wait();
         if (!c.reject) {
             EXPECT_TRUE(RunLoop::main().runUntil([&] { return stopped.load(); }, 60));
         }
         drain();
-        auto after = c.atTermination;
-        if (!c.reject) after.push_back(after.back());
+        const auto after = c.atTermination;
         EXPECT_EQ(screen->calls(), after);
         // Nothing is left open for another termination.
         m->terminateRequest();

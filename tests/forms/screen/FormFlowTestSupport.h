@@ -95,6 +95,9 @@ public:
     // end (the hang guard at most) and the alerts answered, so that the next test starts from
     // rest.
     void endWhatTheTestLeftGoing() {
+        // What the test's last wait let go of settles first, the clock standing still: a step
+        // that has told its end returns from its thread.
+        Clock::advance(0);
         RunLoop::main().runPending();
         const auto runs = menuRunsGoing();
         if (!runs.empty())
@@ -103,7 +106,10 @@ public:
                           << "; a test waits for the end of the items it starts";
         std::vector<std::string> left;
         for (int round = 0; round < 20; ++round) {
-            waitFor([&] { return menuRunsGoing().empty(); });
+            // A run that asks a question waits for its answer: the runs end, or an alert is up.
+            waitFor([&] {
+                return menuRunsGoing().empty() || !UIAlertView::visibleAlerts().empty();
+            });
             RunLoop::main().runPending();
             const auto alerts = UIAlertView::visibleAlerts();
             if (alerts.empty()) break;
