@@ -139,8 +139,16 @@ TEST_F(DemoEnterpriseTest, AnotherProgramOnThePushPortTurnsPushesOffAndSaysSo) {
         }
         return true;
     };
+    // Below the range the system hands out to sockets bound to port 0 and to outgoing
+    // connections, so that no other test's socket takes a port of the base between the probe
+    // and the program's start.
+    int ephemeralLow = 32768;
+    if (FILE* range = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+        if (std::fscanf(range, "%d", &ephemeralLow) != 1) ephemeralLow = 32768;
+        std::fclose(range);
+    }
     int pushPort = 0;
-    for (int port = 42222; port < 42222 + 40 * 500 && !pushPort; port += 500) {
+    for (int port = 20222; port < ephemeralLow && !pushPort; port += 500) {
         if (!othersFree(port - 222)) continue;
         address.sin_port = htons(static_cast<uint16_t>(port));
         if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
