@@ -295,6 +295,16 @@ protected:
         settle();
         return book;
     }
+    // The tab's book, then its "查看组织架构": the organisation browser it opens (none when a
+    // step fails).
+    std::shared_ptr<COrganizationBrowserController> openOrganisation() {
+        auto book = openTab();
+        auto* words = book ? HeadlessHost::findByText(*window, "查看组织架构") : nullptr;
+        if (!words || !HeadlessHost::tapView(*words)) return nullptr;
+        settle();
+        return std::dynamic_pointer_cast<COrganizationBrowserController>(
+            frame->getTopViewController());
+    }
     std::shared_ptr<CAddressBookController> openNode(const std::string& code,
                                                      const std::string& name) {
         auto org = std::make_shared<CEntOrg>();
@@ -886,13 +896,8 @@ TEST_F(AddressBookScreen, TheWholeTreeButtonOpensTheTree) {
 }
 
 TEST_F(AddressBookScreen, OrganisationTreeWalksLevelByLevel) {
-    auto book = openTab();
-    ASSERT_TRUE(book);
-    ASSERT_TRUE(HeadlessHost::tapView(*HeadlessHost::findByText(*window, "查看组织架构")));
-    settle();
+    auto browser = openOrganisation();
     EXPECT_EQ(frame->nexts.back(), (std::pair<int32_t, int32_t>{430000, 40000}));
-    auto browser =
-        std::dynamic_pointer_cast<COrganizationBrowserController>(frame->getTopViewController());
     ASSERT_TRUE(browser);
     auto levels = browser->levels();
     ASSERT_EQ(levels.size(), 1u);
@@ -979,12 +984,7 @@ TEST_F(AddressBookScreen, OrganisationTreeWalksLevelByLevel) {
 // A refreshed tree starts again from the first level; a refused one keeps the walk.
 TEST_F(AddressBookScreen, AnOrganisationLevelsPullRefreshHeaderTurnsWhileTheTreeLoads) {
     refreshlook::LaunchRefreshSkin skin;
-    auto book = openTab();
-    ASSERT_TRUE(book);
-    ASSERT_TRUE(HeadlessHost::tapView(*HeadlessHost::findByText(*window, "查看组织架构")));
-    settle();
-    auto browser =
-        std::dynamic_pointer_cast<COrganizationBrowserController>(frame->getTopViewController());
+    auto browser = openOrganisation();
     ASSERT_TRUE(browser);
     for (const bool fails : {false, true}) {
         SCOPED_TRACE(fails ? "refused" : "sent");
@@ -1018,12 +1018,7 @@ TEST_F(AddressBookScreen, AnOrganisationLevelsPullRefreshHeaderTurnsWhileTheTree
 // A refresh that fails keeps the walk where it was; its progress panel fades out above the
 // levels, and a back tap meanwhile still returns to the parent level.
 TEST_F(AddressBookScreen, OrganisationBackWhileTheRefreshPanelFades) {
-    auto book = openTab();
-    ASSERT_TRUE(book);
-    ASSERT_TRUE(HeadlessHost::tapView(*HeadlessHost::findByText(*window, "查看组织架构")));
-    settle();
-    auto browser =
-        std::dynamic_pointer_cast<COrganizationBrowserController>(frame->getTopViewController());
+    auto browser = openOrganisation();
     ASSERT_TRUE(browser);
     ASSERT_TRUE(browser->levels()[0]->ctable()->tapRow(NSIndexPath(0, 0)));
     settle();
