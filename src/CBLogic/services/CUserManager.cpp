@@ -23,6 +23,11 @@ std::string userPath() {
     return context ? context->m_szUserpath() : std::string();
 }
 
+// The password file of the documents directory's folder of a user number.
+std::string passwordFileOf(const std::string& folder) {
+    return FileManager::documentsDirectory() + "/" + folder + "/" + CUserManager::kPasswordFileName;
+}
+
 Data encodePassword(const std::string& password) {
     Data bytes;
     bytes.reserve(password.size() * 4);
@@ -187,8 +192,7 @@ std::string CUserManager::GetPsw(const std::string& path) {
 }
 
 bool CUserManager::CheckPassword(const std::string& folder, const std::string& password) {
-    auto bytes = FileManager::readFile(FileManager::documentsDirectory() + "/" + folder + "/" +
-                                       kPasswordFileName);
+    auto bytes = FileManager::readFile(passwordFileOf(folder));
     if (!bytes) return false;
     auto stored = decodePassword(*bytes);
     return stored && !stored->empty() && *stored == password;
@@ -196,8 +200,7 @@ bool CUserManager::CheckPassword(const std::string& folder, const std::string& p
 
 bool CUserManager::IsPswForgotten(const std::string& folder) {
     if (folder.empty()) return false;
-    auto bytes = FileManager::readFile(FileManager::documentsDirectory() + "/" + folder + "/" +
-                                       kPasswordFileName);
+    auto bytes = FileManager::readFile(passwordFileOf(folder));
     return bytes && *bytes == forgottenPassword();
 }
 
@@ -236,8 +239,7 @@ std::string CUserManager::UserNumberOfAccount(const std::string& account) {
 std::string CUserManager::ForgetPswOfAccount(const std::string& account) {
     const std::string usernumber = UserNumberOfAccount(account);
     if (usernumber.empty()) return {};
-    const std::string path =
-        FileManager::documentsDirectory() + "/" + usernumber + "/" + kPasswordFileName;
+    const std::string path = passwordFileOf(usernumber);
     if (!FileManager::isFile(path)) return {};
     return writePrivateFile(forgottenPassword(), path) ? usernumber : std::string();
 }
