@@ -42,7 +42,8 @@ Environment:
   OBRIN_SANITIZE     build with sanitizers (address,undefined or thread)
   OBRIN_BUILD_DIR    the build folder (default build, or build-<sanitizers>)
   OBRIN_JOBS         build parallelism (default: the processor count)
-  OBRIN_UNITY        ON for unity builds
+  OBRIN_UNITY        OFF for one object per source (default: unity sources, as
+                     scripts/test.sh and CI build)
 
 Ports on 127.0.0.1: gateway 17001, enterprise server 17002, file server 17004, balancers
 17005 and 17006, HTTP downloads 17080, push (XMPP) 5222. When only the push port is taken
@@ -125,16 +126,8 @@ if reason="$(home_reason)"; then
   exit 1
 fi
 
-bash scripts/deps.sh
-
-san="${OBRIN_SANITIZE:-}"
-build="${OBRIN_BUILD_DIR:-build${san:+-${san//,/-}}}"
-jobs="${OBRIN_JOBS:-$(nproc)}"
-cmake -S . -B "$build" -G Ninja \
-  -DCMAKE_BUILD_TYPE=Debug \
-  -DOBRIN_SANITIZE="$san" \
-  -DOBRIN_UNITY="${OBRIN_UNITY:-OFF}" \
-  -DOBRIN_WERROR=ON >/dev/null
+# The same build folder and configuration as scripts/test.sh.
+source scripts/configure.sh
 cmake --build "$build" -j "$jobs" --target obrin demo-enterprise
 
 export OBRIN_BUNDLE="$root/$build/resources"

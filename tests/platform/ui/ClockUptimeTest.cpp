@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Clock.h"
 #include "ClockTesting.h"
 #include "HeadlessHost.h"
 #include "HeadlessUiState.h"
