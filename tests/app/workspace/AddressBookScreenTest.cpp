@@ -897,8 +897,8 @@ TEST_F(AddressBookScreen, TheWholeTreeButtonOpensTheTree) {
 
 TEST_F(AddressBookScreen, OrganisationTreeWalksLevelByLevel) {
     auto browser = openOrganisation();
-    EXPECT_EQ(frame->nexts.back(), (std::pair<int32_t, int32_t>{430000, 40000}));
     ASSERT_TRUE(browser);
+    EXPECT_EQ(frame->nexts.back(), (std::pair<int32_t, int32_t>{430000, 40000}));
     auto levels = browser->levels();
     ASSERT_EQ(levels.size(), 1u);
     auto first = levels[0];
