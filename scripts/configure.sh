@@ -1,13 +1,6 @@
 # Sourced by scripts/test.sh and scripts/run.sh, so that both build alike: installs what is
-# missing and configures the build folder. Sets `build` (the folder) and `jobs`.
-#   The default build compiles the libraries and the tests as unity translation units; CI
-#   checks that one. OBRIN_UNITY=OFF compiles one object per source.
-#   OBRIN_SANITIZE=address,undefined|thread   sanitizers, in build-<sanitizers>
-#   OBRIN_FUZZ=ON                             the fuzzers too, with clang, in build-fuzz
-#   OBRIN_BENCH=ON|OFF                        the benchmarks or not (default: on, off in a
-#                                             sanitizer build; a build folder otherwise keeps
-#                                             its own choice)
-#   OBRIN_BUILD_DIR, OBRIN_JOBS               the folder, parallel jobs (default: nproc)
+# missing and configures the build folder from the OBRIN_ variables that scripts/test.sh
+# lists (the default build is the unity build, which CI checks). Sets `build` and `jobs`.
 
 bash scripts/deps.sh
 

@@ -4,6 +4,8 @@
 #                                                       which CI checks, is the unity build)
 #   OBRIN_SANITIZE=address,undefined scripts/test.sh   (or thread) builds in its own folder
 #   OBRIN_JOBS=N                                        parallel build and test jobs
+#   OBRIN_BUILD_DIR=DIR                                 the build folder (default: build,
+#                                                       build-<sanitizers>, build-fuzz)
 #   OBRIN_FUZZ=ON scripts/test.sh                       also builds the fuzzers, with clang,
 #                                                       in build-fuzz (build-fuzz-<sanitizers>)
 #   OBRIN_BENCH=ON|OFF                                  builds the benchmarks or not (default:
