@@ -16,6 +16,7 @@
 #include "CBusinessProtocols.h"
 #include "CCommonIndex.h"
 #include "COperationQueueShell.h"
+#include "CProgressViewPanelHelper.h"
 #include "CSendQueueManager.h"
 #include "CStaticTextLabel.h"
 #include "FormScreenTestSupport.h"
@@ -205,9 +206,18 @@ public:
             return nullptr;
         }
         // The definition's fetch showed the screen's progress panel, which holds the right
-        // button until it has gone: a person waits for it, and so does the test.
-        for (int i = 0; i < 20 && screen->progressViewHelper()->pvpanel(); ++i) slide();
+        // button until it has gone: a person waits for it, and so does the test. The load
+        // lets go of it as it ends, in real time after the page is built (the clock stands
+        // still meanwhile); the release then waits its delay and the panel fades out, both
+        // on the clock.
+        waitFor([&] { return screen->loadEnded.load(); });
+        RunLoop::main().runPending();
+        for (int i = 0; i < 20 && progressPanelUp(*screen); ++i) slide();
         return screen;
+    }
+    // A progress panel over the screen, shown or fading out.
+    static bool progressPanelUp(RecordingFormScreen& screen) {
+        return !HeadlessHost::findByClass<CProgressViewPanel>(*screen.view()).empty();
     }
     static void slide() {
         Clock::advance(0.5);

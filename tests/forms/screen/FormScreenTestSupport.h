@@ -256,12 +256,19 @@ public:
         } ended{*log, title};
         CRichTextViewController::MenuResponse(item);
     }
+    // The load of the form (its definition fetched, its page built) runs on a thread of its
+    // own; it lets go of the progress panel it showed as it ends.
+    void GetBusiness() override {
+        CRichTextViewController::GetBusiness();
+        loadEnded = true;
+    }
     static std::string menuItemName(const std::shared_ptr<CMenuItem>& item) {
         if (!item) return "(none)";
         return item->m_szTitle().value_or("") + " (item " + item->m_szID().value_or("") + ")";
     }
 
     std::shared_ptr<Log> log;
+    std::atomic<bool> loadEnded{false};
 };
 
 class RecordingBrowser : public CAffairBrowserViewController {
